@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// What the player's command line asks for.
+struct PlayerOptions
+{
+    std::string dataFolder; // empty: the default data the build makes
+    std::string rootFolder; // empty: ORVEX_ROOT or the user's data home
+    int frames = -1;        // -1: run until asked to quit
+    bool headless = false;
+    bool showHelp = false;
+};
+
+// Parses argv. Returns false and fills error with a sentence on bad input.
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error);
+const char* PlayerUsageText();

@@ -1,0 +1,91 @@
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+namespace
+{
+// What malloc guarantees on the platforms the engine runs on.
+constexpr size_t kHeapAlignment = 16;
+
+void* AlignedMalloc(size_t size, size_t alignment)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, alignment, size) != 0)
+        return nullptr;
+    return p;
+}
+} // namespace
+
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name)
+{
+}
+
+void IphoneNewLabelAllocator::Track(const void* p)
+{
+    MutexAutoLock lock(m_Mutex);
+    m_LiveBlocks.Add(p);
+}
+
+void IphoneNewLabelAllocator::Untrack(const void* p)
+{
+    MutexAutoLock lock(m_Mutex);
+    m_LiveBlocks.Remove(p);
+}
+
+void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
+{
+    void* p = alignment > kHeapAlignment ? AlignedMalloc(size, alignment) : malloc(size);
+    if (p != nullptr)
+        Track(p);
+    return p;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment)
+{
+    if (p == nullptr)
+        return Allocate(size, alignment);
+    // Out of the live set before the heap may hand the address to another
+    // thread.
+    Untrack(p);
+    void* q;
+    if (alignment > kHeapAlignment)
+    {
+        q = AlignedMalloc(size, alignment);
+        if (q != nullptr)
+        {
+            const size_t oldSize = malloc_usable_size(p);
+            memcpy(q, p, oldSize < size ? oldSize : size);
+            free(p);
+        }
+    }
+    else
+    {
+        // realloc of 0 bytes may free p and return null: ask for at least 1.
+        q = realloc(p, size != 0 ? size : 1);
+    }
+    Track(q != nullptr ? q : p);
+    return q;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* p)
+{
+    if (p == nullptr)
+        return;
+    Untrack(p);
+    free(p);
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* p)
+{
+    MutexAutoLock lock(m_Mutex);
+    return m_LiveBlocks.Contains(p);
+}
+
+size_t IphoneNewLabelAllocator::GetBlockSize(const void* p)
+{
+    if (!Contains(p))
+        return 0;
+    return malloc_usable_size(const_cast<void*>(p));
+}

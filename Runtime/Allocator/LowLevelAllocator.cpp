@@ -1,0 +1,54 @@
+#include "Runtime/Allocator/LowLevelAllocator.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+void* StoreSize(void* raw, size_t n)
+{
+    if (raw == nullptr)
+        return nullptr;
+    const uint32_t stored = static_cast<uint32_t>(n);
+    memcpy(raw, &stored, sizeof(stored));
+    return static_cast<char*>(raw) + LowLevelAllocator::kPrefixSize;
+}
+} // namespace
+
+void* LowLevelAllocator::Malloc(size_t n)
+{
+    if (n > kMaxSize)
+        return nullptr;
+    return StoreSize(malloc(n + kPrefixSize), n);
+}
+
+void* LowLevelAllocator::Realloc(void* p, size_t n)
+{
+    if (p == nullptr)
+        return Malloc(n);
+    if (n > kMaxSize)
+        return nullptr;
+    return StoreSize(realloc(static_cast<char*>(p) - kPrefixSize, n + kPrefixSize), n);
+}
+
+void* LowLevelAllocator::Calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > kMaxSize / size)
+        return nullptr;
+    const size_t n = count * size;
+    return StoreSize(calloc(1, n + kPrefixSize), n);
+}
+
+void LowLevelAllocator::Free(void* p)
+{
+    if (p == nullptr)
+        return;
+    free(static_cast<char*>(p) - kPrefixSize);
+}
+
+size_t LowLevelAllocator::GetSize(const void* p)
+{
+    uint32_t stored;
+    memcpy(&stored, static_cast<const char*>(p) - kPrefixSize, sizeof(stored));
+    return stored;
+}

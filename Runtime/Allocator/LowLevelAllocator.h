@@ -1,0 +1,27 @@
+#pragma once
+
+// The platform heap with a 16-byte prefix in front of every block; the prefix's
+// first 32-bit word holds the requested size. Blocks stay 16-aligned when the
+// heap's are.
+
+#include <cstddef>
+#include <cstdint>
+
+class LowLevelAllocator
+{
+public:
+    static constexpr size_t kPrefixSize = 16;
+    // Largest size the prefix word can hold.
+    static constexpr size_t kMaxSize = UINT32_MAX - kPrefixSize;
+
+    // Null when the heap cannot provide n bytes (or n is above kMaxSize).
+    static void* Malloc(size_t n);
+    // Null p: Malloc. Null result: p is untouched.
+    static void* Realloc(void* p, size_t n);
+    // count * size bytes, zero-filled; null on overflow or exhaustion.
+    static void* Calloc(size_t count, size_t size);
+    // Null passes through.
+    static void Free(void* p);
+    // The size stored in the prefix.
+    static size_t GetSize(const void* p);
+};

@@ -1,0 +1,349 @@
+#include "Runtime/Allocator/MemoryManager.h"
+
+#include "Runtime/Allocator/AllocatorUtility.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/LowLevelAllocator.h"
+#include "Runtime/Allocator/OrvexDefaultAllocator.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PrintConsole.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+
+namespace
+{
+typedef OrvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+
+constexpr size_t kPoolAlignment = 16;
+constexpr size_t PoolSlot(size_t size)
+{
+    return (size + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
+}
+
+// The manager and its six allocators live here, not on the heap: the manager
+// is built by the first allocation of the process. Zero-initialised storage
+// needs no dynamic initialisation.
+constexpr size_t kPoolSize = PoolSlot(sizeof(MemoryManager)) + PoolSlot(sizeof(TLSAllocator<StackAllocator>)) +
+                             4 * PoolSlot(sizeof(DefaultAllocator)) + PoolSlot(sizeof(IphoneNewLabelAllocator));
+alignas(kPoolAlignment) char gPool[kPoolSize];
+size_t gPoolCursor = 0;
+
+// Null once the pool is used up.
+void* PlaceInPool(size_t size)
+{
+    const size_t slot = PoolSlot(size);
+    if (gPoolCursor + slot > kPoolSize)
+        return nullptr;
+    void* p = gPool + gPoolCursor;
+    gPoolCursor += slot;
+    return p;
+}
+
+template <class T, class... A> T* MakeInPool(A... args)
+{
+    void* memory = PlaceInPool(sizeof(T));
+    if (memory == nullptr)
+        abort();
+    return new (memory) T(args...);
+}
+
+// The out-of-memory report is written here, never into heap memory: building
+// it must not allocate, or a failing heap would report again without end.
+constexpr size_t kReportBufferSize = 30720;
+char gReportBuffer[kReportBufferSize];
+pthread_mutex_t gReportMutex = PTHREAD_MUTEX_INITIALIZER;
+// Set while this thread builds a report: a failure inside the report's own log
+// call produces no second report.
+thread_local bool tInsideReport = false;
+
+// Where the overview is appended: a growing string or the fixed report buffer.
+class OverviewText
+{
+public:
+    virtual void Append(const char* text, size_t length) = 0;
+
+    void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char line[256];
+        va_list arguments;
+        va_start(arguments, format);
+        const int length = vsnprintf(line, sizeof(line), format, arguments);
+        va_end(arguments);
+        if (length <= 0)
+            return;
+        Append(line, size_t(length) < sizeof(line) ? size_t(length) : sizeof(line) - 1);
+    }
+
+protected:
+    ~OverviewText() = default;
+};
+
+class StringText final : public OverviewText
+{
+public:
+    explicit StringText(std::string& text) : m_Text(text) {}
+    void Append(const char* text, size_t length) override { m_Text.append(text, length); }
+
+private:
+    std::string& m_Text;
+};
+
+// Keeps what fits and stays zero-terminated.
+class FixedText final : public OverviewText
+{
+public:
+    FixedText(char* buffer, size_t capacity) : m_Buffer(buffer), m_Capacity(capacity), m_Length(0) { m_Buffer[0] = 0; }
+    void Append(const char* text, size_t length) override
+    {
+        const size_t room = m_Capacity - 1 - m_Length;
+        if (length > room)
+            length = room;
+        memcpy(m_Buffer + m_Length, text, length);
+        m_Length += length;
+        m_Buffer[m_Length] = 0;
+    }
+
+private:
+    char* m_Buffer;
+    size_t m_Capacity;
+    size_t m_Length;
+};
+
+void WriteOverview(MemoryManager& manager, OverviewText& text, MemLabel label)
+{
+    text.AppendFormat("%s", "Memory overview\n\n");
+    BaseAllocator* labelAllocator = manager.GetAllocator(label);
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+    {
+        BaseAllocator* allocator = manager.GetAllocatorAt(i);
+        // The texts print 32-bit numbers.
+        text.AppendFormat("\n[ %s ] used: %uB | peak: %uB | reserved: %uB \n", allocator->GetName(),
+                          unsigned(allocator->GetUsedBytes()), unsigned(allocator->GetPeakUsedBytes()),
+                          unsigned(allocator->GetReservedBytes()));
+        if (allocator != labelAllocator)
+            continue;
+
+        unsigned freeCounts[MemoryManager::kHistogramBuckets] = {};
+        unsigned usedCounts[MemoryManager::kHistogramBuckets] = {};
+        allocator->FillFreeBlockHistogram(freeCounts, MemoryManager::kHistogramBuckets);
+        allocator->FillUsedBlockHistogram(usedCounts, MemoryManager::kHistogramBuckets);
+        text.AppendFormat("%-15s|%10s|%10s|\n", "Size", "Num Used", "Num Free");
+        for (int j = 0; j < 29; ++j)
+        {
+            if (usedCounts[j] == 0 && freeCounts[j] == 0)
+                continue;
+            text.AppendFormat("%7u-%-7u|%10u|%10u|\n", 1u << j, (1u << (j + 1)) - 1, usedCounts[j], freeCounts[j]);
+        }
+    }
+}
+} // namespace
+
+MemoryManager& GetMemoryManager()
+{
+    // Thread-safe first use; building the manager allocates nothing, so the
+    // first allocation of the process can build it during static
+    // initialisation.
+    static MemoryManager* const manager = MemoryManager::Create();
+    return *manager;
+}
+
+MemoryManager* MemoryManager::Create()
+{
+    InitializeMemoryLabels();
+    void* memory = PlaceInPool(sizeof(MemoryManager));
+    if (memory == nullptr)
+        abort();
+    return new (memory) MemoryManager();
+}
+
+MemoryManager::MemoryManager() : m_TempAllocator(nullptr), m_Allocators(), m_AllocatorCount(0), m_LabelAllocators()
+{
+    m_TempAllocator =
+        MakeInPool<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", static_cast<StackAllocator*>(nullptr));
+    BaseAllocator* defaultAllocator = MakeInPool<DefaultAllocator>("ALLOC_DEFAULT");
+    BaseAllocator* newDeleteAllocator = MakeInPool<IphoneNewLabelAllocator>("IOS new_delete");
+    BaseAllocator* gameObjectAllocator = MakeInPool<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gfxAllocator = MakeInPool<DefaultAllocator>("ALLOC_GFX");
+    BaseAllocator* profilerAllocator = MakeInPool<DefaultAllocator>("ALLOC_PROFILER");
+
+    RegisterAllocator(m_TempAllocator);
+    RegisterAllocator(defaultAllocator);
+    RegisterAllocator(newDeleteAllocator);
+    RegisterAllocator(gameObjectAllocator);
+    RegisterAllocator(gfxAllocator);
+    RegisterAllocator(profilerAllocator);
+
+    for (MemLabel label = 0; label < kMemFirstTempLabel; ++label)
+        m_LabelAllocators[label] = defaultAllocator;
+    for (MemLabel label = kMemFirstTempLabel; label < kMemLabelCount; ++label)
+        m_LabelAllocators[label] = m_TempAllocator;
+    m_LabelAllocators[kMemNewDelete] = newDeleteAllocator;
+    m_LabelAllocators[kMemBaseObject] = gameObjectAllocator;
+    for (MemLabel label :
+         {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
+        m_LabelAllocators[label] = gfxAllocator;
+    for (MemLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_LabelAllocators[label] = profilerAllocator;
+}
+
+void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
+{
+    if (m_AllocatorCount < kMaxAllocators)
+        m_Allocators[m_AllocatorCount++] = allocator;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabel label)
+{
+    // Custom labels (above the table) have no allocator in this engine.
+    if (label < 0 || label >= kMemLabelCount)
+        return nullptr;
+    BaseAllocator* allocator = m_LabelAllocators[label];
+    if (allocator != m_TempAllocator)
+        return allocator;
+    if (m_TempAllocator->GetReservedBytes() != 0)
+        return allocator;
+    return m_LabelAllocators[kMemDefault];
+}
+
+BaseAllocator* MemoryManager::FindAllocatorContaining(const void* p)
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        if (m_Allocators[i]->Contains(p))
+            return m_Allocators[i];
+    }
+    return nullptr;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+{
+    if (size == 0)
+        return nullptr;
+    BaseAllocator* allocator = GetAllocator(label);
+    void* p = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryReport(size, alignment, label, line, file);
+    return p;
+}
+
+void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                                int line)
+{
+    BaseAllocator* allocator = GetAllocator(label);
+    if (p != nullptr && (allocator == nullptr || !allocator->Contains(p)))
+    {
+        allocator = FindAllocatorContaining(p);
+        if (allocator == nullptr)
+            return realloc(p, size);
+    }
+    void* q = allocator != nullptr ? allocator->Reallocate(p, size, alignment) : nullptr;
+    if (q == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryReport(size, alignment, label, line, file);
+    return q;
+}
+
+void MemoryManager::Deallocate(void* p, MemLabel label)
+{
+    if (p == nullptr)
+        return;
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator == nullptr || !allocator->Contains(p))
+        allocator = FindAllocatorContaining(p);
+    if (allocator != nullptr)
+        allocator->Deallocate(p);
+    else
+        free(p);
+}
+
+void MemoryManager::ThreadInitialize(size_t blockSize)
+{
+    if (m_TempAllocator->GetReservedBytes() != 0)
+        return;
+    // A leftover allocator whose block could not be made is replaced.
+    delete m_TempAllocator->GetCurrentAllocator();
+    m_TempAllocator->SetCurrentAllocator(nullptr);
+
+    StackAllocator* allocator = new StackAllocator(blockSize, "ALLOC_TEMP_THREAD");
+    if (allocator->GetReservedBytes() == 0)
+    {
+        // No block: this thread's temporary labels stay on the default heap.
+        delete allocator;
+        return;
+    }
+    m_TempAllocator->SetCurrentAllocator(allocator);
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    StackAllocator* allocator = m_TempAllocator->GetCurrentAllocator();
+    m_TempAllocator->SetCurrentAllocator(nullptr);
+    delete allocator;
+}
+
+size_t MemoryManager::GetThreadTempUsedBytes()
+{
+    StackAllocator* allocator = m_TempAllocator->GetCurrentAllocator();
+    return allocator != nullptr ? allocator->GetUsedBytes() : 0;
+}
+
+void MemoryManager::PrintMemoryOverview(std::string& text, MemLabel label)
+{
+    StringText sink(text);
+    WriteOverview(*this, sink, label);
+}
+
+void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel label, int line, const char* file)
+{
+    if (tInsideReport)
+        return;
+    tInsideReport = true;
+    pthread_mutex_lock(&gReportMutex);
+
+    FixedText text(gReportBuffer, kReportBufferSize);
+    text.AppendFormat("%s", "Could not allocate memory: System out of memory!\n");
+    // The texts print 32-bit numbers.
+    text.AppendFormat("Trying to allocate: %uB with %d alignment. MemoryLabel: %s\n", unsigned(size), int(alignment),
+                      GetMemLabelName(label));
+    text.AppendFormat("Allocation happend at: Line:%d in %s\n", line, file != nullptr ? file : "");
+    WriteOverview(*this, text, label);
+
+    PrintConsole("%s", gReportBuffer);
+    try
+    {
+        // The log builds strings through operator new; on an exhausted heap
+        // that throws, and the report must still return to its caller.
+        LogMessage(gReportBuffer, 0, file, line, kLogFatalError, 0, 0);
+    }
+    catch (...)
+    {
+    }
+
+    pthread_mutex_unlock(&gReportMutex);
+    tInsideReport = false;
+}
+
+void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, align, label, options, file, line);
+}
+
+void* AllocateWithLabelAlign16(size_t size, MemLabel label, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, 16, label, kAllocateOptionNone, file, line);
+}
+
+void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Reallocate(p, size, align, label, options, file, line);
+}
+
+void FreeWithLabel(void* p, MemLabel label)
+{
+    GetMemoryManager().Deallocate(p, label);
+}

@@ -1,0 +1,5 @@
+#include "Runtime/Allocator/OrvexDefaultAllocator.h"
+
+#include "Runtime/Allocator/LowLevelAllocator.h"
+
+template class OrvexDefaultAllocator<LowLevelAllocator>;

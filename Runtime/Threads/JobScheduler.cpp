@@ -1,0 +1,293 @@
+#include "Runtime/Threads/JobScheduler.h"
+
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+const int kJobGroupCount = 4;
+
+// Guards every group and list of the scheduler.
+Mutex gJobMutex;
+// Signalled once per submitted job; idle workers sleep on it. A worker that
+// wakes and finds nothing (a waiting thread ran the job itself) waits again.
+Semaphore gJobSemaphore;
+
+JobScheduler* gJobScheduler = nullptr;
+} // namespace
+
+struct JobScheduler::JobInfo
+{
+    JobInfo* previous = nullptr;
+    JobInfo* next = nullptr;
+    JobFunction function = nullptr;
+    void* userData = nullptr;
+    void** result = nullptr;
+    void* extra = nullptr;
+    JobGroupID group = -1;
+    uint32_t sequence = 0;
+};
+
+// Doubly linked list threaded through the job records.
+struct JobScheduler::JobList
+{
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+
+    bool IsEmpty() const { return first == nullptr; }
+
+    void PushBack(JobInfo* job)
+    {
+        job->previous = last;
+        job->next = nullptr;
+        if (last != nullptr)
+            last->next = job;
+        else
+            first = job;
+        last = job;
+    }
+
+    void Remove(JobInfo* job)
+    {
+        if (job->previous != nullptr)
+            job->previous->next = job->next;
+        else
+            first = job->next;
+        if (job->next != nullptr)
+            job->next->previous = job->previous;
+        else
+            last = job->previous;
+        job->previous = job->next = nullptr;
+    }
+
+    void DeleteAll()
+    {
+        while (first != nullptr)
+        {
+            JobInfo* job = first;
+            Remove(job);
+            delete job;
+        }
+    }
+};
+
+struct JobScheduler::JobGroup
+{
+    bool free = true;
+    int16_t priority = 0;
+    // Jobs not yet started, in submission order.
+    JobList pending;
+    // Jobs being executed.
+    JobList active;
+    // Signalled once per finished job of the group.
+    Semaphore finished;
+};
+
+JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
+    : m_Groups(new JobGroup[std::max(groupCount, 0)]), m_GroupCount(std::max(groupCount, 0)),
+      m_WorkerCount(std::max(workerCount, 0))
+{
+    if (m_WorkerCount == 0)
+        return;
+    m_Workers.reset(new Thread[m_WorkerCount]);
+    for (int i = 0; i < m_WorkerCount; ++i)
+    {
+        m_Workers[i].SetName("OrvexWorker");
+        m_Workers[i].Run(WorkLoop, this, 0, processorBase < 0 ? -1 : processorBase + i);
+    }
+}
+
+JobScheduler::~JobScheduler()
+{
+    if (m_WorkerCount > 0)
+    {
+        m_Quit = true;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        for (int i = 0; i < m_WorkerCount; ++i)
+            gJobSemaphore.Signal();
+        for (int i = 0; i < m_WorkerCount; ++i)
+            m_Workers[i].WaitForExit(true);
+        m_Workers.reset();
+    }
+
+    for (int i = 0; i < m_GroupCount; ++i)
+        m_Groups[i].pending.DeleteAll();
+}
+
+JobGroupID JobScheduler::BeginGroup(int16_t priority)
+{
+    MutexAutoLock lock(gJobMutex);
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        JobGroup& group = m_Groups[i];
+        if (!group.free)
+            continue;
+        group.priority = priority;
+        group.free = false;
+        return i;
+    }
+    ErrorString("JobScheduler: too many job groups");
+    return -1;
+}
+
+bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userData, void** result, void* extra)
+{
+    if (m_WorkerCount == 0)
+    {
+        void* value = function(userData);
+        if (result != nullptr)
+            *result = value;
+        return true;
+    }
+
+    // Compared unsigned so that -1 is caught as well.
+    if (static_cast<unsigned>(group) >= static_cast<unsigned>(m_GroupCount))
+    {
+        ErrorString("Invalid job group ID");
+        return false;
+    }
+
+    JobInfo* job = new (std::nothrow) JobInfo;
+    if (job == nullptr)
+        return false;
+
+    gJobMutex.Lock();
+    job->function = function;
+    job->userData = userData;
+    job->result = result;
+    job->extra = extra;
+    job->group = group;
+    job->sequence = m_NextJobSequence++;
+    m_Groups[group].pending.PushBack(job);
+    gJobMutex.Unlock();
+
+    gJobSemaphore.Signal();
+    return true;
+}
+
+void JobScheduler::WaitForGroup(JobGroupID groupID)
+{
+    if (static_cast<unsigned>(groupID) >= static_cast<unsigned>(m_GroupCount))
+    {
+        ErrorString("Invalid job group ID");
+        return;
+    }
+
+    JobGroup& group = m_Groups[groupID];
+    gJobMutex.Lock();
+    if (m_WorkerCount > 0)
+    {
+        // Work through the group's own queue instead of sleeping.
+        while (!group.pending.IsEmpty())
+        {
+            JobInfo* job = group.pending.first;
+            group.pending.Remove(job);
+            group.active.PushBack(job);
+            gJobMutex.Unlock();
+            ExecuteJob(job);
+            gJobMutex.Lock();
+        }
+        // Sleep only for the jobs workers have already started. The group's
+        // semaphore also counts the jobs run above, so re-check after every
+        // wake-up.
+        while (!group.active.IsEmpty())
+        {
+            gJobMutex.Unlock();
+            group.finished.WaitForSignal();
+            gJobMutex.Lock();
+        }
+    }
+    group.free = true;
+    gJobMutex.Unlock();
+}
+
+JobScheduler::JobInfo* JobScheduler::FetchNextJob()
+{
+    MutexAutoLock lock(gJobMutex);
+    JobInfo* best = nullptr;
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        JobInfo* candidate = m_Groups[i].pending.first;
+        if (candidate == nullptr)
+            continue;
+        if (best == nullptr)
+        {
+            best = candidate;
+            continue;
+        }
+        const int16_t bestPriority = m_Groups[best->group].priority;
+        const int16_t priority = m_Groups[i].priority;
+        // The sequence counter may wrap: compare by signed difference.
+        if (priority > bestPriority ||
+            (priority == bestPriority && static_cast<int32_t>(candidate->sequence - best->sequence) < 0))
+            best = candidate;
+    }
+
+    if (best != nullptr)
+    {
+        JobGroup& group = m_Groups[best->group];
+        group.pending.Remove(best);
+        group.active.PushBack(best);
+    }
+    return best;
+}
+
+void JobScheduler::ExecuteJob(JobInfo* job)
+{
+    void* value = job->function(job->userData);
+    if (job->result != nullptr)
+    {
+        // The result is visible before the job leaves the active list, which
+        // is what releases the waiting thread.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        *job->result = value;
+    }
+
+    gJobMutex.Lock();
+    JobGroup& group = m_Groups[job->group];
+    group.active.Remove(job);
+    group.finished.Signal();
+    gJobMutex.Unlock();
+    delete job;
+}
+
+void* JobScheduler::WorkLoop(void* userData)
+{
+    JobScheduler* scheduler = static_cast<JobScheduler*>(userData);
+    while (!scheduler->m_Quit.load())
+    {
+        if (JobInfo* job = scheduler->FetchNextJob())
+            scheduler->ExecuteJob(job);
+        gJobSemaphore.WaitForSignal();
+    }
+    return nullptr;
+}
+
+void CreateJobScheduler()
+{
+    CreateJobScheduler(GetProcessorCount() - 1);
+}
+
+void CreateJobScheduler(int workerCount)
+{
+    Assert(gJobScheduler == nullptr);
+    if (gJobScheduler != nullptr)
+        return;
+    gJobScheduler = new JobScheduler(workerCount, kJobGroupCount);
+}
+
+void DestroyJobScheduler()
+{
+    delete gJobScheduler;
+    gJobScheduler = nullptr;
+}
+
+JobScheduler* GetJobScheduler()
+{
+    return gJobScheduler;
+}

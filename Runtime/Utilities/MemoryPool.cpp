@@ -1,0 +1,108 @@
+#include "Runtime/Utilities/MemoryPool.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+// Blocks need not be aligned for a pointer (a 28-byte block size puts every
+// other block on a 4-byte boundary): read and write the links bytewise.
+void* ReadLink(const void* block)
+{
+    void* next;
+    memcpy(&next, block, sizeof(next));
+    return next;
+}
+
+void WriteLink(void* block, void* next)
+{
+    memcpy(block, &next, sizeof(next));
+}
+
+const size_t kBubbleAlignment = 16;
+} // namespace
+
+MemoryPool::MemoryPool(bool /*threadCheck*/, const char* /*name*/, int blockSize, int bubbleSize, MemLabel label)
+    : m_BlockSize(blockSize < static_cast<int>(sizeof(void*)) ? static_cast<int>(sizeof(void*)) : blockSize),
+      m_BubbleSize(bubbleSize), m_BlocksPerBubble(bubbleSize > 0 ? bubbleSize / m_BlockSize : 0), m_Bubbles(label),
+      m_Label(label)
+{
+    // A bubble that cannot hold a single block would never serve a request.
+    Assert(m_BlocksPerBubble > 0);
+}
+
+MemoryPool::~MemoryPool()
+{
+    DeallocateAll();
+}
+
+void* MemoryPool::Allocate(size_t size)
+{
+    if (size > static_cast<size_t>(m_BlockSize))
+    {
+        ErrorString(Format("requested larger amount than block size! requested: "
+                           "%zu, blocksize: %d",
+                           size, m_BlockSize));
+        return nullptr;
+    }
+
+    if (m_HeadOfFreeList == nullptr)
+        AllocNewBubble();
+    if (m_HeadOfFreeList == nullptr)
+        return nullptr;
+
+    void* block = m_HeadOfFreeList;
+    m_HeadOfFreeList = ReadLink(block);
+    return block;
+}
+
+void MemoryPool::Deallocate(void* block)
+{
+    if (block == nullptr)
+        return;
+    WriteLink(block, m_HeadOfFreeList);
+    m_HeadOfFreeList = block;
+}
+
+void MemoryPool::DeallocateAll()
+{
+    for (void* bubble : m_Bubbles)
+        FreeWithLabel(bubble, m_Label);
+    m_Bubbles.clear();
+    m_HeadOfFreeList = nullptr;
+}
+
+void MemoryPool::AllocNewBubble()
+{
+    if (m_BlocksPerBubble <= 0)
+        return;
+
+    char* bubble = static_cast<char*>(
+        AllocateWithLabel(m_BubbleSize, kBubbleAlignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
+    if (bubble == nullptr)
+    {
+        ErrorString("out of memory!");
+        return;
+    }
+    try
+    {
+        m_Bubbles.push_back(bubble);
+    }
+    catch (const std::bad_alloc&)
+    {
+        FreeWithLabel(bubble, m_Label);
+        ErrorString("out of memory!");
+        return;
+    }
+
+    // Thread the blocks in address order, the last one onto the old head.
+    char* block = bubble;
+    for (int i = 0; i + 1 < m_BlocksPerBubble; ++i, block += m_BlockSize)
+        WriteLink(block, block + m_BlockSize);
+    WriteLink(block, m_HeadOfFreeList);
+    m_HeadOfFreeList = bubble;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstddef>
+
+// Hands out fixed-size blocks from large chunks ("bubbles") taken from the
+// memory manager, with the free list threaded through the free blocks
+// themselves: allocation and release are a pointer pop and push. Memory goes
+// back to the manager only in DeallocateAll and the destructor.
+// A pool belongs to one thread (or is used under its owner's lock).
+class MemoryPool
+{
+public:
+    // threadCheck and name are accepted for the callers' sake and not kept.
+    // The block size is raised to the size of a pointer, so that a free block
+    // can hold the link to the next one. A bubble holds bubbleSize / blockSize
+    // blocks; the remainder of a bubble is never used.
+    MemoryPool(bool threadCheck, const char* name, int blockSize, int bubbleSize, MemLabel label);
+    ~MemoryPool();
+    MemoryPool(const MemoryPool&) = delete;
+    MemoryPool& operator=(const MemoryPool&) = delete;
+
+    // A block for up to GetBlockSize() bytes; null (and a log line) for a
+    // larger request or when no bubble can be had. Blocks are aligned only as
+    // far as the block size and the 16-byte bubble alignment give.
+    void* Allocate(size_t size);
+    // Returns a block to the pool; it is the next one handed out. Null is
+    // ignored.
+    void Deallocate(void* block);
+    // Releases every bubble. Blocks handed out before become invalid.
+    void DeallocateAll();
+
+    int GetBlockSize() const { return m_BlockSize; }
+    int GetBubbleSize() const { return m_BubbleSize; }
+    int GetBlocksPerBubble() const { return m_BlocksPerBubble; }
+    int GetBubbleCount() const { return static_cast<int>(m_Bubbles.size()); }
+
+private:
+    void AllocNewBubble();
+
+    int m_BlockSize;
+    int m_BubbleSize;
+    int m_BlocksPerBubble;
+    dynamic_array<void*> m_Bubbles;
+    // Head of the free list; each free block's first bytes hold the next.
+    void* m_HeadOfFreeList = nullptr;
+    MemLabel m_Label;
+};

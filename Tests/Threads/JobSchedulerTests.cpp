@@ -1,0 +1,289 @@
+#include "Runtime/Threads/JobScheduler.h"
+
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Tests/Threads/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A job that tells when it has started and then holds its worker until
+// released: while it runs, that worker takes nothing else.
+struct GateJob
+{
+    Semaphore started;
+    Semaphore release;
+
+    static void* Run(void* userData)
+    {
+        GateJob* gate = static_cast<GateJob*>(userData);
+        gate->started.Signal();
+        gate->release.WaitForSignal();
+        return reinterpret_cast<void*>(uintptr_t(7));
+    }
+};
+
+// Records the order in which jobs ran and on which thread.
+struct JobLog
+{
+    std::mutex mutex;
+    std::string order;
+    std::vector<pthread_t> threads;
+    Semaphore finished;
+};
+
+struct LoggedJob
+{
+    JobLog* log;
+    char name;
+    uintptr_t result;
+
+    static void* Run(void* userData)
+    {
+        LoggedJob* job = static_cast<LoggedJob*>(userData);
+        {
+            std::lock_guard<std::mutex> lock(job->log->mutex);
+            job->log->order += job->name;
+            job->log->threads.push_back(pthread_self());
+        }
+        job->log->finished.Signal();
+        return reinterpret_cast<void*>(job->result);
+    }
+};
+
+void* Square(void* userData)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(userData);
+    return reinterpret_cast<void*>(value * value);
+}
+
+void* RecordWorkerName(void* userData)
+{
+    char* name = static_cast<char*>(userData);
+    pthread_getname_np(pthread_self(), name, 16);
+    return nullptr;
+}
+} // namespace
+
+TEST(JobScheduler, WorkersTakeTheHighestPriorityGroupFirstThenSubmissionOrder)
+{
+    JobScheduler scheduler(1, 4);
+    GateJob gate;
+    const JobGroupID gateGroup = scheduler.BeginGroup(0);
+    ASSERT_TRUE(scheduler.SubmitJob(gateGroup, GateJob::Run, &gate, nullptr));
+    gate.started.WaitForSignal();
+
+    // The only worker is held: everything below queues up.
+    const JobGroupID low = scheduler.BeginGroup(1);
+    const JobGroupID high = scheduler.BeginGroup(5);
+    const JobGroupID otherHigh = scheduler.BeginGroup(5);
+    JobLog log;
+    LoggedJob jobs[] = {{&log, 'a', 0}, {&log, 'c', 0}, {&log, 'x', 0}, {&log, 'd', 0}, {&log, 'b', 0}, {&log, 'y', 0}};
+    const JobGroupID groups[] = {low, high, otherHigh, high, low, otherHigh};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(scheduler.SubmitJob(groups[i], LoggedJob::Run, &jobs[i], nullptr));
+
+    gate.release.Signal();
+    for (int i = 0; i < 6; ++i)
+        log.finished.WaitForSignal();
+    EXPECT_EQ("cxdyab", log.order);
+
+    for (JobGroupID group : {gateGroup, low, high, otherHigh})
+        scheduler.WaitForGroup(group);
+}
+
+TEST(JobScheduler, WaitForGroupRunsItsOwnPendingJobsWhileWorkersAreBusy)
+{
+    JobScheduler scheduler(1, 4);
+    GateJob gate;
+    const JobGroupID gateGroup = scheduler.BeginGroup(10);
+    void* gateResult = nullptr;
+    ASSERT_TRUE(scheduler.SubmitJob(gateGroup, GateJob::Run, &gate, &gateResult));
+    gate.started.WaitForSignal();
+
+    const JobGroupID group = scheduler.BeginGroup(0);
+    JobLog log;
+    LoggedJob jobs[] = {{&log, 'a', 11}, {&log, 'b', 12}, {&log, 'c', 13}};
+    void* results[3] = {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(scheduler.SubmitJob(group, LoggedJob::Run, &jobs[i], &results[i]));
+    // Returns although the only worker is held by the gate.
+    scheduler.WaitForGroup(group);
+
+    EXPECT_EQ("abc", log.order);
+    for (pthread_t thread : log.threads)
+        EXPECT_TRUE(pthread_equal(pthread_self(), thread));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(jobs[i].result, reinterpret_cast<uintptr_t>(results[i]));
+
+    // The gate's job was started by the worker: waiting sleeps until it ends
+    // and its result is in place on return.
+    std::thread releaser([&] { gate.release.Signal(); });
+    scheduler.WaitForGroup(gateGroup);
+    EXPECT_EQ(7u, reinterpret_cast<uintptr_t>(gateResult));
+    releaser.join();
+}
+
+TEST(JobScheduler, WorkersAreNamedAndRunOffTheCallingThread)
+{
+    JobScheduler scheduler(2, 4);
+    EXPECT_EQ(2, scheduler.GetWorkerCount());
+
+    GateJob gate;
+    const JobGroupID group = scheduler.BeginGroup(0);
+    ASSERT_TRUE(scheduler.SubmitJob(group, GateJob::Run, &gate, nullptr));
+    // Only a worker can have started it: this thread is not running jobs.
+    gate.started.WaitForSignal();
+    char name[16] = {};
+    JobLog log;
+    LoggedJob probe = {&log, 'p', 0};
+    ASSERT_TRUE(scheduler.SubmitJob(group, RecordWorkerName, name, nullptr));
+    ASSERT_TRUE(scheduler.SubmitJob(group, LoggedJob::Run, &probe, nullptr));
+    log.finished.WaitForSignal();
+    gate.release.Signal();
+    scheduler.WaitForGroup(group);
+
+    EXPECT_STREQ("OrvexWorker", name);
+    ASSERT_EQ(1u, log.threads.size());
+    EXPECT_FALSE(pthread_equal(pthread_self(), log.threads[0]));
+}
+
+TEST(JobScheduler, WithoutWorkersJobsRunInsideSubmitJob)
+{
+    LogRecorder logRecorder;
+    JobScheduler scheduler(0, 4);
+    EXPECT_EQ(0, scheduler.GetWorkerCount());
+
+    const JobGroupID group = scheduler.BeginGroup(0);
+    JobLog log;
+    LoggedJob job = {&log, 'a', 42};
+    void* result = nullptr;
+    ASSERT_TRUE(scheduler.SubmitJob(group, LoggedJob::Run, &job, &result));
+    EXPECT_EQ("a", log.order);
+    EXPECT_TRUE(pthread_equal(pthread_self(), log.threads[0]));
+    EXPECT_EQ(42u, reinterpret_cast<uintptr_t>(result));
+    // A null result pointer is allowed.
+    EXPECT_TRUE(scheduler.SubmitJob(group, LoggedJob::Run, &job, nullptr));
+    EXPECT_EQ("aa", log.order);
+
+    // Waiting only frees the group.
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(group, scheduler.BeginGroup(0));
+    scheduler.WaitForGroup(group);
+    EXPECT_TRUE(logRecorder.GetMessages().empty());
+}
+
+TEST(JobScheduler, AFifthGroupIsRefusedAndInvalidGroupsAreRejected)
+{
+    LogRecorder logRecorder;
+    JobScheduler scheduler(1, 4);
+    for (JobGroupID expected = 0; expected < 4; ++expected)
+        EXPECT_EQ(expected, scheduler.BeginGroup(0));
+    EXPECT_EQ(-1, scheduler.BeginGroup(0));
+    EXPECT_TRUE(logRecorder.Contains("JobScheduler: too many job groups"));
+
+    void* result = nullptr;
+    EXPECT_FALSE(scheduler.SubmitJob(-1, Square, reinterpret_cast<void*>(uintptr_t(3)), &result));
+    EXPECT_FALSE(scheduler.SubmitJob(4, Square, reinterpret_cast<void*>(uintptr_t(3)), &result));
+    EXPECT_EQ(nullptr, result);
+    scheduler.WaitForGroup(-1);
+    scheduler.WaitForGroup(4);
+    const std::vector<std::string> messages = logRecorder.GetMessages();
+    EXPECT_EQ(4, std::count(messages.begin(), messages.end(), std::string("Invalid job group ID")));
+
+    // Freed groups are handed out again from the lowest index.
+    scheduler.WaitForGroup(2);
+    scheduler.WaitForGroup(1);
+    EXPECT_EQ(1, scheduler.BeginGroup(0));
+    EXPECT_EQ(2, scheduler.BeginGroup(0));
+    for (JobGroupID group = 0; group < 4; ++group)
+        scheduler.WaitForGroup(group);
+}
+
+TEST(JobScheduler, ManyJobsFromSeveralGroupsAllDeliverTheirResults)
+{
+    const int kJobsPerGroup = 500;
+    JobScheduler scheduler(3, 4);
+    std::vector<void*> results(4 * kJobsPerGroup, nullptr);
+    JobGroupID groups[4];
+    for (int g = 0; g < 4; ++g)
+        groups[g] = scheduler.BeginGroup(static_cast<int16_t>(g));
+    for (int i = 0; i < kJobsPerGroup; ++i)
+        for (int g = 0; g < 4; ++g)
+        {
+            const int index = g * kJobsPerGroup + i;
+            ASSERT_TRUE(
+                scheduler.SubmitJob(groups[g], Square, reinterpret_cast<void*>(uintptr_t(index)), &results[index]));
+        }
+    for (int g = 3; g >= 0; --g)
+        scheduler.WaitForGroup(groups[g]);
+
+    for (int index = 0; index < 4 * kJobsPerGroup; ++index)
+        EXPECT_EQ(uintptr_t(index) * uintptr_t(index), reinterpret_cast<uintptr_t>(results[index]));
+}
+
+TEST(JobScheduler, ProcessSchedulerIsCreatedAndDestroyed)
+{
+    ASSERT_EQ(nullptr, GetJobScheduler());
+    CreateJobScheduler();
+    ASSERT_NE(nullptr, GetJobScheduler());
+    EXPECT_EQ(GetProcessorCount() - 1, GetJobScheduler()->GetWorkerCount());
+    EXPECT_EQ(4, GetJobScheduler()->GetGroupCount());
+    DestroyJobScheduler();
+    EXPECT_EQ(nullptr, GetJobScheduler());
+
+    CreateJobScheduler(2);
+    ASSERT_NE(nullptr, GetJobScheduler());
+    EXPECT_EQ(2, GetJobScheduler()->GetWorkerCount());
+    void* result = nullptr;
+    const JobGroupID group = GetJobScheduler()->BeginGroup(0);
+    ASSERT_TRUE(GetJobScheduler()->SubmitJob(group, Square, reinterpret_cast<void*>(uintptr_t(9)), &result));
+    GetJobScheduler()->WaitForGroup(group);
+    EXPECT_EQ(81u, reinterpret_cast<uintptr_t>(result));
+    DestroyJobScheduler();
+    EXPECT_EQ(nullptr, GetJobScheduler());
+}
+
+TEST(JobScheduler, ProcessSchedulerTakesItsWorkerCountFromTheProcessorCountOverride)
+{
+    ASSERT_EQ(nullptr, GetJobScheduler());
+    // Clears the override and destroys the process scheduler however the test
+    // ends.
+    struct Guard
+    {
+        explicit Guard(int processorCount) { SetProcessorCountOverride(processorCount); }
+        ~Guard()
+        {
+            DestroyJobScheduler();
+            SetProcessorCountOverride(0);
+        }
+    } guard(5);
+
+    CreateJobScheduler();
+    ASSERT_NE(nullptr, GetJobScheduler());
+    JobScheduler& scheduler = *GetJobScheduler();
+    ASSERT_EQ(4, scheduler.GetWorkerCount());
+
+    // All four workers run at once, whatever the machine's real core count:
+    // each holds one gate job until every gate has started.
+    GateJob gates[4];
+    void* results[4] = {};
+    const JobGroupID group = scheduler.BeginGroup(0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(scheduler.SubmitJob(group, GateJob::Run, &gates[i], &results[i]));
+    for (GateJob& gate : gates)
+        gate.started.WaitForSignal();
+    for (GateJob& gate : gates)
+        gate.release.Signal();
+    scheduler.WaitForGroup(group);
+    for (void* result : results)
+        EXPECT_EQ(7u, reinterpret_cast<uintptr_t>(result));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// Shared by the file and folder tests: a fresh temporary folder per test and a
+// recorder of log messages.
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Makes a folder with mkdtemp for each test and removes it with everything in
+// it afterwards.
+class TemporaryFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Folder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+
+    // An absolute path inside the temporary folder.
+    std::string Path(const std::string& relative) const { return m_Folder + "/" + relative; }
+
+    // Writes a file directly, bypassing the code under test.
+    void MakeFile(const std::string& relative, const std::string& content = "x") const
+    {
+        std::ofstream(Path(relative), std::ios::binary) << content;
+    }
+
+    std::string m_Folder;
+};
+
+// Records the messages logged on this thread while it exists.
+class LogCapture
+{
+public:
+    LogCapture() : m_Previous(GetLogCallback())
+    {
+        Messages().clear();
+        SetLogCallback(Record, false);
+    }
+    ~LogCapture() { SetLogCallback(m_Previous, false); }
+
+    const std::vector<std::string>& Get() const { return Messages(); }
+
+private:
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+    static void Record(const char* message, const char*, LogType) { Messages().push_back(message); }
+
+    LogEntryCallback m_Previous;
+};

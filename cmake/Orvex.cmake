@@ -1,0 +1,71 @@
+# Build helpers shared by every area.
+
+include(GoogleTest)
+
+set(ORVEX_WARNINGS -Wall -Wextra)
+
+# ORVEX_SANITIZE=thread|address builds every target of this build folder with
+# that sanitizer (tools/sanitize.sh makes such a folder). The two cannot be
+# combined. Outside libraries (GoogleTest, Mono...) stay uninstrumented.
+set(ORVEX_SANITIZE "" CACHE STRING "Sanitizer for every target: empty, thread or address")
+set_property(CACHE ORVEX_SANITIZE PROPERTY STRINGS "" thread address)
+if(ORVEX_SANITIZE)
+  if(NOT ORVEX_SANITIZE MATCHES "^(thread|address)$")
+    message(FATAL_ERROR "ORVEX_SANITIZE must be empty, thread or address, not '${ORVEX_SANITIZE}'")
+  endif()
+  add_compile_options(-fsanitize=${ORVEX_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${ORVEX_SANITIZE})
+endif()
+
+# Adds each direct child folder of DIR that has a CMakeLists.txt.
+function(orvex_add_subdirectories DIR)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/${DIR}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# orvex_area(<Area> SOURCES ... [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
+# Makes the static library Orvex<Area>. Includes are written from the project
+# root ("Runtime/Allocator/MemoryManager.h").
+function(orvex_area AREA)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  set(target Orvex${AREA})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  # Core areas depend on each other in cycles: repeat each cycle on the link
+  # line so a symbol first needed late in the cycle is still found.
+  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${ORVEX_WARNINGS})
+  if(ARG_DEPENDS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  endif()
+  if(ARG_PRIVATE_DEPENDS)
+    target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  endif()
+endfunction()
+
+# orvex_test(<Area> SOURCES ... DEPENDS targets...)
+# One GoogleTest binary per area, every test labelled with the area.
+function(orvex_test AREA)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  set(target Test${AREA})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${ORVEX_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} OrvexTestSupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS ${AREA})
+endfunction()
+
+# orvex_benchmark(<Name> SOURCES ... DEPENDS targets...)
+function(orvex_benchmark NAME)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(Bench${NAME} ${ARG_SOURCES})
+  target_compile_options(Bench${NAME} PRIVATE ${ORVEX_WARNINGS})
+  target_link_libraries(Bench${NAME} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+endfunction()
