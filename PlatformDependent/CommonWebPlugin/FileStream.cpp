@@ -1,0 +1,128 @@
+#include "PlatformDependent/CommonWebPlugin/FileStream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace
+{
+const char kDirectoryError[] = "Invalid Orvex Web File (Can't read Directory).";
+
+struct DirectoryEntry
+{
+    std::string name;
+    int start;
+    int end;
+};
+
+enum DirectoryStatus
+{
+    kDirectoryRead,
+    // A read would pass the end of the given bytes.
+    kDirectoryCut,
+    // An entry cannot describe bytes of this body.
+    kDirectoryInvalid,
+};
+
+DirectoryStatus ParseDirectory(const UInt8* bytes, int length, SInt64 totalSize, std::vector<DirectoryEntry>& entries)
+{
+    const UInt8* cursor = bytes;
+    const UInt8* end = bytes + std::max(length, 0);
+    auto readU32 = [&](UInt32& value)
+    {
+        if (end - cursor < 4)
+            return false;
+        value = (UInt32(cursor[0]) << 24) | (UInt32(cursor[1]) << 16) | (UInt32(cursor[2]) << 8) | UInt32(cursor[3]);
+        cursor += 4;
+        return true;
+    };
+
+    UInt32 count = 0;
+    if (!readU32(count))
+        return kDirectoryCut;
+    // No reservation from the count: every entry is read before it is kept,
+    // so a hostile count only runs into the end of the bytes.
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        const void* terminator = std::memchr(cursor, 0, end - cursor);
+        if (terminator == nullptr)
+            return kDirectoryCut;
+        const UInt8* nameEnd = static_cast<const UInt8*>(terminator);
+        DirectoryEntry entry;
+        entry.name.assign(reinterpret_cast<const char*>(cursor), nameEnd - cursor);
+        cursor = nameEnd + 1;
+
+        UInt32 offset = 0, size = 0;
+        if (!readU32(offset) || !readU32(size))
+            return kDirectoryCut;
+        const UInt64 entryEnd = UInt64(offset) + UInt64(size);
+        if (entryEnd > UInt64(INT_MAX) || SInt64(entryEnd) > totalSize)
+            return kDirectoryInvalid;
+        entry.start = int(offset);
+        entry.end = int(entryEnd);
+        entries.push_back(std::move(entry));
+    }
+    return kDirectoryRead;
+}
+} // namespace
+
+FileStream::FileStream() : m_HasError(false)
+{
+}
+
+FileStream::~FileStream() = default;
+
+std::string FileStream::GetErrorText() const
+{
+    MutexAutoLock lock(m_ErrorMutex);
+    return m_ErrorText;
+}
+
+void FileStream::SetErrorText(const std::string& text)
+{
+    MutexAutoLock lock(m_ErrorMutex);
+    m_ErrorText = text;
+    m_HasError.store(!m_ErrorText.empty(), std::memory_order_release);
+}
+
+bool FileStream::ReadDirectory(const UInt8* bytes, int length, bool ignoreErrors)
+{
+    m_Files.clear();
+
+    const SInt64 totalSize = GetTotalSize();
+    std::vector<DirectoryEntry> entries;
+    const DirectoryStatus status = ParseDirectory(bytes, length, totalSize, entries);
+    if (status != kDirectoryRead)
+    {
+        // A cut directory may still be completed by later bytes, unless every
+        // byte the directory may occupy is already here.
+        const bool allBytesPresent = SInt64(length) >= std::min<SInt64>(totalSize, kFileStreamBlockSize);
+        const bool final = status == kDirectoryInvalid || allBytesPresent;
+        if (!ignoreErrors || final)
+            SetErrorText(kDirectoryError);
+        return false;
+    }
+
+    for (const DirectoryEntry& entry : entries)
+        AddFile(entry.name, entry.start, entry.end);
+    return !HasError();
+}
+
+void FileStream::CopyIntoBlocks(UInt8** blocks, int offset, const UInt8* bytes, int count)
+{
+    while (count > 0)
+    {
+        const int block = offset / kFileStreamBlockSize;
+        const int position = offset % kFileStreamBlockSize;
+        const int piece = std::min(count, kFileStreamBlockSize - position);
+        std::memcpy(blocks[block] + position, bytes, size_t(piece));
+        offset += piece;
+        bytes += piece;
+        count -= piece;
+    }
+}
+
+int FileStream::BlockCountForSize(int totalSize)
+{
+    return totalSize >= 0 ? totalSize / kFileStreamBlockSize + 1 : 1;
+}

@@ -1,0 +1,3 @@
+#include "Tests/CommonWebPlugin/CacheTestFixture.h"
+
+std::atomic<SInt64> CacheTestFixture::s_Now{CacheTestFixture::kNow};

@@ -1,0 +1,84 @@
+// libFuzzer target: web stream headers, directories and memory bodies from
+// arbitrary bytes. Built with -DORVEX_FUZZ=ON and clang.
+//
+//   FuzzWebStreamParser -max_len=65536 -close_fd_mask=1 corpus/
+
+#include "PlatformDependent/CommonWebPlugin/CompressedFileStreamMemory.h"
+#include "PlatformDependent/CommonWebPlugin/UncompressedFileStream.h"
+#include "PlatformDependent/CommonWebPlugin/WebStreamHeader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+// Memory streams make all their blocks at once from the stated size; larger
+// claims only cost the fuzzer memory, not coverage.
+const uint32_t kMaxBodySize = 4u << 20;
+
+void FeedInPieces(FileStream& stream, const uint8_t* bytes, size_t size, size_t piece)
+{
+    for (size_t offset = 0; offset < size; offset += piece)
+        stream.FeedData(bytes + offset, int(std::min(piece, size - offset)));
+}
+
+template <class Stream> void ReadEveryWay(Stream& stream, const uint8_t* bytes, size_t size)
+{
+    stream.ReadDirectoryFromFirstBlock();
+    stream.ReadDirectory(bytes, int(std::min<size_t>(size, 102400)), true);
+    stream.ReadDirectory(bytes, int(std::min<size_t>(size, 102400)), false);
+    stream.Finish();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+
+    // The bytes as a directory at the start of a stored body.
+    {
+        UncompressedFileStream stream;
+        stream.SetTotalSize(int(size));
+        FeedInPieces(stream, data, size, 4096);
+        ReadEveryWay(stream, data, size);
+    }
+
+    WebStreamHeader header;
+    if (ParseWebStreamHeader(header, data, data + size) != kWebStreamHeaderComplete)
+        return 0;
+    // The header size never passes the bytes a complete parse saw.
+    if (header.headerSize > size || header.levelsNeededBeforeReady > header.levels.size())
+        __builtin_trap();
+    const uint8_t* body = data + header.headerSize;
+    const size_t bodySize = size - header.headerSize;
+    const size_t piece = 1 + (size % 9000);
+
+    if (header.compressed)
+    {
+        if (bodySize >= 13)
+        {
+            const uint32_t claimed =
+                uint32_t(body[5]) | (uint32_t(body[6]) << 8) | (uint32_t(body[7]) << 16) | (uint32_t(body[8]) << 24);
+            if (claimed > kMaxBodySize)
+                return 0;
+        }
+        CompressedFileStreamMemory stream;
+        FeedInPieces(stream, body, bodySize, std::max<size_t>(piece, 13));
+        if (stream.GetProcessedSize() > stream.GetTotalSize() || stream.GetProcessedSize() < 0)
+            __builtin_trap();
+        ReadEveryWay(stream, body, bodySize);
+    }
+    else
+    {
+        const int64_t total = int64_t(header.completeFileSize) - int64_t(header.headerSize);
+        if (total > int64_t(kMaxBodySize))
+            return 0;
+        UncompressedFileStream stream;
+        stream.SetTotalSize(int(total));
+        FeedInPieces(stream, body, bodySize, piece);
+        ReadEveryWay(stream, body, bodySize);
+    }
+    return 0;
+}
