@@ -1,0 +1,101 @@
+#pragma once
+
+// The player preferences store: small named values (ints, floats and texts
+// under text keys) kept between runs. One key holds one value of one type; a
+// read of another type gives the caller's default. Writes change the store at
+// once and reach the disk at Synchronize (the engine synchronises on pause and
+// at clean-up).
+//
+// The process-wide store lives in "<Library>/Preferences/player.prefs". The
+// file is written whole to a temporary file in the same folder, flushed to
+// disk and renamed over the old one, so a crash leaves either the old or the
+// new file. A file that fails any check reads as an empty store (logged).
+//
+// File layout, little-endian:
+//   "OPRF", UInt32 version (1), UInt32 entry count,
+//   per entry: UInt8 type (1 int, 2 float, 3 text), UInt32 key length, key
+//   bytes, then SInt32 | float | UInt32 length and text bytes,
+//   UInt32 CRC-32 of every byte before it.
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+class PlayerPrefs
+{
+public:
+    typedef std::variant<SInt32, float, std::string> Value;
+    typedef std::map<std::string, Value> ValueMap;
+
+    // A store kept in memory only (Synchronize writes nothing).
+    PlayerPrefs();
+    // A store backed by the file at path, read now: a missing file is an
+    // empty store; a damaged one is logged and read as empty.
+    explicit PlayerPrefs(const std::string& path);
+    ~PlayerPrefs();
+    PlayerPrefs(const PlayerPrefs&) = delete;
+    PlayerPrefs& operator=(const PlayerPrefs&) = delete;
+
+    // Each replaces whatever the key held; always true.
+    bool SetInt(const std::string& key, SInt32 value);
+    bool SetFloat(const std::string& key, float value);
+    bool SetString(const std::string& key, const std::string& value);
+    // The stored value when the key holds one of that type, else the default.
+    SInt32 GetInt(const std::string& key, SInt32 defaultValue) const;
+    float GetFloat(const std::string& key, float defaultValue) const;
+    std::string GetString(const std::string& key, const std::string& defaultValue) const;
+    // Whether the key holds a value of any type.
+    bool HasKey(const std::string& key) const;
+    void DeleteKey(const std::string& key);
+
+    // Writes the store to its file when it changed since the last write. True
+    // when the file is up to date (always for a memory-only store); false,
+    // logged, when writing failed (the changes stay pending).
+    bool Synchronize();
+
+    // Empty for a memory-only store.
+    const std::string& GetPath() const { return m_Path; }
+
+    // The file form of values.
+    static std::vector<UInt8> Encode(const ValueMap& values);
+    // Reads the file form. On failure answers false with values empty and
+    // error naming the check that failed.
+    static bool Decode(const UInt8* data, size_t size, ValueMap& values, std::string& error);
+
+    // Files above this size are not read (a preferences file is small).
+    static constexpr size_t kMaximumFileSize = 16 * 1024 * 1024;
+
+private:
+    void Load();
+    bool WriteFile(const std::vector<UInt8>& bytes) const;
+
+    mutable Mutex m_Mutex;
+    ValueMap m_Values;
+    std::string m_Path;
+    bool m_Dirty = false;
+};
+
+// The process-wide store: file-backed under the platform's Library folder, or
+// memory-only (logged) when the platform gives no Library folder. Made on
+// first use.
+PlayerPrefs& GetPlayerPrefs();
+// Makes store the process-wide one (tests: a memory-only store); null goes
+// back to the default store. Returns the store installed before (null: the
+// default one was in use). Not owned.
+PlayerPrefs* SetPlayerPrefs(PlayerPrefs* store);
+
+// The process-wide store's operations.
+bool PlayerPrefsSetInt(const std::string& key, int value);
+bool PlayerPrefsSetFloat(const std::string& key, float value);
+bool PlayerPrefsSetString(const std::string& key, const std::string& value);
+int PlayerPrefsGetInt(const std::string& key, int defaultValue = 0);
+float PlayerPrefsGetFloat(const std::string& key, float defaultValue = 0.0F);
+std::string PlayerPrefsGetString(const std::string& key, const std::string& defaultValue = std::string());
+bool PlayerPrefsHasKey(const std::string& key);
+void PlayerPrefsDeleteKey(const std::string& key);
+// Writes the store to disk.
+void PlayerPrefsSynchronize();

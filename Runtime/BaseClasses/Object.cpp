@@ -1,0 +1,613 @@
+#include "Runtime/BaseClasses/Object.h"
+
+#include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/Serialize/LocalIdentifierMapper.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include <sparsehash/dense_hash_map>
+
+int Object::ms_MaximumClassID = 0;
+DynamicBitSet Object::ms_DerivationMatrix;
+
+namespace
+{
+// Robert Jenkins' 32-bit integer hash on the ID taken as unsigned.
+struct InstanceIDHash
+{
+    size_t operator()(InstanceID instanceID) const
+    {
+        UInt32 a = UInt32(instanceID);
+        a = (a + 0x7ed55d16u) + (a << 12);
+        a = (a ^ 0xc761c23cu) ^ (a >> 19);
+        a = (a + 0x165667b1u) + (a << 5);
+        a = (a + 0xd3a2646cu) ^ (a << 9);
+        a = (a + 0xfd7046c5u) + (a << 3);
+        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+        return a;
+    }
+};
+
+// The table's storage lives under the "STL" label; sparsehash wants the
+// pre-C++20 allocator member types.
+template <class T> class IDTableAllocator : public STLAllocator<T, kMemSTL>
+{
+public:
+    typedef T* pointer;
+    typedef const T* const_pointer;
+    typedef T& reference;
+    typedef const T& const_reference;
+    typedef size_t size_type;
+    typedef ptrdiff_t difference_type;
+    template <class U> struct rebind
+    {
+        typedef IDTableAllocator<U> other;
+    };
+
+    IDTableAllocator() noexcept = default;
+    template <class U> IDTableAllocator(const IDTableAllocator<U>&) noexcept {}
+    size_type max_size() const noexcept { return size_type(-1) / sizeof(T); }
+};
+
+typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
+                               IDTableAllocator<std::pair<const InstanceID, Object*>>>
+    InstanceIDToObjectMap;
+
+const InstanceID kEmptyInstanceIDKey = -1;
+const InstanceID kDeletedInstanceIDKey = -2;
+// Entries the table is sized for when it is created.
+const size_t kInitialIDTableSize = 131072;
+const InstanceID kRunTimeIDCounterFloor = -10000;
+
+InstanceIDToObjectMap* gIDTable = nullptr;
+// The counter is decremented by 2 before each use: the first run-time ID is -12.
+InstanceID gRunTimeIDCounter = -10;
+int gDisableImmediateDestruction = 0;
+
+// Function-local so that it exists before any static initialiser can reach it.
+Mutex& IDTableMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+
+// 0 names no object; -1 and -2 are the table's empty and deleted keys.
+bool IsTableKey(InstanceID instanceID)
+{
+    return instanceID != 0 && instanceID != kEmptyInstanceIDKey && instanceID != kDeletedInstanceIDKey;
+}
+
+void CreateIDTableIfNeeded()
+{
+    if (gIDTable != nullptr)
+        return;
+    gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSize);
+    gIDTable->set_empty_key(kEmptyInstanceIDKey);
+    gIDTable->set_deleted_key(kDeletedInstanceIDKey);
+}
+
+struct CStringLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+// Records by class ID; the name map's keys point at the records' own names.
+std::map<ClassID, Object::ClassRecord> gClassRecords;
+std::map<const char*, ClassID, CStringLess> gClassNameToID;
+std::vector<Object::ClassIDCallbacks>* gClassCallbacks = nullptr;
+DynamicBitSet gRegisteredClasses;
+
+const std::string& EmptyString()
+{
+    static const std::string empty;
+    return empty;
+}
+} // namespace
+
+Object::Object(MemLabel label, ObjectCreationMode /*mode*/)
+    : m_InstanceID(0), m_MemLabel(label), m_ObjectFlags(0), m_IsPersistent(0), m_ScriptHandle(0),
+      m_CachedScriptingObject(nullptr)
+{
+}
+
+Object::~Object()
+{
+    if (gIDTable != nullptr && IsTableKey(m_InstanceID))
+    {
+        InstanceIDToObjectMap::iterator found = gIDTable->find(m_InstanceID);
+        if (found != gIDTable->end() && found->second == this)
+            gIDTable->erase(found);
+    }
+
+    if (m_CachedScriptingObject != nullptr)
+        SetCachedScriptingObject(nullptr);
+    else if (m_ScriptHandle != 0)
+    {
+        // A weak handle left by WeakenScriptingObject would otherwise leak.
+        if (ScriptingHostInterface* host = GetScriptingHost())
+            host->FreeHandle(m_ScriptHandle);
+        m_ScriptHandle = 0;
+    }
+
+    m_InstanceID = 0;
+}
+
+void Object::ClearCopiedLinks()
+{
+    m_ObjectFlags = UInt16(m_ObjectFlags & ~UInt16(kHideFlagsMask));
+}
+
+void Object::SetHideFlags(int flags)
+{
+    m_ObjectFlags = UInt16((m_ObjectFlags & ~UInt16(kHideFlagsMask)) | (flags & kHideFlagsMask));
+}
+
+const std::string& Object::GetClassName() const
+{
+    return ClassIDToString(GetClassID());
+}
+
+// Managed wrapper binding ------------------------------------------------------
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
+{
+    ScriptingHostInterface* host = GetScriptingHost();
+    if (wrapper != nullptr)
+    {
+        if (host == nullptr)
+        {
+            ErrorStringObject("A managed wrapper cannot be bound to an object while no scripting host is running.",
+                              m_InstanceID);
+            return;
+        }
+        if (wrapper == m_CachedScriptingObject)
+            return;
+        // Rebinding: a previous wrapper lets go of this object first, and a
+        // weak handle left from WeakenScriptingObject is released.
+        if (m_CachedScriptingObject != nullptr)
+            SetCachedScriptingObject(nullptr);
+        else if (m_ScriptHandle != 0)
+            host->FreeHandle(m_ScriptHandle);
+        m_ScriptHandle = host->NewPinnedStrongHandle(wrapper);
+        m_CachedScriptingObject = wrapper;
+        return;
+    }
+
+    if (m_CachedScriptingObject == nullptr)
+        return;
+    if (host != nullptr)
+    {
+        host->ClearNativeObjectPointer(m_CachedScriptingObject);
+        host->FreeHandle(m_ScriptHandle);
+    }
+    m_ScriptHandle = 0;
+    m_CachedScriptingObject = nullptr;
+}
+
+void Object::WeakenScriptingObject()
+{
+    ScriptingHostInterface* host = GetScriptingHost();
+    // Only a strong binding is weakened; a handle that is already weak stays.
+    if (m_ScriptHandle == 0 || m_CachedScriptingObject == nullptr || host == nullptr)
+        return;
+    ScriptingObjectPtr target = host->GetHandleTarget(m_ScriptHandle);
+    ScriptingGCHandle weakHandle = host->NewWeakHandleTrackingResurrection(target);
+    SetCachedScriptingObject(nullptr);
+    m_ScriptHandle = weakHandle;
+}
+
+bool Object::PinScriptingObject()
+{
+    ScriptingHostInterface* host = GetScriptingHost();
+    if (m_ScriptHandle == 0 || host == nullptr)
+        return false;
+    ScriptingObjectPtr target = host->GetHandleTarget(m_ScriptHandle);
+    host->FreeHandle(m_ScriptHandle);
+    m_ScriptHandle = 0;
+    // A strong binding's handle was just freed; rebinding below makes a new one.
+    m_CachedScriptingObject = nullptr;
+    if (target == nullptr)
+        return false;
+    SetCachedScriptingObject(target);
+    return true;
+}
+
+// The instance-ID table -----------------------------------------------------
+
+void Object::LockIDTable()
+{
+    IDTableMutex().Lock();
+}
+
+void Object::UnlockIDTable()
+{
+    IDTableMutex().Unlock();
+}
+
+void Object::InsertIntoIDTable(Object* object)
+{
+    const InstanceID instanceID = object->GetInstanceID();
+    if (!IsTableKey(instanceID))
+    {
+        ErrorString(Format("An object cannot be entered into the instance-ID table under the ID %d.", instanceID));
+        return;
+    }
+    CreateIDTableIfNeeded();
+    std::pair<InstanceIDToObjectMap::iterator, bool> inserted = gIDTable->insert(std::make_pair(instanceID, object));
+    Assert(inserted.second || inserted.first->second == object);
+}
+
+void Object::InsertIntoIDTableLocked(Object* object)
+{
+    MutexAutoLock lock(IDTableMutex());
+    InsertIntoIDTable(object);
+}
+
+void Object::AllocateInstanceID(Object* object)
+{
+    gRunTimeIDCounter -= 2;
+    object->m_InstanceID = gRunTimeIDCounter;
+    InsertIntoIDTable(object);
+}
+
+void Object::AllocateInstanceIDLocked(Object* object)
+{
+    MutexAutoLock lock(IDTableMutex());
+    AllocateInstanceID(object);
+}
+
+void Object::MoveRunTimeIDCounterBelow()
+{
+    MutexAutoLock lock(IDTableMutex());
+    if (gRunTimeIDCounter > kRunTimeIDCounterFloor)
+        gRunTimeIDCounter = kRunTimeIDCounterFloor;
+}
+
+void Object::ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (LookupInstanceID(instanceIDs[i]) != nullptr)
+            instanceIDs[i] = 0;
+    }
+}
+
+Object* Object::LookupInstanceID(InstanceID instanceID)
+{
+    if (gIDTable == nullptr || !IsTableKey(instanceID))
+        return nullptr;
+    InstanceIDToObjectMap::const_iterator found = gIDTable->find(instanceID);
+    return found != gIDTable->end() ? found->second : nullptr;
+}
+
+Object* Object::LookupInstanceIDLocked(InstanceID instanceID)
+{
+    MutexAutoLock lock(IDTableMutex());
+    return LookupInstanceID(instanceID);
+}
+
+Object* Object::LoadFromPersistentManager(InstanceID instanceID)
+{
+    PersistentManagerInterface* persistentManager = GetPersistentManagerInterface();
+    if (instanceID <= 0 || persistentManager == nullptr)
+        return nullptr;
+    return persistentManager->ReadObject(instanceID);
+}
+
+Object* Object::IDToPointer(InstanceID instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* object = LookupInstanceID(instanceID))
+        return object;
+    return LoadFromPersistentManager(instanceID);
+}
+
+Object* Object::FindOrLoadObjectLocked(InstanceID instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Thread::CurrentThreadIsMainThread())
+        return IDToPointer(instanceID);
+
+    if (Object* object = LookupInstanceIDLocked(instanceID))
+        return object;
+    PersistentManagerInterface* persistentManager = GetPersistentManagerInterface();
+    return persistentManager != nullptr ? persistentManager->ReadObjectThreaded(instanceID) : nullptr;
+}
+
+bool Object::IsInstanceIDAvailable(InstanceID instanceID)
+{
+    if (LookupInstanceID(instanceID) != nullptr)
+        return true;
+    PersistentManagerInterface* persistentManager = GetPersistentManagerInterface();
+    return persistentManager != nullptr && persistentManager->IsInstanceIDLoadable(instanceID);
+}
+
+// Class registry -------------------------------------------------------------
+
+void RegisterMaximumClassID(int maximum)
+{
+    Object::ms_MaximumClassID = maximum;
+}
+
+void Object::RegisterClassIDCallbacks(ClassID classID, ClassCallbackFunction registerClass,
+                                      ClassCallbackFunction initClass, ClassCallbackFunction cleanupClass)
+{
+    if (classID < 0)
+    {
+        ErrorString(Format("ClassID: %d cannot be registered: class IDs are never negative.", classID));
+        return;
+    }
+    if (gClassCallbacks == nullptr)
+        gClassCallbacks = new std::vector<ClassIDCallbacks>();
+    if (gClassCallbacks->size() < size_t(classID) + 1)
+        gClassCallbacks->resize(size_t(classID) + 1);
+
+    ClassIDCallbacks& entry = (*gClassCallbacks)[classID];
+    if (entry.registerClass != nullptr || entry.initClass != nullptr || entry.cleanupClass != nullptr)
+        FatalErrorString(Format("ClassID: %d is already registered. ClassID's have to be unique", classID));
+    entry.registerClass = registerClass;
+    entry.initClass = initClass;
+    entry.cleanupClass = cleanupClass;
+}
+
+ClassCallbackFunction Object::GetRegisterClassFunction(ClassID classID)
+{
+    if (gClassCallbacks == nullptr || classID < 0 || size_t(classID) >= gClassCallbacks->size())
+        return nullptr;
+    return (*gClassCallbacks)[classID].registerClass;
+}
+
+void Object::RegisterClass(ClassID classID, ClassID baseClassID, const char* name, int size, ObjectFactory factory,
+                           bool isAbstract)
+{
+    if (gClassRecords.count(classID) != 0)
+        return;
+
+    ClassRecord& record = gClassRecords[classID];
+    std::map<ClassID, ClassRecord>::const_iterator base = gClassRecords.find(baseClassID);
+    record.base = (base != gClassRecords.end() && baseClassID != classID) ? &base->second : nullptr;
+    record.factory = factory;
+    record.classID = classID;
+    record.className = name;
+    record.size = size;
+    record.isAbstract = isAbstract;
+    gClassNameToID.insert(std::make_pair(record.className.c_str(), classID));
+}
+
+void Object::RegisterObjectClass()
+{
+    RegisterClass(kClassIDObject, kClassIDNone, "Object", int(sizeof(Object)), nullptr, true);
+}
+
+void Object::InitializeClassRegistry()
+{
+    CreateIDTableIfNeeded();
+    if (gClassCallbacks == nullptr)
+        return;
+
+    // Register functions may register further callbacks: the size is re-read.
+    for (size_t classID = 0; classID < gClassCallbacks->size(); ++classID)
+    {
+        ClassCallbackFunction registerClass = (*gClassCallbacks)[classID].registerClass;
+        if (registerClass != nullptr)
+            registerClass();
+    }
+
+    const int highest = gClassRecords.empty() ? -1 : gClassRecords.rbegin()->first;
+    if (ms_MaximumClassID != 0 && highest + 1 > ms_MaximumClassID)
+        FatalErrorString("Predefined maximum classID is too low. Please change RegisterMaximumClassID in "
+                         "RegisterAllClasses to the highest possible classID used in a player + 1.");
+    else if (ms_MaximumClassID == 0)
+        ms_MaximumClassID = highest + 1;
+
+    const size_t maximum = size_t(ms_MaximumClassID);
+    ms_DerivationMatrix.Initialize(maximum * maximum);
+    gRegisteredClasses.Initialize(maximum);
+
+    for (std::map<ClassID, ClassRecord>::const_iterator it = gClassRecords.begin(); it != gClassRecords.end(); ++it)
+    {
+        const size_t derived = size_t(it->first);
+        if (it->first < 0 || derived >= maximum)
+            continue;
+        gRegisteredClasses.Set(derived);
+        for (const ClassRecord* ancestor = &it->second; ancestor != nullptr; ancestor = ancestor->base)
+        {
+            if (ancestor->classID >= 0 && size_t(ancestor->classID) < maximum)
+                ms_DerivationMatrix.Set(derived * maximum + size_t(ancestor->classID));
+        }
+    }
+}
+
+void Object::CallClassInitCallbacks()
+{
+    if (gClassCallbacks == nullptr)
+        return;
+    for (size_t classID = 0; classID < gClassCallbacks->size(); ++classID)
+    {
+        ClassCallbackFunction initClass = (*gClassCallbacks)[classID].initClass;
+        if (initClass != nullptr)
+            initClass();
+    }
+}
+
+void Object::CleanupClassRegistry()
+{
+    if (gClassCallbacks != nullptr)
+    {
+        for (size_t classID = 0; classID < gClassCallbacks->size(); ++classID)
+        {
+            ClassCallbackFunction cleanupClass = (*gClassCallbacks)[classID].cleanupClass;
+            if (cleanupClass != nullptr)
+                cleanupClass();
+        }
+        delete gClassCallbacks;
+        gClassCallbacks = nullptr;
+    }
+
+    MutexAutoLock lock(IDTableMutex());
+    OrvexDelete(gIDTable, kMemSTL);
+    gIDTable = nullptr;
+}
+
+const Object::ClassRecord* Object::ClassIDToRecord(ClassID classID)
+{
+    std::map<ClassID, ClassRecord>::const_iterator found = gClassRecords.find(classID);
+    return found != gClassRecords.end() ? &found->second : nullptr;
+}
+
+ClassID Object::ClassIDToBaseClassID(ClassID classID)
+{
+    const ClassRecord* record = ClassIDToRecord(classID);
+    if (record == nullptr)
+        return kClassIDNone;
+    return record->base != nullptr ? record->base->classID : kClassIDObject;
+}
+
+const std::string& Object::ClassIDToString(ClassID classID)
+{
+    const ClassRecord* record = ClassIDToRecord(classID);
+    return record != nullptr ? record->className : EmptyString();
+}
+
+ClassID Object::StringToClassID(const std::string& name)
+{
+    std::map<const char*, ClassID, CStringLess>::const_iterator found = gClassNameToID.find(name.c_str());
+    return found != gClassNameToID.end() ? found->second : kClassIDNone;
+}
+
+void Object::FindAllDerivedClasses(ClassID baseClassID, std::vector<ClassID>& out, bool onlyNonAbstract)
+{
+    for (std::map<ClassID, ClassRecord>::const_iterator it = gClassRecords.begin(); it != gClassRecords.end(); ++it)
+    {
+        if (onlyNonAbstract && it->second.isAbstract)
+            continue;
+        if (IsDerivedFromClassID(it->first, baseClassID))
+            out.push_back(it->first);
+    }
+}
+
+// Production and enumeration -------------------------------------------------
+
+Object* Object::Produce(ClassID classID, InstanceID instanceID, MemLabel label, ObjectCreationMode mode)
+{
+    const ClassRecord* record = ClassIDToRecord(classID);
+    if (record == nullptr || record->factory == nullptr)
+        return nullptr;
+    Object* object = record->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+
+    if (instanceID != 0)
+    {
+        object->m_InstanceID = instanceID;
+        if (mode == kCreateObjectDefault)
+            InsertIntoIDTableLocked(object);
+        else if (mode == kCreateObjectDefaultNoLock)
+            InsertIntoIDTable(object);
+    }
+    else if (mode == kCreateObjectDefaultNoLock)
+        AllocateInstanceID(object);
+    else
+        AllocateInstanceIDLocked(object);
+    return object;
+}
+
+int Object::FindAllDerivedObjects(ClassID baseClassID, std::vector<InstanceID>* out, bool sorted)
+{
+    if (gIDTable == nullptr)
+        return 0;
+    int count = 0;
+    const size_t firstNew = out != nullptr ? out->size() : 0;
+    for (InstanceIDToObjectMap::const_iterator it = gIDTable->begin(); it != gIDTable->end(); ++it)
+    {
+        if (!IsDerivedFrom(it->second, baseClassID))
+            continue;
+        ++count;
+        if (out != nullptr)
+            out->push_back(it->first);
+    }
+    if (out != nullptr && sorted)
+        std::sort(out->begin() + firstNew, out->end());
+    return count;
+}
+
+int Object::FindAllDerivedObjectPointers(ClassID baseClassID, std::vector<Object*>* out, bool sorted)
+{
+    if (gIDTable == nullptr)
+        return 0;
+    int count = 0;
+    const size_t firstNew = out != nullptr ? out->size() : 0;
+    for (InstanceIDToObjectMap::const_iterator it = gIDTable->begin(); it != gIDTable->end(); ++it)
+    {
+        if (!IsDerivedFrom(it->second, baseClassID))
+            continue;
+        ++count;
+        if (out != nullptr)
+            out->push_back(it->second);
+    }
+    if (out != nullptr && sorted)
+        std::sort(out->begin() + firstNew, out->end(),
+                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    return count;
+}
+
+// Destruction and guards -----------------------------------------------------
+
+void DeleteObjectWithLabel(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const MemLabel label = object->GetMemoryLabel();
+    // The most derived object's address is the one the factory allocated.
+    void* memory = dynamic_cast<void*>(object);
+    object->~Object();
+    FreeWithLabel(memory, label);
+}
+
+void DestroySingleObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+    {
+        if (PersistentManagerInterface* persistentManager = GetPersistentManagerInterface())
+            persistentManager->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+    }
+    Object::LockIDTable();
+    DeleteObjectWithLabel(object);
+    Object::UnlockIDTable();
+}
+
+void SetDisableImmediateDestruction(int disable)
+{
+    gDisableImmediateDestruction = disable;
+}
+
+int IsImmediateDestructionDisabled()
+{
+    return gDisableImmediateDestruction;
+}
+
+// Persistent references in files ---------------------------------------------
+
+void LocalObjectIdentifierToInstanceID(const LocalObjectIdentifier& identifier, InstanceID& instanceID)
+{
+    instanceID = SerializeLocalIdentifierToInstanceID(identifier);
+}
+
+void InstanceIDToLocalObjectIdentifier(InstanceID instanceID, LocalObjectIdentifier& identifier)
+{
+    identifier = SerializeInstanceIDToLocalIdentifier(instanceID);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/BaseClasses/Object.h"
+
+#include <cstdint>
+#include <string>
+
+// Reading a reference from a file: a local ID of 0 gives 0; otherwise the
+// persistent manager maps (file index, local ID) of the file being read to an
+// instance ID (0 while no persistent manager is installed).
+void LocalObjectIdentifierToInstanceID(const LocalObjectIdentifier& identifier, InstanceID& instanceID);
+// Writing a reference into a file: (0, 0) for 0, for an ID the persistent
+// manager does not know, and while none is installed.
+void InstanceIDToLocalObjectIdentifier(InstanceID instanceID, LocalObjectIdentifier& identifier);
+
+// A persistent reference to an object of class T, held as its instance ID and
+// resolved on every dereference (loading the object from its file when it is
+// not in memory). The class of the result is not checked.
+template <class T> class PPtr
+{
+public:
+    PPtr() = default;
+    PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0) {}
+    PPtr& operator=(const T* object)
+    {
+        m_InstanceID = object != nullptr ? object->GetInstanceID() : 0;
+        return *this;
+    }
+
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(InstanceID instanceID) { m_InstanceID = instanceID; }
+
+    operator T*() const { return static_cast<T*>(Object::IDToPointer(m_InstanceID)); }
+    T* operator->() const { return static_cast<T*>(Object::IDToPointer(m_InstanceID)); }
+    T& operator*() const { return *static_cast<T*>(Object::IDToPointer(m_InstanceID)); }
+
+    // The type name of the reference in type trees: "PPtr<" class name ">",
+    // built on first use and kept for the rest of the run.
+    static const char* GetTypeString()
+    {
+        static const std::string typeString = std::string("PPtr<") + T::GetClassStringStatic() + ">";
+        return typeString.c_str();
+    }
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(*this); }
+
+    friend bool operator==(const PPtr& a, const PPtr& b) { return a.m_InstanceID == b.m_InstanceID; }
+    friend bool operator!=(const PPtr& a, const PPtr& b) { return a.m_InstanceID != b.m_InstanceID; }
+    friend bool operator<(const PPtr& a, const PPtr& b) { return a.m_InstanceID < b.m_InstanceID; }
+
+private:
+    InstanceID m_InstanceID = 0;
+};
+
+// A reference that resolves once: one pointer-sized word holding either the
+// object pointer (bit 0 clear) or the instance ID with bit 0 set until first
+// use. Issued IDs are even and objects are at least 16-byte aligned, so bit 0
+// is free in both. A reference that fails to resolve becomes null for good.
+template <class T> class LazyPPtr
+{
+public:
+    LazyPPtr() = default;
+    LazyPPtr(T* object) : m_Word(reinterpret_cast<uintptr_t>(object)) {}
+    LazyPPtr& operator=(T* object)
+    {
+        m_Word = reinterpret_cast<uintptr_t>(object);
+        return *this;
+    }
+
+    // Stores the ID unresolved.
+    void SetInstanceID(InstanceID instanceID) { m_Word = uintptr_t(intptr_t(instanceID)) | 1u; }
+    // The ID of the resolved object (0 for null), or the stored ID.
+    InstanceID GetInstanceID() const
+    {
+        if (IsResolved())
+        {
+            const T* object = reinterpret_cast<const T*>(m_Word);
+            return object != nullptr ? object->GetInstanceID() : 0;
+        }
+        return StoredInstanceID();
+    }
+    bool IsResolved() const { return (m_Word & 1u) == 0; }
+
+    operator T*() const { return Resolve(); }
+    T* operator->() const { return Resolve(); }
+    T& operator*() const { return *Resolve(); }
+
+    static const char* GetTypeString() { return PPtr<T>::GetTypeString(); }
+
+    // Transfers the reference as a PPtr; a changed ID (read, or remapped) is
+    // stored back unresolved.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        PPtr<T> reference;
+        const InstanceID before = GetInstanceID();
+        reference.SetInstanceID(before);
+        transfer.TransferPPtr(reference);
+        if (reference.GetInstanceID() != before)
+            SetInstanceID(reference.GetInstanceID());
+    }
+
+private:
+    InstanceID StoredInstanceID() const { return InstanceID(intptr_t(m_Word) & ~intptr_t(1)); }
+
+    T* Resolve() const
+    {
+        if (IsResolved())
+            return reinterpret_cast<T*>(m_Word);
+        T* object = static_cast<T*>(Object::IDToPointer(StoredInstanceID()));
+        m_Word = reinterpret_cast<uintptr_t>(object);
+        return object;
+    }
+
+    // Resolution writes the word back, also through a const reference.
+    mutable uintptr_t m_Word = 0;
+};

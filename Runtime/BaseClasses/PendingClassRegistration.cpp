@@ -1,0 +1,134 @@
+#include "Runtime/BaseClasses/PendingClassRegistration.h"
+
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GlobalGameManager.h"
+#include "Runtime/BaseClasses/Object.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace
+{
+const PendingClassEntry kPendingClasses[] = {
+    {kClassIDAudioManager, kClassIDGlobalGameManager, "AudioManager", false},
+    {kClassIDParticleAnimator, kClassIDComponent, "ParticleAnimator", false},
+    {kClassIDEllipsoidParticleEmitter, kClassIDParticleEmitter, "EllipsoidParticleEmitter", false},
+    {kClassIDCamera, kClassIDBehaviour, "Camera", false},
+    {kClassIDMaterial, kClassIDNamedObject, "Material", false},
+    {kClassIDMeshRenderer, kClassIDRenderer, "MeshRenderer", false},
+    {kClassIDRenderer, kClassIDComponent, "Renderer", true},
+    {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
+    {kClassIDTexture, kClassIDNamedObject, "Texture", true},
+    {kClassIDTexture2D, kClassIDTexture, "Texture2D", false},
+    {kClassIDScene, kClassIDLevelGameManager, "Scene", false},
+    {kClassIDRenderManager, kClassIDGlobalGameManager, "RenderManager", false},
+    {kClassIDMeshFilter, kClassIDComponent, "MeshFilter", false},
+    {kClassIDMesh, kClassIDNamedObject, "Mesh", false},
+    {kClassIDShader, kClassIDTextAsset, "Shader", false},
+    {kClassIDTextAsset, kClassIDNamedObject, "TextAsset", false},
+    {kClassIDRigidbody, kClassIDComponent, "Rigidbody", false},
+    {kClassIDPhysicsManager, kClassIDGlobalGameManager, "PhysicsManager", false},
+    {kClassIDCollider, kClassIDComponent, "Collider", true},
+    {kClassIDJoint, kClassIDComponent, "Joint", true},
+    {kClassIDHingeJoint, kClassIDJoint, "HingeJoint", false},
+    {kClassIDMeshCollider, kClassIDCollider, "MeshCollider", false},
+    {kClassIDBoxCollider, kClassIDCollider, "BoxCollider", false},
+    {kClassIDAnimationManager, kClassIDGlobalGameManager, "AnimationManager", false},
+    {kClassIDAnimationClip, kClassIDNamedObject, "AnimationClip", false},
+    {kClassIDConstantForce, kClassIDBehaviour, "ConstantForce", false},
+    {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
+    {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
+    {kClassIDAudioClip, kClassIDNamedObject, "AudioClip", false},
+    {kClassIDRenderTexture, kClassIDTexture, "RenderTexture", false},
+    {kClassIDMeshParticleEmitter, kClassIDParticleEmitter, "MeshParticleEmitter", false},
+    {kClassIDParticleEmitter, kClassIDComponent, "ParticleEmitter", true},
+    {kClassIDCubemap, kClassIDTexture2D, "Cubemap", false},
+    {kClassIDGUILayer, kClassIDBehaviour, "GUILayer", false},
+    {kClassIDScriptMapper, kClassIDGlobalGameManager, "ScriptMapper", false},
+    {kClassIDTrailRenderer, kClassIDRenderer, "TrailRenderer", false},
+    {kClassIDRenderSettings, kClassIDLevelGameManager, "RenderSettings", false},
+    {kClassIDLight, kClassIDBehaviour, "Light", false},
+    {kClassIDAnimation, kClassIDBehaviour, "Animation", false},
+    {kClassIDMonoBehaviour, kClassIDBehaviour, "MonoBehaviour", false},
+    {kClassIDMonoScript, kClassIDTextAsset, "MonoScript", false},
+    {kClassIDMonoManager, kClassIDGlobalGameManager, "MonoManager", false},
+    {kClassIDLineRenderer, kClassIDRenderer, "LineRenderer", false},
+    {kClassIDFlareLayer, kClassIDBehaviour, "FlareLayer", false},
+    {kClassIDNavMeshLayers, kClassIDGlobalGameManager, "NavMeshLayers", false},
+    {kClassIDHaloManager, kClassIDLevelGameManager, "HaloManager", false},
+    {kClassIDFont, kClassIDNamedObject, "Font", false},
+    {kClassIDGUITexture, kClassIDGUIElement, "GUITexture", false},
+    {kClassIDGUIText, kClassIDGUIElement, "GUIText", false},
+    {kClassIDGUIElement, kClassIDBehaviour, "GUIElement", true},
+    {kClassIDSphereCollider, kClassIDCollider, "SphereCollider", false},
+    {kClassIDCapsuleCollider, kClassIDCollider, "CapsuleCollider", false},
+    {kClassIDCharacterController, kClassIDCollider, "CharacterController", false},
+    {kClassIDNetworkView, kClassIDBehaviour, "NetworkView", false},
+    {kClassIDNetworkManager, kClassIDGlobalGameManager, "NetworkManager", false},
+    {kClassIDPreloadData, kClassIDNamedObject, "PreloadData", false},
+    {kClassIDMasterServerInterface, kClassIDGlobalGameManager, "MasterServerInterface", false},
+    {kClassIDLightmapSettings, kClassIDLevelGameManager, "LightmapSettings", false},
+    {kClassIDAudioBehaviour, kClassIDBehaviour, "AudioBehaviour", true},
+    {kClassIDNavMeshSettings, kClassIDLevelGameManager, "NavMeshSettings", false},
+    {kClassIDParticleSystem, kClassIDComponent, "ParticleSystem", false},
+    {kClassIDParticleSystemRenderer, kClassIDRenderer, "ParticleSystemRenderer", false},
+    {kClassIDLODGroup, kClassIDComponent, "LODGroup", false},
+};
+constexpr size_t kPendingClassCount = sizeof(kPendingClasses) / sizeof(kPendingClasses[0]);
+
+void RegisterPendingClassEntry(const PendingClassEntry& entry);
+
+// Bases register first. A base with its own register function (pending or
+// built) uses it; Object and GlobalGameManager have none of their own.
+void RegisterBaseClass(ClassID baseClassID)
+{
+    if (Object::ClassIDToRecord(baseClassID) != nullptr)
+        return;
+    if (ClassCallbackFunction registerBase = Object::GetRegisterClassFunction(baseClassID))
+        registerBase();
+    else if (baseClassID == kClassIDObject)
+        Object::RegisterObjectClass();
+    else if (baseClassID == kClassIDGlobalGameManager)
+        GlobalGameManager::RegisterClass();
+    else if (const PendingClassEntry* pendingBase = FindPendingClass(baseClassID))
+        RegisterPendingClassEntry(*pendingBase);
+}
+
+void RegisterPendingClassEntry(const PendingClassEntry& entry)
+{
+    RegisterBaseClass(entry.baseClassID);
+    Object::RegisterClass(entry.classID, entry.baseClassID, entry.name, 0, nullptr, entry.isAbstract);
+}
+
+// Register functions take no arguments: one per table row.
+template <size_t Index> void RegisterPendingClassAt()
+{
+    RegisterPendingClassEntry(kPendingClasses[Index]);
+}
+
+template <size_t... Indices>
+constexpr std::array<ClassCallbackFunction, sizeof...(Indices)> MakeRegisterFunctions(std::index_sequence<Indices...>)
+{
+    return {&RegisterPendingClassAt<Indices>...};
+}
+
+constexpr std::array<ClassCallbackFunction, kPendingClassCount> kRegisterFunctions =
+    MakeRegisterFunctions(std::make_index_sequence<kPendingClassCount>());
+} // namespace
+
+void RegisterPendingClasses()
+{
+    for (size_t index = 0; index < kPendingClassCount; ++index)
+        Object::RegisterClassIDCallbacks(kPendingClasses[index].classID, kRegisterFunctions[index], nullptr, nullptr);
+}
+
+const PendingClassEntry* FindPendingClass(ClassID classID)
+{
+    for (const PendingClassEntry& entry : kPendingClasses)
+    {
+        if (entry.classID == classID)
+            return &entry;
+    }
+    return nullptr;
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <vector>
+
+// How a scale (or a chain of scales) transforms: bits, ORed along a chain.
+enum TransformType
+{
+    kNoScaleTransform = 1,
+    kUniformScaleTransform = 2,
+    kNonUniformScaleTransform = 4,
+    // A mirroring scale: some component is 0 or below (locally), an odd number
+    // of negative components (in the world).
+    kOddNegativeScaleTransform = 8,
+};
+
+// The int payload of "OnTransformChanged". Descendants of the changed
+// transform receive the mask with kPositionChanged added.
+enum TransformChangeMask
+{
+    kPositionChanged = 1,
+    kRotationChanged = 2,
+    kScaleChanged = 8,
+    kParentingChanged = 32,
+    kPositionAndRotationChanged = kPositionChanged | kRotationChanged,
+    kPoseChanged = kPositionChanged | kRotationChanged | kScaleChanged,
+    kAllTransformChanged = kPoseChanged | kParentingChanged,
+};
+
+// Options of Transform::SetParent.
+enum SetParentOption
+{
+    kNoSetParentOption = 0,
+    // Keep the world position, rotation and scale across the re-parenting.
+    kWorldPositionStays = 1,
+};
+
+// The place of a game object in the scene: position, rotation and scale
+// relative to its father, and the father-children hierarchy. The
+// local-to-world matrix is cached per transform and rebuilt lazily, top-down
+// from the nearest cached ancestor. Every pose change tells the components of
+// the game object and of every descendant through "OnTransformChanged"
+// (when some component handles it) and clears the descendants' caches.
+// Positions are in the father's space, rotations unit quaternions, Euler
+// angles in degrees. Main thread only.
+class Transform : public Orvex::Component
+{
+    DECLARE_OBJECT_CLASS(Transform, Orvex::Component, kClassIDTransform, false)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    typedef std::vector<LazyPPtr<Transform>, STLAllocator<LazyPPtr<Transform>, kMemTransform>> TransformList;
+
+    Transform(MemLabel label, ObjectCreationMode mode);
+    ~Transform() override;
+
+    // Object
+    void AfterLoad(AfterLoadMode mode) override;
+    void CheckConsistency() override;
+    // Identity pose.
+    void Reset() override;
+    // Component
+    int GetSupportedMessages() override;
+
+    // Local pose. Every setter ends with SendTransformChanged.
+    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
+    void SetLocalPosition(const Vector3f& position);
+    const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
+    // Normalised (the identity for a length below 0.00001).
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalRotationUnnormalized(const Quaternionf& rotation);
+    const Vector3f& GetLocalScale() const { return m_LocalScale; }
+    void SetLocalScale(const Vector3f& scale);
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    // Degrees, each component between about -0.0057 and 359.994.
+    Vector3f GetLocalEulerAngles() const;
+    void SetLocalEulerAngles(const Vector3f& degrees);
+
+    // World pose, computed by walking the father chain (no cache).
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    void SetPosition(const Vector3f& position);
+    void SetPositionWithLocalOffset(const Vector3f& position, const Vector3f& localOffset);
+    void SetRotation(const Quaternionf& rotation);
+    void SetRotationUnnormalized(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    // Stores without any message and without touching a matrix cache: the
+    // physics write-back, which keeps the caches itself.
+    void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
+    // Angles in radians. RotateAroundLocal takes the axis in the father's
+    // space, RotateAround in world space; an axis with a squared length not
+    // above 0.00001 is ignored.
+    void RotateAroundLocal(const Vector3f& axis, float angle);
+    void RotateAround(const Vector3f& axis, float angle);
+
+    Vector3f TransformPoint(const Vector3f& point) const;
+    Vector3f InverseTransformPoint(const Vector3f& point) const;
+    // Rotation only; scale is ignored.
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    Vector3f InverseTransformDirection(const Vector3f& direction) const;
+
+    // The cached world matrix (filled on demand); returns its TransformType
+    // bits.
+    int GetLocalToWorldMatrix(Matrix4x4f& out) const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    // Computed without the cache.
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+    // The world scale (and shear) without rotation and translation when the
+    // world type is scaled, else the identity; returns the world type.
+    int GetWorldScaleMatrix(Matrix4x4f& out) const;
+    // For renderers. A non-uniformly scaled chain gives the unscaled world
+    // matrix with the scale in scaleMatrix (uniformScale 1); otherwise the
+    // full world matrix, an identity scaleMatrix and the product of the x
+    // scales. Computed without the cache; returns the world type.
+    int GetWorldMatrixAndScale(Matrix4x4f& world, Matrix4x4f& scaleMatrix, float& uniformScale) const;
+    Matrix3x3f GetWorldRotationAndScale() const;
+    // Takes the local scale from the world rotation-and-scale matrix m (shear
+    // is dropped).
+    void SetWorldRotationAndScale(const Matrix3x3f& m);
+    Matrix3x3f GetWorldScale() const;
+    Vector3f GetWorldScaleLossy() const;
+
+    // Hierarchy. Refuses (false, nothing changed) when either game object is
+    // being destroyed or newFather is this transform or one of its
+    // descendants; null makes the transform a root. See SetParentOption.
+    bool SetParent(Transform* newFather, int options);
+    // Erases this transform from its father's children only: the father link,
+    // the caches and the messages are left alone (hierarchy destruction).
+    void RemoveFromParent();
+    Transform* GetParent() const { return m_Father; }
+    int GetChildrenCount() const { return int(m_Children.size()); }
+    Transform& GetChild(int index) const { return *m_Children[index]; }
+    // Null when the child cannot be resolved.
+    Transform* GetChildPtr(int index) const { return m_Children[index]; }
+    const TransformList& GetChildrenInternal() const { return m_Children; }
+    Transform& GetRoot();
+    // The number of ancestors.
+    int GetDepth() const;
+    // True when transform is this one or one of its ancestors.
+    bool IsChildOf(const Transform& transform) const;
+    // The message to this game object, then depth first to every descendant's.
+    void SendMessageToHierarchy(const MessageIdentifier& message, MessageData data);
+
+    // Path lookup below this transform: "/"-separated child names compared
+    // byte for byte, ".." for the father; a leading "/" searches the active
+    // game objects instead. Null when nothing matches, for a null path, or
+    // when the lookup nests deeper than 2000 levels.
+    Transform* FindRelativeTransformWithPath(const char* path) const;
+    // The path begins with the game object's own name; the result must be
+    // active. rootOnly refuses a game object whose transform has a father.
+    static Transform* FindRelativeTransformWithPathForGameObject(const char* path, Orvex::GameObject& gameObject,
+                                                                 bool rootOnly);
+
+    // Clears the cache of this transform, tells the components of its game
+    // object (when one handles "OnTransformChanged") and recurses into the
+    // children with kPositionChanged added: depth first, a father's
+    // components before its children's.
+    void SendTransformChanged(int mask);
+    // Clears the cache of this transform and every descendant, silently.
+    void ClearMatrixCacheRecursive();
+    // The local type from the local scale; for code that writes the pose
+    // fields directly.
+    void RecalculateTransformType();
+    int GetLocalTransformType() const { return m_LocalType; }
+
+    static void RegisterClass();
+
+private:
+    // The local matrix: TR for an unscaled transform, else TRS.
+    void BuildLocalMatrix(Matrix4x4f& out) const;
+    // Settles bits ORed along the chain ending at this transform.
+    int DeriveWorldType(int bits) const;
+    // The world matrix by multiplying upwards until a cached ancestor, for
+    // chains deeper than the rebuild stack. Fills the cache; returns the raw
+    // bits.
+    int CalculateWorldMatrixByWalk() const;
+    Vector3f InverseTransformPointInFather(const Vector3f& point) const;
+
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
+    // Valid while m_HasCachedMatrix is set.
+    mutable Matrix4x4f m_CachedLocalToWorld;
+    mutable UInt8 m_CachedWorldType;
+    mutable UInt8 m_HasCachedMatrix;
+    UInt8 m_LocalType;
+    TransformList m_Children;
+    LazyPPtr<Transform> m_Father;
+};
+
+// Path lookup over the active game objects, tagged ones first; a leading "/"
+// accepts only root transforms.
+Transform* FindActiveTransformWithPath(const char* path);

@@ -1,0 +1,20 @@
+#include "Runtime/Misc/MiscRegistration.h"
+
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/NotificationManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+
+void RegisterMiscClasses()
+{
+    Object::RegisterClassIDCallbacks(kClassIDNotificationManager, &NotificationManager::RegisterClass, nullptr,
+                                     nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDPlayerSettings, &PlayerSettings::RegisterClass,
+                                     &PlayerSettings::InitializeClass, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDBuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDQualitySettings, &QualitySettings::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDAssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr);
+}

@@ -1,0 +1,21 @@
+#include "Runtime/Misc/RegisterAllClasses.h"
+
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PendingClassRegistration.h"
+#include "Runtime/GameCode/GameCodeRegistration.h"
+#include "Runtime/Input/InputRegistration.h"
+#include "Runtime/Misc/MiscRegistration.h"
+
+void RegisterAllClasses()
+{
+    RegisterMaximumClassID(kMaximumClassID);
+    // One call per area, in dependency order. Classes whose area is not built
+    // yet are registered by identity only, without a factory.
+    RegisterBaseClassesClasses();
+    RegisterMiscClasses();
+    RegisterInputClasses();
+    RegisterGameCodeClasses();
+    RegisterPendingClasses();
+}

@@ -1,0 +1,521 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include "Runtime/Serialize/FieldRenames.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PrintConsole.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+PersistentManager* gPersistentManager = nullptr;
+
+// The built-in resources file as the engine names it; it opens with the
+// option that skips the version check and hides every object it yields.
+const char kBuiltinResourcesPath[] = "library/orvex default resources";
+
+// Side files of a serialized file, by resource-image slot; only the last one
+// is streamed.
+const char* const kResourceImageExtensions[SerializedFile::kResourceImageSlots] = {"resG", "res", "resS"};
+const int kStreamedResourceImageSlot = 2;
+
+// IDs below this stay free for the objects of the main data file.
+const InstanceID kLowestReservedHighestID = 10000;
+
+bool PathLess(const std::pair<std::string, std::string>& entry, const std::string& path)
+{
+    return StrICmp(entry.first.c_str(), path.c_str()) < 0;
+}
+} // namespace
+
+PersistentManager* GetPersistentManager()
+{
+    return gPersistentManager;
+}
+
+// Construction -------------------------------------------------------------
+
+PersistentManager::PersistentManager(int options, int cachedBlocksPerFile)
+    : m_Remapper(OrvexNew<Remapper>(kMemSerialization)), m_CachedBlocksPerFile(cachedBlocksPerFile), m_Options(options),
+      m_IdentifierMapper(*this)
+{
+    gPersistentManager = this;
+    SetPersistentManagerInterface(this);
+    SetLocalIdentifierMapper(&m_IdentifierMapper);
+
+    // The type-name conversions are process-wide tables: one registration
+    // serves every manager made during the run.
+    static std::once_flag typeRenamesRegistered;
+    std::call_once(typeRenamesRegistered, &RegisterBuiltinTypeRenames);
+}
+
+PersistentManager::~PersistentManager()
+{
+    {
+        MutexAutoLock lock(m_FileMutex);
+        for (std::size_t index = 0; index < m_Streams.size(); ++index)
+            CloseSlot(int(index));
+        OrvexDelete(m_Remapper, kMemSerialization);
+        m_Remapper = nullptr;
+        if (gPersistentManager == this)
+            gPersistentManager = nullptr;
+    }
+    if (GetPersistentManagerInterface() == this)
+        SetPersistentManagerInterface(nullptr);
+    if (GetLocalIdentifierMapper() == &m_IdentifierMapper)
+        SetLocalIdentifierMapper(nullptr);
+}
+
+void PersistentManager::AddFileSlot()
+{
+    MutexAutoLock lock(m_FileMutex);
+    m_Streams.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+}
+
+// Index maps -----------------------------------------------------------------
+
+bool PersistentManager::FindInIndexMap(const IndexMap& map, SInt32 key, SInt32& value)
+{
+    IndexMap::const_iterator found = std::lower_bound(
+        map.begin(), map.end(), key, [](const std::pair<SInt32, SInt32>& entry, SInt32 k) { return entry.first < k; });
+    if (found == map.end() || found->first != key)
+        return false;
+    value = found->second;
+    return true;
+}
+
+void PersistentManager::InsertIntoIndexMap(IndexMap& map, SInt32 key, SInt32 value)
+{
+    IndexMap::iterator found = std::lower_bound(
+        map.begin(), map.end(), key, [](const std::pair<SInt32, SInt32>& entry, SInt32 k) { return entry.first < k; });
+    if (found != map.end() && found->first == key)
+        found->second = value;
+    else
+        map.insert(found, std::make_pair(key, value));
+}
+
+void PersistentManager::BuildIndexMaps(int fileIndex)
+{
+    // Copied: inserting a reference may add slots but never touches this file.
+    const SerializedFile::Externals externals = m_Streams[std::size_t(fileIndex)].stream->GetExternalRefs();
+    for (std::size_t external = 0; external < externals.size(); ++external)
+    {
+        const int globalIndex = InsertFileIdentifier(externals[external], true);
+        const SInt32 localFileID = SInt32(external + 1);
+        InsertIntoIndexMap(m_LocalToGlobal[std::size_t(fileIndex)], localFileID, globalIndex);
+        InsertIntoIndexMap(m_GlobalToLocal[std::size_t(fileIndex)], globalIndex, localFileID);
+    }
+    InsertIntoIndexMap(m_LocalToGlobal[std::size_t(fileIndex)], 0, fileIndex);
+    InsertIntoIndexMap(m_GlobalToLocal[std::size_t(fileIndex)], fileIndex, 0);
+}
+
+// Paths ----------------------------------------------------------------------
+
+void PersistentManager::SetPathRemap(const std::string& path, const std::string& target)
+{
+    MutexAutoLock lock(m_FileMutex);
+    std::vector<std::pair<std::string, std::string>>::iterator found =
+        std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, &PathLess);
+    const bool exists = found != m_PathRemap.end() && StrICmp(found->first.c_str(), path.c_str()) == 0;
+    if (target.empty())
+    {
+        if (exists)
+            m_PathRemap.erase(found);
+        return;
+    }
+    if (!exists)
+        m_PathRemap.insert(found, std::make_pair(path, target));
+}
+
+std::string PersistentManager::RemapToAbsolutePath(const std::string& path)
+{
+    MutexAutoLock lock(m_FileMutex);
+    std::vector<std::pair<std::string, std::string>>::const_iterator found =
+        std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, &PathLess);
+    if (found != m_PathRemap.end() && StrICmp(found->first.c_str(), path.c_str()) == 0)
+        return found->second;
+    return PathToAbsolutePath(path);
+}
+
+int PersistentManager::OptionsForPath(const std::string& path)
+{
+    return StrICmp(path.c_str(), kBuiltinResourcesPath) == 0 ? int(SerializedFile::kOptionBuiltinResources) : 0;
+}
+
+InstanceID PersistentManager::GetInstanceIDFromPathAndLocalID(const std::string& path, SInt32 localID)
+{
+    MutexAutoLock lock(m_FileMutex);
+    FileLocalID fileLocalID;
+    fileLocalID.fileIndex = InsertPathName(path, true);
+    fileLocalID.localIdentifierInFile = localID;
+    return m_Remapper->FileLocalIDToInstanceID(fileLocalID);
+}
+
+std::string PersistentManager::GetPathNameOfInstanceID(InstanceID instanceID)
+{
+    MutexAutoLock lock(m_FileMutex);
+    FileLocalID fileLocalID;
+    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+        return std::string();
+    return GetPathName(fileLocalID.fileIndex);
+}
+
+ClassID PersistentManager::GetClassIDOfLocalID(const std::string& path, SInt32 localID)
+{
+    MutexAutoLock lock(m_FileMutex);
+    SerializedFile* file = GetSerializedFileOfPath(path);
+    if (file == nullptr || !file->IsObjectAvailable(localID))
+        return kClassIDNone;
+    return file->GetClassIDOf(localID);
+}
+
+// Files ----------------------------------------------------------------------
+
+bool PersistentManager::IsSlotOpen(int fileIndex) const
+{
+    return fileIndex >= 0 && std::size_t(fileIndex) < m_Streams.size() &&
+           m_Streams[std::size_t(fileIndex)].stream != nullptr;
+}
+
+void PersistentManager::CloseSlot(int fileIndex)
+{
+    StreamSlot& slot = m_Streams[std::size_t(fileIndex)];
+    OrvexDelete(slot.stream, kMemSerialization);
+    slot.stream = nullptr;
+    for (ResourceImage*& image : slot.resourceImages)
+    {
+        OrvexDelete(image, kMemResource);
+        image = nullptr;
+    }
+    m_GlobalToLocal[std::size_t(fileIndex)].clear();
+    m_LocalToGlobal[std::size_t(fileIndex)].clear();
+}
+
+SerializedFile* PersistentManager::OpenSerializedFile(int fileIndex)
+{
+    MutexAutoLock lock(m_FileMutex);
+    if (fileIndex < 0 || std::size_t(fileIndex) >= m_Streams.size())
+        return nullptr;
+    if (IsSlotOpen(fileIndex))
+        return m_Streams[std::size_t(fileIndex)].stream;
+
+    const std::string path = GetPathName(fileIndex);
+    if (path.empty())
+        return nullptr;
+    const std::string absolute = RemapToAbsolutePath(path);
+    if (!IsFileCreated(absolute))
+        return nullptr;
+
+    StreamSlot& slot = m_Streams[std::size_t(fileIndex)];
+    slot.stream = OrvexNew<SerializedFile>(kMemSerialization);
+    for (int image = 0; image < SerializedFile::kResourceImageSlots; ++image)
+    {
+        const std::string imagePath = PathAddExtension(absolute, kResourceImageExtensions[image]);
+        if (IsFileCreated(imagePath))
+            slot.resourceImages[image] =
+                OrvexNew<ResourceImage>(kMemResource, imagePath, image == kStreamedResourceImageSlot);
+    }
+
+    if (!slot.stream->InitializeRead(absolute, slot.resourceImages, kSerializedFileCacheBlockSize,
+                                     std::size_t(m_CachedBlocksPerFile), OptionsForPath(path)))
+    {
+        CloseSlot(fileIndex);
+        return nullptr;
+    }
+    BuildIndexMaps(fileIndex);
+    return m_Streams[std::size_t(fileIndex)].stream;
+}
+
+SerializedFile* PersistentManager::GetSerializedFile(int fileIndex)
+{
+    if (fileIndex == -1)
+        return nullptr;
+    return OpenSerializedFile(fileIndex);
+}
+
+SerializedFile* PersistentManager::GetSerializedFileOfPath(const std::string& path)
+{
+    MutexAutoLock lock(m_FileMutex);
+    return GetSerializedFile(InsertPathName(path, true));
+}
+
+bool PersistentManager::IsFileOpen(const std::string& path)
+{
+    MutexAutoLock lock(m_FileMutex);
+    return IsSlotOpen(InsertPathName(path, false));
+}
+
+bool PersistentManager::LoadMemoryBlockStream(const std::string& path, unsigned char** blocks, std::size_t dataOffset,
+                                              std::size_t length)
+{
+    MutexAutoLock lock(m_FileMutex);
+    const int fileIndex = InsertPathName(path, true);
+    if (fileIndex == -1)
+        return false;
+    // Replacing an open file without closing it would leak it and its images.
+    if (IsSlotOpen(fileIndex))
+        CloseSlot(fileIndex);
+
+    StreamSlot& slot = m_Streams[std::size_t(fileIndex)];
+    slot.stream = OrvexNew<SerializedFile>(kMemSerialization);
+    const int options = OptionsForPath(path) | SerializedFile::kOptionLoadedFromFile;
+    if (!slot.stream->InitializeMemoryBlocks(RemapToAbsolutePath(path), blocks, length, dataOffset, options))
+    {
+        CloseSlot(fileIndex);
+        return false;
+    }
+    BuildIndexMaps(fileIndex);
+    {
+        MutexAutoLock streamLock(m_StreamSetMutex);
+        m_LoadedStreams.insert(path);
+    }
+    return true;
+}
+
+bool PersistentManager::IsStreamLoaded(const std::string& path)
+{
+    MutexAutoLock lock(m_StreamSetMutex);
+    return m_LoadedStreams.count(path) != 0;
+}
+
+void PersistentManager::UnloadStream(const std::string& path)
+{
+    MutexAutoLock lock(m_FileMutex);
+    const int fileIndex = InsertPathName(path, false);
+    if (!IsSlotOpen(fileIndex))
+        return;
+    CloseSlot(fileIndex);
+    MutexAutoLock streamLock(m_StreamSetMutex);
+    m_LoadedStreams.erase(path);
+}
+
+void PersistentManager::UnloadNonDirtyStreams()
+{
+    MutexAutoLock lock(m_FileMutex);
+    int closed = 0;
+    int kept = 0;
+    for (std::size_t index = 0; index < m_Streams.size(); ++index)
+    {
+        if (m_Streams[index].stream == nullptr)
+            continue;
+        if (m_Streams[index].stream->IsMemoryStream())
+        {
+            ++kept;
+            continue;
+        }
+        CloseSlot(int(index));
+        ++closed;
+    }
+    PrintConsole(
+        "Unloading %d Unused Serialized files (Serialized files now loaded: %d / Dirty serialized files: %d)\n", closed,
+        kept, 0);
+}
+
+// Objects --------------------------------------------------------------------
+
+void PersistentManager::ReadFromFile(SerializedFile& file, const FileLocalID& fileLocalID, InstanceID instanceID,
+                                     Object*& object)
+{
+    m_ActiveFiles.push_back(fileLocalID.fileIndex);
+    file.ReadObject(fileLocalID.localIdentifierInFile, instanceID, kCreateObjectDefault, true, nullptr, nullptr,
+                    object);
+    m_ActiveFiles.pop_back();
+}
+
+Object* PersistentManager::ReadObject(InstanceID instanceID)
+{
+    MutexAutoLock lock(m_FileMutex);
+    if (Object* integrated = IntegrateThreadedObject(instanceID))
+        return integrated;
+    // A second object under a live ID would corrupt the instance-ID table.
+    if (Object* live = Object::LookupInstanceID(instanceID))
+        return live;
+
+    FileLocalID fileLocalID;
+    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+        return nullptr;
+    SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex);
+    if (file == nullptr)
+        return nullptr;
+
+    Object* object = nullptr;
+    ReadFromFile(*file, fileLocalID, instanceID, object);
+    if (object != nullptr)
+        object->AfterLoad(kAfterLoadFromDisk);
+    return object;
+}
+
+Object* PersistentManager::ReadObjectThreaded(InstanceID)
+{
+    return nullptr;
+}
+
+bool PersistentManager::ReloadFromDisk(Object* object)
+{
+    if (object == nullptr)
+        return false;
+    MutexAutoLock lock(m_FileMutex);
+    FileLocalID fileLocalID;
+    if (!m_Remapper->InstanceIDToFileLocalID(object->GetInstanceID(), fileLocalID))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", object->GetInstanceID());
+        return false;
+    }
+    SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex);
+    if (file == nullptr)
+    {
+        ErrorStringObject("Trying to reload asset but can't find object on disk", object->GetInstanceID());
+        return false;
+    }
+    ReadFromFile(*file, fileLocalID, object->GetInstanceID(), object);
+    object->AfterLoad(kAfterLoadFromDisk);
+    return true;
+}
+
+void PersistentManager::MarkObjectDestroyedInFile(InstanceID instanceID)
+{
+    MutexAutoLock lock(m_FileMutex);
+    FileLocalID fileLocalID;
+    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+        return;
+    if (SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex))
+        file->MarkObjectDestroyed(fileLocalID.localIdentifierInFile);
+}
+
+void PersistentManager::MakeObjectUnpersistent(InstanceID instanceID, int mode)
+{
+    Object* object = Object::LookupInstanceID(instanceID);
+    if (object != nullptr && !object->IsPersistent())
+        return;
+
+    MutexAutoLock lock(m_FileMutex);
+    if (mode == 1 || mode == 2)
+        MarkObjectDestroyedInFile(instanceID);
+    m_Remapper->Remove(instanceID);
+    if (object != nullptr)
+        object->SetIsPersistent(false);
+}
+
+bool PersistentManager::IsInstanceIDLoadable(InstanceID instanceID)
+{
+    MutexAutoLock lock(m_FileMutex);
+    if (IsBeingLoadedThreaded(instanceID))
+        return true;
+    FileLocalID fileLocalID;
+    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+        return false;
+    SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex);
+    if (file == nullptr || !file->IsObjectAvailable(fileLocalID.localIdentifierInFile))
+        return false;
+    // A class without a factory (abstract, or not built) cannot be produced.
+    const Object::ClassRecord* record = Object::ClassIDToRecord(file->GetClassIDOf(fileLocalID.localIdentifierInFile));
+    return record != nullptr && !record->isAbstract && record->factory != nullptr;
+}
+
+void PersistentManager::ReserveLowInstanceIDs()
+{
+    MutexAutoLock lock(m_FileMutex);
+    if (m_Remapper->GetHighestInstanceID() < kLowestReservedHighestID)
+        m_Remapper->SetHighestInstanceID(kLowestReservedHighestID);
+    Object::MoveRunTimeIDCounterBelow();
+}
+
+// Reference conversion ---------------------------------------------------------
+
+int PersistentManager::GetActiveFileIndex() const
+{
+    if (m_ActiveFiles.empty())
+        return -1;
+    const int activeFile = m_ActiveFiles.back();
+    return activeFile >= 0 && std::size_t(activeFile) < m_Streams.size() ? activeFile : -1;
+}
+
+void PersistentManager::LocalIdentifierInActiveFileToInstanceID(const LocalObjectIdentifier& identifier,
+                                                                InstanceID& instanceID)
+{
+    instanceID = 0;
+    const int activeFile = GetActiveFileIndex();
+    if (identifier.localIdentifierInFile == 0 || activeFile == -1)
+        return;
+    FileLocalID fileLocalID;
+    fileLocalID.localIdentifierInFile = identifier.localIdentifierInFile;
+    if (identifier.localSerializedFileIndex == 0)
+        fileLocalID.fileIndex = activeFile;
+    else if (!FindInIndexMap(m_LocalToGlobal[std::size_t(activeFile)], identifier.localSerializedFileIndex,
+                             fileLocalID.fileIndex))
+        return;
+    instanceID = m_Remapper->FileLocalIDToInstanceID(fileLocalID);
+}
+
+void PersistentManager::InstanceIDToLocalIdentifierInActiveFile(InstanceID instanceID,
+                                                                LocalObjectIdentifier& identifier)
+{
+    identifier = LocalObjectIdentifier();
+    const int activeFile = GetActiveFileIndex();
+    FileLocalID fileLocalID;
+    if (instanceID == 0 || activeFile == -1 || !m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+        return;
+    SInt32 localFileID = 0;
+    if (!FindInIndexMap(m_GlobalToLocal[std::size_t(activeFile)], fileLocalID.fileIndex, localFileID))
+    {
+        SerializedFile* file = GetSerializedFile(activeFile);
+        if (file == nullptr)
+            return;
+        file->AppendExternal(GetFileIdentifier(fileLocalID.fileIndex));
+        localFileID = SInt32(file->GetExternalRefs().size());
+        InsertIntoIndexMap(m_LocalToGlobal[std::size_t(activeFile)], localFileID, fileLocalID.fileIndex);
+        InsertIntoIndexMap(m_GlobalToLocal[std::size_t(activeFile)], fileLocalID.fileIndex, localFileID);
+    }
+    identifier.localSerializedFileIndex = localFileID;
+    identifier.localIdentifierInFile = fileLocalID.localIdentifierInFile;
+}
+
+LocalObjectIdentifier PersistentManager::IdentifierMapper::InstanceIDToLocalIdentifier(InstanceID instanceID)
+{
+    LocalObjectIdentifier identifier;
+    m_Manager.InstanceIDToLocalIdentifierInActiveFile(instanceID, identifier);
+    return identifier;
+}
+
+InstanceID PersistentManager::IdentifierMapper::LocalIdentifierToInstanceID(const LocalObjectIdentifier& identifier)
+{
+    InstanceID instanceID = 0;
+    m_Manager.LocalIdentifierInActiveFileToInstanceID(identifier, instanceID);
+    return instanceID;
+}
+
+PersistentManager::ActiveFileScope::ActiveFileScope(PersistentManager& manager, int fileIndex) : m_Manager(manager)
+{
+    m_Manager.m_FileMutex.Lock();
+    m_Manager.m_ActiveFiles.push_back(fileIndex);
+}
+
+PersistentManager::ActiveFileScope::~ActiveFileScope()
+{
+    m_Manager.m_ActiveFiles.pop_back();
+    m_Manager.m_FileMutex.Unlock();
+}
+
+// Threaded loading hooks -------------------------------------------------------
+
+Object* PersistentManager::IntegrateThreadedObject(InstanceID)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    return nullptr;
+}
+
+bool PersistentManager::IsBeingLoadedThreaded(InstanceID)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    return false;
+}

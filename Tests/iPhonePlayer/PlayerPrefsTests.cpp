@@ -1,0 +1,342 @@
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+
+#include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Tests/Utilities/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<UInt8> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<UInt8>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<UInt8>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// CRC-32 as the file stores it, to make damaged files that pass the checksum.
+UInt32 Crc32(const UInt8* data, size_t size)
+{
+    UInt32 crc = 0xFFFFFFFFu;
+    for (size_t index = 0; index < size; ++index)
+    {
+        crc ^= data[index];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void Reseal(std::vector<UInt8>& bytes)
+{
+    const UInt32 crc = Crc32(bytes.data(), bytes.size() - 4);
+    for (int index = 0; index < 4; ++index)
+        bytes[bytes.size() - 4 + size_t(index)] = UInt8(crc >> (8 * index));
+}
+
+void PutUInt32(std::vector<UInt8>& bytes, size_t offset, UInt32 value)
+{
+    for (int index = 0; index < 4; ++index)
+        bytes[offset + size_t(index)] = UInt8(value >> (8 * index));
+}
+
+PlayerPrefs::ValueMap SampleValues()
+{
+    PlayerPrefs::ValueMap values;
+    values["OrvexGraphicsQuality"] = PlayerPrefs::Value(SInt32(4));
+    values["negative"] = PlayerPrefs::Value(SInt32(-2147483647 - 1));
+    values["volume"] = PlayerPrefs::Value(0.75F);
+    values["name"] = PlayerPrefs::Value(std::string("Zo\xC3\xAB\0x", 5));
+    values[""] = PlayerPrefs::Value(std::string());
+    return values;
+}
+
+TEST(PlayerPrefsTest, ReadsAreStrictAboutTheStoredType)
+{
+    PlayerPrefs store;
+    EXPECT_TRUE(store.SetFloat("f", 1.5F));
+    EXPECT_TRUE(store.SetInt("i", 3));
+    EXPECT_TRUE(store.SetString("s", "7"));
+
+    EXPECT_EQ(store.GetInt("f", 7), 7);
+    EXPECT_EQ(store.GetFloat("i", 0.5F), 0.5F);
+    EXPECT_EQ(store.GetInt("s", 9), 9);
+    EXPECT_EQ(store.GetString("i", "none"), "none");
+    EXPECT_EQ(store.GetFloat("f", 0.0F), 1.5F);
+    EXPECT_EQ(store.GetInt("i", 0), 3);
+    EXPECT_EQ(store.GetString("s", ""), "7");
+    EXPECT_EQ(store.GetInt("missing", -4), -4);
+
+    // A set replaces the value whatever its type.
+    store.SetString("i", "text");
+    EXPECT_EQ(store.GetInt("i", 0), 0);
+    EXPECT_EQ(store.GetString("i", ""), "text");
+}
+
+TEST(PlayerPrefsTest, HasKeyAndDeleteKey)
+{
+    PlayerPrefs store;
+    store.SetInt("a", 1);
+    EXPECT_TRUE(store.HasKey("a"));
+    EXPECT_FALSE(store.HasKey("A"));
+    store.DeleteKey("a");
+    store.DeleteKey("never there");
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_EQ(store.GetInt("a", 5), 5);
+    // A memory-only store has nothing to write.
+    EXPECT_TRUE(store.Synchronize());
+    EXPECT_EQ(store.GetPath(), "");
+}
+
+TEST(PlayerPrefsTest, TheProcessWideCallsUseTheInstalledStore)
+{
+    PlayerPrefs store;
+    PlayerPrefs* previous = SetPlayerPrefs(&store);
+    EXPECT_TRUE(PlayerPrefsSetInt("k", 12));
+    EXPECT_TRUE(PlayerPrefsSetFloat("f", 2.5F));
+    EXPECT_TRUE(PlayerPrefsSetString("s", "x"));
+    EXPECT_EQ(&GetPlayerPrefs(), &store);
+    EXPECT_EQ(store.GetInt("k", 0), 12);
+    EXPECT_EQ(PlayerPrefsGetInt("k"), 12);
+    EXPECT_EQ(PlayerPrefsGetFloat("f"), 2.5F);
+    EXPECT_EQ(PlayerPrefsGetString("s"), "x");
+    EXPECT_EQ(PlayerPrefsGetInt("missing", 3), 3);
+    EXPECT_TRUE(PlayerPrefsHasKey("k"));
+    PlayerPrefsDeleteKey("k");
+    EXPECT_FALSE(PlayerPrefsHasKey("k"));
+    PlayerPrefsSynchronize();
+    EXPECT_EQ(SetPlayerPrefs(previous), &store);
+}
+
+TEST(PlayerPrefsTest, EncodeDecodeRoundTrip)
+{
+    const PlayerPrefs::ValueMap values = SampleValues();
+    const std::vector<UInt8> bytes = PlayerPrefs::Encode(values);
+    PlayerPrefs::ValueMap decoded;
+    std::string error;
+    ASSERT_TRUE(PlayerPrefs::Decode(bytes.data(), bytes.size(), decoded, error)) << error;
+    EXPECT_EQ(decoded, values);
+    EXPECT_EQ(PlayerPrefs::Encode(decoded), bytes);
+    ASSERT_EQ(std::memcmp(bytes.data(), "OPRF", 4), 0);
+}
+
+struct DamageCase
+{
+    const char* what;
+    void (*damage)(std::vector<UInt8>& bytes);
+    const char* reason;
+};
+
+const DamageCase kDamage[] = {
+    {"magic", [](std::vector<UInt8>& bytes) { bytes[0] = 'X'; }, "magic"},
+    {"version",
+     [](std::vector<UInt8>& bytes)
+     {
+         PutUInt32(bytes, 4, 2);
+         Reseal(bytes);
+     },
+     "version"},
+    {"flipped byte", [](std::vector<UInt8>& bytes) { bytes[20] ^= 0x01; }, "checksum"},
+    {"huge count",
+     [](std::vector<UInt8>& bytes)
+     {
+         PutUInt32(bytes, 8, 0x7FFFFFFF);
+         Reseal(bytes);
+     },
+     "entry count"},
+    {"key length past the end",
+     [](std::vector<UInt8>& bytes)
+     {
+         // The first entry's key length.
+         PutUInt32(bytes, 13, 0xFFFFFFF0u);
+         Reseal(bytes);
+     },
+     "past the end"},
+    {"unknown type",
+     [](std::vector<UInt8>& bytes)
+     {
+         bytes[12] = 9;
+         Reseal(bytes);
+     },
+     "unknown value type"},
+    {"trailing bytes",
+     [](std::vector<UInt8>& bytes)
+     {
+         bytes.insert(bytes.end() - 4, 3, UInt8(0));
+         Reseal(bytes);
+     },
+     "follow the last entry"},
+    {"duplicate key",
+     [](std::vector<UInt8>& bytes)
+     {
+         // Two entries with the same key "a".
+         PlayerPrefs::ValueMap one;
+         one["a"] = PlayerPrefs::Value(SInt32(1));
+         std::vector<UInt8> single = PlayerPrefs::Encode(one);
+         std::vector<UInt8> entry(single.begin() + 12, single.end() - 4);
+         bytes = std::vector<UInt8>(single.begin(), single.begin() + 12);
+         PutUInt32(bytes, 8, 2);
+         bytes.insert(bytes.end(), entry.begin(), entry.end());
+         bytes.insert(bytes.end(), entry.begin(), entry.end());
+         bytes.insert(bytes.end(), 4, UInt8(0));
+         Reseal(bytes);
+     },
+     "twice"},
+};
+
+TEST(PlayerPrefsTest, DamagedDataIsRejectedNamingTheFailedCheck)
+{
+    const std::vector<UInt8> good = PlayerPrefs::Encode(SampleValues());
+    for (const DamageCase& entry : kDamage)
+    {
+        SCOPED_TRACE(entry.what);
+        std::vector<UInt8> bytes = good;
+        entry.damage(bytes);
+        PlayerPrefs::ValueMap decoded;
+        decoded["stale"] = PlayerPrefs::Value(SInt32(1));
+        std::string error;
+        EXPECT_FALSE(PlayerPrefs::Decode(bytes.data(), bytes.size(), decoded, error));
+        EXPECT_NE(error.find(entry.reason), std::string::npos) << error;
+        EXPECT_TRUE(decoded.empty());
+    }
+}
+
+TEST(PlayerPrefsTest, EveryTruncationIsRejected)
+{
+    const std::vector<UInt8> good = PlayerPrefs::Encode(SampleValues());
+    for (size_t size = 0; size < good.size(); ++size)
+    {
+        PlayerPrefs::ValueMap decoded;
+        std::string error;
+        EXPECT_FALSE(PlayerPrefs::Decode(good.data(), size, decoded, error)) << size;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+class PlayerPrefsFileTest : public TemporaryFolderTest
+{
+protected:
+    std::string PrefsPath() const { return Path("Preferences/player.prefs"); }
+
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("Preferences")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(PlayerPrefsFileTest, SynchronizeWritesAFileThatReadsBack)
+{
+    {
+        PlayerPrefs store(PrefsPath());
+        for (const auto& entry : SampleValues())
+        {
+            if (const SInt32* value = std::get_if<SInt32>(&entry.second))
+                store.SetInt(entry.first, *value);
+            else if (const float* number = std::get_if<float>(&entry.second))
+                store.SetFloat(entry.first, *number);
+            else
+                store.SetString(entry.first, std::get<std::string>(entry.second));
+        }
+        // Nothing reaches the disk before Synchronize.
+        EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
+        ASSERT_TRUE(store.Synchronize());
+    }
+    // The folder was made; only the file is left in it (no temporary file).
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"player.prefs"});
+    EXPECT_EQ(ReadBytes(PrefsPath()), PlayerPrefs::Encode(SampleValues()));
+
+    PlayerPrefs reread(PrefsPath());
+    EXPECT_EQ(reread.GetInt("OrvexGraphicsQuality", 0), 4);
+    EXPECT_EQ(reread.GetInt("negative", 0), -2147483647 - 1);
+    EXPECT_EQ(reread.GetFloat("volume", 0.0F), 0.75F);
+    EXPECT_EQ(reread.GetString("name", ""), std::string("Zo\xC3\xAB\0x", 5));
+    EXPECT_TRUE(reread.HasKey(""));
+
+    // A later save replaces the file as a whole.
+    reread.DeleteKey("volume");
+    reread.SetInt("OrvexGraphicsQuality", 1);
+    ASSERT_TRUE(reread.Synchronize());
+    PlayerPrefs third(PrefsPath());
+    EXPECT_FALSE(third.HasKey("volume"));
+    EXPECT_EQ(third.GetInt("OrvexGraphicsQuality", 0), 1);
+    EXPECT_EQ(FolderEntries().size(), 1u);
+}
+
+TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
+{
+    // A folder standing where the file belongs makes the final rename fail.
+    std::filesystem::create_directories(Path("Preferences/player.prefs/inside"));
+    LogCapture log;
+    PlayerPrefs store(PrefsPath());
+    ASSERT_EQ(log.Get().size(), 1u);
+    EXPECT_NE(log.Get()[0].find("Could not read the player preferences file"), std::string::npos);
+
+    store.SetInt("a", 1);
+    EXPECT_FALSE(store.Synchronize());
+    ASSERT_EQ(log.Get().size(), 2u);
+    EXPECT_NE(log.Get()[1].find("renaming the file failed"), std::string::npos) << log.Get()[1];
+    // The temporary file is gone.
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"player.prefs"});
+
+    std::filesystem::remove_all(Path("Preferences/player.prefs"));
+    EXPECT_TRUE(store.Synchronize());
+    EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("a", 0), 1);
+}
+
+TEST_F(PlayerPrefsFileTest, ADamagedFileReadsAsEmptyWithOneLogLine)
+{
+    std::filesystem::create_directories(Path("Preferences"));
+    std::vector<UInt8> bytes = PlayerPrefs::Encode(SampleValues());
+    bytes[bytes.size() / 2] ^= 0xFF;
+    WriteBytes(PrefsPath(), bytes);
+
+    LogCapture log;
+    PlayerPrefs store(PrefsPath());
+    EXPECT_FALSE(store.HasKey("OrvexGraphicsQuality"));
+    ASSERT_EQ(log.Get().size(), 1u);
+    EXPECT_NE(log.Get()[0].find("is damaged (the file's checksum does not match its contents)"), std::string::npos)
+        << log.Get()[0];
+
+    // Nothing changed: the damaged file is left as it is until a value is set.
+    EXPECT_TRUE(store.Synchronize());
+    EXPECT_EQ(ReadBytes(PrefsPath()), bytes);
+    store.SetInt("fresh", 2);
+    EXPECT_TRUE(store.Synchronize());
+    EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("fresh", 0), 2);
+}
+
+TEST_F(PlayerPrefsFileTest, AMissingFileIsAnEmptyStoreWithoutALogLine)
+{
+    LogCapture log;
+    PlayerPrefs store(PrefsPath());
+    EXPECT_FALSE(store.HasKey("anything"));
+    EXPECT_TRUE(log.Get().empty());
+    EXPECT_TRUE(store.Synchronize());
+    EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
+}
+
+TEST_F(PlayerPrefsFileTest, TheDefaultStoreLivesInTheLibraryFolder)
+{
+    SetPlatformRoot(m_Folder);
+    PlayerPrefs* installed = SetPlayerPrefs(nullptr);
+    EXPECT_EQ(GetPlayerPrefs().GetPath(), Path("Library/Preferences/player.prefs"));
+    SetPlayerPrefs(installed);
+    SetPlatformRoot("");
+}
+} // namespace
