@@ -61,7 +61,7 @@ struct StoredInputManager
 
 std::vector<unsigned char> WriteStored(StoredInputManager& stored)
 {
-    MemoryCacheWriter sink;
+    TestBytesWriter sink;
     BinaryWriteTransfer transfer;
     transfer.SetupWrite(sink, kNoTransferInstructionFlags);
     stored.Transfer(transfer);
@@ -71,7 +71,7 @@ std::vector<unsigned char> WriteStored(StoredInputManager& stored)
 
 StoredInputManager ReadStored(const std::vector<unsigned char>& bytes)
 {
-    MemoryCacheReader source(bytes);
+    TestBytesReader source(bytes);
     BinaryReadTransfer transfer;
     transfer.SetupRead(source, 0, bytes.size(), kNoTransferInstructionFlags);
     StoredInputManager stored;
