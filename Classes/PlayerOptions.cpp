@@ -7,25 +7,27 @@
 
 namespace
 {
-bool ParseFrameCount(const char* text, int& frames)
+// A whole number from 0 to INT_MAX.
+bool ParseCount(const char* text, int& count)
 {
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT_MAX)
         return false;
-    frames = static_cast<int>(value);
+    count = static_cast<int>(value);
     return true;
 }
 } // namespace
 
 const char* PlayerUsageText()
 {
-    return "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR]\n";
+    return "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR] [--load-level N [--at-frame K]]\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
 {
+    bool atFrameGiven = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -45,9 +47,27 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         }
         else if (std::strcmp(argument, "--frames") == 0)
         {
-            if (!hasValue || !ParseFrameCount(argv[i + 1], options.frames))
+            if (!hasValue || !ParseCount(argv[i + 1], options.frames))
             {
                 error = "The option --frames needs a whole number of frames, 0 or more.";
+                return false;
+            }
+            ++i;
+        }
+        else if (std::strcmp(argument, "--load-level") == 0)
+        {
+            if (!hasValue || !ParseCount(argv[i + 1], options.loadLevel))
+            {
+                error = "The option --load-level needs a level index, 0 or more.";
+                return false;
+            }
+            ++i;
+        }
+        else if (std::strcmp(argument, "--at-frame") == 0)
+        {
+            if (!hasValue || !ParseCount(argv[i + 1], options.loadLevelAtFrame))
+            {
+                error = "The option --at-frame needs a whole frame number, 0 or more.";
                 return false;
             }
             ++i;
@@ -57,6 +77,13 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             error = std::string("Unknown option '") + argument + "'.";
             return false;
         }
+        if (std::strcmp(argument, "--at-frame") == 0)
+            atFrameGiven = true;
+    }
+    if (atFrameGiven && options.loadLevel < 0)
+    {
+        error = "The option --at-frame needs --load-level.";
+        return false;
     }
     return true;
 }

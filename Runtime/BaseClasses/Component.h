@@ -45,6 +45,9 @@ public:
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
     InstanceID GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
+    // Cloning and loading internals: stores the link only. The game object's
+    // component list is not touched and nobody is told.
+    void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
     // Has a game object and that game object is active.
     bool IsActive() const;
 

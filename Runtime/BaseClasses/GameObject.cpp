@@ -227,6 +227,14 @@ void GameObject::AddComponentInternal(Component* component)
     SetSupportedMessagesDirty();
 }
 
+void GameObject::AppendComponentInternal(ClassID classID, Component* component)
+{
+    ComponentPair pair;
+    pair.classID = classID;
+    pair.component = component;
+    m_Component.push_back(pair);
+}
+
 void GameObject::RemoveComponentAtIndex(int index)
 {
     Assert(index >= 0 && index < GetComponentCount());

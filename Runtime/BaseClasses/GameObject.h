@@ -91,6 +91,9 @@ public:
     // component (again, also where the state did not change).
     void SetActiveRecursively(bool state);
     bool IsActive() const { return m_IsActive != 0; }
+    // Cloning and loading internals: stores the flag only. No component is
+    // told and the active lists are not touched (AfterLoad relinks).
+    void SetActiveFlagInternal(bool active) { m_IsActive = active ? 1 : 0; }
 
     // Appends the component without any rule check (AddComponent applies the
     // rules), wires it up and tells it (AfterLoad with 8 or 0,
@@ -107,6 +110,11 @@ public:
     // Null when the reference cannot be resolved.
     Component* GetComponentPtrAtIndex(int index) const;
     const Container& GetComponentContainerInternal() const { return m_Component; }
+    // Cloning and loading internals: appends the pair as it stands (component
+    // may be null). Nothing else happens: the component's own link, its hide
+    // flags, AfterLoad, "OnDidAddComponent" and the supported-messages mask
+    // are left to the caller.
+    void AppendComponentInternal(ClassID classID, Component* component);
     // -1 when the component is not in the list.
     int GetComponentIndex(const Component* component) const;
     // The first component whose class derives from classID, in list order.

@@ -84,6 +84,23 @@ Object* ScriptingHostInterface::FindScriptByClassName(const std::string& /*class
     return nullptr;
 }
 
+void ScriptingHostInterface::FullManagedCollection()
+{
+}
+
+void ScriptingHostInterface::ClearCachedGUILayouts()
+{
+}
+
+void ScriptingHostInterface::RebuildMonoInstance(Object* /*behaviour*/)
+{
+}
+
+bool ScriptingHostInterface::WillUnloadBehaviour(Object* /*behaviour*/)
+{
+    return true;
+}
+
 ScriptingHostInterface* GetScriptingHost()
 {
     return gScriptingHost;

@@ -91,6 +91,24 @@ public:
     // when it has none.
     virtual Object* FindScriptByClass(ScriptingClassPtr klass);
     virtual Object* FindScriptByClassName(const std::string& className);
+
+    // The unused-asset collector's managed pass. The defaults answer as a
+    // host whose managed heap holds nothing of its own.
+
+    // A full collection of the managed heap, now (default: nothing).
+    virtual void FullManagedCollection();
+    // Calls GUILayoutUtility.ClearCachedLayouts when the scripting manager
+    // found that method; a managed exception is logged, not passed on
+    // (default: nothing).
+    virtual void ClearCachedGUILayouts();
+    // Gives a script behaviour (class 114) whose managed instance was
+    // collected a new one of its script's class (default: nothing).
+    virtual void RebuildMonoInstance(Object* behaviour);
+    // Before a script behaviour is unloaded: a behaviour script gets its
+    // disable callbacks; true when the behaviour may be deleted, which is
+    // when it has no script or no managed instance, or its managed instance
+    // is still bound to it afterwards (default: true).
+    virtual bool WillUnloadBehaviour(Object* behaviour);
 };
 
 // The installed host, or null before the scripting host starts (and after it

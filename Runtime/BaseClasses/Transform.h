@@ -142,6 +142,12 @@ public:
     // Null when the child cannot be resolved.
     Transform* GetChildPtr(int index) const { return m_Children[index]; }
     const TransformList& GetChildrenInternal() const { return m_Children; }
+    // Cloning and loading internals: the children list and the father link as
+    // stored. Each side of a link is written alone (the caller wires the
+    // other), with no matrix-cache clearing and no message: meant for
+    // transforms that have no cached matrix yet (just produced or being read).
+    TransformList& GetChildrenInternal() { return m_Children; }
+    void SetParentInternal(Transform* father) { m_Father = father; }
     Transform& GetRoot();
     // The number of ancestors.
     int GetDepth() const;

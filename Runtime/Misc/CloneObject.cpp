@@ -12,8 +12,9 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 #include <algorithm>
-#include <set>
+#include <functional>
 #include <string>
+#include <unordered_set>
 
 using Orvex::Component;
 using Orvex::GameObject;
@@ -25,40 +26,20 @@ CloneScriptFunction gCloneScriptFunction = nullptr;
 // Room the table reserves before collecting.
 const std::size_t kInitialClonePairs = 64;
 
-// Transfer flags of the copy. The hierarchy links (a game object's component
-// list, a component's game object, a transform's children and father) travel
-// with the data and are remapped like every other reference: every link
-// inside a cloned hierarchy names a cloned object, so after remapping the
-// copies are wired to each other exactly as their sources are. The one link
-// that leaves the hierarchy, the root transform's father, is cut (see
-// LinkRemapFunctor): a game object and a transform hold nothing but links.
-const int kCloneCopyFlags = kNoTransferInstructionFlags;
+// Every transfer of the copy leaves the hierarchy links out of the stream and
+// out of remapping: the clones were wired to each other while they were
+// produced, and that wiring must survive the copy.
+const int kCloneTransferFlags = kIsCloningObject;
 
 bool LessBySource(const CloneRemapTable::Pair& pair, InstanceID source)
 {
     return pair.first < source;
 }
 
-// The functor for clones whose every reference is a hierarchy link (game
-// objects and transforms): the table's mapping, except that the listed IDs
-// (the root's father, components and children that could not be cloned)
-// become null.
-class LinkRemapFunctor : public GenerateIDFunctor
+bool PairLessBySource(const CloneRemapTable::Pair& left, const CloneRemapTable::Pair& right)
 {
-public:
-    LinkRemapFunctor(const CloneRemapTable& table, const std::set<InstanceID>& cut) : m_Table(table), m_Cut(cut) {}
-    InstanceID GenerateInstanceID(InstanceID instanceID, int) override
-    {
-        if (m_Cut.count(instanceID) != 0)
-            return 0;
-        const InstanceID clone = m_Table.FindClone(instanceID);
-        return clone != 0 ? clone : instanceID;
-    }
-
-private:
-    const CloneRemapTable& m_Table;
-    const std::set<InstanceID>& m_Cut;
-};
+    return left.first < right.first;
+}
 
 GameObject* FindGameObject(Object& object)
 {
@@ -69,82 +50,112 @@ GameObject* FindGameObject(Object& object)
     return nullptr;
 }
 
-// Produces one object of the source's class under a new run-time ID and
-// records the pair.
-Object* ProduceClone(Object& source, CloneRemapTable& table)
+// Produces the clones of one collection in production order and wires the
+// hierarchy links between them.
+class CloneCollector
 {
-    Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
-    if (clone == nullptr)
-        return nullptr;
-    if (source.GetClassID() == kClassIDMonoBehaviour && gCloneScriptFunction != nullptr)
-        gCloneScriptFunction(source, *clone);
-    table.Insert(source.GetInstanceID(), clone->GetInstanceID());
-    return clone;
-}
+public:
+    CloneCollector() { m_Pairs.reserve(kInitialClonePairs); }
 
-// The game object, then its components in list order. Components that cannot
-// be produced are remembered so that the clone's list holds null for them.
-void ProduceGameObjectAndComponents(GameObject& source, CloneRemapTable& table, std::set<InstanceID>& cut)
-{
-    ProduceClone(source, table);
-    for (int index = 0; index < source.GetComponentCount(); ++index)
+    // The game object's hierarchy: the game object, its components in list
+    // order, then each child in slot order, depth first.
+    void CollectHierarchy(GameObject& root)
     {
-        const InstanceID componentID =
-            source.GetComponentContainerInternal()[std::size_t(index)].component.GetInstanceID();
-        Component* component = source.GetComponentPtrAtIndex(index);
-        if (component == nullptr || ProduceClone(*component, table) == nullptr)
-            cut.insert(componentID);
-    }
-}
+        std::vector<Frame, STLAllocator<Frame, kMemSerializationTemp>> stack;
 
-// The hierarchy below root, depth first in child-slot order, with an explicit
-// stack so that very deep hierarchies cannot exhaust the thread's stack.
-void ProduceHierarchy(GameObject& root, CloneRemapTable& table, std::set<InstanceID>& cut)
-{
+        Transform* rootClone = nullptr;
+        if (CloneGameObjectAndComponents(root, rootClone) != nullptr && rootClone != nullptr)
+            stack.push_back(OpenChildSlots(*root.QueryTransform(), *rootClone));
+        while (!stack.empty())
+        {
+            Frame& frame = stack.back();
+            if (frame.nextChild >= frame.source->GetChildrenCount())
+            {
+                stack.pop_back();
+                continue;
+            }
+            const int slot = frame.nextChild++;
+            Transform* father = frame.clone;
+            Transform* child = frame.source->GetChildPtr(slot);
+            GameObject* childGameObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            if (childGameObject == nullptr)
+                continue;
+            Transform* childClone = nullptr;
+            if (CloneGameObjectAndComponents(*childGameObject, childClone) == nullptr || childClone == nullptr)
+                continue;
+            childClone->SetParentInternal(father);
+            father->GetChildrenInternal()[std::size_t(slot)] = childClone;
+            stack.push_back(OpenChildSlots(*childGameObject->QueryTransform(), *childClone));
+        }
+    }
+
+    // One new object of the source's class; null when the source was met
+    // before or its class cannot be produced.
+    Object* ProduceClone(Object& source)
+    {
+        if (!m_Met.insert(source.GetInstanceID()).second)
+            return nullptr;
+        Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
+        if (clone == nullptr)
+            return nullptr;
+        // A behaviour must know its script before any of its data is read.
+        if (source.GetClassID() == kClassIDMonoBehaviour && gCloneScriptFunction != nullptr)
+            gCloneScriptFunction(source, *clone);
+        m_Pairs.push_back(CloneRemapTable::Pair(source.GetInstanceID(), clone->GetInstanceID()));
+        return clone;
+    }
+
+    const CloneRemapTable::Pairs& GetPairs() const { return m_Pairs; }
+
+private:
+    // A transform whose children are being cloned.
     struct Frame
     {
-        Transform* transform;
+        Transform* source;
+        Transform* clone;
         int nextChild;
     };
-    ProduceGameObjectAndComponents(root, table, cut);
-    std::vector<Frame> stack;
-    if (Transform* transform = root.QueryTransform())
-        stack.push_back(Frame{transform, 0});
-    while (!stack.empty())
-    {
-        Frame& frame = stack.back();
-        if (frame.nextChild >= frame.transform->GetChildrenCount())
-        {
-            stack.pop_back();
-            continue;
-        }
-        const int slot = frame.nextChild++;
-        Transform* child = frame.transform->GetChildPtr(slot);
-        GameObject* childGameObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
-        if (childGameObject == nullptr)
-        {
-            // A child that cannot be cloned leaves a null slot in its father's copy.
-            cut.insert(frame.transform->GetChildrenInternal()[std::size_t(slot)].GetInstanceID());
-            continue;
-        }
-        // A game object met twice would be a cycle in a damaged hierarchy.
-        if (table.Contains(childGameObject->GetInstanceID()))
-            continue;
-        ProduceGameObjectAndComponents(*childGameObject, table, cut);
-        stack.push_back(Frame{child, 0});
-    }
-}
 
-// A game object's stored data ends with its one-byte "m_IsActive": setting
-// that byte makes the copy active whatever the source's state.
-void SetLastByte(BlockMemoryCacheWriter& writer, std::size_t length, UInt8 value)
-{
-    if (length == 0)
-        return;
-    const std::size_t position = length - 1;
-    writer.GetBlocks()[position / BlockMemoryCacheWriter::kCacheSize][position % BlockMemoryCacheWriter::kCacheSize] =
-        value;
-}
+    // The child list of clone gets the source's length, every slot null until
+    // its child is cloned.
+    static Frame OpenChildSlots(Transform& source, Transform& clone)
+    {
+        clone.GetChildrenInternal().resize(std::size_t(source.GetChildrenCount()));
+        return Frame{&source, &clone, 0};
+    }
+
+    // The game object, then its components in list order, each owned by the
+    // game object's clone. The clone's list has the source's length and class
+    // IDs; an entry whose component cannot be resolved or cloned stays null.
+    // transformClone receives the clone of the source's Transform.
+    GameObject* CloneGameObjectAndComponents(GameObject& source, Transform*& transformClone)
+    {
+        GameObject* clone = static_cast<GameObject*>(ProduceClone(source));
+        if (clone == nullptr)
+            return nullptr;
+        const Transform* sourceTransform = source.QueryTransform();
+        for (int index = 0; index < source.GetComponentCount(); ++index)
+        {
+            Component* component = source.GetComponentPtrAtIndex(index);
+            Component* componentClone =
+                component != nullptr ? static_cast<Component*>(ProduceClone(*component)) : nullptr;
+            clone->AppendComponentInternal(source.GetComponentClassIDAtIndex(index), componentClone);
+            if (componentClone == nullptr)
+                continue;
+            componentClone->SetGameObjectInternal(clone);
+            if (component == sourceTransform)
+                transformClone = static_cast<Transform*>(componentClone);
+        }
+        return clone;
+    }
+
+    CloneRemapTable::Pairs m_Pairs;
+    // Every source produced (or refused) so far: a damaged hierarchy that
+    // lists an object twice or loops back cannot clone it twice or hang.
+    std::unordered_set<InstanceID, std::hash<InstanceID>, std::equal_to<InstanceID>,
+                       STLAllocator<InstanceID, kMemSerializationTemp>>
+        m_Met;
+};
 
 void AppendCloneSuffix(Object& object)
 {
@@ -161,6 +172,19 @@ void CloneRemapTable::Insert(InstanceID source, InstanceID clone)
     if (found != m_Pairs.end() && found->first == source)
         return;
     m_Pairs.insert(found, Pair(source, clone));
+}
+
+void CloneRemapTable::Insert(std::span<const Pair> pairs)
+{
+    const std::ptrdiff_t oldSize = std::ptrdiff_t(m_Pairs.size());
+    m_Pairs.insert(m_Pairs.end(), pairs.begin(), pairs.end());
+    // Both sorts are stable: for equal sources the pair that was present, or
+    // else the one given first, comes first and is the one kept.
+    std::stable_sort(m_Pairs.begin() + oldSize, m_Pairs.end(), &PairLessBySource);
+    std::inplace_merge(m_Pairs.begin(), m_Pairs.begin() + oldSize, m_Pairs.end(), &PairLessBySource);
+    m_Pairs.erase(std::unique(m_Pairs.begin(), m_Pairs.end(),
+                              [](const Pair& left, const Pair& right) { return left.first == right.first; }),
+                  m_Pairs.end());
 }
 
 InstanceID CloneRemapTable::FindClone(InstanceID source) const
@@ -193,51 +217,44 @@ Object* CloneObjectGraph(Object& source, CloneRemapTable& table)
     table.Reserve(kInitialClonePairs);
     const InstanceID sourceID = source.GetInstanceID();
 
-    // Collection: every clone is produced (and numbered) before any data is
-    // copied.
-    std::set<InstanceID> cut;
+    // Collection: every clone is produced (and numbered) and wired into its
+    // hierarchy before any data is copied.
+    CloneCollector collector;
     if (GameObject* gameObject = FindGameObject(source))
-    {
-        ProduceHierarchy(*gameObject, table, cut);
-        if (Transform* rootTransform = gameObject->QueryTransform())
-        {
-            if (Transform* father = rootTransform->GetParent())
-                cut.insert(father->GetInstanceID());
-        }
-    }
+        collector.CollectHierarchy(*gameObject);
     else
-        ProduceClone(source, table);
+        collector.ProduceClone(source);
+    table.Insert(std::span<const CloneRemapTable::Pair>(collector.GetPairs()));
 
-    // Copying, in ascending source ID. One block writer serves every object.
+    // Copying, in ascending source ID. One block writer serves every object:
+    // each one is written from position 0 into the same blocks.
     BlockMemoryCacheWriter writer(kMemSerializationTemp);
     RemapFunctorTempRemapTable remapFunctor(table);
-    LinkRemapFunctor linkFunctor(table, cut);
+    PPtrRemapTransfer remapTransfer(&remapFunctor, kCloneTransferFlags, true);
     for (const CloneRemapTable::Pair& pair : table.GetPairs())
     {
         Object* sourceObject = Object::IDToPointer(pair.first);
-        Object* clone = Object::LookupInstanceID(pair.second);
+        Object* clone = Object::IDToPointer(pair.second);
         if (sourceObject == nullptr || clone == nullptr)
             continue;
 
         BinaryWriteTransfer writeTransfer;
-        writeTransfer.SetupWrite(writer, kCloneCopyFlags);
+        writeTransfer.SetupWrite(writer, kCloneTransferFlags);
         sourceObject->VirtualRedirectTransfer(writeTransfer);
         writeTransfer.CompleteWriting();
         const std::size_t length = writer.GetFileLength();
 
-        const bool isGameObject = clone->GetClassID() == kClassIDGameObject;
-        if (isGameObject)
-            SetLastByte(writer, length, 1);
-
         MemoryCacherReadBlocks reader(writer.GetBlocks(), length, BlockMemoryCacheWriter::kCacheSize);
         BinaryReadTransfer readTransfer;
-        readTransfer.SetupRead(reader, 0, length, kCloneCopyFlags);
+        readTransfer.SetupRead(reader, 0, length, kCloneTransferFlags);
         clone->VirtualRedirectTransfer(readTransfer);
         readTransfer.EndRead();
 
-        const bool linksOnly = isGameObject || IsDerivedFrom(clone, kClassIDTransform);
-        PPtrRemapTransfer remapTransfer(linksOnly ? static_cast<GenerateIDFunctor*>(&linkFunctor) : &remapFunctor,
-                                        kCloneCopyFlags, true);
+        // A clone is active whatever its source's state; its components are
+        // told by AfterLoad.
+        if (clone->GetClassID() == kClassIDGameObject)
+            static_cast<GameObject*>(clone)->SetActiveFlagInternal(true);
+
         clone->VirtualRedirectTransfer(remapTransfer);
     }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     void Reserve(std::size_t count) { m_Pairs.reserve(count); }
     // Inserts at the sorted place; a source already present keeps its pair.
     void Insert(InstanceID source, InstanceID clone);
+    // Inserts every pair at its sorted place in one pass. A source already
+    // present keeps its pair; of equal sources among pairs the first stays.
+    void Insert(std::span<const Pair> pairs);
     // The clone of source, or 0 when source is not in the table.
     InstanceID FindClone(InstanceID source) const;
     bool Contains(InstanceID source) const;
@@ -50,9 +54,15 @@ private:
 // anything else clones alone), records every (source, clone) pair in table
 // and points the references inside the copies at the copies. Clones get
 // run-time IDs in production order: the game object, its components in list
-// order, then each child in slot order, depth first. The clones are
-// registered but have not had AfterLoad. Null when source is null or its
-// class cannot be produced. Main thread only.
+// order, then each child in slot order, depth first. The hierarchy links
+// (component lists, owners, children and fathers) are wired while the clones
+// are produced, and the data is copied without them: every component list and
+// child list has the source's length, with null where a source entry cannot
+// be resolved or cloned, and the root clone has no father. Every cloned game
+// object is active, whatever its source's state. The clones are registered
+// but have not had AfterLoad. Null when the source's class cannot be
+// produced. The walk keeps its own stack, so very deep hierarchies cannot
+// exhaust the thread's stack. Main thread only.
 Object* CloneObjectGraph(Object& source, CloneRemapTable& table);
 // The last step of instantiation: clears every clone's hide flags and runs
 // AfterLoad (mode 4) in the after-load queue's class order.

@@ -4,8 +4,11 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/NotificationManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/ScriptMapper.h"
+#include "Runtime/Misc/TextAsset.h"
 
 void RegisterMiscClasses()
 {
@@ -17,4 +20,7 @@ void RegisterMiscClasses()
     Object::RegisterClassIDCallbacks(kClassIDQualitySettings, &QualitySettings::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDAssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDTextAsset, &TextAsset::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDPreloadData, &PreloadData::RegisterClass, nullptr, nullptr);
 }

@@ -1,17 +1,23 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include "Runtime/Serialize/AfterLoadQueue.h"
 #include "Runtime/Serialize/FieldRenames.h"
+#include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PrintConsole.h"
 #include "Runtime/Utilities/Word.h"
+#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace
@@ -29,6 +35,10 @@ const int kStreamedResourceImageSlot = 2;
 
 // IDs below this stay free for the objects of the main data file.
 const InstanceID kLowestReservedHighestID = 10000;
+
+// How often AllowIntegrationAndWait looks whether the main thread has
+// emptied the threaded-object list, in seconds.
+const double kIntegrationPollInterval = 0.1;
 
 bool PathLess(const std::pair<std::string, std::string>& entry, const std::string& path)
 {
@@ -59,6 +69,17 @@ PersistentManager::PersistentManager(int options, int cachedBlocksPerFile)
 
 PersistentManager::~PersistentManager()
 {
+    {
+        // Objects read by the loading thread and never integrated are in no
+        // ID table and owned by nobody else.
+        MutexAutoLock lock(m_IntegrationMutex);
+        while (ThreadedObjectEntry* entry = m_ThreadedObjects.Front())
+        {
+            DeleteObjectWithLabel(entry->object);
+            m_ThreadedObjects.Remove(entry);
+        }
+        m_BeingLoaded.clear();
+    }
     {
         MutexAutoLock lock(m_FileMutex);
         for (std::size_t index = 0; index < m_Streams.size(); ++index)
@@ -355,11 +376,6 @@ Object* PersistentManager::ReadObject(InstanceID instanceID)
     return object;
 }
 
-Object* PersistentManager::ReadObjectThreaded(InstanceID)
-{
-    return nullptr;
-}
-
 bool PersistentManager::ReloadFromDisk(Object* object)
 {
     if (object == nullptr)
@@ -506,16 +522,367 @@ PersistentManager::ActiveFileScope::~ActiveFileScope()
     m_Manager.m_FileMutex.Unlock();
 }
 
-// Threaded loading hooks -------------------------------------------------------
+// Threaded loading: shared operations ------------------------------------------
 
-Object* PersistentManager::IntegrateThreadedObject(InstanceID)
+ThreadedObjectEntry* PersistentManager::AddThreadedEntry(InstanceID instanceID)
 {
     MutexAutoLock lock(m_IntegrationMutex);
-    return nullptr;
+    return m_ThreadedObjects.PushBack(instanceID);
 }
 
-bool PersistentManager::IsBeingLoadedThreaded(InstanceID)
+void PersistentManager::FinishThreadedRead(ThreadedObjectEntry& entry)
+{
+    if (entry.object != nullptr)
+        entry.object->AfterLoadThreaded();
+    entry.completed.store(true, std::memory_order_release);
+}
+
+Object* PersistentManager::FindThreadedObject(InstanceID instanceID)
 {
     MutexAutoLock lock(m_IntegrationMutex);
-    return false;
+    const ThreadedObjectEntry* entry = m_ThreadedObjects.Find(instanceID);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+bool PersistentManager::IsBeingLoadedThreaded(InstanceID instanceID)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    return m_ThreadedObjects.Find(instanceID) != nullptr || m_BeingLoaded.count(instanceID) != 0;
+}
+
+void PersistentManager::RemoveLoadedOrQueuedIDs(InstanceID* instanceIDs, int count)
+{
+    if (count <= 0)
+        return;
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        for (int index = 0; index < count; ++index)
+        {
+            if (instanceIDs[index] != 0 && m_ThreadedObjects.Find(instanceIDs[index]) != nullptr)
+                instanceIDs[index] = 0;
+        }
+    }
+    Object::LockIDTable();
+    Object::ClearLoadedInstanceIDs(instanceIDs, std::size_t(count));
+    Object::UnlockIDTable();
+}
+
+// Threaded loading: the loading thread -------------------------------------------
+
+ThreadedObjectEntry* PersistentManager::ReadThreadedEntry(SerializedFile& file, const FileLocalID& fileLocalID,
+                                                          InstanceID instanceID, bool isPersistent,
+                                                          LoadProgress* progress)
+{
+    ThreadedObjectEntry* entry = AddThreadedEntry(instanceID);
+    if (entry == nullptr)
+    {
+        if (progress != nullptr)
+            progress->Step(1.0F);
+        return nullptr;
+    }
+
+    const SInt32 localID = fileLocalID.localIdentifierInFile;
+    if (file.IsObjectAvailable(localID))
+    {
+        // Produced here rather than inside the file's read, so that the entry
+        // holds the object before its fields are read.
+        Object* object =
+            Object::Produce(file.GetClassIDOf(localID), instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
+        if (object != nullptr)
+        {
+            MutexAutoLock lock(m_IntegrationMutex);
+            entry->object = object;
+        }
+        // Without an object the file's read tries the class once more and
+        // reports why it cannot be produced.
+        file.ReadObject(localID, instanceID, kCreateObjectFromNonMainThread, isPersistent, nullptr, nullptr, object);
+    }
+
+    if (progress != nullptr)
+        progress->Step(1.0F);
+    FinishThreadedRead(*entry);
+    return entry;
+}
+
+int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std::vector<SInt32>& localIDs,
+                                                  std::vector<InstanceID>& instanceIDs, int count, bool preallocate,
+                                                  LoadProgress* progress)
+{
+    MutexAutoLock fileLock(m_FileMutex);
+    const int fileIndex = InsertPathName(path, true);
+    SerializedFile* file = GetSerializedFile(fileIndex);
+    if (file == nullptr)
+        return 1;
+
+    if (count == -1)
+    {
+        localIDs.clear();
+        file->ListLiveLocalIDs(localIDs);
+        count = int(localIDs.size());
+        if (progress != nullptr)
+            progress->AddToTotal(float(count));
+    }
+    else
+        count = std::clamp(count, 0, int(localIDs.size()));
+    instanceIDs.assign(std::size_t(count), 0);
+
+    if (preallocate)
+    {
+        SInt32 largestLocalID = 0;
+        for (int index = 0; index < count; ++index)
+            largestLocalID = std::max(largestLocalID, localIDs[std::size_t(index)]);
+        const std::int64_t first = std::int64_t(m_Remapper->GetHighestInstanceID()) + 2;
+        const std::int64_t last = first + 2 * std::int64_t(largestLocalID);
+        if (last > std::int64_t(INT32_MAX))
+        {
+            ErrorString(Format("The objects of '%s' cannot be read: their local IDs do not fit into the range of "
+                               "instance IDs that is left.",
+                               path.c_str()));
+            return 1;
+        }
+        m_Remapper->SetPreallocatedRange(InstanceID(first), InstanceID(last), fileIndex);
+        m_Remapper->SetHighestInstanceID(InstanceID(last));
+        // A local ID of 0 or below would fall outside the range, onto IDs that
+        // may belong to other objects: such an entry is not read.
+        for (int index = 0; index < count; ++index)
+        {
+            const SInt32 localID = localIDs[std::size_t(index)];
+            instanceIDs[std::size_t(index)] = localID > 0 ? InstanceID(first + 2 * std::int64_t(localID)) : 0;
+        }
+    }
+    else
+    {
+        for (int index = 0; index < count; ++index)
+        {
+            FileLocalID fileLocalID;
+            fileLocalID.fileIndex = fileIndex;
+            fileLocalID.localIdentifierInFile = localIDs[std::size_t(index)];
+            instanceIDs[std::size_t(index)] = m_Remapper->FileLocalIDToInstanceID(fileLocalID);
+        }
+        RemoveLoadedOrQueuedIDs(instanceIDs.data(), count);
+    }
+
+    m_ActiveFiles.push_back(fileIndex);
+    for (int index = 0; index < count; ++index)
+    {
+        const InstanceID instanceID = instanceIDs[std::size_t(index)];
+        if (instanceID == 0 || IsBeingLoadedThreaded(instanceID))
+        {
+            if (progress != nullptr)
+                progress->Step(1.0F);
+            continue;
+        }
+        FileLocalID fileLocalID;
+        fileLocalID.fileIndex = fileIndex;
+        fileLocalID.localIdentifierInFile = localIDs[std::size_t(index)];
+        ReadThreadedEntry(*file, fileLocalID, instanceID, !preallocate, progress);
+    }
+    m_ActiveFiles.pop_back();
+
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        m_BeingLoaded.clear();
+    }
+    if (preallocate)
+        m_Remapper->ClearPreallocatedRange();
+    return 0;
+}
+
+void PersistentManager::LoadObjectsThreaded(const InstanceID* instanceIDs, int count, LoadProgress* progress)
+{
+    if (count <= 0 || instanceIDs == nullptr)
+        return;
+    MutexAutoLock fileLock(m_FileMutex);
+    std::vector<InstanceID> toRead(instanceIDs, instanceIDs + count);
+    RemoveLoadedOrQueuedIDs(toRead.data(), count);
+
+    for (InstanceID instanceID : toRead)
+    {
+        // A repeated ID is listed once its first occurrence was read.
+        FileLocalID fileLocalID;
+        SerializedFile* file = nullptr;
+        if (instanceID != 0 && !IsBeingLoadedThreaded(instanceID) &&
+            m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+            file = GetSerializedFile(fileLocalID.fileIndex);
+        if (file == nullptr)
+        {
+            if (progress != nullptr)
+                progress->Step(1.0F);
+            continue;
+        }
+        m_ActiveFiles.push_back(fileLocalID.fileIndex);
+        ReadThreadedEntry(*file, fileLocalID, instanceID, true, progress);
+        m_ActiveFiles.pop_back();
+    }
+
+    MutexAutoLock lock(m_IntegrationMutex);
+    m_BeingLoaded.clear();
+}
+
+Object* PersistentManager::ReadObjectThreaded(InstanceID instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    MutexAutoLock fileLock(m_FileMutex);
+    {
+        // Both under the integration mutex: an integration moves an object
+        // from the list into the ID table while holding it, so the object is
+        // found in one of the two and never read a second time.
+        MutexAutoLock lock(m_IntegrationMutex);
+        if (const ThreadedObjectEntry* entry = m_ThreadedObjects.Find(instanceID))
+            return entry->object;
+        if (Object* live = Object::LookupInstanceIDLocked(instanceID))
+            return live;
+    }
+
+    FileLocalID fileLocalID;
+    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+        return nullptr;
+    SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex);
+    if (file == nullptr)
+        return nullptr;
+
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        m_BeingLoaded.insert(instanceID);
+    }
+    // Objects of a level read with a preallocated range are scene objects.
+    const bool isPersistent = !m_Remapper->IsInPreallocatedRange(instanceID);
+    m_ActiveFiles.push_back(fileLocalID.fileIndex);
+    const ThreadedObjectEntry* entry = ReadThreadedEntry(*file, fileLocalID, instanceID, isPersistent, nullptr);
+    m_ActiveFiles.pop_back();
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+void PersistentManager::AllowIntegrationAndWait()
+{
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        m_IntegrationAllowed.store(true);
+    }
+    for (;;)
+    {
+        m_IntegrationMutex.Lock();
+        if (m_ThreadedObjects.IsEmpty())
+        {
+            m_IntegrationAllowed.store(false);
+            m_IntegrationMutex.Unlock();
+            return;
+        }
+        m_IntegrationMutex.Unlock();
+        Thread::Sleep(kIntegrationPollInterval);
+    }
+}
+
+// Threaded loading: integration on the main thread ---------------------------
+
+void PersistentManager::IntegrateThreadedEntry(Object* object)
+{
+    if (object == nullptr)
+    {
+        m_IntegrationMutex.Unlock();
+        return;
+    }
+    Object::LockIDTable();
+    Object::InsertIntoIDTable(object);
+    Object::UnlockIDTable();
+    m_IntegrationMutex.Unlock();
+    object->AfterLoad(kAfterLoadFromDiskThreaded);
+}
+
+void PersistentManager::IntegrateThreadedObjectsStep(float budgetSeconds)
+{
+    if (!m_IntegrationAllowed.load())
+        return;
+    if (!m_IntegrationMutex.TryLock())
+        return;
+    if (m_ThreadedObjects.IsEmpty())
+    {
+        m_IntegrationMutex.Unlock();
+        return;
+    }
+
+    PlatformClock& clock = GetPlatformClock();
+    const double start = clock.GetTimeSinceStartup();
+    for (;;)
+    {
+        ThreadedObjectEntry* front = m_ThreadedObjects.Front();
+        if (!front->completed.load(std::memory_order_acquire))
+        {
+            ErrorString("Stalling Integration because ThreadAwake for object is not completed");
+            m_IntegrationMutex.Unlock();
+            return;
+        }
+        Object* object = front->object;
+        m_ThreadedObjects.Remove(front);
+        IntegrateThreadedEntry(object);
+
+        if (!m_IntegrationAllowed.load())
+            return;
+        if (!m_IntegrationMutex.TryLock())
+            return;
+        const double now = clock.GetTimeSinceStartup();
+        if (m_ThreadedObjects.IsEmpty() || now - start > double(budgetSeconds))
+        {
+            m_IntegrationMutex.Unlock();
+            return;
+        }
+    }
+}
+
+Object* PersistentManager::IntegrateThreadedObject(InstanceID instanceID)
+{
+    m_IntegrationMutex.Lock();
+    ThreadedObjectEntry* entry = m_ThreadedObjects.Find(instanceID);
+    if (entry == nullptr)
+    {
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    if (!entry->completed.load(std::memory_order_acquire))
+    {
+        ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    Object* object = entry->object;
+    m_ThreadedObjects.Remove(entry);
+    IntegrateThreadedEntry(object);
+    return object;
+}
+
+void PersistentManager::BeginIntegrateAllThreadedObjects(AfterLoadQueue& queue)
+{
+    m_IntegrationMutex.Lock();
+    Object::LockIDTable();
+    queue.Reserve(m_ThreadedObjects.GetCount());
+    while (ThreadedObjectEntry* entry = m_ThreadedObjects.Front())
+    {
+        Object* object = entry->object;
+        m_ThreadedObjects.Remove(entry);
+        if (object == nullptr)
+            continue;
+        Object::InsertIntoIDTable(object);
+        queue.Add(*object);
+    }
+    Object::UnlockIDTable();
+}
+
+void PersistentManager::EndIntegrateAllThreadedObjects(AfterLoadQueue& queue)
+{
+    queue.SortAndAfterLoadAll(kAfterLoadFromDiskThreaded);
+    m_IntegrationMutex.Unlock();
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    AfterLoadQueue queue;
+    BeginIntegrateAllThreadedObjects(queue);
+    EndIntegrateAllThreadedObjects(queue);
+}
+
+bool PersistentManager::HasThreadedObjectsToIntegrate()
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    return !m_ThreadedObjects.IsEmpty();
 }

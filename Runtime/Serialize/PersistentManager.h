@@ -3,10 +3,12 @@
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/LocalIdentifierMapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/ThreadedObjectList.h"
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <set>
@@ -14,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class AfterLoadQueue;
+class LoadProgress;
 class Object;
 class ResourceImage;
 
@@ -29,10 +33,17 @@ class ResourceImage;
 // Abstract: the concrete manager supplies the path table. Exactly one exists
 // at a time (GetPersistentManager).
 //
+// Threaded loading: the loading thread reads objects without entering them
+// into the instance-ID table and keeps them in the threaded-object list; the
+// main thread makes them live (integration) a few per frame within a time
+// budget while the loading thread lets it (AllowIntegrationAndWait), all at
+// once when a level is put in place, or one at a time when it dereferences
+// an object the loading thread has already read.
+//
 // Locks, outermost first: the file mutex (files, index maps, remapper, active
-// file stack), the integration mutex (objects read by the loading thread),
-// the instance-ID table lock. The stream-set mutex is taken with the file
-// mutex or nothing held, and nothing is taken inside it.
+// file stack), the integration mutex (the threaded-object list and the
+// being-loaded set), the instance-ID table lock. The stream-set mutex is
+// taken with the file mutex or nothing held, and nothing is taken inside it.
 class PersistentManager : public PersistentManagerInterface
 {
 public:
@@ -46,12 +57,18 @@ public:
     PersistentManager& operator=(const PersistentManager&) = delete;
 
     // PersistentManagerInterface: main-thread read of one object (AfterLoad
-    // with mode 1 included); null when it has no file, the file does not
-    // open, or the file does not hold it.
+    // with mode 1 included); an object the loading thread has read is
+    // integrated instead. Null when it has no file, the file does not open,
+    // or the file does not hold it.
     Object* ReadObject(InstanceID instanceID) override;
-    // Reading off the main thread belongs to the loading thread's code; until
-    // that exists no object is read there and the answer is null.
+    // The read for any thread but the main one: the object the loading
+    // thread has read or is reading under that ID (also while its own fields
+    // are still being read, so a reference to itself finds it), else a read
+    // now, kept in the threaded-object list until the main thread integrates
+    // it. Null when the ID has no file, the file does not open, or the read
+    // produces nothing. Takes the file mutex.
     Object* ReadObjectThreaded(InstanceID instanceID) override;
+    // Also true for IDs awaiting integration or being read threaded.
     bool IsInstanceIDLoadable(InstanceID instanceID) override;
     // mode 0: forget the ID only; modes 1 and 2 also mark the object destroyed
     // in its file so that it is never read from there again.
@@ -120,6 +137,76 @@ public:
     // get IDs of at least 10002, run-time objects IDs below -10000.
     void ReserveLowInstanceIDs();
 
+    // Loading thread. Each holds the file mutex for its whole run and
+    // returns with nothing held; objects are produced without entering the
+    // instance-ID table and advance progress (may be null) by one each,
+    // whether read or skipped.
+
+    // Reads objects of the file of path. count -1: every object of the file
+    // that is not destroyed and whose class can be produced, in table order;
+    // localIDs is replaced by their local IDs and progress's total grows by
+    // their number. Otherwise the first count local IDs (at most its size).
+    // instanceIDs receives one ID per local ID. With preallocate the IDs are
+    // the contiguous range first + 2 * localID above the highest ID handed
+    // out, no remapper entries are made, the objects are not persistent, and
+    // once the call returns the IDs no longer map to the file (scene
+    // objects). Without it the IDs are the remapper's and the objects are
+    // persistent; IDs already live or listed are skipped. Returns 0, or 1
+    // when the file cannot be opened (or its local IDs do not fit an ID
+    // range) and nothing was read.
+    int LoadFileCompletelyThreaded(const std::string& path, std::vector<SInt32>& localIDs,
+                                   std::vector<InstanceID>& instanceIDs, int count, bool preallocate,
+                                   LoadProgress* progress);
+    // Reads the listed objects (persistent) that are neither live nor read
+    // already; IDs without a file, or whose file does not open, are skipped.
+    // An ID listed twice is read once.
+    void LoadObjectsThreaded(const InstanceID* instanceIDs, int count, LoadProgress* progress);
+    // Lets the main thread's integration steps run and waits (polling every
+    // 0.1 s) until they have emptied the threaded-object list; then
+    // disallows them again.
+    void AllowIntegrationAndWait();
+
+    // Main thread.
+
+    // Integrates completed entries from the front of the list, in list
+    // order, at least one and then while less than budget seconds passed on
+    // the platform clock, and only while integration is allowed. Never
+    // waits: when the integration mutex is busy the step does nothing. An
+    // entry whose read has not completed stops the step with an error.
+    void IntegrateThreadedObjectsStep(float budgetSeconds);
+    // Integrates every entry, awakening the objects in after-load order
+    // (class groups, each by ascending ID). Run only once the loading thread
+    // has finished its operation: completion is not checked.
+    void IntegrateAllThreadedObjects();
+    // The two halves of IntegrateAllThreadedObjects, for a caller that closes
+    // a file in between: Begin enters every listed object into the ID table
+    // and queues it, and returns holding the integration mutex; End runs
+    // AfterLoad over the queue (mode 3) and releases it.
+    void BeginIntegrateAllThreadedObjects(AfterLoadQueue& queue);
+    void EndIntegrateAllThreadedObjects(AfterLoadQueue& queue);
+    // Integrates the completed entry of the ID at once, ahead of the list
+    // order, and returns its object; null when the ID is not listed, its
+    // read produced nothing, or its read has not completed (an error).
+    Object* IntegrateThreadedObject(InstanceID instanceID);
+    bool HasThreadedObjectsToIntegrate();
+    bool IsIntegrationAllowed() const { return m_IntegrationAllowed.load(); }
+
+    // Both threads.
+
+    // Appends an entry (no object, not completed) for an ID that is not
+    // listed yet; null when the list cannot grow.
+    ThreadedObjectEntry* AddThreadedEntry(InstanceID instanceID);
+    // After a read: the object's AfterLoadThreaded, then the entry is marked
+    // completed (also without an object). Writes only this entry; no lock.
+    void FinishThreadedRead(ThreadedObjectEntry& entry);
+    // The listed object of the ID (possibly still being read), or null.
+    Object* FindThreadedObject(InstanceID instanceID);
+    // True when the ID is listed or was read on demand during the current
+    // load.
+    bool IsBeingLoadedThreaded(InstanceID instanceID);
+    // Sets to 0 every ID that is listed, then every ID that is live.
+    void RemoveLoadedOrQueuedIDs(InstanceID* instanceIDs, int count);
+
     // Conversions for references read from or written to the active file
     // (the top of the active-file stack). No lock: they run inside a read or
     // write whose caller holds the file mutex and pushed the file. Without an
@@ -149,12 +236,6 @@ public:
 protected:
     // Appends one empty stream slot and two empty index maps for a new index.
     void AddFileSlot();
-
-    // Threaded-loading hooks. The loading thread's code keeps the objects it
-    // read in a list until the main thread integrates them; without it the
-    // list is always empty: nothing to integrate, nothing being loaded.
-    Object* IntegrateThreadedObject(InstanceID instanceID);
-    bool IsBeingLoadedThreaded(InstanceID instanceID);
 
 private:
     // A sorted (key, value) vector: file index -> file index.
@@ -196,6 +277,18 @@ private:
     // the caller holds the file mutex.
     void ReadFromFile(SerializedFile& file, const FileLocalID& fileLocalID, InstanceID instanceID, Object*& object);
 
+    // The read every loader shares: a new entry, the object produced (not
+    // entered into the ID table) and stored into the entry before its fields
+    // are read, progress, FinishThreadedRead. The caller holds the file mutex
+    // and has made the object's file the active one. Null only when the list
+    // cannot grow.
+    ThreadedObjectEntry* ReadThreadedEntry(SerializedFile& file, const FileLocalID& fileLocalID, InstanceID instanceID,
+                                           bool isPersistent, LoadProgress* progress);
+    // Makes a removed entry's object live: enters it into the ID table,
+    // releases the integration mutex (held once by the caller) and runs its
+    // AfterLoad with mode 3. Without an object only the mutex is released.
+    void IntegrateThreadedEntry(Object* object);
+
     std::vector<StreamSlot> m_Streams;
     std::vector<IndexMap> m_GlobalToLocal;
     std::vector<IndexMap> m_LocalToGlobal;
@@ -210,6 +303,13 @@ private:
     Mutex m_IntegrationMutex;
     Mutex m_StreamSetMutex;
     IdentifierMapper m_IdentifierMapper;
+    // Written under the integration mutex; the main thread's step reads it
+    // before it tries that mutex.
+    std::atomic<bool> m_IntegrationAllowed{false};
+    ThreadedObjectList m_ThreadedObjects;
+    // IDs read on demand (ReadObjectThreaded) during the current load; the
+    // loaders empty it when they end.
+    std::set<InstanceID> m_BeingLoaded;
 };
 
 // The global instance; null before construction and after destruction.

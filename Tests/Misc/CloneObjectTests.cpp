@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/IDCollectorFunctor.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Tests/Misc/AssetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,73 @@ TEST_F(CloneObjectTest, ClonesAreNumberedInProductionOrder)
         EXPECT_EQ(table.FindClone(order[index]->GetInstanceID()), first - InstanceID(2 * index)) << index;
     for (std::size_t index = 1; index < table.GetPairs().size(); ++index)
         EXPECT_LT(table.GetPairs()[index - 1].first, table.GetPairs()[index].first);
+}
+
+// Records every reference a remap transfer visits and changes none.
+class RecordingFunctor : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID instanceID, int) override
+    {
+        visited.insert(instanceID);
+        return instanceID;
+    }
+    std::set<InstanceID> visited;
+};
+
+std::set<InstanceID> VisitedReferences(Object& object, int flags)
+{
+    RecordingFunctor functor;
+    PPtrRemapTransfer transfer(&functor, flags, false);
+    object.VirtualRedirectTransfer(transfer);
+    return functor.visited;
+}
+
+std::vector<UInt8> WrittenBytes(Object& object, int flags)
+{
+    dynamic_array<UInt8> buffer;
+    WriteObjectToBuffer(object, buffer, flags);
+    return std::vector<UInt8>(buffer.begin(), buffer.end());
+}
+
+TEST_F(CloneObjectTest, CloningFlagLeavesHierarchyLinksOutOfStreamAndRemapping)
+{
+    BuildScene();
+    // The root's data without its links: no father, no children, no holder.
+    GameObject* twin = MakeGameObject("Root");
+    const std::pair<Object*, Object*> cases[] = {{m_Root, twin}, {m_Root->QueryTransform(), twin->QueryTransform()}};
+    for (const auto& [object, sameData] : cases)
+    {
+        SCOPED_TRACE(object->GetClassName());
+        EXPECT_EQ(WrittenBytes(*object, kIsCloningObject), WrittenBytes(*sameData, kIsCloningObject));
+        EXPECT_NE(WrittenBytes(*object, 0), WrittenBytes(*sameData, 0));
+        EXPECT_TRUE(VisitedReferences(*object, kIsCloningObject).empty());
+        EXPECT_FALSE(VisitedReferences(*object, 0).empty());
+    }
+    // A component keeps its own references; only its game object is left out.
+    const std::set<InstanceID> visited = VisitedReferences(*m_RootHolder, kIsCloningObject);
+    EXPECT_EQ(visited.count(m_Root->GetInstanceID()), 0u);
+    EXPECT_EQ(visited.count(m_A->GetInstanceID()), 1u);
+    EXPECT_EQ(VisitedReferences(*m_RootHolder, 0).count(m_Root->GetInstanceID()), 1u);
+}
+
+TEST_F(CloneObjectTest, AHierarchyThatLoopsBackClonesEachObjectOnce)
+{
+    GameObject* root = MakeGameObject("Root");
+    GameObject* child = MakeGameObject("Child", root->QueryTransform());
+    // Links as a damaged file could leave them: the child lists the root.
+    Transform::TransformList& loop = child->QueryTransform()->GetChildrenInternal();
+    loop.push_back(root->QueryTransform());
+    CloneRemapTable table;
+    Object* clone = CloneObjectGraph(*root, table);
+    KeepClones(table);
+    loop.clear();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(table.GetSize(), 4u);
+    Transform* childClone = CloneOf<Transform>(table, child->QueryTransform());
+    ASSERT_NE(childClone, nullptr);
+    ASSERT_EQ(childClone->GetChildrenCount(), 1);
+    EXPECT_EQ(childClone->GetChildPtr(0), nullptr);
 }
 
 TEST_F(CloneObjectTest, CloningAComponentClonesItsGameObjectAndBelowOnly)

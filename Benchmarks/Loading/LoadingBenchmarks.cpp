@@ -1,0 +1,203 @@
+#include "PlatformDependent/iPhonePlayer/PlatformTime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Misc/TextAsset.h"
+#include "Runtime/Serialize/LoadProgress.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "tools/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Orvex::GameObject;
+
+namespace
+{
+// 10 000 objects: a shared-assets file of text assets, made live a few per
+// frame while the loading thread waits, and a level of game objects with
+// their Transforms, read with a preallocated ID range and made live in one
+// frame at the end.
+constexpr int kSharedAssetCount = 5000;
+constexpr int kGameObjectCount = 2500;
+constexpr int kObjectCount = kSharedAssetCount + 2 * kGameObjectCount;
+// Children per game object in the level's hierarchy.
+constexpr int kBranching = 4;
+// The main thread's frames are paced at 60 per second.
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+std::string WriteSharedAssets(const std::string& folder)
+{
+    SerializedFileWriter writer;
+    const std::string text(200, 'x');
+    for (int index = 0; index < kSharedAssetCount; ++index)
+    {
+        TextAsset* asset =
+            static_cast<TextAsset*>(Object::Produce(kClassIDTextAsset, 0, kMemBaseObject, kCreateObjectDefault));
+        asset->SetName(("Text " + std::to_string(index)).c_str());
+        asset->SetScript(text);
+        writer.AddObject(index + 1, *asset);
+        DestroySingleObject(asset);
+    }
+    const std::string path = folder + "/sharedassets0.assets";
+    writer.WriteToFile(path);
+    return path;
+}
+
+std::string WriteLevel(const std::string& folder)
+{
+    SerializedFileWriter writer;
+    std::vector<GameObject*> gameObjects;
+    for (int index = 0; index < kGameObjectCount; ++index)
+    {
+        GameObject* gameObject =
+            static_cast<GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->SetName("Node");
+        Transform* transform = static_cast<Transform*>(AddComponent(*gameObject, kClassIDTransform, nullptr, nullptr));
+        if (index > 0)
+            transform->SetParent(gameObjects[std::size_t((index - 1) / kBranching)]->QueryTransform(),
+                                 kNoSetParentOption);
+        writer.MapInstanceID(gameObject->GetInstanceID(), 0, 2 * index + 1);
+        writer.MapInstanceID(transform->GetInstanceID(), 0, 2 * index + 2);
+        gameObjects.push_back(gameObject);
+    }
+    for (int index = 0; index < kGameObjectCount; ++index)
+    {
+        writer.AddObject(2 * index + 1, *gameObjects[std::size_t(index)]);
+        writer.AddObject(2 * index + 2, *gameObjects[std::size_t(index)]->QueryTransform());
+    }
+    DestroyObjectImmediate(gameObjects.front(), false);
+    const std::string path = folder + "/level0";
+    writer.WriteToFile(path);
+    return path;
+}
+
+struct LoadFiles
+{
+    std::string folder;
+    std::string sharedAssets;
+    std::string level;
+};
+
+const LoadFiles& GetLoadFiles()
+{
+    static const LoadFiles files = []
+    {
+        LoadFiles made;
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-loading-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        made.folder = pattern;
+        made.sharedAssets = WriteSharedAssets(made.folder);
+        made.level = WriteLevel(made.folder);
+        return made;
+    }();
+    return files;
+}
+
+// What the loading thread does for a level with shared assets.
+struct LoadJob
+{
+    PersistentManager* manager = nullptr;
+    const LoadFiles* files = nullptr;
+    std::vector<SInt32> sharedLocalIDs;
+    std::vector<InstanceID> sharedInstanceIDs;
+    std::vector<SInt32> levelLocalIDs;
+    std::vector<InstanceID> levelInstanceIDs;
+    float progress = 0.0F;
+
+    static void* Run(void* userData)
+    {
+        LoadJob& job = *static_cast<LoadJob*>(userData);
+        LoadProgress progress(&job.progress, 0.9F, 0.0F);
+        job.manager->LoadFileCompletelyThreaded(job.files->sharedAssets, job.sharedLocalIDs, job.sharedInstanceIDs, -1,
+                                                false, &progress);
+        job.manager->AllowIntegrationAndWait();
+        job.manager->LoadFileCompletelyThreaded(job.files->level, job.levelLocalIDs, job.levelInstanceIDs, -1, true,
+                                                &progress);
+        return nullptr;
+    }
+};
+
+// One background load while the main thread runs paced frames that each
+// integrate for budget milliseconds; the level is made live in the frame
+// after the loading thread ends. Reports objects per second over the whole
+// load, the longest frame of main-thread work while the thread runs, and the
+// frame that puts the level in place.
+void BM_BackgroundLevelLoad(benchmark::State& state)
+{
+    const LoadFiles& files = GetLoadFiles();
+    const float budget = float(state.range(0)) / 1000.0F;
+    double worstStepFrame = 0.0;
+    double worstLevelFrame = 0.0;
+    int frames = 0;
+    for (auto _ : state)
+    {
+        PathNamePersistentManager manager(0, 2);
+        LoadJob job;
+        job.manager = &manager;
+        job.files = &files;
+
+        const double start = GetTimeSinceStartup();
+        Thread thread;
+        thread.SetName("OrvexPreload");
+        thread.Run(&LoadJob::Run, &job);
+        while (thread.IsRunning())
+        {
+            const double frameStart = GetTimeSinceStartup();
+            manager.IntegrateThreadedObjectsStep(budget);
+            const double work = GetTimeSinceStartup() - frameStart;
+            worstStepFrame = std::max(worstStepFrame, work);
+            ++frames;
+            Thread::Sleep(kFrameSeconds - work);
+        }
+        thread.WaitForExit(false);
+        const double levelStart = GetTimeSinceStartup();
+        manager.IntegrateAllThreadedObjects();
+        const double end = GetTimeSinceStartup();
+        worstLevelFrame = std::max(worstLevelFrame, end - levelStart);
+        state.SetIterationTime(end - start);
+
+        if (Object::LookupInstanceID(job.levelInstanceIDs.back()) == nullptr ||
+            Object::LookupInstanceID(job.sharedInstanceIDs.back()) == nullptr)
+            state.SkipWithError("the load did not make every object live");
+        for (InstanceID instanceID : job.levelInstanceIDs)
+            DestroySingleObject(Object::LookupInstanceID(instanceID));
+        for (InstanceID instanceID : job.sharedInstanceIDs)
+            DestroySingleObject(Object::LookupInstanceID(instanceID));
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.counters["objects/s"] =
+        benchmark::Counter(double(state.iterations() * kObjectCount), benchmark::Counter::kIsRate);
+    state.counters["worst_step_frame_ms"] = worstStepFrame * 1000.0;
+    state.counters["level_frame_ms"] = worstLevelFrame * 1000.0;
+    state.counters["frames"] = double(frames) / double(state.iterations());
+}
+BENCHMARK(BM_BackgroundLevelLoad)->Arg(2)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RegisterAllClasses();
+    Object::InitializeClassRegistry();
+    GetManagerContext().InitClassIDs();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    TagManager::RegisterDefaultTagsAndLayers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(GetLoadFiles().folder, ignored);
+    return 0;
+}

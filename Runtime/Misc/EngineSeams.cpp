@@ -1,0 +1,11 @@
+#include "Runtime/Misc/EngineSeams.h"
+
+namespace
+{
+EngineSeams gEngineSeams;
+} // namespace
+
+EngineSeams& GetEngineSeams()
+{
+    return gEngineSeams;
+}

@@ -1,0 +1,182 @@
+#include "tools/DataBuilder/DataDescription.h"
+#include "tools/DataBuilder/DataError.h"
+#include "tools/DataBuilder/DataFileBuilder.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Player/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace
+{
+void InitializeClasses()
+{
+    RegisterAllClasses();
+    Object::InitializeClassRegistry();
+    GetManagerContext().InitClassIDs();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    TagManager::RegisterDefaultTagsAndLayers();
+}
+
+// The fault message of a description, empty when it builds.
+std::string BuildFault(const std::string& text)
+{
+    try
+    {
+        BuildSerializedFile(ParseFileDescription(text, "test.json"));
+    }
+    catch (const DataError& error)
+    {
+        return error.what();
+    }
+    return std::string();
+}
+
+TEST(DataBuilderTest, TheEngineReadsWhatTheDescriptionSays)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            const std::string folder = MakeTemporaryFolder();
+            const std::string text = R"({
+                "objects": [
+                    { "id": 1, "class": "TimeManager", "fields": { "Fixed Timestep": 0.05 } },
+                    { "id": 2, "class": "BuildSettings", "fields": { "levels": ["A/First.scene", "B/Second.scene"] } },
+                    { "id": 3, "class": "PreloadData", "fields": { "m_Name": "list", "m_Assets": [4, {"file": "other.assets", "id": 7}, null] } }
+                ],
+                "gameObjects": [
+                    { "id": 4, "name": "Root", "layer": 3, "children": [ { "name": "Child", "active": false, "transform": { "m_LocalPosition": [1, 2, 3] } } ] }
+                ]
+            })";
+            const std::vector<UInt8> bytes = BuildSerializedFile(ParseFileDescription(text, "test.json"));
+            ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), folder + "/built"));
+
+            PathNamePersistentManager manager(0, 2);
+            const std::string path = folder + "/built";
+            auto load = [&](SInt32 localID)
+            { return Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(path, localID)); };
+
+            TimeManager* time = static_cast<TimeManager*>(load(1));
+            ASSERT_NE(time, nullptr);
+            EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.05F);
+            BuildSettings* build = static_cast<BuildSettings*>(load(2));
+            ASSERT_NE(build, nullptr);
+            EXPECT_EQ(build->GetLevelCount(), 2);
+            EXPECT_EQ(build->GetLevelName(1), "Second");
+
+            PreloadData* preload = static_cast<PreloadData*>(load(3));
+            ASSERT_NE(preload, nullptr);
+            ASSERT_EQ(preload->GetAssets().size(), 3u);
+            EXPECT_EQ(preload->GetAssets()[0].GetInstanceID(), manager.GetInstanceIDFromPathAndLocalID(path, 4));
+            EXPECT_EQ(manager.GetPathNameOfInstanceID(preload->GetAssets()[1].GetInstanceID()), "other.assets");
+            EXPECT_EQ(preload->GetAssets()[2].GetInstanceID(), 0);
+
+            // The hierarchy: ids 4 (root) and after it its Transform, the
+            // child and the child's Transform.
+            Orvex::GameObject* root = static_cast<Orvex::GameObject*>(load(4));
+            ASSERT_NE(root, nullptr);
+            EXPECT_STREQ(root->GetName(), "Root");
+            EXPECT_EQ(root->GetLayer(), 3u);
+            Transform* rootTransform = root->QueryTransform();
+            ASSERT_NE(rootTransform, nullptr);
+            ASSERT_EQ(rootTransform->GetChildrenCount(), 1);
+            Transform& childTransform = rootTransform->GetChild(0);
+            EXPECT_EQ(childTransform.GetParent(), rootTransform);
+            EXPECT_STREQ(childTransform.GetGameObject().GetName(), "Child");
+            EXPECT_FALSE(childTransform.GetGameObject().IsActive());
+            EXPECT_EQ(childTransform.GetLocalPosition(), Vector3f(1, 2, 3));
+        });
+}
+
+struct Fault
+{
+    const char* name;
+    const char* description;
+    const char* message;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class DataBuilderFaultTest : public testing::TestWithParam<Fault>
+{
+};
+
+TEST_P(DataBuilderFaultTest, IsReportedWithItsPlace)
+{
+    const Fault fault = GetParam();
+    RunInFreshProcess(
+        [&fault]
+        {
+            InitializeClasses();
+            EXPECT_EQ(BuildFault(fault.description), fault.message);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, DataBuilderFaultTest,
+    testing::Values(
+        Fault{"UnknownTopLevelKey", R"({ "things": [] })",
+              "the top level: unknown key 'things' (allowed: objects, gameObjects)."},
+        Fault{"UnknownClass", R"({ "objects": [ { "id": 1, "class": "Spaceship" } ] })",
+              "objects[0].class: the engine has no class 'Spaceship'."},
+        Fault{"ClassWithoutCode", R"({ "objects": [ { "id": 1, "class": "RenderManager" } ] })",
+              "objects[0].class: the class 'RenderManager' has no code in this engine yet."},
+        Fault{"AbstractClass", R"({ "objects": [ { "id": 1, "class": "GameManager" } ] })",
+              "objects[0].class: the class 'GameManager' is abstract."},
+        Fault{"UnknownField", R"({ "objects": [ { "id": 1, "class": "TimeManager", "fields": { "speed": 2 } } ] })",
+              "objects[0].fields: the TimeManager has no field 'speed' (its fields: Fixed Timestep, Maximum Allowed "
+              "Timestep, m_TimeScale)."},
+        Fault{"WrongKind",
+              R"({ "objects": [ { "id": 1, "class": "TimeManager", "fields": { "m_TimeScale": "fast" } } ] })",
+              "objects[0].fields.m_TimeScale: expected a number, found a string."},
+        Fault{"OutOfRange", R"({ "gameObjects": [ { "name": "A", "tag": 70000 } ] })",
+              "gameObjects[0].fields.m_Tag: the value 70000 does not fit the field's type UInt16."},
+        Fault{"MissingReference",
+              R"({ "objects": [ { "id": 1, "class": "PreloadData", "fields": { "m_Assets": [9] } } ] })",
+              "objects[0].fields.m_Assets[0]: the file has no object with the local ID 9."},
+        Fault{
+            "ExternalPath",
+            R"({ "objects": [ { "id": 1, "class": "PreloadData", "fields": { "m_Assets": [ { "file": "../x", "id": 1 } ] } } ] })",
+            "objects[0].fields.m_Assets[0]: the file '../x' is not a file name of the data folder."},
+        Fault{"DuplicateID",
+              R"({ "objects": [ { "id": 1, "class": "TimeManager" }, { "id": 1, "class": "TagManager" } ] })",
+              "objects[1].id: the local ID 1 is used twice."},
+        Fault{"NotAComponent", R"({ "gameObjects": [ { "components": [ { "class": "TimeManager" } ] } ] })",
+              "gameObjects[0].components[0].class: 'TimeManager' is not a component class."},
+        Fault{"HierarchyLink", R"({ "gameObjects": [ { "transform": { "m_Father": 3 } } ] })",
+              "gameObjects[0].transform.m_Father: this field is filled in from the description's structure and its "
+              "own keys; leave it out."},
+        Fault{
+            "ValueTheEngineChanges",
+            R"({ "objects": [ { "id": 1, "class": "InputManager", "fields": { "m_Axes": [ { "positiveButton": "no such key" } ] } } ] })",
+            "objects[0].fields: the engine does not read the described fields of 'InputManager' back as given."}));
+
+// Invalid JSON is reported by the JSON reader with the position; only the
+// start of the message is ours.
+TEST(DataBuilderTest, InvalidJSONIsReportedAsSuch)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            EXPECT_EQ(BuildFault("{ \"objects\": [").rfind("not valid JSON (", 0), 0u);
+        });
+}
+} // namespace

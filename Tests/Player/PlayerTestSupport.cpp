@@ -1,0 +1,133 @@
+#include "Tests/Player/PlayerTestSupport.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoop.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+// Runs body with every assertion result captured, prints the failures to
+// standard error (which the parent shows) and ends the process: 0 when
+// nothing failed. Static destructors are skipped: the engine is torn down
+// only by the tests that test its shutdown.
+[[noreturn]] void RunAndExit(const std::function<void()>& body)
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        body();
+    }
+    int failures = 0;
+    for (int index = 0; index < results.size(); ++index)
+    {
+        const testing::TestPartResult& result = results.GetTestPartResult(index);
+        if (!result.failed())
+            continue;
+        ++failures;
+        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "?",
+                     result.line_number(), result.message());
+    }
+    std::fflush(nullptr);
+    std::_Exit(failures == 0 ? 0 : 1);
+}
+} // namespace
+
+void RunInFreshProcess(const std::function<void()>& body)
+{
+    // For a debugger: ORVEX_PLAYER_TEST_IN_PROCESS=1 runs the body in the
+    // test process itself (run one test at a time then).
+    if (std::getenv("ORVEX_PLAYER_TEST_IN_PROCESS") != nullptr)
+    {
+        body();
+        return;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAndExit(body), testing::ExitedWithCode(0), "");
+}
+
+std::string DefaultDataFolder()
+{
+    return ORVEX_DEFAULT_DATA_DIR;
+}
+
+std::string TestDataFolder(const std::string& name)
+{
+    return std::string(ORVEX_PLAYER_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string MakeTemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-player-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return std::string();
+    return pattern;
+}
+
+bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases)
+{
+    // Lives for the rest of the process, like the shell's device.
+    static GfxDeviceNull device;
+    if (!PlayerInitEngineNoGraphics(dataFolder, MakeTemporaryFolder()))
+        return false;
+    if (betweenPhases)
+        betweenPhases();
+    SetGfxDevice(&device);
+    return PlayerInitEngineGraphics();
+}
+
+bool StartPlayer(const std::string& dataFolder)
+{
+    if (!StartEngine(dataFolder))
+        return false;
+    PlayerLoadFirstLevel();
+    return true;
+}
+
+std::vector<Orvex::GameObject*> FindGameObjects(const std::string& name)
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, true);
+    std::vector<Orvex::GameObject*> found;
+    for (Object* object : objects)
+    {
+        if (name == object->GetName())
+            found.push_back(static_cast<Orvex::GameObject*>(object));
+    }
+    return found;
+}
+
+Orvex::GameObject* FindGameObject(const std::string& name)
+{
+    const std::vector<Orvex::GameObject*> found = FindGameObjects(name);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+std::vector<std::string> ChildNames(Orvex::GameObject& gameObject)
+{
+    std::vector<std::string> names;
+    Transform* transform = gameObject.QueryTransform();
+    if (transform == nullptr)
+        return names;
+    for (int index = 0; index < transform->GetChildrenCount(); ++index)
+        names.push_back(transform->GetChild(index).GetGameObject().GetName());
+    return names;
+}
+
+bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames)
+{
+    for (int frame = 0; frame < maxFrames && !operation.IsDone(); ++frame)
+        PlayerLoop();
+    return operation.IsDone();
+}

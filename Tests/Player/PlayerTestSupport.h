@@ -1,0 +1,47 @@
+#pragma once
+
+// Shared by the start-up and level-loading tests. The engine exists once per
+// process, so every test runs its body in a child process of its own.
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class AsyncOperation;
+namespace Orvex
+{
+class GameObject;
+}
+
+// Runs body in a fresh child process; the test fails when an assertion inside
+// body fails (the failures are shown with the child's output) or when the
+// child dies. With ORVEX_PLAYER_TEST_IN_PROCESS set in the environment the
+// body runs in the test process itself, for a debugger.
+void RunInFreshProcess(const std::function<void()>& body);
+
+// The default data folder the build makes, and the test data folder of one
+// case (Tests/Player/Data/<name>).
+std::string DefaultDataFolder();
+std::string TestDataFolder(const std::string& name);
+// A new empty folder below the system's temporary folder.
+std::string MakeTemporaryFolder();
+
+// Both start-up phases on the data folder, the null device between them;
+// betweenPhases runs after the first phase succeeded.
+bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases = nullptr);
+// StartEngine and the first level.
+bool StartPlayer(const std::string& dataFolder);
+
+// Every live game object with the name.
+std::vector<Orvex::GameObject*> FindGameObjects(const std::string& name);
+// The only live game object with the name; null when there is none or more
+// than one.
+Orvex::GameObject* FindGameObject(const std::string& name);
+// The names of the children of the game object's Transform, in order.
+std::vector<std::string> ChildNames(Orvex::GameObject& gameObject);
+
+// Runs player frames until the operation is done; false when it is not done
+// after maxFrames.
+bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames = 600);

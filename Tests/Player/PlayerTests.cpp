@@ -1,0 +1,236 @@
+#include "Runtime/Misc/Player.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PlayerState.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Player/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The error-log entries made while it lives.
+class ErrorLog
+{
+public:
+    ErrorLog()
+    {
+        s_Entries.clear();
+        SetLogPreprocessCallback(&Record);
+    }
+    ~ErrorLog() { SetLogPreprocessCallback(nullptr); }
+
+    int Count(const std::string& message) const
+    {
+        int count = 0;
+        for (const std::string& entry : s_Entries)
+            count += entry == message ? 1 : 0;
+        return count;
+    }
+    const std::vector<std::string>& Entries() const { return s_Entries; }
+
+private:
+    static void Record(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
+    {
+        if (LogTypeFromMode(mode) == kLogTypeError)
+            s_Entries.push_back(message);
+    }
+
+    static std::vector<std::string> s_Entries;
+};
+
+std::vector<std::string> ErrorLog::s_Entries;
+
+int CountOccurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t position = text.find(part); position != std::string::npos;
+         position = text.find(part, position + 1))
+        ++count;
+    return count;
+}
+
+// A start-up that fails: the data folder (a Tests/Player/Data case, or empty
+// for a folder without "mainData"), the phase that fails and what start-up
+// prints.
+struct StartUpFailure
+{
+    const char* name;
+    const char* dataCase;
+    bool failsWithoutGraphics;
+    const char* printed;
+};
+
+void PrintTo(const StartUpFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class StartUpFailureTest : public testing::TestWithParam<StartUpFailure>
+{
+};
+
+TEST_P(StartUpFailureTest, PrintsItsTextAndAnswersFalse)
+{
+    const StartUpFailure failure = GetParam();
+    RunInFreshProcess(
+        [&failure]
+        {
+            const std::string folder =
+                failure.dataCase[0] != '\0' ? TestDataFolder(failure.dataCase) : MakeTemporaryFolder();
+            testing::internal::CaptureStdout();
+            const bool noGraphics = PlayerInitEngineNoGraphics(folder, MakeTemporaryFolder());
+            const bool graphics = noGraphics && PlayerInitEngineGraphics();
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(noGraphics, !failure.failsWithoutGraphics);
+            EXPECT_FALSE(graphics);
+            EXPECT_EQ(printed, failure.printed);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFailureTest,
+    testing::Values(StartUpFailure{"NoMainData", "", true, "No mainData file was found, quitting player!\n"},
+                    StartUpFailure{"NoPlayerSettings", "NoPlayerSettings", true,
+                                   "PlayerInitEngineNoGraphics settings: Could not preload global game manager #0\n"},
+                    StartUpFailure{"InputManagerAsBuildSettings", "InputManagerAsBuildSettings", true,
+                                   "PlayerInitEngineNoGraphics settings: Could not preload global game manager #11\n"},
+                    StartUpFailure{"WrongGlobalManager", "WrongGlobalManager", false,
+                                   "Initialize engine version: 1.6.0f1\n"
+                                   "PlayerInitEngineGraphics: Could not load global game manager #7\n\n"}),
+    [](const testing::TestParamInfo<StartUpFailure>& info) { return std::string(info.param.name); });
+
+TEST(PlayerStartUpTest, ADuplicatedGlobalManagerFailsTheGraphicsPhase)
+{
+    RunInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(PlayerInitEngineNoGraphics(TestDataFolder("Minimal"), MakeTemporaryFolder()));
+            // The main data has no time manager: a default one is made, and
+            // this one is a second.
+            ASSERT_NE(CreateGameManager(kClassIDTimeManager), nullptr);
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(PlayerInitEngineGraphics());
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(printed, "Initialize engine version: 1.6.0f1\n"
+                               "PlayerInitEngineGraphics: PlayerLoadGlobalManagers:  Too many instances of "
+                               "TimeManager\n\n");
+        });
+}
+
+TEST(PlayerStartUpTest, MainDataWithoutATagManagerGetsADefaultOne)
+{
+    RunInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(StartEngine(TestDataFolder("Minimal")));
+            GameManager* tags = GetGameManagerIfExists(ManagerContext::kTagManager);
+            ASSERT_NE(tags, nullptr);
+            EXPECT_EQ(tags->GetClassID(), kClassIDTagManager);
+            EXPECT_STREQ(tags->GetName(), "TagManager");
+            // Made at run time, not read from the file.
+            EXPECT_LT(tags->GetInstanceID(), 0);
+            EXPECT_FALSE(tags->IsPersistent());
+
+            // Every global slot whose class this player has is filled; the
+            // classes without code leave theirs empty.
+            for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+            {
+                const bool built = GetManagerClassIDInPlayer(slot) != kClassIDNone;
+                EXPECT_EQ(GetGameManagerIfExists(slot) != nullptr, built) << "slot " << slot;
+            }
+            // The settings managers came from the file.
+            EXPECT_TRUE(GetGameManager(ManagerContext::kPlayerSettings).IsPersistent());
+            EXPECT_TRUE(GetGameManager(ManagerContext::kBuildSettings).IsPersistent());
+        });
+}
+
+TEST(PlayerStartUpTest, TheBannerIsPrintedOnce)
+{
+    RunInFreshProcess(
+        []
+        {
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(StartEngine(TestDataFolder("Minimal")));
+            EXPECT_TRUE(InitializeEngineGraphics());
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(CountOccurrences(printed, "Initialize engine version: 1.6.0f1\n"), 1) << printed;
+        });
+}
+
+TEST(PlayerStartUpTest, FileObjectsGetIDsOfAtLeast10000AfterTheGlobalManagers)
+{
+    RunInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(StartEngine(TestDataFolder("Minimal")));
+            EXPECT_GE(GetPersistentManager()->GetInstanceIDFromPathAndLocalID("level0", 1), 10000);
+            GameManager* manager = CreateGameManager(kClassIDNotificationManager);
+            ASSERT_NE(manager, nullptr);
+            EXPECT_LT(manager->GetInstanceID(), -10000);
+            DestroySingleObject(manager);
+        });
+}
+
+TEST(PlayerStartUpTest, SetManagersFromLoadedUsesTheFirstOfSeveralAndFillsEmptySlots)
+{
+    RunInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(StartEngine(TestDataFolder("Minimal")));
+            GameManager* first = GetGameManagerIfExists(ManagerContext::kTimeManager);
+            ASSERT_NE(first, nullptr);
+            GameManager* second = CreateGameManager(kClassIDTimeManager);
+            DestroySingleObject(GetGameManagerIfExists(ManagerContext::kNotificationManager));
+            ASSERT_EQ(GetGameManagerIfExists(ManagerContext::kNotificationManager), nullptr);
+            Object* notAManager = Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault);
+
+            ErrorLog log;
+            SetManagersFromLoaded({first->GetInstanceID(), notAManager->GetInstanceID()});
+
+            EXPECT_EQ(log.Count("Multiple managers are loaded of type: TimeManager"), 1);
+            EXPECT_EQ(log.Count("manager == NULL"), 1);
+            EXPECT_EQ(log.Entries().size(), 2u);
+            // The first in instance-ID order: the later run-time ID is lower.
+            EXPECT_EQ(GetGameManagerIfExists(ManagerContext::kTimeManager), second);
+            GameManager* notifications = GetGameManagerIfExists(ManagerContext::kNotificationManager);
+            ASSERT_NE(notifications, nullptr);
+            EXPECT_STREQ(notifications->GetName(), "NotificationManager");
+        });
+}
+
+TEST(PlayerShutdownTest, CleanupLeavesNoObjectBehind)
+{
+    RunInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(StartPlayer(DefaultDataFolder()));
+            PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, false);
+            ASSERT_NE(operation, nullptr);
+            ASSERT_TRUE(RunFramesUntilDone(*operation));
+            operation->Release();
+            ASSERT_GT(Object::FindAllDerivedObjects(kClassIDObject, nullptr, false), 0);
+
+            ErrorLog log;
+            EXPECT_TRUE(PlayerCleanup());
+
+            EXPECT_EQ(Object::FindAllDerivedObjects(kClassIDObject, nullptr, false), 0);
+            for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+                EXPECT_EQ(GetGameManagerIfExists(slot), nullptr) << "slot " << slot;
+            EXPECT_EQ(GetPreloadManagerIfExists(), nullptr);
+            EXPECT_EQ(GetPersistentManager(), nullptr);
+            EXPECT_TRUE(log.Entries().empty()) << log.Entries().front();
+        });
+}
+} // namespace

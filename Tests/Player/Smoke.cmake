@@ -1,0 +1,37 @@
+# Runs the player headless on its default data: level 0 at start, level 1
+# requested at frame 30 as a script would request it, 120 frames, then quit.
+#
+# The run fails on:
+# - an exit code other than 0;
+# - any engine log entry: every entry the log prints (error, assertion,
+#   warning or message) ends with its source location "(Filename: ... Line:
+#   ...)" or "(Error: ... Filename: ...)", while the console does not show the
+#   entry's type, so on the default data any such line counts as a fault;
+# - any line with "error", "Error" or "failed" (start-up failures are printed
+#   without a source location);
+# - a banner count other than one, or a missing level-1 load.
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(
+  COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 120 --load-level 1 --at-frame 30
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  TIMEOUT 100)
+set(log "${output}${errors}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "expected exit code 0, got '${result}'; log:\n${log}")
+endif()
+if(log MATCHES "\\((Error: [0-9-]+ )?Filename: [^\n]* Line: [0-9-]+\\)")
+  message(FATAL_ERROR "the run logged an engine entry:\n${log}")
+endif()
+if(log MATCHES "error|Error|failed")
+  message(FATAL_ERROR "the run reported a failure:\n${log}")
+endif()
+string(REGEX MATCHALL "Initialize engine version: [^\n]*\n" banners "${log}")
+list(LENGTH banners bannerCount)
+if(NOT bannerCount EQUAL 1)
+  message(FATAL_ERROR "expected the engine banner once, found ${bannerCount} times:\n${log}")
+endif()
+if(NOT log MATCHES "Loaded level 1 \\(Garden\\)\n")
+  message(FATAL_ERROR "level 1 was not loaded:\n${log}")
+endif()

@@ -1,0 +1,290 @@
+#include "tools/DataBuilder/DataDescription.h"
+
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "tools/DataBuilder/DataError.h"
+
+#include <algorithm>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <set>
+#include <sstream>
+
+namespace
+{
+using nlohmann::json;
+
+// Fields the hierarchy expansion fills itself.
+const std::vector<const char*> kGameObjectLinkFields = {"m_Component", "m_Name", "m_IsActive", "m_Layer", "m_Tag"};
+const std::vector<const char*> kComponentLinkFields = {"m_GameObject", "m_Father", "m_Children"};
+
+void CheckKeys(const json& value, std::initializer_list<const char*> allowed, const std::string& where)
+{
+    for (json::const_iterator it = value.begin(); it != value.end(); ++it)
+    {
+        if (std::find_if(allowed.begin(), allowed.end(), [&it](const char* key) { return it.key() == key; }) ==
+            allowed.end())
+        {
+            std::string known;
+            for (const char* key : allowed)
+                known += (known.empty() ? "" : ", ") + std::string(key);
+            throw DataError(where, "unknown key '" + it.key() + "' (allowed: " + known + ").");
+        }
+    }
+}
+
+const json& RequireObject(const json& value, const std::string& where)
+{
+    if (!value.is_object())
+        throw DataError(where, "expected an object.");
+    return value;
+}
+
+const json& RequireArray(const json& value, const std::string& where)
+{
+    if (!value.is_array())
+        throw DataError(where, "expected an array.");
+    return value;
+}
+
+std::string RequireString(const json& value, const std::string& where)
+{
+    if (!value.is_string() || value.get<std::string>().empty())
+        throw DataError(where, "expected a non-empty string.");
+    return value.get<std::string>();
+}
+
+SInt32 RequireLocalID(const json& value, const std::string& where)
+{
+    if (!value.is_number_integer() || value.get<long long>() <= 0 ||
+        value.get<long long>() > std::numeric_limits<SInt32>::max())
+        throw DataError(where, "expected a local ID, a whole number above 0.");
+    return SInt32(value.get<long long>());
+}
+
+// The fields given for an object; link fields the expansion owns are refused.
+json TakeFields(const json& owner, const char* key, const std::vector<const char*>& reserved, const std::string& where)
+{
+    if (!owner.contains(key))
+        return json::object();
+    const json& fields = RequireObject(owner.at(key), where + "." + key);
+    for (const char* field : reserved)
+    {
+        if (fields.contains(field))
+            throw DataError(where + "." + key + "." + field,
+                            "this field is filled in from the description's structure and its own keys; leave it out.");
+    }
+    return fields;
+}
+
+// Expands game-object hierarchies into plain objects.
+class HierarchyExpander
+{
+public:
+    HierarchyExpander(std::vector<ObjectDescription>& objects, std::set<SInt32>& usedIDs)
+        : m_Objects(objects), m_UsedIDs(usedIDs)
+    {
+    }
+
+    // First pass: reserves every explicit id so that automatic ids avoid them.
+    void ReserveIDs(const json& gameObject, const std::string& where)
+    {
+        RequireObject(gameObject, where);
+        CheckKeys(
+            gameObject,
+            {"id", "transformID", "name", "active", "layer", "tag", "fields", "transform", "components", "children"},
+            where);
+        if (gameObject.contains("id"))
+            Reserve(RequireLocalID(gameObject.at("id"), where + ".id"), where + ".id");
+        if (gameObject.contains("transformID"))
+            Reserve(RequireLocalID(gameObject.at("transformID"), where + ".transformID"), where + ".transformID");
+        if (gameObject.contains("components"))
+        {
+            const json& components = RequireArray(gameObject.at("components"), where + ".components");
+            for (std::size_t index = 0; index < components.size(); ++index)
+            {
+                const std::string componentWhere = where + ".components[" + std::to_string(index) + "]";
+                RequireObject(components[index], componentWhere);
+                CheckKeys(components[index], {"id", "class", "fields"}, componentWhere);
+                if (components[index].contains("id"))
+                    Reserve(RequireLocalID(components[index].at("id"), componentWhere + ".id"), componentWhere + ".id");
+            }
+        }
+        if (gameObject.contains("children"))
+        {
+            const json& children = RequireArray(gameObject.at("children"), where + ".children");
+            for (std::size_t index = 0; index < children.size(); ++index)
+                ReserveIDs(children[index], where + ".children[" + std::to_string(index) + "]");
+        }
+    }
+
+    // Second pass: makes the objects; returns the game object's Transform ID.
+    SInt32 Expand(const json& gameObject, SInt32 fatherTransformID, const std::string& where)
+    {
+        const SInt32 gameObjectID = TakeID(gameObject, "id");
+        const SInt32 transformID = TakeID(gameObject, "transformID");
+
+        ObjectDescription gameObjectEntry;
+        gameObjectEntry.localID = gameObjectID;
+        gameObjectEntry.className = "GameObject";
+        gameObjectEntry.where = where;
+        gameObjectEntry.fields = TakeFields(gameObject, "fields", kGameObjectLinkFields, where);
+        if (gameObject.contains("name"))
+        {
+            if (!gameObject.at("name").is_string())
+                throw DataError(where + ".name", "expected a string.");
+            gameObjectEntry.fields["m_Name"] = gameObject.at("name");
+        }
+        gameObjectEntry.fields["m_IsActive"] = gameObject.value("active", json(true));
+        if (gameObject.contains("layer"))
+            gameObjectEntry.fields["m_Layer"] = gameObject.at("layer");
+        if (gameObject.contains("tag"))
+            gameObjectEntry.fields["m_Tag"] = gameObject.at("tag");
+
+        json componentList = json::array();
+        componentList.push_back(json::array({int(kClassIDTransform), transformID}));
+
+        // The Transform, with the links to its game object and father; the
+        // children are added once their Transforms have IDs.
+        ObjectDescription transformEntry;
+        transformEntry.localID = transformID;
+        transformEntry.className = "Transform";
+        transformEntry.where = where + ".transform";
+        transformEntry.fields = TakeFields(gameObject, "transform", kComponentLinkFields, where);
+        transformEntry.fields["m_GameObject"] = gameObjectID;
+        transformEntry.fields["m_Father"] = fatherTransformID != 0 ? json(fatherTransformID) : json(nullptr);
+
+        std::vector<ObjectDescription> components;
+        if (gameObject.contains("components"))
+        {
+            const json& list = gameObject.at("components");
+            for (std::size_t index = 0; index < list.size(); ++index)
+            {
+                const std::string componentWhere = where + ".components[" + std::to_string(index) + "]";
+                const json& component = list[index];
+                if (!component.contains("class"))
+                    throw DataError(componentWhere, "a component needs its \"class\".");
+                ObjectDescription entry;
+                entry.localID = TakeID(component, "id");
+                entry.className = RequireString(component.at("class"), componentWhere + ".class");
+                entry.where = componentWhere;
+                entry.fields = TakeFields(component, "fields", kComponentLinkFields, componentWhere);
+                entry.fields["m_GameObject"] = gameObjectID;
+                const ClassID classID = Object::StringToClassID(entry.className);
+                if (!IsDerivedFromClassID(classID, kClassIDComponent))
+                    throw DataError(componentWhere + ".class", "'" + entry.className + "' is not a component class.");
+                if (classID == kClassIDTransform)
+                    throw DataError(componentWhere + ".class",
+                                    "every game object has its Transform already; give its fields in \"transform\".");
+                componentList.push_back(json::array({int(classID), entry.localID}));
+                components.push_back(entry);
+            }
+        }
+        gameObjectEntry.fields["m_Component"] = componentList;
+
+        json children = json::array();
+        if (gameObject.contains("children"))
+        {
+            const json& list = gameObject.at("children");
+            for (std::size_t index = 0; index < list.size(); ++index)
+                children.push_back(
+                    Expand(list[index], transformID, where + ".children[" + std::to_string(index) + "]"));
+        }
+        transformEntry.fields["m_Children"] = children;
+
+        m_Objects.push_back(gameObjectEntry);
+        m_Objects.push_back(transformEntry);
+        m_Objects.insert(m_Objects.end(), components.begin(), components.end());
+        return transformID;
+    }
+
+private:
+    void Reserve(SInt32 localID, const std::string& where)
+    {
+        if (!m_UsedIDs.insert(localID).second)
+            throw DataError(where, "the local ID " + std::to_string(localID) + " is used twice.");
+    }
+
+    // The explicit id of key, else the next free one.
+    SInt32 TakeID(const json& owner, const char* key)
+    {
+        if (owner.contains(key))
+            return SInt32(owner.at(key).get<long long>());
+        while (m_UsedIDs.count(m_NextID) != 0)
+            ++m_NextID;
+        m_UsedIDs.insert(m_NextID);
+        return m_NextID;
+    }
+
+    std::vector<ObjectDescription>& m_Objects;
+    std::set<SInt32>& m_UsedIDs;
+    SInt32 m_NextID = 1;
+};
+} // namespace
+
+FileDescription ParseFileDescription(const std::string& text, const std::string& path)
+{
+    FileDescription description;
+    description.descriptionPath = path;
+
+    json document;
+    try
+    {
+        document = json::parse(text);
+    }
+    catch (const json::parse_error& error)
+    {
+        throw DataError("", "not valid JSON (" + std::string(error.what()) + ").");
+    }
+    RequireObject(document, "the top level");
+    CheckKeys(document, {"objects", "gameObjects"}, "the top level");
+
+    std::set<SInt32> usedIDs;
+    if (document.contains("objects"))
+    {
+        const json& objects = RequireArray(document.at("objects"), "objects");
+        for (std::size_t index = 0; index < objects.size(); ++index)
+        {
+            const std::string where = "objects[" + std::to_string(index) + "]";
+            const json& object = RequireObject(objects[index], where);
+            CheckKeys(object, {"id", "class", "fields"}, where);
+            if (!object.contains("id") || !object.contains("class"))
+                throw DataError(where, "an object needs its \"id\" and its \"class\".");
+            ObjectDescription entry;
+            entry.localID = RequireLocalID(object.at("id"), where + ".id");
+            entry.className = RequireString(object.at("class"), where + ".class");
+            entry.where = where;
+            entry.fields = TakeFields(object, "fields", std::vector<const char*>(), where);
+            if (!usedIDs.insert(entry.localID).second)
+                throw DataError(where + ".id", "the local ID " + std::to_string(entry.localID) + " is used twice.");
+            description.objects.push_back(entry);
+        }
+    }
+
+    if (document.contains("gameObjects"))
+    {
+        const json& gameObjects = RequireArray(document.at("gameObjects"), "gameObjects");
+        HierarchyExpander expander(description.objects, usedIDs);
+        for (std::size_t index = 0; index < gameObjects.size(); ++index)
+            expander.ReserveIDs(gameObjects[index], "gameObjects[" + std::to_string(index) + "]");
+        for (std::size_t index = 0; index < gameObjects.size(); ++index)
+            expander.Expand(gameObjects[index], 0, "gameObjects[" + std::to_string(index) + "]");
+    }
+
+    std::sort(description.objects.begin(), description.objects.end(),
+              [](const ObjectDescription& a, const ObjectDescription& b) { return a.localID < b.localID; });
+    return description;
+}
+
+FileDescription ReadFileDescription(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        throw DataError("", "the description cannot be opened.");
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (stream.bad())
+        throw DataError("", "the description cannot be read.");
+    return ParseFileDescription(text.str(), path);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The text description of one serialized file, read from JSON:
+//
+//   {
+//     "objects": [ { "id": 1, "class": "PlayerSettings", "fields": { ... } }, ... ],
+//     "gameObjects": [ {
+//         "id": 20, "name": "Player", "active": true, "layer": 0, "tag": 0,
+//         "transform": { "m_LocalPosition": [0, 1, 0] },
+//         "components": [ { "class": "SomeComponent", "fields": { ... } } ],
+//         "children": [ { "name": "Hand" } ]
+//     } ]
+//   }
+//
+// "objects" lists objects as the file stores them: a local ID above 0, the
+// engine class by its registry name and the serialized fields to change from
+// the class's defaults (field names as the class transfers them).
+// "gameObjects" describes scene hierarchies: every game object gets a
+// Transform as its first component and the links between game objects,
+// components, parents and children are filled in; ids may be left out and are
+// then given after the highest id in use. References to other objects are a
+// local ID of this file, null, or { "file": "<file name>", "id": <local ID> }
+// for an object of another file of the data folder.
+//
+// A description is untrusted input: every fault is reported as a DataError
+// naming the description file and the place in it.
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+// One object of the file, with its fields as the description gives them.
+struct ObjectDescription
+{
+    SInt32 localID = 0;
+    std::string className;
+    nlohmann::json fields = nlohmann::json::object();
+    // Where the object was described, for messages.
+    std::string where;
+};
+
+struct FileDescription
+{
+    // The description's own path, for messages.
+    std::string descriptionPath;
+    // In ascending local-ID order.
+    std::vector<ObjectDescription> objects;
+};
+
+// Reads and expands a description. The engine's class registry must be
+// initialized (component class IDs are looked up).
+FileDescription ReadFileDescription(const std::string& path);
+// The same for text already in memory; path names it in messages.
+FileDescription ParseFileDescription(const std::string& text, const std::string& path);

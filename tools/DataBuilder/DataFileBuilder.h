@@ -1,0 +1,18 @@
+#pragma once
+
+// Builds one serialized file from its description: each object is made with
+// the engine's own class (its defaults), the described fields are set through
+// the class's type tree, and the result is checked by reading it back into
+// the object and writing it again with the binary transfers, so that the file
+// holds exactly what the engine reads.
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "tools/DataBuilder/DataDescription.h"
+
+#include <string>
+#include <vector>
+
+// The bytes of the whole file; throws DataError on a fault of the
+// description (unknown class, unknown field, value of the wrong kind, a
+// reference to an object the file does not hold, ...).
+std::vector<UInt8> BuildSerializedFile(const FileDescription& description);

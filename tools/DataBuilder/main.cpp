@@ -1,0 +1,144 @@
+// orvex-databuilder: writes the player's data folder from text descriptions.
+//
+//   orvex-databuilder --out DIR DESCRIPTION.json...
+//
+// Each description "<name>.json" becomes the serialized file DIR/<name>
+// ("mainData.json" -> "mainData"). Every description is built before any
+// file is written, so a fault leaves the folder as it was. Exit code 0 on
+// success, 1 on a fault of a description (reported on standard error with
+// the description's path and the place in it), 2 on a bad command line.
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "tools/DataBuilder/DataDescription.h"
+#include "tools/DataBuilder/DataError.h"
+#include "tools/DataBuilder/DataFileBuilder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kUsage[] = "usage: orvex-databuilder --out DIR DESCRIPTION.json...\n";
+const char kDescriptionExtension[] = ".json";
+
+// Engine log entries that are errors or assertions, made while a description
+// is built: the data would not be what the description says.
+std::vector<std::string> gEngineErrors;
+
+void RecordEngineError(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
+{
+    const LogType type = LogTypeFromMode(mode);
+    if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
+        gEngineErrors.push_back(message);
+}
+
+void InitializeEngineClasses()
+{
+    RegisterAllClasses();
+    Object::InitializeClassRegistry();
+    GetManagerContext().InitClassIDs();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    TagManager::RegisterDefaultTagsAndLayers();
+}
+
+struct BuiltFile
+{
+    std::filesystem::path path;
+    std::vector<UInt8> bytes;
+};
+
+bool WriteFileAtomically(const BuiltFile& file)
+{
+    std::filesystem::path temporary = file.path;
+    temporary += ".tmp";
+    {
+        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+        if (!stream)
+            return false;
+        stream.write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+        if (!stream)
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file.path, error);
+    return !error;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string outFolder;
+    std::vector<std::string> descriptions;
+    for (int index = 1; index < argc; ++index)
+    {
+        const std::string argument = argv[index];
+        if (argument == "--out" && index + 1 < argc)
+            outFolder = argv[++index];
+        else if (!argument.empty() && argument[0] == '-')
+        {
+            std::fprintf(stderr, "Unknown option '%s'.\n%s", argument.c_str(), kUsage);
+            return 2;
+        }
+        else
+            descriptions.push_back(argument);
+    }
+    if (outFolder.empty() || descriptions.empty())
+    {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    InitializeEngineClasses();
+    SetLogPreprocessCallback(&RecordEngineError);
+
+    std::vector<BuiltFile> files;
+    for (const std::string& descriptionPath : descriptions)
+    {
+        const std::filesystem::path path(descriptionPath);
+        const std::string fileName = path.filename().string();
+        const std::size_t extensionLength = sizeof(kDescriptionExtension) - 1;
+        if (fileName.size() <= extensionLength ||
+            fileName.compare(fileName.size() - extensionLength, extensionLength, kDescriptionExtension) != 0)
+        {
+            std::fprintf(stderr, "orvex-databuilder: %s: a description's name must end in \".json\".\n",
+                         descriptionPath.c_str());
+            return 1;
+        }
+        try
+        {
+            gEngineErrors.clear();
+            const FileDescription description = ReadFileDescription(descriptionPath);
+            BuiltFile file;
+            file.path = std::filesystem::path(outFolder) / fileName.substr(0, fileName.size() - extensionLength);
+            file.bytes = BuildSerializedFile(description);
+            if (!gEngineErrors.empty())
+                throw DataError("", "the engine reported an error while building it: " + gEngineErrors.front());
+            files.push_back(std::move(file));
+        }
+        catch (const DataError& error)
+        {
+            std::fprintf(stderr, "orvex-databuilder: %s: %s\n", descriptionPath.c_str(), error.what());
+            return 1;
+        }
+    }
+
+    std::error_code error;
+    std::filesystem::create_directories(outFolder, error);
+    for (const BuiltFile& file : files)
+    {
+        if (!WriteFileAtomically(file))
+        {
+            std::fprintf(stderr, "orvex-databuilder: %s cannot be written.\n", file.path.string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
