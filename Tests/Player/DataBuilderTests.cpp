@@ -168,6 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
             R"({ "objects": [ { "id": 1, "class": "InputManager", "fields": { "m_Axes": [ { "positiveButton": "no such key" } ] } } ] })",
             "objects[0].fields: the engine does not read the described fields of 'InputManager' back as given."}));
 
+TEST(DataBuilderTest, ADeepHierarchyIsRefused)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            std::string text = R"({ "gameObjects": [ )";
+            for (int depth = 0; depth < 300; ++depth)
+                text += R"({ "children": [ )";
+            for (int depth = 0; depth < 300; ++depth)
+                text += " ] }";
+            text += " ] }";
+            const std::string fault = BuildFault(text);
+            EXPECT_NE(fault.find("the hierarchy is nested deeper than 256 game objects."), std::string::npos) << fault;
+        });
+}
+
 // Invalid JSON is reported by the JSON reader with the position; only the
 // start of the message is ours.
 TEST(DataBuilderTest, InvalidJSONIsReportedAsSuch)

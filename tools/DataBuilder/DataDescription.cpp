@@ -15,6 +15,9 @@ namespace
 {
 using nlohmann::json;
 
+// Deeper hierarchies are refused: expanding them would exhaust the stack.
+const int kMaximumHierarchyDepth = 256;
+
 // Fields the hierarchy expansion fills itself.
 const std::vector<const char*> kGameObjectLinkFields = {"m_Component", "m_Name", "m_IsActive", "m_Layer", "m_Tag"};
 const std::vector<const char*> kComponentLinkFields = {"m_GameObject", "m_Father", "m_Children"};
@@ -88,8 +91,11 @@ public:
     }
 
     // First pass: reserves every explicit id so that automatic ids avoid them.
-    void ReserveIDs(const json& gameObject, const std::string& where)
+    void ReserveIDs(const json& gameObject, const std::string& where, int depth = 1)
     {
+        if (depth > kMaximumHierarchyDepth)
+            throw DataError(where, "the hierarchy is nested deeper than " + std::to_string(kMaximumHierarchyDepth) +
+                                       " game objects.");
         RequireObject(gameObject, where);
         CheckKeys(
             gameObject,
@@ -115,7 +121,7 @@ public:
         {
             const json& children = RequireArray(gameObject.at("children"), where + ".children");
             for (std::size_t index = 0; index < children.size(); ++index)
-                ReserveIDs(children[index], where + ".children[" + std::to_string(index) + "]");
+                ReserveIDs(children[index], where + ".children[" + std::to_string(index) + "]", depth + 1);
         }
     }
 
