@@ -1,3 +1,4 @@
+#include "Benchmarks/Support/BenchmarkObjectModel.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -5,7 +6,6 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,10 +65,7 @@ BENCHMARK(BM_CloneHierarchy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    RegisterAllClasses();
-    Object::InitializeClassRegistry();
-    GetManagerContext().InitClassIDs();
-    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeObjectModelForBenchmarks();
     TagManager::RegisterDefaultTagsAndLayers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,3 +1,4 @@
+#include "Benchmarks/Support/BenchmarkObjectModel.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -7,7 +8,6 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +24,7 @@ void InitializeOnce()
     if (initialized)
         return;
     initialized = true;
-    RegisterAllClasses();
-    Object::InitializeClassRegistry();
-    GetManagerContext().InitClassIDs();
-    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeObjectModelForBenchmarks();
     CreateBehaviourManagers();
 }
 

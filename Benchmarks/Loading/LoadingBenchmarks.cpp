@@ -1,3 +1,4 @@
+#include "Benchmarks/Support/BenchmarkObjectModel.h"
 #include "PlatformDependent/iPhonePlayer/PlatformTime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -5,7 +6,6 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/TextAsset.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -189,10 +189,7 @@ BENCHMARK(BM_BackgroundLevelLoad)->Arg(2)->Arg(10)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    RegisterAllClasses();
-    Object::InitializeClassRegistry();
-    GetManagerContext().InitClassIDs();
-    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeObjectModelForBenchmarks();
     TagManager::RegisterDefaultTagsAndLayers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,3 +1,4 @@
+#include "Benchmarks/Support/BenchmarkObjectModel.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,7 +11,6 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/ScreenManager.h"
 
 #include <benchmark/benchmark.h>
@@ -64,10 +64,7 @@ void InitializeOnce()
     if (initialized)
         return;
     initialized = true;
-    RegisterAllClasses();
-    Object::InitializeClassRegistry();
-    GetManagerContext().InitClassIDs();
-    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeObjectModelForBenchmarks();
     CreateBehaviourManagers();
 
     static PlayerPrefs prefs;

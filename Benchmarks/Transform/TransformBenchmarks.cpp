@@ -39,15 +39,22 @@ Transform& MakeTransform(Transform* father)
     return transform;
 }
 
+// length transforms, each the child of the one before; the root first.
+std::vector<Transform*> MakeChain(int length)
+{
+    std::vector<Transform*> chain;
+    for (int depth = 0; depth < length; ++depth)
+        chain.push_back(&MakeTransform(chain.empty() ? nullptr : chain.back()));
+    return chain;
+}
+
 // A chain of 40 transforms: a change at the root, then the leaf's world
 // matrix. The leaf rebuilds 31 levels top-down on its stack after the walk
 // computed the 9 above them.
 void BM_DeepChainLeafAfterRootChange(benchmark::State& state)
 {
     InitializeEngineClasses();
-    std::vector<Transform*> chain;
-    for (int depth = 0; depth < 40; ++depth)
-        chain.push_back(&MakeTransform(chain.empty() ? nullptr : chain.back()));
+    const std::vector<Transform*> chain = MakeChain(40);
 
     Matrix4x4f world;
     float x = 0.0F;
@@ -67,9 +74,7 @@ BENCHMARK(BM_DeepChainLeafAfterRootChange);
 void BM_DeepChainEveryLevelAfterRootChange(benchmark::State& state)
 {
     InitializeEngineClasses();
-    std::vector<Transform*> chain;
-    for (int depth = 0; depth < 40; ++depth)
-        chain.push_back(&MakeTransform(chain.empty() ? nullptr : chain.back()));
+    const std::vector<Transform*> chain = MakeChain(40);
 
     Matrix4x4f world;
     float x = 0.0F;
@@ -114,9 +119,7 @@ BENCHMARK(BM_WideHierarchyAfterRootChange)->Unit(benchmark::kMicrosecond);
 void BM_CachedRead(benchmark::State& state)
 {
     InitializeEngineClasses();
-    std::vector<Transform*> chain;
-    for (int depth = 0; depth < 40; ++depth)
-        chain.push_back(&MakeTransform(chain.empty() ? nullptr : chain.back()));
+    const std::vector<Transform*> chain = MakeChain(40);
     Matrix4x4f world;
     chain.back()->GetLocalToWorldMatrix(world);
     for (auto _ : state)

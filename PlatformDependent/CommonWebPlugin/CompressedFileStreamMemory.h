@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformDependent/CommonWebPlugin/CompressedFileStream.h"
+#include "PlatformDependent/CommonWebPlugin/FileStreamBlocks.h"
 
 // An LZMA-bodied web stream kept in memory: the decoded body goes into
 // kFileStreamBlockSize-byte blocks (kMemFile, 16-byte aligned) made all at once
@@ -22,13 +23,9 @@ public:
     // without reading when nothing is stored yet.
     bool ReadDirectoryFromFirstBlock();
 
-    UInt8** GetBlocks() const { return m_Blocks; }
-    int GetBlockCount() const { return m_BlockCount; }
+    UInt8** GetBlocks() const { return m_Blocks.Get(); }
+    int GetBlockCount() const { return m_Blocks.GetCount(); }
 
 private:
-    bool MakeBlocks();
-    void FreeBlocks();
-
-    UInt8** m_Blocks;
-    int m_BlockCount;
+    FileStreamBlocks m_Blocks;
 };

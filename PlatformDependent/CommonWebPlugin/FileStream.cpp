@@ -1,5 +1,7 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 
+#include "PlatformDependent/CommonWebPlugin/FileStreamBlocks.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -108,21 +110,28 @@ bool FileStream::ReadDirectory(const UInt8* bytes, int length, bool ignoreErrors
     return !HasError();
 }
 
-void FileStream::CopyIntoBlocks(UInt8** blocks, int offset, const UInt8* bytes, int count)
+void FileStream::AddFileEntry(const std::string& name, int start, int end, UInt8** blocks)
 {
-    while (count > 0)
-    {
-        const int block = offset / kFileStreamBlockSize;
-        const int position = offset % kFileStreamBlockSize;
-        const int piece = std::min(count, kFileStreamBlockSize - position);
-        std::memcpy(blocks[block] + position, bytes, size_t(piece));
-        offset += piece;
-        bytes += piece;
-        count -= piece;
-    }
+    FileEntry entry;
+    entry.name = name;
+    entry.startOffset = start;
+    entry.endOffset = end;
+    entry.blocks = blocks;
+    m_Files.push_back(std::move(entry));
 }
 
-int FileStream::BlockCountForSize(int totalSize)
+bool FileStream::MakeBlocks(FileStreamBlocks& blocks)
 {
-    return totalSize >= 0 ? totalSize / kFileStreamBlockSize + 1 : 1;
+    const std::string error = blocks.Make(GetTotalSize());
+    if (error.empty())
+        return true;
+    SetErrorText(error);
+    return false;
+}
+
+bool FileStream::ReadDirectoryFromBlocks(const FileStreamBlocks& blocks, int stored)
+{
+    if (stored <= 0 || !blocks.IsMade())
+        return true;
+    return ReadDirectory(blocks.Get()[0], std::min(stored, kFileStreamBlockSize), true);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class FileStreamBlocks;
+
 // Memory streams keep the body in blocks of this many bytes; the directory
 // must lie within the first block's worth of the body for every stream kind.
 constexpr int kFileStreamBlockSize = 102400;
@@ -78,12 +80,16 @@ public:
 
 protected:
     void SetErrorText(const std::string& text);
-    // Copies count bytes to body offset onward into fixed-size memory blocks,
-    // split at block boundaries.
-    static void CopyIntoBlocks(UInt8** blocks, int offset, const UInt8* bytes, int count);
-    // Number of blocks a memory stream keeps for a body of totalSize bytes:
-    // totalSize / kFileStreamBlockSize + 1 (one for a negative size).
-    static int BlockCountForSize(int totalSize);
+    // Lists body bytes [start, end) as a file; blocks is the memory stream's
+    // block array, null for the cache streams.
+    void AddFileEntry(const std::string& name, int start, int end, UInt8** blocks = nullptr);
+    // Makes a memory stream's blocks for the total body size; on failure sets
+    // the error text and answers false.
+    bool MakeBlocks(FileStreamBlocks& blocks);
+    // Re-reads the directory from the first of a memory stream's blocks over
+    // the stored bytes (at most one block), ignoring a directory that is still
+    // cut short. True without reading when nothing is stored.
+    bool ReadDirectoryFromBlocks(const FileStreamBlocks& blocks, int stored);
 
     std::vector<FileEntry> m_Files;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
+#include "PlatformDependent/CommonWebPlugin/FileStreamBlocks.h"
 
 #include <atomic>
 
@@ -32,8 +33,8 @@ public:
     // without reading when nothing is stored.
     bool ReadDirectoryFromFirstBlock();
 
-    UInt8** GetBlocks() const { return m_Blocks; }
-    int GetBlockCount() const { return m_BlockCount; }
+    UInt8** GetBlocks() const { return m_Blocks.Get(); }
+    int GetBlockCount() const { return m_Blocks.GetCount(); }
 
 protected:
     // Raises the processed size by count, saturating at the int range.
@@ -43,12 +44,8 @@ protected:
     int GetStoredSize() const { return m_StoredSize.load(std::memory_order_acquire); }
 
 private:
-    bool MakeBlocks();
-    void FreeBlocks();
-
     std::atomic<int> m_TotalSize;
     std::atomic<int> m_ProcessedSize;
     std::atomic<int> m_StoredSize;
-    int m_BlockCount;
-    UInt8** m_Blocks;
+    FileStreamBlocks m_Blocks;
 };

@@ -14,11 +14,7 @@ UncompressedFileStreamDiskCache::~UncompressedFileStreamDiskCache() = default;
 
 void UncompressedFileStreamDiskCache::AddFile(const std::string& name, int start, int end)
 {
-    FileEntry entry;
-    entry.name = name;
-    entry.startOffset = start;
-    entry.endOffset = end;
-    m_Files.push_back(std::move(entry));
+    AddFileEntry(name, start, end);
 }
 
 void UncompressedFileStreamDiskCache::FeedData(const UInt8* bytes, int count)

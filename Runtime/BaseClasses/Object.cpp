@@ -524,7 +524,23 @@ Object* Object::Produce(ClassID classID, InstanceID instanceID, MemLabel label, 
     return object;
 }
 
-int Object::FindAllDerivedObjects(ClassID baseClassID, std::vector<InstanceID>* out, bool sorted)
+namespace
+{
+InstanceID InstanceIDOf(InstanceID instanceID)
+{
+    return instanceID;
+}
+
+InstanceID InstanceIDOf(const Object* object)
+{
+    return object->GetInstanceID();
+}
+
+// Appends pick(entry) for every ID-table entry whose object derives from
+// baseClassID to out (when given), the new part ordered by instance ID when
+// sorted; answers how many objects matched.
+template <class Element, class Pick>
+int CollectDerivedObjects(ClassID baseClassID, std::vector<Element>* out, bool sorted, Pick pick)
 {
     if (gIDTable == nullptr)
         return 0;
@@ -536,31 +552,25 @@ int Object::FindAllDerivedObjects(ClassID baseClassID, std::vector<InstanceID>* 
             continue;
         ++count;
         if (out != nullptr)
-            out->push_back(it->first);
+            out->push_back(pick(*it));
     }
     if (out != nullptr && sorted)
-        std::sort(out->begin() + firstNew, out->end());
+        std::sort(out->begin() + firstNew, out->end(),
+                  [](const Element& a, const Element& b) { return InstanceIDOf(a) < InstanceIDOf(b); });
     return count;
+}
+} // namespace
+
+int Object::FindAllDerivedObjects(ClassID baseClassID, std::vector<InstanceID>* out, bool sorted)
+{
+    return CollectDerivedObjects(baseClassID, out, sorted,
+                                 [](const InstanceIDToObjectMap::value_type& entry) { return entry.first; });
 }
 
 int Object::FindAllDerivedObjectPointers(ClassID baseClassID, std::vector<Object*>* out, bool sorted)
 {
-    if (gIDTable == nullptr)
-        return 0;
-    int count = 0;
-    const size_t firstNew = out != nullptr ? out->size() : 0;
-    for (InstanceIDToObjectMap::const_iterator it = gIDTable->begin(); it != gIDTable->end(); ++it)
-    {
-        if (!IsDerivedFrom(it->second, baseClassID))
-            continue;
-        ++count;
-        if (out != nullptr)
-            out->push_back(it->second);
-    }
-    if (out != nullptr && sorted)
-        std::sort(out->begin() + firstNew, out->end(),
-                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
-    return count;
+    return CollectDerivedObjects(baseClassID, out, sorted,
+                                 [](const InstanceIDToObjectMap::value_type& entry) { return entry.second; });
 }
 
 // Destruction and guards -----------------------------------------------------

@@ -131,21 +131,29 @@ void CachedReader::SetAbsolutePosition(std::size_t position)
     m_Cursor = m_BlockStart + offset;
 }
 
-void CachedReader::ReadAcrossBlocks(void* destination, std::size_t byteCount)
+bool CachedReader::BeginCheckedRead(unsigned char* out, std::size_t byteCount, std::size_t& position)
 {
-    unsigned char* out = static_cast<unsigned char*>(destination);
     if (m_Reader == nullptr || m_Block == kNoBlock)
     {
         std::memset(out, 0, byteCount);
-        return;
+        return false;
     }
-    std::size_t position = GetAbsolutePosition();
+    position = GetAbsolutePosition();
     OutOfBoundsCheck(position, byteCount);
     if (m_OutOfBounds)
     {
         std::memset(out, 0, byteCount);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CachedReader::ReadAcrossBlocks(void* destination, std::size_t byteCount)
+{
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    std::size_t position = 0;
+    if (!BeginCheckedRead(out, byteCount, position))
+        return;
     std::size_t remaining = byteCount;
     while (remaining > 0)
     {
@@ -169,18 +177,9 @@ void CachedReader::ReadAcrossBlocks(void* destination, std::size_t byteCount)
 void CachedReader::ReadSlow(void* destination, std::size_t byteCount)
 {
     unsigned char* out = static_cast<unsigned char*>(destination);
-    if (m_Reader == nullptr || m_Block == kNoBlock)
-    {
-        std::memset(out, 0, byteCount);
+    std::size_t position = 0;
+    if (!BeginCheckedRead(out, byteCount, position))
         return;
-    }
-    std::size_t position = GetAbsolutePosition();
-    OutOfBoundsCheck(position, byteCount);
-    if (m_OutOfBounds)
-    {
-        std::memset(out, 0, byteCount);
-        return;
-    }
     std::size_t remaining = byteCount;
     // Up to the next block boundary through the cache.
     if (position % m_CacheSize != 0)

@@ -68,6 +68,10 @@ private:
     static constexpr std::size_t kNoBlock = SIZE_MAX;
 
     void ReadSlow(void* destination, std::size_t byteCount);
+    // Checks a read of byteCount bytes at the cursor: false, with the bytes at
+    // out zeroed, when no block is loaded or the range leaves the source or
+    // the object; otherwise true with the cursor's absolute position.
+    bool BeginCheckedRead(unsigned char* out, std::size_t byteCount, std::size_t& position);
     void LockBlock(std::size_t block);
     void UnlockBlock();
 

@@ -363,9 +363,7 @@ Object* PersistentManager::ReadObject(InstanceID instanceID)
         return live;
 
     FileLocalID fileLocalID;
-    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
-        return nullptr;
-    SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex);
+    SerializedFile* file = GetSerializedFileOfObject(instanceID, fileLocalID);
     if (file == nullptr)
         return nullptr;
 
@@ -402,9 +400,7 @@ void PersistentManager::MarkObjectDestroyedInFile(InstanceID instanceID)
 {
     MutexAutoLock lock(m_FileMutex);
     FileLocalID fileLocalID;
-    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
-        return;
-    if (SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex))
+    if (SerializedFile* file = GetSerializedFileOfObject(instanceID, fileLocalID))
         file->MarkObjectDestroyed(fileLocalID.localIdentifierInFile);
 }
 
@@ -428,9 +424,7 @@ bool PersistentManager::IsInstanceIDLoadable(InstanceID instanceID)
     if (IsBeingLoadedThreaded(instanceID))
         return true;
     FileLocalID fileLocalID;
-    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
-        return false;
-    SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex);
+    SerializedFile* file = GetSerializedFileOfObject(instanceID, fileLocalID);
     if (file == nullptr || !file->IsObjectAvailable(fileLocalID.localIdentifierInFile))
         return false;
     // A class without a factory (abstract, or not built) cannot be produced.
@@ -454,6 +448,13 @@ int PersistentManager::GetActiveFileIndex() const
         return -1;
     const int activeFile = m_ActiveFiles.back();
     return activeFile >= 0 && std::size_t(activeFile) < m_Streams.size() ? activeFile : -1;
+}
+
+SerializedFile* PersistentManager::GetSerializedFileOfObject(InstanceID instanceID, FileLocalID& fileLocalID)
+{
+    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
+        return nullptr;
+    return GetSerializedFile(fileLocalID.fileIndex);
 }
 
 void PersistentManager::LocalIdentifierInActiveFileToInstanceID(const LocalObjectIdentifier& identifier,
@@ -736,9 +737,7 @@ Object* PersistentManager::ReadObjectThreaded(InstanceID instanceID)
     }
 
     FileLocalID fileLocalID;
-    if (!m_Remapper->InstanceIDToFileLocalID(instanceID, fileLocalID))
-        return nullptr;
-    SerializedFile* file = GetSerializedFile(fileLocalID.fileIndex);
+    SerializedFile* file = GetSerializedFileOfObject(instanceID, fileLocalID);
     if (file == nullptr)
         return nullptr;
 

@@ -273,6 +273,10 @@ private:
     bool IsSlotOpen(int fileIndex) const;
     // The top of the active-file stack; -1 when it is empty or names no slot.
     int GetActiveFileIndex() const;
+    // The file that stores instanceID's object (opened on first use), with
+    // the object's file-local ID; null when the ID has no file identity or the
+    // file cannot be opened. The caller holds the file mutex.
+    SerializedFile* GetSerializedFileOfObject(InstanceID instanceID, FileLocalID& fileLocalID);
     // Reads (or re-reads into object) the object's data with the file active;
     // the caller holds the file mutex.
     void ReadFromFile(SerializedFile& file, const FileLocalID& fileLocalID, InstanceID instanceID, Object*& object);

@@ -1,5 +1,6 @@
 #include "PlatformDependent/CommonWebPlugin/CompressedFileStreamMemory.h"
 #include "Runtime/Utilities/Format.h"
+#include "Tests/CommonWebPlugin/FileStreamTestSupport.h"
 #include "Tests/CommonWebPlugin/WebStreamTestData.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,6 @@
 
 namespace
 {
-// The stored body bytes [start, end) gathered from a memory stream's blocks.
-std::string ReadFromBlocks(UInt8** blocks, int start, int end)
-{
-    std::string text;
-    for (int offset = start; offset < end; ++offset)
-        text += char(blocks[offset / kFileStreamBlockSize][offset % kFileStreamBlockSize]);
-    return text;
-}
-
 void FeedInPieces(FileStream& stream, const Bytes& bytes, const std::vector<size_t>& pieces)
 {
     size_t offset = 0;
@@ -65,13 +57,12 @@ TEST_P(CompressedFileStreamPieces, DecodesTheWholeBodyIntoBlocks)
         const FileEntry& entry = stream.GetFiles()[i];
         EXPECT_EQ(kFiles[i].name, entry.name);
         EXPECT_EQ(stream.GetBlocks(), entry.blocks);
-        EXPECT_EQ(kFiles[i].contents, ReadFromBlocks(entry.blocks, entry.startOffset, entry.endOffset));
+        EXPECT_EQ(kFiles[i].contents, ReadFromBlocks(entry));
     }
 
     stream.Finish();
     // Listed files stay readable after Finish.
-    EXPECT_EQ(kFiles[2].contents, ReadFromBlocks(stream.GetFiles()[2].blocks, stream.GetFiles()[2].startOffset,
-                                                 stream.GetFiles()[2].endOffset));
+    EXPECT_EQ(kFiles[2].contents, ReadFromBlocks(stream.GetFiles()[2]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, CompressedFileStreamPieces,

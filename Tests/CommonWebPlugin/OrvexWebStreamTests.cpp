@@ -1,6 +1,7 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Tests/CommonWebPlugin/LogCapture.h"
+#include "Tests/CommonWebPlugin/FileStreamTestSupport.h"
 #include "Tests/CommonWebPlugin/WebStreamTestData.h"
 #include "Tests/CommonWebPlugin/WebStreamTestSupport.h"
 
@@ -11,14 +12,6 @@
 
 namespace
 {
-std::string ReadFromBlocks(const FileEntry& entry)
-{
-    std::string text;
-    for (int offset = entry.startOffset; offset < entry.endOffset; ++offset)
-        text += char(entry.blocks[offset / kFileStreamBlockSize][offset % kFileStreamBlockSize]);
-    return text;
-}
-
 const std::vector<TestFile>& Files()
 {
     static const std::vector<TestFile> files = {

@@ -1,5 +1,6 @@
 #include "PlatformDependent/CommonWebPlugin/UncompressedFileStream.h"
 #include "Tests/CommonWebPlugin/LogCapture.h"
+#include "Tests/CommonWebPlugin/FileStreamTestSupport.h"
 #include "Tests/CommonWebPlugin/WebStreamTestData.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,6 @@
 
 namespace
 {
-std::string ReadFromBlocks(UInt8** blocks, int start, int end)
-{
-    std::string text;
-    for (int offset = start; offset < end; ++offset)
-        text += char(blocks[offset / kFileStreamBlockSize][offset % kFileStreamBlockSize]);
-    return text;
-}
-
 const std::vector<TestFile> kFiles = {
     {"mainData", MakeContents(120000, 7)},
     {"level0", MakeRandomContents(90000, 8)},
@@ -45,7 +38,7 @@ TEST_P(UncompressedFileStreamPieces, StoresTheBodyAcrossBlocks)
     {
         const FileEntry& entry = stream.GetFiles()[i];
         EXPECT_EQ(kFiles[i].name, entry.name);
-        EXPECT_EQ(kFiles[i].contents, ReadFromBlocks(entry.blocks, entry.startOffset, entry.endOffset));
+        EXPECT_EQ(kFiles[i].contents, ReadFromBlocks(entry));
     }
 }
 

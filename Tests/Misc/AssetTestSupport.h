@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/LocalIdentifierMapper.h"
@@ -87,6 +88,19 @@ template <class TransferFunction> void ReferenceHolder::Transfer(TransferFunctio
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Targets, "m_Targets");
 }
+
+// The stored form of a resource manager, written without touching the
+// class's own fields.
+struct ResourceManagerData
+{
+    ResourceManager::Container m_Container;
+    ResourceManager::DependencyArray m_DependentAssets;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Container, "m_Container");
+        transfer.Transfer(m_DependentAssets, "m_DependentAssets");
+    }
+};
 
 // Registers the stand-ins and boots the object model (once per process).
 void InitializeAssetTestClasses();

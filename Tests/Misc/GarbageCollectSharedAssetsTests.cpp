@@ -152,17 +152,6 @@ struct ComponentData
     }
 };
 
-struct ResourceManagerData
-{
-    ResourceManager::Container m_Container;
-    ResourceManager::DependencyArray m_DependentAssets;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Container, "m_Container");
-        transfer.Transfer(m_DependentAssets, "m_DependentAssets");
-    }
-};
-
 struct ShaderTableData
 {
     std::vector<std::pair<PPtr<Object>, std::string>> m_ObjectToName;

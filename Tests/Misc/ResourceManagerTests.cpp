@@ -10,19 +10,6 @@
 
 namespace
 {
-// The stored form of a resource manager, written without touching the
-// class's own fields.
-struct ResourceManagerData
-{
-    ResourceManager::Container m_Container;
-    ResourceManager::DependencyArray m_DependentAssets;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Container, "m_Container");
-        transfer.Transfer(m_DependentAssets, "m_DependentAssets");
-    }
-};
-
 // References to local ID n of the file itself are written from the key -n.
 PPtr<Object> Local(SInt32 localID)
 {
