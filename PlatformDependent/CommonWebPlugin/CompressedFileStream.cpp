@@ -100,12 +100,7 @@ bool CompressedFileStream::StartDecoder(const UInt8* header)
     }
     if (result != LZMA_OK)
     {
-        if (m_Decoder != nullptr)
-        {
-            lzma_end(&m_Decoder->stream);
-            OrvexDelete(m_Decoder, kMemFile);
-            m_Decoder = nullptr;
-        }
+        ReleaseDecoder();
         SetErrorText(Format("Invalid Orvex Web File (Couldn't Decode LZMA Header, Error %d, props: "
                             "%02x%02x%02x%02x%02x)",
                             int(result), props[0], props[1], props[2], props[3], props[4]));

@@ -112,7 +112,7 @@ void DownloadCache::AddCachedFolder(const std::string& folder, int size)
         return;
     }
     MutexAutoLock lock(m_Mutex);
-    m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
+    m_UsedBytes.fetch_add(size, std::memory_order_relaxed);
     m_Records.insert(Record{folder, size, writeTime});
 }
 
@@ -135,7 +135,7 @@ bool DownloadCache::MakeRoom(SInt64 needed)
         const bool gone = !IsDirectoryCreated(it->folder) && !IsFileCreated(it->folder);
         if (gone || (!IsFileOrDirectoryInUse(it->folder) && DeleteFileOrDirectory(it->folder)))
         {
-            m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) - it->size, std::memory_order_relaxed);
+            m_UsedBytes.fetch_sub(it->size, std::memory_order_relaxed);
             it = m_Records.erase(it);
         }
         else

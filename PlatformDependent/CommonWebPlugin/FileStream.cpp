@@ -1,10 +1,10 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 
+#include "PlatformDependent/CommonWebPlugin/BigEndianReader.h"
 #include "PlatformDependent/CommonWebPlugin/FileStreamBlocks.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace
 {
@@ -28,34 +28,19 @@ enum DirectoryStatus
 
 DirectoryStatus ParseDirectory(const UInt8* bytes, int length, SInt64 totalSize, std::vector<DirectoryEntry>& entries)
 {
-    const UInt8* cursor = bytes;
-    const UInt8* end = bytes + std::max(length, 0);
-    auto readU32 = [&](UInt32& value)
-    {
-        if (end - cursor < 4)
-            return false;
-        value = (UInt32(cursor[0]) << 24) | (UInt32(cursor[1]) << 16) | (UInt32(cursor[2]) << 8) | UInt32(cursor[3]);
-        cursor += 4;
-        return true;
-    };
-
+    BigEndianReader reader = {bytes, bytes + std::max(length, 0)};
     UInt32 count = 0;
-    if (!readU32(count))
+    if (!reader.ReadU32(count))
         return kDirectoryCut;
     // No reservation from the count: every entry is read before it is kept,
     // so a hostile count only runs into the end of the bytes.
     for (UInt32 i = 0; i < count; ++i)
     {
-        const void* terminator = std::memchr(cursor, 0, end - cursor);
-        if (terminator == nullptr)
-            return kDirectoryCut;
-        const UInt8* nameEnd = static_cast<const UInt8*>(terminator);
         DirectoryEntry entry;
-        entry.name.assign(reinterpret_cast<const char*>(cursor), nameEnd - cursor);
-        cursor = nameEnd + 1;
-
+        if (!reader.ReadString(entry.name))
+            return kDirectoryCut;
         UInt32 offset = 0, size = 0;
-        if (!readU32(offset) || !readU32(size))
+        if (!reader.ReadU32(offset) || !reader.ReadU32(size))
             return kDirectoryCut;
         const UInt64 entryEnd = UInt64(offset) + UInt64(size);
         if (entryEnd > UInt64(INT_MAX) || SInt64(entryEnd) > totalSize)

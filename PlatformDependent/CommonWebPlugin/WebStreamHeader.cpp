@@ -1,39 +1,11 @@
 #include "PlatformDependent/CommonWebPlugin/WebStreamHeader.h"
 
-#include <cstring>
+#include "PlatformDependent/CommonWebPlugin/BigEndianReader.h"
 
 namespace
 {
 const char kCompressedSignature[] = "OrvexWeb";
 const char kStoredSignature[] = "OrvexRaw";
-
-// Bounded big-endian reader over [cursor, end). A failed read leaves the
-// cursor where it was.
-struct HeaderReader
-{
-    const UInt8* cursor;
-    const UInt8* end;
-
-    bool ReadU32(UInt32& value)
-    {
-        if (end - cursor < 4)
-            return false;
-        value = (UInt32(cursor[0]) << 24) | (UInt32(cursor[1]) << 16) | (UInt32(cursor[2]) << 8) | UInt32(cursor[3]);
-        cursor += 4;
-        return true;
-    }
-
-    bool ReadString(std::string& value)
-    {
-        const void* terminator = std::memchr(cursor, 0, end - cursor);
-        if (terminator == nullptr)
-            return false;
-        const UInt8* stop = static_cast<const UInt8*>(terminator);
-        value.assign(reinterpret_cast<const char*>(cursor), stop - cursor);
-        cursor = stop + 1;
-        return true;
-    }
-};
 } // namespace
 
 int ParseWebStreamHeader(WebStreamHeader& header, const UInt8* first, const UInt8* end)
@@ -41,7 +13,7 @@ int ParseWebStreamHeader(WebStreamHeader& header, const UInt8* first, const UInt
     if (first == nullptr || end < first)
         return kWebStreamHeaderNeedsMoreData;
 
-    HeaderReader reader = {first, end};
+    BigEndianReader reader = {first, end};
     std::string signature;
     if (!reader.ReadString(signature))
         return kWebStreamHeaderNeedsMoreData;
