@@ -7,10 +7,10 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
-#include <cstring>
-#include <strings.h>
+#include <string_view>
 #include <vector>
 
 using Orvex::Component;
@@ -33,7 +33,7 @@ const int kGameObjectDestroyedTwiceLine = 1029;
 const int kAssetBundleLine = 1041;
 
 const char* const kEngineNamespace = "OrvexEngine";
-const char* const kEngineNamePrefix = "OrvexEngine.";
+constexpr std::string_view kEngineNamePrefix = "OrvexEngine.";
 const char* const kDestroyedMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
@@ -136,7 +136,7 @@ void AddScriptRequiredComponents(GameObject& gameObject, ScriptingClassPtr scrip
         Object* requiredScript = nullptr;
         const std::string classNamespace = host->GetClassNamespace(required);
         const ClassID nativeClassID = Object::StringToClassID(host->GetClassName(required));
-        if (strcasecmp(classNamespace.c_str(), kEngineNamespace) == 0 && nativeClassID != kClassIDNone &&
+        if (StrICmp(classNamespace.c_str(), kEngineNamespace) == 0 && nativeClassID != kClassIDNone &&
             IsComponentClass(nativeClassID))
             classID = nativeClassID;
         else
@@ -304,9 +304,8 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, std::str
 {
     if (name == nullptr)
         name = "";
-    const size_t prefixLength = std::strlen(kEngineNamePrefix);
-    if (std::strncmp(name, kEngineNamePrefix, prefixLength) == 0)
-        name += prefixLength;
+    if (BeginsWith(name, kEngineNamePrefix))
+        name += kEngineNamePrefix.size();
 
     const ClassID classID = Object::StringToClassID(name);
     if (classID != kClassIDNone && IsComponentClass(classID))
