@@ -11,25 +11,20 @@ AsyncOperation::~AsyncOperation() = default;
 
 void AsyncOperation::Retain()
 {
-    MutexAutoLock lock(m_RefCountMutex);
-    ++m_RefCount;
+    m_RefCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AsyncOperation::Release()
 {
-    int remaining;
-    {
-        MutexAutoLock lock(m_RefCountMutex);
-        remaining = --m_RefCount;
-    }
-    if (remaining == 0)
+    // Acquire-release: every other holder's last use of the operation happens
+    // before the deleting thread's destructor runs.
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
 
 int AsyncOperation::GetRetainCount()
 {
-    MutexAutoLock lock(m_RefCountMutex);
-    return m_RefCount;
+    return m_RefCount.load(std::memory_order_acquire);
 }
 
 void AsyncOperation::SetCoroutineCallback(CoroutineCallback* continuation, Object* behaviour, void* userData,

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Runtime/BaseClasses/BaseTypes.h"
-#include "Runtime/Threads/Mutex.h"
+
+#include <atomic>
 
 class Object;
 
 // The handle of work that finishes later (a level load, a user-authorization
 // request). The producer, the script object wrapping the handle and a
 // coroutine waiting on it may each hold a reference, so the handle is
-// reference-counted under its own lock and deleted by the last Release.
+// reference-counted atomically and deleted by the last Release.
 // The producer completes it on the main thread by running, at most once, the
 // continuation that resumes the waiting coroutine. Subclasses are made with
 // new and never destroyed other than through Release.
@@ -34,8 +35,8 @@ public:
 
     // Any thread.
     void Retain();
-    // Any thread. The release that drops the count to 0 deletes the operation
-    // (outside the lock); the caller must not touch it afterwards.
+    // Any thread. The release that drops the count to 0 deletes the operation;
+    // the caller must not touch it afterwards.
     void Release();
     int GetRetainCount();
 
@@ -59,8 +60,7 @@ protected:
 private:
     void ClearCoroutineCallback();
 
-    int m_RefCount = 0;
-    Mutex m_RefCountMutex;
+    std::atomic<int> m_RefCount{0};
     CoroutineCallback* m_CoroutineCallback = nullptr;
     CoroutineCleanup* m_CoroutineCleanup = nullptr;
     void* m_CoroutineUserData = nullptr;
