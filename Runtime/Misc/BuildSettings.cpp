@@ -44,11 +44,10 @@ std::string BuildSettings::GetLevelPathName(int index) const
 
 int BuildSettings::GetLevelIndex(const std::string& name) const
 {
-    for (size_t index = 0; index < m_Levels.size(); ++index)
+    for (int index = 0; index < int(m_Levels.size()); ++index)
     {
-        const std::string levelName = PathWithoutExtension(PathFileName(m_Levels[index]));
-        if (StrICmp(levelName.c_str(), name.c_str()) == 0)
-            return int(index);
+        if (StrICmp(GetLevelName(index).c_str(), name.c_str()) == 0)
+            return index;
     }
     return -1;
 }

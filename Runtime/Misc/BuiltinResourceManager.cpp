@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -166,14 +167,9 @@ void BuiltinResourceManager::InitializeResources()
 {
     m_Resources.clear();
     m_ResourceFilePath = kResourceFilePath;
-    m_Resources.reserve(sizeof(kBuiltinResources) / sizeof(kBuiltinResources[0]));
+    m_Resources.reserve(std::size(kBuiltinResources));
     for (const BuiltinResourceEntry& entry : kBuiltinResources)
-    {
-        if (std::strcmp(entry.className, "Shader") == 0)
-            RegisterShader(entry.localID, entry.name);
-        else
-            RegisterResource(entry.localID, entry.name, entry.className);
-    }
+        RegisterResource(entry.localID, entry.name, entry.className);
     std::sort(m_Resources.begin(), m_Resources.end(), &ResourceLess);
 }
 

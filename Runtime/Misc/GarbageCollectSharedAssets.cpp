@@ -347,10 +347,10 @@ void GarbageCollectSharedAssets(bool includeManagedReferences)
         Object* object = Object::IDToPointer(instanceID);
         if (object == nullptr)
             continue;
-        if (LiveGameObjectOf(*object) != nullptr && persistentManager != nullptr)
-            persistentManager->ReloadFromDisk(object);
-        else if (LiveGameObjectOf(*object) == nullptr)
+        if (LiveGameObjectOf(*object) == nullptr)
             DeleteObjectWithLabel(object);
+        else if (persistentManager != nullptr)
+            persistentManager->ReloadFromDisk(object);
     }
 
     UnloadObjects(toUnload, kClassIDObject);

@@ -26,6 +26,7 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <iterator>
 #include <set>
 
 namespace
@@ -189,7 +190,7 @@ void ReplaceSceneWithLoadedLevel(LevelRecord& record, int levelIndex, const std:
 
     SendMessageToEveryActiveGameObject(kOnLevelWasLoaded, MessageData::FromInt(levelIndex));
 
-    for (size_t index = 0; index < sizeof(kLevelRandomSeeds) / sizeof(kLevelRandomSeeds[0]); ++index)
+    for (size_t index = 0; index < std::size(kLevelRandomSeeds); ++index)
     {
         if (seams.seedRandomGenerator[index] != nullptr)
             seams.seedRandomGenerator[index](kLevelRandomSeeds[index]);
