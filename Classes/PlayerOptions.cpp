@@ -70,6 +70,7 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 error = "The option --at-frame needs a whole frame number, 0 or more.";
                 return false;
             }
+            atFrameGiven = true;
             ++i;
         }
         else
@@ -77,8 +78,6 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             error = std::string("Unknown option '") + argument + "'.";
             return false;
         }
-        if (std::strcmp(argument, "--at-frame") == 0)
-            atFrameGiven = true;
     }
     if (atFrameGiven && options.loadLevel < 0)
     {
