@@ -11,7 +11,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
-#include <set>
 
 namespace
 {
@@ -473,6 +472,7 @@ void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
     RemoveUnavailableComponents();
+    // Resolves (loads) every component before any ownership is checked.
     for (int i = 0; i < GetComponentCount(); ++i)
         GetComponentPtrAtIndex(i);
     RemoveComponentsOfOtherGameObjects();
@@ -548,13 +548,16 @@ void SendMessageToObject(Object& object, const MessageIdentifier& message, Messa
 
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, MessageData data)
 {
+    // The game objects active now, in instance-ID order; each is looked up
+    // again before delivery, as a receiver may destroy or deactivate others.
     std::vector<Object*> gameObjects;
-    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &gameObjects, false);
-    std::set<InstanceID> activeIDs;
+    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &gameObjects, true);
+    std::vector<InstanceID> activeIDs;
+    activeIDs.reserve(gameObjects.size());
     for (Object* object : gameObjects)
     {
         if (static_cast<Orvex::GameObject*>(object)->IsActive())
-            activeIDs.insert(object->GetInstanceID());
+            activeIDs.push_back(object->GetInstanceID());
     }
 
     for (InstanceID instanceID : activeIDs)
