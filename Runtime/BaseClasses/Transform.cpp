@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -123,9 +124,9 @@ void Transform::CheckConsistency()
     if (Transform* father = GetParent())
     {
         const InstanceID instanceID = GetInstanceID();
-        bool listed = false;
-        for (const LazyPPtr<Transform>& child : father->m_Children)
-            listed = listed || child.GetInstanceID() == instanceID;
+        const bool listed =
+            std::any_of(father->m_Children.begin(), father->m_Children.end(),
+                        [instanceID](const LazyPPtr<Transform>& child) { return child.GetInstanceID() == instanceID; });
         if (!listed)
             father->m_Children.push_back(this);
     }
@@ -614,8 +615,8 @@ bool Transform::SetParent(Transform* newFather, int options)
         SetWorldRotationAndScale(worldRotationAndScale);
         mask = kParentingChanged;
     }
+    // Also drops the cached matrices of the whole moved hierarchy.
     SendTransformChanged(mask);
-    ClearMatrixCacheRecursive();
     return true;
 }
 
