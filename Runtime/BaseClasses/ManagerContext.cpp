@@ -25,8 +25,6 @@ ManagerContext::ManagerContext()
 void ManagerContext::InitClassIDs()
 {
     for (int slot = 0; slot < kManagerCount; ++slot)
-        m_ManagerClassIDs[slot] = kClassIDNone;
-    for (int slot = 0; slot < kManagerCount; ++slot)
         m_ManagerClassIDs[slot] = Object::StringToClassID(kManagerClassNames[slot]);
 }
 

@@ -595,9 +595,8 @@ void DestroySingleObject(Object* object)
         if (PersistentManagerInterface* persistentManager = GetPersistentManagerInterface())
             persistentManager->MakeObjectUnpersistent(object->GetInstanceID(), 1);
     }
-    Object::LockIDTable();
+    MutexAutoLock lock(IDTableMutex());
     DeleteObjectWithLabel(object);
-    Object::UnlockIDTable();
 }
 
 void SetDisableImmediateDestruction(int disable)
