@@ -4,12 +4,10 @@
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Input/TimeManager.h"
 
-#include <algorithm>
 #include <cmath>
 
 InputManager::InputManager(MemLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_KeysHeld(kKeyCodeCount), m_KeysDown(kKeyCodeCount), m_KeysUp(kKeyCodeCount),
-      m_Joysticks(kJoystickRowCount, std::vector<float>(kJoystickAxisCount, 0.0F))
+    : GlobalGameManager(label, mode), m_KeysHeld(kKeyCodeCount), m_KeysDown(kKeyCodeCount), m_KeysUp(kKeyCodeCount)
 {
     InitKeyNameMap();
     MakeDefault();
@@ -101,13 +99,12 @@ void InputManager::ProcessInput(float deltaTime)
 {
     // Row 0 takes, per axis, the value of largest magnitude over the
     // joysticks.
-    std::vector<float>& merged = m_Joysticks[0];
-    std::fill(merged.begin(), merged.end(), 0.0F);
+    std::array<float, kJoystickAxisCount>& merged = m_Joysticks[0];
+    merged.fill(0.0F);
     for (size_t row = 1; row < m_Joysticks.size(); ++row)
     {
-        const std::vector<float>& joystick = m_Joysticks[row];
-        const size_t count = std::min(joystick.size(), merged.size());
-        for (size_t axis = 0; axis < count; ++axis)
+        const std::array<float, kJoystickAxisCount>& joystick = m_Joysticks[row];
+        for (size_t axis = 0; axis < merged.size(); ++axis)
         {
             if (std::fabs(joystick[axis]) > std::fabs(merged[axis]))
                 merged[axis] = joystick[axis];
@@ -189,22 +186,15 @@ bool InputManager::GetButtonUp(const std::string& name) const
 
 float InputManager::GetJoystickPosition(int joystick, int axis) const
 {
-    if (joystick < 0 || size_t(joystick) >= m_Joysticks.size())
+    if (!IsJoystickEntry(joystick, axis))
         return 0.0F;
-    const std::vector<float>& row = m_Joysticks[size_t(joystick)];
-    if (axis < 0 || size_t(axis) >= row.size())
-        return 0.0F;
-    return row[size_t(axis)];
+    return m_Joysticks[size_t(joystick)][size_t(axis)];
 }
 
 void InputManager::SetJoystickPositionForTests(int joystick, int axis, float value)
 {
-    if (joystick < 0 || size_t(joystick) >= m_Joysticks.size())
-        return;
-    std::vector<float>& row = m_Joysticks[size_t(joystick)];
-    if (axis < 0 || size_t(axis) >= row.size())
-        return;
-    row[size_t(axis)] = value;
+    if (IsJoystickEntry(joystick, axis))
+        m_Joysticks[size_t(joystick)][size_t(axis)] = value;
 }
 
 void InputManager::InputEndFrame()
@@ -223,8 +213,8 @@ void InputManager::ResetInput()
     m_KeysHeld.Initialize(kKeyCodeCount);
     m_KeysDown.Initialize(kKeyCodeCount);
     m_KeysUp.Initialize(kKeyCodeCount);
-    for (std::vector<float>& row : m_Joysticks)
-        std::fill(row.begin(), row.end(), 0.0F);
+    for (std::array<float, kJoystickAxisCount>& row : m_Joysticks)
+        row.fill(0.0F);
     m_MouseDelta = Vector3f();
     m_WindowMovement = Vector2f();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,10 @@ public:
 
 private:
     static bool IsKeyCode(int key) { return key >= 0 && key < kKeyCodeCount; }
+    static bool IsJoystickEntry(int joystick, int axis)
+    {
+        return joystick >= 0 && joystick < kJoystickRowCount && axis >= 0 && axis < kJoystickAxisCount;
+    }
     static bool AnyKeyIn(const InputAxis& axis, const DynamicBitSet& keys);
 
     std::vector<InputAxis> m_Axes;
@@ -118,7 +123,7 @@ private:
     Vector3f m_MouseDelta;
     Vector2f m_MousePosition;
     Vector2f m_WindowMovement;
-    std::vector<std::vector<float>> m_Joysticks;
+    std::array<std::array<float, kJoystickAxisCount>, kJoystickRowCount> m_Joysticks{};
     std::string m_InputString;
     std::string m_CompositionString;
     Vector2f m_CompositionCursorPos;

@@ -84,7 +84,6 @@ KeyNameTables::KeyNameTables()
         }
     }
 
-    nameToKey.clear();
     for (const auto& entry : keyToName)
         nameToKey.emplace(entry.second, entry.first);
 }

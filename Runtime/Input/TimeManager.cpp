@@ -10,7 +10,6 @@
 namespace
 {
 const float kDefaultFixedStep = 0.02F;
-const float kDefaultMaximumStep = 1.0F / 3.0F;
 // The step taken by the second Update after a reset and after a pause.
 const float kDefaultStep = 0.02F;
 // No frame advances game time by less.
@@ -43,10 +42,7 @@ float CalcInvDeltaSafe(float delta)
 
 TimeManager::TimeManager(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
-    m_TimeScale = 1.0F;
     m_FixedTime.m_DeltaTime = kDefaultFixedStep;
-    m_MaximumTimestep = kDefaultMaximumStep;
-    m_LastSyncEnd = 0.0;
     ResetTime();
 }
 
