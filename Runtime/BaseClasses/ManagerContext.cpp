@@ -50,6 +50,12 @@ GameManager* GetGameManagerForHooks(int slot)
     return gManagerContext.m_Managers[slot];
 }
 
+void CallGameManagerHook(int slot, void (GameManager::*hook)())
+{
+    if (GameManager* manager = GetGameManagerForHooks(slot))
+        (manager->*hook)();
+}
+
 void SetGameManager(int slot, GameManager* manager)
 {
     Assert(slot >= 0 && slot < ManagerContext::kManagerCount);

@@ -58,6 +58,8 @@ GameManager& GetGameManager(int slot);
 GameManager* GetGameManagerIfExists(int slot);
 // GetGameManagerIfExists for the player loop and level loading's hook calls.
 GameManager* GetGameManagerForHooks(int slot);
+// Calls a GameManager hook on the slot's manager; nothing when the slot is empty.
+void CallGameManagerHook(int slot, void (GameManager::*hook)());
 void SetGameManager(int slot, GameManager* manager);
 
 // The player never leaves the world-running state; true for the whole run.

@@ -35,12 +35,6 @@ const char kRecursionMessage[] = "PlayerLoop called recursively!";
 const char kDeviceLostMessage[] = "Skipped rendering frame because GfxDevice is in invalid state (device lost)";
 
 // Calls hook on the manager of the slot, when the slot holds one.
-void CallManagerHook(int slot, void (GameManager::*hook)())
-{
-    if (GameManager* manager = GetGameManagerForHooks(slot))
-        (manager->*hook)();
-}
-
 // The rendering of the scene shared by the frame and the extra frame.
 void RenderScene(const PlayerLoopSeams& seams)
 {
@@ -132,7 +126,7 @@ bool PlayerLoop()
     // Fixed steps. Physics keeps its scene current while game time stands
     // still; no step becomes due then.
     if (std::fabs(GetTimeManager().GetTimeScale()) < kPausedTimeScale)
-        CallManagerHook(ManagerContext::kPhysicsManager, &GameManager::UpdateWhilePaused);
+        CallGameManagerHook(ManagerContext::kPhysicsManager, &GameManager::UpdateWhilePaused);
     // The number of steps is bounded by the time manager's maximum timestep.
     int fixedStepCount = 0;
     while (GetTimeManager().StepFixedTime())
@@ -140,15 +134,15 @@ bool PlayerLoop()
         // Interpolated bodies go back to their physics poses once, before the
         // frame's first step.
         if (fixedStepCount == 0)
-            CallManagerHook(ManagerContext::kPhysicsManager, &GameManager::ResetInterpolations);
+            CallGameManagerHook(ManagerContext::kPhysicsManager, &GameManager::ResetInterpolations);
         RunPlayerLoopStep(seams.audioFixedUpdate);
         GetFixedBehaviourManager().Update();
         RunPlayerLoopStep(seams.animationUpdate);
-        CallManagerHook(ManagerContext::kPhysicsManager, &GameManager::FixedUpdate);
+        CallGameManagerHook(ManagerContext::kPhysicsManager, &GameManager::FixedUpdate);
         GetDelayedCallManager().Update(kRunFixedFrameRate);
         ++fixedStepCount;
     }
-    CallManagerHook(ManagerContext::kPhysicsManager, &GameManager::Interpolate);
+    CallGameManagerHook(ManagerContext::kPhysicsManager, &GameManager::Interpolate);
 
     // Update: GUI input, navigation, the behaviours and the calls after them.
     // Input is reset at the end of the frame when a text field takes the
@@ -161,9 +155,9 @@ bool PlayerLoop()
 
     // Animation, characters, networking, particles, then LateUpdate.
     RunPlayerLoopStep(seams.animationUpdate);
-    CallManagerHook(ManagerContext::kPhysicsManager, &GameManager::UpdateCharacterControllers);
-    CallManagerHook(ManagerContext::kNetworkManager, &GameManager::NetworkUpdate);
-    CallManagerHook(ManagerContext::kMasterServerInterface, &GameManager::NetworkUpdate);
+    CallGameManagerHook(ManagerContext::kPhysicsManager, &GameManager::UpdateCharacterControllers);
+    CallGameManagerHook(ManagerContext::kNetworkManager, &GameManager::NetworkUpdate);
+    CallGameManagerHook(ManagerContext::kMasterServerInterface, &GameManager::NetworkUpdate);
     RunPlayerLoopStep(seams.updateAllParticleSystems);
     GetLateBehaviourManager().Update();
     GetDelayedCallManager().Update(kRunDynamicFrameRate);
@@ -173,7 +167,7 @@ bool PlayerLoop()
     RunPlayerLoopStep(seams.audioUpdate);
     RunPlayerLoopStep(seams.updateAllParticleEmitters);
     if (device.IsValidState())
-        CallManagerHook(ManagerContext::kPhysicsManager, &GameManager::UpdateCloth);
+        CallGameManagerHook(ManagerContext::kPhysicsManager, &GameManager::UpdateCloth);
     RunPlayerLoopStep(seams.updateAllRenderers);
     if (device.IsValidState() && seams.updateAllSkinnedMeshes != nullptr)
         seams.updateAllSkinnedMeshes(1);

@@ -28,11 +28,6 @@ const int kMaximumFrameRate = 1000;
 // Assumed when the screen reports no refresh rate.
 const int kDefaultRefreshRate = 60;
 
-void CallManagerHook(int slot, void (GameManager::*hook)())
-{
-    if (GameManager* manager = GetGameManagerForHooks(slot))
-        (manager->*hook)();
-}
 } // namespace
 
 int GetPlayerPause()
@@ -142,8 +137,8 @@ bool SendApplicationQuit()
 
     const PlayerLoopSeams& seams = GetPlayerLoopSeams();
     RunPlayerLoopStep(seams.stopAllVideoTextures);
-    CallManagerHook(ManagerContext::kNetworkManager, &GameManager::NetworkOnApplicationQuit);
-    CallManagerHook(ManagerContext::kMasterServerInterface, &GameManager::NetworkOnApplicationQuit);
+    CallGameManagerHook(ManagerContext::kNetworkManager, &GameManager::NetworkOnApplicationQuit);
+    CallGameManagerHook(ManagerContext::kMasterServerInterface, &GameManager::NetworkOnApplicationQuit);
 
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
