@@ -69,16 +69,8 @@ void SerializedFileWriter::MapInstanceID(InstanceID instanceID, SInt32 fileIndex
 
 void SerializedFileWriter::AddObject(SInt32 localID, Object& object)
 {
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    {
-        ScopedMapping mapping(m_Mapping);
-        MemoryCacheWriter sink(bytes);
-        BinaryWriteTransfer transfer;
-        transfer.SetupWrite(sink, kReadWriteFromSerializedFile);
-        object.VirtualRedirectTransfer(transfer);
-        transfer.CompleteWriting();
-    }
-    AddObjectData(localID, object.GetClassID(), bytes.data(), bytes.size());
+    AddWritten(localID, object.GetClassID(),
+               [&object](BinaryWriteTransfer& transfer) { object.VirtualRedirectTransfer(transfer); });
 }
 
 void SerializedFileWriter::AddObjectData(SInt32 localID, ClassID classID, const void* data, std::size_t byteCount)

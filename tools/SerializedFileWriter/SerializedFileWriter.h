@@ -60,6 +60,10 @@ private:
         LocalIdentifierMapper* m_Previous;
     };
 
+    // Stores what write(transfer) serializes, with the writer's mapping
+    // installed, as the object at localID.
+    template <class WriteFunction> void AddWritten(SInt32 localID, ClassID classID, WriteFunction write);
+
     struct PendingObject
     {
         ClassID classID = 0;
@@ -73,13 +77,19 @@ private:
 
 template <class T> void SerializedFileWriter::AddValue(SInt32 localID, ClassID classID, T& value)
 {
+    AddWritten(localID, classID, [&value](BinaryWriteTransfer& transfer) { value.Transfer(transfer); });
+}
+
+template <class WriteFunction>
+void SerializedFileWriter::AddWritten(SInt32 localID, ClassID classID, WriteFunction write)
+{
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
     {
         ScopedMapping mapping(m_Mapping);
         MemoryCacheWriter sink(bytes);
         BinaryWriteTransfer transfer;
         transfer.SetupWrite(sink, kReadWriteFromSerializedFile);
-        value.Transfer(transfer);
+        write(transfer);
         transfer.CompleteWriting();
     }
     AddObjectData(localID, classID, bytes.data(), bytes.size());
