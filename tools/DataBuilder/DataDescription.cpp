@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -184,10 +186,10 @@ public:
                     throw DataError(componentWhere + ".class",
                                     "every game object has its Transform already; give its fields in \"transform\".");
                 componentList.push_back(json::array({int(classID), entry.localID}));
-                components.push_back(entry);
+                components.push_back(std::move(entry));
             }
         }
-        gameObjectEntry.fields["m_Component"] = componentList;
+        gameObjectEntry.fields["m_Component"] = std::move(componentList);
 
         json children = json::array();
         if (gameObject.contains("children"))
@@ -197,11 +199,12 @@ public:
                 children.push_back(
                     Expand(list[index], transformID, where + ".children[" + std::to_string(index) + "]"));
         }
-        transformEntry.fields["m_Children"] = children;
+        transformEntry.fields["m_Children"] = std::move(children);
 
-        m_Objects.push_back(gameObjectEntry);
-        m_Objects.push_back(transformEntry);
-        m_Objects.insert(m_Objects.end(), components.begin(), components.end());
+        m_Objects.push_back(std::move(gameObjectEntry));
+        m_Objects.push_back(std::move(transformEntry));
+        m_Objects.insert(m_Objects.end(), std::make_move_iterator(components.begin()),
+                         std::make_move_iterator(components.end()));
         return transformID;
     }
 
@@ -264,7 +267,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
             entry.fields = TakeFields(object, "fields", std::vector<const char*>(), where);
             if (!usedIDs.insert(entry.localID).second)
                 throw DataError(where + ".id", "the local ID " + std::to_string(entry.localID) + " is used twice.");
-            description.objects.push_back(entry);
+            description.objects.push_back(std::move(entry));
         }
     }
 

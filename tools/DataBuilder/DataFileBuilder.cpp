@@ -2,10 +2,9 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/LocalIdentifierMapper.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
@@ -80,19 +79,16 @@ private:
 std::vector<UInt8> WriteObjectData(Object& object)
 {
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(sink, kReadWriteFromSerializedFile);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.CompleteWriting();
+    WriteObjectToBuffer(object, bytes, kReadWriteFromSerializedFile);
     return std::vector<UInt8>(bytes.begin(), bytes.end());
 }
 
 // Reads data into the object; the position the read ended at.
 std::size_t ReadObjectData(Object& object, const std::vector<UInt8>& data)
 {
+    // A view: the reader only reads.
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    bytes.assign(data.data(), data.data() + data.size());
+    bytes.assign_external(const_cast<UInt8*>(data.data()), const_cast<UInt8*>(data.data()) + data.size());
     MemoryCacheReader source(bytes);
     BinaryReadTransfer transfer;
     transfer.SetupRead(source, 0, bytes.size(), kReadWriteFromSerializedFile | kLoadedFromSerializedFile);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -220,7 +221,7 @@ void TypeTreeValue::Apply(const nlohmann::json& value, const std::string& where,
         {
             TypeTreeValue element = MakeDefault(ElementNode(*characters.m_Node));
             element.m_Bytes.assign(1, UInt8(character));
-            characters.m_Children.push_back(element);
+            characters.m_Children.push_back(std::move(element));
         }
     }
     else if (m_Node->m_IsArray)
@@ -349,7 +350,7 @@ void TypeTreeValue::ApplyElements(const nlohmann::json& value, const std::string
             element.m_Children[0].Apply(KeyValue(it.key(), elementNode.m_Children.front(), elementWhere), elementWhere,
                                         resolver);
             element.m_Children[1].Apply(it.value(), elementWhere, resolver);
-            m_Children.push_back(element);
+            m_Children.push_back(std::move(element));
         }
         return;
     }
@@ -359,7 +360,7 @@ void TypeTreeValue::ApplyElements(const nlohmann::json& value, const std::string
     {
         TypeTreeValue element = MakeDefault(elementNode);
         element.Apply(value[index], where + "[" + std::to_string(index) + "]", resolver);
-        m_Children.push_back(element);
+        m_Children.push_back(std::move(element));
     }
 }
 
