@@ -94,7 +94,7 @@ template <class T> void PPtrRemapTransfer::Visit(T& data)
     else if constexpr (SerializeSetType<T> || SerializeMapType<T>)
     {
         // Keys are const inside the container: visit copies and rebuild the
-        // container from them when the answers are stored.
+        // container from them when the answers are stored (only then).
         T remapped;
         for (const auto& entry : data)
         {
@@ -102,13 +102,15 @@ template <class T> void PPtrRemapTransfer::Visit(T& data)
             {
                 std::pair<typename T::key_type, typename T::mapped_type> copy(entry.first, entry.second);
                 Transfer(copy, "data");
-                remapped.insert(std::move(copy));
+                if (m_WriteBack)
+                    remapped.insert(std::move(copy));
             }
             else
             {
                 typename T::key_type copy(entry);
                 Transfer(copy, "data");
-                remapped.insert(std::move(copy));
+                if (m_WriteBack)
+                    remapped.insert(std::move(copy));
             }
         }
         if (m_WriteBack)
