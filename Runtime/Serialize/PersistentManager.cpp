@@ -40,6 +40,11 @@ const InstanceID kLowestReservedHighestID = 10000;
 // emptied the threaded-object list, in seconds.
 const double kIntegrationPollInterval = 0.1;
 
+bool IndexKeyLess(const std::pair<SInt32, SInt32>& entry, SInt32 key)
+{
+    return entry.first < key;
+}
+
 bool PathLess(const std::pair<std::string, std::string>& entry, const std::string& path)
 {
     return StrICmp(entry.first.c_str(), path.c_str()) < 0;
@@ -107,8 +112,7 @@ void PersistentManager::AddFileSlot()
 
 bool PersistentManager::FindInIndexMap(const IndexMap& map, SInt32 key, SInt32& value)
 {
-    IndexMap::const_iterator found = std::lower_bound(
-        map.begin(), map.end(), key, [](const std::pair<SInt32, SInt32>& entry, SInt32 k) { return entry.first < k; });
+    IndexMap::const_iterator found = std::lower_bound(map.begin(), map.end(), key, &IndexKeyLess);
     if (found == map.end() || found->first != key)
         return false;
     value = found->second;
@@ -117,8 +121,7 @@ bool PersistentManager::FindInIndexMap(const IndexMap& map, SInt32 key, SInt32& 
 
 void PersistentManager::InsertIntoIndexMap(IndexMap& map, SInt32 key, SInt32 value)
 {
-    IndexMap::iterator found = std::lower_bound(
-        map.begin(), map.end(), key, [](const std::pair<SInt32, SInt32>& entry, SInt32 k) { return entry.first < k; });
+    IndexMap::iterator found = std::lower_bound(map.begin(), map.end(), key, &IndexKeyLess);
     if (found != map.end() && found->first == key)
         found->second = value;
     else
@@ -127,8 +130,9 @@ void PersistentManager::InsertIntoIndexMap(IndexMap& map, SInt32 key, SInt32 val
 
 void PersistentManager::BuildIndexMaps(int fileIndex)
 {
-    // Copied: inserting a reference may add slots but never touches this file.
-    const SerializedFile::Externals externals = m_Streams[std::size_t(fileIndex)].stream->GetExternalRefs();
+    // Inserting a reference may add slots (moving m_Streams) but never
+    // touches this file, so its externals stay where they are.
+    const SerializedFile::Externals& externals = m_Streams[std::size_t(fileIndex)].stream->GetExternalRefs();
     for (std::size_t external = 0; external < externals.size(); ++external)
     {
         const int globalIndex = InsertFileIdentifier(externals[external], true);
