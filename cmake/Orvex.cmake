@@ -17,6 +17,42 @@ if(ORVEX_SANITIZE)
   add_link_options(-fsanitize=${ORVEX_SANITIZE})
 endif()
 
+# ORVEX_FUZZ=ON builds the fuzz targets (orvex_fuzz_target). Under clang every
+# target of the build folder gets coverage feedback, AddressSanitizer and
+# UndefinedBehaviorSanitizer (UB fatal) and the fuzz targets link libFuzzer; with
+# another compiler each fuzz target is a replay program that runs the inputs
+# named on its command line once. Use a build folder of its own.
+option(ORVEX_FUZZ "Build the fuzz targets (libFuzzer under clang, replay programs otherwise)" OFF)
+set(ORVEX_LIBFUZZER OFF)
+if(ORVEX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(ORVEX_SANITIZE)
+    message(FATAL_ERROR "ORVEX_FUZZ brings its own sanitizers; leave ORVEX_SANITIZE empty")
+  endif()
+  set(ORVEX_LIBFUZZER ON)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ORVEX_FUZZ)
+  message(STATUS "ORVEX_FUZZ: libFuzzer needs clang; the fuzz targets replay their inputs only")
+endif()
+
+# orvex_fuzz_target(<Name> SOURCES ... DEPENDS targets...)
+# One fuzz target (a file defining LLVMFuzzerTestOneInput); nothing unless ORVEX_FUZZ.
+function(orvex_fuzz_target NAME)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ORVEX_FUZZ)
+    return()
+  endif()
+  add_executable(${NAME} ${ARG_SOURCES})
+  target_compile_options(${NAME} PRIVATE ${ORVEX_WARNINGS})
+  target_link_libraries(${NAME} PRIVATE ${ARG_DEPENDS})
+  if(ORVEX_LIBFUZZER)
+    target_link_options(${NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/FuzzReplayMain.cpp)
+  endif()
+endfunction()
+
 # Adds each direct child folder of DIR that has a CMakeLists.txt.
 function(orvex_add_subdirectories DIR)
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/${DIR}/*")
