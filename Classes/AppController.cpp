@@ -4,7 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -63,20 +63,19 @@ void ApplyOrientationSettings()
     screen.SetScreenOrientation(ScreenOrientationFromSetting(settings.GetDefaultScreenOrientation()));
 }
 
-// The graphics device for the surface. Only the headless (null) device is
+// The graphics device for the surface, made when the engine's graphics
+// start-up asks (InitializeGfxDevice). Only the headless (null) device is
 // built into this player so far; a window needs the OpenGL ES devices.
-bool ShellCreateGfxDevice(bool headless)
+bool gHeadless = false;
+GfxDevice* ShellCreateGfxDevice()
 {
-    if (!headless)
+    if (!gHeadless)
     {
         PrintConsole("This player has no graphics device for a window yet; run it with --headless.\n");
-        return false;
+        return nullptr;
     }
     gGfxDevice = std::make_unique<GfxDeviceNull>();
-    SetGfxDevice(gGfxDevice.get());
-    // The null device offers no colour-space choice.
-    SetActiveColorSpace(kGammaColorSpace);
-    return true;
+    return gGfxDevice.get();
 }
 
 // Start-up as the shell runs it; each failure prints the shell's line.
@@ -88,7 +87,9 @@ bool ShellInitEngine(const std::string& dataFolder, const std::string& applicati
         return false;
     }
     ApplyOrientationSettings();
-    if (!ShellCreateGfxDevice(headless))
+    gHeadless = headless;
+    GetEngineSeams().createGfxDevice = ShellCreateGfxDevice;
+    if (!InitializeGfxDevice())
     {
         PrintConsole("   gfx device intialization failed\n");
         return false;

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseTypes.h"
 
+class GfxDevice;
 class Object;
 
 // The steps of engine start-up, clean-up and level loading whose work belongs
@@ -18,6 +19,10 @@ struct EngineSeams
 
     // Start-up.
 
+    // The shell's device factory: makes the window, view, context and
+    // surface and the matching graphics device (owned by the shell), or
+    // answers null. InitializeGfxDevice calls it.
+    GfxDevice* (*createGfxDevice)() = nullptr;
     // Creates the render buffer manager (temporary render textures).
     Step createRenderBufferManager = nullptr;
     // Creates the GUI manager and the GUI clip-stack state.
@@ -68,8 +73,14 @@ struct EngineSeams
     // The platform input's reset for a new level.
     Step resetPlatformInput = nullptr;
     // Makes the back buffer the render target and releases every render
-    // texture.
+    // texture (also part of a graphics resource reload).
     Step releaseAllRenderTextures = nullptr;
+
+    // Graphics resource reload (after the device's objects were made
+    // again): every loaded texture uploads itself again; every loaded shader
+    // rebuilds its GPU programs.
+    Step reloadAllTextures = nullptr;
+    Step reloadAllShaders = nullptr;
     // A full collection of the managed heap (its highest generation).
     Step collectManagedGarbage = nullptr;
     // The process-wide random generators a replacing load re-seeds, in the

@@ -1,0 +1,7 @@
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
+
+GfxDeviceSeams& GetGfxDeviceSeams()
+{
+    static GfxDeviceSeams seams;
+    return seams;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// Seams through which the device layer reaches subsystems built on top of it
+// (shaders and materials, meshes and skinning). Each slot is filled by the
+// subsystem that owns the work when it registers; an empty slot means the
+// work is not available (sheet values read 0, no GLSL programs are made, no
+// mesh is drawn, no skinning kernel runs). Main thread only.
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
+#include <string>
+
+class GpuProgram;
+class Mesh;
+class ShaderErrors;
+class VBO;
+struct SkinMeshInfo;
+
+namespace Glimmer
+{
+class GpuProgram;
+class PropertySheet;
+class TexEnv;
+struct TexEnvData;
+} // namespace Glimmer
+
+struct GfxDeviceSeams
+{
+    // Property sheets: values of ordinary (non-built-in) property IDs; the
+    // device answers built-in IDs from its own store before asking.
+    float (*getSheetFloat)(const Glimmer::PropertySheet* sheet, int nameID) = nullptr;
+    Vector4f (*getSheetVector)(const Glimmer::PropertySheet* sheet, int nameID) = nullptr;
+    Matrix4x4f (*getSheetMatrix)(const Glimmer::PropertySheet* sheet, int nameID) = nullptr;
+    // The texture environment bound to a name, or null.
+    Glimmer::TexEnv* (*getSheetTexEnv)(const Glimmer::PropertySheet* sheet, int nameID,
+                                       TextureDimension dimension) = nullptr;
+    // Binds and sets up a texture unit from prepared texture-environment data.
+    void (*applyTexEnvData)(int unit, const Glimmer::TexEnvData& data) = nullptr;
+    // The process-wide sheet of global properties.
+    Glimmer::PropertySheet* (*getGlobalSheet)() = nullptr;
+
+    // Builds the GLSL program of a "!!GLES" text (the text after the prefix)
+    // for variant; null when it cannot be made.
+    GpuProgram* (*createGLESProgram)(const std::string& source, Glimmer::GpuProgram& variant,
+                                     ShaderErrors& errors) = nullptr;
+
+    // Skins one job into its destination, and frees the job's temporary
+    // buffer.
+    void (*deformSkinnedMesh)(SkinMeshInfo& job) = nullptr;
+    void (*releaseSkinTempBuffer)(SkinMeshInfo& job) = nullptr;
+
+    // Meshes: the mesh's buffer for the channels needed (null when it cannot
+    // be drawn with them; the channels it lacks go to outMissingChannels),
+    // its sub-mesh count and the draw record of one sub-mesh.
+    VBO* (*getMeshVBO)(Mesh& mesh, UInt32 channelsNeeded, UInt32* outMissingChannels) = nullptr;
+    int (*getSubMeshCount)(Mesh& mesh) = nullptr;
+    SubMeshDrawInfo (*getSubMeshDrawInfo)(Mesh& mesh, int subMeshIndex) = nullptr;
+};
+
+// The process-wide slots.
+GfxDeviceSeams& GetGfxDeviceSeams();

@@ -1,0 +1,5 @@
+#include "Runtime/GfxDevice/GpuProgramGL.h"
+
+GpuProgramGL::GpuProgramGL() = default;
+
+GpuProgramGL::~GpuProgramGL() = default;

@@ -1,0 +1,89 @@
+#include "Runtime/GfxDevice/VertexData.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
+#include "Runtime/GfxDevice/VBO.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+const int kChannelSizes[kShaderChannelCount] = {12, 12, 4, 8, 8, 16};
+} // namespace
+
+VertexBufferData::VertexBufferData()
+{
+    channelFormats[kShaderChannelColor] = 7;
+}
+
+int GetVertexChannelSize(int channel)
+{
+    return channel >= 0 && channel < kShaderChannelCount ? kChannelSizes[channel] : 0;
+}
+
+int GetVertexStride(const VertexBufferData& data)
+{
+    int stride = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (data.channels[channel].data != nullptr)
+            stride += kChannelSizes[channel];
+    return stride;
+}
+
+size_t ComputeVertexDataSize(const VertexBufferData& data)
+{
+    return size_t(GetVertexStride(data)) * size_t(std::max(data.vertexCount, 0));
+}
+
+size_t GetIndexDataSize(const IndexBufferData& data)
+{
+    if (data.indices == nullptr || data.count <= 0)
+        return 0;
+    return size_t(data.count) * size_t(data.indexSize);
+}
+
+int PackVertexData(const VertexBufferData& data, void* destination)
+{
+    const int stride = GetVertexStride(data);
+    const int positionStride = data.channels[kShaderChannelVertex].stride;
+    const UInt8* sources[kShaderChannelCount];
+    size_t advances[kShaderChannelCount];
+    int present[kShaderChannelCount];
+    int presentCount = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (data.channels[channel].data == nullptr)
+            continue;
+        sources[presentCount] = data.channels[channel].data;
+        advances[presentCount] = positionStride != 0 ? size_t(positionStride) : size_t(kChannelSizes[channel]);
+        present[presentCount] = kChannelSizes[channel];
+        ++presentCount;
+    }
+    UInt8* out = static_cast<UInt8*>(destination);
+    for (int vertex = 0; vertex < data.vertexCount; ++vertex)
+    {
+        for (int i = 0; i < presentCount; ++i)
+        {
+            memcpy(out, sources[i], size_t(present[i]));
+            out += present[i];
+            sources[i] += advances[i];
+        }
+    }
+    return stride;
+}
+
+void DrawMeshSubset(const ChannelBinding& binding, Mesh& mesh, int subMeshIndex)
+{
+    const GfxDeviceSeams& seams = GetGfxDeviceSeams();
+    if (seams.getMeshVBO == nullptr || seams.getSubMeshCount == nullptr || seams.getSubMeshDrawInfo == nullptr)
+        return;
+    UInt32 missingChannels = 0;
+    VBO* vbo = seams.getMeshVBO(mesh, binding.GetSourceMap(), &missingChannels);
+    if (vbo == nullptr)
+        return;
+    const int lastSubMesh = std::max(seams.getSubMeshCount(mesh) - 1, 0);
+    const SubMeshDrawInfo subMesh = seams.getSubMeshDrawInfo(mesh, std::clamp(subMeshIndex, 0, lastSubMesh));
+    vbo->DrawVBO(binding, subMesh.firstByte, UInt32(subMesh.indexCount), subMesh.topology == kTopologyTriangleStrip,
+                 UInt32(subMesh.triangleCount), UInt32(subMesh.firstVertex), UInt32(subMesh.vertexCount),
+                 missingChannels);
+}
