@@ -126,18 +126,9 @@ const char* const kVectorNames[kShaderVecCount] = {
 };
 
 const char* const kOtherMatrixNames[kShaderMatCount] = {
-    "_WorldToCamera",
-    "_CameraToWorld",
-    "_World2Shadow",
-    "_World2Shadow1",
-    "_World2Shadow2",
-    "_World2Shadow3",
-    "orvex_LightmapMatrix",
-    "_Projector",
-    "_ProjectorDistance",
-    "_ProjectorClip",
-    "_GUIClipTextureMatrix",
-    "_LightMatrix0",
+    "_WorldToCamera",     "_CameraToWorld", "_World2Shadow",         "_World2Shadow1",
+    "_World2Shadow2",     "_World2Shadow3", "orvex_LightmapMatrix",  "_Projector",
+    "_ProjectorDistance", "_ProjectorClip", "_GUIClipTextureMatrix", "_LightMatrix0",
 };
 
 const char* const kTexNames[kShaderTexEnvCount] = {
@@ -164,18 +155,15 @@ struct NameIndex
 };
 
 const NameIndex kVectorAliases[] = {
-    {"glstate_light0_diffuse", 0},     {"glstate_light1_diffuse", 1},     {"glstate_light2_diffuse", 2},
-    {"glstate_light3_diffuse", 3},     {"glstate_light0_position", 4},    {"glstate_light1_position", 5},
-    {"glstate_light2_position", 6},    {"glstate_light3_position", 7},    {"glstate_light0_attenuation", 12},
+    {"glstate_light0_diffuse", 0},      {"glstate_light1_diffuse", 1},      {"glstate_light2_diffuse", 2},
+    {"glstate_light3_diffuse", 3},      {"glstate_light0_position", 4},     {"glstate_light1_position", 5},
+    {"glstate_light2_position", 6},     {"glstate_light3_position", 7},     {"glstate_light0_attenuation", 12},
     {"glstate_light1_attenuation", 13}, {"glstate_light2_attenuation", 14}, {"glstate_light3_attenuation", 15},
 };
 
 const NameIndex kOtherMatrixAliases[] = {
-    {"orvex_World2Shadow", 2},
-    {"orvex_World2Shadow0", 2},
-    {"orvex_World2Shadow1", 3},
-    {"orvex_World2Shadow2", 4},
-    {"orvex_World2Shadow3", 5},
+    {"orvex_World2Shadow", 2},  {"orvex_World2Shadow0", 2}, {"orvex_World2Shadow1", 3},
+    {"orvex_World2Shadow2", 4}, {"orvex_World2Shadow3", 5},
 };
 
 // One lookup list: (name, index) pairs, table order then aliases, sorted by
@@ -210,8 +198,9 @@ bool FindInList(const NameList& list, const char* name, int* outIndex)
 {
     if (name == nullptr)
         return false;
-    NameList::const_iterator found = std::lower_bound(
-        list.begin(), list.end(), name, [](const NameIndex& entry, const char* key) { return strcmp(entry.name, key) < 0; });
+    NameList::const_iterator found =
+        std::lower_bound(list.begin(), list.end(), name,
+                         [](const NameIndex& entry, const char* key) { return strcmp(entry.name, key) < 0; });
     if (found == list.end() || strcmp(found->name, name) != 0)
         return false;
     if (outIndex != nullptr)

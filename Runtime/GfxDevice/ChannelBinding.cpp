@@ -8,8 +8,8 @@ namespace
 {
 // The target each source channel feeds when the data can be used as stored.
 const int kIdentityTarget[kShaderChannelCount] = {
-    kVertexCompVertex, kVertexCompNormal, kVertexCompColor, kVertexCompTexCoord0, kVertexCompTexCoord1,
-    kVertexCompTexCoord2,
+    kVertexCompVertex,    kVertexCompNormal,    kVertexCompColor,
+    kVertexCompTexCoord0, kVertexCompTexCoord1, kVertexCompTexCoord2,
 };
 
 bool IsIdentityPair(int source, int target)

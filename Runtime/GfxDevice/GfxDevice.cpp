@@ -404,8 +404,7 @@ bool InitializeGfxDevice()
     SetGfxDevice(device);
     const PlayerSettings* settings = GetPlayerSettingsIfExists();
     const bool allowsColorSpace = GetGraphicsCaps().hasLinearColorSpace;
-    SetActiveColorSpace(settings != nullptr ? settings->GetDesiredColorSpace(allowsColorSpace)
-                                            : int(kGammaColorSpace));
+    SetActiveColorSpace(settings != nullptr ? settings->GetDesiredColorSpace(allowsColorSpace) : int(kGammaColorSpace));
     return device != nullptr;
 }
 

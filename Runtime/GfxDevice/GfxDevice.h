@@ -141,8 +141,8 @@ public:
     virtual void SetTextureCombiners(TextureCombinersHandle combiners, const Glimmer::PropertySheet* sheet) = 0;
     // 45 to 48
     virtual void SetTexture(int unit, TextureID texture, TextureDimension dimension) = 0;
-    virtual void SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
-                                  int anisoLevel, bool hasMipMap, bool sRGB) = 0;
+    virtual void SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap, int anisoLevel,
+                                  bool hasMipMap, bool sRGB) = 0;
     virtual void SetTextureBias(int unit, float bias) = 0;
     virtual void SetTextureTransform(int unit, TextureDimension dimension, int texGen, bool identity,
                                      const float matrix[16]) = 0;
@@ -150,8 +150,7 @@ public:
     virtual void SetMaterialProperties(const MaterialPropertyLists& properties) = 0;
     // 50: the program this device makes of text for variant, or null; see
     // CreateGpuProgramForRenderer.
-    virtual GpuProgram* CreateGpuProgram(Glimmer::GpuProgram* variant, const std::string& text,
-                                         ShaderErrors& errors);
+    virtual GpuProgram* CreateGpuProgram(Glimmer::GpuProgram* variant, const std::string& text, ShaderErrors& errors);
     // 51: either variant may be null; a null sheet means the global sheet.
     virtual void SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::GpuProgram* fragmentProgram,
                             const Glimmer::PropertySheet* sheet) = 0;
@@ -195,20 +194,19 @@ public:
     virtual void BeginDynamicBatching(const ChannelBinding& channels, UInt32 channelMask, UInt32 vertexCount,
                                       UInt32 indexCount, bool strip);
     virtual void DynamicBatchMesh(const float matrix[16], const VertexBufferData& vertices, UInt32 firstVertex,
-                                  UInt32 vertexCount, const IndexBufferData& indices, UInt32 firstByte,
-                                  int indexCount);
+                                  UInt32 vertexCount, const IndexBufferData& indices, UInt32 firstByte, int indexCount);
     virtual void EndDynamicBatching(int transformType, int triangleCount);
     // 72: flags 1 cube map, 2 mip maps, 4 sRGB.
     virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                          UInt32 flags) = 0;
     // 73: flags 8 shadow map.
-    virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height,
-                                                         int depthFormat, UInt32 flags) = 0;
+    virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
+                                                         UInt32 flags) = 0;
     // 74: destroys the surface and clears the handle.
     virtual void DestroyRenderSurface(RenderSurfaceHandle& surface) = 0;
     // 75
-    virtual void SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                                      int mipLevel, UInt32 flags) = 0;
+    virtual void SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
+                                      UInt32 flags) = 0;
     // 76: forwards to SetRenderTargetsImpl.
     virtual void SetRenderTargets(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
                                   UInt32 flags);
@@ -231,14 +229,14 @@ public:
     virtual void FreeTextureID(TextureID texture);
     // 85 to 89
     virtual void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int dataSize,
-                                 int width, int height, int format, int mipCount, UInt32 uploadFlags,
-                                 int skipMipLevels, int usage, int colorSpace) = 0;
-    virtual void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x,
-                                        int y, int width, int height, int format) = 0;
+                                 int width, int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels,
+                                 int usage, int colorSpace) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x, int y,
+                                        int width, int height, int format) = 0;
     virtual void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int size,
                                    int format, int mipCount) = 0;
-    virtual void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height,
-                                 int depth, int format, int mipCount, UInt32 uploadFlags) = 0;
+    virtual void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height, int depth,
+                                 int format, int mipCount, UInt32 uploadFlags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
     // 90
     virtual void BeginFrame() = 0;
@@ -278,8 +276,8 @@ public:
     virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                                int destY) = 0;
     // 113
-    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
-                                       int width, int height) = 0;
+    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                       int height) = 0;
     // 114: applies pending state before a draw.
     virtual void BeforeDrawCall(bool immediateMode) = 0;
     // 115: no caller.

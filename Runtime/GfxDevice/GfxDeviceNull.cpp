@@ -37,8 +37,8 @@ class NullDynamicVBO : public DynamicVBO
 public:
     explicit NullDynamicVBO(GfxDeviceNull& device) : m_Device(device) {}
 
-    bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode,
-                  void** outVertices, void** outIndices) override
+    bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode, void** outVertices,
+                  void** outIndices) override
     {
         if (!BeginChunk(channelMask, maxVertices, renderMode))
             return false;
@@ -50,10 +50,7 @@ public:
         return true;
     }
 
-    void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override
-    {
-        EndChunk(actualVertices, actualIndices);
-    }
+    void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override { EndChunk(actualVertices, actualIndices); }
 
     void DrawChunk(const ChannelBinding&, int) override
     {
@@ -322,8 +319,7 @@ void GfxDeviceNull::SetMaterialProperties(const MaterialPropertyLists&)
     Record("SetMaterialProperties");
 }
 
-GpuProgram* GfxDeviceNull::CreateGpuProgram(Glimmer::GpuProgram* variant, const std::string& text,
-                                            ShaderErrors& errors)
+GpuProgram* GfxDeviceNull::CreateGpuProgram(Glimmer::GpuProgram* variant, const std::string& text, ShaderErrors& errors)
 {
     Record("CreateGpuProgram");
     return GfxDevice::CreateGpuProgram(variant, text, errors);

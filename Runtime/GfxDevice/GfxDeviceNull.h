@@ -98,8 +98,8 @@ public:
                          int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
-    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int size,
-                           int format, int mipCount) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount) override;
     void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, UInt32 uploadFlags) override;
     void DeleteTexture(TextureID texture) override;

@@ -146,8 +146,8 @@ struct GfxBlendState
 
     auto Tie() const
     {
-        return std::tie(srcBlend, dstBlend, srcBlendAlpha, dstBlendAlpha, blendOp, blendOpAlpha,
-                        renderTargetWriteMask, alphaTest, alphaToMask);
+        return std::tie(srcBlend, dstBlend, srcBlendAlpha, dstBlendAlpha, blendOp, blendOpAlpha, renderTargetWriteMask,
+                        alphaTest, alphaToMask);
     }
 };
 
@@ -179,8 +179,7 @@ struct GfxStencilState
     auto Tie() const
     {
         return std::tie(stencilEnable, readMask, writeMask, stencilFuncFront, stencilFailOpFront, stencilZFailOpFront,
-                        stencilPassOpFront, stencilFuncBack, stencilFailOpBack, stencilZFailOpBack,
-                        stencilPassOpBack);
+                        stencilPassOpFront, stencilFuncBack, stencilFailOpBack, stencilZFailOpBack, stencilPassOpBack);
     }
 };
 

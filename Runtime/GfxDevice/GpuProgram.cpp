@@ -15,9 +15,9 @@ GpuProgram::~GpuProgram() = default;
 GpuProgramTextKind ClassifyGpuProgramText(const std::string& text)
 {
     static const char* const kForeignPrefixes[] = {
-        "!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0", "!!GLSL",   "vs_1_1",     "vs_2_0",
-        "vs_3_0",     "ps_2_0",         "ps_3_0",     "vs_dx11",        "ps_dx11",  "vs_360",     "ps_360",
-        "sce_vp_rsx", "sce_fp_rsx",     "agal_vs",    "agal_ps",
+        "!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0", "!!GLSL",  "vs_1_1",
+        "vs_2_0",     "vs_3_0",         "ps_2_0",     "ps_3_0",         "vs_dx11", "ps_dx11",
+        "vs_360",     "ps_360",         "sce_vp_rsx", "sce_fp_rsx",     "agal_vs", "agal_ps",
     };
     const auto startsWith = [&text](const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; };
     for (const char* prefix : kForeignPrefixes)

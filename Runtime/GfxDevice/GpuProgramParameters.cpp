@@ -73,11 +73,11 @@ void GpuProgramParameters::SortIfChanged()
 }
 
 const GpuProgramParameters::ValueParameter* GpuProgramParameters::Find(const NameToValueIndexArray& index,
-                                                                        const FastPropertyName& name)
+                                                                       const FastPropertyName& name)
 {
-    const NameToValueIndex* found = std::lower_bound(
-        index.begin(), index.end(), name.index,
-        [](const NameToValueIndex& entry, int key) { return entry.m_Name < key; });
+    const NameToValueIndex* found =
+        std::lower_bound(index.begin(), index.end(), name.index,
+                         [](const NameToValueIndex& entry, int key) { return entry.m_Name < key; });
     if (found == index.end() || found->m_Name != name.index)
         return nullptr;
     return &m_ValueParams[UInt32(found->m_ValueIndex)];
@@ -101,8 +101,7 @@ const GpuProgramParameters::ValueParameterArray& GpuProgramParameters::GetValueP
     return m_ValueParams;
 }
 
-bool CheckBuiltinMatrixParam(BuiltinMatrixParam* table, const char* name, int location, int rowCount,
-                             int columnCount)
+bool CheckBuiltinMatrixParam(BuiltinMatrixParam* table, const char* name, int location, int rowCount, int columnCount)
 {
     int index = 0;
     if (!IsBuiltinMatrixParamName(name, &index))

@@ -91,5 +91,4 @@ static_assert(sizeof(GpuProgramParameters::TextureParameter) == 12, "texture ent
 
 // Records a GL-state matrix uniform in table (16 entries); false for any
 // other name.
-bool CheckBuiltinMatrixParam(BuiltinMatrixParam* table, const char* name, int location, int rowCount,
-                             int columnCount);
+bool CheckBuiltinMatrixParam(BuiltinMatrixParam* table, const char* name, int location, int rowCount, int columnCount);

@@ -9,6 +9,19 @@
 namespace
 {
 const int kChannelSizes[kShaderChannelCount] = {12, 12, 4, 8, 8, 16};
+
+// Copies one channel of every vertex into its place in the packed layout.
+// The element size is a template argument so that each copy is inline.
+template <int Size>
+void CopyChannel(const UInt8* source, size_t sourceAdvance, UInt8* out, int outStride, int vertexCount)
+{
+    for (int vertex = 0; vertex < vertexCount; ++vertex)
+    {
+        memcpy(out, source, Size);
+        source += sourceAdvance;
+        out += outStride;
+    }
+}
 } // namespace
 
 VertexBufferData::VertexBufferData()
@@ -46,28 +59,31 @@ int PackVertexData(const VertexBufferData& data, void* destination)
 {
     const int stride = GetVertexStride(data);
     const int positionStride = data.channels[kShaderChannelVertex].stride;
-    const UInt8* sources[kShaderChannelCount];
-    size_t advances[kShaderChannelCount];
-    int present[kShaderChannelCount];
-    int presentCount = 0;
+    UInt8* out = static_cast<UInt8*>(destination);
+    int offset = 0;
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
     {
-        if (data.channels[channel].data == nullptr)
+        const UInt8* source = data.channels[channel].data;
+        if (source == nullptr)
             continue;
-        sources[presentCount] = data.channels[channel].data;
-        advances[presentCount] = positionStride != 0 ? size_t(positionStride) : size_t(kChannelSizes[channel]);
-        present[presentCount] = kChannelSizes[channel];
-        ++presentCount;
-    }
-    UInt8* out = static_cast<UInt8*>(destination);
-    for (int vertex = 0; vertex < data.vertexCount; ++vertex)
-    {
-        for (int i = 0; i < presentCount; ++i)
+        const int size = kChannelSizes[channel];
+        const size_t advance = positionStride != 0 ? size_t(positionStride) : size_t(size);
+        switch (size)
         {
-            memcpy(out, sources[i], size_t(present[i]));
-            out += present[i];
-            sources[i] += advances[i];
+        case 4:
+            CopyChannel<4>(source, advance, out + offset, stride, data.vertexCount);
+            break;
+        case 8:
+            CopyChannel<8>(source, advance, out + offset, stride, data.vertexCount);
+            break;
+        case 12:
+            CopyChannel<12>(source, advance, out + offset, stride, data.vertexCount);
+            break;
+        default:
+            CopyChannel<16>(source, advance, out + offset, stride, data.vertexCount);
+            break;
         }
+        offset += size;
     }
     return stride;
 }

@@ -71,7 +71,8 @@ TEST(BuiltinShaderParamsTest, NamesAtFixedIndices)
     for (int k = 0; k < kShaderTexEnvCount; ++k)
     {
         const int vector = k < 12 ? kShaderVecFirstTexelSize + k : kShaderVecDitherMaskTexelSize + (k - 12);
-        EXPECT_EQ(std::string(GetBuiltinVectorParamName(vector)), std::string(GetBuiltinTexParamName(k)) + "_TexelSize");
+        EXPECT_EQ(std::string(GetBuiltinVectorParamName(vector)),
+                  std::string(GetBuiltinTexParamName(k)) + "_TexelSize");
     }
 }
 

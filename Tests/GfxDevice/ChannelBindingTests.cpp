@@ -43,8 +43,8 @@ TEST(ChannelBindingTest, ChannelNamesIgnoreCase)
         int channel;
     };
     const Case cases[] = {
-        {"VERTEX", 0},   {"normal", 1},   {"Color", 2}, {"TEXCOORD", 3}, {"texcoord1", 4}, {"TANGENT", 5},
-        {"TEXCOORD0", -1}, {"COLOUR", -1}, {"", -1},   {nullptr, -1},
+        {"VERTEX", 0},  {"normal", 1},     {"Color", 2},   {"TEXCOORD", 3}, {"texcoord1", 4},
+        {"TANGENT", 5}, {"TEXCOORD0", -1}, {"COLOUR", -1}, {"", -1},        {nullptr, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetShaderChannelFromName(c.name), c.channel) << (c.name ? c.name : "(null)");

@@ -86,3 +86,33 @@ TEST(GfxDeviceTest, OneProcessWideDevice)
     EXPECT_EQ(GetGfxDevicePtr(), before);
 }
 } // namespace
+
+namespace
+{
+int gPresentCount = 0;
+
+TEST(GfxDeviceNullTest, PresentRunsThePresentHook)
+{
+    GfxDeviceNull device;
+    std::vector<std::string> calls;
+    device.SetCallLog(&calls);
+    gPresentCount = 0;
+    device.PresentFrame();
+    device.SetPresentHook([] { ++gPresentCount; });
+    device.PresentFrame();
+    device.PresentFrame();
+    EXPECT_EQ(gPresentCount, 2);
+    EXPECT_EQ(calls.size(), 3u);
+}
+
+TEST(GfxDeviceNullTest, ResetFrameStatsRecordsAndZeroes)
+{
+    GfxDeviceNull device;
+    std::vector<std::string> calls;
+    device.SetCallLog(&calls);
+    device.GetFrameStats().AddDrawCall(2, 6, 6, false, 1);
+    device.ResetFrameStats();
+    EXPECT_EQ(device.GetFrameStats().drawCalls, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"GfxDevice::ResetFrameStats"});
+}
+} // namespace

@@ -35,9 +35,8 @@ void ExpectFrameFields(const GfxDeviceStats& stats, int value)
     const UInt64 wide = UInt64(value);
     for (int field : {stats.renderTargetSwitches, stats.vertexBufferUploads, stats.vertexBufferUploadBytes,
                       stats.indexBufferUploads, stats.indexBufferUploadBytes, stats.drawCalls, stats.triangles,
-                      stats.primitives, stats.vertices, stats.batches, stats.batchedDrawCalls,
-                      stats.batchedTriangles, stats.batchedVertices, stats.unusedCounterA, stats.unusedCounterB,
-                      stats.unusedCounterC})
+                      stats.primitives, stats.vertices, stats.batches, stats.batchedDrawCalls, stats.batchedTriangles,
+                      stats.batchedVertices, stats.unusedCounterA, stats.unusedCounterB, stats.unusedCounterC})
         EXPECT_EQ(field, value);
     for (UInt64 field : {stats.drawTicks, stats.batchTicks, stats.unusedTicks, stats.clearTicks})
         EXPECT_EQ(field, wide);

@@ -104,11 +104,8 @@ TEST_F(GfxDeviceBaseTest, WorldMatrixTypeSelectsNormalizationAndBackface)
         bool backface;
     };
     const Case cases[] = {
-        {8, kNormalizationDisabled, true},
-        {6, NormalizationMode(6), false},
-        {14, NormalizationMode(6), true},
-        {2, kNormalizationScale, false},
-        {1, kNormalizationDisabled, false},
+        {8, kNormalizationDisabled, true}, {6, NormalizationMode(6), false},   {14, NormalizationMode(6), true},
+        {2, kNormalizationScale, false},   {1, kNormalizationDisabled, false},
     };
     float matrix[16] = {};
     matrix[0] = 2.0F;
@@ -172,10 +169,12 @@ TEST(TextureIDTest, FirstIDIsOneAndConcurrentIDsAreDistinct)
     std::vector<std::vector<TextureID>> ids(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&device, &ids, t] {
-            for (int i = 0; i < kPerThread; ++i)
-                ids[size_t(t)].push_back(device.CreateTextureID());
-        });
+        threads.emplace_back(
+            [&device, &ids, t]
+            {
+                for (int i = 0; i < kPerThread; ++i)
+                    ids[size_t(t)].push_back(device.CreateTextureID());
+            });
     for (std::thread& thread : threads)
         thread.join();
     std::set<TextureID> all;
@@ -261,7 +260,8 @@ TEST_F(GfxDeviceBaseTest, SkinningFrontEnd)
 {
     gReleasedTempBuffers.clear();
     gSkinnedDestinations.clear();
-    GetGfxDeviceSeams().releaseSkinTempBuffer = [](SkinMeshInfo& job) { gReleasedTempBuffers.push_back(job.tempBuffer); };
+    GetGfxDeviceSeams().releaseSkinTempBuffer = [](SkinMeshInfo& job)
+    { gReleasedTempBuffers.push_back(job.tempBuffer); };
     GetGfxDeviceSeams().deformSkinnedMesh = [](SkinMeshInfo& job) { gSkinnedDestinations.push_back(job.outVertices); };
     int tempA = 0;
     int tempB = 0;
@@ -401,11 +401,13 @@ const TestSheet* AsTestSheet(const Glimmer::PropertySheet* sheet)
 
 TEST_F(GfxDeviceBaseTest, SheetFormsResolveValuesAndCallThePlainOperation)
 {
-    GetGfxDeviceSeams().getSheetFloat = [](const Glimmer::PropertySheet* sheet, int name) {
+    GetGfxDeviceSeams().getSheetFloat = [](const Glimmer::PropertySheet* sheet, int name)
+    {
         const TestSheet* test = AsTestSheet(sheet);
         return test->floats.count(name) != 0 ? test->floats.at(name) : 0.0F;
     };
-    GetGfxDeviceSeams().getSheetVector = [](const Glimmer::PropertySheet* sheet, int name) {
+    GetGfxDeviceSeams().getSheetVector = [](const Glimmer::PropertySheet* sheet, int name)
+    {
         const TestSheet* test = AsTestSheet(sheet);
         return test->vectors.count(name) != 0 ? test->vectors.at(name) : Vector4f();
     };
@@ -444,8 +446,8 @@ TEST_F(GfxDeviceBaseTest, SheetFormsResolveValuesAndCallThePlainOperation)
     m_Device.SetColorFromSheet(color, asSheet);
     m_Device.SetMaterialFromSheet(color, color, color, color, Glimmer::FloatVal(1.0F), asSheet);
     m_Device.SetCallLog(nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"GfxDevice::EnableFog", "GfxDevice::CreateBlendState",
-                                               "GfxDevice::SetBlendState", "GfxDevice::SetColor",
-                                               "GfxDevice::SetMaterial"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"GfxDevice::EnableFog", "GfxDevice::CreateBlendState",
+                                        "GfxDevice::SetBlendState", "GfxDevice::SetColor", "GfxDevice::SetMaterial"}));
 }
 } // namespace

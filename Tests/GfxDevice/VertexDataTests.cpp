@@ -157,14 +157,16 @@ protected:
     void SetUp() override
     {
         GfxDeviceSeams& seams = GetGfxDeviceSeams();
-        seams.getMeshVBO = [](Mesh& mesh, UInt32 channels, UInt32* missing) {
+        seams.getMeshVBO = [](Mesh& mesh, UInt32 channels, UInt32* missing)
+        {
             TestMesh& test = AsTestMesh(mesh);
             test.askedChannels = channels;
             *missing = test.missing;
             return test.vbo;
         };
         seams.getSubMeshCount = [](Mesh& mesh) { return int(AsTestMesh(mesh).subMeshes.size()); };
-        seams.getSubMeshDrawInfo = [](Mesh& mesh, int index) {
+        seams.getSubMeshDrawInfo = [](Mesh& mesh, int index)
+        {
             TestMesh& test = AsTestMesh(mesh);
             return test.subMeshes.empty() ? SubMeshDrawInfo() : test.subMeshes.at(size_t(index));
         };
