@@ -41,6 +41,28 @@ void SetBytes(benchmark::State& state, size_t bytes)
 }
 
 // The names a typical lit program registers: built-in and ordinary IDs.
+std::vector<FastPropertyName> MakeNames(int count);
+
+// A parameter record holding one vector of each name.
+struct LookupFixture
+{
+    explicit LookupFixture(int count) : names(MakeNames(count))
+    {
+        for (size_t i = 0; i < names.size(); ++i)
+            params.AddVectorParam(int(i), 4, names[i]);
+    }
+    const FastPropertyName& Next()
+    {
+        const FastPropertyName& name = names[next];
+        next = next + 1 == names.size() ? 0 : next + 1;
+        return name;
+    }
+
+    std::vector<FastPropertyName> names;
+    GpuProgramParameters params;
+    size_t next = 0;
+};
+
 std::vector<FastPropertyName> MakeNames(int count)
 {
     std::vector<FastPropertyName> names;
@@ -86,16 +108,9 @@ BENCHMARK(BM_PackVertexData_MemcpyBaseline)->Arg(64)->Arg(4096)->Arg(65536);
 
 static void BM_FindVectorParam(benchmark::State& state)
 {
-    const std::vector<FastPropertyName> names = MakeNames(int(state.range(0)));
-    GpuProgramParameters params;
-    for (size_t i = 0; i < names.size(); ++i)
-        params.AddVectorParam(int(i), 4, names[i]);
-    size_t next = 0;
+    LookupFixture fixture(int(state.range(0)));
     for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(params.FindVectorParam(names[next]));
-        next = next + 1 == names.size() ? 0 : next + 1;
-    }
+        benchmark::DoNotOptimize(fixture.params.FindVectorParam(fixture.Next()));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FindVectorParam)->Arg(8)->Arg(32)->Arg(96);
@@ -103,23 +118,19 @@ BENCHMARK(BM_FindVectorParam)->Arg(8)->Arg(32)->Arg(96);
 // Baseline: a linear scan of the same entries for the same names.
 static void BM_FindVectorParam_LinearScanBaseline(benchmark::State& state)
 {
-    const std::vector<FastPropertyName> names = MakeNames(int(state.range(0)));
-    GpuProgramParameters params;
-    for (size_t i = 0; i < names.size(); ++i)
-        params.AddVectorParam(int(i), 4, names[i]);
-    const GpuProgramParameters::ValueParameterArray& values = params.GetValueParams();
-    size_t next = 0;
+    LookupFixture fixture(int(state.range(0)));
+    const GpuProgramParameters::ValueParameterArray& values = fixture.params.GetValueParams();
     for (auto _ : state)
     {
+        const int name = fixture.Next().index;
         const GpuProgramParameters::ValueParameter* found = nullptr;
         for (const GpuProgramParameters::ValueParameter& value : values)
-            if (value.m_Name == names[next].index && value.m_RowCount == 1)
+            if (value.m_Name == name && value.m_RowCount == 1)
             {
                 found = &value;
                 break;
             }
         benchmark::DoNotOptimize(found);
-        next = next + 1 == names.size() ? 0 : next + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -4,42 +4,50 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
-void FillFrameFields(GfxDeviceStats& stats, int value)
+// The per-frame part of a record, as counters and as tick values.
+std::vector<int*> FrameCounters(GfxDeviceStats& stats)
 {
-    stats.renderTargetSwitches = value;
-    stats.vertexBufferUploads = value;
-    stats.vertexBufferUploadBytes = value;
-    stats.indexBufferUploads = value;
-    stats.indexBufferUploadBytes = value;
-    stats.drawCalls = value;
-    stats.triangles = value;
-    stats.primitives = value;
-    stats.vertices = value;
-    stats.batches = value;
-    stats.batchedDrawCalls = value;
-    stats.batchedTriangles = value;
-    stats.batchedVertices = value;
-    stats.drawTicks = UInt64(value);
-    stats.batchTicks = UInt64(value);
-    stats.unusedCounterA = value;
-    stats.unusedCounterB = value;
-    stats.unusedCounterC = value;
-    stats.unusedTicks = UInt64(value);
-    stats.clearTicks = UInt64(value);
+    return {&stats.renderTargetSwitches,
+            &stats.vertexBufferUploads,
+            &stats.vertexBufferUploadBytes,
+            &stats.indexBufferUploads,
+            &stats.indexBufferUploadBytes,
+            &stats.drawCalls,
+            &stats.triangles,
+            &stats.primitives,
+            &stats.vertices,
+            &stats.batches,
+            &stats.batchedDrawCalls,
+            &stats.batchedTriangles,
+            &stats.batchedVertices,
+            &stats.unusedCounterA,
+            &stats.unusedCounterB,
+            &stats.unusedCounterC};
 }
 
-void ExpectFrameFields(const GfxDeviceStats& stats, int value)
+std::vector<UInt64*> FrameTicks(GfxDeviceStats& stats)
 {
-    const UInt64 wide = UInt64(value);
-    for (int field : {stats.renderTargetSwitches, stats.vertexBufferUploads, stats.vertexBufferUploadBytes,
-                      stats.indexBufferUploads, stats.indexBufferUploadBytes, stats.drawCalls, stats.triangles,
-                      stats.primitives, stats.vertices, stats.batches, stats.batchedDrawCalls, stats.batchedTriangles,
-                      stats.batchedVertices, stats.unusedCounterA, stats.unusedCounterB, stats.unusedCounterC})
-        EXPECT_EQ(field, value);
-    for (UInt64 field : {stats.drawTicks, stats.batchTicks, stats.unusedTicks, stats.clearTicks})
-        EXPECT_EQ(field, wide);
+    return {&stats.drawTicks, &stats.batchTicks, &stats.unusedTicks, &stats.clearTicks};
+}
+
+void FillFrameFields(GfxDeviceStats& stats, int value)
+{
+    for (int* field : FrameCounters(stats))
+        *field = value;
+    for (UInt64* field : FrameTicks(stats))
+        *field = UInt64(value);
+}
+
+void ExpectFrameFields(GfxDeviceStats stats, int value)
+{
+    for (int* field : FrameCounters(stats))
+        EXPECT_EQ(*field, value);
+    for (UInt64* field : FrameTicks(stats))
+        EXPECT_EQ(*field, UInt64(value));
 }
 
 TEST(GfxDeviceStatsTest, ConstructedScreenValues)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/SkinMeshInfo.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/EngineSeams.h"
+#include "Tests/GfxDevice/TestVBO.h"
 
 #include <gtest/gtest.h>
 
@@ -202,57 +203,6 @@ TEST_F(GfxDeviceBaseTest, RenderTargetSizeAgainstTheDefaultMaximum)
             << c.width << " x " << c.height;
 }
 
-// A buffer whose stream maps onto memory of its own, or refuses to map.
-class MappableVBO : public VBO
-{
-public:
-    explicit MappableVBO(bool mappable) : m_Mappable(mappable) {}
-
-    void UpdateVertexData(const VertexBufferData&) override {}
-    void UpdateIndexData(const IndexBufferData&) override {}
-    void DrawVBO(const ChannelBinding&, UInt32 firstIndexByte, UInt32 indexCount, bool strip, UInt32 triangleCount,
-                 UInt32 firstVertex, UInt32 vertexCount, UInt32 missingChannels) override
-    {
-        draws.push_back({firstIndexByte, indexCount, strip, triangleCount, firstVertex, vertexCount, missingChannels});
-    }
-    void DrawCustomIndexed(const ChannelBinding&, const void*, UInt32, bool, UInt32, UInt32, UInt32, UInt32,
-                           UInt32) override
-    {
-    }
-    bool MapVertexStream(VertexBufferData& outData) override
-    {
-        if (!m_Mappable)
-            return false;
-        outData.channels[0].data = m_Memory;
-        m_IsStreamMapped = true;
-        return true;
-    }
-    void UnmapVertexStream() override
-    {
-        m_IsStreamMapped = false;
-        ++unmapCount;
-    }
-    bool IsUsingStaticBuffer() const override { return true; }
-    int GetVertexDataSize() const override { return sizeof(m_Memory); }
-    void UnloadSourceVertices() override {}
-    void Recreate() override { ++recreateCount; }
-
-    struct Draw
-    {
-        UInt32 firstIndexByte, indexCount;
-        bool strip;
-        UInt32 triangleCount, firstVertex, vertexCount, missingChannels;
-        bool operator==(const Draw&) const = default;
-    };
-    std::vector<Draw> draws;
-    int unmapCount = 0;
-    int recreateCount = 0;
-    UInt8 m_Memory[64] = {};
-
-private:
-    bool m_Mappable;
-};
-
 std::vector<void*> gReleasedTempBuffers;
 std::vector<void*> gSkinnedDestinations;
 
@@ -269,7 +219,7 @@ TEST_F(GfxDeviceBaseTest, SkinningFrontEnd)
     UInt8 ownOutput[16];
 
     m_Device.BeginSkinning(4);
-    MappableVBO refusing(false);
+    TestVBO refusing(false);
     SkinMeshInfo info;
     info.tempBuffer = &tempA;
     EXPECT_FALSE(m_Device.SkinMesh(info, &refusing));
@@ -277,7 +227,7 @@ TEST_F(GfxDeviceBaseTest, SkinningFrontEnd)
     EXPECT_TRUE(gSkinnedDestinations.empty());
     EXPECT_EQ(gReleasedTempBuffers, std::vector<void*>{&tempA});
 
-    MappableVBO mapping(true);
+    TestVBO mapping(true);
     info.tempBuffer = &tempB;
     EXPECT_TRUE(m_Device.SkinMesh(info, &mapping));
     EXPECT_FALSE(mapping.IsMapped());
@@ -287,7 +237,7 @@ TEST_F(GfxDeviceBaseTest, SkinningFrontEnd)
     info.outVertices = ownOutput;
     EXPECT_TRUE(m_Device.SkinMesh(info, nullptr));
 
-    EXPECT_EQ(gSkinnedDestinations, (std::vector<void*>{mapping.m_Memory, ownOutput}));
+    EXPECT_EQ(gSkinnedDestinations, (std::vector<void*>{mapping.memory, ownOutput}));
     EXPECT_EQ(gReleasedTempBuffers, (std::vector<void*>{&tempA, &tempB, &tempC}));
     ASSERT_EQ(GfxDevice::GetSkinningJobs().size(), 2u);
     EXPECT_EQ(GfxDevice::GetSkinningJobs()[0].vbo, &mapping);
@@ -328,8 +278,8 @@ TEST_F(GfxDeviceBaseTest, ReloadReachesItsThreeSeams)
 
     // A device reset: every buffer and the dynamic buffer are made again,
     // then all three reload steps run.
-    MappableVBO first(true);
-    MappableVBO second(true);
+    TestVBO first;
+    TestVBO second;
     m_Device.RegisterVBO(first);
     m_Device.RegisterVBO(second);
     gReloadSteps.clear();
@@ -348,7 +298,7 @@ TEST_F(GfxDeviceBaseTest, DestroyedBufferLeavesTheDeviceList)
 {
     VBO* made = m_Device.CreateVBO();
     {
-        MappableVBO scoped(true);
+        TestVBO scoped;
         m_Device.RegisterVBO(scoped);
         EXPECT_TRUE(scoped.IsInList());
     }

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
+#include "Tests/GfxDevice/TestVBO.h"
 
 #include <gtest/gtest.h>
 
@@ -121,36 +122,6 @@ TestMesh& AsTestMesh(Mesh& mesh)
     return reinterpret_cast<TestMesh&>(mesh);
 }
 
-class RecordingVBO : public VBO
-{
-public:
-    void UpdateVertexData(const VertexBufferData&) override {}
-    void UpdateIndexData(const IndexBufferData&) override {}
-    void DrawVBO(const ChannelBinding&, UInt32 firstIndexByte, UInt32 indexCount, bool strip, UInt32 triangleCount,
-                 UInt32 firstVertex, UInt32 vertexCount, UInt32 missingChannels) override
-    {
-        draws.push_back({firstIndexByte, indexCount, strip, triangleCount, firstVertex, vertexCount, missingChannels});
-    }
-    void DrawCustomIndexed(const ChannelBinding&, const void*, UInt32, bool, UInt32, UInt32, UInt32, UInt32,
-                           UInt32) override
-    {
-    }
-    bool MapVertexStream(VertexBufferData&) override { return false; }
-    void UnmapVertexStream() override {}
-    bool IsUsingStaticBuffer() const override { return true; }
-    int GetVertexDataSize() const override { return 0; }
-    void UnloadSourceVertices() override {}
-
-    struct Draw
-    {
-        UInt32 firstIndexByte, indexCount;
-        bool strip;
-        UInt32 triangleCount, firstVertex, vertexCount, missingChannels;
-        bool operator==(const Draw&) const = default;
-    };
-    std::vector<Draw> draws;
-};
-
 class DrawMeshSubsetTest : public testing::Test
 {
 protected:
@@ -176,7 +147,7 @@ protected:
     Mesh& AsMesh() { return reinterpret_cast<Mesh&>(m_Mesh); }
 
     TestMesh m_Mesh;
-    RecordingVBO m_VBO;
+    TestVBO m_VBO;
 };
 
 TEST_F(DrawMeshSubsetTest, IndexPastTheLastDrawsTheLast)
@@ -191,7 +162,7 @@ TEST_F(DrawMeshSubsetTest, IndexPastTheLastDrawsTheLast)
     DrawMeshSubset(binding, AsMesh(), 7);
     DrawMeshSubset(binding, AsMesh(), 0);
     DrawMeshSubset(binding, AsMesh(), -3);
-    const std::vector<RecordingVBO::Draw> expected = {
+    const std::vector<TestVBO::Draw> expected = {
         {12, 5, true, 3, 4, 5, 1u << kShaderChannelColor},
         {0, 6, false, 2, 0, 4, 1u << kShaderChannelColor},
         {0, 6, false, 2, 0, 4, 1u << kShaderChannelColor},
