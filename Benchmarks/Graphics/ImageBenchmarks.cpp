@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageBufferDestination.h"
 #include "Runtime/Graphics/PVRTCDecompressor.h"
+#include "Tests/Graphics/ImageCodecTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,29 +57,8 @@ const std::vector<uint8_t>& TestJPEG()
     static const std::vector<uint8_t> file = [] {
         Image rgb(kSide, kSide, kTexFormatRGB24);
         rgb.BlitImage(TestPicture(kSide, kSide));
-        jpeg_compress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = kSide;
-        info.image_height = kSide;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height)
-        {
-            JSAMPROW row = rgb.GetRowPtr(int(info.next_scanline));
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        std::vector<uint8_t> bytes(buffer, buffer + size);
-        jpeg_destroy_compress(&info);
-        free(buffer);
+        const std::vector<uint8_t> pixels(rgb.GetImageData(), rgb.GetImageData() + size_t(kSide) * kSide * 3);
+        const std::vector<uint8_t> bytes = WriteTestJPEG(kSide, kSide, 3, false, pixels);
         return bytes;
     }();
     return file;

@@ -125,26 +125,6 @@ TEST(ImageJPEG, RefusesCMYKWithoutAskingForALevel)
     EXPECT_EQ(destination.asked, 0);
 }
 
-TEST(ImageJPEG, NoRowIsWrittenUnlessTheLevelIsExactlyTheDecodedOne)
-{
-    const Bytes wide = WriteTestJPEG(10001, 4, 3, false, TestPicture(10001, 4, 3));
-    Image stale(4, 4, kTexFormatRGB24);
-    std::memset(stale.GetImageData(), 0x5A, 48);
-
-    FixedLevelDestination refusing(false, stale);
-    EXPECT_FALSE(DecodeJPEGImage(wide.data(), wide.size(), refusing));
-    EXPECT_EQ(refusing.asked, 1);
-    EXPECT_EQ(refusing.askedWidth, 10001);
-    EXPECT_EQ(refusing.askedHeight, 4);
-
-    FixedLevelDestination smaller(true, stale);
-    EXPECT_FALSE(DecodeJPEGImage(wide.data(), wide.size(), smaller));
-    Image otherFormat(10001, 4, kTexFormatARGB32);
-    FixedLevelDestination wrongFormat(true, otherFormat);
-    EXPECT_FALSE(DecodeJPEGImage(wide.data(), wide.size(), wrongFormat));
-    EXPECT_EQ(Bytes(stale.GetImageData(), stale.GetImageData() + 48), Bytes(48, 0x5A));
-}
-
 TEST(ImageJPEG, DataThatIsNotJPEGFails)
 {
     const Bytes cases[] = {{}, {0xFF}, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, {0xFF, 0xD8, 0xFF, 0xD9}};

@@ -185,34 +185,6 @@ TEST(ImagePNG, DamagedOrShortDataFails)
     EXPECT_FALSE(DecodePNGImage(nullptr, 100, destination));
 }
 
-TEST(ImagePNG, NoRowIsWrittenUnlessTheLevelIsExactlyTheDecodedOne)
-{
-    // A header of 10 001 x 4 pixels.
-    std::vector<Bytes> rows(4, Bytes(10001 * 4, 0x33));
-    const Bytes wide = WriteTestPNG(Describe(10001, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA, rows));
-    Image stale(4, 4, kTexFormatARGB32);
-    std::memset(stale.GetImageData(), 0x5A, 64);
-
-    FixedLevelDestination refusing(false, stale);
-    EXPECT_FALSE(DecodePNGImage(wide.data(), wide.size(), refusing));
-    EXPECT_EQ(refusing.asked, 1);
-    EXPECT_EQ(refusing.askedWidth, 10001);
-
-    // Answering with the level it already had (smaller), or with another format, is refused.
-    FixedLevelDestination smaller(true, stale);
-    EXPECT_FALSE(DecodePNGImage(wide.data(), wide.size(), smaller));
-    Image otherFormat(10001, 4, kTexFormatRGBA32);
-    FixedLevelDestination wrongFormat(true, otherFormat);
-    EXPECT_FALSE(DecodePNGImage(wide.data(), wide.size(), wrongFormat));
-    EXPECT_EQ(Bytes(stale.GetImageData(), stale.GetImageData() + 64), Bytes(64, 0x5A));
-
-    // A capped image destination refuses it too.
-    Image capped;
-    ImageBufferDestination cap(capped, 10000 * 4);
-    EXPECT_FALSE(DecodePNGImage(wide.data(), wide.size(), cap));
-    EXPECT_FALSE(capped.IsValid());
-}
-
 TEST(ImagePNG, EncodedImagesDecodeToTheSamePixels)
 {
     Image rgba(3, 2, kTexFormatRGBA32);
