@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -33,21 +34,28 @@ uint32_t ReadWord(const uint8_t* bytes)
     return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
 }
 
+// Spreads the low 32 bits of value to the even bits.
+uint64_t SpreadBits(uint64_t value)
+{
+    value &= 0xFFFFFFFFull;
+    value = (value | (value << 16)) & 0x0000FFFF0000FFFFull;
+    value = (value | (value << 8)) & 0x00FF00FF00FF00FFull;
+    value = (value | (value << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    value = (value | (value << 2)) & 0x3333333333333333ull;
+    value = (value | (value << 1)) & 0x5555555555555555ull;
+    return value;
+}
+
 // Index of block (bx, by) in memory: Morton order with y in the even bits over
 // the square part, the longer side's remaining bits appended above.
 size_t TwiddledBlockIndex(unsigned by, unsigned bx, unsigned blocksX, unsigned blocksY)
 {
     const unsigned smaller = std::min(blocksX, blocksY);
     const int squareBits = Log2(smaller);
-    size_t index = 0;
-    for (int k = 0; k < squareBits; ++k)
-    {
-        index |= size_t((by >> k) & 1u) << (2 * k);
-        index |= size_t((bx >> k) & 1u) << (2 * k + 1);
-    }
+    const unsigned squareMask = smaller - 1;
     const unsigned rest = blocksY < blocksX ? (bx >> squareBits) : (by >> squareBits);
-    index |= size_t(rest) << (2 * squareBits);
-    return index;
+    return size_t(SpreadBits(by & squareMask) | (SpreadBits(bx & squareMask) << 1) |
+                  (uint64_t(rest) << (2 * squareBits)));
 }
 
 // Colours A (index 0) and B (index 1) of a block's second word. Kept as the
@@ -84,22 +92,35 @@ struct Neighbourhood
     // [block row i][block column j][colour A or B][channel]
     int colours[2][2][2][kChannelCount] = {};
     // Modulation values and modes of the four blocks, rows 4i.., columns bw x j..
-    int values[8][16] = {};
-    int modes[8][16] = {};
+    uint8_t values[8][16] = {};
+    uint8_t modes[8][16] = {};
+
+    // Column 1 (Q and S) becomes column 0 (P and R): the neighbourhood one
+    // block to the right shares those two blocks.
+    void SlideLeft(int blockWidth)
+    {
+        for (int i = 0; i < 2; ++i)
+            std::memcpy(colours[i][0], colours[i][1], sizeof(colours[i][0]));
+        for (int row = 0; row < 8; ++row)
+        {
+            std::memcpy(values[row], values[row] + blockWidth, size_t(blockWidth));
+            std::memcpy(modes[row], modes[row] + blockWidth, size_t(blockWidth));
+        }
+    }
 };
 
 void UnpackBlock(const uint8_t* block, bool twoBitsPerPixel, int i, int j, Neighbourhood& area)
 {
     uint32_t modulation = ReadWord(block);
     const uint32_t word1 = ReadWord(block + 4);
-    const int modeFlag = int(word1 & 1u);
+    const uint8_t modeFlag = uint8_t(word1 & 1u);
     UnpackColours(word1, area.colours[i][j]);
     if (!twoBitsPerPixel)
     {
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
             {
-                area.values[4 * i + row][4 * j + column] = int(modulation & 3u);
+                area.values[4 * i + row][4 * j + column] = uint8_t(modulation & 3u);
                 area.modes[4 * i + row][4 * j + column] = modeFlag;
                 modulation >>= 2;
             }
@@ -108,8 +129,8 @@ void UnpackBlock(const uint8_t* block, bool twoBitsPerPixel, int i, int j, Neigh
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 8; ++column)
         {
-            int& value = area.values[4 * i + row][8 * j + column];
-            int& mode = area.modes[4 * i + row][8 * j + column];
+            uint8_t& value = area.values[4 * i + row][8 * j + column];
+            uint8_t& mode = area.modes[4 * i + row][8 * j + column];
             if (modeFlag == 0)
             {
                 value = (modulation & 1u) ? 3 : 0;
@@ -122,7 +143,7 @@ void UnpackBlock(const uint8_t* block, bool twoBitsPerPixel, int i, int j, Neigh
                 // Only every other pixel is stored; the rest are interpolated.
                 if (((column ^ row) & 1) == 0)
                 {
-                    value = int(modulation & 3u);
+                    value = uint8_t(modulation & 3u);
                     modulation >>= 2;
                 }
             }
@@ -139,33 +160,44 @@ void Decompress(const uint8_t* source, int width, int height, uint8_t* destinati
     const int colourShift = twoBitsPerPixel ? 2 : 1;
     const int alphaShift = twoBitsPerPixel ? 1 : 0;
 
+    const int blockShift = twoBitsPerPixel ? 3 : 2;
     Neighbourhood area;
-    unsigned cachedX = ~0u, cachedY = ~0u;
+    unsigned cachedX = ~0u, cachedX1 = ~0u, cachedY = ~0u;
     uint8_t* out = destination;
     for (int y = 0; y < height; ++y)
     {
-        const unsigned by = unsigned((y - 2) & (height - 1)) / 4u;
+        const unsigned by = unsigned((y - 2) & (height - 1)) >> 2;
         const unsigned by1 = (by + 1) & (blocksY - 1);
-        const int v = (y + 2) % 4;
+        const int v = (y + 2) & 3;
         const int ly = (y & 3) | ((~y & 2) << 1);
         for (int x = 0; x < width; ++x, out += 4)
         {
-            const unsigned bx = unsigned((x - blockWidth / 2) & (width - 1)) / unsigned(blockWidth);
+            const unsigned bx = unsigned((x - blockWidth / 2) & (width - 1)) >> blockShift;
             // The four blocks follow from (bx, by): unpack only when those change.
             if (bx != cachedX || by != cachedY)
             {
                 const unsigned bx1 = (bx + 1) & (blocksX - 1);
-                const size_t blocks[4] = {
-                    TwiddledBlockIndex(by, bx, blocksX, blocksY), TwiddledBlockIndex(by, bx1, blocksX, blocksY),
-                    TwiddledBlockIndex(by1, bx, blocksX, blocksY), TwiddledBlockIndex(by1, bx1, blocksX, blocksY)};
-                for (int b = 0; b < 4; ++b)
-                    UnpackBlock(source + blocks[b] * 8, twoBitsPerPixel, b / 2, b % 2, area);
+                int firstColumn = 0;
+                if (by == cachedY && bx == cachedX1)
+                {
+                    area.SlideLeft(blockWidth);
+                    firstColumn = 1;
+                }
+                for (int j = firstColumn; j < 2; ++j)
+                {
+                    const unsigned column = j == 0 ? bx : bx1;
+                    UnpackBlock(source + TwiddledBlockIndex(by, column, blocksX, blocksY) * 8, twoBitsPerPixel, 0, j,
+                                area);
+                    UnpackBlock(source + TwiddledBlockIndex(by1, column, blocksX, blocksY) * 8, twoBitsPerPixel, 1, j,
+                                area);
+                }
                 cachedX = bx;
+                cachedX1 = bx1;
                 cachedY = by;
             }
 
             // Colours A and B interpolated between the four block centres.
-            const int u = (x + blockWidth / 2) % blockWidth;
+            const int u = (x + blockWidth / 2) & (blockWidth - 1);
             int signal[2][kChannelCount];
             for (int k = 0; k < 2; ++k)
                 for (int c = 0; c < kChannelCount; ++c)
