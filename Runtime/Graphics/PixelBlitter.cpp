@@ -184,20 +184,79 @@ bool SameFormat(const BlitterPixelFormat& a, const BlitterPixelFormat& b)
            a.blueMask == b.blueMask && a.alphaMask == b.alphaMask;
 }
 
+// Both layouts hold whole 8-bit channels: every destination byte is one source
+// byte or a constant (a missing channel, or a byte no channel uses).
+template <int SourceBytes, int DestinationBytes>
+void ShuffleRow(const uint8_t* source, uint8_t* destination, int count, const int* sourceByte,
+                const uint8_t* constant)
+{
+    for (int i = 0; i < count; ++i, source += SourceBytes, destination += DestinationBytes)
+        for (int b = 0; b < DestinationBytes; ++b)
+            destination[b] = sourceByte[b] >= 0 ? source[sourceByte[b]] : constant[b];
+}
+
+using ShuffleFunction = void (*)(const uint8_t*, uint8_t*, int, const int*, const uint8_t*);
+
+template <int SourceBytes> ShuffleFunction PickShuffle(int destinationBytes)
+{
+    switch (destinationBytes)
+    {
+    case 1:
+        return ShuffleRow<SourceBytes, 1>;
+    case 2:
+        return ShuffleRow<SourceBytes, 2>;
+    case 3:
+        return ShuffleRow<SourceBytes, 3>;
+    default:
+        return ShuffleRow<SourceBytes, 4>;
+    }
+}
+
+ShuffleFunction PickShuffle(int sourceBytes, int destinationBytes)
+{
+    switch (sourceBytes)
+    {
+    case 1:
+        return PickShuffle<1>(destinationBytes);
+    case 2:
+        return PickShuffle<2>(destinationBytes);
+    case 3:
+        return PickShuffle<3>(destinationBytes);
+    default:
+        return PickShuffle<4>(destinationBytes);
+    }
+}
+
 void BlitCopyRows(const Layout& to, const BlitterSurface& destination, const Layout& from,
                   const BlitterSurface& source)
 {
     const int width = std::min(destination.width, source.width);
     const int height = std::min(destination.height, source.height);
+    if (SameFormat(destination.format, source.format))
+    {
+        for (int y = 0; y < height; ++y)
+            std::memmove(RowOf(destination, y), RowOf(source, y), size_t(width) * size_t(to.bytesPerPixel));
+        return;
+    }
+    if (to.byteAligned && from.byteAligned)
+    {
+        int sourceByte[4] = {-1, -1, -1, -1};
+        uint8_t constant[4] = {0, 0, 0, 0};
+        for (int c = 0; c < kChannels; ++c)
+        {
+            if (to.byteIndex[c] < 0)
+                continue;
+            sourceByte[to.byteIndex[c]] = from.byteIndex[c];
+            constant[to.byteIndex[c]] = kMissing[c];
+        }
+        const ShuffleFunction shuffle = PickShuffle(from.bytesPerPixel, to.bytesPerPixel);
+        for (int y = 0; y < height; ++y)
+            shuffle(RowOf(source, y), RowOf(destination, y), width, sourceByte, constant);
+        return;
+    }
     std::vector<uint8_t> rgba(size_t(width) * kChannels);
-    const bool sameLayout = SameFormat(destination.format, source.format);
     for (int y = 0; y < height; ++y)
     {
-        if (sameLayout)
-        {
-            std::memmove(RowOf(destination, y), RowOf(source, y), size_t(width) * size_t(to.bytesPerPixel));
-            continue;
-        }
         DecodeRow(from, RowOf(source, y), width, rgba.data());
         EncodeRow(to, rgba.data(), width, RowOf(destination, y));
     }
