@@ -44,7 +44,8 @@ Image TestPicture(int width, int height)
 
 const std::vector<uint8_t>& TestPNG()
 {
-    static const std::vector<uint8_t> file = [] {
+    static const std::vector<uint8_t> file = []
+    {
         std::vector<uint8_t> bytes;
         ConvertImageToPNGBuffer(TestPicture(kSide, kSide), bytes);
         return bytes;
@@ -54,7 +55,8 @@ const std::vector<uint8_t>& TestPNG()
 
 const std::vector<uint8_t>& TestJPEG()
 {
-    static const std::vector<uint8_t> file = [] {
+    static const std::vector<uint8_t> file = []
+    {
         Image rgb(kSide, kSide, kTexFormatRGB24);
         rgb.BlitImage(TestPicture(kSide, kSide));
         const std::vector<uint8_t> pixels(rgb.GetImageData(), rgb.GetImageData() + size_t(kSide) * kSide * 3);

@@ -83,7 +83,8 @@ ImageReference ImageReference::ClipImage(int x, int y, int width, int height) co
     clipped.m_Width = int(std::max<int64_t>(right - x, 0));
     clipped.m_Height = int(std::max<int64_t>(top - y, 0));
     clipped.m_RowBytes = m_RowBytes;
-    clipped.m_Image = m_Image + size_t(x) * size_t(GetBytesFromTextureFormat(m_Format)) + size_t(y) * size_t(m_RowBytes);
+    clipped.m_Image =
+        m_Image + size_t(x) * size_t(GetBytesFromTextureFormat(m_Format)) + size_t(y) * size_t(m_RowBytes);
     // A clip with no area is empty like any other reference without pixels.
     if (clipped.m_Width == 0 || clipped.m_Height == 0)
         clipped.m_Image = nullptr;
@@ -130,8 +131,7 @@ void Image::Release()
     m_Image = nullptr;
 }
 
-void Image::ReformatImage(const ImageReference& source, int width, int height, TextureFormat format,
-                          ImageBlitMode mode)
+void Image::ReformatImage(const ImageReference& source, int width, int height, TextureFormat format, ImageBlitMode mode)
 {
     // The source may be this image: it is read before the old block is freed.
     uint8_t* block = AllocateImageBlock(width, height, format);
@@ -265,7 +265,8 @@ void PadImageBorder(ImageReference& image, int usedWidth, int usedHeight)
     usedHeight = std::min(usedHeight, height);
     const size_t pixelBytes = size_t(GetBytesFromTextureFormat(image.GetFormat()));
 
-    auto fillRight = [&](uint8_t* row, const uint8_t* pixel) {
+    auto fillRight = [&](uint8_t* row, const uint8_t* pixel)
+    {
         for (int x = usedWidth; x < width; ++x)
             std::memcpy(row + size_t(x) * pixelBytes, pixel, pixelBytes);
     };
@@ -306,7 +307,7 @@ void CreateMipMap(uint8_t* data, int width, int height, int bytesPerPixel, Textu
 void BlitCopyCompressedImage(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
                              uint8_t* destination, int destinationWidth, int destinationHeight, bool clearRest)
 {
-    if (destination == nullptr)
+    if (destination == nullptr || destinationWidth <= 0 || destinationHeight <= 0)
         return;
     size_t blockBytes;
     int64_t sourceColumns, sourceRows, destinationColumns, destinationRows;
@@ -323,7 +324,8 @@ void BlitCopyCompressedImage(TextureFormat format, const uint8_t* source, int so
     else if (format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5 ||
              format == kTexFormatETC_RGB4 || format == kTexFormatATC_RGB4 || format == kTexFormatATC_RGBA8)
     {
-        blockBytes = (format == kTexFormatDXT1 || format == kTexFormatETC_RGB4 || format == kTexFormatATC_RGB4) ? 8 : 16;
+        blockBytes =
+            (format == kTexFormatDXT1 || format == kTexFormatETC_RGB4 || format == kTexFormatATC_RGB4) ? 8 : 16;
         sourceColumns = Blocks4(sourceWidth);
         sourceRows = Blocks4(sourceHeight);
         destinationColumns = Blocks4(destinationWidth);
@@ -334,13 +336,12 @@ void BlitCopyCompressedImage(TextureFormat format, const uint8_t* source, int so
         // No rows of blocks to copy (PVRTC, the reserved formats, anything
         // uncompressed).
         if (clearRest)
-            std::memset(destination, 0, size_t(uint32_t(CalculateImageSize(destinationWidth, destinationHeight, format))));
+            std::memset(destination, 0,
+                        size_t(uint32_t(CalculateImageSize(destinationWidth, destinationHeight, format))));
         return;
     }
     if (sourceWidth <= 0 || sourceHeight <= 0)
         sourceColumns = sourceRows = 0;
-    if (destinationWidth <= 0 || destinationHeight <= 0)
-        return;
 
     // A source larger than the destination is cut to the destination's grid.
     const int64_t copyColumns = std::min(sourceColumns, destinationColumns);

@@ -44,8 +44,12 @@ void ExitWithJump(j_common_ptr info)
     longjmp(reinterpret_cast<JPEGErrorManager*>(info->err)->jump, 1);
 }
 
-void InitSource(j_decompress_ptr) {}
-void TermSource(j_decompress_ptr) {}
+void InitSource(j_decompress_ptr)
+{
+}
+void TermSource(j_decompress_ptr)
+{
+}
 
 // The data is used up: warn (premature end) and end the stream with a fake
 // end-of-image marker, again on every further call.
@@ -116,8 +120,7 @@ bool ReadJPEG(j_decompress_ptr info, const void* data, size_t size, ImageDecodeD
         return false;
 
     jpeg_start_decompress(info);
-    if (int(info->output_width) != width || int(info->output_height) != height ||
-        info->output_components != components)
+    if (int(info->output_width) != width || int(info->output_height) != height || info->output_components != components)
         return false;
     JSAMPARRAY scanline =
         (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, JDIMENSION(rowLength), 1);

@@ -37,7 +37,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
     source->left -= length;
 }
 
-void IgnoreWarning(png_structp, png_const_charp) {}
+void IgnoreWarning(png_structp, png_const_charp)
+{
+}
 
 void AppendToBuffer(png_structp png, png_bytep data, png_size_t length)
 {
@@ -55,7 +57,9 @@ void AppendToBuffer(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "Write Error");
 }
 
-void FlushNothing(png_structp) {}
+void FlushNothing(png_structp)
+{
+}
 
 // Sets up the transformations that turn every colour type into 8-bit bytes
 // A, R, G, B, in the order the decoder has always used.
@@ -79,8 +83,7 @@ void SetUpARGBOutput(png_structp png, png_infop info, int bitDepth, int colourTy
 
 bool IsExactLevel(const ImageReference& level, int width, int height, TextureFormat format)
 {
-    return level.IsValid() && level.GetWidth() == width && level.GetHeight() == height &&
-           level.GetFormat() == format &&
+    return level.IsValid() && level.GetWidth() == width && level.GetHeight() == height && level.GetFormat() == format &&
            int64_t(level.GetRowBytes()) >= int64_t(width) * GetBytesFromTextureFormat(format);
 }
 
@@ -150,7 +153,8 @@ bool EncodePNG(const ImageReference& image, bool withAlpha, std::vector<uint8_t>
 
 bool DecodePNGImage(const void* data, size_t size, ImageDecodeDestination& destination)
 {
-    if (data == nullptr || size < kSignatureBytes || png_sig_cmp(static_cast<png_const_bytep>(data), 0, kSignatureBytes) != 0)
+    if (data == nullptr || size < kSignatureBytes ||
+        png_sig_cmp(static_cast<png_const_bytep>(data), 0, kSignatureBytes) != 0)
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
     if (png == nullptr)

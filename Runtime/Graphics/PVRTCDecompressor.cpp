@@ -234,11 +234,10 @@ void Decompress(const uint8_t* source, int width, int height, uint8_t* destinati
             else if (((lx ^ ly) & 1) == 0)
                 modulation = kStandardModulation[value];
             else
-                modulation = (kStandardModulation[area.values[ly - 1][lx]] +
-                              kStandardModulation[area.values[ly + 1][lx]] +
-                              kStandardModulation[area.values[ly][lx - 1]] +
-                              kStandardModulation[area.values[ly][lx + 1]] + 2) /
-                             4;
+                modulation =
+                    (kStandardModulation[area.values[ly - 1][lx]] + kStandardModulation[area.values[ly + 1][lx]] +
+                     kStandardModulation[area.values[ly][lx - 1]] + kStandardModulation[area.values[ly][lx + 1]] + 2) /
+                    4;
 
             for (int c = 0; c < kChannelCount; ++c)
                 out[c] = uint8_t((signal[0][c] * 8 + modulation * (signal[1][c] - signal[0][c])) >> 3);
@@ -250,8 +249,7 @@ void Decompress(const uint8_t* source, int width, int height, uint8_t* destinati
 
 bool DecompressLevel(const uint8_t* source, int width, int height, uint8_t* destination, bool twoBitsPerPixel)
 {
-    if (!IsPositivePowerOfTwo(width) || !IsPositivePowerOfTwo(height) || source == nullptr ||
-        destination == nullptr)
+    if (!IsPositivePowerOfTwo(width) || !IsPositivePowerOfTwo(height) || source == nullptr || destination == nullptr)
         return false;
     Decompress(source, width, height, destination, twoBitsPerPixel);
     return true;

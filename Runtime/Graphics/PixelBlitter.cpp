@@ -187,8 +187,7 @@ bool SameFormat(const BlitterPixelFormat& a, const BlitterPixelFormat& b)
 // Both layouts hold whole 8-bit channels: every destination byte is one source
 // byte or a constant (a missing channel, or a byte no channel uses).
 template <int SourceBytes, int DestinationBytes>
-void ShuffleRow(const uint8_t* source, uint8_t* destination, int count, const int* sourceByte,
-                const uint8_t* constant)
+void ShuffleRow(const uint8_t* source, uint8_t* destination, int count, const int* sourceByte, const uint8_t* constant)
 {
     for (int i = 0; i < count; ++i, source += SourceBytes, destination += DestinationBytes)
         for (int b = 0; b < DestinationBytes; ++b)
@@ -227,8 +226,7 @@ ShuffleFunction PickShuffle(int sourceBytes, int destinationBytes)
     }
 }
 
-void BlitCopyRows(const Layout& to, const BlitterSurface& destination, const Layout& from,
-                  const BlitterSurface& source)
+void BlitCopyRows(const Layout& to, const BlitterSurface& destination, const Layout& from, const BlitterSurface& source)
 {
     const int width = std::min(destination.width, source.width);
     const int height = std::min(destination.height, source.height);
@@ -262,8 +260,7 @@ void BlitCopyRows(const Layout& to, const BlitterSurface& destination, const Lay
     }
 }
 
-void BlitNearest(const Layout& to, const BlitterSurface& destination, const Layout& from,
-                 const BlitterSurface& source)
+void BlitNearest(const Layout& to, const BlitterSurface& destination, const Layout& from, const BlitterSurface& source)
 {
     std::vector<int> columns(size_t(destination.width));
     for (int x = 0; x < destination.width; ++x)
@@ -286,8 +283,7 @@ void BlitNearest(const Layout& to, const BlitterSurface& destination, const Layo
     }
 }
 
-void BlitBilinear(const Layout& to, const BlitterSurface& destination, const Layout& from,
-                  const BlitterSurface& source)
+void BlitBilinear(const Layout& to, const BlitterSurface& destination, const Layout& from, const BlitterSurface& source)
 {
     const int width = destination.width;
     std::vector<int> columns(static_cast<size_t>(width));
@@ -300,7 +296,8 @@ void BlitBilinear(const Layout& to, const BlitterSurface& destination, const Lay
     std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(size_t(width) * kChannels),
                                      std::vector<uint16_t>(size_t(width) * kChannels)};
     int rowIndex[2] = {-1, -1};
-    auto filterRow = [&](int sourceRow, std::vector<uint16_t>& out) {
+    auto filterRow = [&](int sourceRow, std::vector<uint16_t>& out)
+    {
         DecodeRow(from, RowOf(source, sourceRow), source.width, decoded.data());
         const int last = source.width - 1;
         for (int x = 0; x < width; ++x)
@@ -340,8 +337,8 @@ void BlitBilinear(const Layout& to, const BlitterSurface& destination, const Lay
         const uint16_t* upper = rows[0].data();
         const uint16_t* lower = rows[1].data();
         for (size_t i = 0; i < result.size(); ++i)
-            result[i] = uint8_t((uint32_t(upper[i]) * uint32_t(256 - weight) + uint32_t(lower[i]) * uint32_t(weight) +
-                                 32768u) >> 16);
+            result[i] = uint8_t(
+                (uint32_t(upper[i]) * uint32_t(256 - weight) + uint32_t(lower[i]) * uint32_t(weight) + 32768u) >> 16);
         EncodeRow(to, result.data(), width, RowOf(destination, y));
     }
 }

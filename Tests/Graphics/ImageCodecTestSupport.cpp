@@ -16,7 +16,9 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void NoFlush(png_structp) {}
+void NoFlush(png_structp)
+{
+}
 } // namespace
 
 std::vector<uint8_t> WriteTestPNG(const PNGDescription& description)
@@ -101,8 +103,8 @@ std::vector<uint8_t> WriteTestJPEG(int width, int height, int components, bool p
 
 namespace
 {
-bool PlainDecode(jpeg_decompress_struct* info, TestJPEGError* error, const std::vector<uint8_t>& file,
-                 int& width, int& height, int& components, std::vector<uint8_t>& pixels)
+bool PlainDecode(jpeg_decompress_struct* info, TestJPEGError* error, const std::vector<uint8_t>& file, int& width,
+                 int& height, int& components, std::vector<uint8_t>& pixels)
 {
     info->err = jpeg_std_error(&error->base);
     error->base.error_exit = TestJPEGExit;

@@ -42,13 +42,15 @@ std::vector<PNGCase> DecodeCases()
     cases.push_back({"1-bit grey",
                      Describe(8, 2, 1, PNG_COLOR_TYPE_GRAY, {{0b10110001}, {0b01001110}}),
                      {{255, 255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255,
-                       255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255},
-                      {255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0,
+                       255, 0,   0,   0,   255, 0, 0, 0, 255, 0,   0,   0,   255, 255, 255, 255},
+                      {255, 0,   0,   0,   255, 255, 255, 255, 255, 0,   0,   0,   255, 0, 0, 0,
                        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0}}});
-    cases.push_back({"8-bit grey", Describe(3, 2, 8, PNG_COLOR_TYPE_GRAY, {{0, 100, 255}, {7, 8, 9}}),
-                     {{255, 0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255},
-                      {255, 7, 7, 7, 255, 8, 8, 8, 255, 9, 9, 9}}});
-    cases.push_back({"grey with alpha", Describe(2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{50, 200, 60, 0}}),
+    cases.push_back(
+        {"8-bit grey",
+         Describe(3, 2, 8, PNG_COLOR_TYPE_GRAY, {{0, 100, 255}, {7, 8, 9}}),
+         {{255, 0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255}, {255, 7, 7, 7, 255, 8, 8, 8, 255, 9, 9, 9}}});
+    cases.push_back({"grey with alpha",
+                     Describe(2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{50, 200, 60, 0}}),
                      {{200, 50, 50, 50, 0, 60, 60, 60}}});
     {
         PNGDescription palette = Describe(3, 1, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1, 2}});
@@ -58,13 +60,14 @@ std::vector<PNGCase> DecodeCases()
         cases.push_back({"palette with transparency", palette, {{0, 255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255}}});
         PNGDescription packed = Describe(4, 1, 2, PNG_COLOR_TYPE_PALETTE, {{0b00011011}});
         packed.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
-        cases.push_back({"2-bit palette", packed,
-                         {{255, 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120}}});
+        cases.push_back(
+            {"2-bit palette", packed, {{255, 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120}}});
     }
-    cases.push_back({"RGB", Describe(2, 2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
+    cases.push_back({"RGB",
+                     Describe(2, 2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
                      {{255, 1, 2, 3, 255, 4, 5, 6}, {255, 7, 8, 9, 255, 10, 11, 12}}});
-    cases.push_back({"RGBA", Describe(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, {{1, 2, 3, 4, 5, 6, 7, 8}}),
-                     {{4, 1, 2, 3, 8, 5, 6, 7}}});
+    cases.push_back(
+        {"RGBA", Describe(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, {{1, 2, 3, 4, 5, 6, 7, 8}}), {{4, 1, 2, 3, 8, 5, 6, 7}}});
     cases.push_back({"16-bit RGBA",
                      Describe(1, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA, {{0xAB, 0x12, 0xCD, 0x34, 0xEF, 0x56, 0x80, 0x01}}),
                      {{0x80, 0xAB, 0xCD, 0xEF}}});
@@ -138,7 +141,8 @@ size_t FindChunk(const Bytes& file, const char* type)
 {
     for (size_t at = 8; at + 8 <= file.size();)
     {
-        const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+        const size_t length =
+            size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
         if (std::memcmp(&file[at + 4], type, 4) == 0)
             return at;
         at += 12 + length;
@@ -210,8 +214,8 @@ TEST(ImagePNG, EncodedImagesDecodeToTheSamePixels)
     {
         TextureFormat format;
         uint8_t colourType;
-    } types[] = {{kTexFormatAlpha8, 6}, {kTexFormatRGB565, 2}, {kTexFormatRGB24, 2}, {kTexFormatBGR24, 6},
-                 {kTexFormatARGB4444, 6}, {kTexFormatBGRA32, 6}};
+    } types[] = {{kTexFormatAlpha8, 6}, {kTexFormatRGB565, 2},   {kTexFormatRGB24, 2},
+                 {kTexFormatBGR24, 6},  {kTexFormatARGB4444, 6}, {kTexFormatBGRA32, 6}};
     for (const auto& type : types)
     {
         Image image(2, 2, type.format);

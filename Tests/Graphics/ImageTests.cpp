@@ -107,11 +107,8 @@ TEST(Image, ClipClampsToTheImage)
         int expectX, expectY, expectWidth, expectHeight;
     };
     const Case cases[] = {
-        {-3, 2, 10, 10, 0, 2, 4, 2},
-        {1, 1, 2, 2, 1, 1, 2, 2},
-        {3, 0, 5, 1, 3, 0, 1, 1},
-        {6, 6, 2, 2, 4, 4, 0, 0},
-        {1, 1, -5, 2, 1, 1, 0, 2},
+        {-3, 2, 10, 10, 0, 2, 4, 2}, {1, 1, 2, 2, 1, 1, 2, 2},  {3, 0, 5, 1, 3, 0, 1, 1},
+        {6, 6, 2, 2, 4, 4, 0, 0},    {1, 1, -5, 2, 1, 1, 0, 2},
     };
     for (const Case& c : cases)
     {
@@ -183,11 +180,11 @@ struct CompressedCopyCase
 TEST(Image, BlitCopyCompressedCopiesBlockRows)
 {
     const CompressedCopyCase cases[] = {
-        {kTexFormatDXT1, 6, 6, 8, 8, 32, 32, 16, 16},   // same grid: nothing to clear
-        {kTexFormatDXT1, 6, 6, 16, 8, 32, 64, 16, 32},  // rows of 16 bytes into rows of 32
-        {kTexFormatDXT5, 4, 4, 8, 12, 16, 96, 16, 32},  // 16-byte blocks, rows below cleared
+        {kTexFormatDXT1, 6, 6, 8, 8, 32, 32, 16, 16},  // same grid: nothing to clear
+        {kTexFormatDXT1, 6, 6, 16, 8, 32, 64, 16, 32}, // rows of 16 bytes into rows of 32
+        {kTexFormatDXT5, 4, 4, 8, 12, 16, 96, 16, 32}, // 16-byte blocks, rows below cleared
         {kTexFormatETC_RGB4, 5, 3, 8, 8, 16, 32, 16, 16},
-        {13, 8, 8, 16, 8, 32, 64, 32, 64},              // blocked: 8 x 8 blocks of 32 bytes
+        {13, 8, 8, 16, 8, 32, 64, 32, 64}, // blocked: 8 x 8 blocks of 32 bytes
     };
     for (const CompressedCopyCase& c : cases)
     {
@@ -229,6 +226,18 @@ TEST(Image, BlitCopyCompressedCopiesNothingForPVRTC)
                   std::vector<uint8_t>(cleared, 0))
             << format;
     }
+}
+
+TEST(Image, BlitCopyCompressedIgnoresADestinationWithoutArea)
+{
+    const std::vector<uint8_t> source(32, 0x11);
+    std::vector<uint8_t> destination(64, 0xAA);
+    for (TextureFormat format : {TextureFormat(kTexFormatDXT1), TextureFormat(kTexFormatRGBA32)})
+    {
+        BlitCopyCompressedImage(format, source.data(), 4, 4, destination.data(), -4, 4, true);
+        BlitCopyCompressedImage(format, source.data(), 4, 4, destination.data(), 4, 0, true);
+    }
+    EXPECT_EQ(destination, std::vector<uint8_t>(64, 0xAA));
 }
 
 TEST(Image, ErrorPictureIsAQuestionMarkBottomRowFirst)

@@ -100,7 +100,8 @@ Bytes ReferenceDecode(const Bytes& data, int width, int height, bool twoBpp)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
-            const unsigned by = unsigned((y - 2) & (height - 1)) / 4, bx = unsigned((x - bw / 2) & (width - 1)) / unsigned(bw);
+            const unsigned by = unsigned((y - 2) & (height - 1)) / 4,
+                           bx = unsigned((x - bw / 2) & (width - 1)) / unsigned(bw);
             const unsigned rowsOf[2] = {by, (by + 1) & (blocksY - 1)}, columnsOf[2] = {bx, (bx + 1) & (blocksX - 1)};
             size_t block[2][2];
             RefColours colours[2][2];
@@ -111,7 +112,8 @@ Bytes ReferenceDecode(const Bytes& data, int width, int height, bool twoBpp)
                     colours[i][j] = UnpackReference(Word(data, block[i][j] + 4));
                 }
             // Modulation value and mode at a position of the 8 x 16 neighbourhood.
-            auto modulationAt = [&](int ly, int lx, int& mode) {
+            auto modulationAt = [&](int ly, int lx, int& mode)
+            {
                 const size_t at = block[ly / 4][lx / bw];
                 const uint32_t word0 = Word(data, at), flag = Word(data, at + 4) & 1u;
                 const int r = ly % 4, c = lx % bw;
@@ -203,17 +205,18 @@ TEST(PVRTCDecompressor, MatchesTheRulesOnLevelsBuiltBlockByBlock)
         int width, height;
     };
     const Case cases[] = {
-        {kTexFormatPVRTC_RGBA4, 4, 4},  {kTexFormatPVRTC_RGBA4, 8, 8},  {kTexFormatPVRTC_RGB4, 16, 16},
-        {kTexFormatPVRTC_RGBA4, 32, 8}, {kTexFormatPVRTC_RGBA4, 8, 32}, {kTexFormatPVRTC_RGB4, 2, 1},
-        {kTexFormatPVRTC_RGBA2, 16, 8}, {kTexFormatPVRTC_RGB2, 32, 32}, {kTexFormatPVRTC_RGBA2, 64, 8},
+        {kTexFormatPVRTC_RGBA4, 4, 4},   {kTexFormatPVRTC_RGBA4, 8, 8},  {kTexFormatPVRTC_RGB4, 16, 16},
+        {kTexFormatPVRTC_RGBA4, 32, 8},  {kTexFormatPVRTC_RGBA4, 8, 32}, {kTexFormatPVRTC_RGB4, 2, 1},
+        {kTexFormatPVRTC_RGBA2, 16, 8},  {kTexFormatPVRTC_RGB2, 32, 32}, {kTexFormatPVRTC_RGBA2, 64, 8},
         {kTexFormatPVRTC_RGBA2, 16, 32}, {kTexFormatPVRTC_RGBA2, 8, 4},
     };
     for (const Case& c : cases)
         for (ModeMix modes : {kAllMode0, kAllMode1, kMixedModes})
         {
-            SCOPED_TRACE(testing::Message() << "format " << c.format << " " << c.width << " x " << c.height
-                                            << " modes " << int(modes));
-            const Bytes data = RandomLevel(c.format, c.width, c.height, modes, uint32_t(c.width * 31 + c.height + modes));
+            SCOPED_TRACE(testing::Message()
+                         << "format " << c.format << " " << c.width << " x " << c.height << " modes " << int(modes));
+            const Bytes data =
+                RandomLevel(c.format, c.width, c.height, modes, uint32_t(c.width * 31 + c.height + modes));
             const bool twoBpp = c.format <= kTexFormatPVRTC_RGBA2;
             EXPECT_EQ(Decode(c.format, c.width, c.height, data), ReferenceDecode(data, c.width, c.height, twoBpp));
         }
@@ -278,9 +281,9 @@ TEST(PVRTCDecompressor, FourByFourDecodesFromItsFourStoredBlocks)
         PutBlock(data, index, 0, Word1(colour, colour, 0));
     }
     const Bytes out = Decode(kTexFormatPVRTC_RGB4, 4, 4, data);
-    EXPECT_EQ(PixelAt(out, 4, 2, 2)[0], 0);   // centre of block (0, 0)
-    EXPECT_EQ(PixelAt(out, 4, 0, 0)[0], 99);  // midway between all four
-    EXPECT_EQ(PixelAt(out, 4, 3, 3)[0], 49);  // a quarter towards (1, 0), (0, 1) and (1, 1)
+    EXPECT_EQ(PixelAt(out, 4, 2, 2)[0], 0);  // centre of block (0, 0)
+    EXPECT_EQ(PixelAt(out, 4, 0, 0)[0], 99); // midway between all four
+    EXPECT_EQ(PixelAt(out, 4, 3, 3)[0], 49); // a quarter towards (1, 0), (0, 1) and (1, 1)
 }
 
 TEST(PVRTCDecompressor, TwoBppInterpolatedPixelTakesTheRoundedMeanOfItsNeighbours)
@@ -339,20 +342,20 @@ TEST(PVRTCDecompressor, RefusesOtherFormatsAndSizes)
         int width, height;
     };
     const Case cases[] = {
-        {kTexFormatDXT1, 8, 8},       {kTexFormatETC_RGB4, 8, 8},  {kTexFormatRGBA32, 8, 8},
-        {kTexFormatPVRTC_RGB4, 12, 8}, {kTexFormatPVRTC_RGB4, 0, 8}, {kTexFormatPVRTC_RGBA2, 8, -8},
+        {kTexFormatDXT1, 8, 8},          {kTexFormatETC_RGB4, 8, 8},   {kTexFormatRGBA32, 8, 8},
+        {kTexFormatPVRTC_RGB4, 12, 8},   {kTexFormatPVRTC_RGB4, 0, 8}, {kTexFormatPVRTC_RGBA2, 8, -8},
         {kTexFormatPVRTC_RGBA2, 16, 24},
     };
     for (const Case& c : cases)
     {
         Bytes out(1024, 0xCD);
-        EXPECT_FALSE(DecompressNativeTextureFormatWithMipLevel(c.format, c.width, c.height, 3, data.data(), 8, 8,
-                                                               out.data()))
+        EXPECT_FALSE(
+            DecompressNativeTextureFormatWithMipLevel(c.format, c.width, c.height, 3, data.data(), 8, 8, out.data()))
             << c.format << " " << c.width << " x " << c.height;
         EXPECT_EQ(out, Bytes(1024, 0xCD));
     }
     Bytes out(8 * 8 * 4, 0xCD);
-    EXPECT_TRUE(DecompressNativeTextureFormatWithMipLevel(kTexFormatPVRTC_RGBA4, 8, 8, 5, data.data(), 0, 0,
-                                                          out.data()));
+    EXPECT_TRUE(
+        DecompressNativeTextureFormatWithMipLevel(kTexFormatPVRTC_RGBA4, 8, 8, 5, data.data(), 0, 0, out.data()));
 }
 } // namespace

@@ -120,7 +120,13 @@ TEST(PixelBlitter, ScalingSamplesAtPixelCentres)
         Bytes expected;
     };
     const Case cases[] = {
-        {"nearest up", BlitNearestScale, 2, 2, {10, 20, 30, 40}, 4, 4,
+        {"nearest up",
+         BlitNearestScale,
+         2,
+         2,
+         {10, 20, 30, 40},
+         4,
+         4,
          {10, 10, 20, 20, 10, 10, 20, 20, 30, 30, 40, 40, 30, 30, 40, 40}},
         {"nearest down", BlitNearestScale, 4, 1, {1, 2, 3, 4}, 2, 1, {2, 4}},
         {"nearest 3 to 2", BlitNearestScale, 3, 1, {1, 2, 3}, 2, 1, {1, 3}},

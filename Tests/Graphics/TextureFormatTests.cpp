@@ -17,13 +17,13 @@ struct FormatFacts
 TEST(TextureFormat, PredicatesAndBytesPerPixel)
 {
     const FormatFacts cases[] = {
-        {0, false, false, false, 0},  {1, true, false, true, 1},   {2, true, false, true, 2},
-        {3, true, false, true, 3},    {4, true, false, true, 4},   {5, true, false, true, 4},
-        {6, true, false, true, 16},   {7, true, false, true, 2},   {8, true, false, true, 3},
-        {9, true, false, false, 2},   {10, true, true, false, 0},  {12, true, true, false, 0},
-        {13, true, true, false, 0},   {20, true, true, false, 0},  {21, false, false, false, 0},
-        {29, false, false, false, 0}, {30, true, true, false, 0},  {33, true, true, false, 0},
-        {36, true, true, false, 0},   {37, true, false, true, 4},  {38, true, true, false, 0},
+        {0, false, false, false, 0},  {1, true, false, true, 1},    {2, true, false, true, 2},
+        {3, true, false, true, 3},    {4, true, false, true, 4},    {5, true, false, true, 4},
+        {6, true, false, true, 16},   {7, true, false, true, 2},    {8, true, false, true, 3},
+        {9, true, false, false, 2},   {10, true, true, false, 0},   {12, true, true, false, 0},
+        {13, true, true, false, 0},   {20, true, true, false, 0},   {21, false, false, false, 0},
+        {29, false, false, false, 0}, {30, true, true, false, 0},   {33, true, true, false, 0},
+        {36, true, true, false, 0},   {37, true, false, true, 4},   {38, true, true, false, 0},
         {40, true, true, false, 0},   {41, false, false, false, 0}, {-1, false, false, false, 0},
     };
     for (const FormatFacts& facts : cases)
@@ -52,29 +52,29 @@ struct SizeCase
 TEST(TextureFormat, CalculateImageSizeRules)
 {
     const SizeCase cases[] = {
-        {5, 5, 10, 32},      // partial DXT blocks count whole
-        {1, 1, 12, 16},      // one 16-byte block
-        {4, 4, 32, 32},      // PVRTC 4 bpp floor of 8 x 8
-        {8, 4, 30, 32},      // PVRTC 2 bpp floor of 16 x 8
-        {32, 16, 31, 128},   // above the floor: 32 x 16 x 2 / 8
-        {2, 2, 34, 8},       // ETC floor of 4 x 4
-        {5, 5, 35, 32},      // ATC like DXT colour
-        {5, 5, 36, 64},      // ATC with alpha like DXT with alpha
-        {16, 16, 38, 0},     // reserved formats occupy nothing
+        {5, 5, 10, 32},    // partial DXT blocks count whole
+        {1, 1, 12, 16},    // one 16-byte block
+        {4, 4, 32, 32},    // PVRTC 4 bpp floor of 8 x 8
+        {8, 4, 30, 32},    // PVRTC 2 bpp floor of 16 x 8
+        {32, 16, 31, 128}, // above the floor: 32 x 16 x 2 / 8
+        {2, 2, 34, 8},     // ETC floor of 4 x 4
+        {5, 5, 35, 32},    // ATC like DXT colour
+        {5, 5, 36, 64},    // ATC with alpha like DXT with alpha
+        {16, 16, 38, 0},   // reserved formats occupy nothing
         {16, 16, 40, 0},
-        {3, 5, 19, 128},     // blocked: 4 x 8 x 32 / 8
-        {3, 2, 3, 18},       // uncompressed: row bytes x height
+        {3, 5, 19, 128}, // blocked: 4 x 8 x 32 / 8
+        {3, 2, 3, 18},   // uncompressed: row bytes x height
         {3, 2, 37, 24},
         {3, 2, 6, 96},
         // Blocked formats at an odd size: 9 x 5 rounds up per block size.
-        {9, 5, 13, 64},      // 16 x 8, 4 bpp
-        {9, 5, 14, 128},     // 16 x 8, 8 bpp
+        {9, 5, 13, 64},  // 16 x 8, 4 bpp
+        {9, 5, 14, 128}, // 16 x 8, 8 bpp
         {9, 5, 15, 128},
-        {9, 5, 16, 192},     // 12 x 8, 16 bpp
+        {9, 5, 16, 192}, // 12 x 8, 16 bpp
         {9, 5, 17, 192},
         {9, 5, 18, 192},
-        {9, 5, 19, 384},     // 12 x 8, 32 bpp
-        {9, 5, 20, 64},      // 16 x 8, 4 bpp
+        {9, 5, 19, 384}, // 12 x 8, 32 bpp
+        {9, 5, 20, 64},  // 16 x 8, 4 bpp
         // 32-bit arithmetic: a product past 32 bits wraps, without undefined behaviour.
         {65536, 65536, 4, 0},
     };

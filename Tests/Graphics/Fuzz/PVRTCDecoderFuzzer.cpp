@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
-    const TextureFormat formats[] = {kTexFormatPVRTC_RGB2, kTexFormatPVRTC_RGBA2, kTexFormatPVRTC_RGB4,
-                                     kTexFormatPVRTC_RGBA4, kTexFormatDXT1, kTexFormatETC_RGB4};
+    const TextureFormat formats[] = {kTexFormatPVRTC_RGB2,  kTexFormatPVRTC_RGBA2, kTexFormatPVRTC_RGB4,
+                                     kTexFormatPVRTC_RGBA4, kTexFormatDXT1,        kTexFormatETC_RGB4};
     const TextureFormat format = formats[data[0] % 6];
     const int widthBits = data[1] % 11, heightBits = data[2] % 11;
     const int width = widthBits < 9 ? 1 << widthBits : 3 << (widthBits - 8);
