@@ -37,11 +37,6 @@ bool IsImageFormatSupported(TextureFormat format)
     return (format >= kTexFormatAlpha8 && format <= kTexFormatBGR24) || format == kTexFormatBGRA32;
 }
 
-bool IsPVRTCTextureFormat(TextureFormat format)
-{
-    return format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4;
-}
-
 bool IsDepthRTFormat(int renderTextureFormat)
 {
     return renderTextureFormat == 1 || renderTextureFormat == 3;

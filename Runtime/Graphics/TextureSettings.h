@@ -42,8 +42,6 @@ bool IsValidTextureFormat(TextureFormat format);
 bool IsCompressedTextureFormat(TextureFormat format);
 // The formats an image buffer may hold: 1 to 8 and 37.
 bool IsImageFormatSupported(TextureFormat format);
-// PVRTC, 2 or 4 bits per pixel (30 to 33).
-bool IsPVRTCTextureFormat(TextureFormat format);
 // Render-texture colour formats 1 and 3 are the depth formats.
 bool IsDepthRTFormat(int renderTextureFormat);
 
