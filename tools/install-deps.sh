@@ -14,6 +14,8 @@ PACKAGES=(
   liblzma-dev zlib1g-dev
   # the data builder reads its descriptions as JSON
   nlohmann-json3-dev
+  # image codecs
+  libpng-dev libjpeg62-turbo-dev
 )
 
 missing=()
