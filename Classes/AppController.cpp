@@ -713,7 +713,7 @@ void AppController::SetFrameHook(FrameHook hook)
     gFrameHook = hook;
 }
 
-int RunApplication(const PlayerOptions& options)
+void SetShellFolders(const PlayerOptions& options)
 {
     if (!options.rootFolder.empty())
         SetPlatformRoot(options.rootFolder);
@@ -728,6 +728,11 @@ int RunApplication(const PlayerOptions& options)
         SetDataFolderPath(dataFolder);
         SetBundlePath(PathParentDirectory(PathToAbsolutePath(dataFolder)));
     }
+}
+
+int RunApplication(const PlayerOptions& options)
+{
+    SetShellFolders(options);
     gHeadless = options.headless;
 
     AppController controller(options);

@@ -143,6 +143,11 @@ private:
     const PlayerOptions& m_Options;
 };
 
+// Points the platform layer at the player's folders: the root, and the bundle
+// and data folders. Without --data the bundle is the build folder, whose
+// "Data" is the default data; with --data DIR, DIR is the data folder and its
+// parent the bundle.
+void SetShellFolders(const PlayerOptions& options);
 // Runs the player through the application framework; returns the process exit
 // code once the application ended (0).
 int RunApplication(const PlayerOptions& options);
