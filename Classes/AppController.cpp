@@ -590,7 +590,8 @@ void AppController::StartRendering()
         const double start = clock.GetTimeSinceStartup();
         // The rate is read on the main thread, where scripts set it.
         const bool ran = GetMainRunLoop().Post(
-            [this, &rate] {
+            [this, &rate]
+            {
                 rate = ShellGetTargetFrameRate();
                 Repaint();
             },
@@ -694,6 +695,26 @@ void AppController::WillEnterForeground()
 void AppController::DidReceiveMemoryWarning()
 {
     PrintConsole("WARNING -> applicationDidReceiveMemoryWarning()\n");
+}
+
+void AppController::DidReceiveLocalNotification(const void* notification)
+{
+    ShellReceiveLocalNotification(notification);
+}
+
+void AppController::DidReceiveRemoteNotification(const void* notification)
+{
+    ShellReceiveRemoteNotification(notification);
+}
+
+void AppController::DidRegisterForRemoteNotificationsWithDeviceToken(const void* token)
+{
+    ShellRegisterDeviceToken(token);
+}
+
+void AppController::DidFailToRegisterForRemoteNotificationsWithError(const void* error)
+{
+    ShellFailToRegisterForRemoteNotifications(error);
 }
 
 void AppController::WillTerminate()

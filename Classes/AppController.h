@@ -118,6 +118,13 @@ public:
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
 
+    // The notifications the system hands over, and the remote-notification
+    // registration's outcome.
+    void DidReceiveLocalNotification(const void* notification);
+    void DidReceiveRemoteNotification(const void* notification);
+    void DidRegisterForRemoteNotificationsWithDeviceToken(const void* token);
+    void DidFailToRegisterForRemoteNotificationsWithError(const void* error);
+
     // AccelerometerDelegate
     void DidAccelerate(double x, double y, double z, double timestamp) override;
 

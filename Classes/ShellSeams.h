@@ -32,9 +32,6 @@ struct ShellSeams
     // paths and the configuration folder. Empty: answers true.
     bool (*startScriptingRuntime)(const std::vector<std::string>& assemblySearchPaths,
                                   const std::string& configurationFolder) = nullptr;
-    // Attaches a thread other than the main one to the scripting domain and
-    // returns its handle. Empty: no handle.
-    void* (*attachToScriptingDomain)(void* domain) = nullptr;
 
     // Window, view, view controller, context and surface. False when no
     // context can be made. Empty: a headless surface for a headless run, a

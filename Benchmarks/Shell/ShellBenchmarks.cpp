@@ -40,7 +40,8 @@ void StartEngineOnce()
     SetShellFolders(gOptions);
     static PlayerPrefs prefs;
     SetPlayerPrefs(&prefs);
-    GetShellSeams().createWindowAndContext = [](ShellWindowInfo& info) {
+    GetShellSeams().createWindowAndContext = [](ShellWindowInfo& info)
+    {
         info.width = 320;
         info.height = 480;
         info.api = 2;

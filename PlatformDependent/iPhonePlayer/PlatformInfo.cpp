@@ -86,7 +86,8 @@ std::vector<long> VersionParts(const std::string& version)
     while (position <= version.size())
     {
         const size_t end = version.find('.', position);
-        const std::string part = version.substr(position, end == std::string::npos ? std::string::npos : end - position);
+        const std::string part =
+            version.substr(position, end == std::string::npos ? std::string::npos : end - position);
         parts.push_back(std::strtol(part.c_str(), nullptr, 10));
         if (end == std::string::npos)
             break;
@@ -243,8 +244,7 @@ int GetSystemLanguage()
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.languageKept)
     {
-        state.language =
-            SystemLanguageFromName(state.languageNameSet ? state.languageName : EnvironmentLanguageName());
+        state.language = SystemLanguageFromName(state.languageNameSet ? state.languageName : EnvironmentLanguageName());
         state.languageKept = true;
     }
     return state.language;

@@ -95,60 +95,78 @@ void RecordFrame(int frame)
 
 TEST(AppControllerTest, LaunchRunsItsStepsInOrderAndPacesFramesByDisplayTicks)
 {
-    RunInFreshProcess([] {
-        ManualPlatformClock clock;
-        ScopedPlatformClock installed(clock);
-        gClock = &clock;
-        ShellSeams& seams = GetShellSeams();
-        seams.startScriptingRuntime = [](const std::vector<std::string>& paths, const std::string& configuration) {
-            Record("scripting " + (paths.size() == 1 && paths[0] == configuration ? paths[0] : std::string("?")));
-            return true;
-        };
-        seams.createWindowAndContext = [](ShellWindowInfo& info) {
-            Record("window");
-            info.width = 320;
-            info.height = 480;
-            info.api = 2;
-            return true;
-        };
-        seams.initPlatformInput = [] { Record("input"); };
-        seams.probeSurfaceExtensions = [] { Record("probe"); };
-        seams.createKeyboardDelegate = [] { Record("keyboard"); };
-        seams.finalizeTouchFrame = [] { Record("touch"); };
-        seams.updateOrientation = [] { Record("orientation"); };
-        seams.beginFrameStats = [] { Record("stats"); };
-        AppController::SetFrameHook(&RecordFrame);
+    RunInFreshProcess(
+        []
+        {
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
+            gClock = &clock;
+            ShellSeams& seams = GetShellSeams();
+            seams.startScriptingRuntime = [](const std::vector<std::string>& paths, const std::string& configuration)
+            {
+                Record("scripting " + (paths.size() == 1 && paths[0] == configuration ? paths[0] : std::string("?")));
+                return true;
+            };
+            seams.createWindowAndContext = [](ShellWindowInfo& info)
+            {
+                Record("window");
+                info.width = 320;
+                info.height = 480;
+                info.api = 2;
+                return true;
+            };
+            seams.initPlatformInput = [] { Record("input"); };
+            seams.probeSurfaceExtensions = [] { Record("probe"); };
+            seams.createKeyboardDelegate = [] { Record("keyboard"); };
+            seams.finalizeTouchFrame = [] { Record("touch"); };
+            seams.updateOrientation = [] { Record("orientation"); };
+            seams.beginFrameStats = [] { Record("stats"); };
+            AppController::SetFrameHook(&RecordFrame);
 
-        const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 4));
+            const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 4));
 
-        const std::string managed = DefaultDataFolder() + "/Managed";
-        const std::vector<std::string> expected = {
-            "scripting " + managed, "window", "input", "stats", "probe", "keyboard",
-            "touch", "frame 0", "orientation", "touch", "frame 1", "orientation",
-            "touch", "frame 2", "orientation", "touch", "frame 3", "orientation"};
-        EXPECT_EQ(EventNames(), expected);
+            const std::string managed = DefaultDataFolder() + "/Managed";
+            const std::vector<std::string> expected = {"scripting " + managed,
+                                                       "window",
+                                                       "input",
+                                                       "stats",
+                                                       "probe",
+                                                       "keyboard",
+                                                       "touch",
+                                                       "frame 0",
+                                                       "orientation",
+                                                       "touch",
+                                                       "frame 1",
+                                                       "orientation",
+                                                       "touch",
+                                                       "frame 2",
+                                                       "orientation",
+                                                       "touch",
+                                                       "frame 3",
+                                                       "orientation"};
+            EXPECT_EQ(EventNames(), expected);
 
-        // The first level 0.1 s after launch, two frames at once, then one
-        // frame per tick: the target rate is unset, so every second tick.
-        ASSERT_NE(FindEvent("frame 3"), nullptr);
-        const double launch = FindEvent("input")->time;
-        EXPECT_NEAR(FindEvent("probe")->time - launch, 0.1, 1e-9);
-        EXPECT_EQ(FindEvent("frame 0")->time, FindEvent("frame 1")->time);
-        const double tick = 2.0 / 60.0;
-        EXPECT_NEAR(FindEvent("frame 2")->time - FindEvent("frame 1")->time, tick, 0.002);
-        EXPECT_NEAR(FindEvent("frame 3")->time - FindEvent("frame 2")->time, tick, 0.002);
+            // The first level 0.1 s after launch, two frames at once, then one
+            // frame per tick: the target rate is unset, so every second tick.
+            ASSERT_NE(FindEvent("frame 3"), nullptr);
+            const double launch = FindEvent("input")->time;
+            EXPECT_NEAR(FindEvent("probe")->time - launch, 0.1, 1e-9);
+            EXPECT_EQ(FindEvent("frame 0")->time, FindEvent("frame 1")->time);
+            const double tick = 2.0 / 60.0;
+            EXPECT_NEAR(FindEvent("frame 2")->time - FindEvent("frame 1")->time, tick, 0.002);
+            EXPECT_NEAR(FindEvent("frame 3")->time - FindEvent("frame 2")->time, tick, 0.002);
 
-        // The lifecycle lines, in order, each on its own line.
-        const size_t launched = output.find("-> applicationDidFinishLaunching()\n");
-        const size_t banner = output.find("Initialize engine version: ");
-        const size_t active = output.find("-> applicationDidBecomeActive()\n");
-        const size_t terminate = output.find("-> applicationWillTerminate()\n");
-        EXPECT_LT(launched, banner);
-        EXPECT_LT(banner, active);
-        EXPECT_LT(active, terminate);
-        EXPECT_NE(terminate, std::string::npos) << output;
-        EXPECT_EQ(GetPersistentManager(), nullptr) << "the clean-up ran";
-    });
+            // The lifecycle lines, in order, each on its own line.
+            const size_t launched = output.find("-> applicationDidFinishLaunching()\n");
+            const size_t banner = output.find("Initialize engine version: ");
+            const size_t active = output.find("-> applicationDidBecomeActive()\n");
+            const size_t terminate = output.find("-> applicationWillTerminate()\n");
+            EXPECT_LT(launched, banner);
+            EXPECT_LT(banner, active);
+            EXPECT_LT(active, terminate);
+            EXPECT_NE(terminate, std::string::npos) << output;
+            EXPECT_EQ(GetPersistentManager(), nullptr) << "the clean-up ran";
+        });
 }
 
 TEST(AppControllerTest, FrameIntervalAtStartFollowsTheStartRule)
@@ -169,29 +187,33 @@ TEST(AppControllerTest, FrameIntervalAtStartFollowsTheStartRule)
 
 TEST(AppControllerTest, FrameIntervalAfterStartFollowsTheTargetSetByScripts)
 {
-    RunInFreshProcess([] {
-        ManualPlatformClock clock;
-        ScopedPlatformClock installed(clock);
-        AppController::SetFrameHook([](int frame) {
-            if (frame != 2)
-                return;
-            struct Case
-            {
-                int target;
-                int interval;
-            };
-            // After start a target of 0 or less gives 1, not the start's 2.
-            const Case cases[] = {{-1, 1}, {0, 1}, {20, 3}, {30, 2}, {45, 1}, {100, 1}};
-            for (const Case& entry : cases)
-            {
-                SetTargetFrameRate(entry.target);
-                EXPECT_EQ(GetDisplayLinkFrameInterval(), entry.interval) << "target " << entry.target;
-            }
-            SetTargetFrameRate(20);
+    RunInFreshProcess(
+        []
+        {
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
+            AppController::SetFrameHook(
+                [](int frame)
+                {
+                    if (frame != 2)
+                        return;
+                    struct Case
+                    {
+                        int target;
+                        int interval;
+                    };
+                    // After start a target of 0 or less gives 1, not the start's 2.
+                    const Case cases[] = {{-1, 1}, {0, 1}, {20, 3}, {30, 2}, {45, 1}, {100, 1}};
+                    for (const Case& entry : cases)
+                    {
+                        SetTargetFrameRate(entry.target);
+                        EXPECT_EQ(GetDisplayLinkFrameInterval(), entry.interval) << "target " << entry.target;
+                    }
+                    SetTargetFrameRate(20);
+                });
+            RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 5));
+            EXPECT_EQ(GetDisplayLinkFrameInterval(), 0) << "no display link after the end";
         });
-        RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 5));
-        EXPECT_EQ(GetDisplayLinkFrameInterval(), 0) << "no display link after the end";
-    });
 }
 
 TEST(AppControllerTest, PacingSleepFollowsTheRemainderRules)
@@ -203,7 +225,7 @@ TEST(AppControllerTest, PacingSleepFollowsTheRemainderRules)
         double sleep;
     };
     const Case cases[] = {
-        {30, 0.0, 1.0 / 30.0},          // a quick frame sleeps the rest
+        {30, 0.0, 1.0 / 30.0},           // a quick frame sleeps the rest
         {60, 0.010, 1.0 / 60.0 - 0.010}, // part of the frame left
         {30, 1.0 / 30.0, 0.0},           // exactly on time
         {30, 1.0 / 30.0 + 0.0005, 0.0},  // late by less than 1 ms: no sleep
@@ -216,25 +238,29 @@ TEST(AppControllerTest, PacingSleepFollowsTheRemainderRules)
 
 TEST(AppControllerTest, WithoutADisplayLinkThePacingThreadRunsFramesOnTheMainThread)
 {
-    RunInFreshProcess([] {
-        ManualPlatformClock clock;
-        ScopedPlatformClock installed(clock);
-        gClock = &clock;
-        SetSystemVersion("3.0");
-        Accelerometer::Shared().SetDeliversRestingSamples(false);
-        gMainThread = std::this_thread::get_id();
-        AppController::SetFrameHook([](int frame) {
-            EXPECT_EQ(std::this_thread::get_id(), gMainThread) << "frame " << frame;
-            EXPECT_EQ(GetDisplayLinkFrameInterval(), 0);
-            Record("frame");
+    RunInFreshProcess(
+        []
+        {
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
+            gClock = &clock;
+            SetSystemVersion("3.0");
+            Accelerometer::Shared().SetDeliversRestingSamples(false);
+            gMainThread = std::this_thread::get_id();
+            AppController::SetFrameHook(
+                [](int frame)
+                {
+                    EXPECT_EQ(std::this_thread::get_id(), gMainThread) << "frame " << frame;
+                    EXPECT_EQ(GetDisplayLinkFrameInterval(), 0);
+                    Record("frame");
+                });
+            RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 6));
+            EXPECT_EQ(gEvents.size(), 6u);
+            // The frames take no clock time, so the thread sleeps a whole frame
+            // at the unset target's 30 frames a second.
+            EXPECT_GE(clock.GetSleepCount(), 1);
+            EXPECT_NEAR(clock.GetLastSleep(), 1.0 / 30.0, 1e-6);
         });
-        RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 6));
-        EXPECT_EQ(gEvents.size(), 6u);
-        // The frames take no clock time, so the thread sleeps a whole frame
-        // at the unset target's 30 frames a second.
-        EXPECT_GE(clock.GetSleepCount(), 1);
-        EXPECT_NEAR(clock.GetLastSleep(), 1.0 / 30.0, 1e-6);
-    });
 }
 
 namespace
@@ -244,73 +270,84 @@ std::vector<std::string> gPauseCalls;
 
 TEST(AppControllerTest, ResigningTwiceAndBecomingActiveOnceResumesOnceAndPausedTicksRunNoFrame)
 {
-    RunInFreshProcess([] {
-        ManualPlatformClock clock;
-        ScopedPlatformClock installed(clock);
-        gClock = &clock;
-        // The engine's pause and resume reach the audio slot once each.
-        GetPlayerLoopSeams().audioSetPause = [](bool paused) { gPauseCalls.push_back(paused ? "pause" : "resume"); };
-        // Called by every Repaint that is not skipped.
-        GetShellSeams().updateOrientation = [] { Record("repaint"); };
-        AppController::SetFrameHook([](int frame) {
-            Record("frame " + std::to_string(frame));
-            if (frame != 2)
-                return;
-            PostLifecycleEvent(kLifecycleResignActive);
-            PostLifecycleEvent(kLifecycleResignActive);
-            GetMainRunLoop().PerformAfterDelay(0.5, [] {
-                Record("become active");
-                PostLifecycleEvent(kLifecycleBecomeActive);
-            });
-        });
-        const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 5));
+    RunInFreshProcess(
+        []
+        {
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
+            gClock = &clock;
+            // The engine's pause and resume reach the audio slot once each.
+            GetPlayerLoopSeams().audioSetPause = [](bool paused)
+            { gPauseCalls.push_back(paused ? "pause" : "resume"); };
+            // Called by every Repaint that is not skipped.
+            GetShellSeams().updateOrientation = [] { Record("repaint"); };
+            AppController::SetFrameHook(
+                [](int frame)
+                {
+                    Record("frame " + std::to_string(frame));
+                    if (frame != 2)
+                        return;
+                    PostLifecycleEvent(kLifecycleResignActive);
+                    PostLifecycleEvent(kLifecycleResignActive);
+                    GetMainRunLoop().PerformAfterDelay(0.5,
+                                                       []
+                                                       {
+                                                           Record("become active");
+                                                           PostLifecycleEvent(kLifecycleBecomeActive);
+                                                       });
+                });
+            const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 5));
 
-        // The launch's activation came without a resign: no pause call.
-        EXPECT_EQ(gPauseCalls, (std::vector<std::string>{"pause", "resume"}));
-        EXPECT_EQ(CountOccurrences(output, "-> applicationWillResignActive()\n"), 2);
-        EXPECT_EQ(CountOccurrences(output, "-> applicationDidBecomeActive()\n"), 2);
-        // Half a second of ticks while paused: Repaint did nothing.
-        const std::vector<std::string> expected = {"frame 0", "repaint", "frame 1", "repaint",
-                                                   "frame 2", "repaint", "become active", "frame 3",
-                                                   "repaint", "frame 4", "repaint"};
-        EXPECT_EQ(EventNames(), expected);
-        EXPECT_GE(FindEvent("frame 3")->time - FindEvent("frame 2")->time, 0.5);
-    });
+            // The launch's activation came without a resign: no pause call.
+            EXPECT_EQ(gPauseCalls, (std::vector<std::string>{"pause", "resume"}));
+            EXPECT_EQ(CountOccurrences(output, "-> applicationWillResignActive()\n"), 2);
+            EXPECT_EQ(CountOccurrences(output, "-> applicationDidBecomeActive()\n"), 2);
+            // Half a second of ticks while paused: Repaint did nothing.
+            const std::vector<std::string> expected = {"frame 0", "repaint", "frame 1",       "repaint",
+                                                       "frame 2", "repaint", "become active", "frame 3",
+                                                       "repaint", "frame 4", "repaint"};
+            EXPECT_EQ(EventNames(), expected);
+            EXPECT_GE(FindEvent("frame 3")->time - FindEvent("frame 2")->time, 0.5);
+        });
 }
 
 TEST(AppControllerTest, WatchdogRegistersAgainOnTheFirstFrameAndEvery90thWhileNoSampleComes)
 {
-    RunInFreshProcess([] {
-        ManualPlatformClock clock;
-        ScopedPlatformClock installed(clock);
-        Accelerometer::Shared().SetDeliversRestingSamples(false);
-        const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 181));
-        // Frames 0, 90 and 180.
-        EXPECT_EQ(CountOccurrences(output, "-> force accelerometer registration\n"), 3);
-    });
-}
-
-TEST(AppControllerTest, WatchdogStaysQuietOnceSamplesCome)
-{
-    RunInFreshProcess([] {
-        ManualPlatformClock clock;
-        ScopedPlatformClock installed(clock);
-        const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 200));
-        // The registration just before the first frame has had no sample yet.
-        EXPECT_EQ(CountOccurrences(output, "-> force accelerometer registration\n"), 1);
-    });
+    struct Case
+    {
+        bool samples;
+        int frames;
+        int registrations;
+    };
+    // Without samples: frames 0, 90 and 180. With them: only the first frame,
+    // which comes right after the registration, before any sample.
+    for (const Case entry : {Case{false, 181, 3}, Case{true, 200, 1}})
+    {
+        SCOPED_TRACE(entry.samples ? "resting samples" : "no samples");
+        RunInFreshProcess(
+            [entry]
+            {
+                ManualPlatformClock clock;
+                ScopedPlatformClock installed(clock);
+                Accelerometer::Shared().SetDeliversRestingSamples(entry.samples);
+                const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), entry.frames));
+                EXPECT_EQ(CountOccurrences(output, "-> force accelerometer registration\n"), entry.registrations);
+            });
+    }
 }
 
 TEST(AppControllerTest, WithoutAccelerometerFrequencyTheDelegateIsRemovedAndTheWatchdogNeverRuns)
 {
-    RunInFreshProcess([] {
-        ManualPlatformClock clock;
-        ScopedPlatformClock installed(clock);
-        Accelerometer::Shared().SetDeliversRestingSamples(false);
-        AppController::SetFrameHook([](int) { EXPECT_EQ(Accelerometer::Shared().GetDelegate(), nullptr); });
-        const std::string output = RunCapturingOutput(HeadlessOptions(TestDataFolder("ShellAutoRotation"), 100));
-        EXPECT_EQ(CountOccurrences(output, "force accelerometer registration"), 0);
-    });
+    RunInFreshProcess(
+        []
+        {
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
+            Accelerometer::Shared().SetDeliversRestingSamples(false);
+            AppController::SetFrameHook([](int) { EXPECT_EQ(Accelerometer::Shared().GetDelegate(), nullptr); });
+            const std::string output = RunCapturingOutput(HeadlessOptions(TestDataFolder("ShellAutoRotation"), 100));
+            EXPECT_EQ(CountOccurrences(output, "force accelerometer registration"), 0);
+        });
 }
 
 namespace
@@ -336,11 +373,13 @@ TEST(AppControllerTest, AScriptsQuitEndsTheProcessWithCodeZeroAfterTheCleanUp)
             gQuitFrame = 7;
             std::atexit(&CheckQuitExit);
             // What Application.Quit sets, at a chosen frame.
-            AppController::SetFrameHook([](int frame) {
-                gFramesBeforeExit = frame + 1;
-                if (frame == gQuitFrame)
-                    GetInputManager().SetQuitRequested(true);
-            });
+            AppController::SetFrameHook(
+                [](int frame)
+                {
+                    gFramesBeforeExit = frame + 1;
+                    if (frame == gQuitFrame)
+                        GetInputManager().SetQuitRequested(true);
+                });
             RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), -1));
             std::_Exit(3);
         },

@@ -88,73 +88,82 @@ TEST(ShellBridgeTest, StartUpSetsTheRequestedOrientationAndKeepsTheCurrentOne)
     for (const Case entry : {Case{"ShellAutoRotation", 5}, Case{"ShellNoOrientation", 0}})
     {
         SCOPED_TRACE(entry.data);
-        RunInFreshProcess([entry] {
-            PlayerOptions options;
-            options.dataFolder = TestDataFolder(entry.data);
-            options.rootFolder = MakeTemporaryFolder();
-            SetShellFolders(options);
-            GetShellSeams().createWindowAndContext = &HeadlessWindow;
-            ShellInitEngine(GetBundlePath().c_str());
-            EXPECT_EQ(GetRequestedOrientation(), entry.requested);
-            EXPECT_EQ(GetScreenManager().GetScreenOrientation(), 1);
-            EXPECT_EQ(GetScreenManager().GetWidth(), 320);
-            EXPECT_EQ(GetScreenManager().GetHeight(), 480);
-        });
+        RunInFreshProcess(
+            [entry]
+            {
+                PlayerOptions options;
+                options.dataFolder = TestDataFolder(entry.data);
+                options.rootFolder = MakeTemporaryFolder();
+                SetShellFolders(options);
+                GetShellSeams().createWindowAndContext = &HeadlessWindow;
+                ShellInitEngine(GetBundlePath().c_str());
+                EXPECT_EQ(GetRequestedOrientation(), entry.requested);
+                EXPECT_EQ(GetScreenManager().GetScreenOrientation(), 1);
+                EXPECT_EQ(GetScreenManager().GetWidth(), 320);
+                EXPECT_EQ(GetScreenManager().GetHeight(), 480);
+            });
     }
 }
 
 TEST(ShellBridgeTest, SampleCountIsTheDefaultUntilTheFirstLevelThenTheQualityLevels)
 {
-    RunInFreshProcess([] {
-        PlayerOptions options;
-        options.dataFolder = DefaultDataFolder();
-        options.rootFolder = MakeTemporaryFolder();
-        SetShellFolders(options);
-        GetShellSeams().createWindowAndContext = &HeadlessWindow;
-        ShellInitEngine(GetBundlePath().c_str());
-        EXPECT_EQ(ShellGetMSAASampleCount(7), 7);
-        ShellLoadFirstLevel();
-        const int samples = ShellGetMSAASampleCount(7);
-        EXPECT_GE(samples, 0);
-        EXPECT_LE(samples, 4);
-    });
+    RunInFreshProcess(
+        []
+        {
+            PlayerOptions options;
+            options.dataFolder = DefaultDataFolder();
+            options.rootFolder = MakeTemporaryFolder();
+            SetShellFolders(options);
+            GetShellSeams().createWindowAndContext = &HeadlessWindow;
+            ShellInitEngine(GetBundlePath().c_str());
+            EXPECT_EQ(ShellGetMSAASampleCount(7), 7);
+            ShellLoadFirstLevel();
+            const int samples = ShellGetMSAASampleCount(7);
+            EXPECT_GE(samples, 0);
+            EXPECT_LE(samples, 4);
+        });
 }
 
 TEST(ShellBridgeTest, DataFolderOfAnotherNameIsFoundWithItsManagedFolderAndResources)
 {
-    RunInFreshProcess([] {
-        // A data folder not named "Data".
-        const std::string dataFolder = TestDataFolder("Minimal");
-        PlayerOptions options;
-        options.dataFolder = dataFolder + "/";
-        options.rootFolder = MakeTemporaryFolder();
-        SetShellFolders(options);
-        EXPECT_EQ(GetBundlePath(), PathParentDirectory(dataFolder));
-        EXPECT_EQ(AppDataFolderPath(), dataFolder);
-        EXPECT_EQ(AppRawFolderPath(), dataFolder + "/Raw");
+    RunInFreshProcess(
+        []
+        {
+            // A data folder not named "Data".
+            const std::string dataFolder = TestDataFolder("Minimal");
+            PlayerOptions options;
+            options.dataFolder = dataFolder + "/";
+            options.rootFolder = MakeTemporaryFolder();
+            SetShellFolders(options);
+            EXPECT_EQ(GetBundlePath(), PathParentDirectory(dataFolder));
+            EXPECT_EQ(AppDataFolderPath(), dataFolder);
+            EXPECT_EQ(AppRawFolderPath(), dataFolder + "/Raw");
 
-        GetShellSeams().createWindowAndContext = &HeadlessWindow;
-        GetShellSeams().startScriptingRuntime = [](const std::vector<std::string>& paths, const std::string& config) {
-            gRecorded = paths;
-            gRecorded.push_back(config);
-            return true;
-        };
-        ShellInitEngine(GetBundlePath().c_str());
-        EXPECT_EQ(gRecorded, (std::vector<std::string>{dataFolder + "/Managed", dataFolder + "/Managed"}));
-        EXPECT_EQ(GetPersistentManager()->RemapToAbsolutePath("library/orvex default resources"),
-                  dataFolder + "/orvex default resources");
-    });
+            GetShellSeams().createWindowAndContext = &HeadlessWindow;
+            GetShellSeams().startScriptingRuntime = [](const std::vector<std::string>& paths, const std::string& config)
+            {
+                gRecorded = paths;
+                gRecorded.push_back(config);
+                return true;
+            };
+            ShellInitEngine(GetBundlePath().c_str());
+            EXPECT_EQ(gRecorded, (std::vector<std::string>{dataFolder + "/Managed", dataFolder + "/Managed"}));
+            EXPECT_EQ(GetPersistentManager()->RemapToAbsolutePath("library/orvex default resources"),
+                      dataFolder + "/orvex default resources");
+        });
 }
 
 TEST(ShellBridgeTest, WithoutADataFolderTheBundleIsTheBuildFolder)
 {
-    RunInFreshProcess([] {
-        PlayerOptions options;
-        options.rootFolder = MakeTemporaryFolder();
-        SetShellFolders(options);
-        EXPECT_EQ(AppDataFolderPath(), DefaultDataFolder());
-        EXPECT_EQ(PathJoin(GetBundlePath(), "Data"), DefaultDataFolder());
-    });
+    RunInFreshProcess(
+        []
+        {
+            PlayerOptions options;
+            options.rootFolder = MakeTemporaryFolder();
+            SetShellFolders(options);
+            EXPECT_EQ(AppDataFolderPath(), DefaultDataFolder());
+            EXPECT_EQ(PathJoin(GetBundlePath(), "Data"), DefaultDataFolder());
+        });
 }
 
 namespace
@@ -218,15 +227,13 @@ TEST_P(ShellStartUpFailureTest, PrintsItsTextAndExitsWithCodeOneWithTheEnginesTh
             if (entry.window)
                 GetShellSeams().createWindowAndContext = &HeadlessWindow;
             if (!entry.scripting)
-                GetShellSeams().startScriptingRuntime = [](const std::vector<std::string>&, const std::string&) {
-                    return false;
-                };
+                GetShellSeams().startScriptingRuntime = [](const std::vector<std::string>&, const std::string&)
+                { return false; };
             testing::internal::CaptureStdout();
             ShellInitEngine(GetBundlePath().c_str());
             std::_Exit(3);
         },
-        testing::ExitedWithCode(1),
-        "last line \\[" + std::string(entry.text) + "\\], scheduler gone, workers left 0");
+        testing::ExitedWithCode(1), "last line \\[" + std::string(entry.text) + "\\], scheduler gone, workers left 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,9 +255,16 @@ TEST(RegisterAotModulesTest, RegistersTheTenModulesInOrderAndSetsTheOptions)
     SetAotModuleRegistrar([](const char* name) { gModules.push_back(name); });
     RegisterAotModules();
     SetAotModuleRegistrar(nullptr);
-    const std::vector<std::string> expected = {
-        "Assembly-CSharp-firstpass", "Assembly-CSharp", "Assembly-OrvexScript-firstpass", "Assembly-OrvexScript",
-        "Boo.Lang", "System.Core", "System", "OrvexEngine", "OrvexScript.Lang", "mscorlib"};
+    const std::vector<std::string> expected = {"Assembly-CSharp-firstpass",
+                                               "Assembly-CSharp",
+                                               "Assembly-OrvexScript-firstpass",
+                                               "Assembly-OrvexScript",
+                                               "Boo.Lang",
+                                               "System.Core",
+                                               "System",
+                                               "OrvexEngine",
+                                               "OrvexScript.Lang",
+                                               "mscorlib"};
     EXPECT_EQ(gModules, expected);
     EXPECT_FALSE(GetGyroscopeAtStart());
     EXPECT_FALSE(GetAotOnlyMode());

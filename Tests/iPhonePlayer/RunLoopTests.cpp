@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/DisplayLink.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
+#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 
 #include <gtest/gtest.h>
 
@@ -54,15 +55,17 @@ TEST_F(RunLoopTest, ATimerDoesNotFireInsideItsOwnTask)
 {
     int depth = 0;
     int maximumDepth = 0;
-    RunLoop::TimerID timer = m_Loop.AddTimer(0.0, 0.001, [&] {
-        ++depth;
-        maximumDepth = std::max(maximumDepth, depth);
-        // A nested drain, as a display tick makes: other sources only.
-        while (m_Loop.RunInMode(0.001, true) == RunLoop::kRunHandledSource)
-        {
-        }
-        --depth;
-    });
+    RunLoop::TimerID timer = m_Loop.AddTimer(0.0, 0.001,
+                                             [&]
+                                             {
+                                                 ++depth;
+                                                 maximumDepth = std::max(maximumDepth, depth);
+                                                 // A nested drain, as a display tick makes: other sources only.
+                                                 while (m_Loop.RunInMode(0.001, true) == RunLoop::kRunHandledSource)
+                                                 {
+                                                 }
+                                                 --depth;
+                                             });
     m_Loop.RunInMode(0.0, true);
     EXPECT_EQ(maximumDepth, 1);
     m_Loop.RemoveTimer(timer);
@@ -81,10 +84,12 @@ TEST_F(RunLoopTest, APosterFromAnotherThreadWaitsUntilTheLoopRanItsTask)
 {
     std::atomic<bool> returned{false};
     bool ran = false;
-    std::thread poster([&] {
-        EXPECT_TRUE(m_Loop.Post([&] { ran = true; }, true));
-        returned = true;
-    });
+    std::thread poster(
+        [&]
+        {
+            EXPECT_TRUE(m_Loop.Post([&] { ran = true; }, true));
+            returned = true;
+        });
     // The loop sleeps until the post wakes it.
     EXPECT_EQ(m_Loop.RunInMode(std::numeric_limits<double>::infinity(), true), RunLoop::kRunHandledSource);
     poster.join();
@@ -134,5 +139,33 @@ TEST_F(RunLoopTest, DisplayLinkTicksEveryIntervalOfA60HzDisplayUnlessPaused)
     ASSERT_GE(ticks.size(), 2u);
     EXPECT_NEAR(ticks[1] - ticks[0], 1.0 / 60.0, 1e-9);
     EXPECT_EQ(link.GetTickCount(), 3 + static_cast<int>(ticks.size()));
+}
+} // namespace
+
+namespace
+{
+int gAttachments = 0;
+
+TEST(ScriptingDomainAttach, OnlyThreadsOtherThanTheMainOneAreAttached)
+{
+    GetMainRunLoop(); // this thread is the main one
+    void* handle = &gAttachments;
+    AttachToScriptingDomainIfNeeded(&handle, nullptr);
+    EXPECT_EQ(handle, nullptr) << "no attacher yet";
+
+    SetScriptingDomainAttacher(
+        [](void* domain)
+        {
+            ++gAttachments;
+            return domain;
+        });
+    int domain = 0;
+    AttachToScriptingDomainIfNeeded(&handle, &domain);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(gAttachments, 0);
+    std::thread([&] { AttachToScriptingDomainIfNeeded(&handle, &domain); }).join();
+    EXPECT_EQ(handle, &domain);
+    EXPECT_EQ(gAttachments, 1);
+    SetScriptingDomainAttacher(nullptr);
 }
 } // namespace
