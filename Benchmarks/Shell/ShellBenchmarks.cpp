@@ -32,6 +32,11 @@ void StartEngineOnce()
 {
     if (gController != nullptr)
         return;
+    // A nanosecond per read: the engine's frame-rate wait sleeps to the end
+    // of its slot and then reads the clock until the slot is over, which a
+    // clock that moves only by sleeps can miss by a rounding step (it then
+    // reads it some hundred times before it gives up).
+    gClock.SetTickPerRead(1e-9);
     SetPlatformClock(&gClock);
     const std::string root = (std::filesystem::temp_directory_path() / "orvex-bench-shell").string();
     gOptions.dataFolder = ORVEX_DEFAULT_DATA_DIR;
@@ -55,6 +60,7 @@ void BM_ShellTick(benchmark::State& state)
 {
     StartEngineOnce();
     RunLoop& runLoop = GetMainRunLoop();
+    gClock.ResetCounters();
     for (auto _ : state)
     {
         // A display tick: the run loop drained in 1 ms slices, then Repaint
@@ -64,6 +70,7 @@ void BM_ShellTick(benchmark::State& state)
         }
         gController->Repaint();
     }
+    state.counters["clockReadsPerTick"] = benchmark::Counter(gClock.GetReadCount(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ShellTick);
 

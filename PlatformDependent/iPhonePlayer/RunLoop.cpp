@@ -72,6 +72,9 @@ struct RunLoop::State
     // The self-pipe a wait polls: posts, stops and signal handlers write a byte.
     int wakeRead = -1;
     int wakeWrite = -1;
+    // Set with every byte written: a wait that need not block reads the pipe
+    // only when it holds something.
+    std::atomic<bool> wakePending{false};
 };
 
 RunLoop::RunLoop() : m_State(std::make_unique<State>())
@@ -184,6 +187,7 @@ void RunLoop::WakeUp()
 {
     if (m_State->wakeWrite < 0)
         return;
+    m_State->wakePending.store(true);
     const char byte = 1;
     // A full pipe already holds a wake-up.
     [[maybe_unused]] ssize_t written = write(m_State->wakeWrite, &byte, 1);
@@ -269,31 +273,37 @@ void RunLoop::Wait(double untilTime)
         const double seconds = untilTime - clock.GetTimeSinceStartup();
         if (!clock.IsRealTime())
         {
-            // Nothing to wait for in real time: move the clock on, then only
-            // look whether another thread posted meanwhile.
+            // Nothing to wait for in real time: move the clock on; a post
+            // from another thread meanwhile is seen by the next look.
             clock.Sleep(seconds);
-            timeoutMilliseconds = 0;
+            if (m_State->wakePending.exchange(false))
+                DrainWakeUps();
+            return;
         }
-        else
-        {
-            timeoutMilliseconds = seconds > 0.0 ? static_cast<int>(std::ceil(seconds * 1000.0)) : 0;
-        }
+        timeoutMilliseconds = seconds > 0.0 ? static_cast<int>(std::ceil(seconds * 1000.0)) : 0;
     }
     if (m_State->wakeRead < 0)
     {
-        // No pipe: poll the sources every millisecond.
+        // No pipe: look at the sources again every millisecond.
         if (timeoutMilliseconds != 0)
             usleep(1000);
         return;
     }
     pollfd entry{m_State->wakeRead, POLLIN, 0};
-    const int ready = poll(&entry, 1, timeoutMilliseconds);
-    if (ready > 0)
+    if (poll(&entry, 1, timeoutMilliseconds) > 0)
     {
-        char buffer[64];
-        while (read(m_State->wakeRead, buffer, sizeof(buffer)) > 0)
-        {
-        }
+        m_State->wakePending.store(false);
+        DrainWakeUps();
+    }
+}
+
+void RunLoop::DrainWakeUps()
+{
+    if (m_State->wakeRead < 0)
+        return;
+    char buffer[64];
+    while (read(m_State->wakeRead, buffer, sizeof(buffer)) > 0)
+    {
     }
 }
 

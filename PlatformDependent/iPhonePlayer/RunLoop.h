@@ -75,6 +75,7 @@ private:
     struct State;
     bool HandleOneSource();
     void Wait(double untilTime);
+    void DrainWakeUps();
 
     std::unique_ptr<State> m_State;
 };

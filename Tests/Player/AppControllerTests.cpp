@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -384,4 +385,32 @@ TEST(AppControllerTest, AScriptsQuitEndsTheProcessWithCodeZeroAfterTheCleanUp)
             std::_Exit(3);
         },
         testing::ExitedWithCode(0), "exit after 8 frames, cleaned up");
+}
+
+TEST(AppControllerTest, ASignalEndsTheRunAsTheSystemsTerminationDoes)
+{
+    for (int signalNumber : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signalNumber);
+        RunInFreshProcess(
+            [signalNumber]
+            {
+                ManualPlatformClock clock;
+                ScopedPlatformClock installed(clock);
+                static int s_Signal = 0;
+                s_Signal = signalNumber;
+                AppController::SetFrameHook(
+                    [](int frame)
+                    {
+                        Record("frame " + std::to_string(frame));
+                        if (frame == 3)
+                            std::raise(s_Signal);
+                    });
+                const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), -1));
+                // The frame in progress ends; no other follows.
+                EXPECT_EQ(gEvents.size(), 4u);
+                EXPECT_EQ(CountOccurrences(output, "-> applicationWillTerminate()\n"), 1);
+                EXPECT_EQ(GetPersistentManager(), nullptr) << "the clean-up ran";
+            });
+    }
 }
