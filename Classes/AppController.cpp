@@ -1,20 +1,36 @@
 #include "Classes/AppController.h"
 
 #include "Classes/PlayerOptions.h"
+#include "Classes/RegisterAotModules.h"
+#include "Classes/ShellSeams.h"
+#include "PlatformDependent/iPhonePlayer/DisplayLink.h"
+#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/RunLoop.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerState.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,12 +40,415 @@
 
 namespace
 {
+// ---- Bridge state ----
+
+// Set once the first level is loaded.
+bool gEngineReady = false;
 // The device the shell made; installed while the engine runs.
 std::unique_ptr<GfxDevice> gGfxDevice;
+// The platform layer's main window, as the window creation reported it.
+void* gMainWindow = nullptr;
+float gContentScale = 1.0F;
+// Whether this run has no window: the graphics device draws nowhere.
+bool gHeadless = false;
 
-// The screen manager's orientation code of a "defaultScreenOrientation"
-// value; 0 for a value without one.
-int ScreenOrientationFromSetting(int setting)
+// The surface of a headless run: a portrait phone screen.
+constexpr int kHeadlessSurfaceWidth = 320;
+constexpr int kHeadlessSurfaceHeight = 480;
+
+// ---- Delegate state ----
+
+// The system version is at least 3.0 (full-screen layout), 3.1 (display
+// link), 5.0 (rotation refresh), 6.0 (view-controller classes).
+bool gVersion30 = false;
+bool gVersion31 = false;
+bool gVersion50 = false;
+bool gVersion60 = false;
+std::unique_ptr<DisplayLink> gDisplayLink;
+bool gPaused = false;
+bool gRunLoopReady = false;
+// Set while a frame renders synchronously during a surface re-creation;
+// presenting is skipped meanwhile.
+bool gRelayout = false;
+bool gAccelerometerSampleReceived = false;
+int gAccelerometerWatchdogCounter = 0;
+constexpr int kAccelerometerWatchdogFrames = 90;
+// The delay between launch and the first level.
+constexpr double kPrepareRunLoopDelay = 0.1;
+// The longest slice of one run of the run loop inside a tick.
+constexpr double kRunLoopDrainSlice = 0.001;
+
+const PlayerOptions* gOptions = nullptr;
+int gFrameCount = 0;
+AppController::FrameHook gFrameHook = nullptr;
+PreloadLevelOperation* gRequestedLoad = nullptr;
+
+[[noreturn]] void FailStartUp(const char* text)
+{
+    PrintConsole("%s", text);
+    ShellExit(1);
+}
+
+// The graphics device's initialisation: the engine asks the shell's factory
+// for the device of its surface and installs it; the shell owns it. False
+// when none could be made.
+bool InitializeShellGfxDevice()
+{
+    GetEngineSeams().createGfxDevice = []
+    {
+        gGfxDevice.reset(ShellCreateGfxDevice());
+        return gGfxDevice.get();
+    };
+    return InitializeGfxDevice();
+}
+
+void InstallDisplayLinkSeam()
+{
+    // The slot takes no argument: the rate is the one just set.
+    GetPlayerLoopSeams().updateDisplayLinkFrameInterval = [] { UpdateDisplayLinkFrameInterval(GetTargetFrameRate()); };
+}
+
+bool IsSystemVersionAtLeast(const char* version)
+{
+    return CompareVersions(GetSystemVersion(), version) >= 0;
+}
+
+// A script's level request as --load-level stands in for it.
+void BeforeFrame(int frame)
+{
+    if (gOptions != nullptr && gOptions->loadLevel >= 0 && frame == gOptions->loadLevelAtFrame)
+        gRequestedLoad = LoadLevelAsync(std::string(), gOptions->loadLevel, false, false);
+    if (gFrameHook != nullptr)
+        gFrameHook(frame);
+}
+
+void AfterFrame()
+{
+    if (gRequestedLoad != nullptr && gRequestedLoad->IsDone())
+    {
+        PrintConsole("Loaded level %d (%s)\n", GetLoadedLevel(), GetLoadedLevelName().c_str());
+        gRequestedLoad->Release();
+        gRequestedLoad = nullptr;
+    }
+}
+
+void ReleaseRequestedLoad()
+{
+    if (gRequestedLoad != nullptr)
+        gRequestedLoad->Release();
+    gRequestedLoad = nullptr;
+}
+
+std::string WithoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+} // namespace
+
+// ---- Bridge ----
+
+void ShellInitEngine(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string dataFolder = GetDataFolderPath();
+    const std::string managedFolder = PathJoin(dataFolder, "Managed");
+
+    const ShellSeams& seams = GetShellSeams();
+    if (seams.startScriptingRuntime != nullptr &&
+        !seams.startScriptingRuntime(std::vector<std::string>{managedFolder}, managedFolder))
+        FailStartUp("   mono intialization failed\n");
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+        FailStartUp("   engine intialization failed\n");
+
+    const PlayerSettings& settings = GetPlayerSettings();
+    ScreenManager& screen = GetScreenManager();
+    screen.SetAllowedOrientation(ScreenManager::kAllowPortrait,
+                                 settings.GetAutorotationAllowed(PlayerSettings::kPortrait));
+    screen.SetAllowedOrientation(ScreenManager::kAllowPortraitUpsideDown,
+                                 settings.GetAutorotationAllowed(PlayerSettings::kPortraitUpsideDown));
+    screen.SetAllowedOrientation(ScreenManager::kAllowLandscapeRight,
+                                 settings.GetAutorotationAllowed(PlayerSettings::kLandscapeRight));
+    screen.SetAllowedOrientation(ScreenManager::kAllowLandscapeLeft,
+                                 settings.GetAutorotationAllowed(PlayerSettings::kLandscapeLeft));
+    screen.SetRequestedOrientation(RequestedOrientationFromSetting(settings.GetDefaultScreenOrientation()));
+
+    if (!InitializeShellGfxDevice())
+        FailStartUp("   gfx device intialization failed\n");
+    if (!PlayerInitEngineGraphics())
+        FailStartUp("   gfx intialization failed\n");
+
+    if (GetGyroscopeAtStart())
+        ShellInitGyroscope();
+    if (seams.initPlatformInput != nullptr)
+        seams.initPlatformInput();
+}
+
+GfxDevice* ShellCreateGfxDevice()
+{
+    ShellWindowInfo info;
+    const ShellSeams& seams = GetShellSeams();
+    if (seams.createWindowAndContext != nullptr)
+    {
+        if (!seams.createWindowAndContext(info))
+            return nullptr;
+    }
+    else if (gHeadless)
+    {
+        info.width = kHeadlessSurfaceWidth;
+        info.height = kHeadlessSurfaceHeight;
+        info.api = 2;
+    }
+    else
+    {
+        // No window can be made until the surface exists in this player.
+        return nullptr;
+    }
+
+    gMainWindow = info.window;
+    GetScreenManager().SetCurrentSize(info.width, info.height);
+    SetRenderManagerWindowRect(Rectf(0.0F, 0.0F, static_cast<float>(info.width), static_cast<float>(info.height)));
+    if (!IsSupportedGlesApi(info.api))
+        return nullptr;
+    // Both APIs get the null device until the OpenGL ES devices exist; it
+    // presents the surface once a frame.
+    auto* device = new GfxDeviceNull();
+    device->SetPresentHook(ShellPresentFrame);
+    return device;
+}
+
+void ShellLoadFirstLevel()
+{
+    PlayerLoadFirstLevel();
+    if (GetShellSeams().beginFrameStats != nullptr)
+        GetShellSeams().beginFrameStats();
+    else if (GfxDevice* device = GetGfxDevicePtr())
+        device->BeginFrameStats();
+    gEngineReady = true;
+}
+
+void ShellPlayerLoopStep()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    PlayerLoop();
+    const InputManager* input = GetInputManagerIfExists();
+    if (input != nullptr && input->GetQuitRequested())
+    {
+        ReleaseRequestedLoad();
+        ShellCleanup();
+        ShellExit(0);
+    }
+}
+
+void ShellInputStep()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    ShellUpdateGyroscope();
+    if (GetShellSeams().finalizeTouchFrame != nullptr)
+        GetShellSeams().finalizeTouchFrame();
+}
+
+void ShellPause(bool pause)
+{
+    SetPlayerPause(pause ? kPlayerPaused : kPlayerRunning);
+    PlayerPrefsSynchronize();
+}
+
+void ShellCleanup()
+{
+    PlayerCleanup();
+    SetGfxDevice(nullptr);
+    gGfxDevice.reset();
+}
+
+void ShellPresentFrame()
+{
+    if (gRelayout)
+        return;
+    if (GetShellSeams().presentSurface != nullptr)
+        GetShellSeams().presentSurface();
+}
+
+int ShellGetTargetFrameRate()
+{
+    const int rate = GetTargetFrameRate();
+    if (rate <= 0)
+        return 30;
+    return std::min(rate, 60);
+}
+
+int ShellGetMSAASampleCount(int defaultCount)
+{
+    const QualitySettings* quality = gEngineReady ? GetQualitySettingsIfExists() : nullptr;
+    if (quality == nullptr)
+        return defaultCount;
+    return std::clamp(quality->GetCurrent().antiAliasing, 0, 4);
+}
+
+void ShellQueueAccelerometerEvent(float x, float y, float z, double timestamp)
+{
+    if (GetShellSeams().queueAccelerometerEvent != nullptr)
+        GetShellSeams().queueAccelerometerEvent(x, y, z, timestamp);
+}
+
+void ShellInitGyroscope()
+{
+    if (GetShellSeams().initGyroscope != nullptr)
+        GetShellSeams().initGyroscope();
+}
+
+void ShellUpdateGyroscope()
+{
+    if (GetShellSeams().updateGyroscope != nullptr)
+        GetShellSeams().updateGyroscope();
+}
+
+int ConvertInterfaceOrientation(int interfaceOrientation, int* maskBit)
+{
+    if (GetShellSeams().convertInterfaceOrientation != nullptr)
+        return GetShellSeams().convertInterfaceOrientation(interfaceOrientation, maskBit);
+    return 0;
+}
+
+bool IsSupportedGlesApi(int api)
+{
+    return api == 1 || api == 2;
+}
+
+int GetRequestedOrientation()
+{
+    return GetScreenManager().GetRequestedOrientation();
+}
+
+bool IsOrientationAllowed(int maskBit)
+{
+    return GetScreenManager().IsOrientationAllowed(maskBit);
+}
+
+void SetScreenManagerOrientation(int orientation)
+{
+    GetScreenManager().SetScreenOrientation(orientation);
+}
+
+void SetContentScale(float scale)
+{
+    gContentScale = scale;
+}
+
+float GetContentScale()
+{
+    return gContentScale;
+}
+
+bool IsGLExtensionSupported(const char* name)
+{
+    if (GetShellSeams().isGLExtensionSupported != nullptr)
+        return GetShellSeams().isGLExtensionSupported(name);
+    return false;
+}
+
+bool IsScreenshotRequested()
+{
+    if (GetShellSeams().isScreenshotRequested != nullptr)
+        return GetShellSeams().isScreenshotRequested();
+    return false;
+}
+
+void CaptureScreenshotFromFramebuffer()
+{
+    if (GetShellSeams().captureScreenshotFromFramebuffer != nullptr)
+        GetShellSeams().captureScreenshotFromFramebuffer();
+}
+
+void FinishRenderingOnDevice()
+{
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->FinishRendering();
+}
+
+int GetAccelerometerFrequency()
+{
+    return GetPlayerSettings().GetAccelerometerFrequency();
+}
+
+int GetActivityIndicatorStyle()
+{
+    return GetPlayerSettings().GetIOSShowActivityIndicatorOnLoading();
+}
+
+bool GetUseOSAutorotation()
+{
+    return GetPlayerSettings().GetUseOSAutorotation();
+}
+
+bool GetUse32BitDisplayBuffer()
+{
+    return GetPlayerSettings().GetUse32BitDisplayBuffer();
+}
+
+int GetTargetResolution()
+{
+    return GetPlayerSettings().GetTargetResolution();
+}
+
+namespace
+{
+void ForwardTouches(const void* touches, const void* allTouches)
+{
+    if (GetShellSeams().processTouches != nullptr)
+        GetShellSeams().processTouches(touches, allTouches);
+}
+} // namespace
+
+void ShellTouchesBegan(const void* touches, const void* allTouches)
+{
+    ForwardTouches(touches, allTouches);
+}
+
+void ShellTouchesMoved(const void* touches, const void* allTouches)
+{
+    ForwardTouches(touches, allTouches);
+}
+
+void ShellTouchesEnded(const void* touches, const void* allTouches)
+{
+    ForwardTouches(touches, allTouches);
+}
+
+void ShellTouchesCancelled(const void* touches, const void* allTouches)
+{
+    ForwardTouches(touches, allTouches);
+}
+
+void ShellReceiveLocalNotification(const void* notification)
+{
+    if (GetShellSeams().receiveLocalNotification != nullptr)
+        GetShellSeams().receiveLocalNotification(notification);
+}
+
+void ShellReceiveRemoteNotification(const void* notification)
+{
+    if (GetShellSeams().receiveRemoteNotification != nullptr)
+        GetShellSeams().receiveRemoteNotification(notification);
+}
+
+void ShellRegisterDeviceToken(const void* token)
+{
+    if (GetShellSeams().registerDeviceToken != nullptr)
+        GetShellSeams().registerDeviceToken(token);
+}
+
+void ShellFailToRegisterForRemoteNotifications(const void* error)
+{
+    if (GetShellSeams().failToRegisterForRemoteNotifications != nullptr)
+        GetShellSeams().failToRegisterForRemoteNotifications(error);
+}
+
+int RequestedOrientationFromSetting(int setting)
 {
     switch (setting)
     {
@@ -48,118 +467,300 @@ int ScreenOrientationFromSetting(int setting)
     }
 }
 
-void ApplyOrientationSettings()
+void ShellExit(int code)
 {
-    const PlayerSettings& settings = GetPlayerSettings();
-    ScreenManager& screen = GetScreenManager();
-    screen.SetAllowedOrientation(ScreenManager::kAllowPortrait,
-                                 settings.GetAutorotationAllowed(PlayerSettings::kPortrait));
-    screen.SetAllowedOrientation(ScreenManager::kAllowPortraitUpsideDown,
-                                 settings.GetAutorotationAllowed(PlayerSettings::kPortraitUpsideDown));
-    screen.SetAllowedOrientation(ScreenManager::kAllowLandscapeRight,
-                                 settings.GetAutorotationAllowed(PlayerSettings::kLandscapeRight));
-    screen.SetAllowedOrientation(ScreenManager::kAllowLandscapeLeft,
-                                 settings.GetAutorotationAllowed(PlayerSettings::kLandscapeLeft));
-    screen.SetScreenOrientation(ScreenOrientationFromSetting(settings.GetDefaultScreenOrientation()));
+    // The loading thread and the job scheduler's workers use process-wide
+    // objects that the exit destroys: stop them first. After a quit the
+    // clean-up already did.
+    StopPreloadManagerIfExists();
+    DestroyJobScheduler();
+    std::fflush(nullptr);
+    std::exit(code);
 }
 
-// The graphics device for the surface, made when the engine's graphics
-// start-up asks (InitializeGfxDevice). Only the headless (null) device is
-// built into this player so far; a window needs the OpenGL ES devices.
-bool gHeadless = false;
-GfxDevice* ShellCreateGfxDevice()
+// ---- Pacing ----
+
+void UpdateDisplayLinkFrameInterval(int targetFrameRate)
 {
-    if (!gHeadless)
+    if (gDisplayLink == nullptr)
+        return;
+    const int rate = targetFrameRate < 1 ? 60 : targetFrameRate;
+    gDisplayLink->SetFrameInterval(std::max(static_cast<int>(60.0 / rate), 1));
+}
+
+int InitialDisplayLinkFrameInterval()
+{
+    const int animationFrameInterval = static_cast<int>(60.0 / ShellGetTargetFrameRate());
+    Assert(animationFrameInterval >= 1);
+    return animationFrameInterval;
+}
+
+double PacingSleepSeconds(int frameRate, double frameSeconds)
+{
+    double left = 1.0 / frameRate - frameSeconds;
+    if (left < -0.001)
+        left = 0.001;
+    return left > 0.0 ? left : 0.0;
+}
+
+int GetDisplayLinkFrameInterval()
+{
+    return gDisplayLink != nullptr ? gDisplayLink->GetFrameInterval() : 0;
+}
+
+// ---- The delegate ----
+
+AppController::AppController(const PlayerOptions& options) : m_Options(options)
+{
+    gOptions = &m_Options;
+}
+
+AppController::~AppController()
+{
+    if (gDisplayLink != nullptr)
+        gDisplayLink->Invalidate();
+    gDisplayLink.reset();
+    if (Accelerometer::Shared().GetDelegate() == this)
+        Accelerometer::Shared().SetDelegate(nullptr);
+    gMainWindow = nullptr;
+    gOptions = nullptr;
+}
+
+bool AppController::DidFinishLaunchingWithOptions(const LaunchOptions& options)
+{
+    PrintConsole("-> applicationDidFinishLaunching()\n");
+    if (options.localNotification != nullptr)
+        ShellReceiveLocalNotification(options.localNotification);
+    if (options.remoteNotification != nullptr)
+        ShellReceiveRemoteNotification(options.remoteNotification);
+    StartOrvex();
+    return false;
+}
+
+void AppController::StartOrvex()
+{
+    gVersion30 = IsSystemVersionAtLeast("3.0");
+    gVersion31 = IsSystemVersionAtLeast("3.1");
+    gVersion50 = IsSystemVersionAtLeast("5.0");
+    gVersion60 = IsSystemVersionAtLeast("6.0");
+    InstallDisplayLinkSeam();
+
+    const std::string bundlePath = GetBundlePath();
+    ShellInitEngine(bundlePath.c_str());
+
+    GetMainRunLoop().PerformAfterDelay(kPrepareRunLoopDelay, [this] { PrepareRunLoop(); });
+}
+
+void AppController::PrepareRunLoop()
+{
+    ShellLoadFirstLevel();
+    const ShellSeams& seams = GetShellSeams();
+    if (seams.probeSurfaceExtensions != nullptr)
+        seams.probeSurfaceExtensions();
+    gRunLoopReady = true;
+
+    if (gVersion31)
     {
-        PrintConsole("This player has no graphics device for a window yet; run it with --headless.\n");
-        return nullptr;
+        gDisplayLink = std::make_unique<DisplayLink>([this] { RepaintDisplayLink(); });
+        gDisplayLink->SetFrameInterval(InitialDisplayLinkFrameInterval());
+        gDisplayLink->AddToRunLoop(GetMainRunLoop());
     }
-    gGfxDevice = std::make_unique<GfxDeviceNull>();
-    return gGfxDevice.get();
+    RegisterAccelerometer();
+    if (seams.createKeyboardDelegate != nullptr)
+        seams.createKeyboardDelegate();
+    if (gDisplayLink == nullptr)
+        DetachApplicationThread([this] { StartRendering(); });
+
+    Repaint();
+    Repaint();
 }
 
-// Start-up as the shell runs it; each failure prints the shell's line.
-bool ShellInitEngine(const std::string& dataFolder, const std::string& applicationFolder, bool headless)
+void AppController::RepaintDisplayLink()
 {
-    if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))
+    gDisplayLink->SetPaused(true);
+    while (GetMainRunLoop().RunInMode(kRunLoopDrainSlice, true) == RunLoop::kRunHandledSource)
     {
-        PrintConsole("   engine intialization failed\n");
-        return false;
     }
-    ApplyOrientationSettings();
-    gHeadless = headless;
-    GetEngineSeams().createGfxDevice = ShellCreateGfxDevice;
-    if (!InitializeGfxDevice())
+    gDisplayLink->SetPaused(false);
+    Repaint();
+}
+
+void AppController::StartRendering()
+{
+    PlatformClock& clock = GetPlatformClock();
+    while (!IsApplicationTerminating())
     {
-        PrintConsole("   gfx device intialization failed\n");
-        return false;
+        int rate = 30;
+        const double start = clock.GetTimeSinceStartup();
+        // The rate is read on the main thread, where scripts set it.
+        const bool ran = GetMainRunLoop().Post(
+            [this, &rate]
+            {
+                rate = ShellGetTargetFrameRate();
+                Repaint();
+            },
+            true);
+        if (!ran)
+            break;
+        const double sleep = PacingSleepSeconds(rate, clock.GetTimeSinceStartup() - start);
+        if (sleep > 0.0)
+            clock.Sleep(sleep);
     }
-    if (!PlayerInitEngineGraphics())
+}
+
+void AppController::Repaint()
+{
+    if (gPaused || IsApplicationTerminating())
+        return;
+    if (m_Options.frames >= 0 && gFrameCount >= m_Options.frames)
     {
-        PrintConsole("   gfx intialization failed\n");
-        return false;
+        // The frames asked for ran: end as the system ends an application.
+        RequestApplicationTermination();
+        return;
     }
-    return true;
+
+    const ShellSeams& seams = GetShellSeams();
+    if (seams.recreateSurfaceIfLost != nullptr && seams.recreateSurfaceIfLost())
+    {
+        gRelayout = true;
+        ShellPlayerLoopStep();
+        FinishRenderingOnDevice();
+        gRelayout = false;
+    }
+
+    ShellInputStep();
+    if (GetPlayerPause() == kPlayerRunning)
+    {
+        BeforeFrame(gFrameCount);
+        ShellPlayerLoopStep();
+        AfterFrame();
+        ++gFrameCount;
+    }
+    if (seams.updateOrientation != nullptr)
+        seams.updateOrientation();
+
+    // The system may drop the accelerometer's delegate, or a registration may
+    // never yield a sample: register again now and then.
+    if (GetAccelerometerFrequency() <= 0)
+        return;
+    if (gAccelerometerSampleReceived && Accelerometer::Shared().GetDelegate() != nullptr)
+        return;
+    if (gAccelerometerWatchdogCounter <= 0)
+    {
+        PrintConsole("-> force accelerometer registration\n");
+        RegisterAccelerometer();
+        gAccelerometerWatchdogCounter = kAccelerometerWatchdogFrames;
+    }
+    --gAccelerometerWatchdogCounter;
 }
 
-void ShellLoadFirstLevel()
+void AppController::RegisterAccelerometer()
 {
-    PlayerLoadFirstLevel();
+    Accelerometer& accelerometer = Accelerometer::Shared();
+    accelerometer.SetDelegate(nullptr);
+    const int frequency = GetAccelerometerFrequency();
+    if (frequency <= 0)
+        return;
+    accelerometer.SetUpdateInterval(1.0 / frequency);
+    accelerometer.SetDelegate(this);
 }
 
-// One display tick: a frame unless paused. True when a script asked to quit.
-bool ShellPlayerLoopStep()
+void AppController::DidAccelerate(double x, double y, double z, double timestamp)
 {
-    if (GetPlayerPause() != kPlayerRunning)
-        return false;
-    PlayerLoop();
-    const InputManager* input = GetInputManagerIfExists();
-    return input != nullptr && input->GetQuitRequested();
+    ShellQueueAccelerometerEvent(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), timestamp);
+    gAccelerometerSampleReceived = true;
 }
 
-void ShellCleanup()
+void AppController::WillResignActive()
 {
-    PlayerCleanup();
-    SetGfxDevice(nullptr);
-    gGfxDevice.reset();
+    PrintConsole("-> applicationWillResignActive()\n");
+    ShellPause(true);
+    gPaused = true;
 }
 
-// The level request of the test option, made as a script's replacing load
-// makes it. Null when the level is not in the build (the error is logged).
-PreloadLevelOperation* RequestLevelLoad(int levelIndex)
+void AppController::DidBecomeActive()
 {
-    return LoadLevelAsync(std::string(), levelIndex, false, false);
+    PrintConsole("-> applicationDidBecomeActive()\n");
+    if (gPaused)
+        ShellPause(false);
+    gPaused = false;
 }
-} // namespace
 
-int RunApplication(const PlayerOptions& options)
+void AppController::DidEnterBackground()
+{
+    PrintConsole("-> applicationDidEnterBackground()\n");
+}
+
+void AppController::WillEnterForeground()
+{
+    PrintConsole("-> applicationWillEnterForeground()\n");
+}
+
+void AppController::DidReceiveMemoryWarning()
+{
+    PrintConsole("WARNING -> applicationDidReceiveMemoryWarning()\n");
+}
+
+void AppController::DidReceiveLocalNotification(const void* notification)
+{
+    ShellReceiveLocalNotification(notification);
+}
+
+void AppController::DidReceiveRemoteNotification(const void* notification)
+{
+    ShellReceiveRemoteNotification(notification);
+}
+
+void AppController::DidRegisterForRemoteNotificationsWithDeviceToken(const void* token)
+{
+    ShellRegisterDeviceToken(token);
+}
+
+void AppController::DidFailToRegisterForRemoteNotificationsWithError(const void* error)
+{
+    ShellFailToRegisterForRemoteNotifications(error);
+}
+
+void AppController::WillTerminate()
+{
+    PrintConsole("-> applicationWillTerminate()\n");
+    ReleaseRequestedLoad();
+    ShellCleanup();
+}
+
+int AppController::GetFrameCount() const
+{
+    return gFrameCount;
+}
+
+void AppController::SetFrameHook(FrameHook hook)
+{
+    gFrameHook = hook;
+}
+
+void SetShellFolders(const PlayerOptions& options)
 {
     if (!options.rootFolder.empty())
         SetPlatformRoot(options.rootFolder);
-
-    const std::string dataFolder = options.dataFolder.empty() ? ORVEX_DEFAULT_DATA_DIR : options.dataFolder;
-    if (!ShellInitEngine(dataFolder, GetBundlePath(), options.headless))
-        return 1;
-    ShellLoadFirstLevel();
-
-    PreloadLevelOperation* requestedLoad = nullptr;
-    for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame)
+    if (options.dataFolder.empty())
     {
-        if (options.loadLevel >= 0 && frame == options.loadLevelAtFrame)
-            requestedLoad = RequestLevelLoad(options.loadLevel);
-        const bool quit = ShellPlayerLoopStep();
-        if (requestedLoad != nullptr && requestedLoad->IsDone())
-        {
-            PrintConsole("Loaded level %d (%s)\n", GetLoadedLevel(), GetLoadedLevelName().c_str());
-            requestedLoad->Release();
-            requestedLoad = nullptr;
-        }
-        if (quit)
-            break;
+        // The build folder is the bundle: its "Data" is the default data.
+        SetBundlePath(PathParentDirectory(WithoutTrailingSeparators(ORVEX_DEFAULT_DATA_DIR)));
     }
-    if (requestedLoad != nullptr)
-        requestedLoad->Release();
+    else
+    {
+        const std::string dataFolder = WithoutTrailingSeparators(options.dataFolder);
+        SetDataFolderPath(dataFolder);
+        SetBundlePath(PathParentDirectory(PathToAbsolutePath(dataFolder)));
+    }
+}
 
-    ShellCleanup();
+int RunApplication(const PlayerOptions& options)
+{
+    SetShellFolders(options);
+    gHeadless = options.headless;
+
+    AppController controller(options);
+    ApplicationMain(controller);
     return 0;
 }

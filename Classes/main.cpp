@@ -1,8 +1,10 @@
-// Process entry of the Linux player: parses the command line, points the
-// platform layer at its folders and hands over to the application shell.
+// Process entry of the player: parses the command line, registers the managed
+// modules and hands over to the application framework with the shell's
+// delegate.
 
 #include "Classes/AppController.h"
 #include "Classes/PlayerOptions.h"
+#include "Classes/RegisterAotModules.h"
 
 #include <cstdio>
 #include <string>
@@ -21,5 +23,12 @@ int main(int argc, char** argv)
         std::fputs(PlayerUsageText(), stdout);
         return 0;
     }
-    return RunApplication(options);
+
+    RegisterAotModules();
+    // The address of the registration data: a debugging aid.
+    std::printf("-> registered mono modules %p\n", static_cast<const void*>(kAotModuleNames));
+    std::fflush(stdout);
+
+    RunApplication(options);
+    return 0;
 }

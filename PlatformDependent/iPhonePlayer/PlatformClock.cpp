@@ -32,6 +32,7 @@ PlatformClock* SetPlatformClock(PlatformClock* clock)
 
 double ManualPlatformClock::GetTimeSinceStartup()
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     ++m_ReadCount;
     const double now = m_Time;
     if (!m_Stopped)
@@ -41,14 +42,64 @@ double ManualPlatformClock::GetTimeSinceStartup()
 
 void ManualPlatformClock::Sleep(double seconds)
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     ++m_SleepCount;
     m_LastSleep = seconds;
     if (!m_Stopped && seconds > 0.0)
         m_Time += seconds;
 }
 
+void ManualPlatformClock::SetTime(double seconds)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Time = seconds;
+}
+
+void ManualPlatformClock::Advance(double seconds)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Time += seconds;
+}
+
+void ManualPlatformClock::SetStopped(bool stopped)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Stopped = stopped;
+}
+
+void ManualPlatformClock::SetTickPerRead(double seconds)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_TickPerRead = seconds;
+}
+
+double ManualPlatformClock::GetTime() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Time;
+}
+
+int ManualPlatformClock::GetReadCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ReadCount;
+}
+
+int ManualPlatformClock::GetSleepCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_SleepCount;
+}
+
+double ManualPlatformClock::GetLastSleep() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastSleep;
+}
+
 void ManualPlatformClock::ResetCounters()
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_ReadCount = 0;
     m_SleepCount = 0;
     m_LastSleep = 0.0;

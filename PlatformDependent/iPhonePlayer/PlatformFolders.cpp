@@ -27,6 +27,8 @@ struct FolderState
 {
     Mutex mutex;
     std::string setRoot;      // from SetPlatformRoot; wins over the environment
+    std::string bundlePath;   // from SetBundlePath; wins over the root
+    std::string dataFolder;   // from SetDataFolderPath; wins over the bundle
     std::string resolvedRoot; // the root in use once resolved
     bool resolved = false;
     bool created[kUserFolderCount] = {};
@@ -125,8 +127,39 @@ std::string GetPlatformRoot()
 
 std::string GetBundlePath()
 {
+    {
+        FolderState& state = GetState();
+        MutexAutoLock lock(state.mutex);
+        if (!state.bundlePath.empty())
+            return state.bundlePath;
+    }
     std::string root = GetPlatformRoot();
     return root.empty() ? std::string() : PathJoin(root, "Bundle");
+}
+
+std::string GetDataFolderPath()
+{
+    {
+        FolderState& state = GetState();
+        MutexAutoLock lock(state.mutex);
+        if (!state.dataFolder.empty())
+            return state.dataFolder;
+    }
+    return PathJoin(GetBundlePath(), "Data");
+}
+
+void SetBundlePath(const std::string& path)
+{
+    FolderState& state = GetState();
+    MutexAutoLock lock(state.mutex);
+    state.bundlePath = MakeAbsolute(path);
+}
+
+void SetDataFolderPath(const std::string& path)
+{
+    FolderState& state = GetState();
+    MutexAutoLock lock(state.mutex);
+    state.dataFolder = MakeAbsolute(path);
 }
 
 std::string GetCachesDirectory()
@@ -144,9 +177,9 @@ std::string GetLibraryDirectory()
     return UserFolderPath(kFolderLibrary);
 }
 
-void ExcludeFromBackup(const std::string& path)
+int ExcludeFromBackup(const std::string& path)
 {
     const unsigned char value = 1;
     // Linux keeps unprivileged attributes in the "user." namespace.
-    setxattr(path.c_str(), "user.com.apple.MobileBackup", &value, sizeof(value), 0);
+    return setxattr(path.c_str(), "user.com.apple.MobileBackup", &value, sizeof(value), 0);
 }

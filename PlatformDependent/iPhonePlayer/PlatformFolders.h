@@ -18,8 +18,7 @@
 // answers the empty string.
 //
 // Caches, Documents and Library exist on the phone, so they are created on
-// first use; the bundle is never created (the player's "--data" option names
-// the data folder separately). All functions are thread-safe.
+// first use; the bundle is never created. All functions are thread-safe.
 
 #include <string>
 
@@ -29,8 +28,16 @@ void SetPlatformRoot(const std::string& path);
 // The root in use, resolved on first use; empty when none can be found.
 std::string GetPlatformRoot();
 
-// <root>/Bundle; empty without a root.
+// The application bundle: the folder the shell set, else <root>/Bundle (empty
+// without a root).
 std::string GetBundlePath();
+// The player's data folder: the folder the shell set, else the bundle's
+// "Data".
+std::string GetDataFolderPath();
+// Set by the shell at start-up from where it found the player data; empty
+// forgets the set folder.
+void SetBundlePath(const std::string& path);
+void SetDataFolderPath(const std::string& path);
 // <root>/Caches, created when missing; empty without a root.
 std::string GetCachesDirectory();
 // <root>/Documents, created when missing; empty without a root.
@@ -39,6 +46,7 @@ std::string GetDocumentsDirectory();
 std::string GetLibraryDirectory();
 
 // Marks a file or folder so that device backups skip it: sets the extended
-// attribute "user.com.apple.MobileBackup" to the single byte 1. Failure (no
-// such path, a file system without user attributes) is ignored.
-void ExcludeFromBackup(const std::string& path);
+// attribute "user.com.apple.MobileBackup" to the single byte 1. Returns
+// setxattr's result: 0, or -1 with errno set (no such path, a file system
+// without user attributes).
+int ExcludeFromBackup(const std::string& path);

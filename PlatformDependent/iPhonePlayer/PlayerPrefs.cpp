@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -201,6 +203,31 @@ ReadResult ReadWholeFile(const std::string& path, std::vector<UInt8>& bytes, std
 }
 
 std::atomic<PlayerPrefs*> gInstalledStore{nullptr};
+
+// Whether name is base followed by "." and the six letters or digits that
+// mkostemp puts in place of "XXXXXX": a save's temporary file.
+bool IsTemporaryFileName(const std::string& name, const std::string& base)
+{
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+        return false;
+    for (size_t index = base.size() + 1; index < name.size(); ++index)
+    {
+        const unsigned char character = static_cast<unsigned char>(name[index]);
+        if (!std::isalnum(character))
+            return false;
+    }
+    return true;
+}
+
+// A name beside path that no file has: "<path>.damaged", then
+// "<path>.damaged-2", "<path>.damaged-3", ...
+std::string FreeDamagedFileName(const std::string& path)
+{
+    std::string candidate = path + ".damaged";
+    for (int number = 2; IsFileCreated(candidate) || IsDirectoryCreated(candidate); ++number)
+        candidate = path + ".damaged-" + std::to_string(number);
+    return candidate;
+}
 } // namespace
 
 PlayerPrefs::PlayerPrefs() = default;
@@ -277,6 +304,15 @@ void PlayerPrefs::DeleteKey(const std::string& key)
     MutexAutoLock lock(m_Mutex);
     if (m_Values.erase(key) != 0)
         m_Dirty = true;
+}
+
+void PlayerPrefs::DeleteAll()
+{
+    MutexAutoLock lock(m_Mutex);
+    if (m_Values.empty())
+        return;
+    m_Values.clear();
+    m_Dirty = true;
 }
 
 bool PlayerPrefs::Synchronize()
@@ -391,6 +427,7 @@ bool PlayerPrefs::Decode(const UInt8* data, size_t size, ValueMap& values, std::
 void PlayerPrefs::Load()
 {
     m_Values.clear();
+    RemoveInterruptedSaves();
     std::vector<UInt8> bytes;
     std::string reason;
     switch (ReadWholeFile(m_Path, bytes, reason))
@@ -404,9 +441,38 @@ void PlayerPrefs::Load()
     case kReadOK:
         break;
     }
-    if (!Decode(bytes.data(), bytes.size(), m_Values, reason))
-        ErrorString(Format("The player preferences file '%s' is damaged (%s); the preferences start empty.",
-                           m_Path.c_str(), reason.c_str()));
+    if (Decode(bytes.data(), bytes.size(), m_Values, reason))
+        return;
+
+    // The next save would replace the damaged file: keep it under another
+    // name first, so whatever it still holds can be recovered.
+    const std::string keptPath = FreeDamagedFileName(m_Path);
+    if (rename(m_Path.c_str(), keptPath.c_str()) == 0)
+        ErrorString(Format("The player preferences file '%s' is damaged (%s); it was kept as '%s' and the "
+                           "preferences start empty.",
+                           m_Path.c_str(), reason.c_str(), keptPath.c_str()));
+    else
+        ErrorString(Format("The player preferences file '%s' is damaged (%s) and could not be kept as '%s' (%s); "
+                           "the preferences start empty.",
+                           m_Path.c_str(), reason.c_str(), keptPath.c_str(), std::strerror(errno)));
+}
+
+void PlayerPrefs::RemoveInterruptedSaves() const
+{
+    const std::string folder = PathParentDirectory(m_Path);
+    const std::string base = PathFileName(m_Path);
+    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(directory))
+    {
+        if (IsTemporaryFileName(entry->d_name, base))
+            leftovers.push_back(PathJoin(folder, entry->d_name));
+    }
+    closedir(directory);
+    for (const std::string& leftover : leftovers)
+        unlink(leftover.c_str());
 }
 
 bool PlayerPrefs::WriteFile(const std::vector<UInt8>& bytes) const
@@ -528,6 +594,11 @@ bool PlayerPrefsHasKey(const std::string& key)
 void PlayerPrefsDeleteKey(const std::string& key)
 {
     GetPlayerPrefs().DeleteKey(key);
+}
+
+void PlayerPrefsDeleteAll()
+{
+    GetPlayerPrefs().DeleteAll();
 }
 
 void PlayerPrefsSynchronize()

@@ -9,7 +9,10 @@
 // The process-wide store lives in "<Library>/Preferences/player.prefs". The
 // file is written whole to a temporary file in the same folder, flushed to
 // disk and renamed over the old one, so a crash leaves either the old or the
-// new file. A file that fails any check reads as an empty store (logged).
+// new file. A file that fails any check reads as an empty store; it is first
+// renamed to "<path>.damaged" (or "<path>.damaged-N"), so the next save does
+// not destroy it (both logged). Temporary files of saves cut off before their
+// rename are deleted when the store is read.
 //
 // File layout, little-endian:
 //   "OPRF", UInt32 version (1), UInt32 entry count,
@@ -51,6 +54,9 @@ public:
     // Whether the key holds a value of any type.
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
+    // Removes every key, the engine's own ("OrvexGraphicsQuality", the screen
+    // manager's) as well.
+    void DeleteAll();
 
     // Writes the store to its file when it changed since the last write. True
     // when the file is up to date (always for a memory-only store); false,
@@ -71,6 +77,9 @@ public:
 
 private:
     void Load();
+    // Deletes the temporary files ("<path>.XXXXXX") of saves that were cut
+    // off before their rename.
+    void RemoveInterruptedSaves() const;
     bool WriteFile(const std::vector<UInt8>& bytes) const;
 
     mutable Mutex m_Mutex;
@@ -97,5 +106,6 @@ float PlayerPrefsGetFloat(const std::string& key, float defaultValue = 0.0F);
 std::string PlayerPrefsGetString(const std::string& key, const std::string& defaultValue = std::string());
 bool PlayerPrefsHasKey(const std::string& key);
 void PlayerPrefsDeleteKey(const std::string& key);
+void PlayerPrefsDeleteAll();
 // Writes the store to disk.
 void PlayerPrefsSynchronize();

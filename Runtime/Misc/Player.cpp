@@ -36,10 +36,11 @@ const size_t kMainThreadTempBlockSize = 262144;
 // The persistent manager of the player: no options, two cached blocks per file.
 const int kPersistentManagerOptions = 0;
 const int kCachedBlocksPerFile = 2;
-// The built-in resources file as the engine names it, and where it lies
-// below the application folder.
+// The built-in resources file as the engine names it, and where it lies in the
+// data folder (the application folder's "Data" on a device; the player's
+// --data option may name a data folder of another name).
 const char kBuiltinResourcesPath[] = "library/orvex default resources";
-const char kBuiltinResourcesInApplication[] = "Data/orvex default resources";
+const char kBuiltinResourcesInDataFolder[] = "orvex default resources";
 
 // The settings managers, in the order they are read before graphics.
 const int kSettingsManagerSlots[] = {
@@ -116,7 +117,7 @@ ClassID GetManagerClassIDInPlayer(int slot)
     return classID;
 }
 
-bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string&)
 {
     if (!IsFileCreated(PathJoin(dataFolder, kMainDataFileName)))
     {
@@ -129,7 +130,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     PersistentManager* persistentManager =
         new PathNamePersistentManager(kPersistentManagerOptions, kCachedBlocksPerFile);
     SetCurrentDirectory(dataFolder);
-    persistentManager->SetPathRemap(kBuiltinResourcesPath, PathJoin(applicationFolder, kBuiltinResourcesInApplication));
+    persistentManager->SetPathRemap(kBuiltinResourcesPath, PathJoin(dataFolder, kBuiltinResourcesInDataFolder));
 
     InitializeEngine();
 

@@ -31,9 +31,10 @@ extern const char kMainDataFileName[];
 // First phase. Prints "No mainData file was found, quitting player!\n" when
 // the data folder has no "mainData"; makes the persistent manager, enters the
 // data folder as the current directory, remaps the built-in resources file to
-// applicationFolder/Data, runs InitializeEngine and reads the settings
-// managers (a failure is printed with "PlayerInitEngineNoGraphics settings:
-// %s\n").
+// the data folder's "orvex default resources" (applicationFolder/Data on a
+// device, whose data folder is the application's "Data"), runs
+// InitializeEngine and reads the settings managers (a failure is printed with
+// "PlayerInitEngineNoGraphics settings: %s\n").
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder);
 
 // Main-thread temporary memory and identity, the class registry, message IDs,

@@ -90,6 +90,12 @@ public:
     int GetAllowedOrientations() const { return m_AllowedOrientations; }
     bool IsOrientationAllowed(int bit) const { return (m_AllowedOrientations & bit) != 0; }
 
+    // The orientation the application asks the view controllers for (0 none,
+    // 1-4, 5 automatic rotation); the current orientation follows only when
+    // the shell turns the view.
+    int GetRequestedOrientation() const { return m_RequestedOrientation; }
+    void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
+
     // Whether the graphics device rules out full-screen mode; installed by the
     // graphics code once the device's capabilities are known. Null: allowed.
     typedef bool (*FullScreenRuledOutQuery)();
@@ -113,6 +119,7 @@ protected:
     // 1 portrait, 2 portrait upside down, 3 landscape left, 4 landscape
     // right, 5 automatic rotation.
     int m_ScreenOrientation = 1;
+    int m_RequestedOrientation = 0;
 };
 
 // The process-wide screen manager; it must exist.

@@ -290,7 +290,7 @@ bool IsFileOrDirectoryInUse(const std::string& path)
 
 std::string AppDataFolderPath()
 {
-    return PathJoin(GetBundlePath(), "Data");
+    return GetDataFolderPath();
 }
 
 std::string AppRawFolderPath()

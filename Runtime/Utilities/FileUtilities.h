@@ -65,7 +65,8 @@ bool IsIgnoredDirectoryEntry(const char* name, size_t length);
 // file below it is. Anything else is not in use.
 bool IsFileOrDirectoryInUse(const std::string& path);
 
-// The application bundle's "Data" folder, and its "Raw" folder.
+// The player's data folder (the bundle's "Data" unless the shell set another),
+// and its "Raw" folder.
 std::string AppDataFolderPath();
 std::string AppRawFolderPath();
 // The user's Documents / Caches folder, created with its parents when

@@ -209,6 +209,14 @@ TEST_F(ClassRegistryTest, NameLookupsAnswerNoneForUnknownNamesAndIDs)
     EXPECT_EQ(Object::ClassIDToBaseClassID(7), -1);
 }
 
+TEST_F(ClassRegistryTest, AClassOutsideThePlayersListCannotBeProduced)
+{
+    // 22 lies below the highest ID but is not one of the player's classes.
+    EXPECT_EQ(Object::ClassIDToRecord(22), nullptr);
+    EXPECT_EQ(Object::Produce(22, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(Object::GetMaximumClassID(), 221);
+}
+
 TEST_F(ClassRegistryTest, SecondCallbackRegistrationIsLoggedAndReplacesTheFirst)
 {
     struct Callbacks

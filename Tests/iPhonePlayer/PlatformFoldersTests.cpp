@@ -122,15 +122,40 @@ TEST_F(PlatformFoldersTest, RelativeRootsAreTakenAgainstTheWorkingDirectory)
 TEST_F(PlatformFoldersTest, ExcludeFromBackupSetsTheAttribute)
 {
     MakeFile("cached");
-    ExcludeFromBackup(Path("cached"));
+    const int result = ExcludeFromBackup(Path("cached"));
     unsigned char value[4] = {};
     ssize_t size = getxattr(Path("cached").c_str(), "user.com.apple.MobileBackup", value, sizeof(value));
     if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
         GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
+    EXPECT_EQ(result, 0);
     ASSERT_EQ(size, 1);
     EXPECT_EQ(value[0], 1);
+}
 
-    // Failures are ignored.
-    ExcludeFromBackup(Path("missing"));
+TEST_F(PlatformFoldersTest, ExcludeFromBackupReportsAMissingPath)
+{
+    errno = 0;
+    EXPECT_EQ(ExcludeFromBackup(Path("missing")), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(PlatformFoldersTest, TheShellsBundleAndDataFoldersWinOverTheRoot)
+{
+    SetPlatformRoot(m_Folder);
+    EXPECT_EQ(GetBundlePath(), Path("Bundle"));
+    EXPECT_EQ(GetDataFolderPath(), Path("Bundle/Data"));
+
+    SetBundlePath(Path("build"));
+    EXPECT_EQ(GetBundlePath(), Path("build"));
+    EXPECT_EQ(GetDataFolderPath(), Path("build/Data"));
+
+    SetDataFolderPath(Path("elsewhere/Levels"));
+    EXPECT_EQ(GetDataFolderPath(), Path("elsewhere/Levels"));
+    EXPECT_EQ(GetBundlePath(), Path("build"));
+
+    SetDataFolderPath("");
+    SetBundlePath("");
+    EXPECT_EQ(GetDataFolderPath(), Path("Bundle/Data"));
+    SetPlatformRoot("");
 }
 } // namespace

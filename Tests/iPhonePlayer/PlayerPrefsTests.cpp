@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -299,7 +300,7 @@ TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
     EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("a", 0), 1);
 }
 
-TEST_F(PlayerPrefsFileTest, ADamagedFileReadsAsEmptyWithOneLogLine)
+TEST_F(PlayerPrefsFileTest, ADamagedFileReadsAsEmptyAndIsKeptBesideTheNewOne)
 {
     std::filesystem::create_directories(Path("Preferences"));
     std::vector<UInt8> bytes = PlayerPrefs::Encode(SampleValues());
@@ -312,13 +313,61 @@ TEST_F(PlayerPrefsFileTest, ADamagedFileReadsAsEmptyWithOneLogLine)
     ASSERT_EQ(log.Get().size(), 1u);
     EXPECT_NE(log.Get()[0].find("is damaged (the file's checksum does not match its contents)"), std::string::npos)
         << log.Get()[0];
+    // The log names where the damaged file went; its bytes are all there.
+    const std::string kept = PrefsPath() + ".damaged";
+    EXPECT_NE(log.Get()[0].find("kept as '" + kept + "'"), std::string::npos) << log.Get()[0];
+    EXPECT_EQ(ReadBytes(kept), bytes);
 
-    // Nothing changed: the damaged file is left as it is until a value is set.
-    EXPECT_TRUE(store.Synchronize());
-    EXPECT_EQ(ReadBytes(PrefsPath()), bytes);
+    // The next save writes a new file and leaves the damaged one alone.
     store.SetInt("fresh", 2);
     EXPECT_TRUE(store.Synchronize());
     EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("fresh", 0), 2);
+    EXPECT_EQ(ReadBytes(kept), bytes);
+
+    // A second damaged file does not replace the first one kept.
+    WriteBytes(PrefsPath(), {'O', 'P', 'R', 'F'});
+    PlayerPrefs again(PrefsPath());
+    EXPECT_EQ(ReadBytes(kept), bytes);
+    EXPECT_EQ(ReadBytes(PrefsPath() + ".damaged-2"), (std::vector<UInt8>{'O', 'P', 'R', 'F'}));
+}
+
+TEST_F(PlayerPrefsFileTest, LeftoversOfInterruptedSavesAreRemovedWhenTheStoreIsRead)
+{
+    std::filesystem::create_directories(Path("Preferences"));
+    WriteBytes(PrefsPath(), PlayerPrefs::Encode(SampleValues()));
+    // Temporary files of saves cut off before their rename, and files of
+    // other names that only look alike.
+    for (const char* name : {"player.prefs.a1B2c3", "player.prefs.ZZZZZZ"})
+        WriteBytes(Path(std::string("Preferences/") + name), {1, 2, 3});
+    const std::vector<std::string> others = {"player.prefs.damaged", "player.prefs.abc", "player.prefs.abcdefg",
+                                             "player.prefs.ab-cde", "other.prefs.a1B2c3"};
+    for (const std::string& name : others)
+        WriteBytes(Path("Preferences/" + name), {4});
+
+    PlayerPrefs store(PrefsPath());
+    EXPECT_EQ(store.GetInt("OrvexGraphicsQuality", 0), 4);
+    std::vector<std::string> entries = FolderEntries();
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> expected = others;
+    expected.push_back("player.prefs");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+}
+
+TEST(PlayerPrefsTest, DeleteAllRemovesTheEnginesOwnKeysToo)
+{
+    PlayerPrefs store;
+    PlayerPrefs* previous = SetPlayerPrefs(&store);
+    const char* const engineKeys[] = {"OrvexGraphicsQuality", "Screenmanager Resolution Width",
+                                      "Screenmanager Resolution Height", "Screenmanager Is Fullscreen mode"};
+    for (const char* key : engineKeys)
+        PlayerPrefsSetInt(key, 1);
+    PlayerPrefsSetString("score", "12");
+    PlayerPrefsDeleteAll();
+    for (const char* key : engineKeys)
+        EXPECT_FALSE(PlayerPrefsHasKey(key)) << key;
+    EXPECT_FALSE(PlayerPrefsHasKey("score"));
+    SetPlayerPrefs(previous);
 }
 
 TEST_F(PlayerPrefsFileTest, AMissingFileIsAnEmptyStoreWithoutALogLine)

@@ -1,0 +1,7 @@
+#include "Classes/ShellSeams.h"
+
+ShellSeams& GetShellSeams()
+{
+    static ShellSeams seams;
+    return seams;
+}

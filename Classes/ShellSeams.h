@@ -1,0 +1,84 @@
+#pragma once
+
+// The shell's calls into services that later parts of the player bring: the
+// window, surface and view (OpenGL ES surface, window and view controllers),
+// touch and motion input, the on-screen keyboard, notifications, the
+// scripting runtime, screenshots and the device's frame statistics. Each slot
+// stays empty until its service fills it at start-up; the shell skips an
+// empty slot (or takes the answer its comment gives), so the order of launch,
+// frame and clean-up never depends on which services are present. Tests fill
+// slots to record the order. Main thread only.
+
+#include <string>
+#include <vector>
+
+class GfxDevice;
+
+// What the window and context creation reports.
+struct ShellWindowInfo
+{
+    void* window = nullptr;
+    int width = 0;
+    int height = 0;
+    // 1 OpenGL ES 1.1, 2 OpenGL ES 2.0.
+    int api = 0;
+};
+
+struct ShellSeams
+{
+    typedef void (*Step)();
+
+    // Scripting runtime: starts the managed runtime with the assembly search
+    // paths and the configuration folder. Empty: answers true.
+    bool (*startScriptingRuntime)(const std::vector<std::string>& assemblySearchPaths,
+                                  const std::string& configurationFolder) = nullptr;
+
+    // Window, view, view controller, context and surface. False when no
+    // context can be made. Empty: a headless surface for a headless run, a
+    // failure otherwise.
+    bool (*createWindowAndContext)(ShellWindowInfo& info) = nullptr;
+    // Re-creates the main surface when it lost its colour buffer; true when it
+    // did (the shell then renders one frame synchronously).
+    bool (*recreateSurfaceIfLost)() = nullptr;
+    // Presents the main surface.
+    Step presentSurface = nullptr;
+    // The surface's discard and multisample extension probe.
+    Step probeSurfaceExtensions = nullptr;
+    // Applies pending rotation requests.
+    Step updateOrientation = nullptr;
+    // Whether the current context's extension string lists the name.
+    // Empty: false.
+    bool (*isGLExtensionSupported)(const char* name) = nullptr;
+    // The engine orientation of an interface orientation; fills the mask bit
+    // when asked. Empty: 0.
+    int (*convertInterfaceOrientation)(int interfaceOrientation, int* maskBit) = nullptr;
+
+    // Touch and motion input.
+    Step initPlatformInput = nullptr;
+    Step initGyroscope = nullptr;
+    Step updateGyroscope = nullptr;
+    // The frame-start settling of touch phases and the mouse emulation.
+    Step finalizeTouchFrame = nullptr;
+    void (*queueAccelerometerEvent)(float x, float y, float z, double timestamp) = nullptr;
+    // The view's touch callbacks: the changed touches and the event's touches.
+    void (*processTouches)(const void* touches, const void* allTouches) = nullptr;
+
+    // The on-screen keyboard's delegate.
+    Step createKeyboardDelegate = nullptr;
+
+    // Notification hand-overs.
+    void (*receiveLocalNotification)(const void* notification) = nullptr;
+    void (*receiveRemoteNotification)(const void* notification) = nullptr;
+    void (*registerDeviceToken)(const void* token) = nullptr;
+    void (*failToRegisterForRemoteNotifications)(const void* error) = nullptr;
+
+    // Screenshots and device statistics.
+    bool (*isScreenshotRequested)() = nullptr;
+    Step captureScreenshotFromFramebuffer = nullptr;
+    // Starts the device's frame statistics after the first level (the
+    // device's own BeginFrameStats when unset; tests record the order).
+    Step beginFrameStats = nullptr;
+};
+
+// The process-wide slots.
+ShellSeams& GetShellSeams();

@@ -1,0 +1,53 @@
+# The player's exit codes and texts, one row per case: arguments, expected
+# exit code, a pattern the whole standard output must match, a pattern for
+# standard error. Start-up failures end with the shell's failure line: nothing
+# (no worker's complaint, no other line) may follow it.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/empty)
+set(launch "^-> registered mono modules (0x)?[0-9a-f]+\n-> applicationDidFinishLaunching\\(\\)\n")
+set(usage "usage: orvex-player ")
+
+set(names bad-option help no-main-data no-headless gfx-failure frames)
+set(bad-option_args --frames -3)
+set(bad-option_code 2)
+set(bad-option_out "^$")
+set(bad-option_err "^The option --frames needs a whole number of frames, 0 or more.\n${usage}")
+set(help_args --help)
+set(help_code 0)
+set(help_out "^${usage}[^\n]*\n$")
+set(help_err "^$")
+set(no-main-data_args --data ${WORK_DIR}/empty --root ${WORK_DIR}/root --headless)
+set(no-main-data_code 1)
+set(no-main-data_out "${launch}No mainData file was found, quitting player!\n   engine intialization failed\n$")
+set(no-main-data_err "^$")
+set(no-headless_args --data ${DATA_DIR} --root ${WORK_DIR}/root --frames 3)
+set(no-headless_code 1)
+set(no-headless_out "${launch}   gfx device intialization failed\n$")
+set(no-headless_err "^$")
+# The job scheduler exists when the global managers fail to load.
+set(gfx-failure_args --data ${TEST_DATA_DIR}/WrongGlobalManager --root ${WORK_DIR}/root --headless)
+set(gfx-failure_code 1)
+set(gfx-failure_out "${launch}Initialize engine version: [^\n]*\nPlayerInitEngineGraphics: Could not load global game manager #7\n\n   gfx intialization failed\n$")
+set(gfx-failure_err "^$")
+set(frames_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3)
+set(frames_code 0)
+set(frames_out "${launch}Initialize engine version: [^\n]*\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+set(frames_err "^$")
+
+foreach(name ${names})
+  execute_process(
+    COMMAND ${PLAYER} ${${name}_args}
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    TIMEOUT 60)
+  if(NOT result EQUAL ${${name}_code})
+    message(FATAL_ERROR "${name}: expected exit code ${${name}_code}, got '${result}'\n${output}${errors}")
+  endif()
+  if(NOT output MATCHES "${${name}_out}")
+    message(FATAL_ERROR "${name}: unexpected standard output:\n${output}")
+  endif()
+  if(NOT errors MATCHES "${${name}_err}")
+    message(FATAL_ERROR "${name}: unexpected standard error:\n${errors}")
+  endif()
+endforeach()
