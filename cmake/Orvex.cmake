@@ -5,16 +5,22 @@ include(GoogleTest)
 set(ORVEX_WARNINGS -Wall -Wextra)
 
 # ORVEX_SANITIZE=thread|address builds every target of this build folder with
-# that sanitizer (tools/sanitize.sh makes such a folder). The two cannot be
-# combined. Outside libraries (GoogleTest, Mono...) stay uninstrumented.
-set(ORVEX_SANITIZE "" CACHE STRING "Sanitizer for every target: empty, thread or address")
+# that sanitizer (tools/sanitize.sh makes such a folder): "thread" is
+# ThreadSanitizer, "address" AddressSanitizer with UndefinedBehaviorSanitizer
+# (UB fatal). The two cannot be combined. Outside libraries (GoogleTest,
+# Mono...) stay uninstrumented.
+set(ORVEX_SANITIZE "" CACHE STRING "Sanitizer for every target: empty, thread or address (+undefined)")
 set_property(CACHE ORVEX_SANITIZE PROPERTY STRINGS "" thread address)
 if(ORVEX_SANITIZE)
   if(NOT ORVEX_SANITIZE MATCHES "^(thread|address)$")
     message(FATAL_ERROR "ORVEX_SANITIZE must be empty, thread or address, not '${ORVEX_SANITIZE}'")
   endif()
-  add_compile_options(-fsanitize=${ORVEX_SANITIZE} -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=${ORVEX_SANITIZE})
+  set(ORVEX_SANITIZE_FLAGS -fsanitize=${ORVEX_SANITIZE})
+  if(ORVEX_SANITIZE STREQUAL "address")
+    set(ORVEX_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${ORVEX_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+  add_link_options(${ORVEX_SANITIZE_FLAGS})
 endif()
 
 # ORVEX_FUZZ=ON builds the fuzz targets (orvex_fuzz_target). Under clang every

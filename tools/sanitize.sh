@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Builds the tests of one CTest label with a sanitizer in a build folder of its
-# own and runs them.
-#   tools/sanitize.sh thread Threads
-#   tools/sanitize.sh address Utilities
+# Builds the tests with a sanitizer in a build folder of its own and runs them.
+#   tools/sanitize.sh thread Threads          one label
+#   tools/sanitize.sh address                 every label, one build
+#   tools/sanitize.sh address all -R Level    every label, extra ctest arguments
+# "address" is AddressSanitizer with UndefinedBehaviorSanitizer (UB fatal).
 # The folder is build-<sanitizer> at the repository root unless
-# ORVEX_SANITIZE_BUILD_DIR names another. Extra arguments go to ctest.
+# ORVEX_SANITIZE_BUILD_DIR names another. ORVEX_JOBS sets the build and test
+# parallelism (default 4). Extra arguments go to ctest.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 thread|address <ctest label> [ctest arguments...]" >&2
+if [ $# -lt 1 ]; then
+  echo "usage: $0 thread|address [<ctest label>|all] [ctest arguments...]" >&2
   exit 2
 fi
 SANITIZER="$1"
-LABEL="$2"
-shift 2
+LABEL="${2:-all}"
+shift $(($# < 2 ? $# : 2))
 case "$SANITIZER" in
   thread | address) ;;
   *)
@@ -24,22 +26,31 @@ esac
 
 cd "$(dirname "$0")/.."
 BUILD_DIR="${ORVEX_SANITIZE_BUILD_DIR:-build-$SANITIZER}"
+JOBS="${ORVEX_JOBS:-4}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVEX_SANITIZE="$SANITIZER" -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCHMARKS=OFF
 
 # Each label's tests live in the binary Test<label>; build only that when it
-# exists, so that areas unrelated to the label need not build.
+# exists, so that areas unrelated to the label need not build. Every label
+# builds everything.
 TARGETS="$(ninja -C "$BUILD_DIR" -t targets all)"
-if grep -q "^Test${LABEL}:" <<<"$TARGETS"; then
-  cmake --build "$BUILD_DIR" --target "Test${LABEL}" -j"$(nproc)"
+if [ "$LABEL" != all ] && grep -q "^Test${LABEL}:" <<<"$TARGETS"; then
+  cmake --build "$BUILD_DIR" --target "Test${LABEL}" -j"$JOBS"
 else
-  cmake --build "$BUILD_DIR" -j"$(nproc)"
+  cmake --build "$BUILD_DIR" -j"$JOBS"
 fi
 
 # halt_on_error: the first report fails the test that caused it.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 # Leak checking stays off: Mono, SDL and OpenAL keep memory until exit.
-export ASAN_OPTIONS="detect_leaks=0 halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
+# allocator_may_return_null: tests that ask for impossible sizes on purpose
+# expect a null result, not an abort.
+export ASAN_OPTIONS="detect_leaks=0 halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 
-ctest --test-dir "$BUILD_DIR" -L "$LABEL" --output-on-failure -j"$(nproc)" "$@"
+if [ "$LABEL" = all ]; then
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" "$@"
+else
+  ctest --test-dir "$BUILD_DIR" -L "$LABEL" --output-on-failure -j"$JOBS" "$@"
+fi

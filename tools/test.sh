@@ -9,6 +9,6 @@ cmake --build "$BUILD_DIR" -j"$(nproc)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
 
 # The threaded areas once more under ThreadSanitizer, in a build folder of their own.
-for label in Threads Serialize; do
+for label in Threads Serialize CommonWebPlugin; do
   bash tools/sanitize.sh thread "$label"
 done

@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 
 #include <climits>
+#include <cstdlib>
 
 CachingManager::CachingManager() : m_CurrentCache(nullptr)
 {
@@ -33,6 +34,26 @@ bool CachingManager::SetCurrentCache(const std::string& name, SInt64 maximumByte
     return true;
 }
 
+DownloadCache* CachingManager::GetCurrentCache() const
+{
+    if (m_CurrentCache != nullptr)
+        m_CurrentCache->JoinFinishedScan();
+    return m_CurrentCache;
+}
+
+namespace
+{
+// The manager lives to the end of the process; only its scan thread must not
+// outlive main.
+CachingManager* gManager = nullptr;
+
+void StopScanAtExit()
+{
+    if (gManager != nullptr && gManager->GetCurrentCache() != nullptr)
+        gManager->GetCurrentCache()->StopScan();
+}
+} // namespace
+
 CachingManager& GetCachingManager()
 {
     // Made once, even when several stream workers ask at the same time.
@@ -40,6 +61,8 @@ CachingManager& GetCachingManager()
     {
         CachingManager* made = OrvexNew<CachingManager>(kMemDefault);
         made->Initialize();
+        gManager = made;
+        std::atexit(&StopScanAtExit);
         return made;
     }();
     return *manager;

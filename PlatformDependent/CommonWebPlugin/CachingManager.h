@@ -22,12 +22,14 @@ public:
     // Replaces the current cache (its scan is stopped first) with a new one
     // that starts its scan. Always true.
     bool SetCurrentCache(const std::string& name, SInt64 maximumBytes, bool perPlayerURL);
-    DownloadCache* GetCurrentCache() const { return m_CurrentCache; }
+    // The current cache; joins its scan thread once the scan has finished.
+    DownloadCache* GetCurrentCache() const;
 
 private:
     DownloadCache* m_CurrentCache;
 };
 
 // The process-wide manager; the first call (from any thread) makes it and runs
-// CachingManager::Initialize.
+// CachingManager::Initialize. At exit the current cache's scan is stopped and
+// its thread joined.
 CachingManager& GetCachingManager();

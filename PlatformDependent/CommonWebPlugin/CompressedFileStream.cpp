@@ -181,9 +181,11 @@ void CompressedFileStream::Decode(const UInt8* bytes, int count)
         if (produced > 0)
         {
             ConsumeBlock(produced);
-            m_ProcessedSize.store(processed + produced, std::memory_order_release);
+            // Bytes that could not be stored are never covered by the
+            // processed size, which readers on other threads trust.
             if (HasError())
                 return;
+            m_ProcessedSize.store(processed + produced, std::memory_order_release);
         }
     }
 }

@@ -33,7 +33,7 @@ public:
 
     // Stores count bytes from the start of the decode buffer; they begin at
     // body offset GetProcessedSize(). The processed size is raised by count
-    // after the call.
+    // after the call unless the call set an error text.
     virtual void ConsumeBlock(int count) = 0;
 
 protected:

@@ -22,6 +22,8 @@ public:
     void Finish() override;
     int GetKind() const override { return kFileStreamCompressedDiskCache; }
     void ConsumeBlock(int count) override;
+    // The directory was read from the body and its files can be written.
+    bool IsDirectoryRead() const { return m_Writer.IsDirectoryPrepared(); }
 
     const std::string& GetTemporaryFolder() const { return m_Writer.GetTemporaryFolder(); }
 

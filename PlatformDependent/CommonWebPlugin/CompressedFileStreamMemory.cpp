@@ -17,7 +17,7 @@ void CompressedFileStreamMemory::ConsumeBlock(int count)
         return;
     if (HasError())
         return;
-    m_Blocks.Copy(GetProcessedSize(), GetDecodeBuffer(), count);
+    StoreInBlocks(m_Blocks, GetProcessedSize(), GetDecodeBuffer(), count);
 }
 
 bool CompressedFileStreamMemory::ReadDirectoryFromFirstBlock()

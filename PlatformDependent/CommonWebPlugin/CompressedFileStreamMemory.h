@@ -4,9 +4,10 @@
 #include "PlatformDependent/CommonWebPlugin/FileStreamBlocks.h"
 
 // An LZMA-bodied web stream kept in memory: the decoded body goes into
-// kFileStreamBlockSize-byte blocks (kMemFile, 16-byte aligned) made all at once
-// on the first decoded bytes. Blocks never move, so listed files stay readable
-// until the stream is deleted, also after Finish.
+// kFileStreamBlockSize-byte blocks (kMemFile, 16-byte aligned). The block
+// array is made on the first decoded bytes, each block when decoded bytes
+// reach it. Blocks never move, so listed files stay readable until the stream
+// is deleted, also after Finish.
 class CompressedFileStreamMemory : public CompressedFileStream
 {
 public:
@@ -25,6 +26,7 @@ public:
 
     UInt8** GetBlocks() const { return m_Blocks.Get(); }
     int GetBlockCount() const { return m_Blocks.GetCount(); }
+    int GetMadeBlockCount() const { return m_Blocks.GetMadeCount(); }
 
 private:
     FileStreamBlocks m_Blocks;

@@ -44,16 +44,38 @@ void DownloadCache::SetAbsoluteURLFunction(AbsoluteURLFunction function)
 
 DownloadCache::DownloadCache()
     : m_PerPlayerURL(false), m_ExpirationTime(INT_MAX), m_UsedBytes(0), m_MaximumBytes(LLONG_MAX),
-      m_ExpirationDelay(kDefaultExpirationDelay), m_Ready(false)
+      m_ExpirationDelay(kDefaultExpirationDelay), m_Ready(false), m_ScanJoinable(false)
 {
 }
 
 DownloadCache::~DownloadCache()
 {
-    m_Ready.store(true, std::memory_order_release);
-    m_ScanThread.WaitForExit(true);
+    StopScan();
     MutexAutoLock lock(m_Mutex);
     m_Records.clear();
+}
+
+void DownloadCache::JoinFinishedScan()
+{
+    if (!m_ScanJoinable.load(std::memory_order_acquire) || !IsReady())
+        return;
+    MutexAutoLock lock(m_ScanJoinMutex);
+    if (!m_ScanJoinable.load(std::memory_order_relaxed))
+        return;
+    // Ready is the scan's last step: the thread is returning.
+    m_ScanThread.WaitForExit(false);
+    m_ScanJoinable.store(false, std::memory_order_release);
+}
+
+void DownloadCache::StopScan()
+{
+    // Ends the scan loop at its next entry.
+    m_Ready.store(true, std::memory_order_release);
+    MutexAutoLock lock(m_ScanJoinMutex);
+    if (!m_ScanJoinable.load(std::memory_order_relaxed))
+        return;
+    m_ScanThread.WaitForExit(true);
+    m_ScanJoinable.store(false, std::memory_order_release);
 }
 
 void DownloadCache::Init(const std::string& name, bool startScan)
@@ -69,13 +91,18 @@ void DownloadCache::Init(const std::string& name, bool startScan)
         m_Ready.store(true, std::memory_order_release);
         return;
     }
+    // One scan thread at a time.
+    StopScan();
     m_Ready.store(false, std::memory_order_release);
     {
         MutexAutoLock lock(m_Mutex);
         m_UsedBytes.store(0, std::memory_order_relaxed);
         m_Records.clear();
     }
-    if (!m_ScanThread.Run(&DownloadCache::ScanThreadEntry, this, 0, -1))
+    MutexAutoLock lock(m_ScanJoinMutex);
+    if (m_ScanThread.Run(&DownloadCache::ScanThreadEntry, this, 0, -1))
+        m_ScanJoinable.store(true, std::memory_order_release);
+    else
         m_Ready.store(true, std::memory_order_release);
 }
 

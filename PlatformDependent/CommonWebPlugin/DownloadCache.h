@@ -73,6 +73,14 @@ public:
     int GetExpirationDelay() const { return m_ExpirationDelay; }
     // False while the start-up scan runs.
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
+    // Joins the scan thread once the scan has finished; nothing otherwise.
+    // The cache's users reach it through CachingManager::GetCurrentCache,
+    // which calls this, so a finished scan thread does not linger. Any thread
+    // but the scan thread itself.
+    void JoinFinishedScan();
+    // Asks a running scan to stop and joins its thread (before the cache
+    // goes, and at exit).
+    void StopScan();
     // The recorded folders, oldest first.
     std::vector<std::string> GetRecordedFolders() const;
 
@@ -104,5 +112,9 @@ private:
     std::multiset<Record> m_Records;
     std::atomic<bool> m_Ready;
     Thread m_ScanThread;
+    // Set while the scan thread was started and is not joined yet; changed
+    // under the join mutex, so the thread is joined once.
+    std::atomic<bool> m_ScanJoinable;
+    Mutex m_ScanJoinMutex;
     mutable Mutex m_Mutex;
 };

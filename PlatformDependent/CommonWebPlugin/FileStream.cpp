@@ -72,6 +72,16 @@ void FileStream::SetErrorText(const std::string& text)
     m_HasError.store(!m_ErrorText.empty(), std::memory_order_release);
 }
 
+void FileStream::Fail(const std::string& text)
+{
+    MutexAutoLock lock(m_ErrorMutex);
+    if (m_ErrorText.empty())
+    {
+        m_ErrorText = text;
+        m_HasError.store(!m_ErrorText.empty(), std::memory_order_release);
+    }
+}
+
 bool FileStream::ReadDirectory(const UInt8* bytes, int length, bool ignoreErrors)
 {
     m_Files.clear();
@@ -107,7 +117,16 @@ void FileStream::AddFileEntry(const std::string& name, int start, int end, UInt8
 
 bool FileStream::MakeBlocks(FileStreamBlocks& blocks)
 {
-    const std::string error = blocks.Make(GetTotalSize());
+    const std::string error = blocks.MakeArray(GetTotalSize());
+    if (error.empty())
+        return true;
+    SetErrorText(error);
+    return false;
+}
+
+bool FileStream::StoreInBlocks(FileStreamBlocks& blocks, int offset, const UInt8* bytes, int count)
+{
+    const std::string error = blocks.Store(offset, bytes, count);
     if (error.empty())
         return true;
     SetErrorText(error);
@@ -116,7 +135,7 @@ bool FileStream::MakeBlocks(FileStreamBlocks& blocks)
 
 bool FileStream::ReadDirectoryFromBlocks(const FileStreamBlocks& blocks, int stored)
 {
-    if (stored <= 0 || !blocks.IsMade())
+    if (stored <= 0 || !blocks.IsMade() || blocks.Get()[0] == nullptr)
         return true;
     return ReadDirectory(blocks.Get()[0], std::min(stored, kFileStreamBlockSize), true);
 }

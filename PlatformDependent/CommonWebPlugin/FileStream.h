@@ -77,15 +77,23 @@ public:
     const std::vector<FileEntry>& GetFiles() const { return m_Files; }
     std::string GetErrorText() const;
     bool HasError() const { return m_HasError.load(std::memory_order_acquire); }
+    // The owner found the body unusable: sets the error text unless one is
+    // set already. A failed stream stores nothing more, and Finish commits
+    // nothing.
+    void Fail(const std::string& text);
 
 protected:
     void SetErrorText(const std::string& text);
     // Lists body bytes [start, end) as a file; blocks is the memory stream's
     // block array, null for the cache streams.
     void AddFileEntry(const std::string& name, int start, int end, UInt8** blocks = nullptr);
-    // Makes a memory stream's blocks for the total body size; on failure sets
-    // the error text and answers false.
+    // Makes a memory stream's block array for the total body size; on failure
+    // sets the error text and answers false.
     bool MakeBlocks(FileStreamBlocks& blocks);
+    // Stores body bytes [offset, offset + count) in a memory stream's blocks,
+    // making the blocks they reach; on failure sets the error text and
+    // answers false. The caller raises the processed size only on success.
+    bool StoreInBlocks(FileStreamBlocks& blocks, int offset, const UInt8* bytes, int count);
     // Re-reads the directory from the first of a memory stream's blocks over
     // the stored bytes (at most one block), ignoring a directory that is still
     // cut short. True without reading when nothing is stored.

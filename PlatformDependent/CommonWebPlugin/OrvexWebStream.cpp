@@ -63,6 +63,34 @@ Mutex* gStreamListMutex = new Mutex();
 std::list<OrvexWebStream*>* gStreamList = new std::list<OrvexWebStream*>();
 
 const char kHeaderError[] = "Invalid Orvex Web File (Can't parse header).";
+const char kLengthError[] = "Bad file length.";
+
+// Whether every level ends within a body of the given size, so that all of
+// them can complete (an empty level table trivially can).
+bool LevelsFitBody(const WebStreamHeader& header, SInt64 bodySize)
+{
+    for (const WebStreamLevel& level : header.levels)
+    {
+        if (SInt64(level.endOffset) > bodySize)
+            return false;
+    }
+    return true;
+}
+
+// A cache stream whose body never carried a directory reports that itself
+// when it finishes (its commit refuses a folder without one).
+bool IsCacheStreamWithoutDirectory(const FileStream& stream)
+{
+    switch (stream.GetKind())
+    {
+    case kFileStreamCompressedDiskCache:
+        return !static_cast<const CompressedFileStreamDiskCache&>(stream).IsDirectoryRead();
+    case kFileStreamStoredDiskCache:
+        return !static_cast<const UncompressedFileStreamDiskCache&>(stream).IsDirectoryRead();
+    default:
+        return false;
+    }
+}
 } // namespace
 
 Mutex& OrvexWebStream::GetStreamListMutex()
@@ -329,14 +357,23 @@ bool OrvexWebStream::CheckLength()
         m_Finished.store(true, std::memory_order_release);
         return false;
     }
-    if (m_FileStream->GetProcessedSize() != m_FileStream->GetTotalSize() && !HasError())
-    {
-        SetError("Bad file length.");
-        m_Finished.store(true, std::memory_order_release);
-        m_FileStream->Finish();
-        return false;
-    }
-    return true;
+    if (HasError())
+        return true;
+    const int processed = m_FileStream->GetProcessedSize();
+    bool badLength = processed != m_FileStream->GetTotalSize();
+    // A body whose levels cannot all complete would leave its waiters waiting
+    // for ever: an LZMA header that never arrived, a stated size too small
+    // for the level table, a level ending past the body.
+    if (!badLength && !LevelsFitBody(m_Header, processed))
+        badLength = !IsCacheStreamWithoutDirectory(*m_FileStream);
+    if (!badLength)
+        return true;
+    SetError(kLengthError);
+    m_Finished.store(true, std::memory_order_release);
+    // Failed first, so that a cache stream does not commit.
+    m_FileStream->Fail(kLengthError);
+    m_FileStream->Finish();
+    return false;
 }
 
 void OrvexWebStream::FinishStream()

@@ -98,6 +98,9 @@ private:
     static void* WorkerEntry(void* userData);
     void WorkerLoop();
     bool ProcessChunk(const UInt8* bytes, int count);
+    // After the last chunk: the body must have its stated length and every
+    // level must end within it; otherwise "Bad file length." (a cache stream
+    // without a directory keeps its own error). False when the stream failed.
     bool CheckLength();
     void FinishStream();
     void CreateFileStream();

@@ -46,7 +46,8 @@ void UncompressedFileStream::FeedData(const UInt8* bytes, int count)
         AdvanceProcessedSize(count);
         return;
     }
-    m_Blocks.Copy(old, bytes, count);
+    if (!StoreInBlocks(m_Blocks, old, bytes, count))
+        return;
     // Only a stream that never dropped bytes gets here, so the stored bytes
     // run up to the new processed size.
     m_StoredSize.store(AdvanceProcessedSize(count), std::memory_order_release);

@@ -6,10 +6,10 @@
 #include <atomic>
 
 // A stored ("OrvexRaw") web stream body kept in memory, in
-// kFileStreamBlockSize-byte blocks made all at once on the first data. The
-// expected size is set right after construction; data past it is dropped
-// with a logged error but still counted, so such a stream fails its length
-// check.
+// kFileStreamBlockSize-byte blocks: the block array is made on the first
+// data, each block when bytes reach it. The expected size is set right after
+// construction; data past it is dropped with a logged error but still
+// counted, so such a stream fails its length check.
 class UncompressedFileStream : public FileStream
 {
 public:
@@ -35,6 +35,7 @@ public:
 
     UInt8** GetBlocks() const { return m_Blocks.Get(); }
     int GetBlockCount() const { return m_Blocks.GetCount(); }
+    int GetMadeBlockCount() const { return m_Blocks.GetMadeCount(); }
 
 protected:
     // Raises the processed size by count, saturating at the int range.

@@ -276,6 +276,13 @@ TEST_F(GameObjectTest, SetActiveRecursivelySetsEveryFlagBeforeTellingChildrenFir
     StandInComponent& grandChildRenderer = AddStandIn(grandChild, kClassIDMeshRenderer, "GrandChild");
     bool rootFlagWhenToldFirst = true;
     grandChildRenderer.onDeactivate = [&](StandInComponent&) { rootFlagWhenToldFirst = root.IsActive(); };
+    // The hook writes to this frame: it goes with the frame, before TearDown
+    // destroys (and so deactivates) the hierarchy again.
+    struct HookReset
+    {
+        StandInComponent& component;
+        ~HookReset() { component.onDeactivate = nullptr; }
+    } hookReset{grandChildRenderer};
     Journal().clear();
 
     root.SetActiveRecursively(false);

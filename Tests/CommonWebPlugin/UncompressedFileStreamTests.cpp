@@ -45,6 +45,35 @@ TEST_P(UncompressedFileStreamPieces, StoresTheBodyAcrossBlocks)
 INSTANTIATE_TEST_SUITE_P(Pieces, UncompressedFileStreamPieces,
                          testing::Values(size_t(1) << 30, size_t(102400), size_t(4093), size_t(131072)));
 
+// The stated size sizes the block array only; each block is made when the
+// bytes reach it, also across a block boundary inside one piece.
+TEST(UncompressedFileStream, BlocksAreMadeWhenBytesReachThem)
+{
+    const Bytes bytes(3 * size_t(kFileStreamBlockSize), 'b');
+    UncompressedFileStream stream;
+    stream.SetTotalSize(40 * kFileStreamBlockSize);
+    // (bytes fed, blocks made afterwards)
+    const std::vector<std::pair<int, int>> steps = {
+        {1, 1},
+        {kFileStreamBlockSize - 1, 1},
+        {1, 2},
+        {kFileStreamBlockSize + 10, 3},
+        {kFileStreamBlockSize - 11, 3},
+    };
+    int fed = 0;
+    for (const auto& [count, made] : steps)
+    {
+        stream.FeedData(bytes.data() + fed, count);
+        fed += count;
+        EXPECT_EQ(made, stream.GetMadeBlockCount()) << "after " << fed << " bytes";
+    }
+    EXPECT_EQ(41, stream.GetBlockCount());
+    EXPECT_EQ(fed, stream.GetProcessedSize());
+    for (int i = 3; i < stream.GetBlockCount(); ++i)
+        EXPECT_EQ(nullptr, stream.GetBlocks()[i]) << i;
+    EXPECT_EQ("", stream.GetErrorText());
+}
+
 TEST(UncompressedFileStream, DataPastTheTotalIsDroppedLoggedAndCounted)
 {
     const Bytes body = BuildBody(kFiles);

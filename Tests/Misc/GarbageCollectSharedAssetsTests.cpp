@@ -477,10 +477,12 @@ TEST_F(CollectorTest, ScriptBehavioursAreUnloadedWithTheHostsConsentOrRebuiltFro
     Object* accepted = Make(kClassIDMonoBehaviour);
     Object* refused = Make(kClassIDMonoBehaviour);
     m_Host.m_Refused.insert(refused->GetInstanceID());
+    // Read before the collection frees it.
+    const InstanceID acceptedID = accepted->GetInstanceID();
 
     Collect(true);
     EXPECT_EQ(m_Host.m_AskedToUnload.size(), 2U);
-    EXPECT_EQ(Object::LookupInstanceID(accepted->GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::LookupInstanceID(acceptedID), nullptr);
     EXPECT_EQ(Object::LookupInstanceID(refused->GetInstanceID()), refused);
 
     // Its managed instance was collected: a new one, and its fields read
@@ -560,9 +562,11 @@ TEST_F(CollectorTest, SweptBehaviourLeavesNoEntryInItsManager)
     manager.AddBehaviour(behaviour->m_Node, 0);
     manager.IntegrateLists();
     ASSERT_EQ(manager.GetBehaviourCount(), 1);
+    // Read before the collection frees it.
+    const InstanceID behaviourID = behaviour->GetInstanceID();
 
     Collect(false);
-    EXPECT_EQ(Object::LookupInstanceID(behaviour->GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::LookupInstanceID(behaviourID), nullptr);
     EXPECT_EQ(manager.GetBehaviourCount(), 0);
     manager.Update();
 }

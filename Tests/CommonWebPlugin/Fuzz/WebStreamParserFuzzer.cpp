@@ -13,9 +13,19 @@
 
 namespace
 {
-// Memory streams make all their blocks at once from the stated size; larger
-// claims only cost the fuzzer memory, not coverage.
-const uint32_t kMaxBodySize = 4u << 20;
+// A small LZMA input can decode to far more bytes, up to the stated size;
+// larger claims only cost the fuzzer memory, not coverage. Stored bodies
+// hold no more than the input, whatever they claim.
+const uint32_t kMaxDecodedSize = 4u << 20;
+
+// Blocks are made only when bytes reach them.
+template <class Stream> void CheckBlocksFollowTheBytes(const Stream& stream)
+{
+    const int processed = stream.GetProcessedSize();
+    const int reached = processed <= 0 ? 0 : int((int64_t(processed) + kFileStreamBlockSize - 1) / kFileStreamBlockSize);
+    if (stream.GetMadeBlockCount() > reached)
+        __builtin_trap();
+}
 
 void FeedInPieces(FileStream& stream, const uint8_t* bytes, size_t size, size_t piece)
 {
@@ -42,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         UncompressedFileStream stream;
         stream.SetTotalSize(int(size));
         FeedInPieces(stream, data, size, 4096);
+        CheckBlocksFollowTheBytes(stream);
         ReadEveryWay(stream, data, size);
     }
 
@@ -61,23 +72,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             const uint32_t claimed =
                 uint32_t(body[5]) | (uint32_t(body[6]) << 8) | (uint32_t(body[7]) << 16) | (uint32_t(body[8]) << 24);
-            if (claimed > kMaxBodySize)
+            if (claimed > kMaxDecodedSize)
                 return 0;
         }
         CompressedFileStreamMemory stream;
         FeedInPieces(stream, body, bodySize, std::max<size_t>(piece, 13));
         if (stream.GetProcessedSize() > stream.GetTotalSize() || stream.GetProcessedSize() < 0)
             __builtin_trap();
+        CheckBlocksFollowTheBytes(stream);
         ReadEveryWay(stream, body, bodySize);
     }
     else
     {
+        // As the web stream does: a size beyond the int range is unknown.
         const int64_t total = int64_t(header.completeFileSize) - int64_t(header.headerSize);
-        if (total > int64_t(kMaxBodySize))
-            return 0;
         UncompressedFileStream stream;
-        stream.SetTotalSize(int(total));
+        stream.SetTotalSize(total > INT32_MAX ? -1 : int(total));
         FeedInPieces(stream, body, bodySize, piece);
+        CheckBlocksFollowTheBytes(stream);
         ReadEveryWay(stream, body, bodySize);
     }
     return 0;
