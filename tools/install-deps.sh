@@ -14,6 +14,8 @@ PACKAGES=(
   liblzma-dev zlib1g-dev
   # the data builder reads its descriptions as JSON
   nlohmann-json3-dev
+  # the managed runtime that runs the scripts, and the C# compiler for its test fixtures
+  mono-runtime libmono-2.0-dev mono-mcs
 )
 
 missing=()

@@ -4,6 +4,7 @@
 // process, so every test runs its body in a child process of its own.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Tests/Support/FreshProcess.h"
 
 #include <functional>
 #include <string>
@@ -15,11 +16,7 @@ namespace Orvex
 class GameObject;
 }
 
-// Runs body in a fresh child process; the test fails when an assertion inside
-// body fails (the failures are shown with the child's output) or when the
-// child dies. With ORVEX_PLAYER_TEST_IN_PROCESS set in the environment the
-// body runs in the test process itself, for a debugger.
-void RunInFreshProcess(const std::function<void()>& body);
+
 
 // The default data folder the build makes, and the test data folder of one
 // case (Tests/Player/Data/<name>).
