@@ -1,4 +1,5 @@
 #include "Classes/AppController.h"
+#include "Classes/ScriptingStart.h"
 
 #include "Classes/PlayerOptions.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
@@ -82,6 +83,8 @@ bool ShellCreateGfxDevice(bool headless)
 // Start-up as the shell runs it; each failure prints the shell's line.
 bool ShellInitEngine(const std::string& dataFolder, const std::string& applicationFolder, bool headless)
 {
+    if (!ShellStartScriptingRuntime(dataFolder))
+        return false;
     if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))
     {
         PrintConsole("   engine intialization failed\n");

@@ -13,6 +13,8 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/exception.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
 #include <mono/metadata/object.h>
 
 namespace
@@ -62,25 +64,49 @@ bool IsAbsolute(const std::string& path)
     return (!path.empty() && path[0] == '/') || (path.size() >= 2 && path[1] == ':');
 }
 
-// Makes the exception of the class with the message; the class must exist.
-MonoException* MakeException(MonoImage* image, const char* nameSpace, const char* className, const std::string& message)
+// The exception class's constructor that takes the message; null when it has
+// none.
+MonoMethod* FindMessageConstructor(MonoClass* klass)
 {
-    // Text the runtime would refuse as a string still raises, with an empty
-    // message.
-    MonoString* probe = mono_string_new(mono_domain_get(), message.c_str());
-    return mono_exception_from_name_msg(image, nameSpace, className, probe != nullptr ? message.c_str() : "");
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        MonoMethodSignature* signature = mono_method_signature(method);
+        if (std::strcmp(mono_method_get_name(method), ".ctor") != 0 || mono_signature_get_param_count(signature) != 1)
+            continue;
+        void* parameters = nullptr;
+        if (mono_type_get_type(mono_signature_get_params(signature, &parameters)) == MONO_TYPE_STRING)
+            return method;
+    }
+    return nullptr;
+}
+
+// Constructs the exception through its (string message) constructor: the
+// runtime's by-name creation needs a parameterless one, which engine
+// exception classes need not have.
+MonoException* MakeException(MonoClass* klass, const std::string& message)
+{
+    MonoMethod* constructor = FindMessageConstructor(klass);
+    if (constructor == nullptr)
+        return nullptr;
+    MonoObject* exception = mono_object_new(mono_domain_get(), klass);
+    void* arguments[] = {CreateScriptingStringFromStdString(message)};
+    MonoObject* thrown = nullptr;
+    mono_runtime_invoke(constructor, exception, arguments, &thrown);
+    return thrown == nullptr ? reinterpret_cast<MonoException*>(exception) : nullptr;
 }
 
 void RaiseInImage(MonoImage* image, const char* nameSpace, const char* className, const std::string& message)
 {
-    if (image == nullptr || mono_class_from_name(image, nameSpace, className) == nullptr)
-    {
-        // An unknown class still raises, as the core library's base exception.
-        image = mono_get_corlib();
-        nameSpace = "System";
-        className = "Exception";
-    }
-    RaiseManagedException(MakeException(image, nameSpace, className, message));
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, nameSpace, className) : nullptr;
+    MonoException* exception = nullptr;
+    if (klass != nullptr && mono_class_is_subclass_of(klass, mono_get_exception_class(), 0))
+        exception = MakeException(klass, message);
+    // An unknown or unusable class still raises, as the core library's base
+    // exception.
+    if (exception == nullptr)
+        exception = MakeException(mono_get_exception_class(), message);
+    RaiseManagedException(exception);
 }
 } // namespace
 

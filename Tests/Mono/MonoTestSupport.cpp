@@ -24,6 +24,13 @@ namespace
 {
 std::mutex gLogMutex;
 std::vector<ScriptLogEntry> gLogEntries;
+std::vector<ListenedLogEntry> gListenedEntries;
+
+void ListenToEntry(const char* message, const char* strippedStackTrace, LogType type)
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gListenedEntries.push_back(ListenedLogEntry{message, strippedStackTrace, int(type)});
+}
 
 void RecordEntry(std::string& message, std::string& stripped, std::string& trace, int, std::string& file, int& line,
                  int mode, int instanceID)
@@ -134,12 +141,21 @@ ScriptLog::ScriptLog()
 {
     std::lock_guard<std::mutex> lock(gLogMutex);
     gLogEntries.clear();
+    gListenedEntries.clear();
     SetLogPreprocessCallback(&RecordEntry);
+    SetLogCallback(&ListenToEntry, true);
 }
 
 ScriptLog::~ScriptLog()
 {
     SetLogPreprocessCallback(nullptr);
+    SetLogCallback(nullptr, false);
+}
+
+std::vector<ListenedLogEntry> ScriptLog::Listened() const
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    return gListenedEntries;
 }
 
 std::vector<ScriptLogEntry> ScriptLog::Entries() const
@@ -151,7 +167,7 @@ std::vector<ScriptLogEntry> ScriptLog::Entries() const
 int ScriptLog::CountContaining(const std::string& text) const
 {
     int count = 0;
-    for (const ScriptLogEntry& entry : Entries())
+    for (const ListenedLogEntry& entry : Listened())
         count += entry.message.find(text) != std::string::npos ? 1 : 0;
     return count;
 }

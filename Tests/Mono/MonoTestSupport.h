@@ -43,14 +43,26 @@ struct ScriptLogEntry
     int instanceID;
 };
 
-// Records every log entry while it lives (the log preprocess callback).
+// An entry as the scripts' log callback sees it: every entry, also those
+// made with the log core directly (script exceptions).
+struct ListenedLogEntry
+{
+    std::string message;
+    std::string strippedStackTrace;
+    int type;
+};
+
+// Records every log entry while it lives: the entries made through LogMessage
+// (the log preprocess callback, with mode and context) and every entry the
+// log core delivers (the scripts' log callback).
 class ScriptLog
 {
 public:
     ScriptLog();
     ~ScriptLog();
     std::vector<ScriptLogEntry> Entries() const;
-    // Entries whose message contains the text.
+    std::vector<ListenedLogEntry> Listened() const;
+    // Entries (of every kind) whose message contains the text.
     int CountContaining(const std::string& text) const;
     // Error-type entries (errors and exceptions).
     int ErrorCount() const;

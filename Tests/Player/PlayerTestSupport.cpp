@@ -7,6 +7,7 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,21 @@ std::string MakeTemporaryFolder()
     return pattern;
 }
 
+bool StartScriptingRuntimeForData(const std::string& dataFolder)
+{
+    if (IsScriptingRuntimeStarted())
+        return true;
+    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
+    const std::string managed = dataFolder + "/Managed";
+    return StartScriptingRuntime({managed}, managed);
+}
+
 bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases)
 {
     // Lives for the rest of the process, like the shell's device.
     static GfxDeviceNull device;
+    if (!StartScriptingRuntimeForData(dataFolder))
+        return false;
     if (!PlayerInitEngineNoGraphics(dataFolder, MakeTemporaryFolder()))
         return false;
     if (betweenPhases)

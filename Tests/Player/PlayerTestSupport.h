@@ -25,7 +25,10 @@ std::string TestDataFolder(const std::string& name);
 // A new empty folder below the system's temporary folder.
 std::string MakeTemporaryFolder();
 
-// Both start-up phases on the data folder, the null device between them;
+// The managed runtime, as the shell starts it for the data folder (once per
+// process; true when it runs).
+bool StartScriptingRuntimeForData(const std::string& dataFolder);
+// The managed runtime, then both start-up phases on the data folder, the null device between them;
 // betweenPhases runs after the first phase succeeded.
 bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases = nullptr);
 // StartEngine and the first level.

@@ -89,6 +89,7 @@ TEST_P(StartUpFailureTest, PrintsItsTextAndAnswersFalse)
         {
             const std::string folder =
                 failure.dataCase[0] != '\0' ? TestDataFolder(failure.dataCase) : MakeTemporaryFolder();
+            ASSERT_TRUE(StartScriptingRuntimeForData(folder));
             testing::internal::CaptureStdout();
             const bool noGraphics = PlayerInitEngineNoGraphics(folder, MakeTemporaryFolder());
             const bool graphics = noGraphics && PlayerInitEngineGraphics();
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "PlayerInitEngineNoGraphics settings: Could not preload global game manager #11\n"},
                     StartUpFailure{"WrongGlobalManager", "WrongGlobalManager", false,
                                    "Initialize engine version: 1.6.0f1\n"
+                                   "Begin MonoManager ReloadAssembly\n"
                                    "PlayerInitEngineGraphics: Could not load global game manager #7\n\n"}),
     [](const testing::TestParamInfo<StartUpFailure>& info) { return std::string(info.param.name); });
 
@@ -116,6 +118,7 @@ TEST(PlayerStartUpTest, ADuplicatedGlobalManagerFailsTheGraphicsPhase)
     RunInFreshProcess(
         []
         {
+            ASSERT_TRUE(StartScriptingRuntimeForData(TestDataFolder("Minimal")));
             ASSERT_TRUE(PlayerInitEngineNoGraphics(TestDataFolder("Minimal"), MakeTemporaryFolder()));
             // The main data has no time manager: a default one is made, and
             // this one is a second.
@@ -124,6 +127,7 @@ TEST(PlayerStartUpTest, ADuplicatedGlobalManagerFailsTheGraphicsPhase)
             EXPECT_FALSE(PlayerInitEngineGraphics());
             const std::string printed = testing::internal::GetCapturedStdout();
             EXPECT_EQ(printed, "Initialize engine version: 1.6.0f1\n"
+                               "Begin MonoManager ReloadAssembly\n"
                                "PlayerInitEngineGraphics: PlayerLoadGlobalManagers:  Too many instances of "
                                "TimeManager\n\n");
         });

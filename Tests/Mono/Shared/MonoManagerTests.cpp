@@ -8,6 +8,7 @@
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
+#include <mono/metadata/object.h>
 
 namespace
 {
@@ -84,7 +85,10 @@ TEST(MonoManagerTest, LookupsOverAllAssembliesTakeTheLastAndOverImagesTheFirst)
     ASSERT_NE(last, nullptr);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(mono_class_get_image(first), manager.GetImage(0));
-    EXPECT_EQ(mono_class_get_image(last), manager.GetImage(2));
+    // The runtime lists the newest assembly first: the last of its list with
+    // the class is the engine assembly, loaded before the scripts.
+    EXPECT_EQ(mono_class_get_image(last), manager.GetImage(0));
+    EXPECT_EQ(FindClassInLoadedAssemblies("", "CallTarget"), ScriptClass("CallTarget"));
 
     EXPECT_EQ(manager.FindClassInAssembly("GameScripts.dll", "", "CallTarget"), ScriptClass("CallTarget"));
     EXPECT_EQ(manager.FindClassInAssembly("Skipped.dll", "", "CallTarget"), nullptr);

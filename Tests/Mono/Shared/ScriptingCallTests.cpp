@@ -94,9 +94,9 @@ TEST_P(CallMethodWithArgumentTest, MatchesWithoutConversionOrReportsTheMismatch)
                                                                        : StringResult(result);
     EXPECT_EQ(text, call.result);
     if (call.error == nullptr)
-        EXPECT_EQ(log.Entries().size(), 0U);
+        EXPECT_EQ(log.Listened().size(), 0U);
     else
-        EXPECT_EQ(log.CountContaining(call.error), 1) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+        EXPECT_EQ(log.CountContaining(call.error), 1) << (log.Listened().empty() ? "" : log.Listened()[0].message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
