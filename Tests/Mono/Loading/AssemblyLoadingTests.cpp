@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Mono/MonoTestSupport.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <mono/metadata/assembly.h>
 
@@ -195,17 +197,23 @@ TEST(AssemblyLoadingTest, ASecondAfterLoadIsReportedAndLoadsAgain)
         });
 }
 
-// Made and dropped in a frame of its own: the collector scans native stacks
-// conservatively.
-[[gnu::noinline]] void HoldOnlyFromAManagedStatic(Object* asset)
+// The wrappers are made on a thread of their own that then detaches: the
+// collector scans the native stacks of attached threads conservatively, so a
+// stale pointer on this thread's stack could keep a wrapper alive.
+bool MakeWrappersOnAnotherThread(Object* held, Object* dropped)
 {
-    void* arguments[] = {ScriptingObjectOf(asset)};
-    CallScript("HeldAssets", "Hold", arguments);
-}
-
-[[gnu::noinline]] void GiveAWrapper(Object* asset)
-{
-    ScriptingObjectOf(asset);
+    bool made = false;
+    std::thread(
+        [&]
+        {
+            AttachToScriptingDomain(GetScriptingRootDomain());
+            void* arguments[] = {ScriptingObjectOf(held)};
+            CallScript("HeldAssets", "Hold", arguments);
+            made = arguments[0] != nullptr && ScriptingObjectOf(dropped) != nullptr;
+            DetachFromScriptingDomain();
+        })
+        .join();
+    return made;
 }
 
 TEST(AssemblyLoadingTest, AnAssetHeldOnlyByManagedCodeSurvivesTheCollector)
@@ -220,8 +228,8 @@ TEST(AssemblyLoadingTest, AnAssetHeldOnlyByManagedCodeSurvivesTheCollector)
             Object* dropped = Object::Produce(kClassIDTextAsset, 0, kMemBaseObject, kCreateObjectDefault);
             const InstanceID heldID = held->GetInstanceID();
             const InstanceID droppedID = dropped->GetInstanceID();
-            HoldOnlyFromAManagedStatic(held);
-            GiveAWrapper(dropped);
+            // No wrapper pointer may reach this thread's stack.
+            ASSERT_TRUE(MakeWrappersOnAnotherThread(held, dropped));
             GarbageCollectSharedAssets(true);
             testing::internal::GetCapturedStdout();
             EXPECT_NE(Object::LookupInstanceID(heldID), nullptr);

@@ -1,6 +1,6 @@
 // The text asset keeps a text as it is exactly when it can become a managed
 // string; this table holds its acceptance against the runtime's own string
-// creation.
+// creation from a text with its length.
 #include "Runtime/Misc/TextAsset.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Mono/Shared/SharedRuntime.h"
@@ -32,6 +32,13 @@ TEST(TextAssetUTF8Test, TheAssetKeepsExactlyTheTextsTheRuntimeAccepts)
         {"CutShortFourByte", "end \xf0\x9f\x98"},
         {"LoneContinuation", "\x80"},
         {"AboveTheLastCodePoint", "\xf4\x90\x80\x80"},
+        {"OverlongFourByte", "\xf0\x80\x80\xaf"},
+        {"OverlongFiveByte", "\xf8\x80\x80\x80\xaf"},
+        {"UncheckedContinuation", "caf\xe9 au lait"},
+        {"LeadByteFE", "\xfe"},
+        {"EncodedNULThenInvalid", "a\xe0\x80\x80\xff"},
+        {"NULThenInvalid", std::string("a\0\xff", 3)},
+        {"NULThenValid", std::string("a\0b", 3)},
         {"Empty", ""},
     };
     for (const TextCase& text : cases)
@@ -39,7 +46,8 @@ TEST(TextAssetUTF8Test, TheAssetKeepsExactlyTheTextsTheRuntimeAccepts)
         ObjectHandle<TextAsset> asset = ProduceForTest<TextAsset>();
         asset->SetScript(text.bytes);
         const bool keptByAsset = std::string(asset->GetScript().data(), asset->GetScript().size()) == text.bytes;
-        const bool acceptedByRuntime = mono_string_new(mono_domain_get(), text.bytes.c_str()) != nullptr;
+        const bool acceptedByRuntime =
+            mono_string_new_len(mono_domain_get(), text.bytes.data(), unsigned(text.bytes.size())) != nullptr;
         EXPECT_EQ(keptByAsset, acceptedByRuntime) << text.name;
     }
 }
