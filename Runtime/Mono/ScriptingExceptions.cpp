@@ -7,6 +7,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -48,11 +50,12 @@ std::vector<FrameLocation> FindFrameLocations(const char* text)
             break;
         FrameLocation location;
         location.file = PathToForwardSlashes(std::string(at, size_t(colon - at)));
-        int line = 0;
+        // A number too large for a line is held at the largest one.
+        long long line = 0;
         const char* digit = colon + 1;
         for (; *digit >= '0' && *digit <= '9'; ++digit)
-            line = line * 10 + (*digit - '0');
-        location.line = line;
+            line = std::min<long long>(line * 10 + (*digit - '0'), INT_MAX);
+        location.line = int(line);
         locations.push_back(location);
         at = digit;
     }

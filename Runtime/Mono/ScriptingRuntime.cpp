@@ -4,9 +4,12 @@
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PrintConsole.h"
+
+#include <cstdlib>
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
@@ -79,11 +82,15 @@ bool StartScriptingRuntime(const std::vector<std::string>& searchPaths, const st
     if (gStarted || gRootDomain != nullptr)
         return false;
 
+    // A folder that does not exist is left out of the runtime's path: the
+    // runtime would print a warning of its own for it.
     std::string joined;
     for (size_t index = 0; index < searchPaths.size(); ++index)
     {
         PrintConsole("Mono path[%d] = '%s'\n", int(index), searchPaths[index].c_str());
-        if (index > 0)
+        if (!IsDirectoryCreated(searchPaths[index]))
+            continue;
+        if (!joined.empty())
             joined += ':';
         joined += searchPaths[index];
     }
@@ -92,8 +99,16 @@ bool StartScriptingRuntime(const std::vector<std::string>& searchPaths, const st
     // installed runtime: the search paths only extend where assemblies are
     // found, and the configuration folder is kept for the domain.
     (void)configurationFolder;
-    mono_set_assemblies_path(joined.empty() ? nullptr : joined.c_str());
+    if (!joined.empty())
+        mono_set_assemblies_path(joined.c_str());
     gPlatformAssemblyFolders = searchPaths;
+
+    // Threads attached to the runtime spend most of their time blocked in
+    // engine code (the loading thread waits for its integration while the
+    // main thread collects): the runtime's default hybrid suspension waits
+    // forever for such a thread, preemptive suspension stops it wherever it
+    // is. An explicit setting in the environment is kept.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
 
     // The default optimisations without float32: float arithmetic keeps
     // double intermediates and rounds at each store.

@@ -216,6 +216,16 @@ bool MakeWrappersOnAnotherThread(Object* held, Object* dropped)
     return made;
 }
 
+// The collection runs below a scrubbed stretch of stack, so no stale wrapper
+// pointer of earlier calls is found there.
+[[gnu::noinline]] void CollectBelowAScrubbedStack()
+{
+    volatile char scrub[64 * 1024];
+    for (size_t index = 0; index < sizeof(scrub); ++index)
+        scrub[index] = 0;
+    GarbageCollectSharedAssets(true);
+}
+
 TEST(AssemblyLoadingTest, AnAssetHeldOnlyByManagedCodeSurvivesTheCollector)
 {
     RunInFreshProcess(
@@ -230,7 +240,7 @@ TEST(AssemblyLoadingTest, AnAssetHeldOnlyByManagedCodeSurvivesTheCollector)
             const InstanceID droppedID = dropped->GetInstanceID();
             // No wrapper pointer may reach this thread's stack.
             ASSERT_TRUE(MakeWrappersOnAnotherThread(held, dropped));
-            GarbageCollectSharedAssets(true);
+            CollectBelowAScrubbedStack();
             testing::internal::GetCapturedStdout();
             EXPECT_NE(Object::LookupInstanceID(heldID), nullptr);
             EXPECT_EQ(Object::LookupInstanceID(droppedID), nullptr);
