@@ -7,7 +7,11 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerState.h"
+#include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -235,6 +239,46 @@ TEST(PlayerShutdownTest, CleanupLeavesNoObjectBehind)
             EXPECT_EQ(GetPreloadManagerIfExists(), nullptr);
             EXPECT_EQ(GetPersistentManager(), nullptr);
             EXPECT_TRUE(log.Entries().empty()) << log.Entries().front();
+        });
+}
+} // namespace
+
+namespace
+{
+TEST(PlayerScriptingTest, StartingTheEngineMeetsTheRuntimeAndCleanupShutsItDownLast)
+{
+    RunInFreshProcess(
+        []
+        {
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(StartEngine(TestDataFolder("Minimal")));
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_NE(printed.find("Mono path[0] = '" + TestDataFolder("Minimal") + "/Managed'\n"), std::string::npos);
+            // No manager in the data: an empty one, whose reload stops
+            // without an engine assembly and without an error.
+            EXPECT_NE(printed.find("Begin MonoManager ReloadAssembly\n"), std::string::npos);
+            EXPECT_EQ(printed.find("- Completed reload"), std::string::npos);
+            GameManager* mono = GetGameManagerIfExists(ManagerContext::kMonoManager);
+            ASSERT_NE(mono, nullptr);
+            EXPECT_EQ(mono->GetClassID(), kClassIDMonoManager);
+            EXPECT_NE(GetEngineSeams().collectManagedGarbage, nullptr);
+            EXPECT_NE(GetEngineSeams().attachThreadToScriptingDomain, nullptr);
+
+            // The runtime is shut down after the engine's clean-up: the
+            // engine's objects still had the host when they were destroyed.
+            static bool hostDuringEngineCleanup = false;
+            static PlayerLoopSeams::Step engineCleanup = GetPlayerLoopSeams().cleanupEngine;
+            GetPlayerLoopSeams().cleanupEngine = []
+            {
+                hostDuringEngineCleanup = GetScriptingHost() != nullptr;
+                RunPlayerLoopStep(engineCleanup);
+            };
+            testing::internal::CaptureStdout();
+            PlayerCleanup();
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(hostDuringEngineCleanup);
+            EXPECT_FALSE(IsScriptingRuntimeStarted());
+            EXPECT_EQ(GetScriptingHost(), nullptr);
         });
 }
 } // namespace

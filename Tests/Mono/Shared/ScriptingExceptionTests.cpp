@@ -99,6 +99,7 @@ TEST(ScriptingExceptionTest, FileAndLineComeFromTheFirstScriptFrame)
          false, project + "Assets/P.cs", 3},
         {"OnlyAbsoluteFrames", "A:B () (at /a/A.cs:1)\nC:D () (at /c/C.cs:2)\n", false, "/a/A.cs", 1},
         {"NoLocation", "Player:Update ()\n", false, "", -1},
+        {"LineTooLarge", "A:B () (at Assets/A.cs:99999999999999999999)\n", false, "Assets/A.cs", 2147483647},
     };
     for (const LocationCase& location : cases)
     {
