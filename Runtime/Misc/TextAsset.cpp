@@ -1,6 +1,5 @@
 #include "Runtime/Misc/TextAsset.h"
 
-
 namespace
 {
 // The highest byte kept from text that is not valid UTF-8.

@@ -127,8 +127,7 @@ void LogScriptingException(MonoObject* exception, int contextInstanceID, const c
         if (thrown != nullptr)
         {
             ErrorString("Couldn't extract exception string from exception (another exception of class '" +
-                        GetClassName(mono_object_get_class(thrown)) +
-                        "' was thrown while processing the stack trace)");
+                        GetClassName(mono_object_get_class(thrown)) + "' was thrown while processing the stack trace)");
             return;
         }
     }
@@ -229,9 +228,11 @@ std::string FormatRaiseMessage(const char* format, va_list arguments)
     if (start > 0)
     {
         const UInt8 lead = UInt8(buffer[start - 1]);
-        const size_t expected = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                                : (lead & 0xF8) == 0xF0 ? 4
-                                                                        : 1;
+        const size_t expected = lead < 0x80             ? 1
+                                : (lead & 0xE0) == 0xC0 ? 2
+                                : (lead & 0xF0) == 0xE0 ? 3
+                                : (lead & 0xF8) == 0xF0 ? 4
+                                                        : 1;
         if (start - 1 + expected > length)
             length = start - 1;
     }

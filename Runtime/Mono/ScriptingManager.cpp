@@ -128,18 +128,18 @@ template <class Matches> Object* ScriptingManager::FindScript(Matches matches)
 Object* ScriptingManager::FindScriptByClass(MonoClass* klass)
 {
     ScriptingHostInterface* host = GetScriptingHost();
-    return FindScript([&](Object* script)
-                      {
-                          return host != nullptr && klass != nullptr &&
-                                 host->GetScriptClass(script) == reinterpret_cast<ScriptingClassPtr>(klass);
-                      });
+    return FindScript(
+        [&](Object* script)
+        {
+            return host != nullptr && klass != nullptr &&
+                   host->GetScriptClass(script) == reinterpret_cast<ScriptingClassPtr>(klass);
+        });
 }
 
 Object* ScriptingManager::FindScriptByClassName(const std::string& className)
 {
     ScriptingHostInterface* host = GetScriptingHost();
-    return FindScript([&](Object* script)
-                      { return host != nullptr && host->GetScriptClassName(script) == className; });
+    return FindScript([&](Object* script) { return host != nullptr && host->GetScriptClassName(script) == className; });
 }
 
 MonoClass* const* GetClassIDToScriptClassTable()

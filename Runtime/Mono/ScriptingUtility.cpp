@@ -120,7 +120,8 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
 {
     if (method == nullptr)
     {
-        ErrorStringObject("Failed to call function because it was null", context != nullptr ? context->GetInstanceID() : 0);
+        ErrorStringObject("Failed to call function because it was null",
+                          context != nullptr ? context->GetInstanceID() : 0);
         return nullptr;
     }
     const char* name = mono_method_get_name(method);
@@ -167,8 +168,9 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
             return nullptr;
         }
         MonoObject* receiver =
-            isStatic ? reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)))
-                     : instance;
+            isStatic
+                ? reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)))
+                : instance;
         void* arguments[] = {receiver, CreateScriptingString(name), argument};
         return Invoke(dispatch, nullptr, arguments, contextInstanceID);
     }
@@ -240,8 +242,9 @@ MonoObject* CallStaticMethodByClassName(const char* className, const char* metho
 
 MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic)
 {
-    return FindMethodInHierarchy(klass, [&](MonoMethod* method)
-                                 { return IsStaticMethod(method) == isStatic && std::strcmp(mono_method_get_name(method), name) == 0; });
+    return FindMethodInHierarchy(
+        klass, [&](MonoMethod* method)
+        { return IsStaticMethod(method) == isStatic && std::strcmp(mono_method_get_name(method), name) == 0; });
 }
 
 MonoMethod* FindMethodBySuffix(MonoClass* klass, const char* suffix)
@@ -261,7 +264,8 @@ MonoMethod* FindMethodBySuffix(MonoClass* klass, const char* suffix)
 
 MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name)
 {
-    return FindMethodInHierarchy(klass, [&](MonoMethod* method)
+    return FindMethodInHierarchy(klass,
+                                 [&](MonoMethod* method)
                                  {
                                      return !IsStaticMethod(method) && ParameterCount(method) == 0 &&
                                             std::strcmp(mono_method_get_name(method), name) == 0;

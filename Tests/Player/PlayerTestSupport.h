@@ -16,8 +16,6 @@ namespace Orvex
 class GameObject;
 }
 
-
-
 // The default data folder the build makes, and the test data folder of one
 // case (Tests/Player/Data/<name>).
 std::string DefaultDataFolder();

@@ -47,4 +47,3 @@ void RunInFreshProcess(const std::function<void()>& body)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunAndExit(body), testing::ExitedWithCode(0), "");
 }
-

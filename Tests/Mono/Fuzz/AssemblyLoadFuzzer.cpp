@@ -41,8 +41,7 @@ bool SetUp()
     // The loader's console lines for every input would drown the fuzzer's.
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         return false;
-    gManager =
-        static_cast<MonoManager*>(Object::Produce(kClassIDMonoManager, 0, kMemBaseObject, kCreateObjectDefault));
+    gManager = static_cast<MonoManager*>(Object::Produce(kClassIDMonoManager, 0, kMemBaseObject, kCreateObjectDefault));
     return gManager != nullptr;
 }
 } // namespace

@@ -85,8 +85,8 @@ TEST(AssemblyLoadingTest, AnAbsentLaterAssemblyIsNotInTheLoadSetAndLogsNothing)
         []
         {
             ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
-            const std::string data = MakeDataFolder({{"OrvexEngine.dll", Built("OrvexEngine.dll")},
-                                                     {"GameScripts.dll", Built("GameScripts.dll")}});
+            const std::string data = MakeDataFolder(
+                {{"OrvexEngine.dll", Built("OrvexEngine.dll")}, {"GameScripts.dll", Built("GameScripts.dll")}});
             ScriptLog log;
             testing::internal::CaptureStdout();
             MonoManager* manager =
@@ -104,8 +104,8 @@ TEST(AssemblyLoadingTest, AnInvalidLaterAssemblyIsReportedAndTheRestLoads)
         []
         {
             ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
-            const std::string data = MakeDataFolder({{"OrvexEngine.dll", Built("OrvexEngine.dll")},
-                                                     {"GameScripts.dll", Built("GameScripts.dll")}});
+            const std::string data = MakeDataFolder(
+                {{"OrvexEngine.dll", Built("OrvexEngine.dll")}, {"GameScripts.dll", Built("GameScripts.dll")}});
             std::ofstream(data + "/Managed/Broken.dll") << "not an assembly";
             SetCurrentDirectory(data);
             MonoManager* manager = static_cast<MonoManager*>(
@@ -157,8 +157,7 @@ TEST(AssemblyLoadingTest, AMissingRequiredClassIsNamedOnceAndTheRestIsFilled)
         []
         {
             ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
-            const std::string data =
-                MakeDataFolder({{"OrvexEngine.dll", MonoTestNoWaitFolder() + "/OrvexEngine.dll"}});
+            const std::string data = MakeDataFolder({{"OrvexEngine.dll", MonoTestNoWaitFolder() + "/OrvexEngine.dll"}});
             ScriptLog log;
             testing::internal::CaptureStdout();
             MonoManager* manager = MakeLoadedMonoManager(data, {"OrvexEngine.dll"});

@@ -130,8 +130,7 @@ TEST(MonoManagerTest, CreateInstanceRunsNoConstructorAndBoundHandlesRunIt)
     MonoObject* made = manager.CreateInstance(probe);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(mono_object_get_class(made), probe);
-    EXPECT_EQ(*static_cast<int*>(static_cast<void*>(reinterpret_cast<char*>(made) + FindFieldOffset(probe, "set"))),
-              0);
+    EXPECT_EQ(*static_cast<int*>(static_cast<void*>(reinterpret_cast<char*>(made) + FindFieldOffset(probe, "set"))), 0);
 
     int native = 0;
     MonoClass* idList = manager.GetCommonClasses().GetClass(kScriptingIDList);

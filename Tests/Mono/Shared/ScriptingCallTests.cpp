@@ -217,7 +217,8 @@ TEST(ScriptingCallTest, DefaultConstructorOfTheObjectsOwnClassOnly)
     MonoObject* other = mono_object_new(mono_domain_get(), argumentOnly);
     MonoClassField* baseRuns = mono_class_get_field_from_name(ScriptClass("ConstructorBase"), "BaseRuns");
     int before = 0;
-    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), ScriptClass("ConstructorBase")), baseRuns, &before);
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), ScriptClass("ConstructorBase")), baseRuns,
+                                &before);
     RunDefaultConstructor(other, &exception);
     int after = 0;
     mono_field_static_get_value(mono_class_vtable(mono_domain_get(), ScriptClass("ConstructorBase")), baseRuns, &after);

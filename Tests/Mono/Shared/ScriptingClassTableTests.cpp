@@ -17,12 +17,24 @@ TEST(ScriptingClassTableTest, TheSharedLoadFillsEveryEntryTheStandInHasWithoutMe
     const ScriptingClassTable& table = GetScriptingClassTable();
     // Absent from the stand-in and optional: networking, terrain, WWW,
     // collisions, cached files.
-    const int absent[] = {kScriptingWWW,         kScriptingReserved36,     kScriptingCollision,
-                          kScriptingContactPoint, kScriptingControllerColliderHit, kScriptingRPC,
-                          kScriptingHostData,     kScriptingBitStream,      kScriptingNetworkPlayer,
-                          kScriptingNetworkViewID, kScriptingNetworkMessageInfo, kScriptingCullAllTerrains,
-                          kScriptingCullAllTerrainsShadowCaster, kScriptingDetailPrototype, kScriptingTreePrototype,
-                          kScriptingTreeInstance, kScriptingSplatPrototype, kScriptingCachedFile};
+    const int absent[] = {kScriptingWWW,
+                          kScriptingReserved36,
+                          kScriptingCollision,
+                          kScriptingContactPoint,
+                          kScriptingControllerColliderHit,
+                          kScriptingRPC,
+                          kScriptingHostData,
+                          kScriptingBitStream,
+                          kScriptingNetworkPlayer,
+                          kScriptingNetworkViewID,
+                          kScriptingNetworkMessageInfo,
+                          kScriptingCullAllTerrains,
+                          kScriptingCullAllTerrainsShadowCaster,
+                          kScriptingDetailPrototype,
+                          kScriptingTreePrototype,
+                          kScriptingTreeInstance,
+                          kScriptingSplatPrototype,
+                          kScriptingCachedFile};
     for (int index = 0; index < kScriptingClassTableSize; ++index)
     {
         const bool expectedAbsent = std::find(std::begin(absent), std::end(absent), index) != std::end(absent);

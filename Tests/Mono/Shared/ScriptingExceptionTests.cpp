@@ -35,9 +35,9 @@ TEST(ScriptingExceptionTest, AnExceptionBecomesOneEntryWithTheScriptsFileAndLine
     EXPECT_EQ(LogTypeFromMode(0x20104), kLogTypeException);
     EXPECT_NE(entries[0].strippedStackTrace.find("Thrower:Throw ()"), std::string::npos)
         << entries[0].strippedStackTrace;
-    EXPECT_NE(console.find("(Filename: " + MonoTestScriptsSource() + " Line: " + std::to_string(MonoTestThrowLine()) +
-                           ")"),
-              std::string::npos)
+    EXPECT_NE(
+        console.find("(Filename: " + MonoTestScriptsSource() + " Line: " + std::to_string(MonoTestThrowLine()) + ")"),
+        std::string::npos)
         << console;
 }
 
@@ -95,8 +95,8 @@ TEST(ScriptingExceptionTest, FileAndLineComeFromTheFirstScriptFrame)
         {"AbsoluteOutsideThenRelative",
          "Engine:Call () (at /build/engine/Engine.cs:10)\nPlayer:Update () (at Assets/Player.cs:7)\n", true,
          "Assets/Player.cs", 7},
-        {"InsideTheProject", "Player:Update () (at " + project + "Assets/P.cs:3)\nX:Y () (at Assets/Q.cs:4)\n",
-         false, project + "Assets/P.cs", 3},
+        {"InsideTheProject", "Player:Update () (at " + project + "Assets/P.cs:3)\nX:Y () (at Assets/Q.cs:4)\n", false,
+         project + "Assets/P.cs", 3},
         {"OnlyAbsoluteFrames", "A:B () (at /a/A.cs:1)\nC:D () (at /c/C.cs:2)\n", false, "/a/A.cs", 1},
         {"NoLocation", "Player:Update ()\n", false, "", -1},
         {"LineTooLarge", "A:B () (at Assets/A.cs:99999999999999999999)\n", false, "Assets/A.cs", 2147483647},

@@ -103,7 +103,8 @@ TEST(ScriptingObjectWrapperTest, ADestroyedObjectsWrapperEqualsNull)
     // carrying its instance ID.
     MonoObject* twin = NewScriptingWrapperForClassID(kClassIDTextAsset);
     std::memcpy(reinterpret_cast<char*>(twin) + FindFieldOffset(mono_object_get_class(twin), kScriptingInstanceIDField),
-                reinterpret_cast<char*>(wrapper) + FindFieldOffset(mono_object_get_class(wrapper), kScriptingInstanceIDField),
+                reinterpret_cast<char*>(wrapper) +
+                    FindFieldOffset(mono_object_get_class(wrapper), kScriptingInstanceIDField),
                 sizeof(SInt32));
 
     EXPECT_TRUE(CompareBaseObjects(wrapper, twin));

@@ -30,9 +30,9 @@ TEST(ScriptingStringTest, ManagedStringsBecomeUTF8OnBothPaths)
     };
     for (const ToUTF8Case& conversion : cases)
     {
-        MonoString* string = mono_string_new_utf16(mono_domain_get(),
-                                                   reinterpret_cast<const mono_unichar2*>(conversion.units.data()),
-                                                   int32_t(conversion.units.size()));
+        MonoString* string =
+            mono_string_new_utf16(mono_domain_get(), reinterpret_cast<const mono_unichar2*>(conversion.units.data()),
+                                  int32_t(conversion.units.size()));
         EXPECT_EQ(MonoStringToUTF8(string), conversion.utf8) << conversion.name;
     }
     EXPECT_EQ(MonoStringToUTF8(nullptr), "");

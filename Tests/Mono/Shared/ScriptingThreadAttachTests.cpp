@@ -34,10 +34,13 @@ TEST(ScriptingThreadAttachTest, AFifthThreadGetsNullWhileFourHoldTheTable)
     attached.arrive_and_wait();
     void* fifth = reinterpret_cast<void*>(1);
     bool fifthDetached = true;
-    std::thread([&] {
-        fifth = AttachToScriptingDomain(domain);
-        fifthDetached = DetachFromScriptingDomain();
-    }).join();
+    std::thread(
+        [&]
+        {
+            fifth = AttachToScriptingDomain(domain);
+            fifthDetached = DetachFromScriptingDomain();
+        })
+        .join();
     release.arrive_and_wait();
     for (std::thread& holder : holders)
         holder.join();
@@ -47,10 +50,13 @@ TEST(ScriptingThreadAttachTest, AFifthThreadGetsNullWhileFourHoldTheTable)
 
     // The table is free again.
     void* later = nullptr;
-    std::thread([&] {
-        later = AttachToScriptingDomain(domain);
-        DetachFromScriptingDomain();
-    }).join();
+    std::thread(
+        [&]
+        {
+            later = AttachToScriptingDomain(domain);
+            DetachFromScriptingDomain();
+        })
+        .join();
     EXPECT_NE(later, nullptr);
 }
 
@@ -59,18 +65,21 @@ TEST(ScriptingThreadAttachTest, NestedAttachesDetachOnTheLastDetach)
     MonoDomain* domain = GetScriptingRootDomain();
     std::vector<int> counts;
     std::string managedResult;
-    std::thread([&] {
-        AttachToScriptingDomain(domain);
-        AttachToScriptingDomain(domain);
-        counts.push_back(GetScriptingAttachCount());
-        DetachFromScriptingDomain();
-        counts.push_back(GetScriptingAttachCount());
-        // Still attached: managed code runs.
-        managedResult = MonoStringToUTF8(CreateScriptingString("still attached"));
-        DetachFromScriptingDomain();
-        counts.push_back(GetScriptingAttachCount());
-        counts.push_back(DetachFromScriptingDomain() ? 1 : 0);
-    }).join();
+    std::thread(
+        [&]
+        {
+            AttachToScriptingDomain(domain);
+            AttachToScriptingDomain(domain);
+            counts.push_back(GetScriptingAttachCount());
+            DetachFromScriptingDomain();
+            counts.push_back(GetScriptingAttachCount());
+            // Still attached: managed code runs.
+            managedResult = MonoStringToUTF8(CreateScriptingString("still attached"));
+            DetachFromScriptingDomain();
+            counts.push_back(GetScriptingAttachCount());
+            counts.push_back(DetachFromScriptingDomain() ? 1 : 0);
+        })
+        .join();
     EXPECT_EQ(counts, (std::vector<int>{2, 1, 0, 0}));
     EXPECT_EQ(managedResult, "still attached");
 }
@@ -81,26 +90,30 @@ TEST(ScriptingThreadAttachTest, AThreadAfterAFreeEntryKeepsOneEntry)
 {
     MonoDomain* domain = GetScriptingRootDomain();
     std::barrier step(2);
-    std::thread first([&] {
-        AttachToScriptingDomain(domain);
-        step.arrive_and_wait(); // first holds entry 0
-        step.arrive_and_wait(); // second holds entry 1
-        DetachFromScriptingDomain();
-        step.arrive_and_wait(); // entry 0 is free
-    });
+    std::thread first(
+        [&]
+        {
+            AttachToScriptingDomain(domain);
+            step.arrive_and_wait(); // first holds entry 0
+            step.arrive_and_wait(); // second holds entry 1
+            DetachFromScriptingDomain();
+            step.arrive_and_wait(); // entry 0 is free
+        });
     std::vector<int> counts;
-    std::thread second([&] {
-        step.arrive_and_wait();
-        AttachToScriptingDomain(domain);
-        step.arrive_and_wait();
-        step.arrive_and_wait();
-        AttachToScriptingDomain(domain);
-        counts.push_back(GetScriptingAttachCount());
-        DetachFromScriptingDomain();
-        counts.push_back(GetScriptingAttachCount());
-        DetachFromScriptingDomain();
-        counts.push_back(GetScriptingAttachCount());
-    });
+    std::thread second(
+        [&]
+        {
+            step.arrive_and_wait();
+            AttachToScriptingDomain(domain);
+            step.arrive_and_wait();
+            step.arrive_and_wait();
+            AttachToScriptingDomain(domain);
+            counts.push_back(GetScriptingAttachCount());
+            DetachFromScriptingDomain();
+            counts.push_back(GetScriptingAttachCount());
+            DetachFromScriptingDomain();
+            counts.push_back(GetScriptingAttachCount());
+        });
     first.join();
     second.join();
     EXPECT_EQ(counts, (std::vector<int>{2, 1, 0}));
