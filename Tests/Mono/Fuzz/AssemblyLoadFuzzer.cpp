@@ -1,6 +1,8 @@
 // Feeds bytes as the engine assembly of a data folder: read from its file,
 // opened from memory with a copy, loaded, then the class-ID table and the
-// common classes table are built over it.
+// common classes table are built over it. The loader prints a line per input
+// and the runtime its own failures to standard output: long runs close it
+// (-close_fd_mask=1), replays keep it to show where the runtime stopped.
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -38,9 +40,6 @@ bool SetUp()
     if (!StartScriptingRuntime({gDataFolder + "/Managed"}, gDataFolder + "/Managed"))
         return false;
     SetCurrentDirectory(gDataFolder);
-    // The loader's console lines for every input would drown the fuzzer's.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return false;
     gManager = static_cast<MonoManager*>(Object::Produce(kClassIDMonoManager, 0, kMemBaseObject, kCreateObjectDefault));
     return gManager != nullptr;
 }
