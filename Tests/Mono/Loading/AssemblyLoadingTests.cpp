@@ -196,10 +196,10 @@ TEST(AssemblyLoadingTest, ASecondAfterLoadIsReportedAndLoadsAgain)
         });
 }
 
-// The wrappers are made on a thread of their own that then detaches: the
-// collector scans the native stacks of attached threads conservatively, so a
-// stale pointer on this thread's stack could keep a wrapper alive.
-bool MakeWrappersOnAnotherThread(Object* held, Object* dropped)
+// The wrappers are made on a thread of their own that then detaches, and the
+// collection runs below a scrubbed stretch of stack: the collector scans the
+// native stacks of attached threads conservatively.
+bool MakeWrappersOnAnotherThread(Object* held, const std::vector<Object*>& dropped)
 {
     bool made = false;
     std::thread(
@@ -208,15 +208,15 @@ bool MakeWrappersOnAnotherThread(Object* held, Object* dropped)
             AttachToScriptingDomain(GetScriptingRootDomain());
             void* arguments[] = {ScriptingObjectOf(held)};
             CallScript("HeldAssets", "Hold", arguments);
-            made = arguments[0] != nullptr && ScriptingObjectOf(dropped) != nullptr;
+            made = arguments[0] != nullptr;
+            for (Object* asset : dropped)
+                made = made && ScriptingObjectOf(asset) != nullptr;
             DetachFromScriptingDomain();
         })
         .join();
     return made;
 }
 
-// The collection runs below a scrubbed stretch of stack, so no stale wrapper
-// pointer of earlier calls is found there.
 [[gnu::noinline]] void CollectBelowAScrubbedStack()
 {
     volatile char scrub[64 * 1024];
@@ -234,15 +234,26 @@ TEST(AssemblyLoadingTest, AnAssetHeldOnlyByManagedCodeSurvivesTheCollector)
             testing::internal::CaptureStdout();
             MakeLoadedMonoManager(MonoTestDataFolder(), DefaultTestAssemblyNames());
             Object* held = Object::Produce(kClassIDTextAsset, 0, kMemBaseObject, kCreateObjectDefault);
-            Object* dropped = Object::Produce(kClassIDTextAsset, 0, kMemBaseObject, kCreateObjectDefault);
             const InstanceID heldID = held->GetInstanceID();
-            const InstanceID droppedID = dropped->GetInstanceID();
-            // No wrapper pointer may reach this thread's stack.
+            std::vector<Object*> dropped;
+            std::vector<InstanceID> droppedIDs;
+            for (int index = 0; index < 16; ++index)
+            {
+                dropped.push_back(Object::Produce(kClassIDTextAsset, 0, kMemBaseObject, kCreateObjectDefault));
+                droppedIDs.push_back(dropped.back()->GetInstanceID());
+            }
             ASSERT_TRUE(MakeWrappersOnAnotherThread(held, dropped));
+            dropped.clear();
             CollectBelowAScrubbedStack();
             testing::internal::GetCapturedStdout();
             EXPECT_NE(Object::LookupInstanceID(heldID), nullptr);
-            EXPECT_EQ(Object::LookupInstanceID(droppedID), nullptr);
+            // The collector itself reads each wrapper while it weakens the
+            // engine's handles, so a stale copy on its own stack may keep one
+            // or two alive (conservative scanning); the others go.
+            int unloaded = 0;
+            for (InstanceID instanceID : droppedIDs)
+                unloaded += Object::LookupInstanceID(instanceID) == nullptr ? 1 : 0;
+            EXPECT_GE(unloaded, int(droppedIDs.size()) - 2);
         });
 }
 
