@@ -16,6 +16,8 @@ PACKAGES=(
   nlohmann-json3-dev
   # image codecs
   libpng-dev libjpeg62-turbo-dev
+  # the managed runtime that runs the scripts, and the C# compiler for its test fixtures
+  mono-runtime libmono-2.0-dev mono-mcs
 )
 
 missing=()

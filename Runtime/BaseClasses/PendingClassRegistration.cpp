@@ -50,7 +50,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDAnimation, kClassIDBehaviour, "Animation", false},
     {kClassIDMonoBehaviour, kClassIDBehaviour, "MonoBehaviour", false},
     {kClassIDMonoScript, kClassIDTextAsset, "MonoScript", false},
-    {kClassIDMonoManager, kClassIDGlobalGameManager, "MonoManager", false},
     {kClassIDLineRenderer, kClassIDRenderer, "LineRenderer", false},
     {kClassIDFlareLayer, kClassIDBehaviour, "FlareLayer", false},
     {kClassIDNavMeshLayers, kClassIDGlobalGameManager, "NavMeshLayers", false},

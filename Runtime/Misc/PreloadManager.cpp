@@ -356,6 +356,15 @@ void PreloadManager::Stop()
     m_ScriptingDomain.store(nullptr);
 }
 
+void PreloadManager::StopThreadUntilNextOperation()
+{
+    WaitForAllAsyncOperationsToComplete();
+    // The queue is empty: the thread idles, sees the quit signal and ends
+    // (detaching from the scripting runtime); Run starts it afresh.
+    m_Thread.WaitForExit(true);
+    CompleteFinishedOperations();
+}
+
 // Process-wide instance -------------------------------------------------------
 
 PreloadManager& GetPreloadManager()
@@ -383,4 +392,10 @@ void StopPreloadManagerIfExists()
 {
     if (gPreloadManager != nullptr)
         gPreloadManager->Stop();
+}
+
+void StopPreloadThreadIfExists()
+{
+    if (gPreloadManager != nullptr)
+        gPreloadManager->StopThreadUntilNextOperation();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
+#include "Runtime/Mono/MonoRegistration.h"
 
 void RegisterAllClasses()
 {
@@ -17,5 +18,6 @@ void RegisterAllClasses()
     RegisterMiscClasses();
     RegisterInputClasses();
     RegisterGameCodeClasses();
+    RegisterMonoClasses();
     RegisterPendingClasses();
 }

@@ -4,6 +4,7 @@
 // process, so every test runs its body in a child process of its own.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Tests/Support/FreshProcess.h"
 
 #include <functional>
 #include <string>
@@ -15,12 +16,6 @@ namespace Orvex
 class GameObject;
 }
 
-// Runs body in a fresh child process; the test fails when an assertion inside
-// body fails (the failures are shown with the child's output) or when the
-// child dies. With ORVEX_PLAYER_TEST_IN_PROCESS set in the environment the
-// body runs in the test process itself, for a debugger.
-void RunInFreshProcess(const std::function<void()>& body);
-
 // The default data folder the build makes, and the test data folder of one
 // case (Tests/Player/Data/<name>).
 std::string DefaultDataFolder();
@@ -28,7 +23,10 @@ std::string TestDataFolder(const std::string& name);
 // A new empty folder below the system's temporary folder.
 std::string MakeTemporaryFolder();
 
-// Both start-up phases on the data folder, the null device between them;
+// The managed runtime, as the shell starts it for the data folder (once per
+// process; true when it runs).
+bool StartScriptingRuntimeForData(const std::string& dataFolder);
+// The managed runtime, then both start-up phases on the data folder, the null device between them;
 // betweenPhases runs after the first phase succeeded.
 bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases = nullptr);
 // StartEngine and the first level.

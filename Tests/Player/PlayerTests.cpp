@@ -7,7 +7,11 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerState.h"
+#include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -89,6 +93,7 @@ TEST_P(StartUpFailureTest, PrintsItsTextAndAnswersFalse)
         {
             const std::string folder =
                 failure.dataCase[0] != '\0' ? TestDataFolder(failure.dataCase) : MakeTemporaryFolder();
+            ASSERT_TRUE(StartScriptingRuntimeForData(folder));
             testing::internal::CaptureStdout();
             const bool noGraphics = PlayerInitEngineNoGraphics(folder, MakeTemporaryFolder());
             const bool graphics = noGraphics && PlayerInitEngineGraphics();
@@ -108,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "PlayerInitEngineNoGraphics settings: Could not preload global game manager #11\n"},
                     StartUpFailure{"WrongGlobalManager", "WrongGlobalManager", false,
                                    "Initialize engine version: 1.6.0f1\n"
+                                   "Begin MonoManager ReloadAssembly\n"
                                    "PlayerInitEngineGraphics: Could not load global game manager #7\n\n"}),
     [](const testing::TestParamInfo<StartUpFailure>& info) { return std::string(info.param.name); });
 
@@ -116,6 +122,7 @@ TEST(PlayerStartUpTest, ADuplicatedGlobalManagerFailsTheGraphicsPhase)
     RunInFreshProcess(
         []
         {
+            ASSERT_TRUE(StartScriptingRuntimeForData(TestDataFolder("Minimal")));
             ASSERT_TRUE(PlayerInitEngineNoGraphics(TestDataFolder("Minimal"), MakeTemporaryFolder()));
             // The main data has no time manager: a default one is made, and
             // this one is a second.
@@ -124,6 +131,7 @@ TEST(PlayerStartUpTest, ADuplicatedGlobalManagerFailsTheGraphicsPhase)
             EXPECT_FALSE(PlayerInitEngineGraphics());
             const std::string printed = testing::internal::GetCapturedStdout();
             EXPECT_EQ(printed, "Initialize engine version: 1.6.0f1\n"
+                               "Begin MonoManager ReloadAssembly\n"
                                "PlayerInitEngineGraphics: PlayerLoadGlobalManagers:  Too many instances of "
                                "TimeManager\n\n");
         });
@@ -231,6 +239,46 @@ TEST(PlayerShutdownTest, CleanupLeavesNoObjectBehind)
             EXPECT_EQ(GetPreloadManagerIfExists(), nullptr);
             EXPECT_EQ(GetPersistentManager(), nullptr);
             EXPECT_TRUE(log.Entries().empty()) << log.Entries().front();
+        });
+}
+} // namespace
+
+namespace
+{
+TEST(PlayerScriptingTest, StartingTheEngineMeetsTheRuntimeAndCleanupShutsItDownLast)
+{
+    RunInFreshProcess(
+        []
+        {
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(StartEngine(TestDataFolder("Minimal")));
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_NE(printed.find("Mono path[0] = '" + TestDataFolder("Minimal") + "/Managed'\n"), std::string::npos);
+            // No manager in the data: an empty one, whose reload stops
+            // without an engine assembly and without an error.
+            EXPECT_NE(printed.find("Begin MonoManager ReloadAssembly\n"), std::string::npos);
+            EXPECT_EQ(printed.find("- Completed reload"), std::string::npos);
+            GameManager* mono = GetGameManagerIfExists(ManagerContext::kMonoManager);
+            ASSERT_NE(mono, nullptr);
+            EXPECT_EQ(mono->GetClassID(), kClassIDMonoManager);
+            EXPECT_NE(GetEngineSeams().collectManagedGarbage, nullptr);
+            EXPECT_NE(GetEngineSeams().attachThreadToScriptingDomain, nullptr);
+
+            // The runtime is shut down after the engine's clean-up: the
+            // engine's objects still had the host when they were destroyed.
+            static bool hostDuringEngineCleanup = false;
+            static PlayerLoopSeams::Step engineCleanup = GetPlayerLoopSeams().cleanupEngine;
+            GetPlayerLoopSeams().cleanupEngine = []
+            {
+                hostDuringEngineCleanup = GetScriptingHost() != nullptr;
+                RunPlayerLoopStep(engineCleanup);
+            };
+            testing::internal::CaptureStdout();
+            PlayerCleanup();
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(hostDuringEngineCleanup);
+            EXPECT_FALSE(IsScriptingRuntimeStarted());
+            EXPECT_EQ(GetScriptingHost(), nullptr);
         });
 }
 } // namespace
