@@ -151,7 +151,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::freopen("/dev/null", "w", stdout);
     gDataFolder = MakeTemporaryFolder();
     std::error_code error;
-    std::filesystem::copy(DefaultDataFolder(), gDataFolder, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy(DefaultDataFolder(), gDataFolder,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
     std::filesystem::copy_file(DefaultDataFolder() + "/" + kLevelFile, gDataFolder + "/" + kDefaultLevelCopy, error);
     if (gDataFolder.empty() || error || !StartEngine(gDataFolder))
     {
