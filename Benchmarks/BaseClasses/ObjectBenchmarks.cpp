@@ -59,6 +59,15 @@ template <class T, ClassID ClassIDOfT> struct LiveObjects
 using LiveObjectsOfObject = LiveObjects<Object, kClassIDEditorExtension>;
 using LiveTransforms = LiveObjects<Transform, kClassIDTransform>;
 
+// The sum of the IDs read through every entry of the list.
+template <class List> InstanceID SumOfIDs(const List& list)
+{
+    InstanceID sum = 0;
+    for (const auto& entry : list)
+        sum += entry->GetInstanceID();
+    return sum;
+}
+
 // Dereferences of 100 000 live objects, each reading the object's ID: the
 // plain pointer is the baseline of the two reference kinds.
 template <class Live> void BM_PlainPointerDereference(benchmark::State& state)
@@ -66,10 +75,7 @@ template <class Live> void BM_PlainPointerDereference(benchmark::State& state)
     Live live;
     for (auto _ : state)
     {
-        InstanceID sum = 0;
-        for (const auto* object : live.pointers)
-            sum += object->GetInstanceID();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumOfIDs(live.pointers));
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
@@ -81,10 +87,7 @@ template <class Live> void BM_PPtrDereference(benchmark::State& state)
     Live live;
     for (auto _ : state)
     {
-        InstanceID sum = 0;
-        for (const auto& reference : live.references)
-            sum += reference->GetInstanceID();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumOfIDs(live.references));
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
@@ -97,10 +100,7 @@ template <class Live> void BM_LazyPPtrDereference(benchmark::State& state)
     Live live;
     for (auto _ : state)
     {
-        InstanceID sum = 0;
-        for (const auto& reference : live.lazy)
-            sum += reference->GetInstanceID();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumOfIDs(live.lazy));
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
@@ -121,10 +121,7 @@ template <class Live> void BM_LazyPPtrFirstDereference(benchmark::State& state)
         for (std::size_t index = 0; index < ids.size(); ++index)
             live.lazy[index].SetInstanceID(ids[index]);
         state.ResumeTiming();
-        InstanceID sum = 0;
-        for (const auto& reference : live.lazy)
-            sum += reference->GetInstanceID();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumOfIDs(live.lazy));
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
