@@ -250,8 +250,7 @@ void BM_ChainLevelLoad(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const std::string& folder = GetLoadFiles().folder;
-    const std::string chainPath =
-        WriteLevel(folder + "/chain" + std::to_string(count), count, &ChainParent);
+    const std::string chainPath = WriteLevel(folder + "/chain" + std::to_string(count), count, &ChainParent);
     const std::string flatPath = WriteLevel(folder + "/flat" + std::to_string(count), count, &NoParent);
     double chainSeconds = 0.0;
     double flatSeconds = 0.0;

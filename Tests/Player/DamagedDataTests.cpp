@@ -247,9 +247,7 @@ const Damage kDamages[] = {
      }},
     {"ChildIsAGameObject", "level0",
      [](FileDescription& level)
-     {
-         TransformOf(level, "Hedge").fields.at("m_Children").at(0) = GameObjectNamed(level, "Hedge Segment 1").localID;
-     },
+     { TransformOf(level, "Hedge").fields.at("m_Children").at(0) = GameObjectNamed(level, "Hedge Segment 1").localID; },
      nullptr,
      []
      {
@@ -261,8 +259,10 @@ const Damage kDamages[] = {
          EXPECT_EQ(children, (std::vector<std::string>{"Hedge Segment 1", "Hedge Segment 2"}));
      }},
     {"FatherListedAsChild", "level0",
-     [](FileDescription& level)
-     { TransformOf(level, "Player").fields["m_Children"] = nlohmann::json::array({TransformOf(level, "Garden").localID}); },
+     [](FileDescription& level) {
+         TransformOf(level, "Player").fields["m_Children"] =
+             nlohmann::json::array({TransformOf(level, "Garden").localID});
+     },
      nullptr,
      []
      {
@@ -298,7 +298,8 @@ const Damage kDamages[] = {
          // The data offset from the header (big-endian), the object's start
          // from its entry; the object starts with its game object's PPtr
          // (file ID, path ID).
-         const UInt32 dataOffset = UInt32(bytes[12]) << 24 | UInt32(bytes[13]) << 16 | UInt32(bytes[14]) << 8 | bytes[15];
+         const UInt32 dataOffset =
+             UInt32(bytes[12]) << 24 | UInt32(bytes[13]) << 16 | UInt32(bytes[14]) << 8 | bytes[15];
          const std::size_t pathID = dataOffset + ReadUInt(bytes, entry + 4) + 4;
          if (ReadUInt(bytes, pathID) != UInt32(GameObjectNamed(level, "Player").localID))
              throw std::runtime_error("Player's Transform does not start with its game object's reference");
@@ -306,7 +307,8 @@ const Damage kDamages[] = {
      },
      []
      {
-         EXPECT_TRUE(gLog->Contains("Component (Transform) has a broken GameObject reference. Fixing!")) << gLog->Text();
+         EXPECT_TRUE(gLog->Contains("Component (Transform) has a broken GameObject reference. Fixing!"))
+             << gLog->Text();
          GameObject* player = FindGameObject("Player");
          ASSERT_NE(player, nullptr);
          ASSERT_NE(player->QueryTransform(), nullptr);
