@@ -25,7 +25,10 @@ template <class T> inline T* ObjectAsClass(Object* object)
         return object;
     else
     {
-        if (object == nullptr || !IsDerivedFrom(object, T::GetClassIDStatic()))
+        if (object == nullptr)
+            return nullptr;
+        const ClassID classID = object->GetClassID();
+        if (classID != T::GetClassIDStatic() && !IsDerivedFromClassID(classID, T::GetClassIDStatic()))
             return nullptr;
         return static_cast<T*>(object);
     }

@@ -222,6 +222,12 @@ void Transform::BreakFatherLoop()
 {
     if (m_FatherChainState == kFatherChainReachesRoot)
         return;
+    Transform* first = GetParent();
+    if (first == nullptr || (first != this && first->m_FatherChainState == kFatherChainReachesRoot))
+    {
+        m_FatherChainState = kFatherChainReachesRoot;
+        return;
+    }
     // Walk up, marking, until a root, a transform known to reach one, or a
     // transform of this walk: then the last father link taken closes a loop.
     std::vector<Transform*> walked;

@@ -402,8 +402,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
         return false;
     }
     ReadFromFile(*file, fileLocalID, object->GetInstanceID(), object);
-    m_LoadRepairs.Add(*object, kAfterLoadFromDisk);
-    m_LoadRepairs.Drain();
+    object->AfterLoad(kAfterLoadFromDisk);
     return true;
 }
 
