@@ -8,9 +8,11 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,4 +101,42 @@ bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames)
     for (int frame = 0; frame < maxFrames && !operation.IsDone(); ++frame)
         PlayerLoop();
     return operation.IsDone();
+}
+
+std::vector<std::string> ErrorLog::s_Entries;
+
+ErrorLog::ErrorLog()
+{
+    s_Entries.clear();
+    SetLogPreprocessCallback(&Record);
+}
+
+ErrorLog::~ErrorLog()
+{
+    SetLogPreprocessCallback(nullptr);
+}
+
+int ErrorLog::Count(const std::string& message) const
+{
+    return int(std::count(s_Entries.begin(), s_Entries.end(), message));
+}
+
+bool ErrorLog::Contains(const std::string& part) const
+{
+    return std::any_of(s_Entries.begin(), s_Entries.end(),
+                       [&part](const std::string& entry) { return entry.find(part) != std::string::npos; });
+}
+
+std::string ErrorLog::Text() const
+{
+    std::string text;
+    for (const std::string& entry : s_Entries)
+        text += "\n  " + entry;
+    return text;
+}
+
+void ErrorLog::Record(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
+{
+    if (LogTypeFromMode(mode) == kLogTypeError)
+        s_Entries.push_back(message);
 }

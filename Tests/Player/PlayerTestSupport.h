@@ -43,3 +43,27 @@ std::vector<std::string> ChildNames(Orvex::GameObject& gameObject);
 // Runs player frames until the operation is done; false when it is not done
 // after maxFrames.
 bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames = 600);
+
+// The error-log entries made while it lives (one at a time).
+class ErrorLog
+{
+public:
+    ErrorLog();
+    ~ErrorLog();
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+    // Entries equal to message.
+    int Count(const std::string& message) const;
+    // Whether an entry contains part.
+    bool Contains(const std::string& part) const;
+    const std::vector<std::string>& Entries() const { return s_Entries; }
+    void Clear() { s_Entries.clear(); }
+    // Every entry, one per line, for a failure message.
+    std::string Text() const;
+
+private:
+    static void Record(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int);
+
+    static std::vector<std::string> s_Entries;
+};

@@ -24,38 +24,6 @@
 
 namespace
 {
-// The error-log entries made while it lives.
-class ErrorLog
-{
-public:
-    ErrorLog()
-    {
-        s_Entries.clear();
-        SetLogPreprocessCallback(&Record);
-    }
-    ~ErrorLog() { SetLogPreprocessCallback(nullptr); }
-
-    int Count(const std::string& message) const
-    {
-        int count = 0;
-        for (const std::string& entry : s_Entries)
-            count += entry == message ? 1 : 0;
-        return count;
-    }
-    const std::vector<std::string>& Entries() const { return s_Entries; }
-
-private:
-    static void Record(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
-    {
-        if (LogTypeFromMode(mode) == kLogTypeError)
-            s_Entries.push_back(message);
-    }
-
-    static std::vector<std::string> s_Entries;
-};
-
-std::vector<std::string> ErrorLog::s_Entries;
-
 int CountOccurrences(const std::string& text, const std::string& part)
 {
     int count = 0;
