@@ -86,7 +86,8 @@ InstanceID Remapper::FileLocalIDToInstanceID(const FileLocalID& fileLocalID)
         // Only local IDs 1 .. the file's largest have their ID in the range;
         // computed in 64 bits, so that no local ID from a file can overflow
         // onto, or alias, the ID of another object. Others take the map.
-        const std::int64_t computed = std::int64_t(m_PreallocatedFirst) + 2 * std::int64_t(fileLocalID.localIdentifierInFile);
+        const std::int64_t computed =
+            std::int64_t(m_PreallocatedFirst) + 2 * std::int64_t(fileLocalID.localIdentifierInFile);
         if (fileLocalID.localIdentifierInFile > 0 && computed <= std::int64_t(m_PreallocatedLast))
             return InstanceID(computed);
     }

@@ -336,45 +336,60 @@ struct HierarchyCase
 std::vector<HierarchyCase> HierarchyCases()
 {
     const char* anotherParent = "CheckConsistency: Transform child has another parent";
-    const char* loop = "CheckConsistency: Transform parent chain loops back to the transform. Making it a root transform.";
+    const char* loop =
+        "CheckConsistency: Transform parent chain loops back to the transform. Making it a root transform.";
     return {
-        {"child listed twice", 2,
+        {"child listed twice",
+         2,
          [](StoredScene& s)
          {
              s.Attach(1, 0);
              s.transforms[0].children.push_back(Local(StoredScene::TransformID(1)));
          },
-         {-1, 0}, anotherParent},
-        {"father disagrees", 3,
+         {-1, 0},
+         anotherParent},
+        {"father disagrees",
+         3,
          [](StoredScene& s)
          {
              // 2 names 1 as father, but 0 lists it as well.
              s.Attach(2, 1);
              s.transforms[0].children.push_back(Local(StoredScene::TransformID(2)));
          },
-         {-1, -1, 1}, anotherParent},
-        {"father null", 2,
-         [](StoredScene& s) { s.transforms[0].children.push_back(Local(StoredScene::TransformID(1))); }, {-1, -1},
+         {-1, -1, 1},
          anotherParent},
-        {"father does not list", 2, [](StoredScene& s) { s.transforms[1].father = Local(StoredScene::TransformID(0)); },
-         {-1, 0}, nullptr},
+        {"father null",
+         2,
+         [](StoredScene& s) { s.transforms[0].children.push_back(Local(StoredScene::TransformID(1))); },
+         {-1, -1},
+         anotherParent},
+        {"father does not list",
+         2,
+         [](StoredScene& s) { s.transforms[1].father = Local(StoredScene::TransformID(0)); },
+         {-1, 0},
+         nullptr},
         {"self-parent", 1, [](StoredScene& s) { s.Attach(0, 0); }, {-1}, loop},
-        {"two-cycle", 2,
+        {"two-cycle",
+         2,
          [](StoredScene& s)
          {
              s.Attach(1, 0);
              s.Attach(0, 1);
          },
-         {}, loop},
-        {"three-cycle", 3,
+         {},
+         loop},
+        {"three-cycle",
+         3,
          [](StoredScene& s)
          {
              s.Attach(1, 0);
              s.Attach(2, 1);
              s.Attach(0, 2);
          },
-         {}, loop},
-        {"cycle above a chain", 4,
+         {},
+         loop},
+        {"cycle above a chain",
+         4,
          [](StoredScene& s)
          {
              s.Attach(0, 1);
@@ -382,16 +397,21 @@ std::vector<HierarchyCase> HierarchyCases()
              s.Attach(2, 3);
              s.Attach(3, 1);
          },
-         {}, loop},
-        {"father of the wrong class", 2,
+         {},
+         loop},
+        {"father of the wrong class",
+         2,
          [](StoredScene& s)
          {
              // The father names object 0's game object.
              s.transforms[1].father = Local(StoredScene::GameObjectID(0));
          },
-         {-1, -1}, nullptr},
-        {"child of the wrong class", 2,
-         [](StoredScene& s) { s.transforms[0].children.push_back(Local(StoredScene::GameObjectID(1))); }, {-1, -1},
+         {-1, -1},
+         nullptr},
+        {"child of the wrong class",
+         2,
+         [](StoredScene& s) { s.transforms[0].children.push_back(Local(StoredScene::GameObjectID(1))); },
+         {-1, -1},
          "CheckConsistency: Transform child can't be loaded"},
     };
 }
@@ -467,8 +487,7 @@ TEST_P(LoadedSceneRepairTest, ComponentReferencesOfTheWrongClassAreNotTrusted)
 {
     StoredScene scene(2);
     // A "Transform" that is object 1's game object.
-    scene.gameObjects[0].components.push_back(
-        StoredComponent{kClassIDTransform, Local(StoredScene::GameObjectID(1))});
+    scene.gameObjects[0].components.push_back(StoredComponent{kClassIDTransform, Local(StoredScene::GameObjectID(1))});
     // Object 1's transform listed under another class ID.
     scene.gameObjects[1].components[0].classID = kClassIDCamera;
     // A transform whose game object is a transform.
