@@ -198,17 +198,29 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
         m_Allocators[m_AllocatorCount++] = allocator;
 }
 
-BaseAllocator* MemoryManager::GetAllocator(MemLabel label)
+inline BaseAllocator* MemoryManager::ResolveAllocator(MemLabel label, StackAllocator*& stack)
 {
+    stack = nullptr;
     // Custom labels (above the table) have no allocator in this engine.
-    if (label < 0 || label >= kMemLabelCount)
+    if (static_cast<unsigned>(label) >= static_cast<unsigned>(kMemLabelCount))
         return nullptr;
     BaseAllocator* allocator = m_LabelAllocators[label];
     if (allocator != m_TempAllocator)
         return allocator;
-    if (m_TempAllocator->GetReservedBytes() != 0)
+    // The temporary allocator serves only threads with a block of their own.
+    StackAllocator* threadStack = TLSAllocator<StackAllocator>::GetCallingThreadAllocator();
+    if (threadStack != nullptr && threadStack->HasBlock())
+    {
+        stack = threadStack;
         return allocator;
+    }
     return m_LabelAllocators[kMemDefault];
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabel label)
+{
+    StackAllocator* stack;
+    return ResolveAllocator(label, stack);
 }
 
 BaseAllocator* MemoryManager::FindAllocatorContaining(const void* p)
@@ -221,12 +233,27 @@ BaseAllocator* MemoryManager::FindAllocatorContaining(const void* p)
     return nullptr;
 }
 
+bool MemoryManager::DeallocateByOwner(void* p, BaseAllocator* skip)
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        if (m_Allocators[i] != skip && m_Allocators[i]->DeallocateIfOwned(p))
+            return true;
+    }
+    return false;
+}
+
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     if (size == 0)
         return nullptr;
-    BaseAllocator* allocator = GetAllocator(label);
-    void* p = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    StackAllocator* stack;
+    BaseAllocator* allocator = ResolveAllocator(label, stack);
+    void* p;
+    if (stack != nullptr)
+        p = stack->Allocate(size, alignment);
+    else
+        p = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
     if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryReport(size, alignment, label, line, file);
     return p;
@@ -252,12 +279,23 @@ void MemoryManager::Deallocate(void* p, MemLabel label)
 {
     if (p == nullptr)
         return;
-    BaseAllocator* allocator = GetAllocator(label);
-    if (allocator == nullptr || !allocator->Contains(p))
-        allocator = FindAllocatorContaining(p);
-    if (allocator != nullptr)
-        allocator->Deallocate(p);
-    else
+    StackAllocator* stack;
+    BaseAllocator* allocator = ResolveAllocator(label, stack);
+    if (stack != nullptr)
+    {
+        if (stack->Contains(p))
+        {
+            stack->Deallocate(p);
+            return;
+        }
+    }
+    else if (allocator != nullptr && allocator->DeallocateIfOwned(p))
+    {
+        return;
+    }
+    // Released under a label that is not its allocator's; the label's own
+    // allocator has already said no.
+    if (!DeallocateByOwner(p, allocator))
         free(p);
 }
 

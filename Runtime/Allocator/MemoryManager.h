@@ -73,6 +73,12 @@ private:
     ~MemoryManager() = delete;
 
     void RegisterAllocator(BaseAllocator* allocator);
+    // GetAllocator's answer; when that is the temporary allocator, stack is
+    // the calling thread's own (else null), so the hot paths call it directly.
+    BaseAllocator* ResolveAllocator(MemLabel label, StackAllocator*& stack);
+    // Releases p through the first registered allocator other than skip that
+    // owns it; false when none does.
+    bool DeallocateByOwner(void* p, BaseAllocator* skip);
     void OutOfMemoryReport(size_t size, size_t alignment, MemLabel label, int line, const char* file);
 
     TLSAllocator<StackAllocator>* m_TempAllocator;

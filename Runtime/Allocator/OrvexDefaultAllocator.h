@@ -39,8 +39,12 @@ public:
     // The old block stays allocated, registered and counted when the heap
     // cannot provide the new size.
     void* Reallocate(void* p, size_t size, size_t alignment) override;
+    // Nothing for a pointer this allocator does not own.
     void Deallocate(void* p) override;
     bool Contains(const void* p) override;
+    // The ownership test and the release of the bookkeeping are one locked
+    // step.
+    bool DeallocateIfOwned(void* p) override;
     size_t GetBlockSize(const void* p) override;
     void* IdentifyBlock(const void* p) override;
 
@@ -60,7 +64,10 @@ private:
     // Under the mutex: counts the block and adds it to the live set; false
     // (nothing counted) when the set cannot track it.
     bool RegisterBlock(const void* p, size_t size, size_t alignment);
-    void UnregisterBlock(const void* p, size_t size, size_t alignment);
+    // Under the mutex: when p is a live block, takes it out of the live set and
+    // the counts and gives its header; false (nothing read or changed)
+    // otherwise.
+    bool UnregisterBlock(const void* p, BlockInfo& info);
 
     LiveBlockSet m_LiveBlocks;
     Mutex m_Mutex;
@@ -140,14 +147,16 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterBlock(const void* p, size_t size, s
     return true;
 }
 
-template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::UnregisterBlock(const void* p, size_t size, size_t alignment)
+template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::UnregisterBlock(const void* p, BlockInfo& info)
 {
     MutexAutoLock lock(m_Mutex);
     const size_t nodeBytes = m_LiveBlocks.GetNodeBytes();
-    m_LiveBlocks.Remove(p);
-    RegisterDeallocation(size, alignment + 7);
+    if (!m_LiveBlocks.Remove(p))
+        return false;
+    info = ReadBlockInfo(p);
+    RegisterDeallocation(info.size, (size_t(1) << info.alignmentLog2) + 7);
     m_OverheadBytes -= nodeBytes - m_LiveBlocks.GetNodeBytes();
+    return true;
 }
 
 template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
@@ -172,13 +181,20 @@ template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t s
     return p;
 }
 
+template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* p)
+{
+    BlockInfo info;
+    if (!UnregisterBlock(p, info))
+        return false;
+    // Out of the live set: no other thread releases or reads this block now.
+    LLAlloc::Free(static_cast<char*>(p) - info.pad - kHeaderSize);
+    return true;
+}
+
 template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* p)
 {
-    if (p == nullptr)
-        return;
-    const BlockInfo info = ReadBlockInfo(p);
-    UnregisterBlock(p, info.size, size_t(1) << info.alignmentLog2);
-    LLAlloc::Free(static_cast<char*>(p) - info.pad - kHeaderSize);
+    if (p != nullptr)
+        DeallocateIfOwned(p);
 }
 
 template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, size_t alignment)
@@ -188,19 +204,19 @@ template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* 
     if (size > kMaxSize || !IsPowerOfTwo(alignment) || alignment > kMaxAlignment)
         return nullptr;
 
-    const BlockInfo old = ReadBlockInfo(p);
+    // Out of the live set before the heap may hand the address to another
+    // thread.
+    BlockInfo old;
+    if (!UnregisterBlock(p, old))
+        return nullptr;
     const size_t oldAlignment = size_t(1) << old.alignmentLog2;
     // The old user data sits at the old pad inside the moved block: the new
     // block must reach past it even when the new alignment is smaller.
     size_t rawSize;
-    if (!OrvexDefaultAllocatorDetail::RawSize(size, alignment > oldAlignment ? alignment : oldAlignment, rawSize))
-        return nullptr;
-
-    // Out of the live set before the heap may hand the address to another
-    // thread.
-    UnregisterBlock(p, old.size, oldAlignment);
+    const bool sized =
+        OrvexDefaultAllocatorDetail::RawSize(size, alignment > oldAlignment ? alignment : oldAlignment, rawSize);
     char* oldRaw = static_cast<char*>(p) - old.pad - kHeaderSize;
-    char* raw = static_cast<char*>(LLAlloc::Realloc(oldRaw, rawSize));
+    char* raw = sized ? static_cast<char*>(LLAlloc::Realloc(oldRaw, rawSize)) : nullptr;
     if (raw == nullptr)
     {
         // The old block is still there: keep it registered and counted.
