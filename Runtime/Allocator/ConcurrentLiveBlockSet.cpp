@@ -8,6 +8,9 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<void*>::
 
 namespace
 {
+// Constant-initialised: sets are built during static initialisation.
+std::atomic<uint64_t> gNextSerial{1};
+
 // The child at entry, installed from fresh zero-filled memory when missing. Of
 // threads racing to install one, the first wins and the others free theirs.
 template <class Child, class Entry> Child* Descend(Entry& entry)
@@ -38,6 +41,10 @@ template <class N> void FreeChildren(N* node)
     }
 }
 } // namespace
+
+ConcurrentLiveBlockSet::ConcurrentLiveBlockSet() : m_Serial(gNextSerial.fetch_add(1, std::memory_order_relaxed))
+{
+}
 
 ConcurrentLiveBlockSet::~ConcurrentLiveBlockSet()
 {

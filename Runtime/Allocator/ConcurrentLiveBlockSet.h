@@ -11,6 +11,10 @@
 // that loses the race to install a node frees its own. Nodes are never freed
 // while the set lives: a reader may be on its way through any of them. The
 // root is part of the set.
+//
+// Because a leaf never goes away, each thread remembers the last leaf it found
+// (tagged with the set's serial number, never reused) and skips the walk down
+// the tree while its blocks stay in that leaf.
 
 #include "Runtime/Allocator/LiveBlockPath.h"
 
@@ -21,7 +25,7 @@
 class ConcurrentLiveBlockSet
 {
 public:
-    ConcurrentLiveBlockSet() = default;
+    ConcurrentLiveBlockSet();
     ~ConcurrentLiveBlockSet();
     ConcurrentLiveBlockSet(const ConcurrentLiveBlockSet&) = delete;
     ConcurrentLiveBlockSet& operator=(const ConcurrentLiveBlockSet&) = delete;
@@ -52,11 +56,23 @@ private:
     // allocated.
     Leaf* MakeLeaf(const LiveBlockPath& path);
 
+    struct LeafCache
+    {
+        uint64_t serial;
+        uintptr_t leafKey;
+        Leaf* leaf;
+    };
+    // Serial 0 names no set.
+    static inline constinit thread_local LeafCache t_LastLeaf = {0, 0, nullptr};
+
+    const uint64_t m_Serial;
     std::atomic<Level2*> m_Root[1u << LiveBlockPath::kRootBits] = {};
 };
 
 inline ConcurrentLiveBlockSet::Leaf* ConcurrentLiveBlockSet::FindLeaf(const LiveBlockPath& path) const
 {
+    if (t_LastLeaf.leafKey == path.leafKey && t_LastLeaf.serial == m_Serial)
+        return t_LastLeaf.leaf;
     const Level2* node2 = m_Root[path.root].load(std::memory_order_acquire);
     if (node2 == nullptr)
         return nullptr;
@@ -66,7 +82,10 @@ inline ConcurrentLiveBlockSet::Leaf* ConcurrentLiveBlockSet::FindLeaf(const Live
     const Level4* node4 = node3->entries[path.level3].load(std::memory_order_acquire);
     if (node4 == nullptr)
         return nullptr;
-    return node4->entries[path.level4].load(std::memory_order_acquire);
+    Leaf* leaf = node4->entries[path.level4].load(std::memory_order_acquire);
+    if (leaf != nullptr)
+        t_LastLeaf = {m_Serial, path.leafKey, leaf};
+    return leaf;
 }
 
 inline bool ConcurrentLiveBlockSet::Add(const void* p)

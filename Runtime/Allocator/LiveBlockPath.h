@@ -22,6 +22,8 @@ struct LiveBlockPath
     static constexpr int kLevel4Bits = 9;
     static constexpr int kLeafBits = 11;
     static constexpr int kLeafWords = (1 << kLeafBits) / 64;
+    // Addresses sharing one leaf share their bits from here up.
+    static constexpr int kLeafSpanBits = kGranularityBits + kLeafBits;
 
     unsigned root;
     unsigned level2;
@@ -30,6 +32,8 @@ struct LiveBlockPath
     // The 64-bit word inside the leaf and the address's bit in it.
     unsigned word;
     uint64_t bit;
+    // Names the leaf: equal for every address the leaf covers.
+    uintptr_t leafKey;
 
     // False when p has no path.
     static bool Split(const void* p, LiveBlockPath& path)
@@ -37,6 +41,7 @@ struct LiveBlockPath
         const uintptr_t address = reinterpret_cast<uintptr_t>(p);
         if ((address & ((uintptr_t(1) << kGranularityBits) - 1)) != 0 || (address >> kAddressBits) != 0)
             return false;
+        path.leafKey = address >> kLeafSpanBits;
         int shift = kGranularityBits;
         const unsigned leafIndex = Bits(address, shift, kLeafBits);
         shift += kLeafBits;

@@ -109,6 +109,11 @@ void LiveBlockSet::PruneEmpty(const LiveBlockPath& path)
 
     if (leaf != nullptr && leaf->count == 0)
     {
+        if (leaf == m_CachedLeaf)
+        {
+            m_CachedLeafKey = UINTPTR_MAX;
+            m_CachedLeaf = nullptr;
+        }
         FreeNode(leaf);
         node4->entries[path.level4] = nullptr;
         --node4->count;

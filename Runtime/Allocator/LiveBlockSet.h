@@ -8,7 +8,9 @@
 //
 // A leaf ends with the count of its live blocks, every inner node with the
 // count of its child nodes, so adding or removing a block writes one leaf; the
-// inner nodes are written only when a node is made or freed. A node whose count
+// inner nodes are written only when a node is made or freed. The last leaf
+// found is remembered: blocks allocated together mostly share a leaf, and then
+// the walk down the tree is skipped. A node whose count
 // returns to zero is freed, up to and including the root. Node sizes in bytes:
 //   root 4104, level 2 2056, level 3 2056, level 4 4104, leaf 264.
 // The first block of an empty set therefore costs 12584 bytes of nodes.
@@ -76,12 +78,17 @@ private:
     Root* m_Root = nullptr;
     size_t m_NodeBytes = 0;
     size_t m_Count = 0;
+    // The last leaf found and its key; no key matches while it is null.
+    mutable uintptr_t m_CachedLeafKey = UINTPTR_MAX;
+    mutable Leaf* m_CachedLeaf = nullptr;
 
     friend struct LiveBlockSetSizes;
 };
 
 inline LiveBlockSet::Leaf* LiveBlockSet::FindLeaf(const LiveBlockPath& path) const
 {
+    if (path.leafKey == m_CachedLeafKey)
+        return m_CachedLeaf;
     if (m_Root == nullptr)
         return nullptr;
     const Level2* node2 = m_Root->entries[path.root];
@@ -93,7 +100,13 @@ inline LiveBlockSet::Leaf* LiveBlockSet::FindLeaf(const LiveBlockPath& path) con
     const Level4* node4 = node3->entries[path.level3];
     if (node4 == nullptr)
         return nullptr;
-    return node4->entries[path.level4];
+    Leaf* leaf = node4->entries[path.level4];
+    if (leaf != nullptr)
+    {
+        m_CachedLeafKey = path.leafKey;
+        m_CachedLeaf = leaf;
+    }
+    return leaf;
 }
 
 inline bool LiveBlockSet::Add(const void* p)

@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,13 @@ void WriteOverview(MemoryManager& manager, OverviewText& text, MemLabel label)
 }
 } // namespace
 
+namespace
+{
+// The built manager, published for the entry points: one load instead of the
+// first-use guard and a call.
+constinit std::atomic<MemoryManager*> gBuiltManager{nullptr};
+} // namespace
+
 MemoryManager& GetMemoryManager()
 {
     // Thread-safe first use; building the manager allocates nothing, so the
@@ -153,13 +161,15 @@ MemoryManager& GetMemoryManager()
     return *manager;
 }
 
-MemoryManager* MemoryManager::Create()
+__attribute__((noinline)) MemoryManager* MemoryManager::Create()
 {
     InitializeMemoryLabels();
     void* memory = PlaceInPool(sizeof(MemoryManager));
     if (memory == nullptr)
         abort();
-    return new (memory) MemoryManager();
+    MemoryManager* manager = new (memory) MemoryManager();
+    gBuiltManager.store(manager, std::memory_order_release);
+    return manager;
 }
 
 MemoryManager::MemoryManager() : m_TempAllocator(nullptr), m_Allocators(), m_AllocatorCount(0), m_LabelAllocators()
@@ -233,7 +243,7 @@ BaseAllocator* MemoryManager::FindAllocatorContaining(const void* p)
     return nullptr;
 }
 
-bool MemoryManager::DeallocateByOwner(void* p, BaseAllocator* skip)
+__attribute__((noinline)) bool MemoryManager::DeallocateByOwner(void* p, BaseAllocator* skip)
 {
     for (int i = 0; i < m_AllocatorCount; ++i)
     {
@@ -336,7 +346,8 @@ void MemoryManager::PrintMemoryOverview(std::string& text, MemLabel label)
     WriteOverview(*this, sink, label);
 }
 
-void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel label, int line, const char* file)
+__attribute__((noinline, cold)) void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel label,
+                                                                     int line, const char* file)
 {
     if (tInsideReport)
         return;
@@ -366,14 +377,56 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel la
     tInsideReport = false;
 }
 
-void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, const char* file, int line)
+namespace
+{
+// The calling thread's temporary allocator when label is served by it: a
+// temporary label on a thread with its own block. The memory manager maps
+// every temporary label to the temporary allocator and gives a thread an
+// allocator only once the manager exists, so the manager is not consulted.
+inline StackAllocator* ThreadStackFor(MemLabel label)
+{
+    if (!IsTempLabel(label))
+        return nullptr;
+    StackAllocator* stack = TLSAllocator<StackAllocator>::GetCallingThreadAllocator();
+    return stack != nullptr && stack->HasBlock() ? stack : nullptr;
+}
+
+// The manager for the entry points. Before it is built, the calls go through
+// GetMemoryManager out of line, so that the common path saves no registers and
+// reaches the manager with a jump.
+__attribute__((noinline)) void* AllocateBuildingManager(size_t size, size_t align, MemLabel label, int options,
+                                                        const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
 
+__attribute__((noinline)) void DeallocateBuildingManager(void* p, MemLabel label)
+{
+    GetMemoryManager().Deallocate(p, label);
+}
+} // namespace
+
+// Temporary memory that fits in the thread's block is bumped and popped here
+// without entering the manager; everything else takes the manager's path.
+void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, const char* file, int line)
+{
+    if (size != 0)
+    {
+        if (StackAllocator* stack = ThreadStackFor(label))
+        {
+            if (void* p = stack->AllocateInBlock(size, align))
+                return p;
+        }
+    }
+    MemoryManager* manager = gBuiltManager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+        return AllocateBuildingManager(size, align, label, options, file, line);
+    return manager->Allocate(size, align, label, options, file, line);
+}
+
 void* AllocateWithLabelAlign16(size_t size, MemLabel label, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, 16, label, kAllocateOptionNone, file, line);
+    return AllocateWithLabel(size, 16, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, int options, const char* file, int line)
@@ -383,5 +436,14 @@ void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, in
 
 void FreeWithLabel(void* p, MemLabel label)
 {
-    GetMemoryManager().Deallocate(p, label);
+    if (StackAllocator* stack = ThreadStackFor(label))
+    {
+        if (stack->DeallocateInBlock(p))
+            return;
+    }
+    MemoryManager* manager = gBuiltManager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+        DeallocateBuildingManager(p, label);
+    else
+        manager->Deallocate(p, label);
 }

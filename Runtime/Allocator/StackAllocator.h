@@ -35,6 +35,13 @@ public:
     bool Contains(const void* p) override;
     size_t GetBlockSize(const void* p) override;
 
+    // The in-block halves of Allocate and Deallocate, for the memory manager's
+    // entry points: null (nothing done) when the request does not fit in the
+    // block or an earlier one went to the heap; false (nothing done) when p is
+    // not in the block or nothing is allocated.
+    void* AllocateInBlock(size_t size, size_t alignment);
+    bool DeallocateInBlock(void* p);
+
     void* GetLastAllocation() const { return m_LastAllocation; }
     // Whether the block could be made (the reserved bytes are not 0).
     bool HasBlock() const { return m_BlockSize != 0; }
@@ -77,29 +84,37 @@ private:
     void* m_LastAllocation;
 };
 
-inline void* StackAllocator::Allocate(size_t size, size_t alignment)
+inline void* StackAllocator::AllocateInBlock(size_t size, size_t alignment)
 {
     // In the block only while no allocation has gone to the heap: an aligned
     // heap address may land inside the block by chance, so the last allocation
     // decides, not where the next start lands.
-    char* top = m_LastAllocation == nullptr ? m_Block : nullptr;
-    if (m_LastAllocation != nullptr && IsInsideBlock(m_LastAllocation))
-        top = static_cast<char*>(m_LastAllocation) + GetSize(m_LastAllocation);
-    if (top != nullptr && IsPowerOfTwo(alignment))
+    char* top = m_Block;
+    if (m_LastAllocation != nullptr)
     {
-        alignment = HeaderAlignment(alignment);
-        char* start = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(top), alignment));
-        char* end = m_Block + m_BlockSize;
-        if (start < end)
-        {
-            const size_t room = size_t(end - start);
-            const size_t headerRoom = AlignUp(kHeaderSize, alignment);
-            // size below room keeps the sum far from overflowing.
-            if (size < room && AlignUp(size + headerRoom, alignment) < room)
-                return Push(start, headerRoom, size);
-        }
+        if (!IsInsideBlock(m_LastAllocation))
+            return nullptr;
+        top = static_cast<char*>(m_LastAllocation) + GetSize(m_LastAllocation);
     }
-    return AllocateOutsideBlock(size, alignment);
+    if (!IsPowerOfTwo(alignment))
+        return nullptr;
+    alignment = HeaderAlignment(alignment);
+    char* start = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(top), alignment));
+    char* end = m_Block + m_BlockSize;
+    if (start >= end)
+        return nullptr;
+    const size_t room = size_t(end - start);
+    const size_t headerRoom = AlignUp(kHeaderSize, alignment);
+    // size below room keeps the sum far from overflowing.
+    if (size >= room || AlignUp(size + headerRoom, alignment) >= room)
+        return nullptr;
+    return Push(start, headerRoom, size);
+}
+
+inline void* StackAllocator::Allocate(size_t size, size_t alignment)
+{
+    void* p = AllocateInBlock(size, alignment);
+    return p != nullptr ? p : AllocateOutsideBlock(size, alignment);
 }
 
 inline void* StackAllocator::Push(char* start, size_t headerRoom, size_t size)
@@ -135,6 +150,14 @@ inline void StackAllocator::Deallocate(void* p)
             return;
     }
     PopReleased();
+}
+
+inline bool StackAllocator::DeallocateInBlock(void* p)
+{
+    if (m_LastAllocation == nullptr || !IsInsideBlock(p))
+        return false;
+    Deallocate(p);
+    return true;
 }
 
 inline bool StackAllocator::Contains(const void* p)
