@@ -58,8 +58,27 @@ ConcurrentLiveBlockSet::~ConcurrentLiveBlockSet()
     }
 }
 
-ConcurrentLiveBlockSet::Leaf* ConcurrentLiveBlockSet::MakeLeaf(const LiveBlockPath& path)
+ConcurrentLiveBlockSet::Leaf* ConcurrentLiveBlockSet::WalkToLeaf(uintptr_t address) const
 {
+    const LiveBlockPath path = LiveBlockPath::For(address);
+    const Level2* node2 = m_Root[path.root].load(std::memory_order_acquire);
+    if (node2 == nullptr)
+        return nullptr;
+    const Level3* node3 = node2->entries[path.level2].load(std::memory_order_acquire);
+    if (node3 == nullptr)
+        return nullptr;
+    const Level4* node4 = node3->entries[path.level3].load(std::memory_order_acquire);
+    if (node4 == nullptr)
+        return nullptr;
+    Leaf* leaf = node4->entries[path.level4].load(std::memory_order_acquire);
+    if (leaf != nullptr)
+        t_CachedLeaves[path.leafKey & (kCachedLeaves - 1)] = {m_Serial, path.leafKey, leaf};
+    return leaf;
+}
+
+ConcurrentLiveBlockSet::Leaf* ConcurrentLiveBlockSet::MakeLeaf(uintptr_t address)
+{
+    const LiveBlockPath path = LiveBlockPath::For(address);
     Level2* node2 = Descend<Level2>(m_Root[path.root]);
     if (node2 == nullptr)
         return nullptr;

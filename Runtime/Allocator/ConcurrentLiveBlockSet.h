@@ -50,76 +50,74 @@ private:
     typedef Node<Level4, LiveBlockPath::kLevel3Bits> Level3;
     typedef Node<Level3, LiveBlockPath::kLevel2Bits> Level2;
 
-    // The leaf on p's path, or null where the path is missing.
-    Leaf* FindLeaf(const LiveBlockPath& path) const;
-    // The leaf on p's path, made where missing; null when a node cannot be
-    // allocated.
-    Leaf* MakeLeaf(const LiveBlockPath& path);
+    // The leaf covering address (which has a path), or null where the path is
+    // missing: from the calling thread's remembered leaves, else down the
+    // tree.
+    Leaf* FindLeaf(uintptr_t address) const;
+    Leaf* WalkToLeaf(uintptr_t address) const;
+    // The leaf covering address, made where missing; null when a node cannot
+    // be allocated.
+    Leaf* MakeLeaf(uintptr_t address);
 
-    struct LeafCache
+    // The calling thread's last leaves, by the low bits of their key; serial 0
+    // names no set.
+    static constexpr int kCachedLeaves = 4;
+    struct CachedLeaf
     {
         uint64_t serial;
-        uintptr_t leafKey;
+        uintptr_t key;
         Leaf* leaf;
     };
-    // Serial 0 names no set.
-    static inline constinit thread_local LeafCache t_LastLeaf = {0, 0, nullptr};
+    static inline constinit thread_local CachedLeaf t_CachedLeaves[kCachedLeaves] = {};
 
     const uint64_t m_Serial;
     std::atomic<Level2*> m_Root[1u << LiveBlockPath::kRootBits] = {};
 };
 
-inline ConcurrentLiveBlockSet::Leaf* ConcurrentLiveBlockSet::FindLeaf(const LiveBlockPath& path) const
+inline ConcurrentLiveBlockSet::Leaf* ConcurrentLiveBlockSet::FindLeaf(uintptr_t address) const
 {
-    if (t_LastLeaf.leafKey == path.leafKey && t_LastLeaf.serial == m_Serial)
-        return t_LastLeaf.leaf;
-    const Level2* node2 = m_Root[path.root].load(std::memory_order_acquire);
-    if (node2 == nullptr)
-        return nullptr;
-    const Level3* node3 = node2->entries[path.level2].load(std::memory_order_acquire);
-    if (node3 == nullptr)
-        return nullptr;
-    const Level4* node4 = node3->entries[path.level3].load(std::memory_order_acquire);
-    if (node4 == nullptr)
-        return nullptr;
-    Leaf* leaf = node4->entries[path.level4].load(std::memory_order_acquire);
-    if (leaf != nullptr)
-        t_LastLeaf = {m_Serial, path.leafKey, leaf};
-    return leaf;
+    const uintptr_t key = LiveBlockPath::LeafKey(address);
+    const CachedLeaf& cached = t_CachedLeaves[key & (kCachedLeaves - 1)];
+    if (cached.key == key && cached.serial == m_Serial)
+        return cached.leaf;
+    return WalkToLeaf(address);
 }
 
 inline bool ConcurrentLiveBlockSet::Add(const void* p)
 {
-    LiveBlockPath path;
-    if (!LiveBlockPath::Split(p, path))
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!LiveBlockPath::HasPath(address))
         return false;
-    Leaf* leaf = FindLeaf(path);
-    if (leaf == nullptr && (leaf = MakeLeaf(path)) == nullptr)
+    Leaf* leaf = FindLeaf(address);
+    if (leaf == nullptr && (leaf = MakeLeaf(address)) == nullptr)
         return false;
-    leaf->words[path.word].fetch_or(path.bit, std::memory_order_acq_rel);
+    leaf->words[LiveBlockPath::Word(address)].fetch_or(LiveBlockPath::Bit(address), std::memory_order_acq_rel);
     return true;
 }
 
 inline bool ConcurrentLiveBlockSet::Remove(const void* p)
 {
-    LiveBlockPath path;
-    if (!LiveBlockPath::Split(p, path))
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!LiveBlockPath::HasPath(address))
         return false;
-    Leaf* leaf = FindLeaf(path);
+    Leaf* leaf = FindLeaf(address);
     if (leaf == nullptr)
         return false;
-    std::atomic<uint64_t>& word = leaf->words[path.word];
+    std::atomic<uint64_t>& word = leaf->words[LiveBlockPath::Word(address)];
+    const uint64_t bit = LiveBlockPath::Bit(address);
     // A plain load first: a pointer that is not a member costs no write.
-    if ((word.load(std::memory_order_acquire) & path.bit) == 0)
+    if ((word.load(std::memory_order_acquire) & bit) == 0)
         return false;
-    return (word.fetch_and(~path.bit, std::memory_order_acq_rel) & path.bit) != 0;
+    return (word.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
 }
 
 inline bool ConcurrentLiveBlockSet::Contains(const void* p) const
 {
-    LiveBlockPath path;
-    if (!LiveBlockPath::Split(p, path))
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!LiveBlockPath::HasPath(address))
         return false;
-    const Leaf* leaf = FindLeaf(path);
-    return leaf != nullptr && (leaf->words[path.word].load(std::memory_order_acquire) & path.bit) != 0;
+    const Leaf* leaf = FindLeaf(address);
+    return leaf != nullptr &&
+           (leaf->words[LiveBlockPath::Word(address)].load(std::memory_order_acquire) & LiveBlockPath::Bit(address)) !=
+               0;
 }

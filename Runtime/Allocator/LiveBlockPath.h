@@ -35,13 +35,21 @@ struct LiveBlockPath
     // Names the leaf: equal for every address the leaf covers.
     uintptr_t leafKey;
 
-    // False when p has no path.
-    static bool Split(const void* p, LiveBlockPath& path)
+    // What a lookup that finds its leaf some other way needs: whether the
+    // address has a path, its leaf's key, and its word and bit in the leaf.
+    static bool HasPath(uintptr_t address)
     {
-        const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-        if ((address & ((uintptr_t(1) << kGranularityBits) - 1)) != 0 || (address >> kAddressBits) != 0)
-            return false;
-        path.leafKey = address >> kLeafSpanBits;
+        return ((address & ((uintptr_t(1) << kGranularityBits) - 1)) | (address >> kAddressBits)) == 0;
+    }
+    static uintptr_t LeafKey(uintptr_t address) { return address >> kLeafSpanBits; }
+    static unsigned Word(uintptr_t address) { return Bits(address, kGranularityBits + 6, kLeafBits - 6); }
+    static uint64_t Bit(uintptr_t address) { return uint64_t(1) << Bits(address, kGranularityBits, 6); }
+
+    // The path of an address that has one.
+    static LiveBlockPath For(uintptr_t address)
+    {
+        LiveBlockPath path;
+        path.leafKey = LeafKey(address);
         int shift = kGranularityBits;
         const unsigned leafIndex = Bits(address, shift, kLeafBits);
         shift += kLeafBits;
@@ -54,7 +62,7 @@ struct LiveBlockPath
         path.root = Bits(address, shift, kRootBits);
         path.word = leafIndex >> 6;
         path.bit = uint64_t(1) << (leafIndex & 63);
-        return true;
+        return path;
     }
 
 private:

@@ -79,8 +79,29 @@ Child* Descend(Parent* parent, unsigned index, Make make)
 }
 } // namespace
 
-LiveBlockSet::Leaf* LiveBlockSet::MakeLeaf(const LiveBlockPath& path)
+LiveBlockSet::Leaf* LiveBlockSet::WalkToLeaf(uintptr_t address) const
 {
+    const LiveBlockPath path = LiveBlockPath::For(address);
+    if (m_Root == nullptr)
+        return nullptr;
+    const Level2* node2 = m_Root->entries[path.root];
+    if (node2 == nullptr)
+        return nullptr;
+    const Level3* node3 = node2->entries[path.level2];
+    if (node3 == nullptr)
+        return nullptr;
+    const Level4* node4 = node3->entries[path.level3];
+    if (node4 == nullptr)
+        return nullptr;
+    Leaf* leaf = node4->entries[path.level4];
+    if (leaf != nullptr)
+        m_CachedLeaves[path.leafKey & (kCachedLeaves - 1)] = {path.leafKey, leaf};
+    return leaf;
+}
+
+LiveBlockSet::Leaf* LiveBlockSet::MakeLeaf(uintptr_t address)
+{
+    const LiveBlockPath path = LiveBlockPath::For(address);
     if (m_Root == nullptr && (m_Root = MakeNode<Root>()) == nullptr)
         return nullptr;
     Leaf* leaf = nullptr;
@@ -94,14 +115,15 @@ LiveBlockSet::Leaf* LiveBlockSet::MakeLeaf(const LiveBlockPath& path)
     }
     // Nodes made on the way stay childless when a later one failed.
     if (leaf == nullptr)
-        PruneEmpty(path);
+        PruneEmpty(address);
     return leaf;
 }
 
-void LiveBlockSet::PruneEmpty(const LiveBlockPath& path)
+void LiveBlockSet::PruneEmpty(uintptr_t address)
 {
     if (m_Root == nullptr)
         return;
+    const LiveBlockPath path = LiveBlockPath::For(address);
     Level2* node2 = m_Root->entries[path.root];
     Level3* node3 = node2 != nullptr ? node2->entries[path.level2] : nullptr;
     Level4* node4 = node3 != nullptr ? node3->entries[path.level3] : nullptr;
@@ -109,11 +131,9 @@ void LiveBlockSet::PruneEmpty(const LiveBlockPath& path)
 
     if (leaf != nullptr && leaf->count == 0)
     {
-        if (leaf == m_CachedLeaf)
-        {
-            m_CachedLeafKey = UINTPTR_MAX;
-            m_CachedLeaf = nullptr;
-        }
+        CachedLeaf& cached = m_CachedLeaves[path.leafKey & (kCachedLeaves - 1)];
+        if (cached.leaf == leaf)
+            cached = CachedLeaf();
         FreeNode(leaf);
         node4->entries[path.level4] = nullptr;
         --node4->count;

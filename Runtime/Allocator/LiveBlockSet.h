@@ -8,9 +8,9 @@
 //
 // A leaf ends with the count of its live blocks, every inner node with the
 // count of its child nodes, so adding or removing a block writes one leaf; the
-// inner nodes are written only when a node is made or freed. The last leaf
-// found is remembered: blocks allocated together mostly share a leaf, and then
-// the walk down the tree is skipped. A node whose count
+// inner nodes are written only when a node is made or freed. The last leaves
+// found are remembered: blocks allocated together mostly share a few leaves,
+// and then the walk down the tree is skipped. A node whose count
 // returns to zero is freed, up to and including the root. Node sizes in bytes:
 //   root 4104, level 2 2056, level 3 2056, level 4 4104, leaf 264.
 // The first block of an empty set therefore costs 12584 bytes of nodes.
@@ -65,62 +65,57 @@ private:
     typedef Node<Level3, LiveBlockPath::kLevel2Bits> Level2;
     typedef Node<Level2, LiveBlockPath::kRootBits> Root;
 
-    // The leaf on p's path, or null where the path is missing.
-    Leaf* FindLeaf(const LiveBlockPath& path) const;
+    // The leaf covering address (which has a path), or null where the path is
+    // missing: from the remembered leaves, else down the tree.
+    Leaf* FindLeaf(uintptr_t address) const;
+    Leaf* WalkToLeaf(uintptr_t address) const;
     // Makes the missing nodes of the path; null (nothing kept) when one cannot
     // be allocated.
-    Leaf* MakeLeaf(const LiveBlockPath& path);
+    Leaf* MakeLeaf(uintptr_t address);
     // Frees, bottom-up, every node on the path that has no children left.
-    void PruneEmpty(const LiveBlockPath& path);
+    void PruneEmpty(uintptr_t address);
     template <class N> N* MakeNode();
     template <class N> void FreeNode(N* node);
+
+    // The last leaves found, by the low bits of their key; a key that matches
+    // names a live leaf.
+    static constexpr int kCachedLeaves = 4;
+    struct CachedLeaf
+    {
+        uintptr_t key = UINTPTR_MAX;
+        Leaf* leaf = nullptr;
+    };
 
     Root* m_Root = nullptr;
     size_t m_NodeBytes = 0;
     size_t m_Count = 0;
-    // The last leaf found and its key; no key matches while it is null.
-    mutable uintptr_t m_CachedLeafKey = UINTPTR_MAX;
-    mutable Leaf* m_CachedLeaf = nullptr;
+    mutable CachedLeaf m_CachedLeaves[kCachedLeaves];
 
     friend struct LiveBlockSetSizes;
 };
 
-inline LiveBlockSet::Leaf* LiveBlockSet::FindLeaf(const LiveBlockPath& path) const
+inline LiveBlockSet::Leaf* LiveBlockSet::FindLeaf(uintptr_t address) const
 {
-    if (path.leafKey == m_CachedLeafKey)
-        return m_CachedLeaf;
-    if (m_Root == nullptr)
-        return nullptr;
-    const Level2* node2 = m_Root->entries[path.root];
-    if (node2 == nullptr)
-        return nullptr;
-    const Level3* node3 = node2->entries[path.level2];
-    if (node3 == nullptr)
-        return nullptr;
-    const Level4* node4 = node3->entries[path.level3];
-    if (node4 == nullptr)
-        return nullptr;
-    Leaf* leaf = node4->entries[path.level4];
-    if (leaf != nullptr)
-    {
-        m_CachedLeafKey = path.leafKey;
-        m_CachedLeaf = leaf;
-    }
-    return leaf;
+    const uintptr_t key = LiveBlockPath::LeafKey(address);
+    const CachedLeaf& cached = m_CachedLeaves[key & (kCachedLeaves - 1)];
+    if (cached.key == key)
+        return cached.leaf;
+    return WalkToLeaf(address);
 }
 
 inline bool LiveBlockSet::Add(const void* p)
 {
-    LiveBlockPath path;
-    if (!LiveBlockPath::Split(p, path))
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!LiveBlockPath::HasPath(address))
         return false;
-    Leaf* leaf = FindLeaf(path);
-    if (leaf == nullptr && (leaf = MakeLeaf(path)) == nullptr)
+    Leaf* leaf = FindLeaf(address);
+    if (leaf == nullptr && (leaf = MakeLeaf(address)) == nullptr)
         return false;
-    uint64_t& word = leaf->words[path.word];
-    if ((word & path.bit) != 0)
+    uint64_t& word = leaf->words[LiveBlockPath::Word(address)];
+    const uint64_t bit = LiveBlockPath::Bit(address);
+    if ((word & bit) != 0)
         return true;
-    word |= path.bit;
+    word |= bit;
     ++leaf->count;
     ++m_Count;
     return true;
@@ -128,27 +123,28 @@ inline bool LiveBlockSet::Add(const void* p)
 
 inline bool LiveBlockSet::Remove(const void* p)
 {
-    LiveBlockPath path;
-    if (!LiveBlockPath::Split(p, path))
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!LiveBlockPath::HasPath(address))
         return false;
-    Leaf* leaf = FindLeaf(path);
+    Leaf* leaf = FindLeaf(address);
     if (leaf == nullptr)
         return false;
-    uint64_t& word = leaf->words[path.word];
-    if ((word & path.bit) == 0)
+    uint64_t& word = leaf->words[LiveBlockPath::Word(address)];
+    const uint64_t bit = LiveBlockPath::Bit(address);
+    if ((word & bit) == 0)
         return false;
-    word &= ~path.bit;
+    word &= ~bit;
     --m_Count;
     if (--leaf->count == 0)
-        PruneEmpty(path);
+        PruneEmpty(address);
     return true;
 }
 
 inline bool LiveBlockSet::Contains(const void* p) const
 {
-    LiveBlockPath path;
-    if (!LiveBlockPath::Split(p, path))
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if (!LiveBlockPath::HasPath(address))
         return false;
-    const Leaf* leaf = FindLeaf(path);
-    return leaf != nullptr && (leaf->words[path.word] & path.bit) != 0;
+    const Leaf* leaf = FindLeaf(address);
+    return leaf != nullptr && (leaf->words[LiveBlockPath::Word(address)] & LiveBlockPath::Bit(address)) != 0;
 }

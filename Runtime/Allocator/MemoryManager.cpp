@@ -172,15 +172,20 @@ __attribute__((noinline)) MemoryManager* MemoryManager::Create()
     return manager;
 }
 
-MemoryManager::MemoryManager() : m_TempAllocator(nullptr), m_Allocators(), m_AllocatorCount(0), m_LabelAllocators()
+MemoryManager::MemoryManager()
+    : m_TempAllocator(nullptr), m_Allocators(), m_AllocatorCount(0), m_LabelAllocators(), m_LabelHeaps()
 {
     m_TempAllocator =
         MakeInPool<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", static_cast<StackAllocator*>(nullptr));
-    BaseAllocator* defaultAllocator = MakeInPool<DefaultAllocator>("ALLOC_DEFAULT");
+    DefaultAllocator* defaultHeap = MakeInPool<DefaultAllocator>("ALLOC_DEFAULT");
     BaseAllocator* newDeleteAllocator = MakeInPool<IphoneNewLabelAllocator>("IOS new_delete");
-    BaseAllocator* gameObjectAllocator = MakeInPool<DefaultAllocator>("ALLOC_GAMEOBJECT");
-    BaseAllocator* gfxAllocator = MakeInPool<DefaultAllocator>("ALLOC_GFX");
-    BaseAllocator* profilerAllocator = MakeInPool<DefaultAllocator>("ALLOC_PROFILER");
+    DefaultAllocator* gameObjectHeap = MakeInPool<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    DefaultAllocator* gfxHeap = MakeInPool<DefaultAllocator>("ALLOC_GFX");
+    DefaultAllocator* profilerHeap = MakeInPool<DefaultAllocator>("ALLOC_PROFILER");
+    BaseAllocator* defaultAllocator = defaultHeap;
+    BaseAllocator* gameObjectAllocator = gameObjectHeap;
+    BaseAllocator* gfxAllocator = gfxHeap;
+    BaseAllocator* profilerAllocator = profilerHeap;
 
     RegisterAllocator(m_TempAllocator);
     RegisterAllocator(defaultAllocator);
@@ -200,12 +205,26 @@ MemoryManager::MemoryManager() : m_TempAllocator(nullptr), m_Allocators(), m_All
         m_LabelAllocators[label] = gfxAllocator;
     for (MemLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocators[label] = profilerAllocator;
+
+    for (MemLabel label = 0; label < kMemLabelCount; ++label)
+    {
+        for (DefaultAllocator* heap : {defaultHeap, gameObjectHeap, gfxHeap, profilerHeap})
+        {
+            if (m_LabelAllocators[label] == heap)
+                m_LabelHeaps[label] = heap;
+        }
+    }
 }
 
 void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 {
     if (m_AllocatorCount < kMaxAllocators)
         m_Allocators[m_AllocatorCount++] = allocator;
+}
+
+inline DefaultAllocator* MemoryManager::LabelHeap(MemLabel label) const
+{
+    return static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) ? m_LabelHeaps[label] : nullptr;
 }
 
 inline BaseAllocator* MemoryManager::ResolveAllocator(MemLabel label, StackAllocator*& stack)
@@ -257,13 +276,21 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int
 {
     if (size == 0)
         return nullptr;
-    StackAllocator* stack;
-    BaseAllocator* allocator = ResolveAllocator(label, stack);
     void* p;
-    if (stack != nullptr)
-        p = stack->Allocate(size, alignment);
+    DefaultAllocator* heap = LabelHeap(label);
+    if (heap != nullptr)
+    {
+        p = heap->DefaultAllocator::Allocate(size, alignment);
+    }
     else
-        p = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    {
+        StackAllocator* stack;
+        BaseAllocator* allocator = ResolveAllocator(label, stack);
+        if (stack != nullptr)
+            p = stack->Allocate(size, alignment);
+        else
+            p = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    }
     if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryReport(size, alignment, label, line, file);
     return p;
@@ -289,19 +316,29 @@ void MemoryManager::Deallocate(void* p, MemLabel label)
 {
     if (p == nullptr)
         return;
-    StackAllocator* stack;
-    BaseAllocator* allocator = ResolveAllocator(label, stack);
-    if (stack != nullptr)
+    BaseAllocator* allocator;
+    if (DefaultAllocator* heap = LabelHeap(label))
     {
-        if (stack->Contains(p))
+        if (heap->DefaultAllocator::DeallocateIfOwned(p))
+            return;
+        allocator = heap;
+    }
+    else
+    {
+        StackAllocator* stack;
+        allocator = ResolveAllocator(label, stack);
+        if (stack != nullptr)
         {
-            stack->Deallocate(p);
+            if (stack->Contains(p))
+            {
+                stack->Deallocate(p);
+                return;
+            }
+        }
+        else if (allocator != nullptr && allocator->DeallocateIfOwned(p))
+        {
             return;
         }
-    }
-    else if (allocator != nullptr && allocator->DeallocateIfOwned(p))
-    {
-        return;
     }
     // Released under a label that is not its allocator's; the label's own
     // allocator has already said no.

@@ -75,6 +75,8 @@ private:
 
 // Definitions stay in the header so tests can run the allocator over a heap
 // that fails on request; the engine's one instance is compiled in the .cpp.
+// The allocation and release paths are inline so that the memory manager, which
+// knows which labels these allocators serve, runs them without a virtual call.
 
 namespace OrvexDefaultAllocatorDetail
 {
@@ -101,7 +103,7 @@ template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::ReadHeader(const v
 }
 
 template <class LLAlloc>
-typename OrvexDefaultAllocator<LLAlloc>::BlockInfo OrvexDefaultAllocator<LLAlloc>::ReadBlockInfo(const void* p)
+inline typename OrvexDefaultAllocator<LLAlloc>::BlockInfo OrvexDefaultAllocator<LLAlloc>::ReadBlockInfo(const void* p)
 {
     uint16_t words[4];
     ReadHeader(p, words);
@@ -119,7 +121,7 @@ typename OrvexDefaultAllocator<LLAlloc>::BlockInfo OrvexDefaultAllocator<LLAlloc
 }
 
 template <class LLAlloc>
-void* OrvexDefaultAllocator<LLAlloc>::WriteHeader(char* p, size_t size, size_t pad, size_t alignment)
+inline void* OrvexDefaultAllocator<LLAlloc>::WriteHeader(char* p, size_t size, size_t pad, size_t alignment)
 {
     uint16_t words[4];
     words[0] = uint16_t(((size & 0x7FFF) << 1) | (pad != 0 ? 1 : 0));
@@ -136,7 +138,7 @@ void* OrvexDefaultAllocator<LLAlloc>::WriteHeader(char* p, size_t size, size_t p
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::RegisterBlock(const void* p, size_t size, size_t alignment)
+inline bool OrvexDefaultAllocator<LLAlloc>::RegisterBlock(const void* p, size_t size, size_t alignment)
 {
     MutexAutoLock lock(m_Mutex);
     const size_t nodeBytes = m_LiveBlocks.GetNodeBytes();
@@ -147,7 +149,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterBlock(const void* p, size_t size, s
     return true;
 }
 
-template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::UnregisterBlock(const void* p, BlockInfo& info)
+template <class LLAlloc> inline bool OrvexDefaultAllocator<LLAlloc>::UnregisterBlock(const void* p, BlockInfo& info)
 {
     MutexAutoLock lock(m_Mutex);
     const size_t nodeBytes = m_LiveBlocks.GetNodeBytes();
@@ -159,7 +161,7 @@ template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::UnregisterBlock(co
     return true;
 }
 
-template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
+template <class LLAlloc> inline void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
 {
     if (size == 0)
         return nullptr;
@@ -181,7 +183,7 @@ template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t s
     return p;
 }
 
-template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* p)
+template <class LLAlloc> inline bool OrvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* p)
 {
     BlockInfo info;
     if (!UnregisterBlock(p, info))
