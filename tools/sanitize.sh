@@ -38,8 +38,10 @@ else
 fi
 
 # halt_on_error: the first report fails the test that caused it.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# allocator_may_return_null: tests that exhaust memory on purpose need the null
+# result the platform heap gives, not a sanitizer abort.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 ${TSAN_OPTIONS:-}"
 # Leak checking stays off: Mono, SDL and OpenAL keep memory until exit.
-export ASAN_OPTIONS="detect_leaks=0 halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
+export ASAN_OPTIONS="detect_leaks=0 halt_on_error=1 allocator_may_return_null=1 strict_string_checks=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
 
 ctest --test-dir "$BUILD_DIR" -L "$LABEL" --output-on-failure -j"$(nproc)" "$@"
