@@ -2,11 +2,15 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 
 #include <benchmark/benchmark.h>
+#include <sparsehash/dense_hash_map>
 
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -27,7 +31,50 @@ void BM_CreateDestroyObjects(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_CreateDestroyObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateDestroyObjects)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The raw floor of the same work: for each object, malloc and free of the
+// bytes one object allocates (measured on its allocator), plus the insert and
+// erase of its instance ID in a bare hash table sized like the object model's.
+void BM_MallocAndHashTableBaseline(benchmark::State& state)
+{
+    BaseAllocator* objects = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const size_t usedBefore = objects->GetUsedBytes();
+    const int countBefore = objects->GetAllocationCount();
+    Object* probe = Object::Produce(kClassIDEditorExtension, 0, kMemBaseObject, kCreateObjectDefault);
+    const size_t objectBytes = objects->GetUsedBytes() - usedBefore;
+    const int allocationsPerObject = objects->GetAllocationCount() - countBefore;
+    DestroySingleObject(probe);
+
+    google::dense_hash_map<int, void*> table(131072);
+    table.set_empty_key(-1);
+    table.set_deleted_key(-2);
+    std::vector<void*> blocks(size_t(kObjectCount) * size_t(allocationsPerObject));
+    const size_t blockBytes = allocationsPerObject > 0 ? objectBytes / size_t(allocationsPerObject) : 0;
+    for (auto _ : state)
+    {
+        int id = -10;
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            for (int j = 0; j < allocationsPerObject; ++j)
+                blocks[size_t(i) * size_t(allocationsPerObject) + size_t(j)] = malloc(blockBytes);
+            id -= 2;
+            table.insert(std::make_pair(id, blocks[size_t(i) * size_t(allocationsPerObject)]));
+        }
+        id = -10;
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            id -= 2;
+            table.erase(id);
+            for (int j = 0; j < allocationsPerObject; ++j)
+                free(blocks[size_t(i) * size_t(allocationsPerObject) + size_t(j)]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.counters["bytes_per_object"] = double(objectBytes);
+    state.counters["allocations_per_object"] = double(allocationsPerObject);
+}
+BENCHMARK(BM_MallocAndHashTableBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // 100 000 live objects of class T (made as ClassIDOfT), each held as a plain
 // pointer, a PPtr<T> and an unresolved LazyPPtr<T>. With T = Object a typed
