@@ -55,44 +55,42 @@ struct LookupFixture
     std::map<int, Vector4f> plain;
 };
 
-void BM_SheetGetFloat(benchmark::State& state)
+// One full lookup of every key per iteration.
+template <class Lookup> void RunLookups(benchmark::State& state, Lookup lookup)
 {
     LookupFixture fixture;
     for (auto _ : state)
         for (const FastPropertyName& name : fixture.names)
-            benchmark::DoNotOptimize(Glimmer::PropertySheet::GetFloat(fixture.sheet, name));
+            benchmark::DoNotOptimize(lookup(fixture, name));
     state.SetItemsProcessed(int64_t(state.iterations()) * kProperties);
+}
+
+void BM_SheetGetFloat(benchmark::State& state)
+{
+    RunLookups(state, [](const LookupFixture& fixture, FastPropertyName name)
+               { return Glimmer::PropertySheet::GetFloat(fixture.sheet, name); });
 }
 BENCHMARK(BM_SheetGetFloat);
 
 void BM_SheetGetVector(benchmark::State& state)
 {
-    LookupFixture fixture;
-    for (auto _ : state)
-        for (const FastPropertyName& name : fixture.names)
-            benchmark::DoNotOptimize(Glimmer::PropertySheet::GetVector(fixture.sheet, name));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kProperties);
+    RunLookups(state, [](const LookupFixture& fixture, FastPropertyName name)
+               { return Glimmer::PropertySheet::GetVector(fixture.sheet, name); });
 }
 BENCHMARK(BM_SheetGetVector);
 
 void BM_SheetGetTexEnv(benchmark::State& state)
 {
-    LookupFixture fixture;
-    for (auto _ : state)
-        for (const FastPropertyName& name : fixture.names)
-            benchmark::DoNotOptimize(Glimmer::PropertySheet::GetTexEnv(fixture.sheet, name, kTexDim2D));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kProperties);
+    RunLookups(state, [](const LookupFixture& fixture, FastPropertyName name)
+               { return Glimmer::PropertySheet::GetTexEnv(fixture.sheet, name, kTexDim2D); });
 }
 BENCHMARK(BM_SheetGetTexEnv);
 
 // Baseline: one std::map<int, Vector4f>::find per key over the same keys.
 void BM_BaselineMapFind(benchmark::State& state)
 {
-    LookupFixture fixture;
-    for (auto _ : state)
-        for (const FastPropertyName& name : fixture.names)
-            benchmark::DoNotOptimize(fixture.plain.find(name.index));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kProperties);
+    RunLookups(state,
+               [](const LookupFixture& fixture, FastPropertyName name) { return fixture.plain.find(name.index); });
 }
 BENCHMARK(BM_BaselineMapFind);
 

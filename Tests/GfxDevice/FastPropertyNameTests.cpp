@@ -87,23 +87,29 @@ TEST(FastPropertyNameTest, InterningFromSeveralThreads)
 
     std::vector<int> first(kNames), second(kNames);
     std::atomic<bool> done{false};
-    std::thread a([&] {
-        for (int i = 0; i < kNames; ++i)
-            first[size_t(i)] = FastPropertyName(texts[size_t(i)].c_str()).index;
-    });
-    std::thread b([&] {
-        for (int i = kNames - 1; i >= 0; --i)
-            second[size_t(i)] = FastPropertyName(texts[size_t(i)].c_str()).index;
-    });
-    std::thread reader([&] {
-        while (!done.load())
-            for (int id = 0; id < 64; ++id)
-            {
-                FastPropertyName name;
-                name.index = id;
-                EXPECT_NE(name.GetName(), nullptr);
-            }
-    });
+    std::thread a(
+        [&]
+        {
+            for (int i = 0; i < kNames; ++i)
+                first[size_t(i)] = FastPropertyName(texts[size_t(i)].c_str()).index;
+        });
+    std::thread b(
+        [&]
+        {
+            for (int i = kNames - 1; i >= 0; --i)
+                second[size_t(i)] = FastPropertyName(texts[size_t(i)].c_str()).index;
+        });
+    std::thread reader(
+        [&]
+        {
+            while (!done.load())
+                for (int id = 0; id < 64; ++id)
+                {
+                    FastPropertyName name;
+                    name.index = id;
+                    EXPECT_NE(name.GetName(), nullptr);
+                }
+        });
     a.join();
     b.join();
     done = true;

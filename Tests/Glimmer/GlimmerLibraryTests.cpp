@@ -47,8 +47,8 @@ TEST_F(GlimmerTest, StartupNamesAreInternedInOrder)
 {
     // The first start-up of the process interned them before anything else
     // could, so their ordinary IDs rise in the listed order.
-    const char* const names[] = {"_GrabTexture", "_Cutoff", "_MainTex", "_maxDistanceSqr", "_CameraPosition",
-                                 "_TerrainTreeLightColors3"};
+    const char* const names[] = {"_GrabTexture",    "_Cutoff",         "_MainTex",
+                                 "_maxDistanceSqr", "_CameraPosition", "_TerrainTreeLightColors3"};
     int previous = -1;
     for (const char* name : names)
     {

@@ -73,8 +73,7 @@ private:
         static std::vector<std::string> lines;
         return lines;
     }
-    static void Record(std::string& message, std::string&, std::string&, int, std::string& file, int& line, int,
-                       int)
+    static void Record(std::string& message, std::string&, std::string&, int, std::string& file, int& line, int, int)
     {
         Lines().push_back(Format("%s:%d: %s", file.c_str(), line, message.c_str()));
     }

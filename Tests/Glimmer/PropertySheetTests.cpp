@@ -112,8 +112,7 @@ TEST_F(PropertySheetTest, SetTexEnvAppliesTheTransform)
 {
     SheetRef sheet;
     TestTexture texture(4, kTexDim2D);
-    TexEnv* env =
-        sheet->SetTexEnv(FastPropertyName("_Detail"), &texture, 2.0F, 3.0F, 0.5F, 0.25F, 0.0F, 0.0F, 0.0F);
+    TexEnv* env = sheet->SetTexEnv(FastPropertyName("_Detail"), &texture, 2.0F, 3.0F, 0.5F, 0.25F, 0.0F, 0.0F, 0.0F);
     EXPECT_EQ(env->GetOwnMatrix()[0], 2.0F);
     EXPECT_EQ(env->GetOwnMatrix()[5], 3.0F);
     EXPECT_EQ(env->GetOwnMatrix()[12], 0.5F);
@@ -151,11 +150,8 @@ TEST_F(PropertySheetTest, ValueLookupsReportWhereTheyFoundTheirValue)
         float matrixElement;
     };
     const Case cases[] = {
-        {own, own, 0, 1.0F, 1.0F},
-        {global, global, 1, 2.0F, 2.0F},
-        {time, lightMatrix, 2, 3.0F, 3.0F},
-        {none, none, 3, 0.0F, 0.0F},
-        {missing, missing, 4, 0.0F, 0.0F},
+        {own, own, 0, 1.0F, 1.0F},   {global, global, 1, 2.0F, 2.0F},   {time, lightMatrix, 2, 3.0F, 3.0F},
+        {none, none, 3, 0.0F, 0.0F}, {missing, missing, 4, 0.0F, 0.0F},
     };
     for (const Case& c : cases)
     {
@@ -363,7 +359,8 @@ TEST(ThreadSharedObjectTest, SharedSheetIsDestroyedOnce)
     PropertySheet* sheet = new CountedSheet(destroyed);
     EXPECT_EQ(sheet->GetRefCount(), 1);
     const int kRounds = 20000;
-    auto churn = [sheet] {
+    auto churn = [sheet]
+    {
         for (int i = 0; i < kRounds; ++i)
         {
             sheet->AddRef();
@@ -372,10 +369,12 @@ TEST(ThreadSharedObjectTest, SharedSheetIsDestroyedOnce)
     };
     sheet->AddRef();
     std::thread first(churn);
-    std::thread second([&] {
-        churn();
-        sheet->Release();
-    });
+    std::thread second(
+        [&]
+        {
+            churn();
+            sheet->Release();
+        });
     first.join();
     EXPECT_EQ(destroyed.load(), 0);
     sheet->Release();

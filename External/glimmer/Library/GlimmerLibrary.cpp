@@ -73,7 +73,8 @@ GlimmerSeams& GetGlimmerSeams()
 void RegisterGlimmer()
 {
     GfxDeviceSeams& device = GetGfxDeviceSeams();
-    device.getSheetFloat = [](const PropertySheet* sheet, int id) { return PropertySheet::GetFloat(sheet, MakeName(id)); };
+    device.getSheetFloat = [](const PropertySheet* sheet, int id)
+    { return PropertySheet::GetFloat(sheet, MakeName(id)); };
     device.getSheetVector = [](const PropertySheet* sheet, int id)
     { return PropertySheet::GetVector(sheet, MakeName(id)); };
     device.getSheetMatrix = [](const PropertySheet* sheet, int id)

@@ -29,8 +29,7 @@ void SetKind(int* kind, int value)
 
 bool Matches(const TexEnv* env, int dimension)
 {
-    return env != nullptr && env->GetTextureID() != 0 &&
-           (dimension == kTexDimAny || env->GetTexDim() == dimension);
+    return env != nullptr && env->GetTextureID() != 0 && (dimension == kTexDimAny || env->GetTexDim() == dimension);
 }
 
 TexEnv* BuiltinTexEnv(FastPropertyName name)
@@ -71,8 +70,8 @@ const typename Map::mapped_type* FindOrdinary(const PropertySheet* sheet, const 
 } // namespace
 
 PropertySheet::PropertySheet(const PropertySheet& defaults)
-    : ThreadSharedObject(), m_Floats(defaults.m_Floats), m_Vectors(defaults.m_Vectors),
-      m_Matrices(defaults.m_Matrices), m_ColorProperties(defaults.m_ColorProperties)
+    : ThreadSharedObject(), m_Floats(defaults.m_Floats), m_Vectors(defaults.m_Vectors), m_Matrices(defaults.m_Matrices),
+      m_ColorProperties(defaults.m_ColorProperties)
 {
     for (const TexEnvs::value_type& source : defaults.m_TexEnvs)
     {
@@ -204,8 +203,7 @@ TexEnv* PropertySheet::SetTexture(FastPropertyName name, BindableTexture* textur
         return entry.texEnv;
     }
     ConnectCompanions(name, entry);
-    entry.texEnv->SetTextureInternal(texture->GetTextureID(), texture->GetDimension(), texture,
-                                     entry.scaleOffsetValue);
+    entry.texEnv->SetTextureInternal(texture->GetTextureID(), texture->GetDimension(), texture, entry.scaleOffsetValue);
     UpdateCompanions(name, entry, *texture, kSetTextureErrorLine);
     return entry.texEnv;
 }
@@ -284,70 +282,61 @@ void PropertySheet::Lerp(const PropertySheet& start, const PropertySheet& end, f
     }
 }
 
-float PropertySheet::GetFloat(const PropertySheet* sheet, FastPropertyName name, int* kind)
+namespace
+{
+// A full lookup of one kind of value. builtin is the device's value for a
+// built-in ID of this kind (null for another kind, or with no device).
+template <class Map>
+typename Map::mapped_type FullLookup(const PropertySheet* sheet, FastPropertyName name, int* kind,
+                                     const typename Map::mapped_type* builtin, const Map& (PropertySheet::*map)() const,
+                                     const typename Map::mapped_type& fallback)
 {
     if (name.index == -1)
     {
         SetKind(kind, kLookupNoName);
-        return 0.0F;
+        return fallback;
     }
     if (name.IsBuiltin())
     {
-        BuiltinShaderParams* builtins = GetBuiltinParams();
-        if (name.IsBuiltinVector() && builtins != nullptr && name.BuiltinIndex() < kShaderVecCount)
-        {
-            SetKind(kind, kLookupBuiltin);
-            return builtins->vectors[name.BuiltinIndex()].x;
-        }
-        SetKind(kind, kLookupNotFound);
-        return 0.0F;
+        SetKind(kind, builtin != nullptr ? kLookupBuiltin : kLookupNotFound);
+        return builtin != nullptr ? *builtin : fallback;
     }
-    const float* value = FindOrdinary(sheet, &PropertySheet::GetFloatsMap, name, kind);
-    return value != nullptr ? *value : 0.0F;
+    const typename Map::mapped_type* value = FindOrdinary(sheet, map, name, kind);
+    return value != nullptr ? *value : fallback;
+}
+
+const Vector4f* BuiltinVector(FastPropertyName name)
+{
+    BuiltinShaderParams* builtins = GetBuiltinParams();
+    if (builtins == nullptr || !name.IsBuiltinVector() || name.BuiltinIndex() >= kShaderVecCount)
+        return nullptr;
+    return &builtins->vectors[name.BuiltinIndex()];
+}
+
+const Matrix4x4f* BuiltinMatrix(FastPropertyName name)
+{
+    BuiltinShaderParams* builtins = GetBuiltinParams();
+    if (builtins == nullptr || !name.IsBuiltinMatrix() || name.BuiltinIndex() >= kShaderMatCount)
+        return nullptr;
+    return &builtins->matrices[name.BuiltinIndex()];
+}
+} // namespace
+
+float PropertySheet::GetFloat(const PropertySheet* sheet, FastPropertyName name, int* kind)
+{
+    const Vector4f* builtin = BuiltinVector(name);
+    return FullLookup(sheet, name, kind, builtin != nullptr ? &builtin->x : nullptr, &PropertySheet::GetFloatsMap,
+                      0.0F);
 }
 
 Vector4f PropertySheet::GetVector(const PropertySheet* sheet, FastPropertyName name, int* kind)
 {
-    if (name.index == -1)
-    {
-        SetKind(kind, kLookupNoName);
-        return Vector4f();
-    }
-    if (name.IsBuiltin())
-    {
-        BuiltinShaderParams* builtins = GetBuiltinParams();
-        if (name.IsBuiltinVector() && builtins != nullptr && name.BuiltinIndex() < kShaderVecCount)
-        {
-            SetKind(kind, kLookupBuiltin);
-            return builtins->vectors[name.BuiltinIndex()];
-        }
-        SetKind(kind, kLookupNotFound);
-        return Vector4f();
-    }
-    const Vector4f* value = FindOrdinary(sheet, &PropertySheet::GetVectorMap, name, kind);
-    return value != nullptr ? *value : Vector4f();
+    return FullLookup(sheet, name, kind, BuiltinVector(name), &PropertySheet::GetVectorMap, Vector4f());
 }
 
 Matrix4x4f PropertySheet::GetMatrix(const PropertySheet* sheet, FastPropertyName name, int* kind)
 {
-    if (name.index == -1)
-    {
-        SetKind(kind, kLookupNoName);
-        return Matrix4x4f();
-    }
-    if (name.IsBuiltin())
-    {
-        BuiltinShaderParams* builtins = GetBuiltinParams();
-        if (name.IsBuiltinMatrix() && builtins != nullptr && name.BuiltinIndex() < kShaderMatCount)
-        {
-            SetKind(kind, kLookupBuiltin);
-            return builtins->matrices[name.BuiltinIndex()];
-        }
-        SetKind(kind, kLookupNotFound);
-        return Matrix4x4f();
-    }
-    const Matrix4x4f* value = FindOrdinary(sheet, &PropertySheet::GetMatrixMap, name, kind);
-    return value != nullptr ? *value : Matrix4x4f();
+    return FullLookup(sheet, name, kind, BuiltinMatrix(name), &PropertySheet::GetMatrixMap, Matrix4x4f());
 }
 
 TexEnv* PropertySheet::GetTexEnv(const PropertySheet* sheet, FastPropertyName name, int dimension, int* kind)

@@ -158,26 +158,25 @@ void TexEnv::SetMatrix(const Matrix4x4f& matrix)
 
 void TexEnv::SetScale(float x, float y)
 {
-    if (NearlyEqual(x, 1.0F) && NearlyEqual(y, 1.0F))
-        m_Scale = Vector2f(1.0F, 1.0F);
-    else
-    {
-        m_Scale = Vector2f(x, y);
-        m_IdentityMatrix = false;
-    }
+    SnapOrSet(m_Scale, x, y, 1.0F);
     RebuildMatrix();
 }
 
 void TexEnv::SetOffset(float x, float y)
 {
-    if (NearlyEqual(x, 0.0F) && NearlyEqual(y, 0.0F))
-        m_Offset = Vector2f(0.0F, 0.0F);
+    SnapOrSet(m_Offset, x, y, 0.0F);
+    RebuildMatrix();
+}
+
+void TexEnv::SnapOrSet(Vector2f& target, float x, float y, float identity)
+{
+    if (NearlyEqual(x, identity) && NearlyEqual(y, identity))
+        target = Vector2f(identity, identity);
     else
     {
-        m_Offset = Vector2f(x, y);
+        target = Vector2f(x, y);
         m_IdentityMatrix = false;
     }
-    RebuildMatrix();
 }
 
 void TexEnv::SetRotation(float degrees)
@@ -305,7 +304,8 @@ void ApplyTexEnvData(int unit, const Glimmer::TexEnvData& data)
     GfxDevice& device = GetRealGfxDevice();
     device.SetTexture(unit, data.textureID, data.GetDimension());
     if (unit >= 0 && unit < 8)
-        device.SetTextureTransform(unit, data.GetDimension(), data.GetTexGen(), data.IsIdentity(), data.matrix.GetPtr());
+        device.SetTextureTransform(unit, data.GetDimension(), data.GetTexGen(), data.IsIdentity(),
+                                   data.matrix.GetPtr());
     device.SetTextureBias(unit, data.mipBias);
 }
 

@@ -60,8 +60,7 @@ public:
     // receives the same in the device's built-in vectors.
     void SetTexture(BindableTexture* texture, Vector4f* texelSize = nullptr, int builtinVector = -1);
     // The core of SetTexture; scaleOffset becomes the scale-offset link.
-    void SetTextureInternal(TextureID id, TextureDimension dimension, BindableTexture* texture,
-                            Vector4f* scaleOffset);
+    void SetTextureInternal(TextureID id, TextureDimension dimension, BindableTexture* texture, Vector4f* scaleOffset);
     // Binds a bare texture identifier (immediate-mode drawing): leaves any
     // user list, bias 0, no scale-offset link.
     void SetTextureInfo(TextureID id, float uvScaleX, float uvScaleY);
@@ -124,6 +123,9 @@ private:
     // The texture in use while none is assigned: the built-in texture
     // environment's for a built-in texture name, else the global sheet's.
     TextureID GetDefaultTexture() const;
+    // Exactly (identity, identity) within 1e-6 of it, else (x, y) and the
+    // identity flag cleared.
+    void SnapOrSet(Vector2f& target, float x, float y, float identity);
 
     int m_Dimension = kTexDimNone;
     int m_DeclaredDimension = kTexDimAny;
