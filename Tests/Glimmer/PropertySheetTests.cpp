@@ -201,8 +201,13 @@ TEST_F(PropertySheetTest, TexEnvLookupOrder)
     SheetRef sheet;
     TestTexture flat(5, kTexDim2D), cube(6, kTexDimCUBE), builtinTexture(8, kTexDim2D);
     const FastPropertyName white("white"), name("_OrvexLookedUp"), fallback("_OrvexFallback");
-    Builtins().texEnvs[0]->SetTexture(&builtinTexture);
     int kind = -1;
+    // A built-in name whose device environment has no texture goes on to
+    // the sheet.
+    TexEnv* ownWhite = sheet->SetTexture(white, &flat);
+    EXPECT_EQ(PropertySheet::GetTexEnv(sheet.sheet, white, kTexDim2D, &kind), ownWhite);
+    EXPECT_EQ(kind, 0);
+    Builtins().texEnvs[0]->SetTexture(&builtinTexture);
 
     // A built-in name reads the device's environment.
     EXPECT_EQ(PropertySheet::GetTexEnv(sheet.sheet, white, kTexDim2D, &kind), Builtins().texEnvs[0]);

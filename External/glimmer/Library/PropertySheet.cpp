@@ -346,49 +346,43 @@ TexEnv* PropertySheet::GetTexEnv(const PropertySheet* sheet, FastPropertyName na
         SetKind(kind, kLookupNoName);
         return GetDefaultTexEnv(dimension);
     }
-    if (name.IsBuiltin())
+    TexEnv* builtin = BuiltinTexEnv(name);
+    if (Matches(builtin, dimension))
     {
-        TexEnv* builtin = BuiltinTexEnv(name);
-        if (Matches(builtin, dimension))
+        SetKind(kind, kLookupBuiltin);
+        return builtin;
+    }
+    TexEnv* own = sheet != nullptr ? sheet->FindTexEnv(name) : nullptr;
+    if (Matches(own, dimension))
+    {
+        SetKind(kind, kLookupSheet);
+        return own;
+    }
+    PropertySheet* global = GetGlobalProperties();
+    if (own != nullptr && own->GetDefaultTextureName() != -1)
+    {
+        FastPropertyName fallback;
+        fallback.index = own->GetDefaultTextureName();
+        TexEnv* candidate = nullptr;
+        int candidateKind = kLookupGlobal;
+        if (fallback.IsBuiltin())
         {
-            SetKind(kind, kLookupBuiltin);
-            return builtin;
+            candidate = BuiltinTexEnv(fallback);
+            candidateKind = kLookupBuiltin;
+        }
+        else if (global != nullptr)
+            candidate = global->FindTexEnv(fallback);
+        if (Matches(candidate, dimension))
+        {
+            SetKind(kind, candidateKind);
+            return candidate;
         }
     }
-    else
+    TexEnv* fromGlobal = global != nullptr ? global->FindTexEnv(name) : nullptr;
+    if (Matches(fromGlobal, dimension))
     {
-        TexEnv* own = sheet != nullptr ? sheet->FindTexEnv(name) : nullptr;
-        if (Matches(own, dimension))
-        {
-            SetKind(kind, kLookupSheet);
-            return own;
-        }
-        PropertySheet* global = GetGlobalProperties();
-        if (own != nullptr && own->GetDefaultTextureName() != -1)
-        {
-            FastPropertyName fallback;
-            fallback.index = own->GetDefaultTextureName();
-            TexEnv* candidate = nullptr;
-            int candidateKind = kLookupGlobal;
-            if (fallback.IsBuiltin())
-            {
-                candidate = BuiltinTexEnv(fallback);
-                candidateKind = kLookupBuiltin;
-            }
-            else if (global != nullptr)
-                candidate = global->FindTexEnv(fallback);
-            if (Matches(candidate, dimension))
-            {
-                SetKind(kind, candidateKind);
-                return candidate;
-            }
-        }
-        TexEnv* fromGlobal = global != nullptr ? global->FindTexEnv(name) : nullptr;
-        if (Matches(fromGlobal, dimension))
-        {
-            SetKind(kind, kLookupGlobal);
-            return fromGlobal;
-        }
+        SetKind(kind, kLookupGlobal);
+        return fromGlobal;
     }
     SetKind(kind, kLookupNotFound);
     return GetDefaultTexEnv(dimension);
@@ -397,14 +391,15 @@ TexEnv* PropertySheet::GetTexEnv(const PropertySheet* sheet, FastPropertyName na
 void PropertySheet::GetTexEnvInfo(const PropertySheet* sheet, FastPropertyName name, int& dimension, int& texGen)
 {
     const TexEnv* env = nullptr;
-    if (name.IsBuiltin())
-        env = BuiltinTexEnv(name);
-    else if (name.index != -1)
+    if (name.index != -1)
     {
         env = sheet != nullptr ? sheet->FindTexEnv(name) : nullptr;
         const PropertySheet* global = GetGlobalProperties();
         if (env == nullptr && global != nullptr)
             env = global->FindTexEnv(name);
+        // Only a built-in texture ID reads the device's environments.
+        if (env == nullptr)
+            env = BuiltinTexEnv(name);
     }
     dimension = env != nullptr ? env->GetTexDim() : -1;
     texGen = env != nullptr ? env->GetTexGen() : -1;
