@@ -143,15 +143,14 @@ void PropertySheet::SetVectorComponent(FastPropertyName name, int component, flo
 
 Vector4f* PropertySheet::GetCompanion(const char* text, const Vector4f& initial)
 {
-    int builtin = 0;
-    if (IsBuiltinVectorParamName(text, &builtin))
+    FastPropertyName name;
+    name.Init(text);
+    if (name.IsBuiltinVector())
     {
         BuiltinShaderParams* builtins = GetBuiltinParams();
         if (builtins != nullptr)
-            return &builtins->vectors[builtin];
+            return &builtins->vectors[name.BuiltinIndex()];
     }
-    FastPropertyName name;
-    name.Init(text);
     return &m_Vectors.emplace(name, initial).first->second;
 }
 
