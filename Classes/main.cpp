@@ -6,6 +6,7 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ScriptingStart.h"
+#include "External/glimmer/Library/GlimmerLibrary.h"
 
 #include <cstdio>
 #include <string>
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     std::printf("-> registered mono modules %p\n", static_cast<const void*>(kAotModuleNames));
     std::fflush(stdout);
 
+    // The shader library behind the device and the engine start-up.
+    Glimmer::RegisterGlimmer();
     InstallScriptingRuntime();
     RunApplication(options);
     return 0;
