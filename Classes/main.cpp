@@ -5,6 +5,7 @@
 #include "Classes/AppController.h"
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
+#include "Classes/SurfaceServices.h"
 
 #include <cstdio>
 #include <string>
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     std::printf("-> registered mono modules %p\n", static_cast<const void*>(kAotModuleNames));
     std::fflush(stdout);
 
+    InstallSurfaceServices();
     RunApplication(options);
     return 0;
 }

@@ -16,6 +16,8 @@ PACKAGES=(
   nlohmann-json3-dev
   # image codecs
   libpng-dev libjpeg62-turbo-dev
+  # the OpenGL ES surface (Mesa through EGL) and the window
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
 )
 
 missing=()
