@@ -67,7 +67,8 @@ void InstallSurfaceServices()
     seams.recreateSurfaceIfLost = &RecreateSurfaceIfLost;
     seams.presentSurface = [] { PresentSurface(GetMainSurface()); };
     seams.probeSurfaceExtensions = &ProbeAndDropLaunchImage;
-    seams.updateOrientation = [] {
+    seams.updateOrientation = []
+    {
         UpdateOrientation();
         PumpSdlEvents();
     };

@@ -16,8 +16,7 @@ namespace
 constexpr size_t kMaxFileSize = 4096;
 
 const char* const kOrientationNames[] = {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationPortraitUpsideDown",
-                                         "UIInterfaceOrientationLandscapeLeft",
-                                         "UIInterfaceOrientationLandscapeRight"};
+                                         "UIInterfaceOrientationLandscapeLeft", "UIInterfaceOrientationLandscapeRight"};
 
 std::string Trim(const std::string& text)
 {

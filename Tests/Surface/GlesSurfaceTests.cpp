@@ -59,10 +59,10 @@ protected:
     {
         int value = 0;
         typedef void (*Query)(GLenum, GLenum, GLenum, GLint*);
-        auto query = GetParam() == 1 ? reinterpret_cast<Query>(eglGetProcAddressForTests(
-                                           "glGetFramebufferAttachmentParameterivOES"))
-                                     : reinterpret_cast<Query>(eglGetProcAddressForTests(
-                                           "glGetFramebufferAttachmentParameteriv"));
+        auto query =
+            GetParam() == 1
+                ? reinterpret_cast<Query>(eglGetProcAddressForTests("glGetFramebufferAttachmentParameterivOES"))
+                : reinterpret_cast<Query>(eglGetProcAddressForTests("glGetFramebufferAttachmentParameteriv"));
         query(GL_FRAMEBUFFER, attachment, parameter, &value);
         return value;
     }

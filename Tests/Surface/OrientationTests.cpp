@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/BundleOrientationInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceState.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
+#include "PlatformDependent/iPhonePlayer/NotificationCenter.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
 #include "PlatformDependent/iPhonePlayer/Surface/OrvexViewController.h"
@@ -151,12 +152,69 @@ TEST(BundleOrientationInfoTest, ReaderTakesWellFormedFilesAndRefusesTheRest)
     {
         BundleOrientationInfo info;
         std::string error;
-        EXPECT_EQ(ParseBundleOrientationInfo(entry.text, std::strlen(entry.text), info, error), entry.ok)
-            << entry.text;
+        EXPECT_EQ(ParseBundleOrientationInfo(entry.text, std::strlen(entry.text), info, error), entry.ok) << entry.text;
         if (!entry.ok)
         {
             EXPECT_NE(error.find("of the orientation file"), std::string::npos) << error;
             EXPECT_TRUE(info.interfaceOrientation.empty());
         }
     }
+}
+
+TEST_F(OrientationTest, InjectedDeviceTurnRunsTheRotationCallbacksAroundTheRebuild)
+{
+    gRequested = 5;
+    gAllowed = 1 | 4;
+    ASSERT_TRUE(CreateWindowAndContext(nullptr, nullptr, nullptr, nullptr));
+    RemoveLaunchImage();
+    GetSurfaceHost().isRunLoopReady = [] { return true; };
+    static bool animationsInFrames = true;
+    GetSurfaceHost().playerLoopStep = []
+    {
+        ++gFrames;
+        animationsInFrames = GetDeviceState().animationsEnabled;
+    };
+    std::vector<std::string> posted;
+    NotificationCenter& center = NotificationCenter::Default();
+    const int will = center.AddObserver(kOrvexViewWillRotate,
+                                        [&posted](const std::string& name, const void*) { posted.push_back(name); });
+    const int did = center.AddObserver(kOrvexViewDidRotate,
+                                       [&posted](const std::string& name, const void*) { posted.push_back(name); });
+    OrvexViewController& controller = *GetMainViewController();
+    // Upside down is not allowed: nothing turns.
+    EXPECT_FALSE(InjectDeviceRotation(controller, 2));
+    EXPECT_TRUE(InjectDeviceRotation(controller, 3));
+    EXPECT_EQ(GetCurrentOrientation(), 3);
+    EXPECT_EQ(GetMainSurface().width, 960.0F);
+    EXPECT_EQ(gFrames, 2);
+    EXPECT_TRUE(GetDeviceState().animationsEnabled);
+    // "useOSAutorotation" off: animations are off while the turned frames run.
+    EXPECT_FALSE(animationsInFrames);
+    EXPECT_EQ(posted, (std::vector<std::string>{"kOrvexViewWillRotate", "kOrvexViewDidRotate"}));
+    center.RemoveObserver(will);
+    center.RemoveObserver(did);
+}
+
+TEST_F(OrientationTest, RefreshRequestLetsTheSystemFollowTheDevice)
+{
+    gRequested = 5;
+    gAllowed = 1 | 8;
+    GetSurfaceHost().isVersion50 = [] { return true; };
+    static bool refresh = false;
+    GetSurfaceHost().consumeOrientationRefreshRequest = []
+    {
+        const bool was = refresh;
+        refresh = false;
+        return was;
+    };
+    ASSERT_TRUE(CreateWindowAndContext(nullptr, nullptr, nullptr, nullptr));
+    GetDeviceState().deviceOrientation = 4;
+    UpdateOrientation();
+    EXPECT_EQ(GetCurrentOrientation(), 1) << "no refresh asked: the system does not re-check";
+    refresh = true;
+    UpdateOrientation();
+    EXPECT_EQ(GetCurrentOrientation(), 4);
+    EXPECT_EQ(GetMainView()->GetBounds(), Rectf(0, 0, 480, 320));
+    EXPECT_EQ(GetMainSurface().width, 960.0F);
+    GetDeviceState() = DeviceState();
 }

@@ -57,8 +57,7 @@ GlesFramebufferApi RecordingApi(bool discard)
     api.getIntegerv = [](uint32_t name, int* value)
     { *value = name == GlesEnum::kFramebufferBinding ? gBoundFramebuffer : 0; };
     api.getError = [] { return GlesEnum::kNoError; };
-    api.getExtensions = discard ? []
-    { return "GL_EXT_discard_framebuffer GL_APPLE_framebuffer_multisample"; }
+    api.getExtensions = discard ? [] { return "GL_EXT_discard_framebuffer GL_APPLE_framebuffer_multisample"; }
                                 : [] { return "GL_APPLE_framebuffer_multisample"; };
     return api;
 }
@@ -92,7 +91,8 @@ protected:
         host = SurfaceHost();
         host.getMSAASampleCount = [](int) { return gSamples; };
         host.isScreenshotRequested = [] { return gScreenshot; };
-        host.captureScreenshotFromFramebuffer = [] { gCalls.push_back("capture in " + std::to_string(gBoundFramebuffer)); };
+        host.captureScreenshotFromFramebuffer = []
+        { gCalls.push_back("capture in " + std::to_string(gBoundFramebuffer)); };
         SetMainGlesContext(&m_Context);
         m_Layer.boundsWidth = 640.0F;
         m_Layer.boundsHeight = 960.0F;
@@ -116,10 +116,7 @@ protected:
         ResetSurfaceExtensionFlags();
         gDefaultFBO = -1;
     }
-    static bool Has(const std::string& call)
-    {
-        return std::find(gCalls.begin(), gCalls.end(), call) != gCalls.end();
-    }
+    static bool Has(const std::string& call) { return std::find(gCalls.begin(), gCalls.end(), call) != gCalls.end(); }
 
     RecordingContext m_Context;
     GlesLayer m_Layer;
@@ -140,9 +137,9 @@ TEST_F(RecordingGlesTest, FourSamplesStartAtTheFirstPresentAndZeroReturnsToTheMa
 
     gCalls.clear();
     PresentSurface(GetMainSurface());
-    const std::vector<std::string> expected = {
-        "bindFB 8CA8 " + std::to_string(surface.msaaFramebuffer), "bindFB 8CA9 " + std::to_string(main), "resolve",
-        "discard 8CA8 8CE0 8D00 8D20", "present"};
+    const std::vector<std::string> expected = {"bindFB 8CA8 " + std::to_string(surface.msaaFramebuffer),
+                                               "bindFB 8CA9 " + std::to_string(main), "resolve",
+                                               "discard 8CA8 8CE0 8D00 8D20", "present"};
     ASSERT_GE(gCalls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(gCalls.begin(), gCalls.begin() + 5), expected);
     EXPECT_FALSE(CanResolveMSAAIntoFramebuffer(main));

@@ -62,8 +62,7 @@ EglSurfacelessContext* EglSurfacelessContext::Create(int api)
     return new EglSurfacelessContext(api, display, context);
 }
 
-EglSurfacelessContext::EglSurfacelessContext(int api, void* display, void* context)
-    : GlesContext(api, display, context)
+EglSurfacelessContext::EglSurfacelessContext(int api, void* display, void* context) : GlesContext(api, display, context)
 {
 }
 

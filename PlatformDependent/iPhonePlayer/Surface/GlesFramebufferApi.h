@@ -71,9 +71,9 @@ bool LoadGlesFramebufferApi(int api);
 // "OpenGLES error 0x%04X in %s:%i\n" with the error, file and line.
 void CheckGlesError(const char* file, int line);
 // Every GL call of the surface code is followed by the check.
-#define GLES_CHK(call)                            \
-    do                                            \
-    {                                             \
-        call;                                     \
-        CheckGlesError(__FILE__, __LINE__);       \
+#define GLES_CHK(call)                                                                                                 \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        call;                                                                                                          \
+        CheckGlesError(__FILE__, __LINE__);                                                                            \
     } while (0)

@@ -215,8 +215,8 @@ void InitGlesSurface(GlesSurface& surface)
     GLES_CHK(GL().genFramebuffers(1, &surface.framebuffer));
     GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
     gDefaultFBO = int(surface.framebuffer);
-    GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0,
-                                          GlesEnum::kRenderbuffer, surface.renderbuffer));
+    GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0, GlesEnum::kRenderbuffer,
+                                          surface.renderbuffer));
     CreateGlesSurfaceBuffers(surface);
 }
 
@@ -251,8 +251,8 @@ void CreateGlesSurfaceBuffers(GlesSurface& surface)
     if (GL().renderbufferStorageMultisample != nullptr)
         GLES_CHK(GL().renderbufferStorageMultisample(GlesEnum::kRenderbuffer, surface.msaaSamples, surface.format,
                                                      width, height));
-    GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0,
-                                          GlesEnum::kRenderbuffer, surface.msaaRenderbuffer));
+    GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0, GlesEnum::kRenderbuffer,
+                                          surface.msaaRenderbuffer));
     if (surface.depthFormat != 0)
     {
         GLES_CHK(GL().genRenderbuffers(1, &surface.msaaDepthbuffer));
@@ -340,9 +340,8 @@ void PresentSurface(GlesSurface& surface)
     PreparePresentGlesSurface(surface);
 
     GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
-    const bool presented = gMainContext != nullptr &&
-                           gMainContext->PresentRenderbuffer(surface.framebuffer, int(surface.width),
-                                                             int(surface.height));
+    const bool presented = gMainContext != nullptr && gMainContext->PresentRenderbuffer(
+                                                          surface.framebuffer, int(surface.width), int(surface.height));
     if (!presented)
         PrintConsole("failed to present renderbuffer (%s:%i)\n", __FILE__, __LINE__);
 
@@ -375,8 +374,8 @@ bool ResolveMSAAIntoFramebuffer(uint32_t framebuffer, uint32_t colorTexture, uin
         GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kDrawFramebuffer, GlesEnum::kColorAttachment0,
                                               GlesEnum::kRenderbuffer, colorRenderbuffer));
     if (depthTexture != 0)
-        GLES_CHK(GL().framebufferTexture2D(GlesEnum::kDrawFramebuffer, GlesEnum::kDepthAttachment,
-                                           GlesEnum::kTexture2D, depthTexture, 0));
+        GLES_CHK(GL().framebufferTexture2D(GlesEnum::kDrawFramebuffer, GlesEnum::kDepthAttachment, GlesEnum::kTexture2D,
+                                           depthTexture, 0));
     else if (depthRenderbuffer != 0)
         GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kDrawFramebuffer, GlesEnum::kDepthAttachment,
                                               GlesEnum::kRenderbuffer, depthRenderbuffer));

@@ -99,8 +99,7 @@ void OrvexViewController::DidRotateFromInterfaceOrientation(int previousInterfac
         DestroySurface(surface);
         if (GlesView* view = GetMainView())
         {
-            const Rectf bounds = GetOrientationBounds(current);
-            view->SetBounds(bounds);
+            const Rectf& bounds = view->GetBounds();
             view->GetLayer().boundsWidth = bounds.width;
             view->GetLayer().boundsHeight = bounds.height;
             CreateSurface(*view, surface);
@@ -125,6 +124,9 @@ bool InjectDeviceRotation(OrvexViewController& controller, int interfaceOrientat
     controller.WillRotateToInterfaceOrientation(interfaceOrientation, 0.3);
     controller.SetInterfaceOrientation(interfaceOrientation);
     GetDeviceState().statusBarOrientation = interfaceOrientation;
+    // The system lays the controller's view out for the new orientation.
+    if (ViewRecord* view = controller.GetView())
+        view->SetBounds(GetOrientationBounds(InterfaceToScreenOrientation(interfaceOrientation, nullptr)));
     controller.DidRotateFromInterfaceOrientation(previous);
     return true;
 }

@@ -83,13 +83,6 @@ std::map<SDL_FingerID, PlatformTouch> gFingers;
 PlatformTouch gMouseTouch;
 bool gMouseDown = false;
 
-float PointScale()
-{
-    const SurfaceHost& host = GetSurfaceHost();
-    const float scale = host.getContentScale != nullptr ? host.getContentScale() : 1.0F;
-    return scale > 0.0F ? scale : 1.0F;
-}
-
 void Deliver(PlatformTouch& touch)
 {
     PlatformTouchSet changed{&touch};
@@ -112,8 +105,8 @@ void MoveTouch(PlatformTouch& touch, int phase, const Vector2f& location, double
 void HandleEvent(const SDL_Event& event)
 {
     const double now = SDL_GetTicks() / 1000.0;
-    // Window coordinates are the view's points times the window's scale of
-    // the view (1 here); the touch layer scales points by the content scale.
+    // The window is the view's size in points: its coordinates are points,
+    // which the touch layer scales by the content scale.
     switch (event.type)
     {
     case SDL_QUIT:

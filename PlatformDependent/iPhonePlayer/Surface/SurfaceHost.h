@@ -57,6 +57,10 @@ struct SurfaceHost
     bool (*isVersion50)() = nullptr;
     bool (*isVersion60)() = nullptr;
 
+    // The on-screen keyboard's views around a rotation.
+    void (*hideKeyboardViewsBeforeRotation)() = nullptr;
+    void (*showKeyboardViewsAfterRotation)() = nullptr;
+
     // The immediate-mode GUI's event queue (GUIManager::QueueEvent).
     void (*queueGUIEvent)(const InputEvent& event) = nullptr;
 

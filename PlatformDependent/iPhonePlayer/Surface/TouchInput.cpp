@@ -230,8 +230,8 @@ void ProcessTouches(const PlatformTouchSet& touches, const PlatformTouchSet& all
         if (Contains(allTouches, slot.platformTouch))
             continue;
         slot.touch.phase = kTouchCanceled;
-        LogMessageString("Stale touch detected!", 0, kStaleTouchSourceFile, kStaleTouchSourceLine, kLogEngineError,
-                         0, 0);
+        LogMessageString("Stale touch detected!", 0, kStaleTouchSourceFile, kStaleTouchSourceLine, kLogEngineError, 0,
+                         0);
     }
 }
 

@@ -259,7 +259,7 @@ bool CreateWindowAndContext(WindowRecord** window, int* width, int* height, int*
     // 3. The system re-checks the device orientation.
     NotificationCenter::Default().Post("UIDeviceOrientationDidChangeNotification", nullptr);
     if (Flag(host.isVersion50))
-        ++GetDeviceState().rotationAttempts;
+        AttemptRotationToDeviceOrientation();
 
     // 4. Start orientation.
     if (gCurrentOrientation == 0)
@@ -376,6 +376,8 @@ void ApplyInterfaceOrientation(int orientation)
     if (Flag(host.isRunLoopReady))
         FinishRendering();
 
+    if (host.hideKeyboardViewsBeforeRotation != nullptr)
+        host.hideKeyboardViewsBeforeRotation();
     // An orientation outside 1-4 (a "defaultScreenOrientation" the settings
     // do not know) turns the view as portrait.
     if (gView != nullptr)
@@ -395,6 +397,8 @@ void ApplyInterfaceOrientation(int orientation)
         CreateSurface(*gView, surface);
         RenderRelayoutFrames();
     }
+    if (host.showKeyboardViewsAfterRotation != nullptr)
+        host.showKeyboardViewsAfterRotation();
     gCurrentOrientation = orientation;
 }
 
@@ -403,7 +407,7 @@ void UpdateOrientation()
     const SurfaceHost& host = GetSurfaceHost();
     const int requested = host.getRequestedOrientation != nullptr ? host.getRequestedOrientation() : 0;
     if (requested == 5 && Flag(host.isVersion50) && Flag(host.consumeOrientationRefreshRequest))
-        ++GetDeviceState().rotationAttempts;
+        AttemptRotationToDeviceOrientation();
 
     if (gPendingOrientation != 0)
     {
@@ -444,4 +448,12 @@ bool IsSurfaceReady()
 void SetLaunchImageFile(const std::string& file)
 {
     gLaunchImageFile = file;
+}
+
+void AttemptRotationToDeviceOrientation()
+{
+    OrvexViewController* controller = gController.get();
+    const int device = GetDeviceState().deviceOrientation;
+    if (controller != nullptr && device != controller->GetInterfaceOrientation())
+        InjectDeviceRotation(*controller, device);
 }

@@ -64,6 +64,10 @@ void LayoutLaunchImageForOrientation(int orientation);
 // presents the rebuilt surface.
 void RenderRelayoutFrames();
 
+// The system re-checks how the device is held: the root controller turns to
+// it when its answers allow.
+void AttemptRotationToDeviceOrientation();
+
 // The shell's prepareRunLoop removes the launch image.
 void RemoveLaunchImage();
 
