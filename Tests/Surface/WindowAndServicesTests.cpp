@@ -1,6 +1,8 @@
 #include "Classes/ShellSeams.h"
 #include "Classes/SurfaceServices.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
+#include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SdlWindow.h"
@@ -10,7 +12,10 @@
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 
+#include "PlatformDependent/iPhonePlayer/Application.h"
+
 #include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,9 +51,14 @@ TEST(SurfaceServicesTest, PlatformInputHooksAreInstalledAndShutdownEmptiesTableA
     GetSurfaceHost() = SurfaceHost();
 }
 
-TEST(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
+class SdlWindowTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SetGles2RefusedForTests(GetParam() == 1);
     ASSERT_TRUE(ChooseSdlVideoDriver());
     SetMainScreen(MainScreen());
     GetSurfaceHost() = SurfaceHost();
@@ -59,7 +69,9 @@ TEST(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
     int api = 0;
     const bool made = CreateWindowAndContext(nullptr, &width, &height, &api);
     SetGlesContextFactory(nullptr);
+    SetGles2RefusedForTests(false);
     ASSERT_TRUE(made);
+    EXPECT_EQ(api, GetParam());
     ASSERT_TRUE(GetMainGlesContext()->HasWindow());
     int windowWidth = 0;
     int windowHeight = 0;
@@ -67,16 +79,51 @@ TEST(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
     EXPECT_EQ(windowWidth, 320);
     EXPECT_EQ(windowHeight, 480);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, GetMainSurface().framebuffer);
+    GetGlesFramebufferApi().bindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
     glClearColor(0.0F, 1.0F, 0.0F, 1.0F);
     glClear(GL_COLOR_BUFFER_BIT);
+    testing::internal::CaptureStdout();
     PresentSurface(GetMainSurface());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    GetGlesFramebufferApi().bindFramebuffer(GlesEnum::kFramebuffer, 0);
     unsigned char pixel[4] = {};
     glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[1], 255);
     EXPECT_EQ(pixel[2], 0);
+
+    // The left button is one finger, SDL's click count its tap count.
+    GetSurfaceHost().getScreenHeight = [] { return 480; };
+    InitPlatformInput();
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 10;
+    press.button.y = 20;
+    press.button.clicks = 2;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    PumpSdlEvents();
+    BeginTouchFrame();
+    Touch touch;
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchBegan);
+    EXPECT_EQ(touch.tapCount, 2);
+    EXPECT_EQ(touch.position.x, 10.0F);
+    EXPECT_EQ(touch.position.y, 460.0F);
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    ASSERT_EQ(SDL_PushEvent(&release), 1);
+    PumpSdlEvents();
+    BeginTouchFrame();
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchEnded);
+
+    // Closing the window ends the application.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    PumpSdlEvents();
+    EXPECT_TRUE(IsApplicationTerminating());
 
     // A landscape turn swaps the window's size at the next event pump.
     ApplyInterfaceOrientation(3);
@@ -88,3 +135,7 @@ TEST(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
     unsetenv("SDL_VIDEODRIVER");
     GetSurfaceHost() = SurfaceHost();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothApis, SdlWindowTest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info)
+                         { return info.param == 2 ? std::string("Gles2") : std::string("Gles11"); });

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -24,6 +25,61 @@ SdlWindowContext* gWindowContext = nullptr;
 typedef void (*BlitFunction)(int, int, int, int, int, int, int, int, uint32_t, uint32_t);
 constexpr uint32_t kColorBufferBit = 0x4000;
 constexpr uint32_t kNearest = 0x2600;
+
+// The OpenGL ES 1.1 entry points of the read-back present.
+struct FixedFunction
+{
+    void (*readPixels)(int, int, int, int, uint32_t, uint32_t, void*) = nullptr;
+    void (*genTextures)(int, uint32_t*) = nullptr;
+    void (*bindTexture)(uint32_t, uint32_t) = nullptr;
+    void (*texParameteri)(uint32_t, uint32_t, int) = nullptr;
+    void (*texImage2D)(uint32_t, int, int, int, int, int, uint32_t, uint32_t, const void*) = nullptr;
+    void (*matrixMode)(uint32_t) = nullptr;
+    void (*pushMatrix)() = nullptr;
+    void (*popMatrix)() = nullptr;
+    void (*loadIdentity)() = nullptr;
+    void (*enable)(uint32_t) = nullptr;
+    void (*disable)(uint32_t) = nullptr;
+    void (*enableClientState)(uint32_t) = nullptr;
+    void (*disableClientState)(uint32_t) = nullptr;
+    void (*vertexPointer)(int, uint32_t, int, const void*) = nullptr;
+    void (*texCoordPointer)(int, uint32_t, int, const void*) = nullptr;
+    void (*drawArrays)(uint32_t, int, int) = nullptr;
+
+    // True when every entry is there (loaded at the first call).
+    bool Load()
+    {
+        if (drawArrays != nullptr)
+            return true;
+        return Get(readPixels, "glReadPixels") && Get(genTextures, "glGenTextures") &&
+               Get(bindTexture, "glBindTexture") && Get(texParameteri, "glTexParameteri") &&
+               Get(texImage2D, "glTexImage2D") && Get(matrixMode, "glMatrixMode") && Get(pushMatrix, "glPushMatrix") &&
+               Get(popMatrix, "glPopMatrix") && Get(loadIdentity, "glLoadIdentity") && Get(enable, "glEnable") &&
+               Get(disable, "glDisable") && Get(enableClientState, "glEnableClientState") &&
+               Get(disableClientState, "glDisableClientState") && Get(vertexPointer, "glVertexPointer") &&
+               Get(texCoordPointer, "glTexCoordPointer") && Get(drawArrays, "glDrawArrays");
+    }
+
+private:
+    template <class Function> static bool Get(Function& out, const char* name)
+    {
+        out = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+        return out != nullptr;
+    }
+};
+
+constexpr uint32_t kRGBA = 0x1908;
+constexpr uint32_t kUnsignedByte = 0x1401;
+constexpr uint32_t kTexture2D = 0x0DE1;
+constexpr uint32_t kTextureBinding2D = 0x8069;
+constexpr uint32_t kTextureMinFilter = 0x2801;
+constexpr uint32_t kTextureMagFilter = 0x2800;
+constexpr uint32_t kProjection = 0x1701;
+constexpr uint32_t kModelView = 0x1700;
+constexpr uint32_t kVertexArray = 0x8074;
+constexpr uint32_t kTextureCoordArray = 0x8078;
+constexpr uint32_t kFloat = 0x1406;
+constexpr uint32_t kTriangleStrip = 0x0005;
 
 class SdlWindowContext : public GlesContext
 {
@@ -49,33 +105,81 @@ public:
     SDL_Window* GetWindow() const { return m_Window; }
 
 protected:
-    // A blit where the context has one (an ES 2 request gets ES 3 on Mesa).
-    // An ES 1.1 context has none: the window then keeps its last frame.
+    // A blit where the context has one (an ES 2 request gets ES 3 on Mesa);
+    // in an ES 1.1 context a read-back drawn as a textured quad.
     bool Present(uint32_t framebuffer, int width, int height) override
     {
         GlesFramebufferApi& api = GetGlesFramebufferApi();
+        int windowWidth = 0;
+        int windowHeight = 0;
+        SDL_GL_GetDrawableSize(m_Window, &windowWidth, &windowHeight);
+        int previous = 0;
+        GLES_CHK(api.getIntegerv(GlesEnum::kFramebufferBinding, &previous));
         if (m_Blit != nullptr && GetAPI() == 2)
         {
-            int windowWidth = 0;
-            int windowHeight = 0;
-            SDL_GL_GetDrawableSize(m_Window, &windowWidth, &windowHeight);
-            int previous = 0;
-            GLES_CHK(api.getIntegerv(GlesEnum::kFramebufferBinding, &previous));
             GLES_CHK(api.bindFramebuffer(GlesEnum::kReadFramebuffer, framebuffer));
             GLES_CHK(api.bindFramebuffer(GlesEnum::kDrawFramebuffer, 0));
             GLES_CHK(m_Blit(0, 0, width, height, 0, 0, windowWidth, windowHeight, kColorBufferBit, kNearest));
-            SDL_GL_SwapWindow(m_Window);
-            GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
-            return true;
+        }
+        else if (m_FixedFunction.Load())
+        {
+            GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, framebuffer));
+            m_Pixels.resize(size_t(width) * size_t(height) * 4);
+            GLES_CHK(m_FixedFunction.readPixels(0, 0, width, height, kRGBA, kUnsignedByte, m_Pixels.data()));
+            GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, 0));
+            DrawReadBack(width, height, windowWidth, windowHeight);
         }
         SDL_GL_SwapWindow(m_Window);
+        GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
         return true;
     }
 
 private:
     SDL_Window* m_Window;
+    // Draws the read-back pixels over the whole window with the fixed
+    // function pipeline, leaving the state as it found it.
+    void DrawReadBack(int width, int height, int windowWidth, int windowHeight)
+    {
+        FixedFunction& gl = m_FixedFunction;
+        int previousTexture = 0;
+        GLES_CHK(GetGlesFramebufferApi().getIntegerv(kTextureBinding2D, &previousTexture));
+        if (m_Texture == 0)
+            GLES_CHK(gl.genTextures(1, &m_Texture));
+        GLES_CHK(gl.bindTexture(kTexture2D, m_Texture));
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMinFilter, int(kNearest)));
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMagFilter, int(kNearest)));
+        GLES_CHK(gl.texImage2D(kTexture2D, 0, int(kRGBA), width, height, 0, kRGBA, kUnsignedByte, m_Pixels.data()));
+        GLES_CHK(GetGlesFramebufferApi().viewport(0, 0, windowWidth, windowHeight));
+        static const float kCorners[] = {-1.0F, -1.0F, 1.0F, -1.0F, -1.0F, 1.0F, 1.0F, 1.0F};
+        static const float kTexCoords[] = {0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F};
+        GLES_CHK(gl.matrixMode(kProjection));
+        GLES_CHK(gl.pushMatrix());
+        GLES_CHK(gl.loadIdentity());
+        GLES_CHK(gl.matrixMode(kModelView));
+        GLES_CHK(gl.pushMatrix());
+        GLES_CHK(gl.loadIdentity());
+        GLES_CHK(gl.enable(kTexture2D));
+        GLES_CHK(gl.enableClientState(kVertexArray));
+        GLES_CHK(gl.enableClientState(kTextureCoordArray));
+        GLES_CHK(gl.vertexPointer(2, kFloat, 0, kCorners));
+        GLES_CHK(gl.texCoordPointer(2, kFloat, 0, kTexCoords));
+        GLES_CHK(gl.drawArrays(kTriangleStrip, 0, 4));
+        GLES_CHK(gl.disableClientState(kTextureCoordArray));
+        GLES_CHK(gl.disableClientState(kVertexArray));
+        GLES_CHK(gl.disable(kTexture2D));
+        GLES_CHK(gl.popMatrix());
+        GLES_CHK(gl.matrixMode(kProjection));
+        GLES_CHK(gl.popMatrix());
+        GLES_CHK(gl.matrixMode(kModelView));
+        GLES_CHK(gl.bindTexture(kTexture2D, uint32_t(previousTexture)));
+        GLES_CHK(GetGlesFramebufferApi().viewport(0, 0, width, height));
+    }
+
     SDL_GLContext m_GLContext;
     BlitFunction m_Blit = nullptr;
+    FixedFunction m_FixedFunction;
+    std::vector<unsigned char> m_Pixels;
+    uint32_t m_Texture = 0;
 };
 
 // SDL's fingers by id, and the mouse's finger.
