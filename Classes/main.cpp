@@ -6,6 +6,7 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ScriptingStart.h"
+#include "Classes/SurfaceServices.h"
 
 #include <cstdio>
 #include <string>
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     InstallScriptingRuntime();
+    InstallSurfaceServices();
     RunApplication(options);
     return 0;
 }
