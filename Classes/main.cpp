@@ -6,6 +6,7 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ScriptingStart.h"
+#include "Classes/SurfaceServices.h"
 #include "External/glimmer/Library/GlimmerLibrary.h"
 
 #include <cstdio>
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     // The shader library behind the device and the engine start-up.
     Glimmer::RegisterGlimmer();
     InstallScriptingRuntime();
+    InstallSurfaceServices();
     RunApplication(options);
     return 0;
 }
