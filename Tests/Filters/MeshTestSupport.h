@@ -5,6 +5,7 @@
 // an independent description of the stored mesh layout used to write files
 // the mesh's own writer would never produce.
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 
@@ -17,13 +18,14 @@ void InitializeMeshTests();
 // Where the probe and any device under test write what they are told.
 std::vector<std::string>& MeshEventLog();
 
-// An object that records the mesh messages it receives in MeshEventLog.
-class MeshUserProbe : public Object
+// A component (messages reach components only) that records the mesh
+// messages it receives in MeshEventLog.
+class MeshUserProbe : public Orvex::Component
 {
-    DECLARE_OBJECT_CLASS(MeshUserProbe, Object, 212, false)
+    DECLARE_OBJECT_CLASS(MeshUserProbe, Orvex::Component, 212, false)
 
 public:
-    MeshUserProbe(MemLabel label, ObjectCreationMode mode) : Object(label, mode) {}
+    MeshUserProbe(MemLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
     static void RegisterClass();
     std::string m_Label;
 };

@@ -147,6 +147,7 @@ void VertexData::Resize(UInt32 vertexCount, UInt32 channelMask, const StreamInfo
         m_CurrentChannels = channelMask;
     }
     m_VertexCount = vertexCount;
+    m_StoredStreamFault = nullptr;
 }
 
 void VertexData::CopyChannels(const UInt8* source, UInt32 vertexCount, const ChannelInfo* sourceChannels,
@@ -192,10 +193,12 @@ void VertexData::Swap(VertexData& other)
     std::swap(m_CurrentChannels, other.m_CurrentChannels);
     std::swap(m_VertexCount, other.m_VertexCount);
     std::swap(m_DataSize, other.m_DataSize);
+    std::swap(m_StoredStreamFault, other.m_StoredStreamFault);
 }
 
 void VertexData::AfterReadLayout(UInt32 channelMask)
 {
+    m_StoredStreamFault = CheckStreams(m_Streams);
     // Older data stores no mask: the streams' masks tell the channels.
     if (m_VertexCount != 0 && channelMask == 0)
     {
@@ -217,18 +220,33 @@ void VertexData::ReplaceBlock(UInt32 dataSize)
     m_Data = AllocateBlock(dataSize);
 }
 
-const char* VertexData::CheckLayout() const
+const char* VertexData::CheckStreams(const StreamInfo* streams)
 {
     UInt32 streamChannels = 0;
-    std::uint64_t position = 0;
-    for (const StreamInfo& stream : m_Streams)
+    for (int s = 0; s < kMaxVertexStreams; ++s)
     {
+        const StreamInfo& stream = streams[s];
         if (!IsPowerOfTwo(stream.align))
             return "a vertex stream's alignment is not a power of two";
         if ((stream.channelMask & ~UInt32(kAllShaderChannelsMask)) != 0)
             return "a vertex stream names an unknown channel";
         if ((stream.channelMask & streamChannels) != 0)
             return "a vertex channel lies in two streams";
+        streamChannels |= stream.channelMask;
+    }
+    return nullptr;
+}
+
+const char* VertexData::CheckLayout() const
+{
+    if (m_StoredStreamFault != nullptr)
+        return m_StoredStreamFault;
+    if (const char* fault = CheckStreams(m_Streams))
+        return fault;
+    UInt32 streamChannels = 0;
+    std::uint64_t position = 0;
+    for (const StreamInfo& stream : m_Streams)
+    {
         streamChannels |= stream.channelMask;
         const UInt32 mask = stream.channelMask & m_CurrentChannels;
         if (mask == 0)

@@ -123,6 +123,8 @@ public:
     static const char* GetTypeString() { return "VertexData"; }
 
 private:
+    // What is wrong with the four streams' aligns and masks; null when sound.
+    static const char* CheckStreams(const StreamInfo* streams);
     // Always lays out (no shortcut); returns the data size.
     UInt32 LayoutStreams(const StreamInfo* streamTemplate, UInt32 channelMask, UInt32 vertexCount);
     // After the fields are read: mask fix-up and layout.
@@ -137,6 +139,8 @@ private:
     UInt32 m_CurrentChannels = 0;
     UInt32 m_VertexCount = 0;
     UInt32 m_DataSize = 0;
+    // What was wrong with the streams as stored, found when they were read.
+    const char* m_StoredStreamFault = nullptr;
 };
 
 template <class TransferFunction> void VertexData::Transfer(TransferFunction& transfer)
