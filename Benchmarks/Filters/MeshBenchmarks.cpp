@@ -51,8 +51,8 @@ const std::vector<UInt8>& LargeMeshBytes()
         for (UInt32 x = 0; x + 1 < width; ++x)
         {
             const UInt16 v = UInt16(y * width + x);
-            const UInt16 quad[6] = {v, UInt16(v + 1), UInt16(v + width), UInt16(v + 1), UInt16(v + width + 1),
-                                    UInt16(v + width)};
+            const UInt16 quad[6] = {
+                v, UInt16(v + 1), UInt16(v + width), UInt16(v + 1), UInt16(v + width + 1), UInt16(v + width)};
             indices.insert(indices.end(), quad, quad + 6);
         }
     Mesh::IndexContainer& buffer = mesh->GetIndexBufferForEditing();
@@ -167,3 +167,4 @@ static void BM_DestripifyGrid256Strip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(triangles.size() / 3));
 }
 BENCHMARK(BM_DestripifyGrid256Strip)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -61,8 +61,8 @@ TEST(Mesh, NewMeshHasOneZeroSubMesh)
 
 TEST(Mesh, RoundTripsByteIdentically)
 {
-    const StreamInfo twoStreams[kMaxVertexStreams] = {MakeStreamInfo(kVertex | kNormal, 16),
-                                                      MakeStreamInfo(kColor | kUV0, 16), {0, 0, 0, 16}, {0, 0, 0, 16}};
+    const StreamInfo twoStreams[kMaxVertexStreams] = {
+        MakeStreamInfo(kVertex | kNormal, 16), MakeStreamInfo(kColor | kUV0, 16), {0, 0, 0, 16}, {0, 0, 0, 16}};
     struct Case
     {
         const char* label;
@@ -130,10 +130,10 @@ TEST(Mesh, TypeTreeHasVersion6AndMetaFlag1OnEveryField)
     GenerateTypeTree(*mesh, tree);
     EXPECT_EQ(tree.m_Type, "Mesh");
     EXPECT_EQ(tree.m_Version, 6);
-    const char* names[] = {"m_Name",   "m_SubMeshes",  "m_MeshCompression", "m_IndexBuffer",   "m_Skin",
-                           "m_BindPose", "m_VertexData", "m_CompressedMesh", "m_LocalAABB", "m_MeshUsageFlags"};
-    const char* types[] = {"string", "vector",         "UInt8",          "vector", "vector",
-                           "vector", "VertexData",     "CompressedMesh", "AABB",   "SInt32"};
+    const char* names[] = {"m_Name",     "m_SubMeshes",  "m_MeshCompression", "m_IndexBuffer", "m_Skin",
+                           "m_BindPose", "m_VertexData", "m_CompressedMesh",  "m_LocalAABB",   "m_MeshUsageFlags"};
+    const char* types[] = {"string", "vector",     "UInt8",          "vector", "vector",
+                           "vector", "VertexData", "CompressedMesh", "AABB",   "SInt32"};
     ASSERT_EQ(tree.m_Children.size(), std::size(names));
     int index = 0;
     for (const TypeTree& child : tree.m_Children)
@@ -233,9 +233,8 @@ TEST(Mesh, DestructionNotifiesUsersBeforeDeletingTheBuffer)
     mesh->NotifyUsers(kOnDidModifyMesh);
     mesh.reset();
     const std::vector<std::string> expected = {
-        "first OnDidModifyMesh",         "second OnDidModifyMesh",     "WaitOnCpuFence 7",
-        "first OnDidModifyMeshDelete",   "second OnDidModifyMeshDelete", "skinning user forgets",
-        "GfxDevice::DeleteVBO",
+        "first OnDidModifyMesh",        "second OnDidModifyMesh", "WaitOnCpuFence 7",     "first OnDidModifyMeshDelete",
+        "second OnDidModifyMeshDelete", "skinning user forgets",  "GfxDevice::DeleteVBO",
     };
     EXPECT_EQ(MeshEventLog(), expected);
     EXPECT_FALSE(firstNode.IsInList());

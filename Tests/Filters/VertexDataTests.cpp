@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Tests/Filters/MeshTestSupport.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,39 @@ TEST(VertexData, LayoutTable)
         UInt32 strides[kShaderChannelCount];
     };
     const Case cases[] = {
-        {"no vertices", 0, kVertex | kNormal, nullptr, 0, 24, {0, 12, kAbsent, kAbsent, kAbsent, kAbsent},
+        {"no vertices",
+         0,
+         kVertex | kNormal,
+         nullptr,
+         0,
+         24,
+         {0, 12, kAbsent, kAbsent, kAbsent, kAbsent},
          {24, 24, 0, 0, 0, 0}},
-        {"position, normal, uv", 10, kVertex | kNormal | kUV0, nullptr, 320, 32,
-         {0, 12, kAbsent, 24, kAbsent, kAbsent}, {32, 32, 0, 32, 0, 0}},
+        {"position, normal, uv",
+         10,
+         kVertex | kNormal | kUV0,
+         nullptr,
+         320,
+         32,
+         {0, 12, kAbsent, 24, kAbsent, kAbsent},
+         {32, 32, 0, 32, 0, 0}},
         {"all six channels", 3, 63, nullptr, 180, 60, {0, 12, 24, 28, 36, 44}, {60, 60, 60, 60, 60, 60}},
         // The second stream starts at 3 x 24 = 72 rounded up to 96.
-        {"two streams", 3, kVertex | kNormal | kColor | kUV0, twoStreams, 96 + 36, 36,
-         {0, 12, 96, 100, kAbsent, kAbsent}, {24, 24, 12, 12, 0, 0}},
-        {"second stream only", 2, kColor, twoStreams, 8, 4, {kAbsent, kAbsent, 0, kAbsent, kAbsent, kAbsent},
+        {"two streams",
+         3,
+         kVertex | kNormal | kColor | kUV0,
+         twoStreams,
+         96 + 36,
+         36,
+         {0, 12, 96, 100, kAbsent, kAbsent},
+         {24, 24, 12, 12, 0, 0}},
+        {"second stream only",
+         2,
+         kColor,
+         twoStreams,
+         8,
+         4,
+         {kAbsent, kAbsent, 0, kAbsent, kAbsent, kAbsent},
          {0, 0, 4, 0, 0, 0}},
     };
     for (const Case& c : cases)
@@ -112,8 +137,8 @@ TEST(VertexData, ResizeKeepsTheChannelsThatStay)
 
 TEST(VertexData, ResizeIntoAnotherStreamLayoutMovesTheData)
 {
-    const StreamInfo split[kMaxVertexStreams] = {MakeStreamInfo(kVertex, 16), MakeStreamInfo(kColor | kTangent, 16),
-                                                 {0, 0, 0, 16}, {0, 0, 0, 16}};
+    const StreamInfo split[kMaxVertexStreams] = {
+        MakeStreamInfo(kVertex, 16), MakeStreamInfo(kColor | kTangent, 16), {0, 0, 0, 16}, {0, 0, 0, 16}};
     VertexData data;
     data.Resize(7, kVertex | kColor);
     int i = 0;
@@ -140,25 +165,6 @@ TEST(VertexData, SwapExchangesBlocks)
     EXPECT_EQ(b.GetChannel(kShaderChannelVertex).stride, 12u);
 }
 
-// The stored fields of a vertex data block, written independently.
-struct StoredVertexData
-{
-    UInt32 channels = 0;
-    UInt32 count = 0;
-    StreamInfo streams[kMaxVertexStreams];
-    std::vector<UInt8> bytes;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(channels, "m_CurrentChannels");
-        transfer.Transfer(count, "m_VertexCount");
-        for (StreamInfo& stream : streams)
-            transfer.Transfer(stream, "stream");
-        SInt32 size = SInt32(bytes.size());
-        transfer.TransferTypelessDataHeader(size, "m_DataSize");
-        transfer.TransferTypelessData(size, bytes.data());
-    }
-};
-
 TEST(VertexData, ReadingDerivesTheLayoutFromTheMasks)
 {
     struct Case
@@ -177,9 +183,9 @@ TEST(VertexData, ReadingDerivesTheLayoutFromTheMasks)
     };
     for (const Case& c : cases)
     {
-        StoredVertexData stored;
+        StoredMesh::Vertices stored;
         stored.channels = c.storedMask;
-        stored.count = 4;
+        stored.vertexCount = 4;
         stored.streams[0] = c.stream0;
         stored.bytes.assign(80, 0xAB);
         const std::vector<UInt8> bytes = WriteValue(stored);
@@ -198,8 +204,8 @@ TEST(VertexData, ReadingDerivesTheLayoutFromTheMasks)
 
 TEST(VertexData, WriteReadWriteIsByteIdentical)
 {
-    const StreamInfo split[kMaxVertexStreams] = {MakeStreamInfo(kVertex, 16), {0, 0, 0, 16},
-                                                 MakeStreamInfo(kUV1 | kTangent, 64), {0, 0, 0, 16}};
+    const StreamInfo split[kMaxVertexStreams] = {
+        MakeStreamInfo(kVertex, 16), {0, 0, 0, 16}, MakeStreamInfo(kUV1 | kTangent, 64), {0, 0, 0, 16}};
     VertexData data;
     data.Resize(5, kVertex | kUV1 | kTangent, split);
     for (UInt32 i = 0; i < data.GetDataSize(); ++i)

@@ -35,9 +35,8 @@ bool ChunkedArray::Store(UInt32 value)
     if (m_Last == nullptr || m_Last->used == m_Last->capacity)
     {
         const std::size_t bytes = m_Last == nullptr ? kFirstChunkBytes : m_Last->capacity * sizeof(UInt32) * 2;
-        Chunk* chunk = static_cast<Chunk*>(AllocateWithLabel(sizeof(Chunk) + bytes, 16, kMemGeometryTemp,
-                                                             kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                                                             __LINE__));
+        Chunk* chunk = static_cast<Chunk*>(AllocateWithLabel(
+            sizeof(Chunk) + bytes, 16, kMemGeometryTemp, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
         if (chunk == nullptr)
             return false;
         chunk->next = nullptr;

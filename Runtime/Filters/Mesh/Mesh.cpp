@@ -249,7 +249,7 @@ void Mesh::ReadPlainArray(BinaryReadTransfer& transfer, void* container, std::si
         transfer.ReadDirect(data(container), std::size_t(count) * elementSize);
 }
 
-const char* Mesh::CheckConsistency() const
+const char* Mesh::CheckMeshData() const
 {
     if (const char* layout = m_VertexData.CheckLayout())
         return layout;
@@ -292,7 +292,7 @@ void Mesh::AfterRead(CompressedMesh& compressed)
     if (m_MeshCompression != 0 && !compressed.Decompress(*this))
         failure = "its compressed data cannot be unpacked";
     if (failure == nullptr)
-        failure = CheckConsistency();
+        failure = CheckMeshData();
     if (failure == nullptr)
         return;
     ErrorStringObject(std::string("Mesh '") + GetName() + "' is damaged and was emptied: " + failure, GetInstanceID());

@@ -96,6 +96,10 @@ public:
     InstanceID GetOwner() const { return m_Owner; }
     void SetOwner(InstanceID owner) { m_Owner = owner; }
     VBO* GetVBO() const { return m_VBO; }
+    // The channels last uploaded into the VBO, and those a draw last asked
+    // for that the mesh lacked.
+    UInt32 GetChannelsInVBO() const { return m_ChannelsInVBO; }
+    UInt32 GetLastMissingChannels() const { return m_LastMissingChannels; }
     CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
 
     // The largest bone index of the skin (weights not looked at), 0 for an
@@ -129,7 +133,7 @@ public:
 
     // Null when the mesh's parts agree with each other (what every consumer
     // relies on); else the check that failed.
-    const char* CheckConsistency() const;
+    const char* CheckMeshData() const;
 
 private:
     // Back to the constructor's empty mesh; the name stays.
@@ -180,8 +184,7 @@ void Mesh::TransferPlainArray(TransferFunction& transfer, Container& data, const
         static_assert(std::is_trivially_copyable_v<Element>);
         ReadPlainArray(
             transfer, &data, sizeof(Element),
-            [](void* container, std::size_t count)
-            { static_cast<Container*>(container)->resize_uninitialized(count); },
+            [](void* container, std::size_t count) { static_cast<Container*>(container)->resize_uninitialized(count); },
             [](void* container) -> void* { return static_cast<Container*>(container)->data(); });
     }
     else

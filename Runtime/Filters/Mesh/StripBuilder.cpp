@@ -119,7 +119,7 @@ bool FaceAdjacency::LinkSharedEdges()
     // Three stable sorts: by face, then low, then high, so the edges end up
     // ordered by (high, low, face).
     RadixRankSorter sorter;
-    const UInt32 AdjacencyEdge::* const fields[3] = {&AdjacencyEdge::face, &AdjacencyEdge::low, &AdjacencyEdge::high};
+    const UInt32 AdjacencyEdge::*const fields[3] = {&AdjacencyEdge::face, &AdjacencyEdge::low, &AdjacencyEdge::high};
     for (const auto field : fields)
     {
         for (UInt32 i = 0; i < edgeCount; ++i)
@@ -225,8 +225,8 @@ struct StripBuilder::Scratch
     }
 };
 
-UInt32 StripBuilder::WalkStrip(UInt32 face, UInt32 oldest, UInt32 middle, UInt32* strip, UInt32* faces,
-                               UInt8* flags, int parity) const
+UInt32 StripBuilder::WalkStrip(UInt32 face, UInt32 oldest, UInt32 middle, UInt32* strip, UInt32* faces, UInt8* flags,
+                               int parity) const
 {
     const AdjacencyFace* table = m_Adjacency->faces;
     strip[0] = oldest;

@@ -22,8 +22,8 @@ UInt32 ChannelMaskStride(UInt32 channelMask)
 UInt8* AllocateBlock(UInt32 dataSize)
 {
     return static_cast<UInt8*>(AllocateWithLabel(std::size_t(dataSize) + VertexData::kBlockSlack,
-                                                 VertexData::kBlockAlign, kMemVertexData, kAllocateOptionNone,
-                                                 __FILE__, __LINE__));
+                                                 VertexData::kBlockAlign, kMemVertexData, kAllocateOptionNone, __FILE__,
+                                                 __LINE__));
 }
 
 bool IsPowerOfTwo(UInt32 value)
@@ -167,10 +167,9 @@ void VertexData::CopyChannels(const UInt8* source, UInt32 vertexCount, const Cha
     {
         if ((channelMask & (1u << channel)) == 0)
             continue;
-        records[recordCount++] = CopyRecord{source + sourceChannels[channel].offset,
-                                            destination + destinationChannels[channel].offset,
-                                            sourceChannels[channel].stride, destinationChannels[channel].stride,
-                                            UInt32(GetVertexChannelSize(channel))};
+        records[recordCount++] = CopyRecord{
+            source + sourceChannels[channel].offset, destination + destinationChannels[channel].offset,
+            sourceChannels[channel].stride, destinationChannels[channel].stride, UInt32(GetVertexChannelSize(channel))};
     }
     for (int r = 0; r < recordCount; ++r)
     {

@@ -10,7 +10,9 @@
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -45,8 +47,8 @@ std::vector<UInt8> WriteMesh(Mesh& mesh)
 
 std::vector<UInt8> MakeSample(int kind)
 {
-    const StreamInfo twoStreams[kMaxVertexStreams] = {MakeStreamInfo(kVertex | kNormal, 16),
-                                                      MakeStreamInfo(kColor | kUV0, 16), {0, 0, 0, 16}, {0, 0, 0, 16}};
+    const StreamInfo twoStreams[kMaxVertexStreams] = {
+        MakeStreamInfo(kVertex | kNormal, 16), MakeStreamInfo(kColor | kUV0, 16), {0, 0, 0, 16}, {0, 0, 0, 16}};
     Mesh* mesh = NewMesh();
     const UInt32 count = 6;
     mesh->GetVertexData().Resize(count, kVertex | kNormal | kColor | kUV0, kind == 2 ? twoStreams : nullptr);
@@ -154,7 +156,7 @@ void ReadMesh(const std::uint8_t* data, std::size_t size)
     transfer.EndRead();
     // A mesh read from damaged bytes is still checked: a failed check empties
     // it, a read cut short leaves consistent fields.
-    if (mesh->CheckConsistency() == nullptr)
+    if (mesh->CheckMeshData() == nullptr)
         ReadEverything(*mesh);
     else
         __builtin_trap();
