@@ -262,18 +262,18 @@ UInt32 StripBuilder::WalkStrip(UInt32 face, UInt32 oldest, UInt32 middle, UInt32
 
 UInt32 StripBuilder::GrowBestStrip(UInt32 face, Scratch& scratch)
 {
-    const UInt32 faceCount = m_Adjacency->faceCount;
     const UInt32* v = m_Adjacency->faces[face].vertex;
     const UInt32 starts[3][2] = {{v[0], v[1]}, {v[2], v[0]}, {v[1], v[2]}};
     UInt32 lengths[3];
     UInt32 forwardLengths[3];
+    // The scratch flags equal the taken flags between candidates: a walk sets
+    // flags only for the faces it appends, so putting those back restores
+    // them without copying every face's flag per candidate. Only the entries
+    // a walk writes are read back, so the buffers need no clearing either.
     for (int j = 0; j < 3; ++j)
     {
         UInt32* strip = scratch.strips[j];
         UInt32* faces = scratch.faces[j];
-        std::fill(strip, strip + faceCount + 5, 0xFFFFFFFFu);
-        std::fill(faces, faces + faceCount + 2, 0xFFFFFFFFu);
-        std::memcpy(scratch.flags, m_Taken, faceCount);
         const UInt32 forward = WalkStrip(face, starts[j][0], starts[j][1], strip, faces, scratch.flags, 0);
         std::reverse(strip, strip + forward);
         std::reverse(faces, faces + forward - 2);
@@ -281,6 +281,8 @@ UInt32 StripBuilder::GrowBestStrip(UInt32 face, Scratch& scratch)
                                           faces + forward - 3, scratch.flags, 1);
         lengths[j] = forward + backward - 3;
         forwardLengths[j] = forward;
+        for (UInt32 i = 0; i < lengths[j] - 2; ++i)
+            scratch.flags[faces[i]] = m_Taken[faces[i]];
     }
     int best = 0;
     for (int j = 1; j < 3; ++j)
@@ -293,7 +295,10 @@ UInt32 StripBuilder::GrowBestStrip(UInt32 face, Scratch& scratch)
     UInt32* strip = scratch.strips[best];
     const UInt32 covered = length - 2;
     for (UInt32 i = 0; i < covered; ++i)
+    {
         m_Taken[scratch.faces[best][i]] = 1;
+        scratch.flags[scratch.faces[best][i]] = 1;
+    }
 
     // A strip whose forward part has an odd length starts with the wrong
     // winding.
@@ -341,6 +346,7 @@ bool StripBuilder::Build(StripBuilderResult& result)
     if (built)
     {
         std::memset(m_Taken, 0, faceCount);
+        std::memset(scratch.flags, 0, faceCount);
         for (UInt32 i = 0; i < faceCount; ++i)
         {
             const UInt32* links = m_Adjacency->faces[i].link;
