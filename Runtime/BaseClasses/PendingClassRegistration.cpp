@@ -24,7 +24,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDScene, kClassIDLevelGameManager, "Scene", false},
     {kClassIDRenderManager, kClassIDGlobalGameManager, "RenderManager", false},
     {kClassIDMeshFilter, kClassIDComponent, "MeshFilter", false},
-    {kClassIDMesh, kClassIDNamedObject, "Mesh", false},
     {kClassIDShader, kClassIDTextAsset, "Shader", false},
     {kClassIDRigidbody, kClassIDComponent, "Rigidbody", false},
     {kClassIDPhysicsManager, kClassIDGlobalGameManager, "PhysicsManager", false},

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
+#include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
@@ -19,5 +20,6 @@ void RegisterAllClasses()
     RegisterInputClasses();
     RegisterGameCodeClasses();
     RegisterMonoClasses();
+    RegisterMeshClasses();
     RegisterPendingClasses();
 }
