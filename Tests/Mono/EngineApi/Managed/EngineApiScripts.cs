@@ -122,6 +122,8 @@ public static class CallLoops
         return equal;
     }
 
+    // Not inlined, so each iteration is a real call.
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
     static int Empty(OrvexEngine.Object a, OrvexEngine.Object b) { return 1; }
 
     public static int ThroughManaged(OrvexEngine.Object o, int count)
