@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include <mono/metadata/appdomain.h>
@@ -139,25 +138,14 @@ TEST(StackTraceTest, PostprocessingRewritesRuntimeFramesToTheEngineForm)
     EXPECT_EQ(Postprocess("", true), "");
 }
 
-int ThrowLine()
-{
-    std::ifstream source(EngineApiScriptsSource());
-    std::string text;
-    for (int line = 1; std::getline(source, text); ++line)
-    {
-        if (text.find("// THROW-LINE") != std::string::npos)
-            return line;
-    }
-    return -1;
-}
-
 TEST(StackTraceTest, ScriptExceptionIsLoggedWithTheScriptsFileAndLine)
 {
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallScript("Traces", "Throws"), nullptr);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("InvalidOperationException: thrown by a script"), std::string::npos) << console;
-    EXPECT_NE(console.find("(Filename: " + EngineApiScriptsSource() + " Line: " + std::to_string(ThrowLine()) + ")"),
+    EXPECT_NE(console.find("(Filename: " + EngineApiScriptsSource() +
+                           " Line: " + std::to_string(ThrowLineOf(EngineApiScriptsSource())) + ")"),
               std::string::npos)
         << console;
 }
