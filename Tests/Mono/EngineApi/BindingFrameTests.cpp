@@ -108,4 +108,18 @@ TEST(BindingFrameTest, DestroyedObjectGivesNullAndUnloadedAssetIsLoadedAgain)
     EXPECT_EQ(files.GetReadRequests().size(), 1U);
     files.DestroyLoadedObjects();
 }
+TEST(BindingFrameTest, InternalCreateBindsANewObjectToTheConstructedWrapper)
+{
+    MonoObject* wrapper = NewScriptingWrapperForClassID(kClassIDTextAsset);
+    ASSERT_NE(wrapper, nullptr);
+    ObjectHandle<Object> made(InternalCreateObject(wrapper, kClassIDTextAsset));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClassID(), kClassIDTextAsset);
+    EXPECT_EQ(ScriptingObjectToObject<TextAsset>(wrapper), made.get());
+    EXPECT_EQ(ScriptingObjectOf(made.get()), wrapper);
+    // A class that cannot be made binds nothing.
+    MonoObject* other = NewScriptingWrapperForClassID(kClassIDTextAsset);
+    EXPECT_EQ(InternalCreateObject(other, ClassID(-1)), nullptr);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(other), nullptr);
+}
 } // namespace
