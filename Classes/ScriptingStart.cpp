@@ -4,9 +4,11 @@
 #include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
 
 void InstallScriptingRuntime()
 {
+    InstallScriptBindings();
     GetShellSeams().startScriptingRuntime = &StartScriptingRuntime;
     SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
 }

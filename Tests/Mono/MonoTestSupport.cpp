@@ -98,7 +98,12 @@ std::string MonoTestScriptsSource()
 
 int MonoTestThrowLine()
 {
-    std::ifstream source(MonoTestScriptsSource());
+    return ThrowLineOf(MonoTestScriptsSource());
+}
+
+int ThrowLineOf(const std::string& sourcePath)
+{
+    std::ifstream source(sourcePath);
     std::string text;
     for (int line = 1; std::getline(source, text); ++line)
     {

@@ -18,6 +18,8 @@ std::string MonoTestNoWaitFolder();
 // The test scripts' source file, and the line of its "THROW-LINE" marker.
 std::string MonoTestScriptsSource();
 int MonoTestThrowLine();
+// The line of the "THROW-LINE" marker in a source file; -1 when none.
+int ThrowLineOf(const std::string& sourcePath);
 
 // The object model, then the runtime (MONO_DEBUG=no-gdb-backtrace) with the
 // search paths; the test scripts' internal calls are registered. Once per

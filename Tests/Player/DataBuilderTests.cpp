@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -182,6 +183,56 @@ TEST(DataBuilderTest, ADeepHierarchyIsRefused)
             text += " ] }";
             const std::string fault = BuildFault(text);
             EXPECT_NE(fault.find("the hierarchy is nested deeper than 256 game objects."), std::string::npos) << fault;
+        });
+}
+
+// In "mainData" the global managers keep local IDs slot + 1 and the scene
+// hierarchy takes ids from 19 on, so no scene object sits at a manager slot;
+// other files number their hierarchies from 1. An "objects" entry keeps the id
+// it is given, whatever its class (start-up tests put wrong managers there).
+TEST(DataBuilderTest, MainDataHierarchiesStartAboveTheManagerSlots)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            const std::string text = R"({
+                "objects": [
+                    { "id": 1, "class": "PlayerSettings" },
+                    { "id": 6, "class": "MonoManager" },
+                    { "id": 8, "class": "TagManager" },
+                    { "id": 12, "class": "BuildSettings" }
+                ],
+                "gameObjects": [ { "name": "Root", "children": [ { "name": "Child" } ] } ]
+            })";
+            const FileDescription mainData = ParseFileDescription(text, "/data/mainData.json");
+            std::map<SInt32, std::string> classes;
+            for (const ObjectDescription& object : mainData.objects)
+                classes[object.localID] = object.className;
+            const std::map<SInt32, std::string> expected = {
+                {1, "PlayerSettings"}, {6, "MonoManager"}, {8, "TagManager"},  {12, "BuildSettings"},
+                {19, "GameObject"},    {20, "Transform"},  {21, "GameObject"}, {22, "Transform"}};
+            EXPECT_EQ(classes, expected);
+            EXPECT_NO_THROW(BuildSerializedFile(mainData));
+
+            // Another file numbers its hierarchy from the lowest free id.
+            EXPECT_EQ(ParseFileDescription(R"({ "gameObjects": [ { "name": "A" } ] })", "/data/level0.json")
+                          .objects.front()
+                          .localID,
+                      1);
+
+            const std::string explicitLow = R"({ "gameObjects": [ { "name": "A", "id": 7 } ] })";
+            try
+            {
+                ParseFileDescription(explicitLow, "mainData.json");
+                ADD_FAILURE() << "an explicit hierarchy id at a manager slot was taken";
+            }
+            catch (const DataError& error)
+            {
+                EXPECT_EQ(std::string(error.what()),
+                          "gameObjects[0].id: the local ID 7 is below 19, the first local ID of this file's "
+                          "hierarchies.");
+            }
         });
 }
 

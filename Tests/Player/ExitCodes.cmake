@@ -38,7 +38,8 @@ set(gfx-failure_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin Mo
 set(gfx-failure_err "^$")
 set(frames_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3)
 set(frames_code 0)
-set(frames_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+# The default data's MonoManager loads the engine assembly.
+set(frames_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(frames_err "^$")
 
 foreach(name ${names})

@@ -8,6 +8,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ bool StartScriptingRuntimeForData(const std::string& dataFolder)
         return true;
     setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
     const std::string managed = dataFolder + "/Managed";
+    InstallScriptBindings();
     return StartScriptingRuntime({managed}, managed);
 }
 

@@ -9,7 +9,8 @@
 #   entry's type, so on the default data any such line counts as a fault;
 # - any line with "error", "Error" or "failed" (start-up failures are printed
 #   without a source location);
-# - a banner count other than one, or a missing level-1 load.
+# - a banner count other than one, or a missing level-1 load;
+# - the engine assembly not loaded, or its reload not completed.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
   COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 120 --load-level 1 --at-frame 30
@@ -35,3 +36,9 @@ endif()
 if(NOT log MATCHES "Loaded level 1 \\(Garden\\)\n")
   message(FATAL_ERROR "level 1 was not loaded:\n${log}")
 endif()
+foreach(expected "Begin MonoManager ReloadAssembly\n" "Loading [^\n]*OrvexEngine\\.dll into Orvex Child Domain\n"
+                 "- Completed reload, in [^\n]* seconds\n")
+  if(NOT log MATCHES "${expected}")
+    message(FATAL_ERROR "expected a line matching '${expected}':\n${log}")
+  endif()
+endforeach()

@@ -20,6 +20,11 @@ using nlohmann::json;
 // Deeper hierarchies are refused: expanding them would exhaust the stack.
 const int kMaximumHierarchyDepth = 256;
 
+// "mainData" keeps local IDs 1 to 18 for the global manager slots (slot s at
+// s + 1): a scene object there would be read as a manager at start-up, and
+// each manager added would move the scene objects. Its hierarchies start above.
+const SInt32 kMainDataFirstSceneID = 19;
+
 // Fields the hierarchy expansion fills itself.
 const std::vector<const char*> kGameObjectLinkFields = {"m_Component", "m_Name", "m_IsActive", "m_Layer", "m_Tag"};
 const std::vector<const char*> kComponentLinkFields = {"m_GameObject", "m_Father", "m_Children"};
@@ -87,8 +92,9 @@ json TakeFields(const json& owner, const char* key, const std::vector<const char
 class HierarchyExpander
 {
 public:
-    HierarchyExpander(std::vector<ObjectDescription>& objects, std::set<SInt32>& usedIDs)
-        : m_Objects(objects), m_UsedIDs(usedIDs)
+    // Automatic ids start at firstID and explicit ones below it are refused.
+    HierarchyExpander(std::vector<ObjectDescription>& objects, std::set<SInt32>& usedIDs, SInt32 firstID)
+        : m_Objects(objects), m_UsedIDs(usedIDs), m_FirstID(firstID), m_NextID(firstID)
     {
     }
 
@@ -211,6 +217,9 @@ public:
 private:
     void Reserve(SInt32 localID, const std::string& where)
     {
+        if (localID < m_FirstID)
+            throw DataError(where, "the local ID " + std::to_string(localID) + " is below " +
+                                       std::to_string(m_FirstID) + ", the first local ID of this file's hierarchies.");
         if (!m_UsedIDs.insert(localID).second)
             throw DataError(where, "the local ID " + std::to_string(localID) + " is used twice.");
     }
@@ -228,9 +237,17 @@ private:
 
     std::vector<ObjectDescription>& m_Objects;
     std::set<SInt32>& m_UsedIDs;
-    SInt32 m_NextID = 1;
+    SInt32 m_FirstID;
+    SInt32 m_NextID;
 };
 } // namespace
+
+bool IsMainDataDescription(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name == "mainData.json" || name == "mainData";
+}
 
 FileDescription ParseFileDescription(const std::string& text, const std::string& path)
 {
@@ -274,7 +291,8 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
     if (document.contains("gameObjects"))
     {
         const json& gameObjects = RequireArray(document.at("gameObjects"), "gameObjects");
-        HierarchyExpander expander(description.objects, usedIDs);
+        HierarchyExpander expander(description.objects, usedIDs,
+                                   IsMainDataDescription(path) ? kMainDataFirstSceneID : 1);
         for (std::size_t index = 0; index < gameObjects.size(); ++index)
             expander.ReserveIDs(gameObjects[index], "gameObjects[" + std::to_string(index) + "]");
         for (std::size_t index = 0; index < gameObjects.size(); ++index)

@@ -18,7 +18,7 @@
 // "gameObjects" describes scene hierarchies: every game object gets a
 // Transform as its first component and the links between game objects,
 // components, parents and children are filled in; ids may be left out and are
-// then given after the highest id in use. References to other objects are a
+// then given the lowest free ids (in "mainData" from 19 on). References to other objects are a
 // local ID of this file, null, or { "file": "<file name>", "id": <local ID> }
 // for an object of another file of the data folder.
 //
@@ -53,5 +53,11 @@ struct FileDescription
 // Reads and expands a description. The engine's class registry must be
 // initialized (component class IDs are looked up).
 FileDescription ReadFileDescription(const std::string& path);
-// The same for text already in memory; path names it in messages.
+// Whether the description at path makes "mainData" (its file name is
+// "mainData.json"): its hierarchies then take local IDs from 19 on, above the
+// global manager slots, and an explicit hierarchy id below 19 is refused;
+// entries of "objects" keep their ids.
+bool IsMainDataDescription(const std::string& path);
+// The same for text already in memory; path names it in messages and tells a
+// "mainData" description apart.
 FileDescription ParseFileDescription(const std::string& text, const std::string& path);

@@ -1,0 +1,24 @@
+#pragma once
+
+// Registration of the engine assembly's internal calls. Each binding unit
+// (one per managed class) has one registration function per binding, which
+// only calls AddInternalCall with the binding's managed name
+// ("OrvexEngine.Object::CompareBaseObjects") and its native function.
+// Internal calls bind by name the first time their managed method runs, so
+// registering before any assembly loads is enough and the order is free.
+
+// Enters the function under the managed name; a second registration under
+// the same name replaces the first.
+void AddInternalCall(const char* name, const void* function);
+
+// Calls every binding unit's registration, the units in the case-insensitive
+// order of their managed class names.
+void RegisterScriptBindings();
+
+// What the scripting runtime runs once, right after its root domain exists
+// and before any assembly is loaded: RegisterScriptBindings.
+void RegisterAllInternalCalls();
+
+// Puts RegisterAllInternalCalls into the scripting runtime's registration
+// slot; call before StartScriptingRuntime.
+void InstallScriptBindings();

@@ -1,0 +1,6 @@
+#pragma once
+
+// The registration of each binding unit, called by RegisterScriptBindings.
+
+// OrvexEngine.Object
+void RegisterObjectBindings();

@@ -1,0 +1,47 @@
+// One runtime for the binary, with the engine's real bindings, the built
+// engine assembly and the scripts compiled against it.
+#include "Tests/Mono/EngineApi/EngineApiTestSupport.h"
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
+#include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+std::vector<ScriptLogEntry> gLoadLog;
+
+class EngineApiEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
+        InitializeObjectModelForTests();
+        InstallScriptBindings();
+        const std::string managed = std::string(ORVEX_ENGINE_API_TEST_DATA_DIR) + "/Managed";
+        ASSERT_TRUE(StartScriptingRuntime({managed}, managed));
+        ScriptLog log;
+        MonoManager* manager = MakeLoadedMonoManager(ORVEX_ENGINE_API_TEST_DATA_DIR,
+                                                     {"OrvexEngine.dll", "NeverLoaded.dll", "EngineApiScripts.dll"});
+        gLoadLog = log.Entries();
+        ASSERT_NE(manager, nullptr);
+    }
+};
+
+testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new EngineApiEnvironment);
+} // namespace
+
+const std::vector<ScriptLogEntry>& EngineApiLoadLog()
+{
+    return gLoadLog;
+}
+
+std::string EngineApiScriptsSource()
+{
+    return ORVEX_ENGINE_API_SCRIPTS_SOURCE;
+}
