@@ -41,6 +41,8 @@ void InitializeMeshTests()
                                                kOnDidModifyMeshDelete.parameterType);
                        RegisterMessageCallback(212, kOnDidModifyMesh, &RecordMeshMessage<&kOnDidModifyMesh>,
                                                kOnDidModifyMesh.parameterType);
+                       RegisterMessageCallback(212, kOnDidModifyMeshBounds, &RecordMeshMessage<&kOnDidModifyMeshBounds>,
+                                               kOnDidModifyMeshBounds.parameterType);
                        BuildMessageHandlerTables();
                    });
 }

@@ -6,4 +6,5 @@
 void RegisterMeshClasses()
 {
     Object::RegisterClassIDCallbacks(kClassIDMesh, &Mesh::RegisterClass, nullptr, nullptr);
+    Mesh::InstallDeviceSeams();
 }
