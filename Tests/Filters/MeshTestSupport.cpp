@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
@@ -43,6 +44,8 @@ void InitializeMeshTests()
                                                kOnDidModifyMesh.parameterType);
                        RegisterMessageCallback(212, kOnDidModifyMeshBounds, &RecordMeshMessage<&kOnDidModifyMeshBounds>,
                                                kOnDidModifyMeshBounds.parameterType);
+                       // What the player's class initialisation does for the filter.
+                       MeshFilter::InitializeClass();
                        BuildMessageHandlerTables();
                    });
 }

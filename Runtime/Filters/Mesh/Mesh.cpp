@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -1062,4 +1064,29 @@ void Mesh::InstallDeviceSeams()
         info.vertexCount = int(subMesh.vertexCount);
         return info;
     };
+}
+
+Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
+{
+    if (mesh != nullptr && mesh->GetOwner() == owner.GetInstanceID())
+        return mesh;
+    if (!IsWorldRunning())
+        ErrorStringObject("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. "
+                          "Please use MeshFilter.sharedMesh instead.",
+                          owner.GetInstanceID());
+    Mesh* instance = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh != nullptr)
+    {
+        CopySerialized(*mesh, *instance);
+        instance->SetName((std::string(mesh->GetName()) + " Instance").c_str());
+        instance->SetOwner(owner.GetInstanceID());
+    }
+    else
+    {
+        instance->Reset();
+        instance->SetName(owner.GetName());
+        instance->SetOwner(owner.GetInstanceID());
+        instance->AfterLoad(kAfterLoadInstantiateOrCode);
+    }
+    return instance;
 }

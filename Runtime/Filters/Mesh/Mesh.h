@@ -205,6 +205,12 @@ public:
     // This mesh becomes source with its geometry transformed by matrix.
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
 
+    // The private copy of mesh that owner (a component) uses: mesh itself
+    // when owner already owns it, else a new mesh copied from it and named
+    // "<name> Instance", or, without a mesh, an empty one named after owner.
+    // Outside play this logs that the copy leaks.
+    static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
+
     // Device buffers. Channels a pass asks for that the device supplies as
     // defaults: white colours, and TexCoord1 as a copy of TexCoord0.
     void PrepareChannelsForDevice(UInt32 requestedChannels);
