@@ -1,8 +1,10 @@
 // Reading a large mesh (its checks included) beside a memcpy of its bytes,
-// and building one strip from a grid beside destripping that strip.
+// building one strip from a grid beside destripping that strip, and a full
+// re-upload of a mesh's buffer beside a memcpy of its vertex block.
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -133,6 +135,52 @@ std::vector<UInt32> GridTriangles()
         }
     return triangles;
 }
+
+// A 64 x 64 grid with normals: a full re-upload (vertices and indices dirty,
+// the fill and the null device's upload) per iteration.
+void BM_GetSharedVBO_FullReupload(benchmark::State& state)
+{
+    GfxDeviceNull device;
+    GfxDevice* previous = SetGfxDevice(&device);
+    Mesh* mesh = NewMesh();
+    std::vector<Vector3f> positions;
+    std::vector<UInt32> indices;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            positions.push_back(Vector3f(float(x), float((x * y) % 5) * 0.1F, float(y)));
+    for (UInt32 y = 0; y < 63; ++y)
+        for (UInt32 x = 0; x < 63; ++x)
+        {
+            const UInt32 a = y * 64 + x;
+            indices.insert(indices.end(), {a, a + 64, a + 1, a + 1, a + 64, a + 65});
+        }
+    mesh->SetVertices(positions.data(), int(positions.size()));
+    mesh->RecalculateNormals();
+    mesh->SetSubMeshTriangles(indices.data(), int(indices.size()), 0, false);
+    UInt32 missing = 0;
+    for (auto _ : state)
+    {
+        mesh->SetChannelsDirty(mesh->GetAvailableChannels(), true);
+        benchmark::DoNotOptimize(mesh->GetSharedVBO(mesh->GetAvailableChannels(), missing));
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(mesh->GetVertexData().GetDataSize()));
+    DestroySingleObject(mesh);
+    SetGfxDevice(previous);
+}
+
+// Raw baseline: a memcpy of a vertex block of the same size.
+void BM_Baseline_MemcpyVertexBlock(benchmark::State& state)
+{
+    const std::size_t size = 64 * 64 * 2 * sizeof(Vector3f);
+    std::vector<UInt8> from(size, 1);
+    std::vector<UInt8> to(size);
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), size);
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(size));
+}
 } // namespace
 
 static void BM_StripifyGrid256(benchmark::State& state)
@@ -167,4 +215,6 @@ static void BM_DestripifyGrid256Strip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(triangles.size() / 3));
 }
 BENCHMARK(BM_DestripifyGrid256Strip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetSharedVBO_FullReupload);
+BENCHMARK(BM_Baseline_MemcpyVertexBlock);
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 // A buffer that keeps nothing and draws nothing. Mapping lends no memory, so
@@ -13,10 +14,25 @@
 class NullVBO : public VBO
 {
 public:
+    explicit NullVBO(GfxDeviceNull& device) : m_Device(device) {}
     ~NullVBO() override { UnloadSourceVertices(); }
 
-    void UpdateVertexData(const VertexBufferData&) override {}
-    void UpdateIndexData(const IndexBufferData&) override {}
+    // Recorded as "GfxDevice::UpdateVertexData <mask of supplied channels>
+    // <vertex count>" and "GfxDevice::UpdateIndexData <count>".
+    void UpdateVertexData(const VertexBufferData& data) override
+    {
+        UInt32 supplied = 0;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if (data.channels[c].data != nullptr)
+                supplied |= 1u << c;
+        m_Device.Record(
+            ("UpdateVertexData " + std::to_string(supplied) + " " + std::to_string(data.vertexCount)).c_str());
+        m_VertexDataLost = false;
+    }
+    void UpdateIndexData(const IndexBufferData& data) override
+    {
+        m_Device.Record(("UpdateIndexData " + std::to_string(data.count)).c_str());
+    }
     void DrawVBO(const ChannelBinding&, UInt32, UInt32, bool, UInt32, UInt32, UInt32, UInt32) override {}
     void DrawCustomIndexed(const ChannelBinding&, const void*, UInt32, bool, UInt32, UInt32, UInt32, UInt32,
                            UInt32) override
@@ -25,8 +41,14 @@ public:
     bool MapVertexStream(VertexBufferData&) override { return false; }
     void UnmapVertexStream() override { m_IsStreamMapped = false; }
     bool IsUsingStaticBuffer() const override { return true; }
+    bool IsVertexBufferLost() const override { return m_VertexDataLost; }
     int GetVertexDataSize() const override { return 0; }
     void UnloadSourceVertices() override {}
+
+    bool m_VertexDataLost = false;
+
+private:
+    GfxDeviceNull& m_Device;
 };
 
 // The null device's streaming buffer: lends real memory (callers write into
@@ -374,9 +396,14 @@ void GfxDeviceNull::DisableFog()
 VBO* GfxDeviceNull::CreateVBO()
 {
     Record("CreateVBO");
-    VBO* vbo = new NullVBO();
+    VBO* vbo = new NullVBO(*this);
     RegisterVBO(*vbo);
     return vbo;
+}
+
+void GfxDeviceNull::SetVertexBufferLost(VBO& vbo, bool lost)
+{
+    static_cast<NullVBO&>(vbo).m_VertexDataLost = lost;
 }
 
 void GfxDeviceNull::DeleteVBO(VBO* vbo)

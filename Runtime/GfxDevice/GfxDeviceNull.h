@@ -139,6 +139,9 @@ public:
     // Records "GfxDevice::<operation>" when a log is set; the null buffers
     // record through it too.
     void Record(const char* operation);
+    // Makes a buffer this device created report (or stop reporting) that
+    // its vertex data was lost; the next vertex upload clears it.
+    static void SetVertexBufferLost(VBO& vbo, bool lost);
     // false loses the device, true gives it back.
     void SetValidState(bool valid) { m_Valid = valid; }
     bool IsInsideFrame() const { return m_InsideFrame; }

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
@@ -41,6 +42,10 @@ void InitializeMeshTests()
                                                kOnDidModifyMeshDelete.parameterType);
                        RegisterMessageCallback(212, kOnDidModifyMesh, &RecordMeshMessage<&kOnDidModifyMesh>,
                                                kOnDidModifyMesh.parameterType);
+                       RegisterMessageCallback(212, kOnDidModifyMeshBounds, &RecordMeshMessage<&kOnDidModifyMeshBounds>,
+                                               kOnDidModifyMeshBounds.parameterType);
+                       // What the player's class initialisation does for the filter.
+                       MeshFilter::InitializeClass();
                        BuildMessageHandlerTables();
                    });
 }

@@ -12,6 +12,14 @@
 #include <string>
 #include <vector>
 
+// Channel bits of the mesh tests.
+inline constexpr UInt32 kVertex = 1u << kShaderChannelVertex;
+inline constexpr UInt32 kNormal = 1u << kShaderChannelNormal;
+inline constexpr UInt32 kColor = 1u << kShaderChannelColor;
+inline constexpr UInt32 kUV0 = 1u << kShaderChannelTexCoord0;
+inline constexpr UInt32 kUV1 = 1u << kShaderChannelTexCoord1;
+inline constexpr UInt32 kTangent = 1u << kShaderChannelTangent;
+
 // Registers every class, the probe, and the mesh messages the probe handles.
 void InitializeMeshTests();
 

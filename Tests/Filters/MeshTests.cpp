@@ -11,10 +11,6 @@
 
 namespace
 {
-const UInt32 kVertex = 1u << kShaderChannelVertex;
-const UInt32 kNormal = 1u << kShaderChannelNormal;
-const UInt32 kColor = 1u << kShaderChannelColor;
-const UInt32 kUV0 = 1u << kShaderChannelTexCoord0;
 
 // A null device that also records fence waits.
 class FenceRecordingDevice : public GfxDeviceNull

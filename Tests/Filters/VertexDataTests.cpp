@@ -10,12 +10,6 @@
 
 namespace
 {
-const UInt32 kVertex = 1u << kShaderChannelVertex;
-const UInt32 kNormal = 1u << kShaderChannelNormal;
-const UInt32 kColor = 1u << kShaderChannelColor;
-const UInt32 kUV0 = 1u << kShaderChannelTexCoord0;
-const UInt32 kUV1 = 1u << kShaderChannelTexCoord1;
-const UInt32 kTangent = 1u << kShaderChannelTangent;
 const UInt32 kAbsent = VertexData::ChannelInfo::kAbsent;
 
 bool IsBlockAligned(const VertexData& data)

@@ -4,10 +4,14 @@
 #include "Runtime/Filters/Mesh/CollisionMeshData.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/SubMesh.h"
+#include "Runtime/Filters/Mesh/TriStripper.h"
 #include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -16,6 +20,7 @@
 #include <type_traits>
 
 class BinaryReadTransfer;
+struct VertexBufferData;
 class MessageIdentifier;
 class VBO;
 
@@ -131,11 +136,106 @@ public:
     void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
     void SetMeshUsageFlags(SInt32 flags) { m_MeshUsageFlags = flags; }
 
+    // Editing. A rejected call logs an error and leaves the mesh unchanged.
+    // Writers wait on the device fence; every change ends in SetChannelsDirty.
+
+    // Flags of SetSubMeshIndices.
+    enum
+    {
+        kIndices16Bit = 1,
+        kIndicesStrip = 2,
+        kIndicesRebuildCollision = 4,
+    };
+
+    // Marks the changed channels and indices dirty for the VBO, raises the
+    // collision rebuild flag for positions or indices, and always sends
+    // "OnDidModifyMesh".
+    void SetChannelsDirty(UInt32 changedChannels, bool indicesChanged);
+    // Re-lays out the vertices for channels (kept channels keep their data,
+    // added ones are uninitialised) and notifies; returns the channels added.
+    UInt32 FormatVertices(UInt32 channels);
+    // Resizes the vertices (and a non-empty skin, new entries zero); sends
+    // nothing. Returns the channels added.
+    UInt32 ResizeVertices(UInt32 vertexCount, UInt32 channels, const StreamInfo* streamTemplate = nullptr);
+    // Default values for a vertex range: white colours, TexCoord1 a copy of
+    // TexCoord0 when present, everything else zero.
+    void InitChannelsToDefault(UInt32 firstVertex, UInt32 vertexCount, UInt32 channels);
+
+    void SetVertices(const Vector3f* positions, int count);
+    // A null array or count 0 removes the channel.
+    void SetNormals(const Vector3f* normals, int count);
+    void SetTangents(const Vector4f* tangents, int count);
+    void SetUVChannel(int set, const Vector2f* uvs, int count);
+    void SetColors(const ColorRGBAf* colors, int count);
+    void SetColors32(const ColorRGBA32* colors, int count);
+    // Copy GetVertexCount elements out; the channel must be present.
+    void GetVertices(Vector3f* out) const;
+    void GetUV(int set, Vector2f* out) const;
+    void GetColors32(ColorRGBA32* out) const;
+    void GetColors(ColorRGBAf* out) const;
+
+    bool SetBoneWeights(const BoneInfluence* weights, int count);
+    void SetBindposes(const Matrix4x4f* poses, int count);
+
+    // Replaces one submesh's indices (16- or 32-bit by flags).
+    bool SetSubMeshIndices(const void* indices, int count, int subMesh, UInt32 flags);
+    // 32-bit indices; the collision triangles are rebuilt.
+    bool SetSubMeshTriangles(const UInt32* indices, int count, int subMesh, bool strip);
+    bool SetSubMeshIndices16(const UInt16* indices, int count, int subMesh, bool strip);
+    void SetSubMeshCount(int count);
+
+    // Triangle readers: strips come out as triangles (GetStrips: the raw
+    // strip indices, nothing for a list).
+    void AppendTriangles(TriangleIndices32& out, int subMesh) const;
+    void GetTriangles(TriangleIndices32& out, int subMesh) const;
+    void GetAllTriangles(TriangleIndices32& out) const;
+    void GetStrips(TriangleIndices32& out, int subMesh) const;
+
+    // The mesh box and every submesh box from the positions, silently.
+    void CalculateBounds();
+    // CalculateBounds and the bounds notifications.
+    void RecalculateBounds();
+    void SetBounds(const AABB& bounds);
+    void RecalculateNormals();
+    // Every list submesh that can be stripped becomes one strip.
+    void Optimize();
+    // Empties indices, submeshes (one empty one left) and skin; the vertices
+    // go to 0 keeping their channels, or are dropped with their layout.
+    void Clear(bool keepVertexLayout);
+    // This mesh becomes source with its geometry transformed by matrix.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+
+    // The private copy of mesh that owner (a component) uses: mesh itself
+    // when owner already owns it, else a new mesh copied from it and named
+    // "<name> Instance", or, without a mesh, an empty one named after owner.
+    // Outside play this logs that the copy leaks.
+    static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
+
+    // Device buffers. Channels a pass asks for that the device supplies as
+    // defaults: white colours, and TexCoord1 as a copy of TexCoord0.
+    void PrepareChannelsForDevice(UInt32 requestedChannels);
+    // Describes the vertex data for requested channels; requested channels
+    // the mesh lacks (other than Vertex) go to missing.
+    void FillVertexBufferData(VertexBufferData& out, UInt32 requestedChannels, UInt32& missing);
+    // The mesh's VBO with requested (0: positions) uploaded; channels once
+    // uploaded stay uploaded, and only dirty data is sent again. Null for a
+    // mesh without indices or without positions, or with no device.
+    VBO* GetSharedVBO(UInt32 requestedChannels, UInt32& missing);
+    // Uploads channels and indices into another buffer; false, with nothing
+    // sent, for a mesh without indices or positions.
+    bool CopyToVBO(UInt32 channels, UInt32& missing, VBO& vbo);
+    // Fills the device's mesh seams (buffer, sub-mesh count and records).
+    static void InstallDeviceSeams();
+
     // Null when the mesh's parts agree with each other (what every consumer
     // relies on); else the check that failed.
     const char* CheckMeshData() const;
 
 private:
+    void CalculateSubMeshVertexRange(int subMesh);
+    void CalculateSubMeshBounds(int subMesh);
+    void RecalculateSubMeshBounds(int subMesh);
+    void NotifyBoundsChanged();
     // Back to the constructor's empty mesh; the name stays.
     void ResetToEmpty();
     // Turns colours held in the device's order back into stored order.

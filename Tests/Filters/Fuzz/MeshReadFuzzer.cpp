@@ -10,6 +10,8 @@
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
@@ -141,6 +143,19 @@ void ReadEverything(Mesh& mesh)
             sum += skin4[v].weight[3] + skin2[v].weight[1] + float(skin1[v]);
     }
     sum += float(mesh.GetMaxBoneIndex()) + float(mesh.GetTotalTriangleCount());
+    // The editing readers, smooth normals and the device upload over the same
+    // mesh.
+    TriangleIndices32 list;
+    for (int s = 0; s < mesh.GetSubMeshCount(); ++s)
+    {
+        mesh.GetTriangles(list, s);
+        sum += float(list.size());
+    }
+    mesh.RecalculateNormals();
+    UInt32 missing = 0;
+    const UInt32 everything = (1u << kShaderChannelCount) - 1;
+    if (VBO* vbo = mesh.GetSharedVBO(everything, missing))
+        sum += float(vbo->GetVertexDataSize() + int(missing));
     gSink = sum;
 }
 
@@ -173,6 +188,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::freopen("/dev/null", "w", stdout);
     RegisterAllClasses();
     Object::InitializeClassRegistry();
+    static GfxDeviceNull device;
+    SetGfxDevice(&device);
     for (int kind = 1; kind <= 4; ++kind)
         gSamples[kind] = MakeSample(kind);
     return 0;
