@@ -29,7 +29,7 @@ set(no-main-data_err "^$")
 set(no-headless_args --data ${DATA_DIR} --root ${WORK_DIR}/root --frames 3)
 # Without a display and without SDL_VIDEODRIVER: the surfaceless platform.
 set(no-headless_code 0)
-set(no-headless_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+set(no-headless_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(no-headless_err "^$")
 # The job scheduler exists when the global managers fail to load.
 set(gfx-failure_args --data ${TEST_DATA_DIR}/WrongGlobalManager --root ${WORK_DIR}/root --headless)
