@@ -309,6 +309,26 @@ TEST_F(RecordedDeviceTest, UnitsBeyondTheRecordsChangeNothing)
 #endif
 }
 
+TEST_F(RecordedDeviceTest, TexGenQueriesFollowTheUnitsInUseAndDeletingATextureResetsItsUnits)
+{
+    m_Device->SetTextureTransform(1, kTexDim2D, 3, true, nullptr);
+    // Unit 1 is not in use yet.
+    EXPECT_FALSE(m_Device->IsPositionRequiredForTexGen(1));
+    m_Device->SetTexture(1, 6, kTexDim2D);
+    EXPECT_TRUE(m_Device->IsPositionRequiredForTexGen(1));
+    EXPECT_FALSE(m_Device->IsNormalRequiredForTexGen(1));
+    EXPECT_TRUE(m_Device->IsPositionRequiredForTexGenAny());
+    EXPECT_FALSE(m_Device->IsNormalRequiredForTexGenAny());
+    Calls().clear();
+    m_Device->DeleteTexture(6);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"glDeleteTextures(1, ptr)"});
+    EXPECT_EQ(m_Device->GetState().textures[1].texture, -1);
+    // The unit's record was reset, so binding the same name reaches GL again.
+    Calls().clear();
+    m_Device->SetTexture(1, 6, kTexDim2D);
+    EXPECT_EQ(Calls().back(), "glBindTexture(0x0DE1, 0x0006)");
+}
+
 TEST_F(RecordedDeviceTest, CombinersNeedRoomInTheVertexAttributesAndApplyOnlyUnitsThatExist)
 {
     TextureCombinersHandle tooMany = m_Device->CreateTextureCombiners(13, nullptr, nullptr, false, false);

@@ -664,6 +664,12 @@ void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, TextureDimension d
     record.dimension = dimension;
     if (record.texGen == -1)
         record.texGen = 0;
+    UpdateTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::UpdateTexGenMasks(int unit)
+{
+    const TextureUnitStateGLES20& record = m_State.textures[unit];
     const int bit = 1 << unit;
     m_State.texGenPositionMask =
         record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
@@ -717,11 +723,7 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension, int texGen
     else
         std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
     record.identityMatrix = identity;
-    const int bit = 1 << unit;
-    m_State.texGenPositionMask =
-        record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
-    m_State.texGenNormalMask =
-        record.texGenNeedsNormal ? m_State.texGenNormalMask | bit : m_State.texGenNormalMask & ~bit;
+    UpdateTexGenMasks(unit);
 }
 
 void GfxDeviceGLES20::SetMaterialProperties(const MaterialPropertyLists& properties)

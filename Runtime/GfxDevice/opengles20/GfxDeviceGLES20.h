@@ -201,6 +201,8 @@ public:
 
 private:
     void ApplyFrontFace();
+    // Bit unit of both texgen masks from the unit's two flags.
+    void UpdateTexGenMasks(int unit);
 
     DeviceStateGLES20 m_State;
     GfxStateCache<GfxBlendState, DeviceBlendState> m_BlendStates;
