@@ -212,8 +212,14 @@ GfxDevice* ShellCreateGfxDevice()
     SetRenderManagerWindowRect(Rectf(0.0F, 0.0F, static_cast<float>(info.width), static_cast<float>(info.height)));
     if (!IsSupportedGlesApi(info.api))
         return nullptr;
-    // Both APIs get the null device until the OpenGL ES devices exist; it
+    // With a context made: the OpenGL ES device of its API. Otherwise (and
+    // for OpenGL ES 1.1 until its device exists) the null device, which
     // presents the surface once a frame.
+    if (seams.createWindowAndContext != nullptr && seams.createGLESDevice != nullptr)
+    {
+        if (GfxDevice* glesDevice = seams.createGLESDevice(info.api))
+            return glesDevice;
+    }
     auto* device = new GfxDeviceNull();
     device->SetPresentHook(ShellPresentFrame);
     return device;

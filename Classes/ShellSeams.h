@@ -37,6 +37,10 @@ struct ShellSeams
     // context can be made. Empty: a headless surface for a headless run, a
     // failure otherwise.
     bool (*createWindowAndContext)(ShellWindowInfo& info) = nullptr;
+    // The graphics device for the current context of the given API (2
+    // OpenGL ES 2.0); null for an API that has no device yet. Empty: the null
+    // device.
+    GfxDevice* (*createGLESDevice)(int api) = nullptr;
     // Re-creates the main surface when it lost its colour buffer; true when it
     // did (the shell then renders one frame synchronously).
     bool (*recreateSurfaceIfLost)() = nullptr;

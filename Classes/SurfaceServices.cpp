@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "PlatformDependent/iPhonePlayer/WindowRecord.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -64,6 +65,14 @@ void InstallSurfaceServices()
 {
     ShellSeams& seams = GetShellSeams();
     seams.createWindowAndContext = &CreateShellWindow;
+    seams.createGLESDevice = [](int api) -> GfxDevice*
+    {
+        if (api != 2)
+            return nullptr;
+        GfxDeviceGLES20* device = CreateGfxDeviceGLES20();
+        device->SetPresentHook(ShellPresentFrame);
+        return device;
+    };
     seams.recreateSurfaceIfLost = &RecreateSurfaceIfLost;
     seams.presentSurface = [] { PresentSurface(GetMainSurface()); };
     seams.probeSurfaceExtensions = &ProbeAndDropLaunchImage;

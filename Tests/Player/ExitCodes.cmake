@@ -12,6 +12,9 @@ set(launch "^-> registered mono modules (0x)?[0-9a-f]+\n-> applicationDidFinishL
 # The managed runtime starts first, with the data folder's "Managed" folder.
 set(mono "Mono path\\[0\\] = '[^\n]*/Managed'\n")
 set(usage "usage: orvex-player ")
+# The OpenGL ES 2.0 device's probe (driver strings and the extension list)
+# and its creation line.
+set(device "Renderer: [^\n]*\nVendor:   [^\n]*\nVersion:  [^\n]*\n[^\n]*\nCreating OpenGLES2.0 graphics device\n")
 
 set(names bad-option help no-main-data no-headless gfx-failure frames)
 set(bad-option_args --frames -3)
@@ -29,17 +32,17 @@ set(no-main-data_err "^$")
 set(no-headless_args --data ${DATA_DIR} --root ${WORK_DIR}/root --frames 3)
 # Without a display and without SDL_VIDEODRIVER: the surfaceless platform.
 set(no-headless_code 0)
-set(no-headless_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+set(no-headless_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(no-headless_err "^$")
 # The job scheduler exists when the global managers fail to load.
 set(gfx-failure_args --data ${TEST_DATA_DIR}/WrongGlobalManager --root ${WORK_DIR}/root --headless)
 set(gfx-failure_code 1)
-set(gfx-failure_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nPlayerInitEngineGraphics: Could not load global game manager #7\n\n   gfx intialization failed\n$")
+set(gfx-failure_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nPlayerInitEngineGraphics: Could not load global game manager #7\n\n   gfx intialization failed\n$")
 set(gfx-failure_err "^$")
 set(frames_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3)
 set(frames_code 0)
 # The default data's MonoManager loads the engine assembly.
-set(frames_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+set(frames_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(frames_err "^$")
 
 foreach(name ${names})

@@ -8,7 +8,8 @@
 #   ...)" or "(Error: ... Filename: ...)", while the console does not show the
 #   entry's type, so on the default data any such line counts as a fault;
 # - any line with "error", "Error" or "failed" (start-up failures are printed
-#   without a source location);
+#   without a source location), except the driver's extension list, printed
+#   on the line after "Version:  " (Mesa lists "GL_KHR_no_error");
 # - a banner count other than one, or a missing level-1 load;
 # - the engine assembly not loaded, or its reload not completed.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -25,13 +26,17 @@ endif()
 if(log MATCHES "\\((Error: [0-9-]+ )?Filename: [^\n]* Line: [0-9-]+\\)")
   message(FATAL_ERROR "the run logged an engine entry:\n${log}")
 endif()
-if(log MATCHES "error|Error|failed")
+string(REGEX REPLACE "(Version:  [^\n]*\n)[^\n]*\n" "\\1" checkedLog "${log}")
+if(checkedLog MATCHES "error|Error|failed")
   message(FATAL_ERROR "the run reported a failure:\n${log}")
 endif()
 string(REGEX MATCHALL "Initialize engine version: [^\n]*\n" banners "${log}")
 list(LENGTH banners bannerCount)
 if(NOT bannerCount EQUAL 1)
   message(FATAL_ERROR "expected the engine banner once, found ${bannerCount} times:\n${log}")
+endif()
+if(NOT log MATCHES "Creating OpenGLES2.0 graphics device\n")
+  message(FATAL_ERROR "the player did not make the OpenGL ES 2.0 device:\n${log}")
 endif()
 if(NOT log MATCHES "Loaded level 1 \\(Garden\\)\n")
   message(FATAL_ERROR "level 1 was not loaded:\n${log}")

@@ -1,0 +1,943 @@
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+
+#include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GlimmerGpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PrintConsole.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+const uint32_t kBlendModes[] = {
+    GL_ZERO,
+    GL_ONE,
+    GL_DST_COLOR,
+    GL_SRC_COLOR,
+    GL_ONE_MINUS_DST_COLOR,
+    GL_SRC_ALPHA,
+    GL_ONE_MINUS_SRC_COLOR,
+    GL_DST_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA,
+    GL_SRC_ALPHA_SATURATE,
+    GL_ONE_MINUS_SRC_ALPHA,
+};
+const uint32_t kBlendOps[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN_EXT, GL_MAX_EXT};
+const uint32_t kCompareFunctions[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                      GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const uint32_t kWrapModes[] = {GL_REPEAT, GL_CLAMP_TO_EDGE};
+const uint32_t kMipFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+
+// Unknown engine values translate to the first entry instead of reading
+// past a table.
+template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
+{
+    return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
+}
+
+bool gColorWriteAllowed = true;
+
+// Indices of the built-in vectors the device writes.
+struct BuiltinVectorIndices
+{
+    int lightColor[kGLES20Lights];
+    int lightPosition[kGLES20Lights];
+    int spotDirection[kGLES20Lights];
+    int lightAtten[kGLES20Lights];
+    int lightModelAmbient;
+    int ffColor;
+    int texEnvColor[kGLES20TextureUnits];
+    int materialEmission, materialAmbient, materialDiffuse, materialSpecular, materialShininess;
+    int alphaTestReference, fogColor, fogParams;
+
+    BuiltinVectorIndices()
+    {
+        char name[64];
+        for (int light = 0; light < kGLES20Lights; ++light)
+        {
+            snprintf(name, sizeof name, "orvex_LightColor%d", light);
+            lightColor[light] = Find(name);
+            snprintf(name, sizeof name, "orvex_LightPosition%d", light);
+            lightPosition[light] = Find(name);
+            snprintf(name, sizeof name, "glstate_light%d_spotDirection", light);
+            spotDirection[light] = Find(name);
+            snprintf(name, sizeof name, "orvex_LightAtten%d", light);
+            lightAtten[light] = Find(name);
+        }
+        lightModelAmbient = Find("glstate_lightmodel_ambient");
+        ffColor = Find("_glesFFColor");
+        for (int unit = 0; unit < kGLES20TextureUnits; ++unit)
+        {
+            snprintf(name, sizeof name, "_glesTextureEnvColor%d", unit);
+            texEnvColor[unit] = Find(name);
+        }
+        materialEmission = Find("_glesFrontMaterial.emission");
+        materialAmbient = Find("_glesFrontMaterial.ambient");
+        materialDiffuse = Find("_glesFrontMaterial.diffuse");
+        materialSpecular = Find("_glesFrontMaterial.specular");
+        materialShininess = Find("_glesFrontMaterial.shininess");
+        alphaTestReference = Find("_glesAlphaTestReference");
+        fogColor = Find("_glesFogColor");
+        fogParams = Find("_glesFogParams");
+    }
+
+    static int Find(const char* name)
+    {
+        int index = -1;
+        const bool found = IsBuiltinVectorParamName(name, &index);
+        assert(found);
+        (void)found;
+        return index;
+    }
+};
+
+const BuiltinVectorIndices& GetBuiltinVectorIndices()
+{
+    static const BuiltinVectorIndices indices;
+    return indices;
+}
+
+GfxDeviceGLES20& GetGLES20Device()
+{
+    return static_cast<GfxDeviceGLES20&>(GetRealGfxDevice());
+}
+
+void CopyVector(float destination[4], const float source[4])
+{
+    std::memcpy(destination, source, sizeof(float) * 4);
+}
+
+// The combiners of a fixed-function pass: the stage count and the stages
+// (owned by the caller).
+struct TextureCombinersGLES20
+{
+    int count = 0;
+    const Glimmer::TextureBinding* stages = nullptr;
+};
+} // namespace
+
+struct TextureCombinersBase
+{
+    TextureCombinersGLES20 combiners;
+};
+
+void TextureUnitStateGLES20::Invalidate()
+{
+    texture = -1;
+    dimension = 0;
+    colorCombiner = -1;
+    alphaCombiner = -1;
+    std::fill(std::begin(constantColor), std::end(constantColor), -1.0F);
+    texGen = -1;
+    matrix.SetIdentity();
+    identityMatrix = true;
+    bias = 1000000.0F;
+    texGenNeedsPosition = false;
+    texGenNeedsNormal = false;
+}
+
+GfxDeviceGLES20::GfxDeviceGLES20()
+{
+    for (TextureUnitStateGLES20& unit : m_State.textures)
+        unit.texture = 0;
+    PrintConsole("Creating OpenGLES2.0 graphics device\n");
+    InvalidateState();
+    m_Renderer = kGfxRendererOpenGLES20Mobile;
+    m_UsesOpenGLTextureCoords = true;
+    m_UsesHalfTexelOffset = false;
+    m_State.lastBlendState = nullptr;
+    m_State.lastDepthState = nullptr;
+    m_State.lastStencilState = nullptr;
+    m_State.lastRasterState = nullptr;
+}
+
+GfxDeviceGLES20::~GfxDeviceGLES20() = default;
+
+void GfxDeviceGLES20::InvalidateState()
+{
+    GetFogParamsForWrite().Invalidate();
+
+    DeviceStateGLES20& s = m_State;
+    s.depthFunc = -1;
+    s.depthWrite = -1;
+    s.blending = -1;
+    s.srcBlend = s.dstBlend = s.srcBlendAlpha = s.dstBlendAlpha = -1;
+    s.blendOp = s.blendOpAlpha = -1;
+    s.alphaFunc = -1;
+    s.alphaValue = -1.0F;
+    s.culling = -1;
+    s.normalization = -1;
+    s.scissor = -1;
+    s.lighting = false;
+    s.separateSpecular = false;
+    for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
+        std::fill(vector, vector + 4, -1.0F);
+    s.matShininess = -1.0F;
+    s.colorMaterial = -1;
+    s.offsetFactor = -1000.0F;
+    s.offsetUnits = -1000.0F;
+    s.colorWriteMask = -1;
+    for (TextureUnitStateGLES20& unit : s.textures)
+        unit.Invalidate();
+    s.textureCount = 0;
+    s.activeTextureUnit = -1;
+    s.texGenPositionMask = 0;
+    s.texGenNormalMask = 0;
+    s.vertexLightCount = 0;
+    std::fill(std::begin(s.lightTypes), std::end(s.lightTypes), 1);
+    s.worldMatrix.SetIdentity();
+    s.viewMatrix.SetIdentity();
+    s.projectionMatrix.SetIdentity();
+    s.projectionMatrixCopy.SetIdentity();
+    s.worldViewMatrix.SetIdentity();
+    s.matrixDirty = 1 | 2 | 4;
+    s.appBackfaceMode = false;
+    s.userBackfaceMode = false;
+    ApplyFrontFace();
+    s.boundProgram = -1;
+    s.vertexColorsPresent = true;
+    std::fill(std::begin(s.viewport), std::end(s.viewport), 0);
+    std::fill(std::begin(s.scissorRect), std::end(s.scissorRect), 0);
+    s.activeProgram = nullptr;
+    s.activeSheet = nullptr;
+    s.lastStencilRef = -1;
+    DisableAllVertexAttributes();
+
+    const BuiltinVectorIndices& indices = GetBuiltinVectorIndices();
+    Vector4f* vectors = m_BuiltinParamValues.vectors;
+    const Vector4f one(1.0F, 1.0F, 1.0F, 1.0F);
+    const Vector4f zero(0.0F, 0.0F, 0.0F, 0.0F);
+    for (int index : {indices.materialEmission, indices.materialAmbient, indices.materialDiffuse,
+                      indices.materialSpecular, indices.materialShininess, indices.ffColor})
+        vectors[index] = one;
+    vectors[indices.fogColor] = zero;
+    vectors[indices.fogParams] = zero;
+    vectors[indices.alphaTestReference] = zero;
+    for (int index : indices.texEnvColor)
+        vectors[index] = zero;
+}
+
+void GfxDeviceGLES20::ForgetCachedCombiners()
+{
+}
+
+void GfxDeviceGLES20::ApplyFrontFace()
+{
+    GetGlesApi().FrontFace(m_State.appBackfaceMode == m_State.userBackfaceMode ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES20::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
+{
+    const GlesApi& gl = GetGlesApi();
+    if (!IsColorWriteAllowed())
+        clearFlags &= ~kGfxClearColor;
+    uint32_t bits = 0;
+    if (clearFlags & kGfxClearColor)
+    {
+        float alpha = color.a;
+        if (GetGraphicsCaps().gles2.clearAlphaWorkaround)
+        {
+            int framebuffer = 0;
+            gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+            if (framebuffer == gDefaultFBO || gDefaultFBO == -1)
+                alpha = 1.0F;
+        }
+        if (m_State.colorWriteMask != 15)
+        {
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            m_State.colorWriteMask = 15;
+            m_State.lastBlendState = nullptr;
+        }
+        gl.ClearColor(color.r, color.g, color.b, alpha);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearDepth)
+    {
+        gl.DepthMask(GL_TRUE);
+        m_State.depthWrite = 1;
+        m_State.lastDepthState = nullptr;
+        gl.ClearDepthf(depth);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearStencil)
+    {
+        gl.ClearStencil(stencil);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    gl.Clear(bits);
+}
+
+const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& state)
+{
+    return m_BlendStates.Get(state);
+}
+
+const DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
+{
+    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES20& result)
+                             { result.glFunc = Translate(kCompareFunctions, descriptor.depthFunc); });
+}
+
+const DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& state)
+{
+    return m_StencilStates.Get(
+        state,
+        [](const GfxStencilState& d, DeviceStencilStateGLES20& result)
+        {
+            const uint32_t values[8] = {
+                Translate(kCompareFunctions, d.stencilFuncFront), Translate(kStencilOps, d.stencilFailOpFront),
+                Translate(kStencilOps, d.stencilZFailOpFront),    Translate(kStencilOps, d.stencilPassOpFront),
+                Translate(kCompareFunctions, d.stencilFuncBack),  Translate(kStencilOps, d.stencilFailOpBack),
+                Translate(kStencilOps, d.stencilZFailOpBack),     Translate(kStencilOps, d.stencilPassOpBack),
+            };
+            std::copy(std::begin(values), std::end(values), result.glValues);
+        });
+}
+
+const DeviceRasterState* GfxDeviceGLES20::CreateRasterState(const GfxRasterState& state)
+{
+    return m_RasterStates.Get(state);
+}
+
+void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
+{
+    if (state == m_State.lastDepthState)
+        return;
+    m_State.lastDepthState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const auto* depth = static_cast<const DeviceDepthStateGLES20*>(state);
+    if (static_cast<int>(depth->glFunc) != m_State.depthFunc)
+    {
+        if (depth->glFunc == GL_NEVER)
+            gl.Disable(GL_DEPTH_TEST);
+        else
+        {
+            gl.DepthFunc(depth->glFunc);
+            gl.Enable(GL_DEPTH_TEST);
+        }
+        m_State.depthFunc = static_cast<int>(depth->glFunc);
+    }
+    if (depth->sourceState.depthWrite != m_State.depthWrite)
+    {
+        gl.DepthMask(depth->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+        m_State.depthWrite = depth->sourceState.depthWrite;
+    }
+}
+
+void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (state == m_State.lastStencilState && stencilRef == m_State.lastStencilRef)
+        return;
+    m_State.lastStencilState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const auto* stencil = static_cast<const DeviceStencilStateGLES20*>(state);
+    const GfxStencilState& d = stencil->sourceState;
+    const uint32_t* v = stencil->glValues;
+    if (d.stencilEnable)
+        gl.Enable(GL_STENCIL_TEST);
+    else
+        gl.Disable(GL_STENCIL_TEST);
+    if (GetGraphicsCaps().hasTwoSidedStencil)
+    {
+        gl.StencilFuncSeparate(GL_FRONT, v[0], stencilRef, d.readMask);
+        gl.StencilOpSeparate(GL_FRONT, v[1], v[2], v[3]);
+        gl.StencilFuncSeparate(GL_BACK, v[4], stencilRef, d.readMask);
+        gl.StencilOpSeparate(GL_BACK, v[5], v[6], v[7]);
+    }
+    else
+    {
+        gl.StencilFunc(v[0], stencilRef, d.readMask);
+        gl.StencilOp(v[1], v[2], v[3]);
+    }
+    gl.StencilMask(d.writeMask);
+    m_State.lastStencilRef = stencilRef;
+}
+
+void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
+{
+    m_State.lastRasterState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const GfxRasterState& d = state->sourceState;
+    if (d.cullMode != m_State.culling)
+    {
+        if (d.cullMode == kCullFront || d.cullMode == kCullBack)
+        {
+            gl.CullFace(d.cullMode == kCullFront ? GL_FRONT : GL_BACK);
+            gl.Enable(GL_CULL_FACE);
+        }
+        else
+            gl.Disable(GL_CULL_FACE);
+        m_State.culling = d.cullMode;
+    }
+    const float units = static_cast<float>(d.depthBias);
+    if (d.slopeScaledDepthBias != m_State.offsetFactor || units != m_State.offsetUnits)
+    {
+        gl.PolygonOffset(d.slopeScaledDepthBias, units);
+        if (d.slopeScaledDepthBias != 0.0F || units != 0.0F)
+            gl.Enable(GL_POLYGON_OFFSET_FILL);
+        else
+            gl.Disable(GL_POLYGON_OFFSET_FILL);
+        m_State.offsetFactor = d.slopeScaledDepthBias;
+        m_State.offsetUnits = units;
+    }
+}
+
+void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
+{
+    if (state == m_State.lastBlendState && alphaRef == m_State.alphaValue)
+        return;
+    m_State.lastBlendState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GfxBlendState& d = state->sourceState;
+    const int src = static_cast<int>(Translate(kBlendModes, d.srcBlend));
+    const int dst = static_cast<int>(Translate(kBlendModes, d.dstBlend));
+    const int srcAlpha = static_cast<int>(Translate(kBlendModes, d.srcBlendAlpha));
+    const int dstAlpha = static_cast<int>(Translate(kBlendModes, d.dstBlendAlpha));
+    const int op = static_cast<int>(Translate(kBlendOps, d.blendOp));
+    const int opAlpha = static_cast<int>(Translate(kBlendOps, d.blendOpAlpha));
+    const bool blendingOff = src == GL_ONE && srcAlpha == GL_ONE && dst == GL_ZERO && dstAlpha == GL_ZERO;
+
+    int mask = IsColorWriteAllowed() ? d.renderTargetWriteMask : 0;
+    if (caps.gles2.colorMaskWorkaround && mask != 0 && mask != 15 && !blendingOff &&
+        CanResolveMSAAIntoFramebuffer(GetRenderTargetFramebuffer()))
+        mask = 15;
+    if (mask != m_State.colorWriteMask)
+    {
+        gl.ColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+        m_State.colorWriteMask = mask;
+    }
+
+    if (blendingOff)
+    {
+        if (m_State.blending != 0)
+        {
+            gl.Disable(GL_BLEND);
+            m_State.blending = 0;
+        }
+    }
+    else
+    {
+        if (src != m_State.srcBlend || dst != m_State.dstBlend || srcAlpha != m_State.srcBlendAlpha ||
+            dstAlpha != m_State.dstBlendAlpha)
+        {
+            gl.BlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
+            m_State.srcBlend = src;
+            m_State.dstBlend = dst;
+            m_State.srcBlendAlpha = srcAlpha;
+            m_State.dstBlendAlpha = dstAlpha;
+        }
+        if (caps.hasBlendMinMax && (op != m_State.blendOp || opAlpha != m_State.blendOpAlpha))
+        {
+            gl.BlendEquationSeparate(op, opAlpha);
+            m_State.blendOp = op;
+            m_State.blendOpAlpha = opAlpha;
+        }
+        if (m_State.blending != 1)
+        {
+            gl.Enable(GL_BLEND);
+            m_State.blending = 1;
+        }
+    }
+
+    int alphaFunc = d.alphaTest;
+    if (caps.gles2.isPowerVROrAdreno && alphaFunc == kFuncGreater && alphaRef <= 0.01F)
+        alphaFunc = kFuncDisabled;
+    m_State.alphaFunc = alphaFunc;
+    m_State.alphaValue = alphaRef;
+}
+
+void GfxDeviceGLES20::SetUserBackfaceMode(bool enable)
+{
+    if (m_State.userBackfaceMode == enable)
+        return;
+    m_State.userBackfaceMode = enable;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES20::SetNormalizationBackface(NormalizationMode mode, bool backface)
+{
+    m_State.normalization = mode;
+    if (m_State.appBackfaceMode == backface)
+        return;
+    m_State.appBackfaceMode = backface;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES20::SetWorldMatrix(const float matrix[16])
+{
+    std::memcpy(m_State.worldMatrix.GetPtr(), matrix, sizeof(float) * 16);
+    m_State.matrixDirty |= 1;
+}
+
+void GfxDeviceGLES20::SetViewMatrix(const float matrix[16])
+{
+    std::memcpy(m_State.viewMatrix.GetPtr(), matrix, sizeof(float) * 16);
+    m_State.matrixDirty |= 2;
+    SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+}
+
+void GfxDeviceGLES20::SetProjectionMatrix(const float matrix[16], bool)
+{
+    std::memcpy(m_State.projectionMatrix.GetPtr(), matrix, sizeof(float) * 16);
+    std::memcpy(m_State.projectionMatrixCopy.GetPtr(), matrix, sizeof(float) * 16);
+    m_State.matrixDirty |= 4;
+}
+
+void GfxDeviceGLES20::GetWorldViewMatrix(float outMatrix[16]) const
+{
+    if (m_State.matrixDirty & 3)
+    {
+        MultiplyMatrices4x4(&m_State.viewMatrix, &m_State.worldMatrix, &m_State.worldViewMatrix);
+        m_State.matrixDirty &= ~3;
+    }
+    std::memcpy(outMatrix, m_State.worldViewMatrix.GetPtr(), sizeof(float) * 16);
+}
+
+const float* GfxDeviceGLES20::GetWorldMatrix() const
+{
+    return m_State.worldMatrix.GetPtr();
+}
+
+const float* GfxDeviceGLES20::GetViewMatrix() const
+{
+    return m_State.viewMatrix.GetPtr();
+}
+
+const float* GfxDeviceGLES20::GetProjectionMatrix() const
+{
+    return m_State.projectionMatrixCopy.GetPtr();
+}
+
+const float* GfxDeviceGLES20::GetDeviceProjectionMatrix() const
+{
+    return GetProjectionMatrix();
+}
+
+void GfxDeviceGLES20::SetFFLighting(bool on, bool separateSpecular, int colorMaterialMode)
+{
+    m_State.lighting = on;
+    m_State.separateSpecular = separateSpecular;
+    m_State.colorMaterial = colorMaterialMode;
+}
+
+void GfxDeviceGLES20::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                                  const float emissive[4], float shininess)
+{
+    DeviceStateGLES20& s = m_State;
+    CopyVector(s.matAmbient, ambient);
+    s.matAmbient[3] = 1.0F;
+    CopyVector(s.matDiffuse, diffuse);
+    CopyVector(s.matSpecular, specular);
+    s.matSpecular[3] = 1.0F;
+    CopyVector(s.matEmissive, emissive);
+    s.matEmissive[3] = 1.0F;
+    s.matShininess = std::clamp(shininess, 0.0F, 1.0F) * 128.0F;
+}
+
+void GfxDeviceGLES20::SetColor(const float color[4])
+{
+    CopyVector(m_State.color, color);
+    ImmediateColor(color[0], color[1], color[2], color[3]);
+}
+
+void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
+{
+    const int rect[4] = {x, y, width, height};
+    std::copy(std::begin(rect), std::end(rect), m_State.viewport);
+    GetGlesApi().Viewport(x, y, width, height);
+}
+
+void GfxDeviceGLES20::GetViewport(int outRect[4]) const
+{
+    std::copy(std::begin(m_State.viewport), std::end(m_State.viewport), outRect);
+}
+
+void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
+{
+    const GlesApi& gl = GetGlesApi();
+    if (m_State.scissor != 1)
+    {
+        gl.Enable(GL_SCISSOR_TEST);
+        m_State.scissor = 1;
+    }
+    const int rect[4] = {x, y, width, height};
+    std::copy(std::begin(rect), std::end(rect), m_State.scissorRect);
+    gl.Scissor(x, y, width, height);
+}
+
+void GfxDeviceGLES20::DisableScissor()
+{
+    if (m_State.scissor != 0)
+    {
+        GetGlesApi().Disable(GL_SCISSOR_TEST);
+        m_State.scissor = 0;
+    }
+}
+
+bool GfxDeviceGLES20::IsScissorEnabled() const
+{
+    return m_State.scissor == 1;
+}
+
+void GfxDeviceGLES20::GetScissorRect(int outRect[4]) const
+{
+    std::copy(std::begin(m_State.scissorRect), std::end(m_State.scissorRect), outRect);
+}
+
+TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Glimmer::TextureBinding* stages,
+                                                               const Glimmer::PropertySheet*, bool, bool)
+{
+    TextureCombinersHandle handle;
+    if (count + 3 >= GetGraphicsCaps().gles2.maxAttributes)
+        return handle;
+    handle.object = new TextureCombinersBase{TextureCombinersGLES20{count, stages}};
+    return handle;
+}
+
+void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& combiners)
+{
+    delete combiners.object;
+    combiners.object = nullptr;
+}
+
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, const Glimmer::PropertySheet*)
+{
+    if (!combiners.IsValid())
+        return;
+    const int maxUnits = std::min(GetGraphicsCaps().maxTexUnits, static_cast<int>(kGLES20TextureUnits));
+    // Only the stages that have a unit record are applied: the combiners may
+    // hold more stages than there are units.
+    m_State.textureCount = std::min(combiners.object->combiners.count, maxUnits);
+    for (int unit = m_State.textureCount; unit < maxUnits; ++unit)
+    {
+        m_State.texGenPositionMask &= ~(1 << unit);
+        m_State.texGenNormalMask &= ~(1 << unit);
+    }
+    m_State.activeProgram = nullptr;
+    ActivateTextureUnit(0);
+}
+
+void GfxDeviceGLES20::ActivateTextureUnit(int unit)
+{
+    if (unit == m_State.activeTextureUnit)
+        return;
+    GetGlesApi().ActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
+    m_State.activeTextureUnit = unit;
+}
+
+void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, TextureDimension dimension)
+{
+    assert(unit >= 0 && unit < kGLES20TextureUnits);
+    if (unit < 0 || unit >= kGLES20TextureUnits)
+        return;
+    TextureUnitStateGLES20& record = m_State.textures[unit];
+    ActivateTextureUnit(unit);
+    if (unit < m_State.textureCount && record.texture == texture)
+        return;
+    if (dimension == kTexDim2D)
+        GetGlesApi().BindTexture(GL_TEXTURE_2D, static_cast<uint32_t>(texture));
+    else if (dimension == kTexDimCUBE)
+        GetGlesApi().BindTexture(GL_TEXTURE_CUBE_MAP, static_cast<uint32_t>(texture));
+    m_State.textureCount = std::max(m_State.textureCount, unit + 1);
+    record.texture = texture;
+    record.dimension = dimension;
+    if (record.texGen == -1)
+        record.texGen = 0;
+    UpdateTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::UpdateTexGenMasks(int unit)
+{
+    const TextureUnitStateGLES20& record = m_State.textures[unit];
+    const int bit = 1 << unit;
+    m_State.texGenPositionMask =
+        record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
+    m_State.texGenNormalMask =
+        record.texGenNeedsNormal ? m_State.texGenNormalMask | bit : m_State.texGenNormalMask & ~bit;
+}
+
+void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
+                                       int anisoLevel, bool hasMipMap, bool)
+{
+    const GlesApi& gl = GetGlesApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    SetTexture(0, texture, dimension);
+    const uint32_t target = dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    if (caps.hasAnisoFilter)
+        gl.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                         static_cast<float>(std::min(anisoLevel, caps.maxAnisoLevel)));
+    const int wrapMode = static_cast<int>(Translate(kWrapModes, wrap));
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
+    if (!hasMipMap && filter == 2)
+    {
+        gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        return;
+    }
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
+    const uint32_t minFilter = hasMipMap ? Translate(kMipFilters, filter) : (filter == 0 ? GL_NEAREST : GL_LINEAR);
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<int>(minFilter));
+}
+
+void GfxDeviceGLES20::SetTextureBias(int unit, float bias)
+{
+    assert(unit >= 0 && unit < kGLES20TextureUnits);
+    if (unit < 0 || unit >= kGLES20TextureUnits)
+        return;
+    m_State.textures[unit].bias = bias;
+}
+
+void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension, int texGen, bool identity, const float matrix[16])
+{
+    assert(unit >= 0 && unit < kGLES20TextureUnits);
+    if (unit < 0 || unit >= kGLES20TextureUnits)
+        return;
+    TextureUnitStateGLES20& record = m_State.textures[unit];
+    record.texGenNeedsPosition = texGen == 2 || texGen == 3;
+    record.texGenNeedsNormal = texGen == 1 || texGen == 4 || texGen == 5;
+    record.texGen = texGen;
+    if (identity || matrix == nullptr)
+        record.matrix.SetIdentity();
+    else
+        std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
+    record.identityMatrix = identity;
+    UpdateTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::SetMaterialProperties(const MaterialPropertyLists& properties)
+{
+    m_State.propertyEntries.assign(properties.entries, properties.entries + properties.entryCount);
+    m_State.propertyValues.assign(properties.values, properties.values + properties.valueCount);
+}
+
+void GfxDeviceGLES20::SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::GpuProgram* fragmentProgram,
+                                 const Glimmer::PropertySheet* sheet)
+{
+    (void)fragmentProgram;
+    const bool glsl = vertexProgram != nullptr && vertexProgram->GetGpuProgram() != nullptr &&
+                      vertexProgram->GetGpuProgram()->GetKind() == GpuProgram::kKindGLSL;
+    m_State.activeProgram = glsl ? vertexProgram : nullptr;
+    m_State.activeSheet = sheet;
+}
+
+bool GfxDeviceGLES20::IsShaderActive(ShaderType) const
+{
+    return m_State.activeProgram != nullptr;
+}
+
+void GfxDeviceGLES20::DisableLights(int startLight)
+{
+    const int count = std::min(startLight, GetGraphicsCaps().maxLights);
+    m_State.vertexLightCount = count;
+    const BuiltinVectorIndices& indices = GetBuiltinVectorIndices();
+    for (int light = std::max(count, 0); light < kGLES20Lights; ++light)
+    {
+        m_BuiltinParamValues.vectors[indices.lightColor[light]] = Vector4f(0.0F, 0.0F, 0.0F, 0.0F);
+        m_BuiltinParamValues.vectors[indices.lightPosition[light]] = Vector4f(0.0F, 0.0F, 1.0F, 0.0F);
+    }
+}
+
+void GfxDeviceGLES20::SetLight(int light, const VertexLightParams& params)
+{
+    if (light < 0 || light >= kGLES20Lights)
+        return;
+    const BuiltinVectorIndices& indices = GetBuiltinVectorIndices();
+    Vector4f* vectors = m_BuiltinParamValues.vectors;
+    const Matrix4x4f& view = m_State.viewMatrix;
+    m_State.lightTypes[light] = params.type;
+
+    if (params.spotAngle > 0.0F)
+    {
+        const Vector3f direction =
+            view.MultiplyVector3(Vector3f(params.spotDirection[0], params.spotDirection[1], params.spotDirection[2]));
+        vectors[indices.spotDirection[light]] = Vector4f(-direction.x, -direction.y, -direction.z, 0.0F);
+    }
+    else
+        vectors[indices.spotDirection[light]] = Vector4f(0.0F, 0.0F, 1.0F, 0.0F);
+
+    const Vector3f position(params.position[0], params.position[1], params.position[2]);
+    if (params.type == 1)
+    {
+        const Vector3f direction = view.MultiplyVector3(position);
+        vectors[indices.lightPosition[light]] = Vector4f(-direction.x, -direction.y, -direction.z, 0.0F);
+    }
+    else
+        vectors[indices.lightPosition[light]] = Vector4f(view.MultiplyPoint3(position), 1.0F);
+
+    vectors[indices.lightColor[light]] = Vector4f(params.color[0], params.color[1], params.color[2], params.color[3]);
+
+    if (params.spotAngle > 0.0F)
+    {
+        const float radians = params.spotAngle * 2.0F * static_cast<float>(M_PI) / 360.0F;
+        const float cosHalf = std::cos(radians / 2.0F);
+        const float difference = std::cos(radians / 4.0F) - cosHalf;
+        vectors[indices.lightAtten[light]] =
+            Vector4f(cosHalf, difference != 0.0F ? 1.0F / difference : 1.0F, params.quadAtten, 0.0F);
+    }
+    else
+        vectors[indices.lightAtten[light]] = Vector4f(-1.0F, 1.0F, params.quadAtten, 0.0F);
+}
+
+void GfxDeviceGLES20::SetAmbient(const float ambient[4])
+{
+    CopyVector(m_State.ambient, ambient);
+    m_BuiltinParamValues.vectors[GetBuiltinVectorIndices().lightModelAmbient] =
+        Vector4f(ambient[0], ambient[1], ambient[2], ambient[3]);
+}
+
+void GfxDeviceGLES20::EnableFog(const GfxFogParams& fog)
+{
+    GetFogParamsForWrite() = fog;
+}
+
+void GfxDeviceGLES20::DisableFog()
+{
+    GfxFogParams& fog = GetFogParamsForWrite();
+    if (fog.mode != kFogDisabled)
+    {
+        fog.mode = kFogDisabled;
+        fog.density = 0.0F;
+    }
+}
+
+void GfxDeviceGLES20::UploadTexture3D(TextureID, const UInt8*, int, int, int, int, int, int, UInt32)
+{
+    ErrorString("3D textures are not supported by OpenGLES!");
+}
+
+void GfxDeviceGLES20::DeleteTexture(TextureID texture)
+{
+    const uint32_t name = static_cast<uint32_t>(texture);
+    GetGlesApi().DeleteTextures(1, &name);
+    const int units = std::min(GetGraphicsCaps().maxTexUnits, static_cast<int>(kGLES20TextureUnits));
+    for (int unit = 0; unit < units; ++unit)
+        if (m_State.textures[unit].texture == texture)
+            m_State.textures[unit].Invalidate();
+}
+
+void GfxDeviceGLES20::FinishRendering()
+{
+    GetGlesApi().Finish();
+}
+
+bool GfxDeviceGLES20::CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32)
+{
+    GetGlesApi().ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return true;
+}
+
+bool GfxDeviceGLES20::IsPositionRequiredForTexGen(int unit) const
+{
+    if (unit < 0 || unit >= m_State.textureCount || m_State.activeProgram != nullptr)
+        return false;
+    const int texGen = m_State.textures[unit].texGen;
+    return texGen == 2 || texGen == 3;
+}
+
+bool GfxDeviceGLES20::IsNormalRequiredForTexGen(int unit) const
+{
+    if (unit < 0 || unit >= m_State.textureCount || m_State.activeProgram != nullptr)
+        return false;
+    const int texGen = m_State.textures[unit].texGen;
+    return texGen == 1 || texGen == 4 || texGen == 5;
+}
+
+bool GfxDeviceGLES20::IsPositionRequiredForTexGenAny() const
+{
+    return m_State.texGenPositionMask != 0 && m_State.activeProgram == nullptr;
+}
+
+bool GfxDeviceGLES20::IsNormalRequiredForTexGenAny() const
+{
+    return m_State.texGenNormalMask != 0 && m_State.activeProgram == nullptr;
+}
+
+void GfxDeviceGLES20::ReloadResources()
+{
+    RecreateAllVBOs();
+    ReloadGfxResources(kGfxReloadRenderTextures | kGfxReloadShaders | kGfxReloadTextures);
+    m_State.renderTargetFramebuffer = 0;
+    InvalidateState();
+}
+
+void GfxDeviceGLES20::UseProgram(uint32_t program)
+{
+    if (static_cast<int>(program) == m_State.boundProgram)
+        return;
+    GetGlesApi().UseProgram(program);
+    m_State.boundProgram = static_cast<int>(program);
+}
+
+uint32_t GfxDeviceGLES20::GetRenderTargetFramebuffer()
+{
+    if (m_State.renderTargetFramebuffer == 0 && GetGraphicsCaps().hasRenderToTexture)
+        GetGlesApi().GenFramebuffers(1, &m_State.renderTargetFramebuffer);
+    return m_State.renderTargetFramebuffer;
+}
+
+GfxDeviceGLES20* CreateGfxDeviceGLES20()
+{
+    LoadGlesApi();
+    InitGLES20Caps(GetGraphicsCaps());
+    return new GfxDeviceGLES20();
+}
+
+void GLES2UseProgram(uint32_t program)
+{
+    GetGLES20Device().UseProgram(program);
+}
+
+void SetVertexColorsPresent(bool present)
+{
+    GetGLES20Device().SetVertexColorsPresent(present);
+}
+
+uint32_t GetRenderTargetFramebuffer()
+{
+    return GetGLES20Device().GetRenderTargetFramebuffer();
+}
+
+void DisableAllVertexAttributes()
+{
+    const GlesApi& gl = GetGlesApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.gles2.hasVertexArrayObject && gl.BindVertexArray != nullptr)
+        gl.BindVertexArray(0);
+    gl.DisableVertexAttribArray(0);
+    gl.DisableVertexAttribArray(2);
+    gl.DisableVertexAttribArray(1);
+    for (int unit = 0; unit < caps.maxTexUnits && 3 + unit < caps.gles2.maxAttributes; ++unit)
+        gl.DisableVertexAttribArray(static_cast<uint32_t>(3 + unit));
+}
+
+bool IsColorWriteAllowed()
+{
+    return gColorWriteAllowed;
+}
+
+void SetColorWriteAllowedForTests(bool allowed)
+{
+    gColorWriteAllowed = allowed;
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <cstdint>
+#include <vector>
+
+// State objects with the GL values translated once, when the descriptor is
+// first seen.
+struct DeviceDepthStateGLES20 : DeviceDepthState
+{
+    uint32_t glFunc = 0;
+};
+struct DeviceStencilStateGLES20 : DeviceStencilState
+{
+    // Front function, fail, depth-fail, pass; then the same for the back.
+    uint32_t glValues[8] = {};
+};
+
+// One texture unit as the device last set it; the fixed-function program
+// generator reads the combiners, the texgen mode and the matrix.
+struct TextureUnitStateGLES20
+{
+    int texture = -1;
+    int dimension = 0;
+    int colorCombiner = -1;
+    int alphaCombiner = -1;
+    float constantColor[4] = {-1.0F, -1.0F, -1.0F, -1.0F};
+    // 0 none, 1 sphere map, 2 object linear, 3 eye linear, 4 cube
+    // reflection, 5 cube normal; -1 none set, 0 once a texture is bound.
+    int texGen = -1;
+    Matrix4x4f matrix;
+    float bias = 1000000.0F;
+    bool identityMatrix = true;
+    bool texGenNeedsPosition = false;
+    bool texGenNeedsNormal = false;
+
+    void Invalidate();
+};
+
+enum
+{
+    kGLES20TextureUnits = 8,
+    kGLES20Lights = 4,
+};
+
+// Cached values are -1 (or -1.0) while nothing was sent, so that the next
+// set always reaches GL.
+struct DeviceStateGLES20
+{
+    uint32_t renderTargetFramebuffer = 0;
+    int depthFunc = -1;
+    int depthWrite = -1;
+    int blending = -1;
+    int srcBlend = -1;
+    int dstBlend = -1;
+    int srcBlendAlpha = -1;
+    int dstBlendAlpha = -1;
+    int blendOp = -1;
+    int blendOpAlpha = -1;
+    int alphaFunc = -1;
+    float alphaValue = -1.0F;
+    int culling = -1;
+    bool appBackfaceMode = false;
+    bool userBackfaceMode = false;
+    int normalization = -1;
+    int scissor = -1;
+
+    bool lighting = false;
+    bool separateSpecular = false;
+    float matDiffuse[4] = {};
+    float matAmbient[4] = {};
+    float matSpecular[4] = {};
+    float matEmissive[4] = {};
+    float ambient[4] = {};
+    float matShininess = -1.0F;
+    int colorMaterial = -1;
+
+    float offsetFactor = -1000.0F;
+    float offsetUnits = -1000.0F;
+    int colorWriteMask = -1;
+    float color[4] = {};
+
+    TextureUnitStateGLES20 textures[kGLES20TextureUnits];
+    int textureCount = 0;
+    int activeTextureUnit = -1;
+    int texGenPositionMask = 0;
+    int texGenNormalMask = 0;
+
+    int vertexLightCount = 0;
+    int lightTypes[8] = {};
+
+    Matrix4x4f worldMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f projectionMatrixCopy;
+    mutable Matrix4x4f worldViewMatrix;
+    mutable int matrixDirty = 0;
+
+    bool vertexColorsPresent = true;
+    int viewport[4] = {};
+    int scissorRect[4] = {};
+    Glimmer::GpuProgram* activeProgram = nullptr;
+    const Glimmer::PropertySheet* activeSheet = nullptr;
+    int boundProgram = -1;
+
+    const DeviceBlendState* lastBlendState = nullptr;
+    const DeviceDepthState* lastDepthState = nullptr;
+    const DeviceStencilState* lastStencilState = nullptr;
+    int lastStencilRef = -1;
+    const DeviceRasterState* lastRasterState = nullptr;
+
+    std::vector<MaterialPropertyEntry> propertyEntries;
+    std::vector<float> propertyValues;
+};
+
+// The graphics device for an OpenGL ES 2.0 context: every piece of GL state
+// goes through a cache of the last value sent, and the fixed-function state
+// is kept for the program generator. Slots that belong to render surfaces,
+// texture upload, batching, immediate mode, draw preparation and the vertex
+// buffers are still the null device's bodies (they draw nothing).
+class GfxDeviceGLES20 : public GfxDeviceNull
+{
+public:
+    // The context must be current and the capabilities probed.
+    GfxDeviceGLES20();
+    ~GfxDeviceGLES20() override;
+
+    void InvalidateState() override;
+    void ForgetCachedCombiners() override;
+    void Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16], bool orthographic) override;
+    void GetWorldViewMatrix(float outMatrix[16]) const override;
+    const float* GetWorldMatrix() const override;
+    const float* GetViewMatrix() const override;
+    const float* GetProjectionMatrix() const override;
+    const float* GetDeviceProjectionMatrix() const override;
+    void SetNormalizationBackface(NormalizationMode mode, bool backface) override;
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterialMode) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void GetViewport(int outRect[4]) const override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    void GetScissorRect(int outRect[4]) const override;
+    TextureCombinersHandle CreateTextureCombiners(int count, const Glimmer::TextureBinding* stages,
+                                                  const Glimmer::PropertySheet* sheet, bool hasVertexColor,
+                                                  bool separateSpecular) override;
+    void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
+    void SetTextureCombiners(TextureCombinersHandle combiners, const Glimmer::PropertySheet* sheet) override;
+    void SetTexture(int unit, TextureID texture, TextureDimension dimension) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap, bool sRGB) override;
+    void SetTextureBias(int unit, float bias) override;
+    void SetTextureTransform(int unit, TextureDimension dimension, int texGen, bool identity,
+                             const float matrix[16]) override;
+    void SetMaterialProperties(const MaterialPropertyLists& properties) override;
+    void SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::GpuProgram* fragmentProgram,
+                    const Glimmer::PropertySheet* sheet) override;
+    bool IsShaderActive(ShaderType type) const override;
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const VertexLightParams& params) override;
+    void SetAmbient(const float ambient[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, UInt32 uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void FinishRendering() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForTexGenAny() const override;
+    bool IsNormalRequiredForTexGenAny() const override;
+    void ReloadResources() override;
+
+    // glUseProgram only when the name differs from the bound one.
+    void UseProgram(uint32_t program);
+    void SetVertexColorsPresent(bool present) { m_State.vertexColorsPresent = present; }
+    // Made on first use, and only when render to texture is supported.
+    uint32_t GetRenderTargetFramebuffer();
+    void ActivateTextureUnit(int unit);
+
+    const DeviceStateGLES20& GetState() const { return m_State; }
+
+private:
+    void ApplyFrontFace();
+    // Bit unit of both texgen masks from the unit's two flags.
+    void UpdateTexGenMasks(int unit);
+
+    DeviceStateGLES20 m_State;
+    GfxStateCache<GfxBlendState, DeviceBlendState> m_BlendStates;
+    GfxStateCache<GfxDepthState, DeviceDepthStateGLES20> m_DepthStates;
+    GfxStateCache<GfxStencilState, DeviceStencilStateGLES20> m_StencilStates;
+    GfxStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
+};
+
+// Probes the capabilities into the process-wide record, then makes the
+// device; the OpenGL ES 2.0 context must be current. Owned by the caller.
+GfxDeviceGLES20* CreateGfxDeviceGLES20();
+
+// Entry points of the process-wide device (which must be the ES 2.0 one).
+void GLES2UseProgram(uint32_t program);
+void SetVertexColorsPresent(bool present);
+uint32_t GetRenderTargetFramebuffer();
+// Both GL attribute arrays and vertex-array objects off (no VAO bound, the
+// attributes of position, colour, normal and every texture unit disabled).
+void DisableAllVertexAttributes();
+
+// Until render surfaces exist, whether colour writes reach the bound target
+// (false while a depth-only surface is bound). Tests set it.
+bool IsColorWriteAllowed();
+void SetColorWriteAllowedForTests(bool allowed);

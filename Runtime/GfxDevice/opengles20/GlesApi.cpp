@@ -1,0 +1,240 @@
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+
+namespace
+{
+GlesApi gTable;
+// The entry points of the context, kept while a recording layer is installed.
+GlesApi gLoaded;
+std::unique_ptr<GlesRecording> gRecording;
+
+void AppendArgument(std::string& text, const void* value)
+{
+    text += value != nullptr ? "ptr" : "null";
+}
+
+template <class T> void AppendArgument(std::string& text, T value)
+{
+    char buffer[32];
+    if constexpr (std::is_floating_point_v<T>)
+        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    else if constexpr (std::is_pointer_v<T>)
+    {
+        AppendArgument(text, static_cast<const void*>(value));
+        return;
+    }
+    else if constexpr (std::is_unsigned_v<T>)
+        std::snprintf(buffer, sizeof buffer, "0x%04llX", static_cast<unsigned long long>(value));
+    else
+        std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+    text += buffer;
+}
+
+struct Recorder
+{
+    const char* name;
+
+    template <class... Args> void operator()(Args... args) const
+    {
+        std::string text = std::string("gl") + name + "(";
+        bool first = true;
+        ((text += first ? "" : ", ", first = false, AppendArgument(text, args)), ...);
+        text += ")";
+        gRecording->calls.push_back(std::move(text));
+    }
+};
+
+void MakeNames(int count, uint32_t* names)
+{
+    for (int i = 0; i < count; ++i)
+        names[i] = gRecording->nextName++;
+}
+
+template <class Ret> Ret DefaultAnswer()
+{
+    if constexpr (!std::is_void_v<Ret>)
+        return Ret{};
+}
+
+#define ORVEX_GLES_RECORDER(ret, name, params, args)                                                                   \
+    ret Record##name params                                                                                            \
+    {                                                                                                                  \
+        Recorder{#name} args;                                                                                          \
+        if (gRecording->forward)                                                                                       \
+            return gLoaded.name args;                                                                                  \
+        return DefaultAnswer<ret>();                                                                                   \
+    }
+ORVEX_GLES_ENTRY_POINTS(ORVEX_GLES_RECORDER)
+#undef ORVEX_GLES_RECORDER
+
+// Without a context: fresh names, the set query values and a complete
+// framebuffer.
+#define ORVEX_GLES_NAMES(name)                                                                                         \
+    void Answer##name(int count, uint32_t* names)                                                                      \
+    {                                                                                                                  \
+        Recorder{#name}(count, names);                                                                                 \
+        if (gRecording->forward)                                                                                       \
+            return gLoaded.name(count, names);                                                                         \
+        MakeNames(count, names);                                                                                       \
+    }
+ORVEX_GLES_NAMES(GenBuffers)
+ORVEX_GLES_NAMES(GenFramebuffers)
+ORVEX_GLES_NAMES(GenRenderbuffers)
+ORVEX_GLES_NAMES(GenTextures)
+ORVEX_GLES_NAMES(GenVertexArrays)
+#undef ORVEX_GLES_NAMES
+
+uint32_t AnswerCheckFramebufferStatus(uint32_t target)
+{
+    Recorder{"CheckFramebufferStatus"}(target);
+    return gRecording->forward ? gLoaded.CheckFramebufferStatus(target) : GL_FRAMEBUFFER_COMPLETE;
+}
+
+void AnswerGetIntegerv(uint32_t name, int* value)
+{
+    Recorder{"GetIntegerv"}(name, value);
+    if (gRecording->forward)
+        return gLoaded.GetIntegerv(name, value);
+    auto found = gRecording->integers.find(name);
+    if (found != gRecording->integers.end())
+        *value = found->second;
+}
+
+void AnswerGetFloatv(uint32_t name, float* value)
+{
+    Recorder{"GetFloatv"}(name, value);
+    if (gRecording->forward)
+        return gLoaded.GetFloatv(name, value);
+    auto found = gRecording->floats.find(name);
+    if (found != gRecording->floats.end())
+        *value = found->second;
+}
+
+const unsigned char* AnswerGetString(uint32_t name)
+{
+    Recorder{"GetString"}(name);
+    if (gRecording->forward)
+        return gLoaded.GetString(name);
+    auto found = gRecording->strings.find(name);
+    if (found == gRecording->strings.end())
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(found->second.c_str());
+}
+
+template <class Function> Function LoadExtension(const char* name)
+{
+    return reinterpret_cast<Function>(eglGetProcAddress(name));
+}
+} // namespace
+
+GlesApi& GetGlesApi()
+{
+    return gTable;
+}
+
+bool LoadGlesApi()
+{
+    GlesApi table;
+#define ORVEX_GLES_CORE(name) table.name = &::gl##name;
+    ORVEX_GLES_CORE(ActiveTexture)
+    ORVEX_GLES_CORE(BindBuffer)
+    ORVEX_GLES_CORE(BindFramebuffer)
+    ORVEX_GLES_CORE(BindRenderbuffer)
+    ORVEX_GLES_CORE(BindTexture)
+    ORVEX_GLES_CORE(BlendEquationSeparate)
+    ORVEX_GLES_CORE(BlendFuncSeparate)
+    ORVEX_GLES_CORE(BufferData)
+    ORVEX_GLES_CORE(BufferSubData)
+    ORVEX_GLES_CORE(CheckFramebufferStatus)
+    ORVEX_GLES_CORE(Clear)
+    ORVEX_GLES_CORE(ClearColor)
+    ORVEX_GLES_CORE(ClearDepthf)
+    ORVEX_GLES_CORE(ClearStencil)
+    ORVEX_GLES_CORE(ColorMask)
+    ORVEX_GLES_CORE(CullFace)
+    ORVEX_GLES_CORE(DeleteBuffers)
+    ORVEX_GLES_CORE(DeleteFramebuffers)
+    ORVEX_GLES_CORE(DeleteRenderbuffers)
+    ORVEX_GLES_CORE(DeleteTextures)
+    ORVEX_GLES_CORE(DepthFunc)
+    ORVEX_GLES_CORE(DepthMask)
+    ORVEX_GLES_CORE(Disable)
+    ORVEX_GLES_CORE(DisableVertexAttribArray)
+    ORVEX_GLES_CORE(DrawArrays)
+    ORVEX_GLES_CORE(DrawElements)
+    ORVEX_GLES_CORE(Enable)
+    ORVEX_GLES_CORE(EnableVertexAttribArray)
+    ORVEX_GLES_CORE(Finish)
+    ORVEX_GLES_CORE(FramebufferRenderbuffer)
+    ORVEX_GLES_CORE(FramebufferTexture2D)
+    ORVEX_GLES_CORE(FrontFace)
+    ORVEX_GLES_CORE(GenBuffers)
+    ORVEX_GLES_CORE(GenFramebuffers)
+    ORVEX_GLES_CORE(GenRenderbuffers)
+    ORVEX_GLES_CORE(GenTextures)
+    ORVEX_GLES_CORE(GetError)
+    ORVEX_GLES_CORE(GetFloatv)
+    ORVEX_GLES_CORE(GetIntegerv)
+    ORVEX_GLES_CORE(GetString)
+    ORVEX_GLES_CORE(PolygonOffset)
+    ORVEX_GLES_CORE(ReadPixels)
+    ORVEX_GLES_CORE(RenderbufferStorage)
+    ORVEX_GLES_CORE(Scissor)
+    ORVEX_GLES_CORE(StencilFunc)
+    ORVEX_GLES_CORE(StencilFuncSeparate)
+    ORVEX_GLES_CORE(StencilMask)
+    ORVEX_GLES_CORE(StencilOp)
+    ORVEX_GLES_CORE(StencilOpSeparate)
+    ORVEX_GLES_CORE(TexImage2D)
+    ORVEX_GLES_CORE(TexParameterf)
+    ORVEX_GLES_CORE(TexParameteri)
+    ORVEX_GLES_CORE(UseProgram)
+    ORVEX_GLES_CORE(VertexAttribPointer)
+    ORVEX_GLES_CORE(Viewport)
+#undef ORVEX_GLES_CORE
+    table.MapBuffer = LoadExtension<decltype(table.MapBuffer)>("glMapBufferOES");
+    table.UnmapBuffer = LoadExtension<decltype(table.UnmapBuffer)>("glUnmapBufferOES");
+    table.BindVertexArray = LoadExtension<decltype(table.BindVertexArray)>("glBindVertexArrayOES");
+    table.GenVertexArrays = LoadExtension<decltype(table.GenVertexArrays)>("glGenVertexArraysOES");
+    table.DeleteVertexArrays = LoadExtension<decltype(table.DeleteVertexArrays)>("glDeleteVertexArraysOES");
+    gRecording.reset();
+    gLoaded = table;
+    gTable = table;
+    return true;
+}
+
+GlesRecording& InstallGlesRecording(bool forward)
+{
+    gRecording = std::make_unique<GlesRecording>();
+    gRecording->forward = forward;
+#define ORVEX_GLES_INSTALL(ret, name, params, args) gTable.name = &Record##name;
+    ORVEX_GLES_ENTRY_POINTS(ORVEX_GLES_INSTALL)
+#undef ORVEX_GLES_INSTALL
+    gTable.GenBuffers = &AnswerGenBuffers;
+    gTable.GenFramebuffers = &AnswerGenFramebuffers;
+    gTable.GenRenderbuffers = &AnswerGenRenderbuffers;
+    gTable.GenTextures = &AnswerGenTextures;
+    gTable.GenVertexArrays = &AnswerGenVertexArrays;
+    gTable.CheckFramebufferStatus = &AnswerCheckFramebufferStatus;
+    gTable.GetIntegerv = &AnswerGetIntegerv;
+    gTable.GetFloatv = &AnswerGetFloatv;
+    gTable.GetString = &AnswerGetString;
+    return *gRecording;
+}
+
+void RemoveGlesRecording()
+{
+    gTable = gLoaded;
+    gRecording.reset();
+}
+
+GlesRecording* GetGlesRecording()
+{
+    return gRecording.get();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// The one table of OpenGL ES entry points the OpenGL ES devices reach GL
+// through, filled from the current context when a device is made. Types are
+// the plain integer types GL's own types stand for on this platform, so that
+// no GL header is needed here.
+//
+// A recording layer can be installed over the table: every call is logged as
+// "glName(arg, ...)" (unsigned values in hex as 0x%04X, signed ones in
+// decimal, floats with %g, pointers as "ptr" or "null") and then either
+// forwarded to the loaded entry points or, without a context, answered from
+// values a test sets (queries), fresh names (glGen*), GL_FRAMEBUFFER_COMPLETE
+// and GL_NO_ERROR. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// X(return type, name, parameter list, argument list)
+#define ORVEX_GLES_ENTRY_POINTS(X)                                                                                     \
+    X(void, ActiveTexture, (uint32_t texture), (texture))                                                              \
+    X(void, BindBuffer, (uint32_t target, uint32_t buffer), (target, buffer))                                          \
+    X(void, BindFramebuffer, (uint32_t target, uint32_t framebuffer), (target, framebuffer))                           \
+    X(void, BindRenderbuffer, (uint32_t target, uint32_t renderbuffer), (target, renderbuffer))                        \
+    X(void, BindTexture, (uint32_t target, uint32_t texture), (target, texture))                                       \
+    X(void, BindVertexArray, (uint32_t array), (array))                                                                \
+    X(void, BlendEquationSeparate, (uint32_t modeRGB, uint32_t modeAlpha), (modeRGB, modeAlpha))                       \
+    X(void, BlendFuncSeparate, (uint32_t srcRGB, uint32_t dstRGB, uint32_t srcAlpha, uint32_t dstAlpha),               \
+      (srcRGB, dstRGB, srcAlpha, dstAlpha))                                                                            \
+    X(void, BufferData, (uint32_t target, ptrdiff_t size, const void* data, uint32_t usage),                           \
+      (target, size, data, usage))                                                                                     \
+    X(void, BufferSubData, (uint32_t target, intptr_t offset, ptrdiff_t size, const void* data),                       \
+      (target, offset, size, data))                                                                                    \
+    X(uint32_t, CheckFramebufferStatus, (uint32_t target), (target))                                                   \
+    X(void, Clear, (uint32_t mask), (mask))                                                                            \
+    X(void, ClearColor, (float red, float green, float blue, float alpha), (red, green, blue, alpha))                  \
+    X(void, ClearDepthf, (float depth), (depth))                                                                       \
+    X(void, ClearStencil, (int stencil), (stencil))                                                                    \
+    X(void, ColorMask, (uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha), (red, green, blue, alpha))           \
+    X(void, CullFace, (uint32_t mode), (mode))                                                                         \
+    X(void, DeleteBuffers, (int count, const uint32_t* buffers), (count, buffers))                                     \
+    X(void, DeleteFramebuffers, (int count, const uint32_t* framebuffers), (count, framebuffers))                      \
+    X(void, DeleteRenderbuffers, (int count, const uint32_t* renderbuffers), (count, renderbuffers))                   \
+    X(void, DeleteTextures, (int count, const uint32_t* textures), (count, textures))                                  \
+    X(void, DeleteVertexArrays, (int count, const uint32_t* arrays), (count, arrays))                                  \
+    X(void, DepthFunc, (uint32_t func), (func))                                                                        \
+    X(void, DepthMask, (uint8_t flag), (flag))                                                                         \
+    X(void, Disable, (uint32_t cap), (cap))                                                                            \
+    X(void, DisableVertexAttribArray, (uint32_t index), (index))                                                       \
+    X(void, DrawArrays, (uint32_t mode, int first, int count), (mode, first, count))                                   \
+    X(void, DrawElements, (uint32_t mode, int count, uint32_t type, const void* indices),                              \
+      (mode, count, type, indices))                                                                                    \
+    X(void, Enable, (uint32_t cap), (cap))                                                                             \
+    X(void, EnableVertexAttribArray, (uint32_t index), (index))                                                        \
+    X(void, Finish, (), ())                                                                                            \
+    X(void, FramebufferRenderbuffer,                                                                                   \
+      (uint32_t target, uint32_t attachment, uint32_t renderbufferTarget, uint32_t renderbuffer),                      \
+      (target, attachment, renderbufferTarget, renderbuffer))                                                          \
+    X(void, FramebufferTexture2D,                                                                                      \
+      (uint32_t target, uint32_t attachment, uint32_t textureTarget, uint32_t texture, int level),                     \
+      (target, attachment, textureTarget, texture, level))                                                             \
+    X(void, FrontFace, (uint32_t mode), (mode))                                                                        \
+    X(void, GenBuffers, (int count, uint32_t* buffers), (count, buffers))                                              \
+    X(void, GenFramebuffers, (int count, uint32_t* framebuffers), (count, framebuffers))                               \
+    X(void, GenRenderbuffers, (int count, uint32_t* renderbuffers), (count, renderbuffers))                            \
+    X(void, GenTextures, (int count, uint32_t* textures), (count, textures))                                           \
+    X(void, GenVertexArrays, (int count, uint32_t* arrays), (count, arrays))                                           \
+    X(uint32_t, GetError, (), ())                                                                                      \
+    X(void, GetFloatv, (uint32_t name, float* value), (name, value))                                                   \
+    X(void, GetIntegerv, (uint32_t name, int* value), (name, value))                                                   \
+    X(const unsigned char*, GetString, (uint32_t name), (name))                                                        \
+    X(void*, MapBuffer, (uint32_t target, uint32_t access), (target, access))                                          \
+    X(void, PolygonOffset, (float factor, float units), (factor, units))                                               \
+    X(void, ReadPixels, (int x, int y, int width, int height, uint32_t format, uint32_t type, void* pixels),           \
+      (x, y, width, height, format, type, pixels))                                                                     \
+    X(void, RenderbufferStorage, (uint32_t target, uint32_t format, int width, int height),                            \
+      (target, format, width, height))                                                                                 \
+    X(void, Scissor, (int x, int y, int width, int height), (x, y, width, height))                                     \
+    X(void, StencilFunc, (uint32_t func, int ref, uint32_t mask), (func, ref, mask))                                   \
+    X(void, StencilFuncSeparate, (uint32_t face, uint32_t func, int ref, uint32_t mask), (face, func, ref, mask))      \
+    X(void, StencilMask, (uint32_t mask), (mask))                                                                      \
+    X(void, StencilOp, (uint32_t fail, uint32_t zfail, uint32_t zpass), (fail, zfail, zpass))                          \
+    X(void, StencilOpSeparate, (uint32_t face, uint32_t fail, uint32_t zfail, uint32_t zpass),                         \
+      (face, fail, zfail, zpass))                                                                                      \
+    X(void, TexImage2D,                                                                                                \
+      (uint32_t target, int level, int internalFormat, int width, int height, int border, uint32_t format,             \
+       uint32_t type, const void* pixels),                                                                             \
+      (target, level, internalFormat, width, height, border, format, type, pixels))                                    \
+    X(void, TexParameterf, (uint32_t target, uint32_t name, float value), (target, name, value))                       \
+    X(void, TexParameteri, (uint32_t target, uint32_t name, int value), (target, name, value))                         \
+    X(uint8_t, UnmapBuffer, (uint32_t target), (target))                                                               \
+    X(void, UseProgram, (uint32_t program), (program))                                                                 \
+    X(void, VertexAttribPointer,                                                                                       \
+      (uint32_t index, int size, uint32_t type, uint8_t normalized, int stride, const void* pointer),                  \
+      (index, size, type, normalized, stride, pointer))                                                                \
+    X(void, Viewport, (int x, int y, int width, int height), (x, y, width, height))
+
+struct GlesApi
+{
+#define ORVEX_GLES_FIELD(ret, name, params, args) ret(*name) params = nullptr;
+    ORVEX_GLES_ENTRY_POINTS(ORVEX_GLES_FIELD)
+#undef ORVEX_GLES_FIELD
+};
+
+// The table the devices call; every entry null until one is loaded.
+GlesApi& GetGlesApi();
+// Fills the table from the current context (the buffer-mapping and vertex-
+// array entries from the OES extensions, null where the context lacks them)
+// and removes any recording layer. False when a core entry is missing.
+bool LoadGlesApi();
+
+// The recording layer over the table.
+struct GlesRecording
+{
+    // Forward to the loaded entry points; false answers from the values below.
+    bool forward = false;
+    std::vector<std::string> calls;
+    std::map<uint32_t, int> integers;
+    std::map<uint32_t, float> floats;
+    std::map<uint32_t, std::string> strings;
+    uint32_t nextName = 1;
+};
+// Installs the layer over the loaded table (forwarding when requested) and
+// returns its record; the previous record is cleared.
+GlesRecording& InstallGlesRecording(bool forward);
+// Puts the loaded entry points back in the table.
+void RemoveGlesRecording();
+GlesRecording* GetGlesRecording();
