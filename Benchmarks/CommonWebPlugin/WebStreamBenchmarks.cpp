@@ -77,7 +77,12 @@ void BM_CompressedFileStreamMemory(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Body().size()));
     state.counters["peak_overhead_KiB"] = double(peakOverhead) / 1024.0;
 }
-BENCHMARK(BM_CompressedFileStreamMemory)->Arg(0x20000 - 64)->Arg(1 << 30)->Unit(benchmark::kMillisecond);
+// Wall time, as for the whole web stream below, which it is the baseline of.
+BENCHMARK(BM_CompressedFileStreamMemory)
+    ->Arg(0x20000 - 64)
+    ->Arg(1 << 30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Baseline: liblzma's LZMA-alone decoder over the same bytes into one buffer.
 void BM_LzmaAloneDecoder(benchmark::State& state)
@@ -105,9 +110,10 @@ void BM_LzmaAloneDecoder(benchmark::State& state)
 }
 BENCHMARK(BM_LzmaAloneDecoder)->Unit(benchmark::kMillisecond);
 
-// The whole web stream in memory: chunk queue, worker thread, decoding. The
-// worker polls every 0.05 s when idle, so the end of each run waits for one
-// poll at most.
+// The whole web stream in memory: chunk queue, worker thread, decoding, fed
+// in 16 KiB pieces as a download delivers them. Its throughput beside the
+// memory stream alone (BM_CompressedFileStreamMemory fed chunk-sized pieces)
+// shows what the hand-over between the feeder and the worker costs.
 void BM_OrvexWebStreamMemory(benchmark::State& state)
 {
     const Bytes& file = WebStreamFile();
