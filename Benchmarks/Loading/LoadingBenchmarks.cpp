@@ -179,9 +179,17 @@ void BM_BackgroundLevelLoad(benchmark::State& state)
         while (thread.IsRunning())
         {
             const double frameStart = GetTimeSinceStartup();
-            const double cpuStart = ThreadCPUSeconds();
-            manager.IntegrateThreadedObjectsStep(budget);
-            mainCPU += ThreadCPUSeconds() - cpuStart;
+            // A step while integration is not allowed returns at once and
+            // does no work: the thread clock, read thousands of times, would
+            // count only itself.
+            if (manager.IsIntegrationAllowed())
+            {
+                const double cpuStart = ThreadCPUSeconds();
+                manager.IntegrateThreadedObjectsStep(budget);
+                mainCPU += ThreadCPUSeconds() - cpuStart;
+            }
+            else
+                manager.IntegrateThreadedObjectsStep(budget);
             const double work = GetTimeSinceStartup() - frameStart;
             worstStepFrame = std::max(worstStepFrame, work);
             ++frames;
