@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -72,13 +73,13 @@ MessageHandlerTable* PrepareHandlerTable(ClassID classID)
 // before their father, calling visit on every game object.
 template <class Visitor> void VisitHierarchyChildrenFirst(Transform& transform, Visitor& visit)
 {
-    for (int i = 0; i < transform.GetChildrenCount(); ++i)
-    {
-        if (Transform* child = transform.GetChildPtr(i))
-            VisitHierarchyChildrenFirst(*child, visit);
-    }
-    if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
-        visit(*gameObject);
+    WalkTransformHierarchy(
+        transform, [](Transform&) { return true; },
+        [&visit](Transform& visited)
+        {
+            if (Orvex::GameObject* gameObject = visited.GetGameObjectPtr())
+                visit(*gameObject);
+        });
 }
 } // namespace
 
@@ -434,6 +435,34 @@ void GameObject::RemoveUnavailableComponents()
 
 void GameObject::RemoveComponentsOfOtherGameObjects()
 {
+    // The components kept so far: a scan for short lists, a set for long ones
+    // (a damaged file may list one component any number of times).
+    constexpr int kScanLimit = 16;
+    std::unordered_set<const Component*> keptSet;
+    auto isKeptAlready = [this, &keptSet](const Component* component, int keptCount)
+    {
+        if (keptCount <= kScanLimit)
+        {
+            for (int i = 0; i < keptCount; ++i)
+            {
+                if (GetComponentPtrAtIndex(i) == component)
+                    return true;
+            }
+            return false;
+        }
+        if (keptSet.empty())
+        {
+            for (int i = 0; i < keptCount; ++i)
+                keptSet.insert(GetComponentPtrAtIndex(i));
+        }
+        return keptSet.count(component) != 0;
+    };
+    auto keep = [&keptSet](const Component* component)
+    {
+        if (!keptSet.empty())
+            keptSet.insert(component);
+    };
+
     for (int i = 0; i < GetComponentCount();)
     {
         const ClassID classID = m_Component[i].classID;
@@ -447,8 +476,11 @@ void GameObject::RemoveComponentsOfOtherGameObjects()
         }
 
         GameObject* owner = component->m_GameObject;
-        if (owner == this)
+        if (owner == this && !isKeptAlready(component, i))
         {
+            // Lookups by class trust the stored class ID.
+            m_Component[i].classID = component->GetClassID();
+            keep(component);
             ++i;
             continue;
         }
@@ -458,10 +490,14 @@ void GameObject::RemoveComponentsOfOtherGameObjects()
                                    ") has a broken GameObject reference. Fixing!",
                                kBrokenGameObjectReferenceLine, GetInstanceID());
             component->m_GameObject = this;
+            m_Component[i].classID = component->GetClassID();
+            keep(component);
             ++i;
             continue;
         }
-        component->SetHideFlags(kHideInHierarchy | kDontSave | kNotEditable);
+        // Owned by another game object, or listed a second time here.
+        if (owner != this)
+            component->SetHideFlags(kHideInHierarchy | kDontSave | kNotEditable);
         LogGameObjectError("Failed to load component (" + component->GetClassName() + ")! Removing it!",
                            kComponentOfOtherGameObjectLine, GetInstanceID());
         m_Component.erase(m_Component.begin() + i);

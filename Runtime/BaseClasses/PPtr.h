@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 // Reading a reference from a file: a local ID of 0 gives 0; otherwise the
 // persistent manager maps (file index, local ID) of the file being read to an
@@ -14,9 +15,28 @@ void LocalObjectIdentifierToInstanceID(const LocalObjectIdentifier& identifier, 
 // manager does not know, and while none is installed.
 void InstanceIDToLocalObjectIdentifier(InstanceID instanceID, LocalObjectIdentifier& identifier);
 
+// The object as a T, or null when it is not of T's class or a class derived
+// from it: a reference read from a file may name an object of any class, and
+// treating it as a T would read and write through the wrong layout. One
+// virtual call and one bit test; nothing for references to any Object.
+template <class T> inline T* ObjectAsClass(Object* object)
+{
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Object>)
+        return object;
+    else
+    {
+        if (object == nullptr)
+            return nullptr;
+        const ClassID classID = object->GetClassID();
+        if (classID != T::GetClassIDStatic() && !IsDerivedFromClassID(classID, T::GetClassIDStatic()))
+            return nullptr;
+        return static_cast<T*>(object);
+    }
+}
+
 // A persistent reference to an object of class T, held as its instance ID and
 // resolved on every dereference (loading the object from its file when it is
-// not in memory). The class of the result is not checked.
+// not in memory). An object of another class resolves to null.
 template <class T> class PPtr
 {
 public:
@@ -31,9 +51,9 @@ public:
     InstanceID GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(InstanceID instanceID) { m_InstanceID = instanceID; }
 
-    operator T*() const { return static_cast<T*>(Object::IDToPointer(m_InstanceID)); }
-    T* operator->() const { return static_cast<T*>(Object::IDToPointer(m_InstanceID)); }
-    T& operator*() const { return *static_cast<T*>(Object::IDToPointer(m_InstanceID)); }
+    operator T*() const { return ObjectAsClass<T>(Object::IDToPointer(m_InstanceID)); }
+    T* operator->() const { return ObjectAsClass<T>(Object::IDToPointer(m_InstanceID)); }
+    T& operator*() const { return *ObjectAsClass<T>(Object::IDToPointer(m_InstanceID)); }
 
     // The type name of the reference in type trees: "PPtr<" class name ">",
     // built on first use and kept for the rest of the run.
@@ -56,7 +76,8 @@ private:
 // A reference that resolves once: one pointer-sized word holding either the
 // object pointer (bit 0 clear) or the instance ID with bit 0 set until first
 // use. Issued IDs are even and objects are at least 16-byte aligned, so bit 0
-// is free in both. A reference that fails to resolve becomes null for good.
+// is free in both. A reference that fails to resolve, or resolves to an
+// object of another class, becomes null for good.
 template <class T> class LazyPPtr
 {
 public:
@@ -107,7 +128,7 @@ private:
     {
         if (IsResolved())
             return reinterpret_cast<T*>(m_Word);
-        T* object = static_cast<T*>(Object::IDToPointer(StoredInstanceID()));
+        T* object = ObjectAsClass<T>(Object::IDToPointer(StoredInstanceID()));
         m_Word = reinterpret_cast<uintptr_t>(object);
         return object;
     }

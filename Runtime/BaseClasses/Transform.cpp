@@ -69,22 +69,85 @@ float FiniteOrZero(float value)
 {
     return std::isfinite(value) ? value : 0.0F;
 }
+
+// What the loop repair knows of a transform's father chain.
+enum FatherChainState : UInt8
+{
+    kFatherChainUnknown = 0,
+    // On the walk in progress.
+    kFatherChainOnWalk = 1,
+    // Leads to a root. Stays true: no operation closes a loop.
+    kFatherChainReachesRoot = 2,
+};
+
+const char kChildHasAnotherParent[] = "CheckConsistency: Transform child has another parent";
 } // namespace
 
 Transform::Transform(MemLabel label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalScale(Vector3f::one), m_CachedWorldType(kNoScaleTransform), m_HasCachedMatrix(0),
-      m_LocalType(kNoScaleTransform)
+      m_LocalType(kNoScaleTransform), m_AwaitsFirstAfterLoad(1), m_FatherChainState(kFatherChainUnknown),
+      m_SeenInChildScan(0)
 {
 }
 
-Transform::~Transform() = default;
+Transform::~Transform()
+{
+    // Only links already resolved can point at this object; an unresolved one
+    // holds an ID, which resolves to null once this object is gone. Nothing
+    // is looked up or loaded here (the loading thread frees objects too).
+    if (m_Father.IsResolved())
+    {
+        if (Transform* father = m_Father)
+        {
+            TransformList& siblings = father->m_Children;
+            siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                          [this](const LazyPPtr<Transform>& entry) { return IsReferenceTo(entry); }),
+                           siblings.end());
+        }
+    }
+    for (const LazyPPtr<Transform>& entry : m_Children)
+    {
+        if (!entry.IsResolved())
+            continue;
+        Transform* child = entry;
+        if (child != nullptr && child != this && child->m_Father.IsResolved() &&
+            static_cast<Transform*>(child->m_Father) == this)
+            child->m_Father = nullptr;
+    }
+}
+
+bool Transform::IsReferenceTo(const LazyPPtr<Transform>& entry) const
+{
+    if (entry.IsResolved())
+        return static_cast<Transform*>(entry) == this;
+    return entry.GetInstanceID() == GetInstanceID();
+}
 
 // Object and Component ---------------------------------------------------------
 
 void Transform::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
-    ClearMatrixCacheRecursive();
+    const bool madeByLoader = m_AwaitsFirstAfterLoad != 0 && (mode & kAfterLoadFromDisk) != 0;
+    m_AwaitsFirstAfterLoad = 0;
+    if (madeByLoader)
+    {
+        // Linear over a load, and safe on a hierarchy not repaired yet (a
+        // loop meets a cleared flag).
+        m_HasCachedMatrix = 0;
+        WalkTransformHierarchy(
+            *this,
+            [this](Transform& transform)
+            {
+                if (&transform != this && transform.m_HasCachedMatrix == 0)
+                    return false;
+                transform.m_HasCachedMatrix = 0;
+                return true;
+            },
+            [](Transform&) {});
+    }
+    else
+        ClearMatrixCacheRecursive();
     if ((mode & kAfterLoadFromDisk) == 0)
     {
         RecalculateTransformType();
@@ -121,16 +184,18 @@ void Transform::CheckConsistency()
     m_LocalScale = Vector3f(FiniteOrZero(m_LocalScale.x), FiniteOrZero(m_LocalScale.y), FiniteOrZero(m_LocalScale.z));
     m_LocalRotation = NormalizeSafeQuaternion(m_LocalRotation);
 
+    BreakFatherLoop();
+
     if (Transform* father = GetParent())
     {
-        const InstanceID instanceID = GetInstanceID();
-        const bool listed =
-            std::any_of(father->m_Children.begin(), father->m_Children.end(),
-                        [instanceID](const LazyPPtr<Transform>& child) { return child.GetInstanceID() == instanceID; });
+        const bool listed = std::any_of(father->m_Children.begin(), father->m_Children.end(),
+                                        [this](const LazyPPtr<Transform>& child) { return IsReferenceTo(child); });
         if (!listed)
             father->m_Children.push_back(this);
     }
 
+    // A child goes when it cannot be loaded, when its father is not this
+    // transform (another one or none), or when it is listed a second time.
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i];
@@ -140,15 +205,56 @@ void Transform::CheckConsistency()
             m_Children.erase(m_Children.begin() + i);
             continue;
         }
-        Transform* childFather = child->GetParent();
-        if (childFather != nullptr && childFather != this)
+        if (child->GetParent() != this || child->m_SeenInChildScan != 0)
         {
-            ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            ErrorStringObject(kChildHasAnotherParent, child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
             continue;
         }
+        child->m_SeenInChildScan = 1;
         ++i;
     }
+    for (const LazyPPtr<Transform>& child : m_Children)
+        static_cast<Transform*>(child)->m_SeenInChildScan = 0;
+}
+
+void Transform::BreakFatherLoop()
+{
+    if (m_FatherChainState == kFatherChainReachesRoot)
+        return;
+    Transform* first = GetParent();
+    if (first == nullptr || (first != this && first->m_FatherChainState == kFatherChainReachesRoot))
+    {
+        m_FatherChainState = kFatherChainReachesRoot;
+        return;
+    }
+    // Walk up, marking, until a root, a transform known to reach one, or a
+    // transform of this walk: then the last father link taken closes a loop.
+    std::vector<Transform*> walked;
+    Transform* current = this;
+    for (;;)
+    {
+        current->m_FatherChainState = kFatherChainOnWalk;
+        walked.push_back(current);
+        Transform* father = current->GetParent();
+        if (father == nullptr || father->m_FatherChainState == kFatherChainReachesRoot)
+            break;
+        if (father->m_FatherChainState == kFatherChainOnWalk)
+        {
+            ErrorStringObject("CheckConsistency: Transform parent chain loops back to the transform. Making it a root "
+                              "transform.",
+                              current->GetInstanceID());
+            father->m_Children.erase(std::remove_if(father->m_Children.begin(), father->m_Children.end(),
+                                                    [current](const LazyPPtr<Transform>& entry)
+                                                    { return current->IsReferenceTo(entry); }),
+                                     father->m_Children.end());
+            current->m_Father = nullptr;
+            break;
+        }
+        current = father;
+    }
+    for (Transform* transform : walked)
+        transform->m_FatherChainState = kFatherChainReachesRoot;
 }
 
 // Local pose -------------------------------------------------------------------
@@ -555,27 +661,32 @@ Vector3f Transform::GetWorldScaleLossy() const
 
 void Transform::SendTransformChanged(int mask)
 {
-    m_HasCachedMatrix = 0;
-    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
-    {
-        if (gameObject->GetSupportedMessages() & Orvex::kTransformChangedSupported)
-            gameObject->SendMessageWithArgument(kOnTransformChanged, MessageData::FromInt(mask));
-    }
-    for (int i = 0; i < GetChildrenCount(); ++i)
-    {
-        if (Transform* child = GetChildPtr(i))
-            child->SendTransformChanged(mask | kPositionChanged);
-    }
+    WalkTransformHierarchy(
+        *this,
+        [this, mask](Transform& transform)
+        {
+            transform.m_HasCachedMatrix = 0;
+            if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
+            {
+                if (gameObject->GetSupportedMessages() & Orvex::kTransformChangedSupported)
+                    gameObject->SendMessageWithArgument(
+                        kOnTransformChanged, MessageData::FromInt(&transform == this ? mask : mask | kPositionChanged));
+            }
+            return true;
+        },
+        [](Transform&) {});
 }
 
 void Transform::ClearMatrixCacheRecursive()
 {
-    m_HasCachedMatrix = 0;
-    for (int i = 0; i < GetChildrenCount(); ++i)
-    {
-        if (Transform* child = GetChildPtr(i))
-            child->ClearMatrixCacheRecursive();
-    }
+    WalkTransformHierarchy(
+        *this,
+        [](Transform& transform)
+        {
+            transform.m_HasCachedMatrix = 0;
+            return true;
+        },
+        [](Transform&) {});
 }
 
 // Hierarchy ----------------------------------------------------------------------
@@ -626,15 +737,14 @@ void Transform::RemoveFromParent()
     if (father == nullptr)
         return;
     TransformList& siblings = father->m_Children;
-    const InstanceID instanceID = GetInstanceID();
-    if (!siblings.empty() && siblings.back().GetInstanceID() == instanceID)
+    if (!siblings.empty() && IsReferenceTo(siblings.back()))
     {
         siblings.pop_back();
         return;
     }
     for (TransformList::iterator it = siblings.begin(); it != siblings.end(); ++it)
     {
-        if (it->GetInstanceID() == instanceID)
+        if (IsReferenceTo(*it))
         {
             siblings.erase(it);
             return;
@@ -670,13 +780,15 @@ bool Transform::IsChildOf(const Transform& transform) const
 
 void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData data)
 {
-    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
-        gameObject->SendMessageWithArgument(message, data);
-    for (int i = 0; i < GetChildrenCount(); ++i)
-    {
-        if (Transform* child = GetChildPtr(i))
-            child->SendMessageToHierarchy(message, data);
-    }
+    WalkTransformHierarchy(
+        *this,
+        [&message, data](Transform& transform)
+        {
+            if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
+                gameObject->SendMessageWithArgument(message, data);
+            return true;
+        },
+        [](Transform&) {});
 }
 
 // Path lookup --------------------------------------------------------------------
@@ -796,6 +908,9 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     {
         transfer.Transfer(m_Children, "m_Children", kHideInEditorMask | kStrongPPtrMask | kIgnoreWithInspectorUndoMask);
         transfer.Transfer(m_Father, "m_Father", kHideInEditorMask | kIgnoreWithInspectorUndoMask);
+        // A father read (or remapped) may lead anywhere.
+        if (!transfer.IsWriting())
+            m_FatherChainState = kFatherChainUnknown;
     }
 }
 

@@ -41,6 +41,18 @@ enum SetParentOption
     kWorldPositionStays = 1,
 };
 
+class Transform;
+
+// A depth-first walk over a transform hierarchy without recursion, so that
+// no depth can exhaust the stack. enter(transform) is called on the way down
+// (the root first) and answers whether to descend into that transform's
+// children; leave(transform) is called once its children are done, for every
+// transform whose enter answered true. Each
+// child count and each child is read afresh at every step, as a recursive walk
+// would, since a callback may change the hierarchy; unresolvable children are
+// skipped.
+template <class Enter, class Leave> void WalkTransformHierarchy(Transform& root, Enter&& enter, Leave&& leave);
+
 // The place of a game object in the scene: position, rotation and scale
 // relative to its father, and the father-children hierarchy. The
 // local-to-world matrix is cached per transform and rebuilt lazily, top-down
@@ -58,10 +70,23 @@ public:
     typedef std::vector<LazyPPtr<Transform>, STLAllocator<LazyPPtr<Transform>, kMemTransform>> TransformList;
 
     Transform(MemLabel label, ObjectCreationMode mode);
+    // Also drops the links into this transform held by its father and by
+    // children that name it as father, so that none dangles whatever order
+    // a hierarchy is freed in.
     ~Transform() override;
 
     // Object
+    // Clears the matrix caches below. For a transform the loader has just made
+    // (its first AfterLoad, from a file) the clearing stops at transforms
+    // whose cache is already clear: all flags were clear when the loader made
+    // them, and a matrix computed since then used the poses as loaded.
     void AfterLoad(AfterLoadMode mode) override;
+    // The repairs after loading: non-finite pose values, the father listing
+    // this transform, children that cannot be loaded, that name another (or
+    // no) father or that are listed twice, and a father chain that loops
+    // back (the link that closes the loop goes). Loops are found in time
+    // linear in the transforms checked: a walk up stops at a transform
+    // already known to reach a root.
     void CheckConsistency() override;
     // Identity pose.
     void Reset() override;
@@ -167,7 +192,7 @@ public:
                                                                  bool rootOnly);
 
     // Clears the cache of this transform, tells the components of its game
-    // object (when one handles "OnTransformChanged") and recurses into the
+    // object (when one handles "OnTransformChanged") and goes on into the
     // children with kPositionChanged added: depth first, a father's
     // components before its children's.
     void SendTransformChanged(int mask);
@@ -190,6 +215,10 @@ private:
     // bits.
     int CalculateWorldMatrixByWalk() const;
     Vector3f InverseTransformPointInFather(const Vector3f& point) const;
+    // The loop repair of CheckConsistency.
+    void BreakFatherLoop();
+    // Whether entry names this transform, without dereferencing it.
+    bool IsReferenceTo(const LazyPPtr<Transform>& entry) const;
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
@@ -199,6 +228,13 @@ private:
     mutable UInt8 m_CachedWorldType;
     mutable UInt8 m_HasCachedMatrix;
     UInt8 m_LocalType;
+    // Set until the first AfterLoad: the object has had no pose change since
+    // it was made (see AfterLoad).
+    UInt8 m_AwaitsFirstAfterLoad;
+    // Where the father chain is known to lead (FatherChainState).
+    UInt8 m_FatherChainState;
+    // Marks a child already seen while CheckConsistency scans the children.
+    UInt8 m_SeenInChildScan;
     TransformList m_Children;
     LazyPPtr<Transform> m_Father;
 };
@@ -206,3 +242,38 @@ private:
 // Path lookup over the active game objects, tagged ones first; a leading "/"
 // accepts only root transforms.
 Transform* FindActiveTransformWithPath(const char* path);
+
+template <class Enter, class Leave> void WalkTransformHierarchy(Transform& root, Enter&& enter, Leave&& leave)
+{
+    struct Frame
+    {
+        Transform* transform;
+        int nextChild;
+    };
+    if (!enter(root))
+        return;
+    // Most transforms are leaves: no stack for them.
+    if (root.GetChildrenCount() == 0)
+    {
+        leave(root);
+        return;
+    }
+    std::vector<Frame> frames;
+    frames.push_back(Frame{&root, 0});
+    while (!frames.empty())
+    {
+        Frame& top = frames.back();
+        if (top.nextChild < top.transform->GetChildrenCount())
+        {
+            Transform* child = top.transform->GetChildPtr(top.nextChild++);
+            if (child == nullptr)
+                continue;
+            if (enter(*child))
+                frames.push_back(Frame{child, 0});
+            continue;
+        }
+        Transform* done = top.transform;
+        frames.pop_back();
+        leave(*done);
+    }
+}

@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace
@@ -57,7 +56,9 @@ void TimeManager::AfterLoad(AfterLoadMode mode)
 
 void TimeManager::CheckConsistency()
 {
-    m_FixedTime.m_DeltaTime = std::min(std::max(m_FixedTime.m_DeltaTime, kMinimumFixedStep), kMaximumFixedStep);
+    // fmax/fmin ignore a NaN operand: a NaN step becomes the minimum, as 0 and
+    // negative steps do.
+    m_FixedTime.m_DeltaTime = std::fmin(std::fmax(m_FixedTime.m_DeltaTime, kMinimumFixedStep), kMaximumFixedStep);
     if (m_FixedTime.m_DeltaTime > m_MaximumTimestep)
         m_MaximumTimestep = m_FixedTime.m_DeltaTime;
 }
@@ -146,9 +147,14 @@ void TimeManager::Update()
 
 bool TimeManager::StepFixedTime()
 {
-    // A step is due while it ends at or before the frame's time.
-    if (m_FixedTime.m_CurFrameTime + double(m_FixedTime.m_DeltaTime) > m_DynamicTime.m_CurFrameTime &&
-        !m_FirstFixedFrameAfterReset)
+    // A step is due while it ends at or before the frame's time. A step that
+    // would not move fixed time (0, negative, NaN, or lost in the sum's
+    // precision) or a frame time that is not finite would answer true for
+    // ever: no step is due then. The first step after a reset does not
+    // advance and is always taken.
+    const double stepEnd = m_FixedTime.m_CurFrameTime + double(m_FixedTime.m_DeltaTime);
+    const bool stalled = !(stepEnd > m_FixedTime.m_CurFrameTime) || !std::isfinite(m_DynamicTime.m_CurFrameTime);
+    if (!m_FirstFixedFrameAfterReset && (stepEnd > m_DynamicTime.m_CurFrameTime || stalled))
     {
         m_IsInFixedStep = false;
         m_ActiveTime = m_DynamicTime;

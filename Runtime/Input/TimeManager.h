@@ -29,7 +29,8 @@ public:
     ~TimeManager() override;
 
     void AfterLoad(AfterLoadMode mode) override;
-    // Fixed step into [0.0001, 10]; the maximum step at least the fixed step.
+    // Fixed step into [0.0001, 10] (NaN becomes 0.0001); the maximum step at
+    // least the fixed step.
     void CheckConsistency() override;
 
     // Once per frame: counts the frame and advances the per-frame clock. A
@@ -38,7 +39,9 @@ public:
     virtual void Update();
     // Called until it answers false: each true answer has advanced fixed time
     // by one step and made the fixed clock current; the false answer makes
-    // the per-frame clock current again.
+    // the per-frame clock current again. Answers false also when a step
+    // would not advance fixed time or the frame's time is not finite (except
+    // for the first step after a reset), so the caller's loop always ends.
     bool StepFixedTime();
     // Holds the frame until its slot at the given frames per second (0 or
     // less: no wait). Sleeps for most of the wait and polls the clock for the

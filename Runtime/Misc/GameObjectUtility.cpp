@@ -154,37 +154,69 @@ void AddScriptRequiredComponents(GameObject& gameObject, ScriptingClassPtr scrip
     }
 }
 
-void WillDestroyGameObjectHierarchy(GameObject& gameObject)
+// Parent before children: marks every game object of the hierarchy as being
+// destroyed and tells it and its components. A game object already being
+// destroyed below the first (reached twice, or by an outer destruction) is
+// skipped with its children. Fills deleteOrder with the game objects told,
+// children (in child order) before their father: the order of the delete
+// pass. The hierarchy cannot change under a game object once it is marked
+// (re-parenting refuses), so the order still holds when the pass runs.
+void WillDestroyGameObjectHierarchy(GameObject& gameObject, std::vector<InstanceID>& deleteOrder)
 {
     gameObject.WillDestroyGameObject();
     Transform* transform = gameObject.QueryTransform();
     if (transform == nullptr)
-        return;
-    for (int i = 0; i < transform->GetChildrenCount(); ++i)
     {
-        Transform* child = transform->GetChildPtr(i);
-        GameObject* childGameObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
-        if (childGameObject != nullptr)
-            WillDestroyGameObjectHierarchy(*childGameObject);
+        deleteOrder.push_back(gameObject.GetInstanceID());
+        return;
     }
+    WalkTransformHierarchy(
+        *transform,
+        [transform](Transform& visited)
+        {
+            if (&visited == transform)
+                return true;
+            GameObject* childGameObject = visited.GetGameObjectPtr();
+            if (childGameObject == nullptr || childGameObject->IsDestroying())
+                return false;
+            childGameObject->WillDestroyGameObject();
+            return true;
+        },
+        [transform, &gameObject, &deleteOrder](Transform& visited)
+        {
+            deleteOrder.push_back(&visited == transform ? gameObject.GetInstanceID()
+                                                        : visited.GetGameObjectPtr()->GetInstanceID());
+        });
 }
 
-void DeleteGameObjectHierarchy(GameObject& gameObject)
+// Frees the game object's components in list order (each once, also when a
+// damaged list names one twice), then the game object.
+void DeleteGameObject(GameObject& gameObject)
 {
-    if (Transform* transform = gameObject.QueryTransform())
-    {
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-        {
-            Transform* child = transform->GetChildPtr(i);
-            GameObject* childGameObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
-            if (childGameObject != nullptr)
-                DeleteGameObjectHierarchy(*childGameObject);
-        }
-    }
-    // The components go first; the list goes with the game object.
+    // Resolved before anything is freed, so no freed component is read.
+    std::vector<Component*> components;
+    components.reserve(std::size_t(gameObject.GetComponentCount()));
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        DestroySingleObject(gameObject.GetComponentPtrAtIndex(i));
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && std::find(components.begin(), components.end(), component) == components.end())
+            components.push_back(component);
+    }
+    for (Component* component : components)
+        DestroySingleObject(component);
     DestroySingleObject(&gameObject);
+}
+
+// Children before parent, in the order the will-destroy pass recorded. Each
+// game object is looked up again: one freed meanwhile is skipped.
+void DeleteGameObjectHierarchy(const std::vector<InstanceID>& deleteOrder)
+{
+    for (InstanceID instanceID : deleteOrder)
+    {
+        Object* object = Object::LookupInstanceID(instanceID);
+        if (object != nullptr && IsDerivedFrom(object, kClassIDGameObject))
+            DeleteGameObject(*static_cast<GameObject*>(object));
+    }
 }
 
 // Whether the object behind the ID is still the given one.
@@ -521,10 +553,11 @@ void DestroyObjectImmediate(Object* object, bool force)
 
 void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
-    WillDestroyGameObjectHierarchy(gameObject);
+    std::vector<InstanceID> deleteOrder;
+    WillDestroyGameObjectHierarchy(gameObject, deleteOrder);
     if (Transform* transform = gameObject.QueryTransform())
         transform->RemoveFromParent();
-    DeleteGameObjectHierarchy(gameObject);
+    DeleteGameObjectHierarchy(deleteOrder);
 }
 
 void DestroyObjectDelayedCallback(Object* target, void* /*userData*/)

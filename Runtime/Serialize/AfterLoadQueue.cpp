@@ -41,10 +41,25 @@ void AfterLoadQueue::AfterLoadAll(AfterLoadMode mode)
 
 void AfterLoadQueue::SortAndAfterLoadAll(AfterLoadMode mode)
 {
+    Sort();
+    AfterLoadAll(mode);
+}
+
+void AfterLoadQueue::Sort()
+{
     for (std::vector<Entry>& group : m_Groups)
-    {
         std::sort(group.begin(), group.end(),
                   [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
-        CallAfterLoad(group, mode);
+}
+
+void AfterLoadQueue::CheckConsistencyAll()
+{
+    for (const std::vector<Entry>& group : m_Groups)
+    {
+        for (const Entry& entry : group)
+        {
+            if (Object* object = Object::LookupInstanceID(entry.instanceID))
+                object->CheckConsistency();
+        }
     }
 }

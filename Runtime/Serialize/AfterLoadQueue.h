@@ -28,6 +28,11 @@ public:
     void AfterLoadAll(AfterLoadMode mode);
     // The same with each group first sorted by ascending InstanceID.
     void SortAndAfterLoadAll(AfterLoadMode mode);
+    // Sorts each group by ascending InstanceID.
+    void Sort();
+    // CheckConsistency on every entry's object, in the order AfterLoadAll
+    // wakes them; entries whose object is gone are skipped.
+    void CheckConsistencyAll();
 
 private:
     enum Group

@@ -374,7 +374,13 @@ Object* PersistentManager::ReadObject(InstanceID instanceID)
     Object* object = nullptr;
     ReadFromFile(*file, fileLocalID, instanceID, object);
     if (object != nullptr)
-        object->AfterLoad(kAfterLoadFromDisk);
+    {
+        // Inside another object's repair or AfterLoad (a reference being
+        // resolved) the object only joins the queue and is returned read but
+        // not yet repaired; the outermost read drains.
+        m_LoadRepairs.Add(*object, kAfterLoadFromDisk);
+        m_LoadRepairs.Drain();
+    }
     return object;
 }
 
@@ -800,7 +806,8 @@ void PersistentManager::IntegrateThreadedEntry(Object* object)
     Object::InsertIntoIDTable(object);
     Object::UnlockIDTable();
     m_IntegrationMutex.Unlock();
-    object->AfterLoad(kAfterLoadFromDiskThreaded);
+    m_LoadRepairs.Add(*object, kAfterLoadFromDiskThreaded);
+    m_LoadRepairs.Drain();
 }
 
 void PersistentManager::IntegrateThreadedObjectsStep(float budgetSeconds)
@@ -883,7 +890,16 @@ void PersistentManager::BeginIntegrateAllThreadedObjects(AfterLoadQueue& queue)
 
 void PersistentManager::EndIntegrateAllThreadedObjects(AfterLoadQueue& queue)
 {
-    queue.SortAndAfterLoadAll(kAfterLoadFromDiskThreaded);
+    // The whole batch is repaired before any of it wakes. Objects that the
+    // repairs or the AfterLoads read from elsewhere wait in the repair queue
+    // and are repaired and woken once the batch is.
+    m_LoadRepairs.Hold();
+    queue.Sort();
+    queue.CheckConsistencyAll();
+    m_LoadRepairs.CheckPending();
+    queue.AfterLoadAll(kAfterLoadFromDiskThreaded);
+    m_LoadRepairs.Release();
+    m_LoadRepairs.Drain();
     m_IntegrationMutex.Unlock();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Serialize/LoadRepairQueue.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/LocalIdentifierMapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -57,9 +58,12 @@ public:
     PersistentManager(const PersistentManager&) = delete;
     PersistentManager& operator=(const PersistentManager&) = delete;
 
-    // PersistentManagerInterface: main-thread read of one object (AfterLoad
-    // with mode 1 included); an object the loading thread has read is
-    // integrated instead. Null when it has no file, the file does not open,
+    // PersistentManagerInterface: main-thread read of one object
+    // (CheckConsistency and AfterLoad with mode 1 included, for it and for
+    // what its repairs read); an object the loading thread has read is
+    // integrated instead. Called while another object is being repaired or
+    // woken, the object is returned read but its repair and AfterLoad wait
+    // for the outer read's turn (see LoadRepairQueue). Null when it has no file, the file does not open,
     // or the file does not hold it.
     Object* ReadObject(InstanceID instanceID) override;
     // The read for any thread but the main one: the object the loading
@@ -183,7 +187,8 @@ public:
     // The two halves of IntegrateAllThreadedObjects, for a caller that closes
     // a file in between: Begin enters every listed object into the ID table
     // and queues it, and returns holding the integration mutex; End runs
-    // AfterLoad over the queue (mode 3) and releases it.
+    // CheckConsistency over the whole queue, then AfterLoad (mode 3), and
+    // releases it.
     void BeginIntegrateAllThreadedObjects(AfterLoadQueue& queue);
     void EndIntegrateAllThreadedObjects(AfterLoadQueue& queue);
     // Integrates the completed entry of the ID at once, ahead of the list
@@ -292,7 +297,9 @@ private:
                                            bool isPersistent, LoadProgress* progress);
     // Makes a removed entry's object live: enters it into the ID table,
     // releases the integration mutex (held once by the caller) and runs its
-    // AfterLoad with mode 3. Without an object only the mutex is released.
+    // CheckConsistency and AfterLoad with mode 3 (queued behind the current
+    // ones when called from inside a repair or AfterLoad). Without an object
+    // only the mutex is released.
     void IntegrateThreadedEntry(Object* object);
     // Unlinks an entry (integration mutex held) and wakes
     // AllowIntegrationAndWait when that emptied the list.
@@ -321,6 +328,9 @@ private:
     // IDs read on demand (ReadObjectThreaded) during the current load; the
     // loaders empty it when they end.
     std::set<InstanceID> m_BeingLoaded;
+    // Objects made live on the main thread that wait for their repairs and
+    // AfterLoad. Main thread only.
+    LoadRepairQueue m_LoadRepairs;
 };
 
 // The global instance; null before construction and after destruction.

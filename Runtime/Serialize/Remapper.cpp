@@ -2,6 +2,8 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 
+#include <cstdint>
+
 namespace
 {
 // Bubbles of the node pool.
@@ -80,7 +82,15 @@ InstanceID Remapper::FileLocalIDToInstanceID(const FileLocalID& fileLocalID)
     if (fileLocalID.fileIndex == -1)
         return 0;
     if (m_PreallocatedFileIndex != -1 && fileLocalID.fileIndex == m_PreallocatedFileIndex)
-        return m_PreallocatedFirst + 2 * fileLocalID.localIdentifierInFile;
+    {
+        // Only local IDs 1 .. the file's largest have their ID in the range;
+        // computed in 64 bits, so that no local ID from a file can overflow
+        // onto, or alias, the ID of another object. Others take the map.
+        const std::int64_t computed =
+            std::int64_t(m_PreallocatedFirst) + 2 * std::int64_t(fileLocalID.localIdentifierInFile);
+        if (fileLocalID.localIdentifierInFile > 0 && computed <= std::int64_t(m_PreallocatedLast))
+            return InstanceID(computed);
+    }
 
     FileLocalIDToInstanceIDMap::iterator found = m_FileLocalIDToInstanceID.lower_bound(fileLocalID);
     if (found != m_FileLocalIDToInstanceID.end() && found->first == fileLocalID)

@@ -100,7 +100,8 @@ public:
     // True with the pair, or false with (-1, 0).
     bool InstanceIDToFileLocalID(InstanceID instanceID, FileLocalID& fileLocalID) const;
     // The ID of the pair, allocating the next one (highest + 2) when it has
-    // none; 0 for file index -1.
+    // none; 0 for file index -1. While a range is set, its file's local IDs
+    // 1 .. (last - first) / 2 are computed; its other local IDs are mapped.
     InstanceID FileLocalIDToInstanceID(const FileLocalID& fileLocalID);
     // Erases the ID's entries from both maps; unknown IDs are ignored.
     void Remove(InstanceID instanceID);

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -371,6 +372,37 @@ TEST_F(ObjectTest, LazyPPtrResolvesOnceAndAFailedResolutionStaysNull)
     LazyPPtr<EditorExtension> empty;
     EXPECT_EQ(static_cast<EditorExtension*>(empty), nullptr);
     EXPECT_EQ(empty.GetInstanceID(), 0);
+}
+
+// A reference resolves only to an object of its class or a derived one: an
+// object of another class gives null (for a lazy reference, for good), while
+// a reference to any object takes every class.
+TEST_F(ObjectTest, ReferencesToAnObjectOfAnotherClassResolveToNull)
+{
+    ObjectHandle<EditorExtension> extension = ProduceForTest<EditorExtension>();
+    ObjectHandle<Orvex::GameObject> gameObject = ProduceForTest<Orvex::GameObject>();
+
+    PPtr<Orvex::GameObject> gameObjectToExtension;
+    gameObjectToExtension.SetInstanceID(extension->GetInstanceID());
+    EXPECT_EQ(static_cast<Orvex::GameObject*>(gameObjectToExtension), nullptr);
+    EXPECT_EQ(gameObjectToExtension.operator->(), nullptr);
+
+    // Derived classes pass.
+    PPtr<EditorExtension> extensionToGameObject;
+    extensionToGameObject.SetInstanceID(gameObject->GetInstanceID());
+    EXPECT_EQ(static_cast<EditorExtension*>(extensionToGameObject), gameObject.get());
+    PPtr<Object> anyToExtension;
+    anyToExtension.SetInstanceID(extension->GetInstanceID());
+    EXPECT_EQ(static_cast<Object*>(anyToExtension), extension.get());
+
+    LazyPPtr<Orvex::GameObject> lazyToExtension;
+    lazyToExtension.SetInstanceID(extension->GetInstanceID());
+    EXPECT_EQ(static_cast<Orvex::GameObject*>(lazyToExtension), nullptr);
+    EXPECT_TRUE(lazyToExtension.IsResolved());
+    EXPECT_EQ(lazyToExtension.GetInstanceID(), 0);
+    LazyPPtr<Orvex::GameObject> lazyToGameObject;
+    lazyToGameObject.SetInstanceID(gameObject->GetInstanceID());
+    EXPECT_EQ(static_cast<Orvex::GameObject*>(lazyToGameObject), gameObject.get());
 }
 
 TEST_F(ObjectTest, PPtrTypeStringsNameTheClass)

@@ -324,6 +324,9 @@ TEST_F(TimeManagerTest, CheckConsistencyClampsTheLoadedSteps)
     const Case cases[] = {
         {0.0F, 1.0F / 3.0F, 0.0001F, 1.0F / 3.0F},
         {-1.0F, 1.0F / 3.0F, 0.0001F, 1.0F / 3.0F},
+        {std::nanf(""), 1.0F / 3.0F, 0.0001F, 1.0F / 3.0F},
+        {-INFINITY, 1.0F / 3.0F, 0.0001F, 1.0F / 3.0F},
+        {INFINITY, 1.0F / 3.0F, 10.0F, 10.0F},
         {20.0F, 1.0F / 3.0F, 10.0F, 10.0F},
         {0.02F, 0.01F, 0.02F, 0.02F},
         {0.02F, 0.5F, 0.02F, 0.5F},
@@ -337,6 +340,48 @@ TEST_F(TimeManagerTest, CheckConsistencyClampsTheLoadedSteps)
         loaded->CheckConsistency();
         EXPECT_EQ(loaded->GetFixedDeltaTime(), c.expectedFixed) << c.fixedStep;
         EXPECT_EQ(loaded->GetMaximumDeltaTime(), c.expectedMaximum) << c.fixedStep;
+    }
+}
+
+// A fixed step that cannot advance fixed time, or a frame time that is not
+// finite, ends the step loop at once instead of answering true for ever; the
+// first step after a reset still runs.
+TEST_F(TimeManagerTest, StepsThatCannotAdvanceEndTheStepLoop)
+{
+    struct Case
+    {
+        const char* name;
+        float fixedStep;
+        float maximumStep;
+        float timeScale;
+    };
+    const Case cases[] = {
+        {"zero step", 0.0F, 1.0F / 3.0F, 1.0F},
+        {"NaN step", std::nanf(""), 1.0F / 3.0F, 1.0F},
+        {"negative step", -0.02F, 1.0F / 3.0F, 1.0F},
+        // 0 times an infinite scale: the frame's time becomes NaN.
+        {"NaN frame time", 0.02F, 0.0F, -INFINITY},
+    };
+    const int kEnough = 100000;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ObjectHandle<TimeManager> time = ProduceForTest<TimeManager>();
+        time->SetFixedDeltaTime(c.fixedStep);
+        time->SetMaximumDeltaTime(c.maximumStep);
+        time->SetTimeScale(c.timeScale);
+        time->AfterLoad(kAfterLoadDefault);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            m_Clock.Advance(0.5);
+            time->Update();
+            int steps = 0;
+            while (steps < kEnough && time->StepFixedTime())
+                ++steps;
+            // Only the first step after the reset, which does not advance.
+            EXPECT_EQ(steps, frame == 0 ? 1 : 0) << "frame " << frame;
+            EXPECT_FALSE(time->IsUsingFixedTimeStep());
+        }
     }
 }
 

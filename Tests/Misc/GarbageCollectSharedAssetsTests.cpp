@@ -469,7 +469,14 @@ TEST_F(CollectorTest, ScriptBehavioursAreUnloadedWithTheHostsConsentOrRebuiltFro
     AddHolder(*scene, {Asset(1)});
     ScriptBehaviourStandIn* rebuilt = static_cast<ScriptBehaviourStandIn*>(Asset(2));
     ASSERT_NE(rebuilt, nullptr);
-    ASSERT_EQ(rebuilt->GetGameObjectPtr(), Asset(1));
+    // Loading repairs the link (the game object lists it again): the shape is
+    // made here, after the load.
+    GameObject* storedGameObject = static_cast<GameObject*>(Asset(1));
+    ASSERT_EQ(rebuilt->GetGameObjectPtr(), storedGameObject);
+    const int index = storedGameObject->GetComponentIndex(rebuilt);
+    ASSERT_NE(index, -1);
+    storedGameObject->RemoveComponentAtIndex(index);
+    rebuilt->SetGameObjectInternal(storedGameObject);
     rebuilt->SetCachedScriptingObject(m_Host.MakeWrapper(rebuilt));
     const int afterLoadsBefore = rebuilt->m_AfterLoads;
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +185,34 @@ TEST(Remapper, MapsBothWaysAndHonoursThePreallocatedRange)
     EXPECT_FALSE(remapper.InstanceIDToFileLocalID(2, found));
     // The pair gets a new ID after removal.
     EXPECT_EQ(remapper.FileLocalIDToInstanceID(FileLocalID{3, 5}), 6);
+}
+
+// Only local IDs 1 .. largest of the preallocated file are computed; any
+// other ID of that file (as a damaged file may hold) gets a mapped ID above
+// the range instead of one that overflows or aliases another object's.
+TEST(Remapper, LocalIDsOutsideThePreallocatedRangeTakeTheMap)
+{
+    Remapper remapper;
+    const InstanceID first = 20002;
+    const InstanceID last = first + 2 * 4;
+    remapper.SetPreallocatedRange(first, last, 7);
+    remapper.SetHighestInstanceID(last);
+
+    const SInt32 outside[] = {0, -1, 5, -10001, INT32_MAX, INT32_MIN, INT32_MAX / 2 + 1};
+    std::set<InstanceID> given;
+    for (SInt32 localID : outside)
+    {
+        const InstanceID instanceID = remapper.FileLocalIDToInstanceID(FileLocalID{7, localID});
+        EXPECT_GT(instanceID, last) << localID;
+        EXPECT_EQ(instanceID % 2, 0) << localID;
+        EXPECT_TRUE(given.insert(instanceID).second) << localID;
+        EXPECT_EQ(remapper.FileLocalIDToInstanceID(FileLocalID{7, localID}), instanceID) << localID;
+    }
+    EXPECT_EQ(remapper.GetMappedCount(), std::size(outside));
+    // Inside, the formula as before, with no entry.
+    EXPECT_EQ(remapper.FileLocalIDToInstanceID(FileLocalID{7, 1}), first + 2);
+    EXPECT_EQ(remapper.FileLocalIDToInstanceID(FileLocalID{7, 4}), last);
+    EXPECT_EQ(remapper.GetMappedCount(), std::size(outside));
 }
 
 TEST_F(PersistentManagerTest, PPtrLoadsObjectsOnDemandAcrossFiles)
