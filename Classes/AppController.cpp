@@ -478,6 +478,46 @@ void ShellExit(int code)
     std::exit(code);
 }
 
+bool ShellIsRelayout()
+{
+    return gRelayout;
+}
+
+void ShellSetRelayout(bool relayout)
+{
+    gRelayout = relayout;
+}
+
+bool ShellIsPaused()
+{
+    return gPaused;
+}
+
+bool ShellIsRunLoopReady()
+{
+    return gRunLoopReady;
+}
+
+bool ShellIsHeadless()
+{
+    return gHeadless;
+}
+
+bool ShellIsVersion30()
+{
+    return gVersion30;
+}
+
+bool ShellIsVersion50()
+{
+    return gVersion50;
+}
+
+bool ShellIsVersion60()
+{
+    return gVersion60;
+}
+
 // ---- Pacing ----
 
 void UpdateDisplayLinkFrameInterval(int targetFrameRate)

@@ -86,6 +86,17 @@ int RequestedOrientationFromSetting(int setting);
 // it uses.
 [[noreturn]] void ShellExit(int code);
 
+// The shell's flags as the surface and window code read them.
+bool ShellIsRelayout();
+void ShellSetRelayout(bool relayout);
+bool ShellIsPaused();
+bool ShellIsRunLoopReady();
+bool ShellIsHeadless();
+// The system version is at least 3.0, 5.0, 6.0.
+bool ShellIsVersion30();
+bool ShellIsVersion50();
+bool ShellIsVersion60();
+
 // ---- Pacing ----
 
 // Re-derives the display link's frame interval from a new target frame rate

@@ -5,6 +5,9 @@
 #include "Classes/AppController.h"
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
+#include "Classes/ScriptingStart.h"
+#include "Classes/SurfaceServices.h"
+#include "External/glimmer/Library/GlimmerLibrary.h"
 
 #include <cstdio>
 #include <string>
@@ -29,6 +32,10 @@ int main(int argc, char** argv)
     std::printf("-> registered mono modules %p\n", static_cast<const void*>(kAotModuleNames));
     std::fflush(stdout);
 
+    // The shader library behind the device and the engine start-up.
+    Glimmer::RegisterGlimmer();
+    InstallScriptingRuntime();
+    InstallSurfaceServices();
     RunApplication(options);
     return 0;
 }

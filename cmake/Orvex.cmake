@@ -111,3 +111,31 @@ function(orvex_benchmark NAME)
   target_compile_options(Bench${NAME} PRIVATE ${ORVEX_WARNINGS})
   target_link_libraries(Bench${NAME} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
 endfunction()
+
+# orvex_managed_assembly(<Target> OUTPUT <file.dll> SOURCES ... [REFERENCES dlls...] [DEFINES symbols...])
+# Compiles C# with mcs into a library assembly with its symbol file
+# (<file.dll>.mdb) beside it.
+find_program(ORVEX_MCS mcs)
+function(orvex_managed_assembly TARGET)
+  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;REFERENCES;DEFINES" ${ARGN})
+  if(NOT ORVEX_MCS)
+    message(FATAL_ERROR "mcs (Debian package mono-mcs) is needed to build ${TARGET}")
+  endif()
+  set(references)
+  foreach(reference ${ARG_REFERENCES})
+    list(APPEND references -r:${reference})
+  endforeach()
+  set(defines)
+  foreach(define ${ARG_DEFINES})
+    list(APPEND defines -define:${define})
+  endforeach()
+  get_filename_component(folder ${ARG_OUTPUT} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT} ${ARG_OUTPUT}.mdb
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${ORVEX_MCS} -nologo -target:library -debug -out:${ARG_OUTPUT} ${references} ${defines} ${ARG_SOURCES}
+    DEPENDS ${ARG_SOURCES} ${ARG_REFERENCES}
+    COMMENT "Compiling managed assembly ${ARG_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${TARGET} DEPENDS ${ARG_OUTPUT})
+endfunction()

@@ -16,6 +16,10 @@ PACKAGES=(
   nlohmann-json3-dev
   # image codecs
   libpng-dev libjpeg62-turbo-dev
+  # the managed runtime that runs the scripts, and the C# compiler for its test fixtures
+  mono-runtime libmono-2.0-dev mono-mcs
+  # the OpenGL ES surface (Mesa through EGL) and the window
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
 )
 
 missing=()

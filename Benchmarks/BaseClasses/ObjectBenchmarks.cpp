@@ -1,10 +1,16 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 
 #include <benchmark/benchmark.h>
+#include <sparsehash/dense_hash_map>
 
+#include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -25,74 +31,149 @@ void BM_CreateDestroyObjects(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_CreateDestroyObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateDestroyObjects)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-struct LiveObjects
+// The raw floor of the same work: for each object, malloc and free of the
+// bytes one object allocates (measured on its allocator), plus the insert and
+// erase of its instance ID in a bare hash table sized like the object model's.
+void BM_MallocAndHashTableBaseline(benchmark::State& state)
+{
+    BaseAllocator* objects = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const size_t usedBefore = objects->GetUsedBytes();
+    const int countBefore = objects->GetAllocationCount();
+    Object* probe = Object::Produce(kClassIDEditorExtension, 0, kMemBaseObject, kCreateObjectDefault);
+    const size_t objectBytes = objects->GetUsedBytes() - usedBefore;
+    const int allocationsPerObject = objects->GetAllocationCount() - countBefore;
+    DestroySingleObject(probe);
+
+    google::dense_hash_map<int, void*> table(131072);
+    table.set_empty_key(-1);
+    table.set_deleted_key(-2);
+    std::vector<void*> blocks(size_t(kObjectCount) * size_t(allocationsPerObject));
+    const size_t blockBytes = allocationsPerObject > 0 ? objectBytes / size_t(allocationsPerObject) : 0;
+    for (auto _ : state)
+    {
+        int id = -10;
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            for (int j = 0; j < allocationsPerObject; ++j)
+                blocks[size_t(i) * size_t(allocationsPerObject) + size_t(j)] = malloc(blockBytes);
+            id -= 2;
+            table.insert(std::make_pair(id, blocks[size_t(i) * size_t(allocationsPerObject)]));
+        }
+        id = -10;
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            id -= 2;
+            table.erase(id);
+            for (int j = 0; j < allocationsPerObject; ++j)
+                free(blocks[size_t(i) * size_t(allocationsPerObject) + size_t(j)]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.counters["bytes_per_object"] = double(objectBytes);
+    state.counters["allocations_per_object"] = double(allocationsPerObject);
+}
+BENCHMARK(BM_MallocAndHashTableBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// 100 000 live objects of class T (made as ClassIDOfT), each held as a plain
+// pointer, a PPtr<T> and an unresolved LazyPPtr<T>. With T = Object a typed
+// reference's class check is trivially true; with T = Transform it is a real
+// test of the object's class.
+template <class T, ClassID ClassIDOfT> struct LiveObjects
 {
     LiveObjects()
     {
         for (int i = 0; i < kObjectCount; ++i)
         {
-            Object* object = Object::Produce(kClassIDEditorExtension, 0, kMemBaseObject, kCreateObjectDefault);
+            T* object = static_cast<T*>(Object::Produce(ClassIDOfT, 0, kMemBaseObject, kCreateObjectDefault));
             pointers.push_back(object);
-            references.push_back(PPtr<Object>(object));
-            lazy.push_back(LazyPPtr<Object>());
+            references.push_back(PPtr<T>(object));
+            lazy.push_back(LazyPPtr<T>());
             lazy.back().SetInstanceID(object->GetInstanceID());
         }
     }
     ~LiveObjects()
     {
-        for (Object* object : pointers)
+        for (T* object : pointers)
             DestroySingleObject(object);
     }
-    std::vector<Object*> pointers;
-    std::vector<PPtr<Object>> references;
-    std::vector<LazyPPtr<Object>> lazy;
+    std::vector<T*> pointers;
+    std::vector<PPtr<T>> references;
+    std::vector<LazyPPtr<T>> lazy;
 };
 
-// Dereferences of 100 000 live objects, each reading the object's ID.
-void BM_PlainPointerDereference(benchmark::State& state)
-{
-    LiveObjects live;
-    for (auto _ : state)
-    {
-        InstanceID sum = 0;
-        for (Object* object : live.pointers)
-            sum += object->GetInstanceID();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
-}
-BENCHMARK(BM_PlainPointerDereference);
+using LiveObjectsOfObject = LiveObjects<Object, kClassIDEditorExtension>;
+using LiveTransforms = LiveObjects<Transform, kClassIDTransform>;
 
-void BM_PPtrDereference(benchmark::State& state)
+// The sum of the IDs read through every entry of the list.
+template <class List> InstanceID SumOfIDs(const List& list)
 {
-    LiveObjects live;
+    InstanceID sum = 0;
+    for (const auto& entry : list)
+        sum += entry->GetInstanceID();
+    return sum;
+}
+
+// Dereferences of 100 000 live objects, each reading the object's ID: the
+// plain pointer is the baseline of the two reference kinds.
+template <class Live> void BM_PlainPointerDereference(benchmark::State& state)
+{
+    Live live;
     for (auto _ : state)
     {
-        InstanceID sum = 0;
-        for (const PPtr<Object>& reference : live.references)
-            sum += reference->GetInstanceID();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumOfIDs(live.pointers));
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_PPtrDereference);
+BENCHMARK_TEMPLATE(BM_PlainPointerDereference, LiveObjectsOfObject);
+BENCHMARK_TEMPLATE(BM_PlainPointerDereference, LiveTransforms);
+
+template <class Live> void BM_PPtrDereference(benchmark::State& state)
+{
+    Live live;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(SumOfIDs(live.references));
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK_TEMPLATE(BM_PPtrDereference, LiveObjectsOfObject);
+BENCHMARK_TEMPLATE(BM_PPtrDereference, LiveTransforms);
 
 // After the first pass every LazyPPtr holds its pointer.
-void BM_LazyPPtrDereference(benchmark::State& state)
+template <class Live> void BM_LazyPPtrDereference(benchmark::State& state)
 {
-    LiveObjects live;
+    Live live;
     for (auto _ : state)
     {
-        InstanceID sum = 0;
-        for (const LazyPPtr<Object>& reference : live.lazy)
-            sum += reference->GetInstanceID();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumOfIDs(live.lazy));
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_LazyPPtrDereference);
+BENCHMARK_TEMPLATE(BM_LazyPPtrDereference, LiveObjectsOfObject);
+BENCHMARK_TEMPLATE(BM_LazyPPtrDereference, LiveTransforms);
+
+// The first dereference of each LazyPPtr: the ID lookup (and, for a typed
+// reference, the class check) happens here, once per reference.
+template <class Live> void BM_LazyPPtrFirstDereference(benchmark::State& state)
+{
+    Live live;
+    std::vector<InstanceID> ids;
+    for (const auto* object : live.pointers)
+        ids.push_back(object->GetInstanceID());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (std::size_t index = 0; index < ids.size(); ++index)
+            live.lazy[index].SetInstanceID(ids[index]);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(SumOfIDs(live.lazy));
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK_TEMPLATE(BM_LazyPPtrFirstDereference, LiveObjectsOfObject);
+BENCHMARK_TEMPLATE(BM_LazyPPtrFirstDereference, LiveTransforms);
 } // namespace
 
 int main(int argc, char** argv)

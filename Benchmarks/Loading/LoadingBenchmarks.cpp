@@ -63,32 +63,51 @@ std::string WriteSharedAssets(const std::string& folder)
     return path;
 }
 
-std::string WriteLevel(const std::string& folder)
+// Writes a level of count game objects with their Transforms (game object i
+// at local ID 2i + 1, its Transform at 2i + 2); parentOf(i) names the game
+// object whose Transform is i's father (always below i), or -1 for a root.
+std::string WriteLevel(const std::string& path, int count, int (*parentOf)(int))
 {
     SerializedFileWriter writer;
     std::vector<GameObject*> gameObjects;
-    for (int index = 0; index < kGameObjectCount; ++index)
+    for (int index = 0; index < count; ++index)
     {
         GameObject* gameObject =
             static_cast<GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
         gameObject->SetName("Node");
         Transform* transform = static_cast<Transform*>(AddComponent(*gameObject, kClassIDTransform, nullptr, nullptr));
-        if (index > 0)
-            transform->SetParent(gameObjects[std::size_t((index - 1) / kBranching)]->QueryTransform(),
-                                 kNoSetParentOption);
+        const int parent = parentOf(index);
+        if (parent >= 0)
+            transform->SetParent(gameObjects[std::size_t(parent)]->QueryTransform(), kNoSetParentOption);
         writer.MapInstanceID(gameObject->GetInstanceID(), 0, 2 * index + 1);
         writer.MapInstanceID(transform->GetInstanceID(), 0, 2 * index + 2);
         gameObjects.push_back(gameObject);
     }
-    for (int index = 0; index < kGameObjectCount; ++index)
+    for (int index = 0; index < count; ++index)
     {
         writer.AddObject(2 * index + 1, *gameObjects[std::size_t(index)]);
         writer.AddObject(2 * index + 2, *gameObjects[std::size_t(index)]->QueryTransform());
     }
-    DestroyObjectImmediate(gameObjects.front(), false);
-    const std::string path = folder + "/level0";
+    // Children before their fathers: no destruction walks a deep hierarchy.
+    for (auto gameObject = gameObjects.rbegin(); gameObject != gameObjects.rend(); ++gameObject)
+        DestroyObjectImmediate(*gameObject, false);
     writer.WriteToFile(path);
     return path;
+}
+
+int TreeParent(int index)
+{
+    return index > 0 ? (index - 1) / kBranching : -1;
+}
+
+int ChainParent(int index)
+{
+    return index - 1;
+}
+
+int NoParent(int)
+{
+    return -1;
 }
 
 struct LoadFiles
@@ -108,7 +127,7 @@ const LoadFiles& GetLoadFiles()
             std::abort();
         made.folder = pattern;
         made.sharedAssets = WriteSharedAssets(made.folder);
-        made.level = WriteLevel(made.folder);
+        made.level = WriteLevel(made.folder + "/level0", kGameObjectCount, &TreeParent);
         return made;
     }();
     return files;
@@ -235,6 +254,71 @@ BENCHMARK(BM_BackgroundLevelLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// A level as a level load reads it: the loading thread reads every object
+// with a preallocated ID range, then the main thread makes them all live in
+// one step. Returns the seconds of both; the objects are destroyed after.
+double LoadLevelOnce(const std::string& path, benchmark::State& state)
+{
+    PathNamePersistentManager manager(0, 2);
+    struct Job
+    {
+        PersistentManager* manager;
+        const std::string* path;
+        std::vector<SInt32> localIDs;
+        std::vector<InstanceID> instanceIDs;
+        static void* Run(void* userData)
+        {
+            Job& job = *static_cast<Job*>(userData);
+            job.manager->LoadFileCompletelyThreaded(*job.path, job.localIDs, job.instanceIDs, -1, true, nullptr);
+            return nullptr;
+        }
+    } job{&manager, &path, {}, {}};
+
+    const double start = GetTimeSinceStartup();
+    Thread thread;
+    thread.SetName("OrvexPreload");
+    thread.Run(&Job::Run, &job);
+    thread.WaitForExit(false);
+    manager.IntegrateAllThreadedObjects();
+    const double seconds = GetTimeSinceStartup() - start;
+
+    if (job.instanceIDs.empty() || Object::LookupInstanceID(job.instanceIDs.back()) == nullptr)
+        state.SkipWithError("the load did not make every object live");
+    // Leaves first, one object at a time.
+    for (auto id = job.instanceIDs.rbegin(); id != job.instanceIDs.rend(); ++id)
+        DestroySingleObject(Object::LookupInstanceID(*id));
+    return seconds;
+}
+
+// A chain of game objects (each the child of the one before) beside a flat
+// level of the same object count (every game object a root), both loaded in
+// each iteration. The iteration time is the chain's; the flat level is the
+// baseline: a load that does more than a bounded amount of work per Transform
+// shows as chain_over_flat growing with the count.
+void BM_ChainLevelLoad(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const std::string& folder = GetLoadFiles().folder;
+    const std::string chainPath = WriteLevel(folder + "/chain" + std::to_string(count), count, &ChainParent);
+    const std::string flatPath = WriteLevel(folder + "/flat" + std::to_string(count), count, &NoParent);
+    double chainSeconds = 0.0;
+    double flatSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double flat = LoadLevelOnce(flatPath, state);
+        const double chain = LoadLevelOnce(chainPath, state);
+        flatSeconds += flat;
+        chainSeconds += chain;
+        state.SetIterationTime(chain);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["chain_ms"] = chainSeconds / iterations * 1000.0;
+    state.counters["flat_ms"] = flatSeconds / iterations * 1000.0;
+    state.counters["chain_over_flat"] = flatSeconds > 0.0 ? chainSeconds / flatSeconds : 0.0;
+    state.SetItemsProcessed(state.iterations() * 2 * count);
+}
+BENCHMARK(BM_ChainLevelLoad)->Arg(10000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv)

@@ -95,9 +95,9 @@ float ScreenManagerIPhone::GetDPI() const
 
 void ScreenManagerIPhone::SetScreenOrientation(int orientation)
 {
-    if (orientation < kOrientationPortrait || orientation > kOrientationAutoRotation)
-        return;
-    if (orientation == m_ScreenOrientation)
+    // Only the current value and values above 5 are ignored: 0 is taken, and
+    // then keeps the size as it is.
+    if (orientation > kOrientationAutoRotation || orientation == m_ScreenOrientation)
         return;
     m_ScreenOrientation = orientation;
     SetResolutionImmediate(GetWidth(), GetHeight(), true, kRefreshRate);

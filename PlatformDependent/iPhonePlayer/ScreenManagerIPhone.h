@@ -30,7 +30,8 @@ public:
     int GetHeight() const override;
     // 130 on an iPad, 160 on any other device, times the main screen's scale.
     float GetDPI() const override;
-    // Accepts 1-5; a changed orientation re-orders the current size
+    // Ignores the current value and values above 5; a change re-orders the
+    // current size
     // (SetResolutionImmediate(width, height, true, 60)).
     void SetScreenOrientation(int orientation) override;
 

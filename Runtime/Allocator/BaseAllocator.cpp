@@ -72,18 +72,10 @@ const char* BaseAllocator::GetName() const
     return m_Name;
 }
 
-void BaseAllocator::RegisterAllocation(size_t size, size_t overhead)
+bool BaseAllocator::DeallocateIfOwned(void* p)
 {
-    m_UsedBytes += size;
-    m_OverheadBytes += overhead;
-    if (m_UsedBytes > m_PeakUsedBytes)
-        m_PeakUsedBytes = m_UsedBytes;
-    ++m_AllocationCount;
-}
-
-void BaseAllocator::RegisterDeallocation(size_t size, size_t overhead)
-{
-    m_UsedBytes -= size;
-    m_OverheadBytes -= overhead;
-    --m_AllocationCount;
+    if (!Contains(p))
+        return false;
+    Deallocate(p);
+    return true;
 }

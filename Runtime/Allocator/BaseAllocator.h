@@ -37,14 +37,30 @@ public:
     virtual void* IdentifyBlock(const void* p);
     virtual bool IsGlobalAllocator() const;
     virtual const char* GetName() const;
+    // Releases p when this allocator owns it, in one step, so that no other
+    // thread can release or reuse the block between the test and the release;
+    // false (nothing done, p not touched) otherwise.
+    virtual bool DeallocateIfOwned(void* p);
 
     int GetAllocatorIndex() const { return m_AllocatorIndex; }
     size_t GetOverheadBytes() const { return m_OverheadBytes; }
     int GetAllocationCount() const { return m_AllocationCount; }
 
 protected:
-    void RegisterAllocation(size_t size, size_t overhead);
-    void RegisterDeallocation(size_t size, size_t overhead);
+    void RegisterAllocation(size_t size, size_t overhead)
+    {
+        m_UsedBytes += size;
+        m_OverheadBytes += overhead;
+        if (m_UsedBytes > m_PeakUsedBytes)
+            m_PeakUsedBytes = m_UsedBytes;
+        ++m_AllocationCount;
+    }
+    void RegisterDeallocation(size_t size, size_t overhead)
+    {
+        m_UsedBytes -= size;
+        m_OverheadBytes -= overhead;
+        --m_AllocationCount;
+    }
 
     const char* m_Name;
     // From a process-wide counter, in construction order starting at 0.

@@ -26,7 +26,7 @@ void* AllocateForNew(size_t size, size_t alignment, const char* file)
         size = 4;
     if (alignment < kNewAlignment)
         alignment = kNewAlignment;
-    return GetMemoryManager().Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
+    return AllocateWithLabel(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
 
 // The throwing forms may not return null.
@@ -40,8 +40,7 @@ void* AllocateForNewOrThrow(size_t size, size_t alignment, const char* file)
 
 void FreeForDelete(void* p)
 {
-    if (p != nullptr)
-        GetMemoryManager().Deallocate(p, kMemNewDelete);
+    FreeWithLabel(p, kMemNewDelete);
 }
 } // namespace
 

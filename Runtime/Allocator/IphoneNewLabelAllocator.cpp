@@ -22,23 +22,11 @@ IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocat
 {
 }
 
-void IphoneNewLabelAllocator::Track(const void* p)
-{
-    MutexAutoLock lock(m_Mutex);
-    m_LiveBlocks.Add(p);
-}
-
-void IphoneNewLabelAllocator::Untrack(const void* p)
-{
-    MutexAutoLock lock(m_Mutex);
-    m_LiveBlocks.Remove(p);
-}
-
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
     void* p = alignment > kHeapAlignment ? AlignedMalloc(size, alignment) : malloc(size);
     if (p != nullptr)
-        Track(p);
+        m_LiveBlocks.Add(p);
     return p;
 }
 
@@ -48,7 +36,8 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment
         return Allocate(size, alignment);
     // Out of the live set before the heap may hand the address to another
     // thread.
-    Untrack(p);
+    if (!m_LiveBlocks.Remove(p))
+        return nullptr;
     void* q;
     if (alignment > kHeapAlignment)
     {
@@ -65,21 +54,26 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment
         // realloc of 0 bytes may free p and return null: ask for at least 1.
         q = realloc(p, size != 0 ? size : 1);
     }
-    Track(q != nullptr ? q : p);
+    m_LiveBlocks.Add(q != nullptr ? q : p);
     return q;
 }
 
 void IphoneNewLabelAllocator::Deallocate(void* p)
 {
-    if (p == nullptr)
-        return;
-    Untrack(p);
+    if (p != nullptr)
+        DeallocateIfOwned(p);
+}
+
+bool IphoneNewLabelAllocator::DeallocateIfOwned(void* p)
+{
+    if (!m_LiveBlocks.Remove(p))
+        return false;
     free(p);
+    return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* p)
 {
-    MutexAutoLock lock(m_Mutex);
     return m_LiveBlocks.Contains(p);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 // The allocator of the kMemNewDelete label (global operator new and delete):
-// the platform's C heap. It keeps no statistics. Ownership comes from its own
-// live-block set (exact block starts only), never from the heap's internals,
-// so foreign and interior pointers are answered safely.
+// the platform's C heap. It keeps no statistics and takes no lock of its own:
+// the heap is thread-safe, and ownership comes from a lock-free live-block set
+// (exact block starts only), never from the heap's internals, so foreign and
+// interior pointers are answered safely. A block is in the set from its
+// allocation until its release begins.
 
 #include "Runtime/Allocator/BaseAllocator.h"
-#include "Runtime/Allocator/LiveBlockSet.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Allocator/ConcurrentLiveBlockSet.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -22,15 +23,14 @@ public:
     void* Reallocate(void* p, size_t size, size_t alignment) override;
     void Deallocate(void* p) override;
     bool Contains(const void* p) override;
+    // One atomic test-and-clear decides ownership: of two threads releasing
+    // the same block, one frees it.
+    bool DeallocateIfOwned(void* p) override;
     // The usable size of a block this allocator owns; 0 for any other pointer.
     size_t GetBlockSize(const void* p) override;
 
 private:
     // A block the live set cannot track stays valid: the memory manager
     // releases unowned pointers with the platform's free and realloc.
-    void Track(const void* p);
-    void Untrack(const void* p);
-
-    LiveBlockSet m_LiveBlocks;
-    Mutex m_Mutex;
+    ConcurrentLiveBlockSet m_LiveBlocks;
 };

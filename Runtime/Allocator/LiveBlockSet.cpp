@@ -2,11 +2,6 @@
 
 #include <cstdlib>
 
-static_assert(LiveBlockSet::kRootBits + LiveBlockSet::kLevel2Bits + LiveBlockSet::kLevel3Bits +
-                      LiveBlockSet::kLevel4Bits + LiveBlockSet::kLeafBits + LiveBlockSet::kGranularityBits ==
-                  LiveBlockSet::kAddressBits,
-              "the levels must cover every address bit");
-
 struct LiveBlockSetSizes
 {
     static constexpr size_t kRoot = sizeof(LiveBlockSet::Root);
@@ -25,52 +20,6 @@ const size_t LiveBlockSet::kLevel2NodeBytes = LiveBlockSetSizes::kLevel2;
 const size_t LiveBlockSet::kLevel3NodeBytes = LiveBlockSetSizes::kLevel3;
 const size_t LiveBlockSet::kLevel4NodeBytes = LiveBlockSetSizes::kLevel4;
 const size_t LiveBlockSet::kLeafNodeBytes = LiveBlockSetSizes::kLeaf;
-
-// Indices of one address on its way down the tree.
-struct LiveBlockSet::Path
-{
-    unsigned root;
-    unsigned level2;
-    unsigned level3;
-    unsigned level4;
-    unsigned word;
-    uint64_t bit;
-    // Filled by Prune's callers: the nodes met on the way, null where missing.
-    Level2* node2 = nullptr;
-    Level3* node3 = nullptr;
-    Level4* node4 = nullptr;
-    Leaf* leaf = nullptr;
-};
-
-namespace
-{
-inline unsigned Bits(uintptr_t address, int shift, int count)
-{
-    return unsigned((address >> shift) & ((uintptr_t(1) << count) - 1));
-}
-} // namespace
-
-bool LiveBlockSet::Split(const void* p, Path& path)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address & ((uintptr_t(1) << kGranularityBits) - 1)) != 0)
-        return false;
-    if ((address >> kAddressBits) != 0)
-        return false;
-    int shift = kGranularityBits;
-    const unsigned leafIndex = Bits(address, shift, kLeafBits);
-    shift += kLeafBits;
-    path.level4 = Bits(address, shift, kLevel4Bits);
-    shift += kLevel4Bits;
-    path.level3 = Bits(address, shift, kLevel3Bits);
-    shift += kLevel3Bits;
-    path.level2 = Bits(address, shift, kLevel2Bits);
-    shift += kLevel2Bits;
-    path.root = Bits(address, shift, kRootBits);
-    path.word = leafIndex >> 6;
-    path.bit = uint64_t(1) << (leafIndex & 63);
-    return true;
-}
 
 template <class N> N* LiveBlockSet::MakeNode()
 {
@@ -113,127 +62,103 @@ LiveBlockSet::~LiveBlockSet()
     free(m_Root);
 }
 
-// Frees, bottom-up, every node on the path whose count is zero.
-void LiveBlockSet::Prune(const Path& path)
+namespace
 {
-    if (path.leaf != nullptr && path.leaf->count == 0)
+// Follows one level of the path, making the child when it is missing; a made
+// child counts one up in its parent. Null when the child cannot be made.
+template <class Parent, class Child, class Make>
+Child* Descend(Parent* parent, unsigned index, Make make)
+{
+    Child* child = parent->entries[index];
+    if (child == nullptr && (child = make()) != nullptr)
     {
-        FreeNode(path.leaf);
-        path.node4->entries[path.level4] = nullptr;
+        parent->entries[index] = child;
+        ++parent->count;
     }
-    if (path.node4 != nullptr && path.node4->count == 0)
+    return child;
+}
+} // namespace
+
+LiveBlockSet::Leaf* LiveBlockSet::WalkToLeaf(uintptr_t address) const
+{
+    const LiveBlockPath path = LiveBlockPath::For(address);
+    if (m_Root == nullptr)
+        return nullptr;
+    const Level2* node2 = m_Root->entries[path.root];
+    if (node2 == nullptr)
+        return nullptr;
+    const Level3* node3 = node2->entries[path.level2];
+    if (node3 == nullptr)
+        return nullptr;
+    const Level4* node4 = node3->entries[path.level3];
+    if (node4 == nullptr)
+        return nullptr;
+    Leaf* leaf = node4->entries[path.level4];
+    if (leaf != nullptr)
+        m_CachedLeaves[path.leafKey & (kCachedLeaves - 1)] = {path.leafKey, leaf};
+    return leaf;
+}
+
+LiveBlockSet::Leaf* LiveBlockSet::MakeLeaf(uintptr_t address)
+{
+    const LiveBlockPath path = LiveBlockPath::For(address);
+    if (m_Root == nullptr && (m_Root = MakeNode<Root>()) == nullptr)
+        return nullptr;
+    Leaf* leaf = nullptr;
+    if (Level2* node2 = Descend<Root, Level2>(m_Root, path.root, [this] { return MakeNode<Level2>(); }))
     {
-        FreeNode(path.node4);
-        path.node3->entries[path.level3] = nullptr;
+        if (Level3* node3 = Descend<Level2, Level3>(node2, path.level2, [this] { return MakeNode<Level3>(); }))
+        {
+            if (Level4* node4 = Descend<Level3, Level4>(node3, path.level3, [this] { return MakeNode<Level4>(); }))
+                leaf = Descend<Level4, Leaf>(node4, path.level4, [this] { return MakeNode<Leaf>(); });
+        }
     }
-    if (path.node3 != nullptr && path.node3->count == 0)
+    // Nodes made on the way stay childless when a later one failed.
+    if (leaf == nullptr)
+        PruneEmpty(address);
+    return leaf;
+}
+
+void LiveBlockSet::PruneEmpty(uintptr_t address)
+{
+    if (m_Root == nullptr)
+        return;
+    const LiveBlockPath path = LiveBlockPath::For(address);
+    Level2* node2 = m_Root->entries[path.root];
+    Level3* node3 = node2 != nullptr ? node2->entries[path.level2] : nullptr;
+    Level4* node4 = node3 != nullptr ? node3->entries[path.level3] : nullptr;
+    Leaf* leaf = node4 != nullptr ? node4->entries[path.level4] : nullptr;
+
+    if (leaf != nullptr && leaf->count == 0)
     {
-        FreeNode(path.node3);
-        path.node2->entries[path.level2] = nullptr;
+        CachedLeaf& cached = m_CachedLeaves[path.leafKey & (kCachedLeaves - 1)];
+        if (cached.leaf == leaf)
+            cached = CachedLeaf();
+        FreeNode(leaf);
+        node4->entries[path.level4] = nullptr;
+        --node4->count;
     }
-    if (path.node2 != nullptr && path.node2->count == 0)
+    if (node4 != nullptr && node4->count == 0)
     {
-        FreeNode(path.node2);
+        FreeNode(node4);
+        node3->entries[path.level3] = nullptr;
+        --node3->count;
+    }
+    if (node3 != nullptr && node3->count == 0)
+    {
+        FreeNode(node3);
+        node2->entries[path.level2] = nullptr;
+        --node2->count;
+    }
+    if (node2 != nullptr && node2->count == 0)
+    {
+        FreeNode(node2);
         m_Root->entries[path.root] = nullptr;
+        --m_Root->count;
     }
-    if (m_Root != nullptr && m_Root->count == 0)
+    if (m_Root->count == 0)
     {
         FreeNode(m_Root);
         m_Root = nullptr;
     }
-}
-
-bool LiveBlockSet::Add(const void* p)
-{
-    Path path;
-    if (!Split(p, path))
-        return false;
-
-    if (m_Root == nullptr && (m_Root = MakeNode<Root>()) == nullptr)
-        return false;
-    path.node2 = m_Root->entries[path.root];
-    if (path.node2 == nullptr && (path.node2 = m_Root->entries[path.root] = MakeNode<Level2>()) == nullptr)
-    {
-        Prune(path);
-        return false;
-    }
-    path.node3 = path.node2->entries[path.level2];
-    if (path.node3 == nullptr && (path.node3 = path.node2->entries[path.level2] = MakeNode<Level3>()) == nullptr)
-    {
-        Prune(path);
-        return false;
-    }
-    path.node4 = path.node3->entries[path.level3];
-    if (path.node4 == nullptr && (path.node4 = path.node3->entries[path.level3] = MakeNode<Level4>()) == nullptr)
-    {
-        Prune(path);
-        return false;
-    }
-    path.leaf = path.node4->entries[path.level4];
-    if (path.leaf == nullptr && (path.leaf = path.node4->entries[path.level4] = MakeNode<Leaf>()) == nullptr)
-    {
-        Prune(path);
-        return false;
-    }
-
-    uint64_t& word = path.leaf->words[path.word];
-    if ((word & path.bit) != 0)
-        return true;
-    word |= path.bit;
-    ++path.leaf->count;
-    ++path.node4->count;
-    ++path.node3->count;
-    ++path.node2->count;
-    ++m_Root->count;
-    return true;
-}
-
-void LiveBlockSet::Remove(const void* p)
-{
-    Path path;
-    if (!Split(p, path) || m_Root == nullptr)
-        return;
-    if ((path.node2 = m_Root->entries[path.root]) == nullptr)
-        return;
-    if ((path.node3 = path.node2->entries[path.level2]) == nullptr)
-        return;
-    if ((path.node4 = path.node3->entries[path.level3]) == nullptr)
-        return;
-    if ((path.leaf = path.node4->entries[path.level4]) == nullptr)
-        return;
-    uint64_t& word = path.leaf->words[path.word];
-    if ((word & path.bit) == 0)
-        return;
-    word &= ~path.bit;
-    --path.leaf->count;
-    --path.node4->count;
-    --path.node3->count;
-    --path.node2->count;
-    --m_Root->count;
-    Prune(path);
-}
-
-bool LiveBlockSet::Contains(const void* p) const
-{
-    Path path;
-    if (!Split(p, path) || m_Root == nullptr)
-        return false;
-    const Level2* node2 = m_Root->entries[path.root];
-    if (node2 == nullptr)
-        return false;
-    const Level3* node3 = node2->entries[path.level2];
-    if (node3 == nullptr)
-        return false;
-    const Level4* node4 = node3->entries[path.level3];
-    if (node4 == nullptr)
-        return false;
-    const Leaf* leaf = node4->entries[path.level4];
-    if (leaf == nullptr)
-        return false;
-    return (leaf->words[path.word] & path.bit) != 0;
-}
-
-size_t LiveBlockSet::GetCount() const
-{
-    return m_Root != nullptr ? m_Root->count : 0;
 }

@@ -1,27 +1,5 @@
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
-#include <cstdlib>
-#include <cstring>
-
-namespace
-{
-void* StoreSize(void* raw, size_t n)
-{
-    if (raw == nullptr)
-        return nullptr;
-    const uint32_t stored = static_cast<uint32_t>(n);
-    memcpy(raw, &stored, sizeof(stored));
-    return static_cast<char*>(raw) + LowLevelAllocator::kPrefixSize;
-}
-} // namespace
-
-void* LowLevelAllocator::Malloc(size_t n)
-{
-    if (n > kMaxSize)
-        return nullptr;
-    return StoreSize(malloc(n + kPrefixSize), n);
-}
-
 void* LowLevelAllocator::Realloc(void* p, size_t n)
 {
     if (p == nullptr)
@@ -37,13 +15,6 @@ void* LowLevelAllocator::Calloc(size_t count, size_t size)
         return nullptr;
     const size_t n = count * size;
     return StoreSize(calloc(1, n + kPrefixSize), n);
-}
-
-void LowLevelAllocator::Free(void* p)
-{
-    if (p == nullptr)
-        return;
-    free(static_cast<char*>(p) - kPrefixSize);
 }
 
 size_t LowLevelAllocator::GetSize(const void* p)

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 class LowLevelAllocator
 {
@@ -24,4 +26,30 @@ public:
     static void Free(void* p);
     // The size stored in the prefix.
     static size_t GetSize(const void* p);
+
+private:
+    // Null raw passes through.
+    static void* StoreSize(void* raw, size_t n)
+    {
+        if (raw == nullptr)
+            return nullptr;
+        const uint32_t stored = static_cast<uint32_t>(n);
+        memcpy(raw, &stored, sizeof(stored));
+        return static_cast<char*>(raw) + kPrefixSize;
+    }
 };
+
+// Malloc and Free are on every default-allocator call: inline.
+inline void* LowLevelAllocator::Malloc(size_t n)
+{
+    if (n > kMaxSize)
+        return nullptr;
+    return StoreSize(malloc(n + kPrefixSize), n);
+}
+
+inline void LowLevelAllocator::Free(void* p)
+{
+    if (p == nullptr)
+        return;
+    free(static_cast<char*>(p) - kPrefixSize);
+}

@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,13 @@ void WriteOverview(MemoryManager& manager, OverviewText& text, MemLabel label)
 }
 } // namespace
 
+namespace
+{
+// The built manager, published for the entry points: one load instead of the
+// first-use guard and a call.
+constinit std::atomic<MemoryManager*> gBuiltManager{nullptr};
+} // namespace
+
 MemoryManager& GetMemoryManager()
 {
     // Thread-safe first use; building the manager allocates nothing, so the
@@ -153,24 +161,31 @@ MemoryManager& GetMemoryManager()
     return *manager;
 }
 
-MemoryManager* MemoryManager::Create()
+__attribute__((noinline)) MemoryManager* MemoryManager::Create()
 {
     InitializeMemoryLabels();
     void* memory = PlaceInPool(sizeof(MemoryManager));
     if (memory == nullptr)
         abort();
-    return new (memory) MemoryManager();
+    MemoryManager* manager = new (memory) MemoryManager();
+    gBuiltManager.store(manager, std::memory_order_release);
+    return manager;
 }
 
-MemoryManager::MemoryManager() : m_TempAllocator(nullptr), m_Allocators(), m_AllocatorCount(0), m_LabelAllocators()
+MemoryManager::MemoryManager()
+    : m_TempAllocator(nullptr), m_Allocators(), m_AllocatorCount(0), m_LabelAllocators(), m_LabelHeaps()
 {
     m_TempAllocator =
         MakeInPool<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", static_cast<StackAllocator*>(nullptr));
-    BaseAllocator* defaultAllocator = MakeInPool<DefaultAllocator>("ALLOC_DEFAULT");
+    DefaultAllocator* defaultHeap = MakeInPool<DefaultAllocator>("ALLOC_DEFAULT");
     BaseAllocator* newDeleteAllocator = MakeInPool<IphoneNewLabelAllocator>("IOS new_delete");
-    BaseAllocator* gameObjectAllocator = MakeInPool<DefaultAllocator>("ALLOC_GAMEOBJECT");
-    BaseAllocator* gfxAllocator = MakeInPool<DefaultAllocator>("ALLOC_GFX");
-    BaseAllocator* profilerAllocator = MakeInPool<DefaultAllocator>("ALLOC_PROFILER");
+    DefaultAllocator* gameObjectHeap = MakeInPool<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    DefaultAllocator* gfxHeap = MakeInPool<DefaultAllocator>("ALLOC_GFX");
+    DefaultAllocator* profilerHeap = MakeInPool<DefaultAllocator>("ALLOC_PROFILER");
+    BaseAllocator* defaultAllocator = defaultHeap;
+    BaseAllocator* gameObjectAllocator = gameObjectHeap;
+    BaseAllocator* gfxAllocator = gfxHeap;
+    BaseAllocator* profilerAllocator = profilerHeap;
 
     RegisterAllocator(m_TempAllocator);
     RegisterAllocator(defaultAllocator);
@@ -190,6 +205,15 @@ MemoryManager::MemoryManager() : m_TempAllocator(nullptr), m_Allocators(), m_All
         m_LabelAllocators[label] = gfxAllocator;
     for (MemLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocators[label] = profilerAllocator;
+
+    for (MemLabel label = 0; label < kMemLabelCount; ++label)
+    {
+        for (DefaultAllocator* heap : {defaultHeap, gameObjectHeap, gfxHeap, profilerHeap})
+        {
+            if (m_LabelAllocators[label] == heap)
+                m_LabelHeaps[label] = heap;
+        }
+    }
 }
 
 void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
@@ -198,17 +222,34 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
         m_Allocators[m_AllocatorCount++] = allocator;
 }
 
-BaseAllocator* MemoryManager::GetAllocator(MemLabel label)
+inline DefaultAllocator* MemoryManager::LabelHeap(MemLabel label) const
 {
+    return static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) ? m_LabelHeaps[label] : nullptr;
+}
+
+inline BaseAllocator* MemoryManager::ResolveAllocator(MemLabel label, StackAllocator*& stack)
+{
+    stack = nullptr;
     // Custom labels (above the table) have no allocator in this engine.
-    if (label < 0 || label >= kMemLabelCount)
+    if (static_cast<unsigned>(label) >= static_cast<unsigned>(kMemLabelCount))
         return nullptr;
     BaseAllocator* allocator = m_LabelAllocators[label];
     if (allocator != m_TempAllocator)
         return allocator;
-    if (m_TempAllocator->GetReservedBytes() != 0)
+    // The temporary allocator serves only threads with a block of their own.
+    StackAllocator* threadStack = TLSAllocator<StackAllocator>::GetCallingThreadAllocator();
+    if (threadStack != nullptr && threadStack->HasBlock())
+    {
+        stack = threadStack;
         return allocator;
+    }
     return m_LabelAllocators[kMemDefault];
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabel label)
+{
+    StackAllocator* stack;
+    return ResolveAllocator(label, stack);
 }
 
 BaseAllocator* MemoryManager::FindAllocatorContaining(const void* p)
@@ -221,12 +262,35 @@ BaseAllocator* MemoryManager::FindAllocatorContaining(const void* p)
     return nullptr;
 }
 
+__attribute__((noinline)) bool MemoryManager::DeallocateByOwner(void* p, BaseAllocator* skip)
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        if (m_Allocators[i] != skip && m_Allocators[i]->DeallocateIfOwned(p))
+            return true;
+    }
+    return false;
+}
+
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     if (size == 0)
         return nullptr;
-    BaseAllocator* allocator = GetAllocator(label);
-    void* p = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    void* p;
+    DefaultAllocator* heap = LabelHeap(label);
+    if (heap != nullptr)
+    {
+        p = heap->DefaultAllocator::Allocate(size, alignment);
+    }
+    else
+    {
+        StackAllocator* stack;
+        BaseAllocator* allocator = ResolveAllocator(label, stack);
+        if (stack != nullptr)
+            p = stack->Allocate(size, alignment);
+        else
+            p = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    }
     if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryReport(size, alignment, label, line, file);
     return p;
@@ -252,12 +316,33 @@ void MemoryManager::Deallocate(void* p, MemLabel label)
 {
     if (p == nullptr)
         return;
-    BaseAllocator* allocator = GetAllocator(label);
-    if (allocator == nullptr || !allocator->Contains(p))
-        allocator = FindAllocatorContaining(p);
-    if (allocator != nullptr)
-        allocator->Deallocate(p);
+    BaseAllocator* allocator;
+    if (DefaultAllocator* heap = LabelHeap(label))
+    {
+        if (heap->DefaultAllocator::DeallocateIfOwned(p))
+            return;
+        allocator = heap;
+    }
     else
+    {
+        StackAllocator* stack;
+        allocator = ResolveAllocator(label, stack);
+        if (stack != nullptr)
+        {
+            if (stack->Contains(p))
+            {
+                stack->Deallocate(p);
+                return;
+            }
+        }
+        else if (allocator != nullptr && allocator->DeallocateIfOwned(p))
+        {
+            return;
+        }
+    }
+    // Released under a label that is not its allocator's; the label's own
+    // allocator has already said no.
+    if (!DeallocateByOwner(p, allocator))
         free(p);
 }
 
@@ -298,7 +383,8 @@ void MemoryManager::PrintMemoryOverview(std::string& text, MemLabel label)
     WriteOverview(*this, sink, label);
 }
 
-void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel label, int line, const char* file)
+__attribute__((noinline, cold)) void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel label,
+                                                                     int line, const char* file)
 {
     if (tInsideReport)
         return;
@@ -328,14 +414,56 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel la
     tInsideReport = false;
 }
 
-void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, const char* file, int line)
+namespace
+{
+// The calling thread's temporary allocator when label is served by it: a
+// temporary label on a thread with its own block. The memory manager maps
+// every temporary label to the temporary allocator and gives a thread an
+// allocator only once the manager exists, so the manager is not consulted.
+inline StackAllocator* ThreadStackFor(MemLabel label)
+{
+    if (!IsTempLabel(label))
+        return nullptr;
+    StackAllocator* stack = TLSAllocator<StackAllocator>::GetCallingThreadAllocator();
+    return stack != nullptr && stack->HasBlock() ? stack : nullptr;
+}
+
+// The manager for the entry points. Before it is built, the calls go through
+// GetMemoryManager out of line, so that the common path saves no registers and
+// reaches the manager with a jump.
+__attribute__((noinline)) void* AllocateBuildingManager(size_t size, size_t align, MemLabel label, int options,
+                                                        const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
 
+__attribute__((noinline)) void DeallocateBuildingManager(void* p, MemLabel label)
+{
+    GetMemoryManager().Deallocate(p, label);
+}
+} // namespace
+
+// Temporary memory that fits in the thread's block is bumped and popped here
+// without entering the manager; everything else takes the manager's path.
+void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, const char* file, int line)
+{
+    if (size != 0)
+    {
+        if (StackAllocator* stack = ThreadStackFor(label))
+        {
+            if (void* p = stack->AllocateInBlock(size, align))
+                return p;
+        }
+    }
+    MemoryManager* manager = gBuiltManager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+        return AllocateBuildingManager(size, align, label, options, file, line);
+    return manager->Allocate(size, align, label, options, file, line);
+}
+
 void* AllocateWithLabelAlign16(size_t size, MemLabel label, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, 16, label, kAllocateOptionNone, file, line);
+    return AllocateWithLabel(size, 16, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, int options, const char* file, int line)
@@ -345,5 +473,14 @@ void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, in
 
 void FreeWithLabel(void* p, MemLabel label)
 {
-    GetMemoryManager().Deallocate(p, label);
+    if (StackAllocator* stack = ThreadStackFor(label))
+    {
+        if (stack->DeallocateInBlock(p))
+            return;
+    }
+    MemoryManager* manager = gBuiltManager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+        DeallocateBuildingManager(p, label);
+    else
+        manager->Deallocate(p, label);
 }

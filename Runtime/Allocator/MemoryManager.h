@@ -14,8 +14,10 @@
 #include <utility>
 
 class BaseAllocator;
+class LowLevelAllocator;
 class StackAllocator;
 template <class T> class TLSAllocator;
+template <class LLAlloc> class OrvexDefaultAllocator;
 
 // Option bits of AllocateWithLabel and ReallocateWithLabel.
 enum AllocateOptions
@@ -73,12 +75,24 @@ private:
     ~MemoryManager() = delete;
 
     void RegisterAllocator(BaseAllocator* allocator);
+    // GetAllocator's answer; when that is the temporary allocator, stack is
+    // the calling thread's own (else null), so the hot paths call it directly.
+    BaseAllocator* ResolveAllocator(MemLabel label, StackAllocator*& stack);
+    // The default allocator serving label, or null when another kind does.
+    OrvexDefaultAllocator<LowLevelAllocator>* LabelHeap(MemLabel label) const;
+    // Releases p through the first registered allocator other than skip that
+    // owns it; false when none does.
+    bool DeallocateByOwner(void* p, BaseAllocator* skip);
     void OutOfMemoryReport(size_t size, size_t alignment, MemLabel label, int line, const char* file);
 
     TLSAllocator<StackAllocator>* m_TempAllocator;
     BaseAllocator* m_Allocators[kMaxAllocators];
     int m_AllocatorCount;
     BaseAllocator* m_LabelAllocators[kMemLabelCount];
+    // The same entries where they are default allocators (null elsewhere):
+    // their allocation and release are called directly, without the virtual
+    // dispatch.
+    OrvexDefaultAllocator<LowLevelAllocator>* m_LabelHeaps[kMemLabelCount];
 };
 
 // Built by the first call (the first allocation of the process, during static

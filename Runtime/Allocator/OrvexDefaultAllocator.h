@@ -39,8 +39,12 @@ public:
     // The old block stays allocated, registered and counted when the heap
     // cannot provide the new size.
     void* Reallocate(void* p, size_t size, size_t alignment) override;
+    // Nothing for a pointer this allocator does not own.
     void Deallocate(void* p) override;
     bool Contains(const void* p) override;
+    // The ownership test and the release of the bookkeeping are one locked
+    // step.
+    bool DeallocateIfOwned(void* p) override;
     size_t GetBlockSize(const void* p) override;
     void* IdentifyBlock(const void* p) override;
 
@@ -60,7 +64,10 @@ private:
     // Under the mutex: counts the block and adds it to the live set; false
     // (nothing counted) when the set cannot track it.
     bool RegisterBlock(const void* p, size_t size, size_t alignment);
-    void UnregisterBlock(const void* p, size_t size, size_t alignment);
+    // Under the mutex: when p is a live block, takes it out of the live set and
+    // the counts and gives its header; false (nothing read or changed)
+    // otherwise.
+    bool UnregisterBlock(const void* p, BlockInfo& info);
 
     LiveBlockSet m_LiveBlocks;
     Mutex m_Mutex;
@@ -68,6 +75,8 @@ private:
 
 // Definitions stay in the header so tests can run the allocator over a heap
 // that fails on request; the engine's one instance is compiled in the .cpp.
+// The allocation and release paths are inline so that the memory manager, which
+// knows which labels these allocators serve, runs them without a virtual call.
 
 namespace OrvexDefaultAllocatorDetail
 {
@@ -94,7 +103,7 @@ template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::ReadHeader(const v
 }
 
 template <class LLAlloc>
-typename OrvexDefaultAllocator<LLAlloc>::BlockInfo OrvexDefaultAllocator<LLAlloc>::ReadBlockInfo(const void* p)
+inline typename OrvexDefaultAllocator<LLAlloc>::BlockInfo OrvexDefaultAllocator<LLAlloc>::ReadBlockInfo(const void* p)
 {
     uint16_t words[4];
     ReadHeader(p, words);
@@ -112,7 +121,7 @@ typename OrvexDefaultAllocator<LLAlloc>::BlockInfo OrvexDefaultAllocator<LLAlloc
 }
 
 template <class LLAlloc>
-void* OrvexDefaultAllocator<LLAlloc>::WriteHeader(char* p, size_t size, size_t pad, size_t alignment)
+inline void* OrvexDefaultAllocator<LLAlloc>::WriteHeader(char* p, size_t size, size_t pad, size_t alignment)
 {
     uint16_t words[4];
     words[0] = uint16_t(((size & 0x7FFF) << 1) | (pad != 0 ? 1 : 0));
@@ -129,7 +138,7 @@ void* OrvexDefaultAllocator<LLAlloc>::WriteHeader(char* p, size_t size, size_t p
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::RegisterBlock(const void* p, size_t size, size_t alignment)
+inline bool OrvexDefaultAllocator<LLAlloc>::RegisterBlock(const void* p, size_t size, size_t alignment)
 {
     MutexAutoLock lock(m_Mutex);
     const size_t nodeBytes = m_LiveBlocks.GetNodeBytes();
@@ -140,17 +149,19 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterBlock(const void* p, size_t size, s
     return true;
 }
 
-template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::UnregisterBlock(const void* p, size_t size, size_t alignment)
+template <class LLAlloc> inline bool OrvexDefaultAllocator<LLAlloc>::UnregisterBlock(const void* p, BlockInfo& info)
 {
     MutexAutoLock lock(m_Mutex);
     const size_t nodeBytes = m_LiveBlocks.GetNodeBytes();
-    m_LiveBlocks.Remove(p);
-    RegisterDeallocation(size, alignment + 7);
+    if (!m_LiveBlocks.Remove(p))
+        return false;
+    info = ReadBlockInfo(p);
+    RegisterDeallocation(info.size, (size_t(1) << info.alignmentLog2) + 7);
     m_OverheadBytes -= nodeBytes - m_LiveBlocks.GetNodeBytes();
+    return true;
 }
 
-template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
+template <class LLAlloc> inline void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
 {
     if (size == 0)
         return nullptr;
@@ -172,13 +183,20 @@ template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t s
     return p;
 }
 
+template <class LLAlloc> inline bool OrvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* p)
+{
+    BlockInfo info;
+    if (!UnregisterBlock(p, info))
+        return false;
+    // Out of the live set: no other thread releases or reads this block now.
+    LLAlloc::Free(static_cast<char*>(p) - info.pad - kHeaderSize);
+    return true;
+}
+
 template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* p)
 {
-    if (p == nullptr)
-        return;
-    const BlockInfo info = ReadBlockInfo(p);
-    UnregisterBlock(p, info.size, size_t(1) << info.alignmentLog2);
-    LLAlloc::Free(static_cast<char*>(p) - info.pad - kHeaderSize);
+    if (p != nullptr)
+        DeallocateIfOwned(p);
 }
 
 template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, size_t alignment)
@@ -188,19 +206,19 @@ template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* 
     if (size > kMaxSize || !IsPowerOfTwo(alignment) || alignment > kMaxAlignment)
         return nullptr;
 
-    const BlockInfo old = ReadBlockInfo(p);
+    // Out of the live set before the heap may hand the address to another
+    // thread.
+    BlockInfo old;
+    if (!UnregisterBlock(p, old))
+        return nullptr;
     const size_t oldAlignment = size_t(1) << old.alignmentLog2;
     // The old user data sits at the old pad inside the moved block: the new
     // block must reach past it even when the new alignment is smaller.
     size_t rawSize;
-    if (!OrvexDefaultAllocatorDetail::RawSize(size, alignment > oldAlignment ? alignment : oldAlignment, rawSize))
-        return nullptr;
-
-    // Out of the live set before the heap may hand the address to another
-    // thread.
-    UnregisterBlock(p, old.size, oldAlignment);
+    const bool sized =
+        OrvexDefaultAllocatorDetail::RawSize(size, alignment > oldAlignment ? alignment : oldAlignment, rawSize);
     char* oldRaw = static_cast<char*>(p) - old.pad - kHeaderSize;
-    char* raw = static_cast<char*>(LLAlloc::Realloc(oldRaw, rawSize));
+    char* raw = sized ? static_cast<char*>(LLAlloc::Realloc(oldRaw, rawSize)) : nullptr;
     if (raw == nullptr)
     {
         // The old block is still there: keep it registered and counted.

@@ -24,12 +24,6 @@ char* AlignPointer(char* p, size_t alignment)
 {
     return reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(p), alignment));
 }
-
-// Headers hold machine words: smaller alignments are raised to theirs.
-size_t HeaderAlignment(size_t alignment)
-{
-    return alignment < alignof(void*) ? alignof(void*) : alignment;
-}
 } // namespace
 
 StackAllocator::StackAllocator(size_t blockSize, const char* name)
@@ -48,63 +42,19 @@ StackAllocator::~StackAllocator()
     LowLevelAllocator::Free(m_Block);
 }
 
-StackAllocator::Header* StackAllocator::GetHeader(const void* p)
-{
-    return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - kHeaderSize);
-}
-
-size_t StackAllocator::GetSize(const void* p)
-{
-    return GetHeader(p)->sizeAndFreed >> 1;
-}
-
-bool StackAllocator::IsMarkedFreed(const void* p)
-{
-    return (GetHeader(p)->sizeAndFreed & 1) != 0;
-}
-
-bool StackAllocator::IsInsideBlock(const void* p) const
-{
-    const char* address = static_cast<const char*>(p);
-    return m_Block != nullptr && address >= m_Block && address < m_Block + m_BlockSize;
-}
-
-char* StackAllocator::GetTopEnd() const
-{
-    if (m_LastAllocation == nullptr)
-        return m_Block;
-    return static_cast<char*>(m_LastAllocation) + GetSize(m_LastAllocation);
-}
-
-void* StackAllocator::Allocate(size_t size, size_t alignment)
+// Reached when the request does not fit in the block, or an earlier one went
+// to the heap.
+void* StackAllocator::AllocateOutsideBlock(size_t size, size_t alignment)
 {
     if (!IsPowerOfTwo(alignment))
         return nullptr;
     alignment = HeaderAlignment(alignment);
     const size_t headerRoom = AlignUp(kHeaderSize, alignment);
-    const size_t total = TotalSize(size, headerRoom, alignment);
-    char* start = AlignPointer(GetTopEnd(), alignment);
-
-    // Once an allocation went to the heap the top is a heap address; an
-    // aligned heap address may land inside the block by chance, so the last
-    // allocation decides, not where start lands.
-    const bool topInBlock = m_LastAllocation == nullptr || IsInsideBlock(m_LastAllocation);
-    if (!topInBlock || !IsInsideBlock(start) || total >= size_t(m_Block + m_BlockSize - start))
-    {
-        start = static_cast<char*>(
-            AllocateWithLabel(total, alignment, kMemTempOverflow, kAllocateOptionNone, __FILE__, __LINE__));
-        if (start == nullptr)
-            return nullptr;
-    }
-
-    char* p = start + headerRoom;
-    Header* header = GetHeader(p);
-    header->sizeAndFreed = size << 1;
-    header->previous = m_LastAllocation;
-    header->start = start;
-    m_LastAllocation = p;
-    RegisterAllocation(size, kHeaderSize);
-    return p;
+    char* start = static_cast<char*>(AllocateWithLabel(TotalSize(size, headerRoom, alignment), alignment,
+                                                       kMemTempOverflow, kAllocateOptionNone, __FILE__, __LINE__));
+    if (start == nullptr)
+        return nullptr;
+    return Push(start, headerRoom, size);
 }
 
 void StackAllocator::PopReleased()
@@ -117,21 +67,6 @@ void StackAllocator::PopReleased()
         if (!IsInsideBlock(top))
             FreeWithLabel(header->start, kMemTempOverflow);
     } while (m_LastAllocation != nullptr && IsMarkedFreed(m_LastAllocation));
-}
-
-void StackAllocator::Deallocate(void* p)
-{
-    if (p == nullptr)
-        return;
-    Header* header = GetHeader(p);
-    if ((header->sizeAndFreed & 1) == 0)
-        RegisterDeallocation(header->sizeAndFreed >> 1, kHeaderSize);
-    if (p != m_LastAllocation)
-    {
-        header->sizeAndFreed |= 1;
-        return;
-    }
-    PopReleased();
 }
 
 void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
@@ -211,12 +146,8 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
     return q;
 }
 
-bool StackAllocator::Contains(const void* p)
+bool StackAllocator::ContainsHeapAllocation(const void* p) const
 {
-    if (m_LastAllocation == nullptr)
-        return false;
-    if (IsInsideBlock(p))
-        return true;
     for (void* cursor = m_LastAllocation; cursor != nullptr && !IsInsideBlock(cursor);
          cursor = GetHeader(cursor)->previous)
     {

@@ -4,8 +4,6 @@
 
 // Each thread releases its allocator through MemoryManager::ThreadCleanup;
 // nothing runs at thread exit.
-template <class UnderlyingAllocator>
-thread_local UnderlyingAllocator* TLSAllocator<UnderlyingAllocator>::t_Current = nullptr;
 
 template <class UnderlyingAllocator>
 TLSAllocator<UnderlyingAllocator>::TLSAllocator(const char* name, UnderlyingAllocator* initial) : BaseAllocator(name)
@@ -16,17 +14,6 @@ TLSAllocator<UnderlyingAllocator>::TLSAllocator(const char* name, UnderlyingAllo
 template <class UnderlyingAllocator> TLSAllocator<UnderlyingAllocator>::~TLSAllocator()
 {
     t_Current = nullptr;
-}
-
-template <class UnderlyingAllocator> UnderlyingAllocator* TLSAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
-{
-    return t_Current;
-}
-
-template <class UnderlyingAllocator>
-void TLSAllocator<UnderlyingAllocator>::SetCurrentAllocator(UnderlyingAllocator* allocator)
-{
-    t_Current = allocator;
 }
 
 template <class UnderlyingAllocator> void* TLSAllocator<UnderlyingAllocator>::Allocate(size_t size, size_t alignment)

@@ -6,9 +6,10 @@
 // have one; ownership and statistics answer false or 0 for the others.
 //
 // The slot is a plain thread_local pointer (constant-initialised, so usable
-// before main, and one load on the hot path). It belongs to the template
-// instance, not to the object: one TLSAllocator per underlying allocator type
-// may be live at a time, which is what the memory manager builds.
+// before main and read with one thread-relative load, no access function). It
+// belongs to the template instance, not to the object: one TLSAllocator per
+// underlying allocator type may be live at a time, which is what the memory
+// manager builds.
 
 #include "Runtime/Allocator/BaseAllocator.h"
 
@@ -31,11 +32,13 @@ public:
     size_t GetBlockSize(const void* p) override;
     bool IsGlobalAllocator() const override;
 
-    UnderlyingAllocator* GetCurrentAllocator() const;
-    void SetCurrentAllocator(UnderlyingAllocator* allocator);
+    UnderlyingAllocator* GetCurrentAllocator() const { return t_Current; }
+    void SetCurrentAllocator(UnderlyingAllocator* allocator) { t_Current = allocator; }
+    // The calling thread's allocator, for callers that hold no TLSAllocator.
+    static UnderlyingAllocator* GetCallingThreadAllocator() { return t_Current; }
 
 private:
-    static thread_local UnderlyingAllocator* t_Current;
+    static inline constinit thread_local UnderlyingAllocator* t_Current = nullptr;
 };
 
 class StackAllocator;

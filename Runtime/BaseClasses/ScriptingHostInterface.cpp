@@ -19,6 +19,11 @@ ScriptingClassPtr ScriptingHostInterface::GetScriptClass(Object* /*script*/)
     return nullptr;
 }
 
+std::string ScriptingHostInterface::GetScriptClassName(Object* /*script*/)
+{
+    return std::string();
+}
+
 Object* ScriptingHostInterface::GetBehaviourScript(Object* /*behaviour*/)
 {
     return nullptr;

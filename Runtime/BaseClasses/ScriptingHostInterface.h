@@ -61,6 +61,8 @@ public:
     virtual bool IsEditorScript(Object* script);
     // The managed class the script is bound to, null when unbound.
     virtual ScriptingClassPtr GetScriptClass(Object* script);
+    // The name of the class the script names, bound or not (default: "").
+    virtual std::string GetScriptClassName(Object* script);
     // The behaviour's script (its m_Script), null when it has none.
     virtual Object* GetBehaviourScript(Object* behaviour);
     // The managed class of the behaviour's script, null when it has none.

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
+
 #include <algorithm>
 #include <iterator>
 #include <cstring>
@@ -227,6 +229,20 @@ BuiltinShaderParams::BuiltinShaderParams()
             matrix[i] = 0.0F;
     for (int light = 0; light < 4; ++light)
         vectors[kShaderVecLightPosition0 + light].x = 1.0F;
+    Glimmer::TexEnv* (*create)() = GetGfxDeviceSeams().createTexEnv;
+    if (create != nullptr)
+        for (Glimmer::TexEnv*& env : texEnvs)
+            env = create();
+}
+
+BuiltinShaderParams::~BuiltinShaderParams()
+{
+    void (*destroy)(Glimmer::TexEnv*) = GetGfxDeviceSeams().destroyTexEnv;
+    if (destroy == nullptr)
+        return;
+    for (Glimmer::TexEnv* env : texEnvs)
+        if (env != nullptr)
+            destroy(env);
 }
 
 const char* GetBuiltinMatrixParamName(int index)

@@ -53,10 +53,16 @@ struct BuiltinShaderParams
     // All zero except the first component of the four light positions,
     // which is 1.
     BuiltinShaderParams();
+    // Destroys the texture environments through the shader library's seam.
+    ~BuiltinShaderParams();
+    BuiltinShaderParams(const BuiltinShaderParams&) = delete;
+    BuiltinShaderParams& operator=(const BuiltinShaderParams&) = delete;
 
     Vector4f vectors[kShaderVecCount];
     Matrix4x4f matrices[kShaderMatCount];
-    // Owned by the shader library, which binds them; empty until it does.
+    // Made with the device when the shader library has registered
+    // (GfxDeviceSeams::createTexEnv), or when it starts later; the built-in
+    // textures bind into them.
     Glimmer::TexEnv* texEnvs[kShaderTexEnvCount] = {};
 };
 

@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/ShaderValues.h"
+#include "External/glimmer/Library/ShaderValues.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/LinkedList.h"
 

@@ -42,6 +42,10 @@ struct GfxDeviceSeams
     void (*applyTexEnvData)(int unit, const Glimmer::TexEnvData& data) = nullptr;
     // The process-wide sheet of global properties.
     Glimmer::PropertySheet* (*getGlobalSheet)() = nullptr;
+    // Make and destroy the device base's built-in texture environments (a
+    // device made while these are empty has none).
+    Glimmer::TexEnv* (*createTexEnv)() = nullptr;
+    void (*destroyTexEnv)(Glimmer::TexEnv* env) = nullptr;
 
     // Builds the GLSL program of a "!!GLES" text (the text after the prefix)
     // for variant; null when it cannot be made.

@@ -83,10 +83,10 @@ GpuProgram* CreateGpuProgramForRenderer(int renderer, Glimmer::GpuProgram* varia
         PrintConsole("Shader had programs with errors, disabling subshader\n");
         return nullptr;
     case kGpuProgramTextEmpty:
-        errors.AddShaderError("Empty program string", -1);
+        errors.Add("Empty program string", -1);
         return nullptr;
     case kGpuProgramTextUnrecognized:
-        errors.AddShaderError(Format("Unrecognized program string: %s ...", text.substr(0, 10).c_str()), -1);
+        errors.Add(Format("Unrecognized program string: %s ...", text.substr(0, 10).c_str()), -1);
         return nullptr;
     }
     return nullptr;

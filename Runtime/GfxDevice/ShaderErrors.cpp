@@ -1,6 +1,14 @@
 #include "Runtime/GfxDevice/ShaderErrors.h"
 
-void ShaderErrors::AddShaderError(const std::string& message, int line)
+void ShaderErrors::Add(const std::string& message, int line, bool warning)
 {
-    m_Errors.push_back({message, line});
+    m_Errors.insert(Error{message, line, warning});
+}
+
+bool ShaderErrors::HasErrors() const
+{
+    for (const Error& error : m_Errors)
+        if (!error.warning)
+            return true;
+    return false;
 }

@@ -24,12 +24,23 @@ struct ChannelInfo
     int stride = 0;
 };
 
+// One interleaved stream of a vertex block: its channels, the byte offset of
+// its first vertex, bytes per vertex and the alignment of its start.
 struct StreamInfo
 {
     UInt32 channelMask = 0;
     UInt32 offset = 0;
     UInt32 stride = 0;
     UInt32 align = 16;
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(channelMask, "channelMask");
+        transfer.Transfer(offset, "offset");
+        transfer.Transfer(stride, "stride");
+        transfer.Transfer(align, "align");
+    }
+    static const char* GetTypeString() { return "StreamInfo"; }
 };
 
 // Vertex data as a mesh hands it over: per channel a data pointer (null when

@@ -187,6 +187,36 @@ void MultiplyMatrices4x4(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4
     std::memcpy(out->m_Data, result, sizeof(result));
 }
 
+void MultiplyMatrixArray4x4(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4f* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        MultiplyMatrices4x4(lhs + i, rhs + i, out + i);
+}
+
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* lhs, const Matrix4x4f* rhs,
+                                    Matrix4x4f* out, int count)
+{
+    const Matrix4x4f root = *base;
+    for (int i = 0; i < count; ++i)
+    {
+        Matrix4x4f product;
+        MultiplyMatrices4x4(lhs + i, rhs + i, &product);
+        MultiplyMatrices4x4(&root, &product, out + i);
+    }
+}
+
+void CopyMatrix(const float* source, float* destination)
+{
+    std::memmove(destination, source, 16 * sizeof(float));
+}
+
+void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination)
+{
+    Matrix4x4f result = *source;
+    result.Transpose();
+    *destination = result;
+}
+
 void MultiplyMatrices3x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4f& out)
 {
     // Copies first, so out may alias either operand.

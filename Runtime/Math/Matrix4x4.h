@@ -2,6 +2,7 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
 
@@ -72,6 +73,8 @@ public:
     // M * (p, 1) without the perspective divide. out must not be p.
     void MultiplyPoint3(const Vector3f& p, Vector3f& out) const
     {
+        // out.x is written before p is read for the next row.
+        Assert(&out != &p);
         out.x = m_Data[0] * p.x + m_Data[4] * p.y + m_Data[8] * p.z + m_Data[12];
         out.y = m_Data[1] * p.x + m_Data[5] * p.y + m_Data[9] * p.z + m_Data[13];
         out.z = m_Data[2] * p.x + m_Data[6] * p.y + m_Data[10] * p.z + m_Data[14];
@@ -85,6 +88,7 @@ public:
     // The upper 3x3 times v. out must not be v.
     void MultiplyVector3(const Vector3f& v, Vector3f& out) const
     {
+        Assert(&out != &v);
         out.x = m_Data[0] * v.x + m_Data[4] * v.y + m_Data[8] * v.z;
         out.y = m_Data[1] * v.x + m_Data[5] * v.y + m_Data[9] * v.z;
         out.z = m_Data[2] * v.x + m_Data[6] * v.y + m_Data[10] * v.z;
@@ -126,6 +130,38 @@ void MultiplyMatrices4x4(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4
 inline void MultiplyMatrices4x4_NEON(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4f* out)
 {
     MultiplyMatrices4x4(lhs, rhs, out);
+}
+
+// out[i] = lhs[i] * rhs[i] for i < count, in index order, each product as
+// MultiplyMatrices4x4 forms it. out must not overlap the inputs.
+void MultiplyMatrixArray4x4(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4f* out, int count);
+// out[i] = base * (lhs[i] * rhs[i]) for i < count: the skinning matrices of a
+// root matrix, bone world matrices and bind poses. base is read once; out must
+// not overlap the inputs.
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* lhs, const Matrix4x4f* rhs,
+                                    Matrix4x4f* out, int count);
+// Copies sixteen floats; the source comes first.
+void CopyMatrix(const float* source, float* destination);
+// destination = the transpose of source; destination may be source.
+void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination);
+
+// The long-standing names of the kernels above, kept for their callers.
+inline void MultiplyMatrixArray4x4_NEON(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4f* out, int count)
+{
+    MultiplyMatrixArray4x4(lhs, rhs, out, count);
+}
+inline void MultiplyMatrixArrayWithBase4x4_NEON(const Matrix4x4f* base, const Matrix4x4f* lhs, const Matrix4x4f* rhs,
+                                                Matrix4x4f* out, int count)
+{
+    MultiplyMatrixArrayWithBase4x4(base, lhs, rhs, out, count);
+}
+inline void CopyMatrix_NEON(const float* source, float* destination)
+{
+    CopyMatrix(source, destination);
+}
+inline void TransposeMatrix4x4_NEON(const Matrix4x4f* source, Matrix4x4f* destination)
+{
+    TransposeMatrix4x4(source, destination);
 }
 
 inline Matrix4x4f operator*(const Matrix4x4f& lhs, const Matrix4x4f& rhs)

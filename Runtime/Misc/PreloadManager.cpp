@@ -392,6 +392,16 @@ void PreloadManager::Stop()
     m_ScriptingDomain.store(nullptr);
 }
 
+void PreloadManager::StopThreadUntilNextOperation()
+{
+    WaitForAllAsyncOperationsToComplete();
+    // The queue is empty: the thread idles, is woken by the end request and
+    // ends (detaching from the scripting runtime); Run starts it afresh.
+    RequestThreadEnd();
+    m_Thread.WaitForExit(true);
+    CompleteFinishedOperations();
+}
+
 // Process-wide instance -------------------------------------------------------
 
 PreloadManager& GetPreloadManager()
@@ -419,4 +429,10 @@ void StopPreloadManagerIfExists()
 {
     if (gPreloadManager != nullptr)
         gPreloadManager->Stop();
+}
+
+void StopPreloadThreadIfExists()
+{
+    if (gPreloadManager != nullptr)
+        gPreloadManager->StopThreadUntilNextOperation();
 }

@@ -139,6 +139,10 @@ public:
     // and drops the queued ones without resuming their scripts. The thread
     // does not start again afterwards.
     void Stop();
+    // Main thread, not for good: waits for every operation
+    // (WaitForAllAsyncOperationsToComplete), then lets the idle thread end
+    // and joins it. The thread starts again with the next queued operation.
+    void StopThreadUntilNextOperation();
     // True while an operation performs or integrates or waits in the queue;
     // a finished one does not count.
     bool IsLoadingOrQueued();
@@ -201,3 +205,6 @@ PreloadManager* GetPreloadManagerIfExists();
 void DeletePreloadManager();
 // Stop when the manager exists (quitting).
 void StopPreloadManagerIfExists();
+// StopThreadUntilNextOperation when the manager exists (the assemblies are
+// about to load).
+void StopPreloadThreadIfExists();

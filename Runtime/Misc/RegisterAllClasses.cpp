@@ -4,9 +4,11 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
+#include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
+#include "Runtime/Mono/MonoRegistration.h"
 
 void RegisterAllClasses()
 {
@@ -17,5 +19,7 @@ void RegisterAllClasses()
     RegisterMiscClasses();
     RegisterInputClasses();
     RegisterGameCodeClasses();
+    RegisterMonoClasses();
+    RegisterMeshClasses();
     RegisterPendingClasses();
 }

@@ -1,31 +1,50 @@
 #include "Runtime/Misc/TextAsset.h"
 
-#include "Runtime/Utilities/UTF8ToUTF16.h"
-
 namespace
 {
-// Units converted per round of the validity check.
-const std::size_t kValidationChunk = 256;
 // The highest byte kept from text that is not valid UTF-8.
 const unsigned char kHighestKeptByte = 126;
 
-// True when the bytes are well-formed UTF-8, which is what a managed string
-// can be made from: no stray continuation bytes, no overlong forms, no
-// encoded surrogates, nothing above U+10FFFF, no sequence cut off at the end.
+// True when the managed runtime makes a string of the bytes, which is when the
+// text is kept as it is. The runtime's decoder takes the length of a sequence
+// from its lead byte alone (0xC2-0xDF two bytes, 0xE0-0xEF three, 0xF0-0xF7
+// four, 0xF8-0xFB five, 0xFC-0xFD six) and folds the following bytes in
+// without checking them, so overlong three- and four-byte forms pass; it
+// refuses the lead bytes 0x80-0xC1 and 0xFE-0xFF, a sequence cut off at the
+// end, a surrogate code point and one above U+10FFFF. A NUL is a character
+// like any other (strings are made with their length).
 bool IsValidUTF8(const char* data, std::size_t length)
 {
-    const UInt8* source = reinterpret_cast<const UInt8*>(data);
-    const UInt8* const end = source + length;
-    UInt16 units[kValidationChunk];
-    while (source < end)
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(data);
+    std::size_t index = 0;
+    while (index < length)
     {
-        UInt16* target = units;
-        // A full chunk stops the conversion at a sequence boundary; the next
-        // round goes on from there.
-        const UTF8ConversionResult result =
-            ConvertUTF8ToUTF16Range(&source, end, &target, units + kValidationChunk, false);
-        if (result == kSourceIllegal || result == kSourceExhausted)
+        const UInt8 lead = bytes[index];
+        std::size_t count = 1;
+        UInt32 codePoint = lead;
+        if (lead < 0x80)
+            count = 1;
+        else if (lead < 0xC2)
             return false;
+        else if (lead < 0xE0)
+            count = 2, codePoint = lead & 0x1Fu;
+        else if (lead < 0xF0)
+            count = 3, codePoint = lead & 0x0Fu;
+        else if (lead < 0xF8)
+            count = 4, codePoint = lead & 0x07u;
+        else if (lead < 0xFC)
+            count = 5, codePoint = lead & 0x03u;
+        else if (lead < 0xFE)
+            count = 6, codePoint = lead & 0x01u;
+        else
+            return false;
+        if (count > length - index)
+            return false;
+        for (std::size_t next = 1; next < count; ++next)
+            codePoint = (codePoint << 6) | (bytes[index + next] ^ 0x80u);
+        if ((codePoint >= 0xD800 && codePoint < 0xE000) || codePoint >= 0x110000)
+            return false;
+        index += count;
     }
     return true;
 }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 TEST(IphoneNewLabelAllocator, OwnsExactlyTheBlocksItHandedOut)
 {
@@ -75,4 +78,57 @@ TEST(IphoneNewLabelAllocator, ReallocationMovesOwnership)
     ASSERT_NE(nullptr, r);
     EXPECT_TRUE(allocator.Contains(r));
     allocator.Deallocate(r);
+}
+
+TEST(IphoneNewLabelAllocator, BlocksFreedOnAnotherThreadAreNoLongerOwned)
+{
+    IphoneNewLabelAllocator allocator;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 64; ++i)
+        blocks.push_back(allocator.Allocate(48, 16));
+    // This thread has looked the blocks up, so it remembers their leaf.
+    for (void* p : blocks)
+        ASSERT_TRUE(allocator.Contains(p));
+
+    std::thread other(
+        [&]
+        {
+            for (size_t i = 0; i < blocks.size(); i += 2)
+                EXPECT_TRUE(allocator.DeallocateIfOwned(blocks[i]));
+        });
+    other.join();
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        EXPECT_EQ(i % 2 != 0, allocator.Contains(blocks[i])) << i;
+        EXPECT_EQ(i % 2 != 0, allocator.DeallocateIfOwned(blocks[i])) << i;
+    }
+}
+
+// Of threads releasing the same blocks at once, one frees each block; the
+// others are told it is not theirs (a double free would abort the heap).
+TEST(IphoneNewLabelAllocator, RacingReleasesFreeEachBlockOnce)
+{
+    IphoneNewLabelAllocator allocator;
+    constexpr int kBlocks = 4000;
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i)
+        blocks.push_back(allocator.Allocate(16 + i % 100, 16));
+
+    std::atomic<int> freed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int k = 0; k < kBlocks; ++k)
+                {
+                    if (allocator.DeallocateIfOwned(blocks[(k + t * 997) % kBlocks]))
+                        ++freed;
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(kBlocks, freed.load());
+    for (void* p : blocks)
+        EXPECT_FALSE(allocator.Contains(p));
 }

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -118,6 +122,58 @@ TEST(OrvexDefaultAllocator, OwnershipIsExact)
     EXPECT_FALSE(allocator.Contains(&onStack));
     allocator.Deallocate(p);
     EXPECT_FALSE(allocator.Contains(p));
+}
+
+// The release that tests ownership must not read a header it does not own:
+// under AddressSanitizer a foreign block's "header" is the heap's redzone.
+TEST(OrvexDefaultAllocator, ReleasingWhatItDoesNotOwnChangesNothing)
+{
+    DefaultAllocator allocator("TEST");
+    char* p = static_cast<char*>(allocator.Allocate(64, 16));
+    ASSERT_NE(nullptr, p);
+    const size_t overhead = allocator.GetOverheadBytes();
+    void* foreign = malloc(64);
+    for (void* candidate : {foreign, static_cast<void*>(p + 16), static_cast<void*>(p + 8)})
+    {
+        EXPECT_FALSE(allocator.DeallocateIfOwned(candidate));
+        EXPECT_EQ(64u, allocator.GetUsedBytes());
+        EXPECT_EQ(overhead, allocator.GetOverheadBytes());
+        EXPECT_EQ(1, allocator.GetAllocationCount());
+    }
+    free(foreign);
+    EXPECT_TRUE(allocator.DeallocateIfOwned(p));
+    EXPECT_FALSE(allocator.Contains(p));
+    EXPECT_EQ(0u, allocator.GetUsedBytes());
+    EXPECT_EQ(0u, allocator.GetOverheadBytes());
+}
+
+// Of threads releasing the same blocks at once, one releases each: the counts
+// drop once per block and the heap sees no double free.
+TEST(OrvexDefaultAllocator, RacingReleasesCountEachBlockOnce)
+{
+    DefaultAllocator allocator("TEST");
+    constexpr int kBlocks = 2000;
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i)
+        blocks.push_back(allocator.Allocate(8 + i % 200, 16));
+    std::atomic<int> released{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int k = 0; k < kBlocks; ++k)
+                {
+                    if (allocator.DeallocateIfOwned(blocks[(k + t * 499) % kBlocks]))
+                        ++released;
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(kBlocks, released.load());
+    EXPECT_EQ(0u, allocator.GetUsedBytes());
+    EXPECT_EQ(0, allocator.GetAllocationCount());
+    EXPECT_EQ(0u, allocator.GetOverheadBytes());
 }
 
 TEST(OrvexDefaultAllocator, RefusedRequestsLeaveNoTrace)

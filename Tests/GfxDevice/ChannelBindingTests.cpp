@@ -35,6 +35,32 @@ TEST(ChannelBindingTest, DirectWhileEveryPairIsTheIdentity)
     EXPECT_FALSE(all.IsDirectlyWired());
 }
 
+// An unknown channel name binds as -1: the target is recorded, no source bit
+// is set (a negative shift would be undefined). Targets past the 29 the record
+// holds change nothing.
+TEST(ChannelBindingTest, UnknownSourceAndOutOfRangeTargets)
+{
+    ChannelBinding binding;
+    binding.Bind(kShaderChannelVertex, kVertexCompVertex);
+    binding.Bind(kShaderChannelNone, VertexComponent(kVertexCompAttrib0 + 2));
+    EXPECT_EQ(binding.GetTargetMap(), (1u << kVertexCompVertex) | (1u << (kVertexCompAttrib0 + 2)));
+    EXPECT_EQ(binding.GetSourceMap(), 1u << kShaderChannelVertex);
+    EXPECT_EQ(binding.GetSourceForTarget(VertexComponent(kVertexCompAttrib0 + 2)), -1);
+
+    const UInt32 targets = binding.GetTargetMap();
+    const UInt32 sources = binding.GetSourceMap();
+    const bool direct = binding.IsDirectlyWired();
+    for (int target : {29, 40, -1})
+    {
+        binding.Bind(kShaderChannelColor, VertexComponent(target));
+        binding.Unbind(VertexComponent(target));
+        EXPECT_EQ(binding.GetTargetMap(), targets) << target;
+        EXPECT_EQ(binding.GetSourceMap(), sources) << target;
+        EXPECT_EQ(binding.IsDirectlyWired(), direct) << target;
+        EXPECT_EQ(binding.GetSourceForTarget(VertexComponent(target)), -1) << target;
+    }
+}
+
 TEST(ChannelBindingTest, ChannelNamesIgnoreCase)
 {
     struct Case

@@ -118,8 +118,8 @@ TEST_F(GpuProgramTest, ProgramTextsByPrefixAndRendererKind)
         else
         {
             ASSERT_EQ(errors.GetErrors().size(), 1u);
-            EXPECT_EQ(errors.GetErrors()[0].message, c.error);
-            EXPECT_EQ(errors.GetErrors()[0].line, -1);
+            EXPECT_EQ(errors.GetErrors().begin()->message, c.error);
+            EXPECT_EQ(errors.GetErrors().begin()->line, -1);
         }
     }
 }

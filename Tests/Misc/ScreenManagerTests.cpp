@@ -212,13 +212,20 @@ TEST_F(ScreenManagerIPhoneTest, OrientationOrdersTheSizeAndPersistsIt)
 
 TEST_F(ScreenManagerIPhoneTest, IgnoredOrientationsWriteNothing)
 {
-    for (int orientation : {0, 6, -1, 1})
+    for (int orientation : {6, 7, 1})
     {
         m_Screen->SetScreenOrientation(orientation);
         EXPECT_EQ(m_Screen->GetScreenOrientation(), 1) << orientation;
     }
     EXPECT_FALSE(m_Prefs.HasKey("Screenmanager Resolution Width"));
     EXPECT_TRUE(s_WindowRects.empty());
+}
+
+TEST_F(ScreenManagerIPhoneTest, OrientationZeroIsTakenAndKeepsTheSize)
+{
+    m_Screen->SetScreenOrientation(0);
+    EXPECT_EQ(m_Screen->GetScreenOrientation(), 0);
+    ExpectStoredSize(640, 960);
 }
 
 TEST_F(ScreenManagerIPhoneTest, ResolutionRequestsAreOrderedForTheOrientation)

@@ -2,9 +2,15 @@
 # exit code, a pattern the whole standard output must match, a pattern for
 # standard error. Start-up failures end with the shell's failure line: nothing
 # (no worker's complaint, no other line) may follow it.
+# No display and no driver named: a run without --headless has no window.
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+unset(ENV{SDL_VIDEODRIVER})
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/empty)
 set(launch "^-> registered mono modules (0x)?[0-9a-f]+\n-> applicationDidFinishLaunching\\(\\)\n")
+# The managed runtime starts first, with the data folder's "Managed" folder.
+set(mono "Mono path\\[0\\] = '[^\n]*/Managed'\n")
 set(usage "usage: orvex-player ")
 
 set(names bad-option help no-main-data no-headless gfx-failure frames)
@@ -18,20 +24,21 @@ set(help_out "^${usage}[^\n]*\n$")
 set(help_err "^$")
 set(no-main-data_args --data ${WORK_DIR}/empty --root ${WORK_DIR}/root --headless)
 set(no-main-data_code 1)
-set(no-main-data_out "${launch}No mainData file was found, quitting player!\n   engine intialization failed\n$")
+set(no-main-data_out "${launch}${mono}No mainData file was found, quitting player!\n   engine intialization failed\n$")
 set(no-main-data_err "^$")
 set(no-headless_args --data ${DATA_DIR} --root ${WORK_DIR}/root --frames 3)
-set(no-headless_code 1)
-set(no-headless_out "${launch}   gfx device intialization failed\n$")
+# Without a display and without SDL_VIDEODRIVER: the surfaceless platform.
+set(no-headless_code 0)
+set(no-headless_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(no-headless_err "^$")
 # The job scheduler exists when the global managers fail to load.
 set(gfx-failure_args --data ${TEST_DATA_DIR}/WrongGlobalManager --root ${WORK_DIR}/root --headless)
 set(gfx-failure_code 1)
-set(gfx-failure_out "${launch}Initialize engine version: [^\n]*\nPlayerInitEngineGraphics: Could not load global game manager #7\n\n   gfx intialization failed\n$")
+set(gfx-failure_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nPlayerInitEngineGraphics: Could not load global game manager #7\n\n   gfx intialization failed\n$")
 set(gfx-failure_err "^$")
 set(frames_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3)
 set(frames_code 0)
-set(frames_out "${launch}Initialize engine version: [^\n]*\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+set(frames_out "${launch}${mono}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(frames_err "^$")
 
 foreach(name ${names})

@@ -6,7 +6,7 @@ execute_process(
   COMMAND ${PLAYER} --data ${WORK_DIR}/data --root ${WORK_DIR}/root --headless --frames 1
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output)
-set(expected "^-> registered mono modules (0x)?[0-9a-f]+\n-> applicationDidFinishLaunching\\(\\)\nNo mainData file was found, quitting player!\n   engine intialization failed\n$")
+set(expected "^-> registered mono modules (0x)?[0-9a-f]+\n-> applicationDidFinishLaunching\\(\\)\nMono path\\[0\\] = '${WORK_DIR}/data/Managed'\nNo mainData file was found, quitting player!\n   engine intialization failed\n$")
 if(NOT result EQUAL 1)
   message(FATAL_ERROR "expected exit code 1, got '${result}'")
 endif()

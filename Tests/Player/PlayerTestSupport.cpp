@@ -7,55 +7,15 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Utilities/LogAssert.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
-namespace
-{
-// Runs body with every assertion result captured, prints the failures to
-// standard error (which the parent shows) and ends the process: 0 when
-// nothing failed. Static destructors are skipped: the engine is torn down
-// only by the tests that test its shutdown.
-[[noreturn]] void RunAndExit(const std::function<void()>& body)
-{
-    testing::TestPartResultArray results;
-    {
-        testing::ScopedFakeTestPartResultReporter reporter(
-            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        body();
-    }
-    int failures = 0;
-    for (int index = 0; index < results.size(); ++index)
-    {
-        const testing::TestPartResult& result = results.GetTestPartResult(index);
-        if (!result.failed())
-            continue;
-        ++failures;
-        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "?",
-                     result.line_number(), result.message());
-    }
-    std::fflush(nullptr);
-    std::_Exit(failures == 0 ? 0 : 1);
-}
-} // namespace
-
-void RunInFreshProcess(const std::function<void()>& body)
-{
-    // For a debugger: ORVEX_PLAYER_TEST_IN_PROCESS=1 runs the body in the
-    // test process itself (run one test at a time then).
-    if (std::getenv("ORVEX_PLAYER_TEST_IN_PROCESS") != nullptr)
-    {
-        body();
-        return;
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAndExit(body), testing::ExitedWithCode(0), "");
-}
 
 std::string DefaultDataFolder()
 {
@@ -75,10 +35,21 @@ std::string MakeTemporaryFolder()
     return pattern;
 }
 
+bool StartScriptingRuntimeForData(const std::string& dataFolder)
+{
+    if (IsScriptingRuntimeStarted())
+        return true;
+    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
+    const std::string managed = dataFolder + "/Managed";
+    return StartScriptingRuntime({managed}, managed);
+}
+
 bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases)
 {
     // Lives for the rest of the process, like the shell's device.
     static GfxDeviceNull device;
+    if (!StartScriptingRuntimeForData(dataFolder))
+        return false;
     if (!PlayerInitEngineNoGraphics(dataFolder, MakeTemporaryFolder()))
         return false;
     if (betweenPhases)
@@ -130,4 +101,42 @@ bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames)
     for (int frame = 0; frame < maxFrames && !operation.IsDone(); ++frame)
         PlayerLoop();
     return operation.IsDone();
+}
+
+std::vector<std::string> ErrorLog::s_Entries;
+
+ErrorLog::ErrorLog()
+{
+    s_Entries.clear();
+    SetLogPreprocessCallback(&Record);
+}
+
+ErrorLog::~ErrorLog()
+{
+    SetLogPreprocessCallback(nullptr);
+}
+
+int ErrorLog::Count(const std::string& message) const
+{
+    return int(std::count(s_Entries.begin(), s_Entries.end(), message));
+}
+
+bool ErrorLog::Contains(const std::string& part) const
+{
+    return std::any_of(s_Entries.begin(), s_Entries.end(),
+                       [&part](const std::string& entry) { return entry.find(part) != std::string::npos; });
+}
+
+std::string ErrorLog::Text() const
+{
+    std::string text;
+    for (const std::string& entry : s_Entries)
+        text += "\n  " + entry;
+    return text;
+}
+
+void ErrorLog::Record(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
+{
+    if (LogTypeFromMode(mode) == kLogTypeError)
+        s_Entries.push_back(message);
 }

@@ -4,6 +4,7 @@
 // process, so every test runs its body in a child process of its own.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Tests/Support/FreshProcess.h"
 
 #include <functional>
 #include <string>
@@ -15,12 +16,6 @@ namespace Orvex
 class GameObject;
 }
 
-// Runs body in a fresh child process; the test fails when an assertion inside
-// body fails (the failures are shown with the child's output) or when the
-// child dies. With ORVEX_PLAYER_TEST_IN_PROCESS set in the environment the
-// body runs in the test process itself, for a debugger.
-void RunInFreshProcess(const std::function<void()>& body);
-
 // The default data folder the build makes, and the test data folder of one
 // case (Tests/Player/Data/<name>).
 std::string DefaultDataFolder();
@@ -28,7 +23,10 @@ std::string TestDataFolder(const std::string& name);
 // A new empty folder below the system's temporary folder.
 std::string MakeTemporaryFolder();
 
-// Both start-up phases on the data folder, the null device between them;
+// The managed runtime, as the shell starts it for the data folder (once per
+// process; true when it runs).
+bool StartScriptingRuntimeForData(const std::string& dataFolder);
+// The managed runtime, then both start-up phases on the data folder, the null device between them;
 // betweenPhases runs after the first phase succeeded.
 bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases = nullptr);
 // StartEngine and the first level.
@@ -45,3 +43,27 @@ std::vector<std::string> ChildNames(Orvex::GameObject& gameObject);
 // Runs player frames until the operation is done; false when it is not done
 // after maxFrames.
 bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames = 600);
+
+// The error-log entries made while it lives (one at a time).
+class ErrorLog
+{
+public:
+    ErrorLog();
+    ~ErrorLog();
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+    // Entries equal to message.
+    int Count(const std::string& message) const;
+    // Whether an entry contains part.
+    bool Contains(const std::string& part) const;
+    const std::vector<std::string>& Entries() const { return s_Entries; }
+    void Clear() { s_Entries.clear(); }
+    // Every entry, one per line, for a failure message.
+    std::string Text() const;
+
+private:
+    static void Record(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int);
+
+    static std::vector<std::string> s_Entries;
+};

@@ -7,7 +7,11 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerState.h"
+#include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -20,38 +24,6 @@
 
 namespace
 {
-// The error-log entries made while it lives.
-class ErrorLog
-{
-public:
-    ErrorLog()
-    {
-        s_Entries.clear();
-        SetLogPreprocessCallback(&Record);
-    }
-    ~ErrorLog() { SetLogPreprocessCallback(nullptr); }
-
-    int Count(const std::string& message) const
-    {
-        int count = 0;
-        for (const std::string& entry : s_Entries)
-            count += entry == message ? 1 : 0;
-        return count;
-    }
-    const std::vector<std::string>& Entries() const { return s_Entries; }
-
-private:
-    static void Record(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
-    {
-        if (LogTypeFromMode(mode) == kLogTypeError)
-            s_Entries.push_back(message);
-    }
-
-    static std::vector<std::string> s_Entries;
-};
-
-std::vector<std::string> ErrorLog::s_Entries;
-
 int CountOccurrences(const std::string& text, const std::string& part)
 {
     int count = 0;
@@ -89,6 +61,7 @@ TEST_P(StartUpFailureTest, PrintsItsTextAndAnswersFalse)
         {
             const std::string folder =
                 failure.dataCase[0] != '\0' ? TestDataFolder(failure.dataCase) : MakeTemporaryFolder();
+            ASSERT_TRUE(StartScriptingRuntimeForData(folder));
             testing::internal::CaptureStdout();
             const bool noGraphics = PlayerInitEngineNoGraphics(folder, MakeTemporaryFolder());
             const bool graphics = noGraphics && PlayerInitEngineGraphics();
@@ -108,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "PlayerInitEngineNoGraphics settings: Could not preload global game manager #11\n"},
                     StartUpFailure{"WrongGlobalManager", "WrongGlobalManager", false,
                                    "Initialize engine version: 1.6.0f1\n"
+                                   "Begin MonoManager ReloadAssembly\n"
                                    "PlayerInitEngineGraphics: Could not load global game manager #7\n\n"}),
     [](const testing::TestParamInfo<StartUpFailure>& info) { return std::string(info.param.name); });
 
@@ -116,6 +90,7 @@ TEST(PlayerStartUpTest, ADuplicatedGlobalManagerFailsTheGraphicsPhase)
     RunInFreshProcess(
         []
         {
+            ASSERT_TRUE(StartScriptingRuntimeForData(TestDataFolder("Minimal")));
             ASSERT_TRUE(PlayerInitEngineNoGraphics(TestDataFolder("Minimal"), MakeTemporaryFolder()));
             // The main data has no time manager: a default one is made, and
             // this one is a second.
@@ -124,6 +99,7 @@ TEST(PlayerStartUpTest, ADuplicatedGlobalManagerFailsTheGraphicsPhase)
             EXPECT_FALSE(PlayerInitEngineGraphics());
             const std::string printed = testing::internal::GetCapturedStdout();
             EXPECT_EQ(printed, "Initialize engine version: 1.6.0f1\n"
+                               "Begin MonoManager ReloadAssembly\n"
                                "PlayerInitEngineGraphics: PlayerLoadGlobalManagers:  Too many instances of "
                                "TimeManager\n\n");
         });
@@ -231,6 +207,46 @@ TEST(PlayerShutdownTest, CleanupLeavesNoObjectBehind)
             EXPECT_EQ(GetPreloadManagerIfExists(), nullptr);
             EXPECT_EQ(GetPersistentManager(), nullptr);
             EXPECT_TRUE(log.Entries().empty()) << log.Entries().front();
+        });
+}
+} // namespace
+
+namespace
+{
+TEST(PlayerScriptingTest, StartingTheEngineMeetsTheRuntimeAndCleanupShutsItDownLast)
+{
+    RunInFreshProcess(
+        []
+        {
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(StartEngine(TestDataFolder("Minimal")));
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_NE(printed.find("Mono path[0] = '" + TestDataFolder("Minimal") + "/Managed'\n"), std::string::npos);
+            // No manager in the data: an empty one, whose reload stops
+            // without an engine assembly and without an error.
+            EXPECT_NE(printed.find("Begin MonoManager ReloadAssembly\n"), std::string::npos);
+            EXPECT_EQ(printed.find("- Completed reload"), std::string::npos);
+            GameManager* mono = GetGameManagerIfExists(ManagerContext::kMonoManager);
+            ASSERT_NE(mono, nullptr);
+            EXPECT_EQ(mono->GetClassID(), kClassIDMonoManager);
+            EXPECT_NE(GetEngineSeams().collectManagedGarbage, nullptr);
+            EXPECT_NE(GetEngineSeams().attachThreadToScriptingDomain, nullptr);
+
+            // The runtime is shut down after the engine's clean-up: the
+            // engine's objects still had the host when they were destroyed.
+            static bool hostDuringEngineCleanup = false;
+            static PlayerLoopSeams::Step engineCleanup = GetPlayerLoopSeams().cleanupEngine;
+            GetPlayerLoopSeams().cleanupEngine = []
+            {
+                hostDuringEngineCleanup = GetScriptingHost() != nullptr;
+                RunPlayerLoopStep(engineCleanup);
+            };
+            testing::internal::CaptureStdout();
+            PlayerCleanup();
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(hostDuringEngineCleanup);
+            EXPECT_FALSE(IsScriptingRuntimeStarted());
+            EXPECT_EQ(GetScriptingHost(), nullptr);
         });
 }
 } // namespace

@@ -99,7 +99,8 @@ std::size_t ReadObjectData(Object& object, const std::vector<UInt8>& data)
 class FileBuilder
 {
 public:
-    explicit FileBuilder(const FileDescription& description) : m_Description(description)
+    FileBuilder(const FileDescription& description, const std::function<void()>& afterObjectDestroyed)
+        : m_Description(description), m_AfterObjectDestroyed(afterObjectDestroyed)
     {
         for (const ObjectDescription& object : description.objects)
             m_LocalIDs.insert(object.localID);
@@ -210,20 +211,29 @@ private:
         }
         catch (...)
         {
-            DestroySingleObject(object);
+            Destroy(object);
             throw;
         }
+        Destroy(object);
+    }
+
+    void Destroy(Object* object)
+    {
         DestroySingleObject(object);
+        if (m_AfterObjectDestroyed)
+            m_AfterObjectDestroyed();
     }
 
     const FileDescription& m_Description;
+    std::function<void()> m_AfterObjectDestroyed;
     std::set<SInt32> m_LocalIDs;
     std::vector<std::string> m_Externals;
     SerializedFileWriter m_Writer;
 };
 } // namespace
 
-std::vector<UInt8> BuildSerializedFile(const FileDescription& description)
+std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
+                                       const std::function<void()>& afterObjectDestroyed)
 {
-    return FileBuilder(description).Build();
+    return FileBuilder(description, afterObjectDestroyed).Build();
 }

@@ -9,10 +9,15 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "tools/DataBuilder/DataDescription.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The bytes of the whole file; throws DataError on a fault of the
 // description (unknown class, unknown field, value of the wrong kind, a
 // reference to an object the file does not hold, ...).
-std::vector<UInt8> BuildSerializedFile(const FileDescription& description);
+// afterObjectDestroyed runs after each object made for the file is destroyed
+// (destroying some objects resets process-wide engine state the caller may
+// need to restore, such as the log preprocess callback).
+std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
+                                       const std::function<void()>& afterObjectDestroyed = nullptr);

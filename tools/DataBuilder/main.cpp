@@ -118,7 +118,9 @@ int main(int argc, char** argv)
             const FileDescription description = ReadFileDescription(descriptionPath);
             BuiltFile file;
             file.path = std::filesystem::path(outFolder) / fileName.substr(0, fileName.size() - extensionLength);
-            file.bytes = BuildSerializedFile(description);
+            // Destroying a MonoManager clears the log preprocess callback:
+            // the recorder goes back in after every object.
+            file.bytes = BuildSerializedFile(description, [] { SetLogPreprocessCallback(&RecordEngineError); });
             if (!gEngineErrors.empty())
                 throw DataError("", "the engine reported an error while building it: " + gEngineErrors.front());
             files.push_back(std::move(file));

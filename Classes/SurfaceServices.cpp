@@ -1,0 +1,113 @@
+#include "Classes/SurfaceServices.h"
+
+#include "Classes/AppController.h"
+#include "Classes/ShellSeams.h"
+#include "PlatformDependent/iPhonePlayer/MainScreen.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
+#include "PlatformDependent/iPhonePlayer/Surface/SdlWindow.h"
+#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
+#include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
+#include "PlatformDependent/iPhonePlayer/WindowRecord.h"
+#include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
+#include "Runtime/Misc/ScreenManager.h"
+
+namespace
+{
+bool CreateShellWindow(ShellWindowInfo& info)
+{
+    // The device as the platform describes it, for the screen's DPI.
+    if (auto* screen = dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr()))
+    {
+        screen->SetDeviceModel(GetDeviceModel());
+        screen->SetMainScreenScale(GetMainScreen().answersScale ? GetMainScreen().scale : 1.0F);
+    }
+    SetGlesContextFactory(ShellIsHeadless() || !ChooseSdlVideoDriver() ? nullptr : &CreateSdlWindowContext);
+    WindowRecord* window = nullptr;
+    if (!CreateWindowAndContext(&window, &info.width, &info.height, &info.api))
+        return false;
+    info.window = window;
+    return true;
+}
+
+bool RecreateSurfaceIfLost()
+{
+    if (!IsSurfaceReady() || GetMainSurface().renderbuffer != 0 || GetMainView() == nullptr)
+        return false;
+    CreateSurface(*GetMainView(), GetMainSurface());
+    return true;
+}
+
+void ProbeAndDropLaunchImage()
+{
+    ProbeSurfaceExtensions();
+    RemoveLaunchImage();
+}
+
+void ProcessTouchSets(const void* touches, const void* allTouches)
+{
+    ProcessTouches(*static_cast<const PlatformTouchSet*>(touches), *static_cast<const PlatformTouchSet*>(allTouches));
+}
+
+bool IsIdleTimerDisabled()
+{
+    const auto* screen = dynamic_cast<const ScreenManagerIPhone*>(GetScreenManagerPtr());
+    return screen != nullptr && screen->IsIdleTimerDisabled();
+}
+} // namespace
+
+void InstallSurfaceServices()
+{
+    ShellSeams& seams = GetShellSeams();
+    seams.createWindowAndContext = &CreateShellWindow;
+    seams.recreateSurfaceIfLost = &RecreateSurfaceIfLost;
+    seams.presentSurface = [] { PresentSurface(GetMainSurface()); };
+    seams.probeSurfaceExtensions = &ProbeAndDropLaunchImage;
+    seams.updateOrientation = []
+    {
+        UpdateOrientation();
+        PumpSdlEvents();
+    };
+    seams.isGLExtensionSupported = &IsGLExtensionSupportedByContext;
+    seams.convertInterfaceOrientation = &InterfaceToScreenOrientation;
+    seams.initPlatformInput = &InitPlatformInput;
+    seams.initGyroscope = &ShellInitGyroscopeImpl;
+    seams.updateGyroscope = &ShellUpdateGyroscopeImpl;
+    seams.finalizeTouchFrame = &BeginTouchFrame;
+    seams.queueAccelerometerEvent = &QueueAccelerometerSample;
+    seams.processTouches = &ProcessTouchSets;
+
+    SurfaceHost& host = GetSurfaceHost();
+    host.isRelayout = &ShellIsRelayout;
+    host.setRelayout = &ShellSetRelayout;
+    host.isPaused = &ShellIsPaused;
+    host.isRunLoopReady = &ShellIsRunLoopReady;
+    host.playerLoopStep = &ShellPlayerLoopStep;
+    host.finishRendering = &FinishRenderingOnDevice;
+    host.getMSAASampleCount = &ShellGetMSAASampleCount;
+    host.getUse32BitDisplayBuffer = &GetUse32BitDisplayBuffer;
+    host.getTargetResolution = &GetTargetResolution;
+    host.getActivityIndicatorStyle = &GetActivityIndicatorStyle;
+    host.getUseOSAutorotation = &GetUseOSAutorotation;
+    host.setContentScale = &SetContentScale;
+    host.getContentScale = &GetContentScale;
+    host.isScreenshotRequested = &IsScreenshotRequested;
+    host.captureScreenshotFromFramebuffer = &CaptureScreenshotFromFramebuffer;
+    host.getRequestedOrientation = &GetRequestedOrientation;
+    host.isOrientationAllowed = &IsOrientationAllowed;
+    host.setScreenManagerOrientation = &SetScreenManagerOrientation;
+    host.getScreenHeight = [] { return GetScreenManager().GetHeight(); };
+    host.consumeOrientationRefreshRequest = &ConsumeOrientationRefreshRequest;
+    host.isVersion30 = &ShellIsVersion30;
+    host.isVersion50 = &ShellIsVersion50;
+    host.isVersion60 = &ShellIsVersion60;
+    host.isIdleTimerDisabled = &IsIdleTimerDisabled;
+
+    GetPlayerLoopSeams().shutdownPlatformInput = &ShutdownPlatformInput;
+    GetPlayerLoopSeams().pausePlatformInput = &PausePlatformInput;
+    GetEngineSeams().resetPlatformInput = &ResetPlatformInput;
+}

@@ -1,0 +1,7 @@
+#include "PlatformDependent/iPhonePlayer/DeviceState.h"
+
+DeviceState& GetDeviceState()
+{
+    static DeviceState state;
+    return state;
+}

@@ -1,0 +1,385 @@
+#include "PlatformDependent/iPhonePlayer/Surface/SdlWindow.h"
+
+#include "PlatformDependent/iPhonePlayer/Application.h"
+#include "PlatformDependent/iPhonePlayer/PlatformTouch.h"
+#include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
+#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
+#include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace
+{
+class SdlWindowContext;
+SdlWindowContext* gWindowContext = nullptr;
+
+typedef void (*BlitFunction)(int, int, int, int, int, int, int, int, uint32_t, uint32_t);
+constexpr uint32_t kColorBufferBit = 0x4000;
+constexpr uint32_t kNearest = 0x2600;
+
+// The OpenGL ES 1.1 entry points of the read-back present.
+struct FixedFunction
+{
+    void (*readPixels)(int, int, int, int, uint32_t, uint32_t, void*) = nullptr;
+    void (*genTextures)(int, uint32_t*) = nullptr;
+    void (*bindTexture)(uint32_t, uint32_t) = nullptr;
+    void (*texParameteri)(uint32_t, uint32_t, int) = nullptr;
+    void (*texImage2D)(uint32_t, int, int, int, int, int, uint32_t, uint32_t, const void*) = nullptr;
+    void (*matrixMode)(uint32_t) = nullptr;
+    void (*pushMatrix)() = nullptr;
+    void (*popMatrix)() = nullptr;
+    void (*loadIdentity)() = nullptr;
+    void (*enable)(uint32_t) = nullptr;
+    void (*disable)(uint32_t) = nullptr;
+    void (*enableClientState)(uint32_t) = nullptr;
+    void (*disableClientState)(uint32_t) = nullptr;
+    void (*vertexPointer)(int, uint32_t, int, const void*) = nullptr;
+    void (*texCoordPointer)(int, uint32_t, int, const void*) = nullptr;
+    void (*drawArrays)(uint32_t, int, int) = nullptr;
+
+    // True when every entry is there (loaded at the first call).
+    bool Load()
+    {
+        if (drawArrays != nullptr)
+            return true;
+        return Get(readPixels, "glReadPixels") && Get(genTextures, "glGenTextures") &&
+               Get(bindTexture, "glBindTexture") && Get(texParameteri, "glTexParameteri") &&
+               Get(texImage2D, "glTexImage2D") && Get(matrixMode, "glMatrixMode") && Get(pushMatrix, "glPushMatrix") &&
+               Get(popMatrix, "glPopMatrix") && Get(loadIdentity, "glLoadIdentity") && Get(enable, "glEnable") &&
+               Get(disable, "glDisable") && Get(enableClientState, "glEnableClientState") &&
+               Get(disableClientState, "glDisableClientState") && Get(vertexPointer, "glVertexPointer") &&
+               Get(texCoordPointer, "glTexCoordPointer") && Get(drawArrays, "glDrawArrays");
+    }
+
+private:
+    template <class Function> static bool Get(Function& out, const char* name)
+    {
+        out = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+        return out != nullptr;
+    }
+};
+
+constexpr uint32_t kRGBA = 0x1908;
+constexpr uint32_t kUnsignedByte = 0x1401;
+constexpr uint32_t kTexture2D = 0x0DE1;
+constexpr uint32_t kTextureBinding2D = 0x8069;
+constexpr uint32_t kTextureMinFilter = 0x2801;
+constexpr uint32_t kTextureMagFilter = 0x2800;
+constexpr uint32_t kProjection = 0x1701;
+constexpr uint32_t kModelView = 0x1700;
+constexpr uint32_t kVertexArray = 0x8074;
+constexpr uint32_t kTextureCoordArray = 0x8078;
+constexpr uint32_t kFloat = 0x1406;
+constexpr uint32_t kTriangleStrip = 0x0005;
+
+class SdlWindowContext : public GlesContext
+{
+public:
+    SdlWindowContext(int api, SDL_Window* window, SDL_GLContext context)
+        : GlesContext(api, nullptr, context), m_Window(window), m_GLContext(context)
+    {
+        m_Blit = reinterpret_cast<BlitFunction>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+        gWindowContext = this;
+    }
+
+    ~SdlWindowContext() override
+    {
+        gWindowContext = nullptr;
+        SDL_GL_MakeCurrent(m_Window, nullptr);
+        SDL_GL_DeleteContext(m_GLContext);
+        SDL_DestroyWindow(m_Window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool HasWindow() const override { return true; }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_Window, m_GLContext) == 0; }
+    SDL_Window* GetWindow() const { return m_Window; }
+
+protected:
+    // A blit where the context has one (an ES 2 request gets ES 3 on Mesa);
+    // in an ES 1.1 context a read-back drawn as a textured quad.
+    bool Present(uint32_t framebuffer, int width, int height) override
+    {
+        GlesFramebufferApi& api = GetGlesFramebufferApi();
+        int windowWidth = 0;
+        int windowHeight = 0;
+        SDL_GL_GetDrawableSize(m_Window, &windowWidth, &windowHeight);
+        int previous = 0;
+        GLES_CHK(api.getIntegerv(GlesEnum::kFramebufferBinding, &previous));
+        if (m_Blit != nullptr && GetAPI() == 2)
+        {
+            GLES_CHK(api.bindFramebuffer(GlesEnum::kReadFramebuffer, framebuffer));
+            GLES_CHK(api.bindFramebuffer(GlesEnum::kDrawFramebuffer, 0));
+            GLES_CHK(m_Blit(0, 0, width, height, 0, 0, windowWidth, windowHeight, kColorBufferBit, kNearest));
+        }
+        else if (m_FixedFunction.Load())
+        {
+            GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, framebuffer));
+            m_Pixels.resize(size_t(width) * size_t(height) * 4);
+            GLES_CHK(m_FixedFunction.readPixels(0, 0, width, height, kRGBA, kUnsignedByte, m_Pixels.data()));
+            GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, 0));
+            DrawReadBack(width, height, windowWidth, windowHeight);
+        }
+        SDL_GL_SwapWindow(m_Window);
+        GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
+        return true;
+    }
+
+private:
+    SDL_Window* m_Window;
+    // Draws the read-back pixels over the whole window with the fixed
+    // function pipeline, leaving the state as it found it.
+    void DrawReadBack(int width, int height, int windowWidth, int windowHeight)
+    {
+        FixedFunction& gl = m_FixedFunction;
+        int previousTexture = 0;
+        GLES_CHK(GetGlesFramebufferApi().getIntegerv(kTextureBinding2D, &previousTexture));
+        if (m_Texture == 0)
+            GLES_CHK(gl.genTextures(1, &m_Texture));
+        GLES_CHK(gl.bindTexture(kTexture2D, m_Texture));
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMinFilter, int(kNearest)));
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMagFilter, int(kNearest)));
+        GLES_CHK(gl.texImage2D(kTexture2D, 0, int(kRGBA), width, height, 0, kRGBA, kUnsignedByte, m_Pixels.data()));
+        GLES_CHK(GetGlesFramebufferApi().viewport(0, 0, windowWidth, windowHeight));
+        static const float kCorners[] = {-1.0F, -1.0F, 1.0F, -1.0F, -1.0F, 1.0F, 1.0F, 1.0F};
+        static const float kTexCoords[] = {0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F};
+        GLES_CHK(gl.matrixMode(kProjection));
+        GLES_CHK(gl.pushMatrix());
+        GLES_CHK(gl.loadIdentity());
+        GLES_CHK(gl.matrixMode(kModelView));
+        GLES_CHK(gl.pushMatrix());
+        GLES_CHK(gl.loadIdentity());
+        GLES_CHK(gl.enable(kTexture2D));
+        GLES_CHK(gl.enableClientState(kVertexArray));
+        GLES_CHK(gl.enableClientState(kTextureCoordArray));
+        GLES_CHK(gl.vertexPointer(2, kFloat, 0, kCorners));
+        GLES_CHK(gl.texCoordPointer(2, kFloat, 0, kTexCoords));
+        GLES_CHK(gl.drawArrays(kTriangleStrip, 0, 4));
+        GLES_CHK(gl.disableClientState(kTextureCoordArray));
+        GLES_CHK(gl.disableClientState(kVertexArray));
+        GLES_CHK(gl.disable(kTexture2D));
+        GLES_CHK(gl.popMatrix());
+        GLES_CHK(gl.matrixMode(kProjection));
+        GLES_CHK(gl.popMatrix());
+        GLES_CHK(gl.matrixMode(kModelView));
+        GLES_CHK(gl.bindTexture(kTexture2D, uint32_t(previousTexture)));
+        GLES_CHK(GetGlesFramebufferApi().viewport(0, 0, width, height));
+    }
+
+    SDL_GLContext m_GLContext;
+    BlitFunction m_Blit = nullptr;
+    FixedFunction m_FixedFunction;
+    std::vector<unsigned char> m_Pixels;
+    uint32_t m_Texture = 0;
+};
+
+// SDL's fingers by id, and the mouse's finger.
+std::map<SDL_FingerID, PlatformTouch> gFingers;
+PlatformTouch gMouseTouch;
+bool gMouseDown = false;
+
+void Deliver(PlatformTouch& touch)
+{
+    PlatformTouchSet changed{&touch};
+    PlatformTouchSet all;
+    for (auto& [id, finger] : gFingers)
+        all.push_back(&finger);
+    if (gMouseDown || &touch == &gMouseTouch)
+        all.push_back(&gMouseTouch);
+    ProcessTouches(changed, all);
+}
+
+void MoveTouch(PlatformTouch& touch, int phase, const Vector2f& location, double timestamp)
+{
+    touch.phase = phase;
+    touch.previousLocation = phase == kTouchBegan ? location : touch.location;
+    touch.location = location;
+    touch.timestamp = timestamp;
+}
+
+void HandleEvent(const SDL_Event& event)
+{
+    const double now = SDL_GetTicks() / 1000.0;
+    // The window is the view's size in points: its coordinates are points,
+    // which the touch layer scales by the content scale.
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        RequestApplicationTermination();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            PostLifecycleEvent(kLifecycleResignActive);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            PostLifecycleEvent(kLifecycleBecomeActive);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            PostLifecycleEvent(kLifecycleEnterBackground);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            PostLifecycleEvent(kLifecycleEnterForeground);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            RequestApplicationTermination();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    {
+        if (event.type == SDL_MOUSEMOTION && !gMouseDown)
+            break;
+        if (event.type != SDL_MOUSEMOTION && event.button.button != SDL_BUTTON_LEFT)
+            break;
+        if (event.type != SDL_MOUSEMOTION && event.button.which == SDL_TOUCH_MOUSEID)
+            break;
+        const Vector2f location = event.type == SDL_MOUSEMOTION
+                                      ? Vector2f(float(event.motion.x), float(event.motion.y))
+                                      : Vector2f(float(event.button.x), float(event.button.y));
+        int phase = kTouchMoved;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+        {
+            phase = kTouchBegan;
+            gMouseDown = true;
+            gMouseTouch.tapCount = event.button.clicks;
+        }
+        else if (event.type == SDL_MOUSEBUTTONUP)
+        {
+            phase = kTouchEnded;
+            gMouseDown = false;
+        }
+        MoveTouch(gMouseTouch, phase, location, now);
+        Deliver(gMouseTouch);
+        break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+    {
+        int windowWidth = 0;
+        int windowHeight = 0;
+        if (gWindowContext != nullptr)
+            SDL_GetWindowSize(gWindowContext->GetWindow(), &windowWidth, &windowHeight);
+        const Vector2f location(event.tfinger.x * float(windowWidth), event.tfinger.y * float(windowHeight));
+        PlatformTouch& touch = gFingers[event.tfinger.fingerId];
+        const int phase = event.type == SDL_FINGERDOWN ? kTouchBegan
+                          : event.type == SDL_FINGERUP ? kTouchEnded
+                                                       : kTouchMoved;
+        if (phase == kTouchBegan)
+            touch.tapCount = 1;
+        MoveTouch(touch, phase, location, now);
+        Deliver(touch);
+        if (phase == kTouchEnded)
+            gFingers.erase(event.tfinger.fingerId);
+        break;
+    }
+    default:
+        break;
+    }
+}
+} // namespace
+
+bool ChooseSdlVideoDriver()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && *driver != '\0')
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0')
+    {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        return true;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0')
+    {
+        setenv("SDL_VIDEODRIVER", "wayland", 1);
+        return true;
+    }
+    return false;
+}
+
+GlesContext* CreateSdlWindowContext(int api)
+{
+    if (api == 2 && IsGles2RefusedForTests())
+        return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api == 2 ? 0 : 1);
+    int width = 320;
+    int height = 480;
+    if (const GlesView* view = GetMainView())
+    {
+        width = int(std::lround(view->GetBounds().width));
+        height = int(std::lround(view->GetBounds().height));
+    }
+    SDL_Window* window = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (window == nullptr)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr)
+    {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return new SdlWindowContext(api, window, context);
+}
+
+void PumpSdlEvents()
+{
+    if (gWindowContext == nullptr)
+        return;
+    // The window takes the view's bounds: a landscape turn swaps them.
+    if (const GlesView* view = GetMainView())
+    {
+        const int width = int(std::lround(view->GetBounds().width));
+        const int height = int(std::lround(view->GetBounds().height));
+        int current = 0;
+        int currentHeight = 0;
+        SDL_GetWindowSize(gWindowContext->GetWindow(), &current, &currentHeight);
+        if (current != width || currentHeight != height)
+            SDL_SetWindowSize(gWindowContext->GetWindow(), width, height);
+    }
+    const SurfaceHost& host = GetSurfaceHost();
+    const bool keepAwake = host.isIdleTimerDisabled != nullptr && host.isIdleTimerDisabled();
+    if (keepAwake == bool(SDL_IsScreenSaverEnabled()))
+    {
+        if (keepAwake)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        HandleEvent(event);
+}
+
+void GetSdlWindowSize(int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    if (gWindowContext != nullptr)
+        SDL_GetWindowSize(gWindowContext->GetWindow(), &width, &height);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The player's window through SDL2: an OpenGL ES context on a window of the
+// main view's size. Its events drive the application's lifecycle (focus
+// gained and lost, minimised and restored, closed), the left mouse button
+// and SDL's fingers become touches, and the screen manager's idle-timer flag
+// becomes SDL's screen saver. Main thread only.
+
+class GlesContext;
+
+// Whether a video driver is there to use: SDL_VIDEODRIVER names one, or a
+// display is set (DISPLAY: "x11", WAYLAND_DISPLAY: "wayland"; the variable is
+// then set, since SDL left to probe prints an error on the way). False: run
+// on the surfaceless platform.
+bool ChooseSdlVideoDriver();
+// A window and its context for api (2 or 1); null when SDL cannot make them.
+GlesContext* CreateSdlWindowContext(int api);
+// Handles the window's pending events; nothing without a window.
+void PumpSdlEvents();
+// The window's size in pixels, 0 x 0 without a window.
+void GetSdlWindowSize(int& width, int& height);

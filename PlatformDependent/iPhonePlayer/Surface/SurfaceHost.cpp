@@ -1,0 +1,7 @@
+#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
+
+SurfaceHost& GetSurfaceHost()
+{
+    static SurfaceHost host;
+    return host;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// Floats quantised into a bit stream: m_NumItems values of m_BitSize bits
+// between m_Start and m_Start + m_Range.
+struct PackedFloatVector
+{
+    UInt32 m_NumItems = 0;
+    float m_Range = 0.0F;
+    float m_Start = 0.0F;
+    UInt8 m_BitSize = 0;
+    dynamic_array<UInt8> m_Data{kMemGeometry};
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Range, "m_Range");
+        transfer.Transfer(m_Start, "m_Start");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+    static const char* GetTypeString() { return "PackedBitVector"; }
+};

@@ -1,0 +1,158 @@
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
+
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include <cstring>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+// Offsets (header included) of the wrapper's two fields in every instance of
+// OrvexEngine.Object; -1 until the engine assembly is loaded.
+int gInstanceIDOffset = -1;
+int gCachedPtrOffset = -1;
+
+template <class T> T* FieldAt(MonoObject* object, int offset)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
+}
+
+// The engine's wrappers all derive from OrvexEngine.Object; anything else
+// has no instance-ID field.
+bool IsWrapper(MonoObject* object)
+{
+    if (object == nullptr || gInstanceIDOffset < 0)
+        return false;
+    MonoClass* wrapperBase = GetScriptingClassTable().GetClass(kScriptingObject);
+    MonoClass* klass = mono_object_get_class(object);
+    return wrapperBase != nullptr && (klass == wrapperBase || mono_class_is_subclass_of(klass, wrapperBase, 0));
+}
+} // namespace
+
+bool HasScriptingWrapperLayout()
+{
+    return gInstanceIDOffset >= 0 && gCachedPtrOffset >= 0;
+}
+
+void SetScriptingWrapperLayout(int instanceIDOffset, int cachedPtrOffset)
+{
+    gInstanceIDOffset = instanceIDOffset;
+    gCachedPtrOffset = cachedPtrOffset;
+}
+
+void ClearScriptingWrapperNativePointer(MonoObject* wrapper)
+{
+    if (wrapper != nullptr && gCachedPtrOffset >= 0)
+        *FieldAt<void*>(wrapper, gCachedPtrOffset) = nullptr;
+}
+
+MonoObject* ScriptingObjectOf(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr cached = object->GetCachedScriptingObject())
+        return reinterpret_cast<MonoObject*>(cached);
+    // A script behaviour's wrapper is its script instance, made only by its
+    // script.
+    if (object->GetClassID() == kClassIDMonoBehaviour)
+        return nullptr;
+    MonoObject* wrapper = NewScriptingWrapperForClassID(object->GetClassID());
+    if (wrapper == nullptr)
+        return nullptr;
+    return BindScriptingWrapper(wrapper, object);
+}
+
+MonoObject* BindScriptingWrapper(MonoObject* wrapper, Object* object)
+{
+    if (wrapper == nullptr || object == nullptr || !HasScriptingWrapperLayout())
+        return nullptr;
+    Object::LockIDTable();
+    if (ScriptingObjectPtr existing = object->GetCachedScriptingObject())
+    {
+        Object::UnlockIDTable();
+        return reinterpret_cast<MonoObject*>(existing);
+    }
+    *FieldAt<SInt32>(wrapper, gInstanceIDOffset) = object->GetInstanceID();
+    *FieldAt<void*>(wrapper, gCachedPtrOffset) = object;
+    object->SetCachedScriptingObject(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+    Object::UnlockIDTable();
+    return wrapper;
+}
+
+MonoObject* ScriptingObjectOfInstanceID(InstanceID instanceID, bool threaded)
+{
+    if (!threaded)
+        return ScriptingObjectOf(Object::IDToPointer(instanceID));
+    if (instanceID == 0)
+        return nullptr;
+    Object::LockIDTable();
+    Object* object = Object::LookupInstanceIDLocked(instanceID);
+    Object::UnlockIDTable();
+    if (object == nullptr)
+    {
+        if (PersistentManager* persistentManager = GetPersistentManager())
+            object = persistentManager->ReadObjectThreaded(instanceID);
+    }
+    return ScriptingObjectOf(object);
+}
+
+Object* ScriptingObjectGetCachedPtr(MonoObject* wrapper)
+{
+    if (wrapper == nullptr || gCachedPtrOffset < 0)
+        return nullptr;
+    return *FieldAt<Object*>(wrapper, gCachedPtrOffset);
+}
+
+InstanceID ScriptingObjectGetInstanceID(MonoObject* wrapper)
+{
+    if (!IsWrapper(wrapper))
+        return 0;
+    return *FieldAt<SInt32>(wrapper, gInstanceIDOffset);
+}
+
+Object* ScriptingObjectToObject(MonoObject* wrapper)
+{
+    if (wrapper == nullptr || !HasScriptingWrapperLayout())
+        return nullptr;
+    if (Object* cached = ScriptingObjectGetCachedPtr(wrapper))
+        return cached;
+    return Object::IDToPointer(*FieldAt<SInt32>(wrapper, gInstanceIDOffset));
+}
+
+bool CompareBaseObjects(MonoObject* a, MonoObject* b)
+{
+    const bool aDead = ScriptingObjectToObject(a) == nullptr;
+    const bool bDead = ScriptingObjectToObject(b) == nullptr;
+    if (aDead || bDead)
+        return aDead && bDead;
+    return *FieldAt<SInt32>(a, gInstanceIDOffset) == *FieldAt<SInt32>(b, gInstanceIDOffset);
+}
+
+MonoObject* GetCachedScriptingObject(ScriptingGCHandle* record, MonoClass* klass)
+{
+    if (record == nullptr)
+        return nullptr;
+    if (*record != 0)
+    {
+        if (MonoObject* target = mono_gchandle_get_target(*record))
+            return target;
+        mono_gchandle_free(*record);
+        *record = 0;
+    }
+    if (klass == nullptr)
+        return nullptr;
+    MonoObject* object = mono_object_new(mono_domain_get(), klass);
+    if (object == nullptr)
+        return nullptr;
+    *record = mono_gchandle_new(object, 1);
+    const int offset = FindFieldOffset(klass, kScriptingNativePtrField);
+    if (offset >= 0)
+        *FieldAt<void*>(object, offset) = record;
+    return object;
+}

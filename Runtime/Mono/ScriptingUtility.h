@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+#include <string>
+
+class Object;
+
+// Calls into managed code and the conversions around them. Every call
+// operation catches a managed exception, logs it (LogScriptingException with
+// the instance's or context object's instance ID) and then returns null.
+// All of it runs on a thread attached to the runtime.
+
+// Calls method on instance (or statically, with klass) with no argument or
+// one. A single argument must match the parameter without conversion; when
+// it does not, the engine's SetupCoroutine.InvokeMember / InvokeStatic
+// receives the call instead.
+MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
+                                   Object* context);
+// The instance method of that exact name on the instance's class or a base.
+MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument, Object* context);
+MonoObject* CallStaticMethod(MonoMethod* method, void** arguments);
+// Static invocation whose exception is handed back (null when none) instead of
+// logged.
+MonoObject* CallStaticMethodWithArgs(MonoMethod* method, void** arguments, MonoObject** exception);
+// The method of that name (any parameter count) declared by the class.
+MonoObject* CallStaticMethodByName(MonoClass* klass, const char* methodName, void** arguments);
+// The class is found in the engine namespaces of the loaded assemblies.
+MonoObject* CallStaticMethodByClassName(const char* className, const char* methodName, void** arguments);
+
+// Method lookups from the class up through its bases; null when none.
+MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic);
+// An instance method whose name ends with suffix: also finds explicit
+// interface implementations ("System.Collections.IEnumerator.get_Current").
+MonoMethod* FindMethodBySuffix(MonoClass* klass, const char* suffix);
+MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name);
+
+// The runtime's unmanaged entry of the method, called as
+// result (*)(MonoObject* instance, MonoException** exception); null unless the
+// direct-call flag is set.
+void* GetMethodCompiledEntry(MonoDomain* domain, MonoMethod* method);
+// Runs the parameterless ".ctor" of the object's own class (bases are not
+// searched); without one nothing runs. *exception is null or the thrown one.
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
+void RunDefaultConstructorLogged(MonoObject* object);
+
+// Strings. Null gives ""; a string the runtime cannot convert (an unpaired
+// surrogate) gives "" as well.
+std::string MonoStringToUTF8(MonoString* string);
+// A new managed string; text the runtime refuses (invalid UTF-8) or null gives
+// the empty string, never null.
+MonoString* CreateScriptingString(const char* text);
+MonoString* CreateScriptingStringOrEmpty(const char* text);
+MonoString* CreateScriptingStringFromStdString(const std::string& text);
+
+std::string GetClassName(MonoClass* klass);
+std::string GetClassNamespace(MonoClass* klass);
+// A class of the core library; null when absent.
+MonoClass* FindCoreLibraryClass(const char* nameSpace, const char* name);
+// For an instance of the core library's generic List`1: its element-count
+// field (found by name); otherwise null.
+MonoClassField* GetListSizeField(int typeCode, MonoType* type);
+// The list's backing-array field, found like GetListSizeField.
+MonoClassField* GetListItemsField(int typeCode, MonoType* type);
+bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass);
+// True only for a boxed Boolean true.
+bool UnboxBoolean(MonoObject* object);
+MonoClass* GetParentClass(MonoClass* klass);
+MonoClass* GetMethodReturnClass(MonoMethod* method);
+int GetScriptingArrayLength(MonoArray* array);
+// The field's offset inside an object (header included); -1 when the class
+// or a base has no field of that name.
+int FindFieldOffset(MonoClass* klass, const char* fieldName);

@@ -1,0 +1,203 @@
+// Reads arbitrary bytes as a mesh, then runs what reads a mesh's data: every
+// channel of every vertex, every submesh's indices (strips destripped), the
+// positions the indices name, and the skin in each form. A crash, hang or
+// out-of-bounds access is a fault; a damaged mesh must read as the empty one.
+//
+// The first byte picks the form: 0 feeds the rest as the mesh's bytes; 1 to 4
+// overlay the rest, from a position chosen by the next two bytes, onto a
+// sample mesh (plain, two streams, skinned, compressed record) so that the
+// damage lands inside a well-formed file.
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const UInt32 kVertex = 1u << kShaderChannelVertex;
+const UInt32 kNormal = 1u << kShaderChannelNormal;
+const UInt32 kColor = 1u << kShaderChannelColor;
+const UInt32 kUV0 = 1u << kShaderChannelTexCoord0;
+
+Mesh* NewMesh()
+{
+    return static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+std::vector<UInt8> WriteMesh(Mesh& mesh)
+{
+    dynamic_array<UInt8> bytes(kMemSerializationTemp);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer;
+    transfer.SetupWrite(sink, 0);
+    mesh.VirtualRedirectTransfer(transfer);
+    transfer.CompleteWriting();
+    return std::vector<UInt8>(bytes.begin(), bytes.end());
+}
+
+std::vector<UInt8> MakeSample(int kind)
+{
+    const StreamInfo twoStreams[kMaxVertexStreams] = {
+        MakeStreamInfo(kVertex | kNormal, 16), MakeStreamInfo(kColor | kUV0, 16), {0, 0, 0, 16}, {0, 0, 0, 16}};
+    Mesh* mesh = NewMesh();
+    const UInt32 count = 6;
+    mesh->GetVertexData().Resize(count, kVertex | kNormal | kColor | kUV0, kind == 2 ? twoStreams : nullptr);
+    std::memset(mesh->GetVertexData().GetDataPtr(), 0x3F, mesh->GetVertexData().GetDataSize());
+    const UInt16 indices[] = {0, 1, 2, 2, 1, 3, 3, 4, 5, 5};
+    Mesh::IndexContainer& buffer = mesh->GetIndexBufferForEditing();
+    buffer.assign(reinterpret_cast<const UInt8*>(indices), reinterpret_cast<const UInt8*>(indices) + sizeof(indices));
+    Mesh::SubMeshContainer& subMeshes = mesh->GetSubMeshesForEditing();
+    subMeshes.clear();
+    SubMesh list;
+    list.indexCount = 6;
+    list.triangleCount = 2;
+    list.vertexCount = 4;
+    SubMesh strip;
+    strip.firstByte = 12;
+    strip.indexCount = 4;
+    strip.isTriStrip = 2;
+    strip.triangleCount = 2;
+    strip.firstVertex = 3;
+    strip.vertexCount = 3;
+    subMeshes.push_back(list);
+    subMeshes.push_back(strip);
+    if (kind == 3 || kind == 4)
+    {
+        for (UInt32 v = 0; v < count; ++v)
+        {
+            BoneInfluence influence;
+            influence.weight[0] = 1.0F;
+            influence.boneIndex[0] = int(v % 2);
+            mesh->GetSkinForEditing().push_back(influence);
+        }
+        mesh->GetBindPoseForEditing().resize_uninitialized(2);
+        mesh->GetBindPoseForEditing()[0] = Matrix4x4f::identity;
+        mesh->GetBindPoseForEditing()[1] = Matrix4x4f::identity;
+    }
+    if (kind == 4)
+        mesh->SetMeshCompression(2);
+    std::vector<UInt8> bytes = WriteMesh(*mesh);
+    DestroySingleObject(mesh);
+    return bytes;
+}
+
+template <class T> float Touch(const VertexData& vertices, ShaderChannel channel)
+{
+    float sum = 0.0F;
+    for (auto it = vertices.MakeStrideIterator<T>(channel), end = vertices.MakeEndIterator<T>(channel); it != end; ++it)
+    {
+        T value;
+        std::memcpy(&value, it.GetPointer(), sizeof(T));
+        sum += reinterpret_cast<const UInt8*>(&value)[sizeof(T) - 1];
+    }
+    return sum;
+}
+
+// What the consumers of a mesh read, all of it.
+volatile float gSink;
+void ReadEverything(Mesh& mesh)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    float sum = Touch<Vector3f>(vertices, kShaderChannelVertex) + Touch<Vector3f>(vertices, kShaderChannelNormal) +
+                Touch<ColorRGBA32>(vertices, kShaderChannelColor) + Touch<Vector2f>(vertices, kShaderChannelTexCoord0) +
+                Touch<Vector2f>(vertices, kShaderChannelTexCoord1) + Touch<Vector4f>(vertices, kShaderChannelTangent);
+    const VertexData::ChannelInfo& positions = vertices.GetChannel(kShaderChannelVertex);
+    for (int s = 0; s < mesh.GetSubMeshCount(); ++s)
+    {
+        const SubMesh& subMesh = mesh.GetSubMesh(s);
+        const UInt16* indices = mesh.GetSubMeshBuffer16(s);
+        std::vector<UInt16> triangles;
+        if (subMesh.isTriStrip != 0)
+        {
+            triangles.resize(std::size_t(CountTrianglesInStrip(indices, int(subMesh.indexCount))) * 3);
+            Destripify(indices, int(subMesh.indexCount), triangles.data());
+        }
+        else
+            triangles.assign(indices, indices + subMesh.indexCount);
+        for (UInt16 index : triangles)
+        {
+            Vector3f position;
+            std::memcpy(&position, vertices.GetDataPtr() + positions.offset + std::size_t(index) * positions.stride,
+                        sizeof(position));
+            sum += position.x;
+        }
+    }
+    const BoneInfluence* skin4 = static_cast<const BoneInfluence*>(mesh.GetSkinInfluence(4));
+    const BoneInfluence2* skin2 = static_cast<const BoneInfluence2*>(mesh.GetSkinInfluence(2));
+    const int* skin1 = static_cast<const int*>(mesh.GetSkinInfluence(1));
+    if (skin4 != nullptr)
+    {
+        for (UInt32 v = 0; v < mesh.GetVertexCount(); ++v)
+            sum += skin4[v].weight[3] + skin2[v].weight[1] + float(skin1[v]);
+    }
+    sum += float(mesh.GetMaxBoneIndex()) + float(mesh.GetTotalTriangleCount());
+    gSink = sum;
+}
+
+void ReadMesh(const std::uint8_t* data, std::size_t size)
+{
+    dynamic_array<UInt8> view(kMemSerializationTemp);
+    view.assign_external(const_cast<std::uint8_t*>(data), const_cast<std::uint8_t*>(data) + size);
+    MemoryCacheReader source(view);
+    Mesh* mesh = NewMesh();
+    BinaryReadTransfer transfer;
+    transfer.SetupRead(source, 0, size, 0);
+    mesh->VirtualRedirectTransfer(transfer);
+    transfer.EndRead();
+    // A mesh read from damaged bytes is still checked: a failed check empties
+    // it, a read cut short leaves consistent fields.
+    if (mesh->CheckMeshData() == nullptr)
+        ReadEverything(*mesh);
+    else
+        __builtin_trap();
+    DestroySingleObject(mesh);
+}
+
+std::vector<UInt8> gSamples[5];
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The engine's log writes every entry to standard output; the fuzzer
+    // reports on standard error.
+    std::freopen("/dev/null", "w", stdout);
+    RegisterAllClasses();
+    Object::InitializeClassRegistry();
+    for (int kind = 1; kind <= 4; ++kind)
+        gSamples[kind] = MakeSample(kind);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int kind = data[0] % 5;
+    if (kind == 0 || size < 3)
+    {
+        ReadMesh(data + 1, size - 1);
+        return 0;
+    }
+    std::vector<UInt8> bytes = gSamples[kind];
+    const std::size_t position = (std::size_t(data[1]) | std::size_t(data[2]) << 8) % bytes.size();
+    for (std::size_t i = 3; i < size; ++i)
+    {
+        const std::size_t target = position + i - 3;
+        if (target < bytes.size())
+            bytes[target] = data[i];
+        else
+            bytes.push_back(data[i]);
+    }
+    ReadMesh(bytes.data(), bytes.size());
+    return 0;
+}

@@ -1,0 +1,70 @@
+// Feeds bytes as the engine assembly of a data folder: read from its file,
+// opened from memory with a copy, loaded, then the class-ID table and the
+// common classes table are built over it. The loader prints a line per input
+// and the runtime its own failures to standard output: long runs close it
+// (-close_fd_mask=1), replays keep it to show where the runtime stopped.
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+MonoManager* gManager = nullptr;
+std::string gDataFolder;
+int gInputIndex = 0;
+
+void IgnoreLogEntry(std::string&, std::string&, std::string&, int, std::string&, int&, int, int)
+{
+}
+
+bool SetUp()
+{
+    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
+    InitializeObjectModelForTests();
+    char pattern[] = "/tmp/orvex-fuzz-assembly-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return false;
+    gDataFolder = pattern;
+    std::filesystem::create_directories(gDataFolder + "/Managed");
+    if (!StartScriptingRuntime({gDataFolder + "/Managed"}, gDataFolder + "/Managed"))
+        return false;
+    SetCurrentDirectory(gDataFolder);
+    gManager = static_cast<MonoManager*>(Object::Produce(kClassIDMonoManager, 0, kMemBaseObject, kCreateObjectDefault));
+    return gManager != nullptr;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = SetUp();
+    if (!ready)
+        std::abort();
+    // A new file name each time: the runtime keeps what it loaded.
+    const std::string name = "Fuzz" + std::to_string(gInputIndex++) + ".dll";
+    {
+        std::ofstream file(gDataFolder + "/Managed/" + name, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    SetLogPreprocessCallback(&IgnoreLogEntry);
+    gManager->SetAssemblyNames({name});
+    gManager->LoadAssemblies(MonoManager::AssemblyMask{true});
+    if (gManager->GetImage(0) != nullptr)
+    {
+        gManager->RebuildClassIDToScriptClass();
+        gManager->AfterAssemblyReload();
+    }
+    gManager->ResetClassTables();
+    std::filesystem::remove(gDataFolder + "/Managed/" + name);
+    return 0;
+}

@@ -1,0 +1,129 @@
+// Scripts the scripting host's tests call into.
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Runtime.CompilerServices;
+using System.Threading;
+using OrvexEngine;
+
+namespace OrvexEngine
+{
+public class Shadowed {}
+}
+
+public static class RuntimeProbe
+{
+    static float big = 16777216f;
+    static float stored;
+
+    public static string DomainName() { return AppDomain.CurrentDomain.FriendlyName; }
+
+    // Double intermediates give 1; single-precision ones give 0.
+    public static float FloatIntermediate()
+    {
+        stored = (big + 1f) - big;
+        return stored;
+    }
+
+    // Needs the class library's native helpers (the runtime configuration).
+    public static string FormatFloat(float value) { return string.Format("{0:F2}", value); }
+
+    public static bool ThrowOnOwnThread()
+    {
+        Thread thread = new Thread(() => { throw new InvalidOperationException("thrown on its own thread"); });
+        thread.Start();
+        thread.Join();
+        return true;
+    }
+}
+
+public class CallTarget
+{
+    public int value = 21;
+
+    public int TakeInt(int v) { return v + 1; }
+    public string TakeString(string s) { return "string " + s; }
+    public string TakeObject(object o) { return "object " + o; }
+    public string TakeVector(Vector3 v) { return "vector " + v.x; }
+    public string TakeEngineObject(OrvexEngine.Object o) { return "engine object"; }
+    public string TakeTwo(int a, int b) { return "two"; }
+    public string NoArgs() { return "none"; }
+    public int Twice() { return value * 2; }
+    public int ThrowingGetter() { throw new InvalidOperationException("getter threw"); }
+    public static string StaticTakeInt(int v) { return "static " + v; }
+    public static string StaticNoArgs() { return "static none"; }
+}
+
+public class DerivedTarget : CallTarget {}
+
+public class ExplicitEnumerator : IEnumerator
+{
+    object IEnumerator.Current { get { return 7; } }
+    public bool MoveNext() { return false; }
+    public void Reset() {}
+}
+
+public class AttributeHolder
+{
+    public List<int> numbers = new List<int>();
+    public int[] plain;
+
+    [ImageEffectOpaque]
+    public void Marked() {}
+    public void Unmarked() {}
+}
+
+public class ConstructorBase
+{
+    public static int BaseRuns;
+    public ConstructorBase() { ++BaseRuns; }
+}
+
+public class ConstructorProbe : ConstructorBase
+{
+    public int set;
+    public ConstructorProbe() { set = 5; }
+}
+
+public class OnlyArgumentConstructor : ConstructorBase
+{
+    public int set;
+    public OnlyArgumentConstructor(int value) { set = value; }
+}
+
+public static class Thrower
+{
+    public static void Throw()
+    {
+        throw new InvalidOperationException("thrown by a script"); // THROW-LINE
+    }
+
+    public static void BreakExtractor() { throw new InvalidOperationException(StackTraceUtility.BreakExtractor); }
+}
+
+public static class HeldAssets
+{
+    static OrvexEngine.Object held;
+
+    public static void Hold(OrvexEngine.Object asset) { held = asset; }
+    public static void Release() { held = null; }
+}
+
+public static class RaiseProbe
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern int RaiseFromNative(string text);
+
+    public static string CallAndCatch(string text)
+    {
+        try
+        {
+            int result = RaiseFromNative(text);
+            return "returned " + result;
+        }
+        catch (OrvexException e)
+        {
+            return e.Message;
+        }
+    }
+}

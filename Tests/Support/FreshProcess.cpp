@@ -1,0 +1,49 @@
+#include "Tests/Support/FreshProcess.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// Runs body with every assertion result captured, prints the failures to
+// standard error (which the parent shows) and ends the process: 0 when
+// nothing failed. Static destructors are skipped: the engine is torn down
+// only by the tests that test its shutdown.
+[[noreturn]] void RunAndExit(const std::function<void()>& body)
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        body();
+    }
+    int failures = 0;
+    for (int index = 0; index < results.size(); ++index)
+    {
+        const testing::TestPartResult& result = results.GetTestPartResult(index);
+        if (!result.failed())
+            continue;
+        ++failures;
+        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "?",
+                     result.line_number(), result.message());
+    }
+    std::fflush(nullptr);
+    std::_Exit(failures == 0 ? 0 : 1);
+}
+} // namespace
+
+void RunInFreshProcess(const std::function<void()>& body)
+{
+    // For a debugger: ORVEX_PLAYER_TEST_IN_PROCESS=1 runs the body in the
+    // test process itself (run one test at a time then).
+    if (std::getenv("ORVEX_PLAYER_TEST_IN_PROCESS") != nullptr)
+    {
+        body();
+        return;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAndExit(body), testing::ExitedWithCode(0), "");
+}

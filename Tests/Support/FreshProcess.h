@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+// Runs body in a fresh child process; the test fails when an assertion inside
+// body fails (the failures are shown with the child's output) or when the
+// child dies. For engine state that exists once per process (the instance-ID
+// table, the managers, the managed runtime). With
+// ORVEX_PLAYER_TEST_IN_PROCESS set in the environment the body runs in the
+// test process itself, for a debugger.
+void RunInFreshProcess(const std::function<void()>& body);

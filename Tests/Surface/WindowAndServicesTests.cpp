@@ -1,0 +1,141 @@
+#include "Classes/ShellSeams.h"
+#include "Classes/SurfaceServices.h"
+#include "PlatformDependent/iPhonePlayer/MainScreen.h"
+#include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
+#include "PlatformDependent/iPhonePlayer/Surface/SdlWindow.h"
+#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
+#include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
+#include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
+
+#include "PlatformDependent/iPhonePlayer/Application.h"
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST(SurfaceServicesTest, PlatformInputHooksAreInstalledAndShutdownEmptiesTableAndQueue)
+{
+    const PlayerLoopSeams savedLoop = GetPlayerLoopSeams();
+    const EngineSeams savedEngine = GetEngineSeams();
+    const ShellSeams savedShell = GetShellSeams();
+    InstallSurfaceServices();
+    ASSERT_NE(GetPlayerLoopSeams().shutdownPlatformInput, nullptr);
+    ASSERT_NE(GetPlayerLoopSeams().pausePlatformInput, nullptr);
+    ASSERT_NE(GetEngineSeams().resetPlatformInput, nullptr);
+    EXPECT_EQ(GetShellSeams().isGLExtensionSupported, &IsGLExtensionSupportedByContext);
+
+    GetSurfaceHost() = SurfaceHost();
+    InitPlatformInput();
+    PlatformTouch finger;
+    ProcessTouches({&finger}, {&finger});
+    QueueAccelerometerSample(0.0F, 0.0F, -1.0F, 1.0);
+    // The empty hooks change nothing.
+    GetEngineSeams().resetPlatformInput();
+    GetPlayerLoopSeams().pausePlatformInput();
+    EXPECT_EQ(CountTouchesInProgress(), 1u);
+    EXPECT_EQ(GetAccelerometerQueue().size(), 1u);
+    GetPlayerLoopSeams().shutdownPlatformInput();
+    EXPECT_EQ(CountTouchesInProgress(), 0u);
+    EXPECT_TRUE(GetAccelerometerQueue().empty());
+
+    GetPlayerLoopSeams() = savedLoop;
+    GetEngineSeams() = savedEngine;
+    GetShellSeams() = savedShell;
+    GetSurfaceHost() = SurfaceHost();
+}
+
+class SdlWindowTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SetGles2RefusedForTests(GetParam() == 1);
+    ASSERT_TRUE(ChooseSdlVideoDriver());
+    SetMainScreen(MainScreen());
+    GetSurfaceHost() = SurfaceHost();
+    GetSurfaceHost().getTargetResolution = [] { return 1; };
+    SetGlesContextFactory(&CreateSdlWindowContext);
+    int width = 0;
+    int height = 0;
+    int api = 0;
+    const bool made = CreateWindowAndContext(nullptr, &width, &height, &api);
+    SetGlesContextFactory(nullptr);
+    SetGles2RefusedForTests(false);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(api, GetParam());
+    ASSERT_TRUE(GetMainGlesContext()->HasWindow());
+    int windowWidth = 0;
+    int windowHeight = 0;
+    GetSdlWindowSize(windowWidth, windowHeight);
+    EXPECT_EQ(windowWidth, 320);
+    EXPECT_EQ(windowHeight, 480);
+
+    GetGlesFramebufferApi().bindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
+    glClearColor(0.0F, 1.0F, 0.0F, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    testing::internal::CaptureStdout();
+    PresentSurface(GetMainSurface());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    GetGlesFramebufferApi().bindFramebuffer(GlesEnum::kFramebuffer, 0);
+    unsigned char pixel[4] = {};
+    glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[2], 0);
+
+    // The left button is one finger, SDL's click count its tap count.
+    GetSurfaceHost().getScreenHeight = [] { return 480; };
+    InitPlatformInput();
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 10;
+    press.button.y = 20;
+    press.button.clicks = 2;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    PumpSdlEvents();
+    BeginTouchFrame();
+    Touch touch;
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchBegan);
+    EXPECT_EQ(touch.tapCount, 2);
+    EXPECT_EQ(touch.position.x, 10.0F);
+    EXPECT_EQ(touch.position.y, 460.0F);
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    ASSERT_EQ(SDL_PushEvent(&release), 1);
+    PumpSdlEvents();
+    BeginTouchFrame();
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchEnded);
+
+    // Closing the window ends the application.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    PumpSdlEvents();
+    EXPECT_TRUE(IsApplicationTerminating());
+
+    // A landscape turn swaps the window's size at the next event pump.
+    ApplyInterfaceOrientation(3);
+    PumpSdlEvents();
+    GetSdlWindowSize(windowWidth, windowHeight);
+    EXPECT_EQ(windowWidth, 480);
+    EXPECT_EQ(windowHeight, 320);
+    DestroyWindowAndContext();
+    unsetenv("SDL_VIDEODRIVER");
+    GetSurfaceHost() = SurfaceHost();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothApis, SdlWindowTest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info)
+                         { return info.param == 2 ? std::string("Gles2") : std::string("Gles11"); });
