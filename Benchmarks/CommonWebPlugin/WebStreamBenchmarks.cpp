@@ -11,6 +11,7 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -77,7 +78,12 @@ void BM_CompressedFileStreamMemory(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Body().size()));
     state.counters["peak_overhead_KiB"] = double(peakOverhead) / 1024.0;
 }
-BENCHMARK(BM_CompressedFileStreamMemory)->Arg(0x20000 - 64)->Arg(1 << 30)->Unit(benchmark::kMillisecond);
+// Wall time, as for the whole web stream below, which it is the baseline of.
+BENCHMARK(BM_CompressedFileStreamMemory)
+    ->Arg(0x20000 - 64)
+    ->Arg(1 << 30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Baseline: liblzma's LZMA-alone decoder over the same bytes into one buffer.
 void BM_LzmaAloneDecoder(benchmark::State& state)
@@ -105,15 +111,35 @@ void BM_LzmaAloneDecoder(benchmark::State& state)
 }
 BENCHMARK(BM_LzmaAloneDecoder)->Unit(benchmark::kMillisecond);
 
-// The whole web stream in memory: chunk queue, worker thread, decoding. The
-// worker polls every 0.05 s when idle, so the end of each run waits for one
-// poll at most.
+// The memory stream alone fed chunk-sized pieces, timed on the wall clock:
+// the baseline of the whole web stream below.
+double DecodeAloneSeconds()
+{
+    const Bytes& compressed = Compressed();
+    const size_t piece = 0x20000;
+    const auto start = std::chrono::steady_clock::now();
+    CompressedFileStreamMemory stream;
+    for (size_t offset = 0; offset < compressed.size(); offset += piece)
+        stream.FeedData(compressed.data() + offset, int(std::min(piece, compressed.size() - offset)));
+    stream.Finish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The whole web stream in memory: chunk queue, worker thread, decoding, fed
+// in 16 KiB pieces as a download delivers them. Each iteration also times
+// the memory stream alone on the same body right before it, so that the two
+// throughputs are compared under the same machine load: their quotient shows
+// what the hand-over between the feeder and the worker costs.
 void BM_OrvexWebStreamMemory(benchmark::State& state)
 {
     const Bytes& file = WebStreamFile();
     size_t peakHeld = 0;
+    double aloneSeconds = 0.0;
+    double webSeconds = 0.0;
     for (auto _ : state)
     {
+        aloneSeconds += DecodeAloneSeconds();
+        const auto start = std::chrono::steady_clock::now();
         const size_t baseline = FileLabelUsedBytes();
         size_t peak = baseline;
         OrvexWebStream* stream = OrvexNew<OrvexWebStream>(kMemFile, std::string(), 0);
@@ -126,6 +152,9 @@ void BM_OrvexWebStreamMemory(benchmark::State& state)
             peak = std::max(peak, FileLabelUsedBytes());
         }
         stream->WaitForWorker();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        webSeconds += seconds;
         peak = std::max(peak, FileLabelUsedBytes());
         if (!stream->IsReady())
             state.SkipWithError("stream not ready");
@@ -135,8 +164,15 @@ void BM_OrvexWebStreamMemory(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Body().size()));
     // Everything the stream held at its peak, the decoded body included.
     state.counters["peak_KiB"] = double(peakHeld) / 1024.0;
+    const double bytes = double(state.iterations()) * double(Body().size());
+    if (aloneSeconds > 0.0 && webSeconds > 0.0)
+    {
+        state.counters["memory_stream_alone_MBps"] = bytes / aloneSeconds / 1e6;
+        state.counters["web_stream_MBps"] = bytes / webSeconds / 1e6;
+        state.counters["web_over_alone"] = aloneSeconds / webSeconds;
+    }
 }
-BENCHMARK(BM_OrvexWebStreamMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OrvexWebStreamMemory)->Unit(benchmark::kMillisecond)->UseManualTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,8 +35,15 @@ constexpr int kGameObjectCount = 2500;
 constexpr int kObjectCount = kSharedAssetCount + 2 * kGameObjectCount;
 // Children per game object in the level's hierarchy.
 constexpr int kBranching = 4;
-// The main thread's frames are paced at 60 per second.
+// Paced frames run at 60 per second; otherwise frames run back to back.
 constexpr double kFrameSeconds = 1.0 / 60.0;
+
+double ThreadCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 std::string WriteSharedAssets(const std::string& folder)
 {
@@ -135,31 +143,45 @@ struct LoadJob
     std::vector<SInt32> levelLocalIDs;
     std::vector<InstanceID> levelInstanceIDs;
     float progress = 0.0F;
+    // The loading thread's own CPU time over the job, read from its thread
+    // clock before it ends (published by the thread's exit).
+    double cpuSeconds = 0.0;
 
     static void* Run(void* userData)
     {
         LoadJob& job = *static_cast<LoadJob*>(userData);
+        const double cpuStart = ThreadCPUSeconds();
         LoadProgress progress(&job.progress, 0.9F, 0.0F);
         job.manager->LoadFileCompletelyThreaded(job.files->sharedAssets, job.sharedLocalIDs, job.sharedInstanceIDs, -1,
                                                 false, &progress);
         job.manager->AllowIntegrationAndWait();
         job.manager->LoadFileCompletelyThreaded(job.files->level, job.levelLocalIDs, job.levelInstanceIDs, -1, true,
                                                 &progress);
+        job.cpuSeconds = ThreadCPUSeconds() - cpuStart;
         return nullptr;
     }
 };
 
-// One background load while the main thread runs paced frames that each
-// integrate for budget milliseconds; the level is made live in the frame
-// after the loading thread ends. Reports objects per second over the whole
-// load, the longest frame of main-thread work while the thread runs, and the
-// frame that puts the level in place.
+// One background load while the main thread runs frames that each integrate
+// for budget milliseconds (first argument); the level is made live in the
+// frame after the loading thread ends. The second argument paces the frames
+// at 60 Hz (1) or runs them back to back (0): paced, the wall time is mostly
+// a count of frames. Reports objects per second over the whole load, the
+// longest frame of main-thread work while the thread runs, the frame that
+// puts the level in place, and the wall time beside the CPU time of the work
+// itself as its baseline: the loading thread's thread clock plus the main
+// thread's thread clock inside the integration calls (back-to-back frames
+// keep the main thread busy, so the process's CPU time would not show idle
+// waits).
 void BM_BackgroundLevelLoad(benchmark::State& state)
 {
     const LoadFiles& files = GetLoadFiles();
     const float budget = float(state.range(0)) / 1000.0F;
+    const bool paced = state.range(1) != 0;
     double worstStepFrame = 0.0;
     double worstLevelFrame = 0.0;
+    double wallSeconds = 0.0;
+    double workCPUSeconds = 0.0;
     int frames = 0;
     for (auto _ : state)
     {
@@ -172,21 +194,37 @@ void BM_BackgroundLevelLoad(benchmark::State& state)
         Thread thread;
         thread.SetName("OrvexPreload");
         thread.Run(&LoadJob::Run, &job);
+        double mainCPU = 0.0;
         while (thread.IsRunning())
         {
             const double frameStart = GetTimeSinceStartup();
-            manager.IntegrateThreadedObjectsStep(budget);
+            // A step while integration is not allowed returns at once and
+            // does no work: the thread clock, read thousands of times, would
+            // count only itself.
+            if (manager.IsIntegrationAllowed())
+            {
+                const double cpuStart = ThreadCPUSeconds();
+                manager.IntegrateThreadedObjectsStep(budget);
+                mainCPU += ThreadCPUSeconds() - cpuStart;
+            }
+            else
+                manager.IntegrateThreadedObjectsStep(budget);
             const double work = GetTimeSinceStartup() - frameStart;
             worstStepFrame = std::max(worstStepFrame, work);
             ++frames;
-            Thread::Sleep(kFrameSeconds - work);
+            if (paced)
+                Thread::Sleep(kFrameSeconds - work);
         }
         thread.WaitForExit(false);
         const double levelStart = GetTimeSinceStartup();
+        const double levelCPUStart = ThreadCPUSeconds();
         manager.IntegrateAllThreadedObjects();
+        mainCPU += ThreadCPUSeconds() - levelCPUStart;
         const double end = GetTimeSinceStartup();
         worstLevelFrame = std::max(worstLevelFrame, end - levelStart);
         state.SetIterationTime(end - start);
+        wallSeconds += end - start;
+        workCPUSeconds += job.cpuSeconds + mainCPU;
 
         if (Object::LookupInstanceID(job.levelInstanceIDs.back()) == nullptr ||
             Object::LookupInstanceID(job.sharedInstanceIDs.back()) == nullptr)
@@ -202,8 +240,20 @@ void BM_BackgroundLevelLoad(benchmark::State& state)
     state.counters["worst_step_frame_ms"] = worstStepFrame * 1000.0;
     state.counters["level_frame_ms"] = worstLevelFrame * 1000.0;
     state.counters["frames"] = double(frames) / double(state.iterations());
+    state.counters["wall_ms"] = 1000.0 * wallSeconds / double(state.iterations());
+    state.counters["work_cpu_ms"] = 1000.0 * workCPUSeconds / double(state.iterations());
+    if (workCPUSeconds > 0.0)
+        state.counters["wall_per_work_cpu"] = wallSeconds / workCPUSeconds;
 }
-BENCHMARK(BM_BackgroundLevelLoad)->Arg(2)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackgroundLevelLoad)
+    ->ArgNames({"budget_ms", "paced"})
+    ->Args({2, 1})
+    ->Args({10, 1})
+    ->Args({2, 0})
+    ->Args({10, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A level as a level load reads it: the loading thread reads every object
 // with a preallocated ID range, then the main thread makes them all live in

@@ -2,6 +2,12 @@
 // loading thread) and one player frame, on the default data. The engine
 // starts once per process, so every iteration runs in a forked child that
 // reports its timings through a pipe; process creation is not counted.
+//
+// Beside each step's wall time the child measures the CPU time its whole
+// process spent over the same span (every thread: the loading thread and the
+// others the engine starts). That is the baseline: wall time well above it is
+// time the engine spent waiting. Google Benchmark's own CPU column sees only
+// this parent process, which forks and waits.
 
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -15,30 +21,61 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-// Seconds of each start-up step, in order.
+enum StartupStep
+{
+    kNoGraphics,
+    kGraphics,
+    kFirstLevel,
+    kFirstFrame,
+    kStepCount
+};
+const char* const kStepNames[kStepCount] = {"noGraphics", "graphics", "firstLevel", "firstFrame"};
+
+// Seconds of each start-up step, in order: wall time and the CPU time of
+// the child's whole process.
 struct StartupTimes
 {
-    double noGraphics = 0.0;
-    double graphics = 0.0;
-    double firstLevel = 0.0;
-    double firstFrame = 0.0;
+    double wall[kStepCount] = {};
+    double cpu[kStepCount] = {};
     bool ok = false;
 
-    double Total() const { return noGraphics + graphics + firstLevel + firstFrame; }
+    double TotalWall() const { return wall[0] + wall[1] + wall[2] + wall[3]; }
+    double TotalCPU() const { return cpu[0] + cpu[1] + cpu[2] + cpu[3]; }
 };
 
-double SecondsSince(std::chrono::steady_clock::time_point& start)
+double ProcessCPUSeconds()
 {
-    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(now - start).count();
-    start = now;
-    return seconds;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
+
+// Ends one step: stores its wall and process CPU time and starts the next.
+class StepClock
+{
+public:
+    StepClock() : m_Wall(std::chrono::steady_clock::now()), m_CPU(ProcessCPUSeconds()) {}
+
+    void EndStep(StartupTimes& times, StartupStep step)
+    {
+        const std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+        const double cpu = ProcessCPUSeconds();
+        times.wall[step] = std::chrono::duration<double>(wall - m_Wall).count();
+        times.cpu[step] = cpu - m_CPU;
+        m_Wall = wall;
+        m_CPU = cpu;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_Wall;
+    double m_CPU;
+};
 
 // In the child: starts the engine as the shell does and times each step.
 StartupTimes TimeStartup()
@@ -51,18 +88,18 @@ StartupTimes TimeStartup()
         (std::filesystem::temp_directory_path() / ("orvex-startup-bench-" + std::to_string(getpid()))).string();
     static GfxDeviceNull device;
 
-    std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
+    StepClock clock;
     if (!PlayerInitEngineNoGraphics(ORVEX_DEFAULT_DATA_DIR, applicationFolder))
         return times;
-    times.noGraphics = SecondsSince(clock);
+    clock.EndStep(times, kNoGraphics);
     SetGfxDevice(&device);
     if (!PlayerInitEngineGraphics())
         return times;
-    times.graphics = SecondsSince(clock);
+    clock.EndStep(times, kGraphics);
     PlayerLoadFirstLevel();
-    times.firstLevel = SecondsSince(clock);
+    clock.EndStep(times, kFirstLevel);
     PlayerLoop();
-    times.firstFrame = SecondsSince(clock);
+    clock.EndStep(times, kFirstFrame);
     times.ok = true;
     return times;
 }
@@ -102,20 +139,30 @@ void BM_TimeToFirstFrame(benchmark::State& state)
             state.SkipWithError("The player did not start on the default data.");
             break;
         }
-        state.SetIterationTime(times.Total());
-        sum.noGraphics += times.noGraphics;
-        sum.graphics += times.graphics;
-        sum.firstLevel += times.firstLevel;
-        sum.firstFrame += times.firstFrame;
+        state.SetIterationTime(times.TotalWall());
+        for (int step = 0; step < kStepCount; ++step)
+        {
+            sum.wall[step] += times.wall[step];
+            sum.cpu[step] += times.cpu[step];
+        }
         ++runs;
     }
     if (runs > 0)
     {
-        // Milliseconds per step, averaged over the runs.
-        state.counters["noGraphics_ms"] = 1000.0 * sum.noGraphics / runs;
-        state.counters["graphics_ms"] = 1000.0 * sum.graphics / runs;
-        state.counters["firstLevel_ms"] = 1000.0 * sum.firstLevel / runs;
-        state.counters["firstFrame_ms"] = 1000.0 * sum.firstFrame / runs;
+        // Milliseconds per step, averaged over the runs: wall time, the
+        // child process's CPU time, and wall over CPU.
+        for (int step = 0; step < kStepCount; ++step)
+        {
+            const std::string name = kStepNames[step];
+            state.counters[name + "_ms"] = 1000.0 * sum.wall[step] / runs;
+            state.counters[name + "_cpu_ms"] = 1000.0 * sum.cpu[step] / runs;
+            if (sum.cpu[step] > 0.0)
+                state.counters[name + "_wall_per_cpu"] = sum.wall[step] / sum.cpu[step];
+        }
+        state.counters["total_ms"] = 1000.0 * sum.TotalWall() / runs;
+        state.counters["total_cpu_ms"] = 1000.0 * sum.TotalCPU() / runs;
+        if (sum.TotalCPU() > 0.0)
+            state.counters["total_wall_per_cpu"] = sum.TotalWall() / sum.TotalCPU();
     }
 }
 BENCHMARK(BM_TimeToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

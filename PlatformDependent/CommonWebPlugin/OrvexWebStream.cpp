@@ -12,7 +12,8 @@
 
 namespace
 {
-// The worker and a waiting feeder poll in steps of this many seconds.
+// The longest the worker, and a feeder waiting for a chunk, wait before they
+// look again without being woken, in seconds.
 const double kPollInterval = 0.05;
 // Spare chunk buffers kept for reuse by all streams.
 const size_t kMaxPooledChunks = 4;
@@ -116,6 +117,7 @@ OrvexWebStream::OrvexWebStream(const std::string& cacheURL, int cacheVersion)
 OrvexWebStream::~OrvexWebStream()
 {
     m_StopRequested.store(true);
+    m_DataEvent.Notify();
     // Out of the list first, so that no frame update reaches a stream whose
     // file stream is going; the wait itself happens without the list mutex.
     RemoveFromStreamList();
@@ -178,17 +180,24 @@ void OrvexWebStream::SetError(const std::string& text)
     MutexAutoLock lock(m_ErrorMutex);
     m_ErrorText = text;
     m_Error.store(true, std::memory_order_release);
+    // A feeder waiting for a chunk gives up on a failed stream.
+    m_ChunkReturnedEvent.Notify();
 }
 
 bool OrvexWebStream::AcquireChunk(WebStreamChunk& chunk)
 {
-    while (m_ChunksHeld.fetch_add(1) + 1 > kWebStreamMaxChunksHeld)
+    for (;;)
     {
+        // The ticket comes before the count: a chunk given back in between
+        // ends the wait below at once.
+        const WakeEvent::Ticket ticket = m_ChunkReturnedEvent.GetTicket();
+        if (m_ChunksHeld.fetch_add(1) + 1 <= kWebStreamMaxChunksHeld)
+            break;
         m_ChunksHeld.fetch_sub(1);
         // A failed stream's worker gives nothing back any more.
         if (HasError())
             return false;
-        Thread::Sleep(kPollInterval);
+        m_ChunkReturnedEvent.WaitFor(ticket, kPollInterval);
     }
     chunk.data = gChunkPool.Take();
     chunk.size = 0;
@@ -206,6 +215,7 @@ void OrvexWebStream::GiveBackChunk(WebStreamChunk& chunk)
     gChunkPool.Give(chunk.data);
     chunk.data = nullptr;
     chunk.size = 0;
+    m_ChunkReturnedEvent.Notify();
 }
 
 void OrvexWebStream::FeedDownloadData(const UInt8* bytes, int count, bool downloadComplete)
@@ -232,11 +242,19 @@ void OrvexWebStream::FeedDownloadData(const UInt8* bytes, int count, bool downlo
         chunk.size += piece;
         bytes += piece;
         count -= piece;
-        MutexAutoLock lock(m_Mutex);
-        m_Chunks.push_back(chunk);
+        {
+            MutexAutoLock lock(m_Mutex);
+            m_Chunks.push_back(chunk);
+        }
+        // The worker takes only full chunks until the download completes.
+        if (chunk.size == kWebStreamChunkSize)
+            m_DataEvent.Notify();
     }
     if (downloadComplete)
+    {
         m_DownloadComplete.store(true);
+        m_DataEvent.Notify();
+    }
 }
 
 void* OrvexWebStream::WorkerEntry(void* userData)
@@ -249,6 +267,9 @@ void OrvexWebStream::WorkerLoop()
 {
     for (;;)
     {
+        // The ticket comes before every look at the flags and the queue, so
+        // that bytes or a stop arriving after the look end the wait at once.
+        const WakeEvent::Ticket ticket = m_DataEvent.GetTicket();
         if (m_StopRequested.load())
         {
             if (m_FileStream != nullptr)
@@ -285,7 +306,7 @@ void OrvexWebStream::WorkerLoop()
             if (!processed)
                 return;
         }
-        Thread::Sleep(kPollInterval);
+        m_DataEvent.WaitFor(ticket, kPollInterval);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/WakeEvent.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
@@ -130,6 +131,10 @@ private:
     FileStream* m_FileStream;
     std::deque<WebStreamChunk> m_Chunks;
     Mutex m_Mutex;
+    // Wakes the worker: a full chunk queued, the download complete, a stop.
+    WakeEvent m_DataEvent;
+    // Wakes a feeder waiting at the chunk limit: a chunk given back, an error.
+    WakeEvent m_ChunkReturnedEvent;
 };
 
 // Main thread, once per frame: OrvexWebStream::UpdateLevelsReady on every

@@ -65,8 +65,13 @@ typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_t
 
 const InstanceID kEmptyInstanceIDKey = -1;
 const InstanceID kDeletedInstanceIDKey = -2;
-// Entries the table is sized for when it is created.
-const size_t kInitialIDTableSize = 131072;
+// The table starts with this many buckets. dense_hash_map keeps its load at
+// most one half and takes the smallest power of two above twice the size hint,
+// so the hint is the largest entry count those buckets hold without growing.
+// Every bucket is written when the table is made: a larger start would touch
+// memory that start-up does not need.
+const size_t kInitialIDTableBuckets = 131072;
+const size_t kInitialIDTableSizeHint = kInitialIDTableBuckets / 2 - 1;
 const InstanceID kRunTimeIDCounterFloor = -10000;
 
 InstanceIDToObjectMap* gIDTable = nullptr;
@@ -91,7 +96,7 @@ void CreateIDTableIfNeeded()
 {
     if (gIDTable != nullptr)
         return;
-    gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSize);
+    gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
     gIDTable->set_empty_key(kEmptyInstanceIDKey);
     gIDTable->set_deleted_key(kDeletedInstanceIDKey);
 }
@@ -280,6 +285,11 @@ void Object::ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count)
         if (LookupInstanceID(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
     }
+}
+
+size_t Object::GetIDTableBucketCount()
+{
+    return gIDTable != nullptr ? gIDTable->bucket_count() : 0;
 }
 
 Object* Object::LookupInstanceID(InstanceID instanceID)

@@ -187,6 +187,8 @@ public:
     static void MoveRunTimeIDCounterBelow();
     // Sets to 0 every ID that names a live object. The caller holds the lock.
     static void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count);
+    // The table's bucket count; 0 before it is made.
+    static size_t GetIDTableBucketCount();
     static Object* LookupInstanceID(InstanceID instanceID);
     static Object* LookupInstanceIDLocked(InstanceID instanceID);
     // Loads the object from its file (positive IDs only); null otherwise.

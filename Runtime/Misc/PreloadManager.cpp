@@ -17,9 +17,11 @@ PreloadManager* gPreloadManager = nullptr;
 const char kLoadingThreadName[] = "OrvexPreload";
 const size_t kLoadingThreadStackSize = 524288;
 const int kLoadingThreadProcessor = 1;
-// How long the idle loading thread sleeps before it looks at the queue again,
-// and how long Stop and WaitForAllAsyncOperationsToComplete pause between
-// their steps, in seconds.
+// The longest the idle loading thread waits before it looks at the queue
+// again, and the longest Stop and WaitForAllAsyncOperationsToComplete wait
+// between their steps, in seconds. Each wait ends early as soon as what it
+// waits for happens (an operation queued, the thread asked to end, the thread
+// needing the main thread, an operation finished).
 const double kIdleSleep = 0.1;
 const double kStopStepSleep = 0.01;
 const double kWaitStepSleep = 0.02;
@@ -118,6 +120,10 @@ void PreloadLevelOperation::Perform()
     std::vector<InstanceID> sharedInstanceIDs;
     persistentManager->LoadFileCompletelyThreaded(m_SharedAssetsPath, sharedLocalIDs, sharedInstanceIDs, -1, false,
                                                   &progress);
+    // A main thread waiting for this load learns that there is something to
+    // integrate now rather than at its next look.
+    if (PreloadManager* manager = GetPreloadManagerIfExists())
+        manager->WakeMainThread();
     persistentManager->AllowIntegrationAndWait();
 
     m_LoadedIDs.assign(localIDs.size(), 0);
@@ -169,9 +175,18 @@ PreloadManager::~PreloadManager()
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
 {
-    MutexAutoLock lock(m_QueueMutex);
-    operation->Retain();
-    m_Queue.push_back(operation);
+    {
+        MutexAutoLock lock(m_QueueMutex);
+        operation->Retain();
+        m_Queue.push_back(operation);
+    }
+    m_QueueEvent.Notify();
+}
+
+void PreloadManager::RequestThreadEnd()
+{
+    m_ThreadEndRequested.store(true);
+    m_QueueEvent.Notify();
 }
 
 float PreloadManager::GetIntegrationBudget(int priority)
@@ -204,13 +219,16 @@ void PreloadManager::Run()
     if (seams.attachThreadToScriptingDomain != nullptr)
         seams.attachThreadToScriptingDomain(domain);
 
-    while (!m_QuitRequested.load() && !m_Thread.IsQuitSignaled())
+    while (!m_QuitRequested.load() && !m_ThreadEndRequested.load() && !m_Thread.IsQuitSignaled())
     {
+        // The ticket comes before the look at the queue: an operation queued
+        // (or an end requested) right after the look ends the wait.
+        const WakeEvent::Ticket ticket = m_QueueEvent.GetTicket();
         m_QueueMutex.Lock();
         if (m_Queue.empty())
         {
             m_QueueMutex.Unlock();
-            Thread::Sleep(kIdleSleep);
+            m_QueueEvent.WaitFor(ticket, kIdleSleep);
             continue;
         }
         // The highest priority; among equal ones the first queued.
@@ -232,6 +250,7 @@ void PreloadManager::Run()
         {
             // The main thread integrates while this thread waits.
             m_AwaitingIntegration.store(operation, std::memory_order_seq_cst);
+            m_MainThreadEvent.Notify();
             m_IntegrationSemaphore.WaitForSignal();
         }
         m_QueueMutex.Lock();
@@ -240,9 +259,12 @@ void PreloadManager::Run()
         m_QueueMutex.Unlock();
         m_LoadingMutexHeld.store(false);
         m_LoadingMutex.Unlock();
+        m_MainThreadEvent.Notify();
     }
 
     RunEngineStep(seams.detachThreadFromScriptingRuntime);
+    m_RunReturned.store(true);
+    m_MainThreadEvent.Notify();
 }
 
 void PreloadManager::UpdatePreloading()
@@ -276,6 +298,8 @@ void PreloadManager::UpdatePreloadingSingleStep()
             m_ScriptingDomain.store(seams.getCurrentScriptingDomain != nullptr ? seams.getCurrentScriptingDomain()
                                                                                : nullptr);
             m_Thread.SetPriority(kBelowNormalPriority);
+            m_ThreadEndRequested.store(false);
+            m_RunReturned.store(false);
             m_Thread.Run(&PreloadManager::RunThread, this, kLoadingThreadStackSize, kLoadingThreadProcessor);
         }
     }
@@ -309,14 +333,22 @@ void PreloadManager::CompleteFinishedOperations()
     }
 }
 
+void PreloadManager::WakeMainThread()
+{
+    m_MainThreadEvent.Notify();
+}
+
 void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     while (IsLoadingOrQueued())
     {
+        // Taken before the step looks at the thread's hand-overs, so that one
+        // made during the step ends the wait below at once.
+        const WakeEvent::Ticket ticket = m_MainThreadEvent.GetTicket();
         UpdatePreloadingSingleStep();
         PersistentManager* persistentManager = GetPersistentManager();
         if (persistentManager == nullptr || !persistentManager->HasThreadedObjectsToIntegrate())
-            Thread::Sleep(kWaitStepSleep);
+            m_MainThreadEvent.WaitFor(ticket, kWaitStepSleep);
     }
 }
 
@@ -331,10 +363,14 @@ bool PreloadManager::IsLoadingOrQueued()
 void PreloadManager::Stop()
 {
     m_QuitRequested.store(true);
+    RequestThreadEnd();
     while (m_Thread.IsRunning())
     {
+        const WakeEvent::Ticket ticket = m_MainThreadEvent.GetTicket();
         UpdatePreloadingSingleStep();
-        Thread::Sleep(kStopStepSleep);
+        if (m_RunReturned.load())
+            break;
+        m_MainThreadEvent.WaitFor(ticket, kStopStepSleep);
     }
     m_Thread.WaitForExit(true);
 
@@ -359,8 +395,9 @@ void PreloadManager::Stop()
 void PreloadManager::StopThreadUntilNextOperation()
 {
     WaitForAllAsyncOperationsToComplete();
-    // The queue is empty: the thread idles, sees the quit signal and ends
-    // (detaching from the scripting runtime); Run starts it afresh.
+    // The queue is empty: the thread idles, is woken by the end request and
+    // ends (detaching from the scripting runtime); Run starts it afresh.
+    RequestThreadEnd();
     m_Thread.WaitForExit(true);
     CompleteFinishedOperations();
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/WakeEvent.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
@@ -128,8 +129,10 @@ public:
     // objects within the budget, puts an operation that awaits it in place
     // and completes the finished operations.
     void UpdatePreloadingSingleStep();
-    // Main thread: single steps until nothing is loading or queued, sleeping
-    // 0.02 s whenever there is nothing to integrate.
+    // Main thread: single steps until nothing is loading or queued. Whenever
+    // there is nothing to integrate it waits until the loading thread hands
+    // something over (WakeMainThread) or finishes an operation, at most
+    // 0.02 s.
     void WaitForAllAsyncOperationsToComplete();
     // Main thread, for good: lets the thread finish the operation it performs
     // (integrating on the way), joins it, completes the finished operations
@@ -143,6 +146,10 @@ public:
     // True while an operation performs or integrates or waits in the queue;
     // a finished one does not count.
     bool IsLoadingOrQueued();
+    // Any thread: ends a wait of the main thread in
+    // WaitForAllAsyncOperationsToComplete or Stop early, because the loading
+    // thread is about to need it.
+    void WakeMainThread();
 
     // The loading thread's priority (ThreadPriority): normal until the thread
     // starts, below normal from then on unless changed.
@@ -159,6 +166,9 @@ private:
     // Moves the finished list out under the queue mutex, then resumes each
     // operation's coroutine and releases it.
     void CompleteFinishedOperations();
+    // Lets the loading thread leave its loop once the operation it performs
+    // is done, waking it when it idles.
+    void RequestThreadEnd();
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;
@@ -174,6 +184,17 @@ private:
     std::atomic<bool> m_QuitRequested{false};
     // Set while the loading thread holds the loading mutex.
     std::atomic<bool> m_LoadingMutexHeld{false};
+    // Set by RequestThreadEnd, cleared when the thread starts.
+    std::atomic<bool> m_ThreadEndRequested{false};
+    // Set by the thread when it leaves its loop (before Thread marks it no
+    // longer running).
+    std::atomic<bool> m_RunReturned{false};
+    // The loading thread waits on it for work, and is notified when an
+    // operation is queued or the thread is asked to end.
+    WakeEvent m_QueueEvent;
+    // The main thread waits on it, and is notified when the loading thread
+    // hands something over, finishes an operation or ends.
+    WakeEvent m_MainThreadEvent;
 };
 
 // Made on first use (thread not started, queue empty).

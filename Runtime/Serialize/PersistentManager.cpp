@@ -36,8 +36,8 @@ const int kStreamedResourceImageSlot = 2;
 // IDs below this stay free for the objects of the main data file.
 const InstanceID kLowestReservedHighestID = 10000;
 
-// How often AllowIntegrationAndWait looks whether the main thread has
-// emptied the threaded-object list, in seconds.
+// The longest AllowIntegrationAndWait waits before it looks at the
+// threaded-object list again without being woken, in seconds.
 const double kIntegrationPollInterval = 0.1;
 
 bool IndexKeyLess(const std::pair<SInt32, SInt32>& entry, SInt32 key)
@@ -771,6 +771,9 @@ void PersistentManager::AllowIntegrationAndWait()
     }
     for (;;)
     {
+        // The ticket comes first, so that an integration emptying the list
+        // between the look below and the wait still ends the wait.
+        const WakeEvent::Ticket ticket = m_ListEmptiedEvent.GetTicket();
         m_IntegrationMutex.Lock();
         if (m_ThreadedObjects.IsEmpty())
         {
@@ -779,8 +782,15 @@ void PersistentManager::AllowIntegrationAndWait()
             return;
         }
         m_IntegrationMutex.Unlock();
-        Thread::Sleep(kIntegrationPollInterval);
+        m_ListEmptiedEvent.WaitFor(ticket, kIntegrationPollInterval);
     }
+}
+
+void PersistentManager::RemoveThreadedEntry(ThreadedObjectEntry* entry)
+{
+    m_ThreadedObjects.Remove(entry);
+    if (m_ThreadedObjects.IsEmpty())
+        m_ListEmptiedEvent.Notify();
 }
 
 // Threaded loading: integration on the main thread ---------------------------
@@ -824,7 +834,7 @@ void PersistentManager::IntegrateThreadedObjectsStep(float budgetSeconds)
             return;
         }
         Object* object = front->object;
-        m_ThreadedObjects.Remove(front);
+        RemoveThreadedEntry(front);
         IntegrateThreadedEntry(object);
 
         if (!m_IntegrationAllowed.load())
@@ -856,7 +866,7 @@ Object* PersistentManager::IntegrateThreadedObject(InstanceID instanceID)
         return nullptr;
     }
     Object* object = entry->object;
-    m_ThreadedObjects.Remove(entry);
+    RemoveThreadedEntry(entry);
     IntegrateThreadedEntry(object);
     return object;
 }
@@ -869,7 +879,7 @@ void PersistentManager::BeginIntegrateAllThreadedObjects(AfterLoadQueue& queue)
     while (ThreadedObjectEntry* entry = m_ThreadedObjects.Front())
     {
         Object* object = entry->object;
-        m_ThreadedObjects.Remove(entry);
+        RemoveThreadedEntry(entry);
         if (object == nullptr)
             continue;
         Object::InsertIntoIDTable(object);

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/WakeEvent.h"
 
 #include <atomic>
 #include <cstddef>
@@ -165,9 +166,10 @@ public:
     // already; IDs without a file, or whose file does not open, are skipped.
     // An ID listed twice is read once.
     void LoadObjectsThreaded(const InstanceID* instanceIDs, int count, LoadProgress* progress);
-    // Lets the main thread's integration steps run and waits (polling every
-    // 0.1 s) until they have emptied the threaded-object list; then
-    // disallows them again.
+    // Lets the main thread's integration steps run and waits until they have
+    // emptied the threaded-object list; then disallows them again. The
+    // integration that empties the list wakes it; without a wake-up it looks
+    // again every 0.1 s.
     void AllowIntegrationAndWait();
 
     // Main thread.
@@ -299,6 +301,9 @@ private:
     // ones when called from inside a repair or AfterLoad). Without an object
     // only the mutex is released.
     void IntegrateThreadedEntry(Object* object);
+    // Unlinks an entry (integration mutex held) and wakes
+    // AllowIntegrationAndWait when that emptied the list.
+    void RemoveThreadedEntry(ThreadedObjectEntry* entry);
 
     std::vector<StreamSlot> m_Streams;
     std::vector<IndexMap> m_GlobalToLocal;
@@ -318,6 +323,8 @@ private:
     // before it tries that mutex.
     std::atomic<bool> m_IntegrationAllowed{false};
     ThreadedObjectList m_ThreadedObjects;
+    // Notified when an integration empties m_ThreadedObjects.
+    WakeEvent m_ListEmptiedEvent;
     // IDs read on demand (ReadObjectThreaded) during the current load; the
     // loaders empty it when they end.
     std::set<InstanceID> m_BeingLoaded;

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -43,6 +45,31 @@ TEST(ObjectRunTimeIDTest, CountsDownFromMinusTwelveAndMovesBelowMinusTenThousand
                             third.GetInstanceID() == -10002 && fourth.GetInstanceID() == -10004 &&
                             Object::LookupInstanceID(-12) == &first && Object::LookupInstanceID(-10004) == &fourth;
             std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A fresh table has 131072 buckets and holds 65536 live objects in them; the
+// next one makes it grow. Run in a fresh process: the table is process-wide.
+TEST(ObjectIDTableTest, StartsWith131072BucketsAndGrowsPastHalfOfThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Object::InitializeClassRegistry();
+            if (Object::GetIDTableBucketCount() != 131072)
+                std::exit(1);
+            std::vector<std::unique_ptr<EditorExtension>> objects;
+            for (int index = 0; index < 65536; ++index)
+            {
+                objects.push_back(std::make_unique<EditorExtension>(kMemBaseObject, kCreateObjectDefault));
+                Object::AllocateInstanceID(objects.back().get());
+            }
+            if (Object::GetIDTableBucketCount() != 131072)
+                std::exit(2);
+            objects.push_back(std::make_unique<EditorExtension>(kMemBaseObject, kCreateObjectDefault));
+            Object::AllocateInstanceID(objects.back().get());
+            std::exit(Object::GetIDTableBucketCount() > 131072 ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
 }

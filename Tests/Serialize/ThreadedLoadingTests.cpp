@@ -228,7 +228,8 @@ protected:
             std::this_thread::yield();
         EXPECT_TRUE(m_Manager->IsIntegrationAllowed());
         // The waiting thread looks at the list right after allowing and then
-        // sleeps; a step that meets its brief lock does nothing by design.
+        // waits until an integration empties it (or its interval passes); a
+        // step that meets its brief look does nothing by design.
         Thread::Sleep(0.02);
         return thread;
     }
