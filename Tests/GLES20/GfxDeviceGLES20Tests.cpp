@@ -362,11 +362,12 @@ TEST_F(RecordedDeviceTest, LightsBeyondTheCountAreSwitchedOffAndIndicesAboveThre
         EXPECT_EQ(vectors[positionIndex[light]].z, 1.0F);
         EXPECT_EQ(vectors[positionIndex[light]].w, 0.0F);
     }
-    BuiltinShaderParams before = m_Device->GetBuiltinParamValues();
+    Vector4f before[kShaderVecCount];
+    std::memcpy(before, m_Device->GetBuiltinParamValues().vectors, sizeof before);
     VertexLightParams light;
     light.color[0] = 5.0F;
     m_Device->SetLight(5, light);
-    EXPECT_EQ(std::memcmp(&before.vectors, &m_Device->GetBuiltinParamValues().vectors, sizeof before.vectors), 0);
+    EXPECT_EQ(std::memcmp(before, m_Device->GetBuiltinParamValues().vectors, sizeof before), 0);
 }
 
 TEST_F(RecordedDeviceTest, SpotAttenuationAndPositionsThroughTheViewMatrix)
