@@ -256,7 +256,10 @@ TEST(LevelLoadingTest, ABackgroundLoadLeavesTheFrameAndReportsProgressUpToIntegr
             ASSERT_TRUE(StartListeningPlayer(DefaultDataFolder()));
             PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, false);
             ASSERT_NE(operation, nullptr);
-            EXPECT_FLOAT_EQ(operation->GetProgress(), 0.0F);
+            // The loading thread wakes as soon as the operation is queued and
+            // may already be reading: its progress stays within the read share.
+            EXPECT_GE(operation->GetProgress(), 0.0F);
+            EXPECT_LE(operation->GetProgress(), 0.9F);
 
             // The frame's preload step starts the thread and returns: the
             // level is put in place by a later frame.
