@@ -23,6 +23,9 @@ public:
     virtual bool IsInstanceIDLoadable(InstanceID instanceID) = 0;
     // Detaches an object from its file before it is destroyed.
     virtual void MakeObjectUnpersistent(InstanceID instanceID, int mode) = 0;
+    // Reads the object's data again from its file into the object itself and
+    // runs its AfterLoad; false when the object is not stored in a file.
+    virtual bool ReloadFromDisk(Object* /*object*/) { return false; }
 };
 
 // The installed persistent manager, or null. The caller keeps ownership.

@@ -14,6 +14,7 @@
 #include <vector>
 
 class ImageDecodeDestination;
+class Texture2D;
 
 // A view of pixel rows that does not own them. The data pointer is kept only
 // for a positive size and an image format (IsImageFormatSupported); otherwise
@@ -127,3 +128,15 @@ bool DecodeJPEGImage(const void* data, size_t size, ImageDecodeDestination& dest
 bool ConvertImageToPNGBuffer(const ImageReference& image, std::vector<uint8_t>& buffer);
 // The same, written to a file; the file write's result.
 bool ConvertImageToPNGFile(const ImageReference& image, const std::string& path);
+
+// Decoders into a texture: the texture is re-initialised (width, height,
+// format 5 for PNG or 3 for JPEG, its own mip flag, one image) only when its
+// size or format differ, then level 0 of image 0 receives the rows. A refused
+// re-initialisation fails the decode before any row is written.
+bool LoadPNGIntoTexture(Texture2D& texture, const void* data, size_t size);
+bool LoadJPGIntoTexture(Texture2D& texture, const void* data, size_t size);
+// JPEG, then PNG, else the 8 x 8 error picture; markNonReadable frees the
+// pixels after the upload for good (not readable, not reloadable); then
+// UpdateImageData. Always true. compress has no effect on these devices.
+bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* data, size_t size, bool compress,
+                                 bool markNonReadable);

@@ -1,5 +1,10 @@
 #include "Runtime/Graphics/TextureSettings.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+
 namespace
 {
 struct BlockedFormatInfo
@@ -13,6 +18,9 @@ struct BlockedFormatInfo
 constexpr BlockedFormatInfo kBlockedFormats[] = {
     {8, 8, 4}, {8, 4, 8}, {8, 4, 8}, {4, 4, 16}, {4, 4, 16}, {4, 4, 16}, {4, 4, 32}, {8, 8, 4},
 };
+
+int gUserMinAniso = 1;
+int gUserMaxAniso = 16;
 
 bool IsBlockedFormat(TextureFormat format)
 {
@@ -87,4 +95,46 @@ void GetTextureFormatBlockSize(TextureFormat format, int& blockWidth, int& block
 int GetTextureFormatBitsPerPixel(TextureFormat format)
 {
     return IsBlockedFormat(format) ? kBlockedFormats[format - kTexFormatBlockedFirst].bitsPerPixel : 0;
+}
+
+void TextureSettings::Reset()
+{
+    *this = TextureSettings();
+}
+
+void TextureSettings::CheckConsistency()
+{
+    m_FilterMode = std::clamp(m_FilterMode, 0, 2);
+    m_WrapMode = std::clamp(m_WrapMode, 0, 1);
+}
+
+int TextureSettings::GetAppliedAnisotropy() const
+{
+    if (m_Aniso == 0 || m_Aniso == 1 || m_FilterMode == 0)
+        return 1;
+    if (m_Aniso < gUserMinAniso)
+        return gUserMinAniso;
+    return std::min(m_Aniso, gUserMaxAniso);
+}
+
+void TextureSettings::Apply(TextureID texture, TextureDimension dimension, bool hasMipMap, bool sRGB) const
+{
+    GetGfxDevice().SetTextureParams(texture, dimension, m_FilterMode, m_WrapMode, GetAppliedAnisotropy(), hasMipMap,
+                                    sRGB);
+}
+
+void TextureSettings::SetAnisoLimits(int minimum, int maximum)
+{
+    gUserMinAniso = minimum;
+    gUserMaxAniso = maximum;
+    if (minimum <= 0)
+        ErrorString("gUserMinAniso < 1");
+    if (maximum > 16)
+        ErrorString("gUserMaxAniso > 16");
+}
+
+void TextureSettings::GetAnisoLimits(int& minimum, int& maximum)
+{
+    minimum = gUserMinAniso;
+    maximum = gUserMaxAniso;
 }

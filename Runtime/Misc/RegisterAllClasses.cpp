@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
+#include "Runtime/Graphics/GraphicsRegistration.h"
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
@@ -21,5 +22,6 @@ void RegisterAllClasses()
     RegisterGameCodeClasses();
     RegisterMonoClasses();
     RegisterMeshClasses();
+    RegisterGraphicsClasses();
     RegisterPendingClasses();
 }

@@ -133,7 +133,7 @@ public:
 
     // Reads the object's data again into the existing object; false (with an
     // error) when it has no file or its file does not open.
-    bool ReloadFromDisk(Object* object);
+    bool ReloadFromDisk(Object* object) override;
     // Flags the object's entry destroyed in its (opened) file and marks the
     // file changed. Nothing happens for an ID without a file.
     void MarkObjectDestroyedInFile(InstanceID instanceID);

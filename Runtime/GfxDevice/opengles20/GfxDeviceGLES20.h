@@ -179,6 +179,14 @@ public:
     void SetAmbient(const float ambient[4]) override;
     void EnableFog(const GfxFogParams& fog) override;
     void DisableFog() override;
+    // 85 to 87: TexturesGLES20.cpp.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int dataSize, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int usage,
+                         int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount) override;
     void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, UInt32 uploadFlags) override;
     void DeleteTexture(TextureID texture) override;

@@ -33,6 +33,10 @@
       (target, size, data, usage))                                                                                     \
     X(void, BufferSubData, (uint32_t target, intptr_t offset, ptrdiff_t size, const void* data),                       \
       (target, offset, size, data))                                                                                    \
+    X(void, CompressedTexImage2D,                                                                                      \
+      (uint32_t target, int level, uint32_t internalFormat, int width, int height, int border, int imageSize,          \
+       const void* data),                                                                                              \
+      (target, level, internalFormat, width, height, border, imageSize, data))                                         \
     X(uint32_t, CheckFramebufferStatus, (uint32_t target), (target))                                                   \
     X(void, Clear, (uint32_t mask), (mask))                                                                            \
     X(void, ClearColor, (float red, float green, float blue, float alpha), (red, green, blue, alpha))                  \
@@ -72,6 +76,7 @@
     X(void, GetIntegerv, (uint32_t name, int* value), (name, value))                                                   \
     X(const unsigned char*, GetString, (uint32_t name), (name))                                                        \
     X(void*, MapBuffer, (uint32_t target, uint32_t access), (target, access))                                          \
+    X(void, PixelStorei, (uint32_t name, int value), (name, value))                                                    \
     X(void, PolygonOffset, (float factor, float units), (factor, units))                                               \
     X(void, ReadPixels, (int x, int y, int width, int height, uint32_t format, uint32_t type, void* pixels),           \
       (x, y, width, height, format, type, pixels))                                                                     \
@@ -88,6 +93,10 @@
       (uint32_t target, int level, int internalFormat, int width, int height, int border, uint32_t format,             \
        uint32_t type, const void* pixels),                                                                             \
       (target, level, internalFormat, width, height, border, format, type, pixels))                                    \
+    X(void, TexSubImage2D,                                                                                             \
+      (uint32_t target, int level, int x, int y, int width, int height, uint32_t format, uint32_t type,                \
+       const void* pixels),                                                                                            \
+      (target, level, x, y, width, height, format, type, pixels))                                                      \
     X(void, TexParameterf, (uint32_t target, uint32_t name, float value), (target, name, value))                       \
     X(void, TexParameteri, (uint32_t target, uint32_t name, int value), (target, name, value))                         \
     X(uint8_t, UnmapBuffer, (uint32_t target), (target))                                                               \

@@ -1,0 +1,15 @@
+#include "Runtime/Graphics/GraphicsRegistration.h"
+
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/EngineSeams.h"
+
+void RegisterGraphicsClasses()
+{
+    Object::RegisterClassIDCallbacks(kClassIDTexture, &Texture::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDTexture2D, &Texture2D::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDCubemap, &Cubemap::RegisterClass, nullptr, nullptr);
+    Texture::InstallEngineSeams();
+    GetEngineSeams().uploadPendingTextures = &Texture2D::UploadPendingTextures;
+}
