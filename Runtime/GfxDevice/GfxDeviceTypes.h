@@ -72,8 +72,9 @@ enum CullMode
 };
 
 // 2 and 4 have GL targets on these devices; 3 has none; 0, 1 and 5 bind
-// nothing.
-enum TextureDimension
+// nothing. Any int is a value (stored textures carry theirs unchecked; the
+// devices refuse the ones they cannot take).
+enum TextureDimension : int
 {
     kTexDimNone = 0,
     kTexDimDeprecated1D = 1,

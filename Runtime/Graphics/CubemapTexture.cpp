@@ -46,6 +46,8 @@ void Cubemap::UploadTexture(bool)
         ErrorStringObject("No Texture memory available to upload", GetInstanceID());
         return;
     }
+    if (m_Width == 0)
+        return;
     const bool sizeMatches = m_GLWidth == m_GLHeight && m_Width == m_GLWidth && m_Height == m_GLHeight;
     if (!sizeMatches || m_ImageCount != 6)
         ErrorStringObject("GetGLWidth() != GetGLHeight() || m_ImageCount != 6", GetInstanceID());

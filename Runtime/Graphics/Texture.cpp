@@ -35,8 +35,13 @@ public:
 };
 } // namespace
 
-Texture::Texture(MemLabel label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_TexID(GetGfxDevice().CreateTextureID())
+TextureID Texture::CreateTextureIDIfDevice()
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    return device != nullptr ? device->CreateTextureID() : 0;
+}
+
+Texture::Texture(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_TexID(CreateTextureIDIfDevice())
 {
 }
 

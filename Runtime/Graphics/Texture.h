@@ -99,6 +99,9 @@ public:
     static void InstallEngineSeams();
 
 protected:
+    // A texture ID from the device's counter; 0 where no device is installed
+    // (tools that only read and write assets).
+    static TextureID CreateTextureIDIfDevice();
     void SetUVScale(float x, float y) { m_UVScale = Vector2f(x, y); }
     void SetTexelSize(float x, float y) { m_TexelSize = Vector2f(x, y); }
     void SetStoredColorSpaceField(int colorSpace) { m_ColorSpace = colorSpace; }

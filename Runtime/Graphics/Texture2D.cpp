@@ -85,7 +85,7 @@ struct UploadSource
 } // namespace
 
 Texture2D::Texture2D(MemLabel label, ObjectCreationMode mode)
-    : Texture(label, mode), m_UnscaledTexID(GetGfxDevice().CreateTextureID())
+    : Texture(label, mode), m_UnscaledTexID(CreateTextureIDIfDevice())
 {
 }
 
@@ -381,7 +381,8 @@ bool Texture2D::ExtractImageInternal(ImageReference& destination, bool scale, in
         ErrorStringObject("Texture is not accessible.", GetInstanceID());
         return false;
     }
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    // A side of 0 holds no pixel, while levels are at least 1 x 1.
+    if (imageIndex < 0 || imageIndex >= m_ImageCount || m_Width == 0 || m_Height == 0)
         return false;
     const int dataMipCount = m_MipMap ? CalculateMipMapCount(m_Width, m_Height, 1) : 1;
     const int level = std::min(dataMipCount - 1,
@@ -416,7 +417,7 @@ bool Texture2D::ExtractImageInternal(ImageReference& destination, bool scale, in
 
 bool Texture2D::GetImageReference(ImageReference& out, int imageIndex, int mipLevel)
 {
-    if (m_TexData == nullptr || IsCompressedTextureFormat(m_TextureFormat))
+    if (m_TexData == nullptr || IsCompressedTextureFormat(m_TextureFormat) || m_Width == 0 || m_Height == 0)
         return false;
     const int levels = m_MipMap ? CalculateMipMapCount(m_Width, m_Height, 1) : 1;
     if (imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 || mipLevel >= levels)
@@ -431,7 +432,7 @@ bool Texture2D::GetImageReference(ImageReference& out, int imageIndex, int mipLe
 
 void Texture2D::RebuildMipMap()
 {
-    if (m_TexData == nullptr || !m_MipMap)
+    if (m_TexData == nullptr || !m_MipMap || m_Width == 0 || m_Height == 0)
         return;
     if (IsCompressedTextureFormat(m_TextureFormat))
     {

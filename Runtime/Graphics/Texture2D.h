@@ -67,8 +67,9 @@ public:
     virtual void UpdateImageData();
     virtual void UpdateImageDataDontTouchMipmap();
 
-    // A view of one level of one image; false without pixels, for a
-    // compressed format, or for an image or level out of range.
+    // A view of one level of one image; false without pixels (also for a
+    // width or height of 0), for a compressed format, or for an image or
+    // level out of range.
     bool GetImageReference(ImageReference& out, int imageIndex = 0, int mipLevel = 0);
     // Converts image imageIndex into destination: the data level nearest the
     // destination's size, decompressed when compressed, then scaled

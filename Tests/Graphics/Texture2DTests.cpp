@@ -59,6 +59,22 @@ TEST_F(Texture2DTest, InitTextureChecksSizeFormatAndOverflow)
     EXPECT_EQ(empty->GetCompleteImageSize(), 0);
 }
 
+TEST_F(Texture2DTest, ASideOfZeroHoldsNoLevels)
+{
+    // Levels are at least 1 x 1, so a 256 x 0 chain would reach past its
+    // 0 bytes of pixels.
+    ObjectHandle<Texture2D> texture = MakeTexture();
+    ASSERT_TRUE(texture->InitTexture(256, 0, kTexFormatAlpha8, 1, 6));
+    EXPECT_EQ(texture->GetCompleteImageSize(), 0);
+    ImageReference level;
+    EXPECT_FALSE(texture->GetImageReference(level, 0, 0));
+    Image destination(4, 4, kTexFormatRGBA32);
+    EXPECT_FALSE(texture->ExtractImage(destination));
+    texture->RebuildMipMap();
+    texture->UploadTexture(true);
+    EXPECT_TRUE(m_Device.uploads.empty());
+}
+
 TEST_F(Texture2DTest, InitTextureOfNonPowerOfTwoSize)
 {
     ObjectHandle<Texture2D> texture = MakeTexture();

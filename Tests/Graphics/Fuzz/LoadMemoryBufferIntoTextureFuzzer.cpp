@@ -15,7 +15,6 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
     RegisterAllClasses();
     Object::InitializeClassRegistry();
     static TextureFuzzDevice device;
