@@ -91,6 +91,13 @@ Texture2D::Texture2D(MemLabel label, ObjectCreationMode mode)
 
 Texture2D::~Texture2D()
 {
+    {
+        // A texture destroyed before the main thread took its batch must not
+        // be uploaded afterwards.
+        MutexAutoLock lock(GetPendingUploadMutex());
+        std::vector<Texture2D*>& pending = GetPendingUploads();
+        pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    }
     DestroyTexture();
     if (GfxDevice* device = GetGfxDevicePtr())
         device->FreeTextureID(m_UnscaledTexID);

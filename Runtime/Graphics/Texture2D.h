@@ -25,7 +25,8 @@ public:
     // No pixels; two texture IDs from the device's atomic counter (the
     // constructor may run on the loading thread).
     Texture2D(MemLabel label, ObjectCreationMode mode);
-    // Deletes both device textures, frees the pixels, returns the unscaled ID.
+    // Leaves the pending-upload queue, deletes both device textures, frees the
+    // pixels, returns the unscaled ID.
     ~Texture2D() override;
 
     // 0 (run time) and 4 (copy) without pixels: nothing; the loading-thread

@@ -306,6 +306,13 @@ TEST_F(Texture2DTest, AfterLoadByMode)
     EXPECT_EQ(m_Device.uploads.size(), 1u);
     threaded->AfterLoad(kAfterLoadFromDisk);
     EXPECT_EQ(m_Device.uploads.size(), 2u);
+
+    // Destroyed while queued: the batch no longer holds it.
+    ObjectHandle<Texture2D> dropped = MakeFilledTexture(8, 8, kTexFormatRGBA32, false);
+    dropped->AfterLoadThreaded();
+    dropped.reset();
+    Texture2D::UploadPendingTextures();
+    EXPECT_EQ(m_Device.uploads.size(), 2u);
 }
 
 // During the batch's first upload another thread queues a texture; whether it

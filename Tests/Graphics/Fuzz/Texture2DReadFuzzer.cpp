@@ -88,9 +88,11 @@ void ReadTexture(ClassID classID, const UInt8* data, std::size_t size)
     for (int image = 0; image < texture->GetImageCount() && image < 8; ++image)
         texture->ExtractImage(destination, image);
     ImageReference level;
+    // Formats 6 and 9 answer with an empty reference (no image layout).
     for (int image = 0; image < texture->GetImageCount() && image < 8; ++image)
         for (int mip = 0; mip < 16 && texture->GetImageReference(level, image, mip); ++mip)
-            std::memset(level.GetImageData(), 0x5A, size_t(level.GetRowBytes()) * size_t(level.GetHeight()));
+            if (level.IsValid())
+                std::memset(level.GetImageData(), 0x5A, size_t(level.GetRowBytes()) * size_t(level.GetHeight()));
     texture->RebuildMipMap();
     texture->UploadTexture(true);
     DestroySingleObject(texture);
