@@ -462,21 +462,10 @@ TEST_F(GlslProgramTest, ProgramAndItsFogVariantDrawTheirGoldenImages)
         GetGlesApi().DisableVertexAttribArray(0);
         return Read();
     };
-    const auto golden = [](const uint8_t inside[4])
-    {
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-            {
-                static const uint8_t black[4] = {0, 0, 0, 255};
-                const bool in = x >= 16 && x < 48 && y >= 16 && y < 48;
-                std::copy(in ? inside : black, (in ? inside : black) + 4, pixels.begin() + (y * 64 + x) * 4);
-            }
-        return pixels;
-    };
     const uint8_t red[4] = {255, 0, 0, 255};
     const uint8_t green[4] = {0, 255, 0, 255};
-    EXPECT_EQ(draw(), golden(red));
+    const uint8_t black[4] = {0, 0, 0, 255};
+    EXPECT_EQ(draw(), Golden(red, black, 16, 16, 48, 48));
 
     // Linear fog from 5 to 0 puts the quad (depth 0) entirely in the fog.
     GfxFogParams fog;
@@ -485,7 +474,7 @@ TEST_F(GlslProgramTest, ProgramAndItsFogVariantDrawTheirGoldenImages)
     fog.start = 5.0F;
     fog.end = 0.0F;
     m_Device->EnableFog(fog);
-    EXPECT_EQ(draw(), golden(green));
+    EXPECT_EQ(draw(), Golden(green, black, 16, 16, 48, 48));
     EXPECT_EQ(ApplyGlslProgram(program, nullptr), kFogLinear);
 }
 } // namespace
