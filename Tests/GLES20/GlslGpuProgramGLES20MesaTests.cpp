@@ -71,8 +71,8 @@ const UInt32 kVertexTarget = 1u << kVertexCompVertex;
 const UInt32 kVertexSource = 1u << kShaderChannelVertex;
 
 const AttributeCase kAttributeCases[] = {
-    {"TexCoord7WithEightAttributes", "attribute vec4 _glesMultiTexCoord7;\n", " + _glesMultiTexCoord7", 8, false, 0,
-     0, nullptr, 0},
+    {"TexCoord7WithEightAttributes", "attribute vec4 _glesMultiTexCoord7;\n", " + _glesMultiTexCoord7", 8, false, 0, 0,
+     nullptr, 0},
     {"TexCoord7WithMesasSixteen", "attribute vec4 _glesMultiTexCoord7;\n", " + _glesMultiTexCoord7", 16, true,
      kVertexTarget, kVertexSource, "_glesMultiTexCoord7", 10},
     {"UnusedName", "attribute vec4 _gles_unused__;\n", " + _gles_unused__", 16, false, 0, 0, nullptr, 0},
@@ -118,7 +118,8 @@ TEST_P(AttributeBindingTest, BindsFixedLocationsAndChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P(VertexTexts, AttributeBindingTest, ::testing::ValuesIn(kAttributeCases),
-                         [](const ::testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AttributeCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(GlslProgramTest, UniformsAreRegisteredUnderBuiltinNamesAndSamplersGetUnitsInOrder)
 {
@@ -233,10 +234,12 @@ TEST_F(GlslProgramTest, CompileAndLinkFailuresPrintTheirTexts)
     // Program() leaves the two line ends around the blocks as the common
     // text, and each block starts with the line end behind its directive.
     const Case cases[] = {
-        {"void main() { gl_Position = nonsense; }\n", kWhiteFragment,
+        {"void main() { gl_Position = nonsense; }\n",
+         kWhiteFragment,
          {"-------- GLSL source: \n\n\n\nvoid main() { gl_Position = nonsense; }\n-------- GLSL error: ",
           "GLES20: failed to compile vertex shader:\n\n\n\nvoid main() { gl_Position = nonsense; }\n\n"}},
-        {goodVertex, "void main() { gl_FragColor = nonsense; }\n",
+        {goodVertex,
+         "void main() { gl_FragColor = nonsense; }\n",
          {"GLES20: failed to compile fragment shader:\nprecision mediump float;\n\n\n\nvoid main() { gl_FragColor = "
           "nonsense; }\n\n"}},
         {"attribute vec4 _glesVertex;\nvarying vec2 v;\nvoid main() { v = vec2(0.0); gl_Position = _glesVertex; }\n",
@@ -262,8 +265,7 @@ TEST_F(GlslProgramTest, NullDeviceOfTheOpenGLES11KindMakesNoProgram)
     null.SetRendererForTests(kGfxRendererOpenGLES);
     SetGfxDevice(&null);
     ShaderErrors errors;
-    Glimmer::GpuProgram variant("!!GLES" + Program("void main() { gl_Position = vec4(0.0); }", kWhiteFragment),
-                                errors);
+    Glimmer::GpuProgram variant("!!GLES" + Program("void main() { gl_Position = vec4(0.0); }", kWhiteFragment), errors);
     SetGfxDevice(m_Device.get());
     EXPECT_EQ(variant.GetGpuProgram(), nullptr);
 }
@@ -365,6 +367,12 @@ TEST_F(GlslProgramTest, FogVariantsSetTheFogColourAndParameters)
     }
     m_Device->DisableFog();
     EXPECT_EQ(ApplyGlslProgram(program, nullptr), 0);
+
+    // Every mode's program and both its shaders go with the program.
+    InstallGlesRecording(true);
+    variant.reset();
+    EXPECT_EQ(CountCalls("glDeleteProgram"), 4);
+    EXPECT_EQ(CountCalls("glDeleteShader"), 8);
 }
 
 // Uploads.

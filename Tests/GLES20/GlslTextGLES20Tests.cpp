@@ -20,7 +20,8 @@ const SplitCase kSplitCases[] = {
      "uniform vec4 c;\n\n"},
     // Nested directives stay inside the vertex text; "#ifndef" opens a level
     // too.
-    {"NestedBlocks", "#ifdef VERTEX\n#ifdef A\nx;\n#endif\n#ifndef B\ny;\n#endif\nz;\n#endif\n#ifdef FRAGMENT\nf;\n#endif\n",
+    {"NestedBlocks",
+     "#ifdef VERTEX\n#ifdef A\nx;\n#endif\n#ifndef B\ny;\n#endif\nz;\n#endif\n#ifdef FRAGMENT\nf;\n#endif\n",
      "\n\n\n#ifdef A\nx;\n#endif\n#ifndef B\ny;\n#endif\nz;", "\n\n\nf;"},
     // An unmatched block is empty and leaves the text whole.
     {"UnmatchedBlock", "a;\n#ifdef VERTEX\nb;\n", "a;\n#ifdef VERTEX\nb;\n", "a;\n#ifdef VERTEX\nb;\n"},
@@ -126,7 +127,8 @@ TEST(PatchGlslForFogTest, PatchedTextsOfTheThreeModesMatchTheirGoldens)
 TEST(PatchGlslForFogTest, EveryWriteIsRenamedAndTheFirstStatementGetsTheMix)
 {
     std::string vertex = kVertex;
-    std::string fragment = "uniform lowp vec4 c;\nvoid main()\n{\n\t \r\n gl_FragColor = c;\r\n\r\n  gl_FragColor.a = 1.0;\n}\n";
+    std::string fragment =
+        "uniform lowp vec4 c;\nvoid main()\n{\n\t \r\n gl_FragColor = c;\r\n\r\n  gl_FragColor.a = 1.0;\n}\n";
     ASSERT_TRUE(PatchGlslForFog(vertex, fragment, 1));
     EXPECT_EQ(fragment, "uniform lowp vec4 _orvex_FogColor;\n"
                         "varying lowp float _orvex_FogVar;\n"
@@ -157,13 +159,13 @@ TEST(PatchGlslForFogTest, TextsWithoutWhatThePatchNeedsFail)
         int mode;
     };
     const Case cases[] = {
-        {"void main() {}\n", kFragment, 1},                  // no gl_Position
-        {"void main() {}\n// no gl_Position", kFragment, 2}, // no ";" after it
-        {"void main() { gl_Position = vec4(0.0);", kFragment, 3}, // nothing after the statement
-        {kVertex, "void main() {}\n", 1},                    // no colour write
-        {kVertex, "void main() { gl_FragColor = vec4(1.0) }", 1}, // no ";" after the write
+        {"void main() {}\n", kFragment, 1},                          // no gl_Position
+        {"void main() {}\n// no gl_Position", kFragment, 2},         // no ";" after it
+        {"void main() { gl_Position = vec4(0.0);", kFragment, 3},    // nothing after the statement
+        {kVertex, "void main() {}\n", 1},                            // no colour write
+        {kVertex, "void main() { gl_FragColor = vec4(1.0) }", 1},    // no ";" after the write
         {kVertex, "void main() { gl_FragColor = vec4(1.0);\r\n", 1}, // nothing after the write
-        {kVertex, kFragment, 0},                            // not a fog mode
+        {kVertex, kFragment, 0},                                     // not a fog mode
         {kVertex, kFragment, 4},
     };
     for (const Case& c : cases)

@@ -226,7 +226,8 @@ std::vector<GeneratorCase> MakeCases()
         if (function == 1)
             tail = "        discard;\n";
         else if (on)
-            tail = std::string("    if (color.a ") + inverted[function] + "_glesAlphaTestReference)\n        discard;\n";
+            tail =
+                std::string("    if (color.a ") + inverted[function] + "_glesAlphaTestReference)\n        discard;\n";
         static const char* const names[] = {"AlphaTest0", "AlphaTest1", "AlphaTest2", "AlphaTest3", "AlphaTest4",
                                             "AlphaTest5", "AlphaTest6", "AlphaTest7", "AlphaTest8"};
         cases.push_back({names[function],
@@ -269,8 +270,8 @@ std::vector<GeneratorCase> MakeCases()
 
     const std::string litHead = std::string(kMvp) + kAttributes + kMaterialStructs;
     const std::string material = LitEnd(kMaterialEmission, kMaterialAmbient, kMaterialDiffuse, "");
-    cases.push_back({"LightingWithoutLights", [] { return Lit(0, false, true); }, kPlainFragment,
-                     litHead + kMainStart + material});
+    cases.push_back(
+        {"LightingWithoutLights", [] { return Lit(0, false, true); }, kPlainFragment, litHead + kMainStart + material});
     cases.push_back({"DirectionalLightsWithSpecular", [] { return Lit(2, true, true); }, kPlainFragment,
                      litHead + LightDeclarations(true, kMaterialDiffuse) + kMainStart +
                          LitEnd(kMaterialEmission, kMaterialAmbient, kMaterialDiffuse, AllLights(2, true))});
@@ -378,8 +379,8 @@ const CombinerCase kCombinerCases[] = {
     {0, Word(2, 1, 0, 3, 2), kCombinerRGB, "        color.rgb = ((texture).rgb + (vec4(1.0) - v_color).rgb);\n", ""},
     {3, Word(3, 0, 0, 2, 1), kCombinerRGBA,
      "        color = ((prev).rgba + (_glesTextureEnvColor3).aaaa - vec4(0.5));\n", ""},
-    {0, Word(3, 0, 0, 2, 1), kCombinerRGB, "        color.rgb = ((prev).rgb + (_glesTextureEnvColor0).aaa - vec3(0.5));\n",
-     ""},
+    {0, Word(3, 0, 0, 2, 1), kCombinerRGB,
+     "        color.rgb = ((prev).rgb + (_glesTextureEnvColor0).aaa - vec3(0.5));\n", ""},
     {0, Word(4, 1, 3, 0, 0), kCombinerAlpha, "        color.a = ((vec4(1.0) - texture).a - (prev).a);\n", ""},
     // A lerp without bit 15 takes the texture's alpha as its third argument.
     {0, Word(5, 1, 0, 0, 0), kCombinerRGB, "        color.rgb = mix((prev).rgb, (texture).rgb, (texture).a);\n", ""},
@@ -479,10 +480,11 @@ TEST_F(ShaderGeneratorTest, FixedFunctionProgramBindsAttributesBelowTheLimitAndS
     for (const std::string& call : recording.calls)
         if (call.rfind("glBindAttribLocation(", 0) == 0)
             binds.push_back(call.substr(call.find(", ") + 2));
-    EXPECT_EQ(binds, (std::vector<std::string>{"0x0000, \"_glesVertex\")", "0x0001, \"_glesColor\")",
-                                               "0x0002, \"_glesNormal\")", "0x0003, \"_glesMultiTexCoord0\")",
-                                               "0x0004, \"_glesMultiTexCoord1\")", "0x0005, \"_glesMultiTexCoord2\")",
-                                               "0x0006, \"_glesMultiTexCoord3\")", "0x0007, \"_glesMultiTexCoord4\")"}));
+    EXPECT_EQ(binds,
+              (std::vector<std::string>{"0x0000, \"_glesVertex\")", "0x0001, \"_glesColor\")",
+                                        "0x0002, \"_glesNormal\")", "0x0003, \"_glesMultiTexCoord0\")",
+                                        "0x0004, \"_glesMultiTexCoord1\")", "0x0005, \"_glesMultiTexCoord2\")",
+                                        "0x0006, \"_glesMultiTexCoord3\")", "0x0007, \"_glesMultiTexCoord4\")"}));
     RemoveGlesRecording();
     for (int unit = 0; unit < 8; ++unit)
     {
@@ -504,11 +506,15 @@ TEST_F(ShaderGeneratorTest, FixedFunctionProgramBindsAttributesBelowTheLimitAndS
     InstallGlesRecording(true);
     ApplyFixedFunctionProgram(*program, nullptr);
     EXPECT_EQ(GetGlesRecording()->calls.size(), 9u);
-    EXPECT_EQ(GetGlesRecording()->calls[0], "glUseProgram(" + [gl] {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%04X", gl);
-        return std::string(text);
-    }() + ")");
+    EXPECT_EQ(
+        GetGlesRecording()->calls[0], "glUseProgram(" +
+                                          [gl]
+                                          {
+                                              char text[16];
+                                              std::snprintf(text, sizeof text, "0x%04X", gl);
+                                              return std::string(text);
+                                          }() +
+                                          ")");
     RemoveGlesRecording();
     program.reset();
     glDeleteShader(vertex);

@@ -96,7 +96,7 @@
     X(void, VertexAttribPointer,                                                                                       \
       (uint32_t index, int size, uint32_t type, uint8_t normalized, int stride, const void* pointer),                  \
       (index, size, type, normalized, stride, pointer))                                                                \
-    X(void, Viewport, (int x, int y, int width, int height), (x, y, width, height))                                 \
+    X(void, Viewport, (int x, int y, int width, int height), (x, y, width, height))                                    \
     ORVEX_GLES_PROGRAM_ENTRY_POINTS(X)
 
 // The shader and program entry points of the GLSL programs.
@@ -115,14 +115,15 @@
       (uint32_t program, uint32_t index, int bufSize, int* length, int* size, uint32_t* type, char* name),             \
       (program, index, bufSize, length, size, type, name))                                                             \
     X(int, GetAttribLocation, (uint32_t program, const char* name), (program, name))                                   \
-    X(void, GetProgramInfoLog, (uint32_t program, int bufSize, int* length, char* log), (program, bufSize, length, log)) \
+    X(void, GetProgramInfoLog, (uint32_t program, int bufSize, int* length, char* log),                                \
+      (program, bufSize, length, log))                                                                                 \
     X(void, GetProgramiv, (uint32_t program, uint32_t name, int* value), (program, name, value))                       \
     X(void, GetShaderInfoLog, (uint32_t shader, int bufSize, int* length, char* log), (shader, bufSize, length, log))  \
     X(void, GetShaderSource, (uint32_t shader, int bufSize, int* length, char* source),                                \
       (shader, bufSize, length, source))                                                                               \
     X(void, GetShaderiv, (uint32_t shader, uint32_t name, int* value), (shader, name, value))                          \
     X(int, GetUniformLocation, (uint32_t program, const char* name), (program, name))                                  \
-    X(void, GetUniformiv, (uint32_t program, int location, int* value), (program, location, value))                   \
+    X(void, GetUniformiv, (uint32_t program, int location, int* value), (program, location, value))                    \
     X(void, LinkProgram, (uint32_t program), (program))                                                                \
     X(void, ShaderSource, (uint32_t shader, int count, const char* const* strings, const int* lengths),                \
       (shader, count, strings, lengths))                                                                               \

@@ -337,7 +337,7 @@ void UploadGlslValueParameters(GpuProgramParameters& params, const Glimmer::Prop
         const Matrix4x4f matrix = device.GetSheetMatrix(sheet, param.m_Name);
         if (param.m_RowCount == 3 && param.m_ColCount == 3)
         {
-            const float upperLeft[9] = {matrix[0], matrix[1], matrix[2],  matrix[4], matrix[5],
+            const float upperLeft[9] = {matrix[0], matrix[1], matrix[2], matrix[4], matrix[5],
                                         matrix[6], matrix[8], matrix[9], matrix[10]};
             gl.UniformMatrix3fv(param.m_Index, 1, GL_FALSE, upperLeft);
         }

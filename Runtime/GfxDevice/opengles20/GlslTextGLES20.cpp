@@ -134,13 +134,14 @@ bool PatchGlslForFog(std::string& vertexText, std::string& fragmentText, int fog
     // declarations inserted above always hold a ";" before any write.
     const size_t previous = fragmentText.find_last_of(";{", write);
     size_t statementStart = previous == std::string::npos ? 0 : previous + 1;
-    while (statementStart < write &&
-           (fragmentText[statementStart] == ' ' || (fragmentText[statementStart] >= 9 && fragmentText[statementStart] <= 13)))
+    while (statementStart < write && (fragmentText[statementStart] == ' ' ||
+                                      (fragmentText[statementStart] >= 9 && fragmentText[statementStart] <= 13)))
         ++statementStart;
     const char kDeclaration[] = "lowp vec4 _patchFragColor;\n";
     fragmentText.insert(statementStart, kDeclaration);
     statementEnd += sizeof kDeclaration - 1;
-    fragmentText.insert(statementEnd, "  _patchFragColor.rgb = mix (_orvex_FogColor.rgb, _patchFragColor.rgb, _orvex_FogVar); " +
-                                          colorName + " = _patchFragColor;\n");
+    fragmentText.insert(statementEnd,
+                        "  _patchFragColor.rgb = mix (_orvex_FogColor.rgb, _patchFragColor.rgb, _orvex_FogVar); " +
+                            colorName + " = _patchFragColor;\n");
     return true;
 }

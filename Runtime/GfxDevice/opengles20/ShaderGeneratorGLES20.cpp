@@ -421,7 +421,8 @@ std::string GenerateVertexShaderGLES20(const FixedFunctionStateGLES20& state)
                 if (state.allDirectional)
                     out << "    color += computeDirLight(light" << light << ", eyeNormal, vertexColor);\n";
                 else
-                    out << "    color += computeSpotLight(light" << light << ", eyePosition, eyeNormal, vertexColor);\n";
+                    out << "    color += computeSpotLight(light" << light
+                        << ", eyePosition, eyeNormal, vertexColor);\n";
             }
         }
         out << "    float alpha = " << diffuse << ".a;\n"
