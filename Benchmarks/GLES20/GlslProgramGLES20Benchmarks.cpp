@@ -14,6 +14,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ struct ProgramFixture
 
     ProgramFixture()
     {
+        // Mesa's disk cache of compiled shaders would time the file system
+        // instead of the compiler.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         SetMainScreen(MainScreen());
         GetSurfaceHost() = SurfaceHost();
         int width = 0, height = 0, api = 0;
