@@ -199,7 +199,7 @@ int ApplyGlslProgram(GlslGpuProgramGLES20& program, const Glimmer::PropertySheet
 {
     if (program.GetGLProgram(0) == 0)
         return 0;
-    const GfxFogParams& fog = GetGfxDevice().GetFogParams();
+    const GfxFogParams& fog = GetRealGfxDevice().GetFogParams();
     const int variant = GetFogVariantProgram(program, fog.mode);
     GLES2UseProgram(program.GetGLProgram(variant));
 

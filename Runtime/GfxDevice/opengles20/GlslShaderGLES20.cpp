@@ -310,7 +310,7 @@ void FillGlslParameters(uint32_t program, GpuProgramParameters& params, bool wit
 void UploadGlslValueParameters(GpuProgramParameters& params, const Glimmer::PropertySheet* sheet)
 {
     const GlesApi& gl = GetGlesApi();
-    const GfxDevice& device = GetGfxDevice();
+    const GfxDevice& device = GetRealGfxDevice();
     for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
     {
         if (param.m_RowCount == 1)
