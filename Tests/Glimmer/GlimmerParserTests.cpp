@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace Glimmer;
@@ -387,8 +389,8 @@ TEST_F(GlimmerParserTest, SubProgramsAreKeptForTheDevice)
         const char* kept;
     };
     const ApiCase cases[] = {
-        {8, "es any"},
-        {7, "gl es desk d3d any"},
+        {kGLES2, "es any"},
+        {kGLES1, "gl es desk d3d any"},
         {4, "gl es desk d3d any"},
         {11, "gl es desk d3d any"},
         {-1, "gl es desk d3d any"},
@@ -479,5 +481,41 @@ TEST_F(GlimmerParserTest, ParserStackStopsAt10000Entries)
     const Parsed beyond = Parse(NestedCategories(1999));
     EXPECT_EQ("null", beyond.form);
     EXPECT_EQ("1:E:Parse error: memory exhausted", beyond.messages);
+}
+} // namespace
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The fuzz seeds are whole shaders in the shapes shaders are written in.
+TEST_F(GlimmerParserTest, SeedShadersParse)
+{
+    struct SeedCase
+    {
+        const char* file;
+        const char* messages;
+    };
+    const SeedCase cases[] = {
+        {"vertexlit.shader", ""},
+        {"programs.shader", ""},
+        {"directives.shader", "12:E:broken | 12:W:take care"},
+        {"minimal.shader", ""},
+    };
+    for (const SeedCase& test : cases)
+    {
+        const std::string text = ReadFile(std::string("Fuzz/Seeds/") + test.file);
+        ASSERT_FALSE(text.empty()) << test.file;
+        const Parsed parsed = Parse(text);
+        EXPECT_NE("null", parsed.form) << test.file;
+        EXPECT_EQ(test.messages, parsed.messages) << test.file;
+    }
+    const Parsed vertexLit = Parse(ReadFile("Fuzz/Seeds/vertexlit.shader"));
+    EXPECT_NE(std::string::npos, vertexLit.form.find("SubShader lod=100 tags={Queue=Geometry,RenderType=Opaque}"))
+        << vertexLit.form;
 }
 } // namespace
