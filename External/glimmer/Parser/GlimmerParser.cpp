@@ -32,7 +32,7 @@ std::unique_ptr<ParserShader> ParseShaderText(const char* text, size_t length, i
     // The scanner counts its copy of the text in int, two NUL bytes included.
     if (length <= size_t(INT_MAX - 2))
     {
-        StartScan(context.scan, text != nullptr ? text : "", int(length));
+        StartScan(context.scan, text != nullptr ? text : "", text != nullptr ? int(length) : 0);
         result = glimmerparse(context);
         EndScan(context.scan);
     }

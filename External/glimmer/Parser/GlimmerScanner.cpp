@@ -16,7 +16,8 @@ struct TokenScanner::State
 TokenScanner::TokenScanner(const char* text, size_t length, ShaderErrors& errors) : m_State(std::make_unique<State>())
 {
     m_State->scan.errors = &errors;
-    StartScan(m_State->scan, text != nullptr ? text : "", length <= size_t(INT_MAX - 2) ? int(length) : 0);
+    const bool readable = text != nullptr && length <= size_t(INT_MAX - 2);
+    StartScan(m_State->scan, readable ? text : "", readable ? int(length) : 0);
 }
 
 TokenScanner::~TokenScanner()
