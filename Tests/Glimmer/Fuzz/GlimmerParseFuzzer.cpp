@@ -32,14 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (scanner.Next() != 0)
         scanner.Describe();
 
-    // The name, tag and keyword tables only grow; start them afresh now and
-    // then so a long run measures the parser, not the tables.
-    static int inputs = 0;
-    if (++inputs % 512 == 0)
-    {
-        FreeShaderTags();
-        FreeShaderKeywords();
-        FreePropertyNames();
-    }
+    // Every input starts with empty name, tag and keyword tables, so that an
+    // input does the same alone as in a run (the keyword table fills at 64).
+    // Leaks show in the check at the end of the run: the engine allocator's
+    // block set grows lazily, so libFuzzer turns its check after each input off.
+    FreeShaderTags();
+    FreeShaderKeywords();
+    FreePropertyNames();
     return 0;
 }
