@@ -76,8 +76,7 @@ TEST_F(GlimmerParserTest, RootRecordDefaults)
 TEST_F(GlimmerParserTest, ShaderStructure)
 {
     const ParseCase cases[] = {
-        {"a pass without programs",
-         "Shader \"Min\" { SubShader { Pass { } } }",
+        {"a pass without programs", "Shader \"Min\" { SubShader { Pass { } } }",
          "Shader \"Min\" fallback=\"\" fallbackOff=0\n"
          "SubShader lod=0 tags={}\n"
          "  Pass\n",
@@ -105,8 +104,8 @@ TEST_F(GlimmerParserTest, ShaderStructure)
         {"a subshader without a pass", InShader("SubShader { }"), "null", "2:E:Parse error: syntax error"},
         {"a state command after the last pass", InShader("SubShader { Pass { }\nCull Off\n}"), "null",
          "4:E:Parse error: syntax error"},
-        {"a state command after a texture stage", InShader("SubShader { Pass { SetTexture [_A] Cull Off } }"),
-         "null", "2:E:Parse error: syntax error"},
+        {"a state command after a texture stage", InShader("SubShader { Pass { SetTexture [_A] Cull Off } }"), "null",
+         "2:E:Parse error: syntax error"},
         {"an empty text", "", "null", "1:E:Parse error: syntax error"},
         {"text after the shader", "Shader \"A\" { } x", "null", "1:E:Parse error: syntax error"},
         {"a shader without subshaders", "Shader \"A\" { }", "Shader \"A\" fallback=\"\" fallbackOff=0\n", ""},
@@ -198,8 +197,7 @@ TEST_F(GlimmerParserTest, StateCommands)
          "SubShader lod=-2147483648 tags={}\n"
          "  Pass lod=-2147483648\n",
          ""},
-        {"a long digit string reads as infinity",
-         InShader("SubShader { LOD " + std::string(60, '9') + " Pass { } }"),
+        {"a long digit string reads as infinity", InShader("SubShader { LOD " + std::string(60, '9') + " Pass { } }"),
          "Shader \"S\" fallback=\"\" fallbackOff=0\n"
          "SubShader lod=2147483647 tags={}\n"
          "  Pass lod=2147483647\n",
@@ -265,8 +263,8 @@ TEST_F(GlimmerParserTest, Properties)
          "Property _Last \"Last\" kind=4 values=(0,0,0,0) matrix=\"\" texture=\"black\" dim=2 texgen=0\n",
          ""},
         {"a texture property without braces leaves texture-stage words on",
-         InShader("Properties {\n_MainTex (\"Base\", 2D) = \"white\"\n_Color (\"Color\", Color) = (1,1,1,1) }"),
-         "null", "4:E:Parse error: syntax error"},
+         InShader("Properties {\n_MainTex (\"Base\", 2D) = \"white\"\n_Color (\"Color\", Color) = (1,1,1,1) }"), "null",
+         "4:E:Parse error: syntax error"},
         {"... also before a Range",
          InShader("Properties { _MainTex (\"Base\", Any) = \"\" _R (\"R\", Range (0, 1)) = 0 }"), "null",
          "2:E:Parse error: syntax error"},
@@ -346,12 +344,12 @@ TEST_F(GlimmerParserTest, ProgramBlocks)
          "4:E:Shader program of type 'vp' already exists"},
         {"a program type reaches a message only as an argument",
          PassWith("Program \"%s%n\" { }\nProgram \"vp\" { } Program \"vp\" { }"),
-         std::string(kPassHeader) + "    Program 1\n", "3:E:Shader program had errors | 4:E:Shader program of type "
-                                                       "'vp' already exists"},
+         std::string(kPassHeader) + "    Program 1\n",
+         "3:E:Shader program had errors | 4:E:Shader program of type "
+         "'vp' already exists"},
         {"a program outside a pass is dropped when the pass begins",
          InShader("SubShader { Program \"vp\" { SubProgram { \"x\" } } Pass { } }"), kPassHeader, ""},
-        {"each pass has its own slots",
-         InShader("SubShader { Pass { Program \"fp\" { } } Pass { } }"),
+        {"each pass has its own slots", InShader("SubShader { Pass { Program \"fp\" { } } Pass { } }"),
          std::string(kPassHeader) + "    Program 2\n  Pass\n", ""},
         {"every body item",
          PassWith("Program \"vp\" { SubProgram \"gles \" { \"src\" Bind \"Vertex\" vertex Bind \"TexCoord1\" "
@@ -422,8 +420,7 @@ TEST_F(GlimmerParserTest, KeywordsPastTheTableLeaveTheMaskAlone)
     std::string keywords;
     for (int index = 0; index < 50; ++index)
         keywords += Format(" \"KEYWORD_%d\"", index);
-    const Parsed parsed =
-        Parse(PassWith("Program \"vp\" { SubProgram { Keywords {" + keywords + " \"SPOT\" } } }"));
+    const Parsed parsed = Parse(PassWith("Program \"vp\" { SubProgram { Keywords {" + keywords + " \"SPOT\" } } }"));
     // 19 built-in keywords, 45 new ones up to index 63; the last five get 64.
     EXPECT_EQ(64, ShaderKeyword::GetCount());
     EXPECT_NE(std::string::npos, parsed.form.find("keywords=0xfffffffffff80001")) << parsed.form;
@@ -439,9 +436,8 @@ TEST_F(GlimmerParserTest, MessagesFromDirectivesAndScanner)
          "2:W:careful | 2:E:something is wrong"},
         {"a scanner error inside the shader", "Shader \"A\" {\n/* open", "null",
          "2:E:Parse error: Block comment not closed (EOF in comment) | 2:E:Parse error: syntax error"},
-        {"a scanner error after the shader ends the tokens where the grammar may end",
-         "Shader \"A\" { }\n#warning", "Shader \"A\" fallback=\"\" fallbackOff=0\n",
-         "2:E:Parse error: #warning not terminated"},
+        {"a scanner error after the shader ends the tokens where the grammar may end", "Shader \"A\" { }\n#warning",
+         "Shader \"A\" fallback=\"\" fallbackOff=0\n", "2:E:Parse error: #warning not terminated"},
         {"#LINE renumbers messages", "Shader \"A\" {\n#LINE 40\nSubShader { }", "null",
          "40:E:Parse error: syntax error"},
     };
