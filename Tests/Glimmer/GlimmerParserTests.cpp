@@ -457,6 +457,32 @@ TEST_F(GlimmerParserTest, CurrentShaderNameIsClearedThenSet)
     EXPECT_EQ("Broken", GetCurrentShaderName());
 }
 
+// Under AddressSanitizer these show that a failed parse frees every value
+// the parser stack and the state stack hold.
+TEST_F(GlimmerParserTest, FailedParsesEndEarlyWithAnError)
+{
+    const char* const texts[] = {
+        "Properties { _C (\"c\", Color) = (1,1,1) _A (\"a\", 2D) = \"w\" { TexGen SphereMap Matrix [_M]",
+        "SubShader { Pass { } UsePass \"a/B\" Pass { SetTexture [_A] { ConstantColor (1,1,1,1) Combine texture * "
+        "primary,",
+        "SubShader { Pass { Program \"vp\" { SubProgram \"opengl \" { } SubProgram \"gles \" { \"src\" "
+        "Keywords { \"A\" \"B\"",
+        "SubShader { Pass { BindChannels { Bind \"Vertex\", vertex Bind \"x\"",
+        "SubShader { Tags { \"a\" = \"b\" \"c\" =",
+        "SubShader { Pass { Material { Diffuse (1,1,[_X]",
+        "SubShader { Pass { Fog { Color [_F] Range 1,",
+        "SubShader { GrabPass { \"x\" Tags { A = B } Name",
+        "Category { Category { SubShader { Pass { } } SubShader {",
+        "Fallback \"x\" Dependency \"a\" =",
+    };
+    for (const char* body : texts)
+    {
+        const Parsed parsed = Parse(std::string("Shader \"S\" {\n") + body);
+        EXPECT_EQ("null", parsed.form) << body;
+        EXPECT_EQ("2:E:Parse error: syntax error", parsed.messages) << body;
+    }
+}
+
 // Each Category level holds five parser stack entries (the keyword, the
 // brace, the block's entry action, its state list and its body).
 std::string NestedCategories(int depth)
