@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
@@ -153,6 +154,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     for (TextureUnitStateGLES20& unit : m_State.textures)
         unit.texture = 0;
     PrintConsole("Creating OpenGLES2.0 graphics device\n");
+    RegisterGlslGpuProgramsGLES20();
     InvalidateState();
     m_Renderer = kGfxRendererOpenGLES20Mobile;
     m_UsesOpenGLTextureCoords = true;

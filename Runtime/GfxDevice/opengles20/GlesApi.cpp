@@ -19,6 +19,14 @@ void AppendArgument(std::string& text, const void* value)
     text += value != nullptr ? "ptr" : "null";
 }
 
+void AppendArgument(std::string& text, const char* value)
+{
+    if (value == nullptr)
+        text += "null";
+    else
+        text.append("\"").append(value).append("\"");
+}
+
 template <class T> void AppendArgument(std::string& text, T value)
 {
     char buffer[32];
@@ -89,6 +97,18 @@ ORVEX_GLES_NAMES(GenRenderbuffers)
 ORVEX_GLES_NAMES(GenTextures)
 ORVEX_GLES_NAMES(GenVertexArrays)
 #undef ORVEX_GLES_NAMES
+
+uint32_t AnswerCreateProgram()
+{
+    Recorder{"CreateProgram"}();
+    return gRecording->forward ? gLoaded.CreateProgram() : gRecording->nextName++;
+}
+
+uint32_t AnswerCreateShader(uint32_t type)
+{
+    Recorder{"CreateShader"}(type);
+    return gRecording->forward ? gLoaded.CreateShader(type) : gRecording->nextName++;
+}
 
 uint32_t AnswerCheckFramebufferStatus(uint32_t target)
 {
@@ -200,6 +220,9 @@ bool LoadGlesApi()
     ORVEX_GLES_CORE(UseProgram)
     ORVEX_GLES_CORE(VertexAttribPointer)
     ORVEX_GLES_CORE(Viewport)
+#define ORVEX_GLES_PROGRAM_CORE(ret, name, params, args) ORVEX_GLES_CORE(name)
+    ORVEX_GLES_PROGRAM_ENTRY_POINTS(ORVEX_GLES_PROGRAM_CORE)
+#undef ORVEX_GLES_PROGRAM_CORE
 #undef ORVEX_GLES_CORE
     table.MapBuffer = LoadExtension<decltype(table.MapBuffer)>("glMapBufferOES");
     table.UnmapBuffer = LoadExtension<decltype(table.UnmapBuffer)>("glUnmapBufferOES");
@@ -224,6 +247,8 @@ GlesRecording& InstallGlesRecording(bool forward)
     gTable.GenRenderbuffers = &AnswerGenRenderbuffers;
     gTable.GenTextures = &AnswerGenTextures;
     gTable.GenVertexArrays = &AnswerGenVertexArrays;
+    gTable.CreateProgram = &AnswerCreateProgram;
+    gTable.CreateShader = &AnswerCreateShader;
     gTable.CheckFramebufferStatus = &AnswerCheckFramebufferStatus;
     gTable.GetIntegerv = &AnswerGetIntegerv;
     gTable.GetFloatv = &AnswerGetFloatv;
