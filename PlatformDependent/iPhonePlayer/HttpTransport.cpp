@@ -322,16 +322,26 @@ bool ConfigureHandle(HttpConnection& connection, const PreparedHttpRequest& requ
     return ok;
 }
 
+// The network thread owns every easy handle that reached it and releases it
+// there, so no handle outlives the transport's clean-up.
+void ReleaseHandle(TransportState& state, HttpConnection& connection)
+{
+    curl_multi_remove_handle(state.multi, connection.easy);
+    curl_easy_cleanup(connection.easy);
+    connection.easy = nullptr;
+}
+
 void Complete(TransportState& state, const std::shared_ptr<HttpConnection>& connection, CURLcode result)
 {
-    curl_multi_remove_handle(state.multi, connection->easy);
+    if (!connection->cancelled.load(std::memory_order_acquire) && result == CURLE_OK)
+        PostResponse(connection);
+    ReleaseHandle(state, *connection);
     state.active.erase(connection);
     state.activeCount.store(int(state.active.size()));
     if (connection->cancelled.load(std::memory_order_acquire))
         return;
     if (result == CURLE_OK)
     {
-        PostResponse(connection);
         PostToMain(connection, [](HttpConnection& c) { c.client->DidFinishLoading(); });
         return;
     }
@@ -343,11 +353,11 @@ void Complete(TransportState& state, const std::shared_ptr<HttpConnection>& conn
     PostToMain(connection, [text](HttpConnection& c) { c.client->DidFailWithError(text.c_str()); });
 }
 
-void End(TransportState& state, const std::shared_ptr<HttpConnection>& connection)
+void End(TransportState& state, std::shared_ptr<HttpConnection> connection)
 {
     connection->cancelled.store(true, std::memory_order_release);
     if (state.active.erase(connection) != 0)
-        curl_multi_remove_handle(state.multi, connection->easy);
+        ReleaseHandle(state, *connection);
     state.activeCount.store(int(state.active.size()));
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -17,6 +18,22 @@ constexpr double kMinimumEtaElapsed = 0.1;
 
 // Every frame after the Update behaviours, from the next frame on.
 constexpr int kCoroutineWaitMode = kRunDynamicFrameRate | kWaitForNextFrame;
+
+// Whether bytes can still be the start of a web stream: its NUL-terminated
+// signature. The header parser answers only once the signature's NUL came, so
+// a long text download would be parsed again at every arrival without this.
+bool MayStartWebStream(const UInt8* bytes, size_t size)
+{
+    static const char kSignatures[2][9] = {{'O', 'r', 'v', 'e', 'x', 'W', 'e', 'b', '\0'},
+                                           {'O', 'r', 'v', 'e', 'x', 'R', 'a', 'w', '\0'}};
+    const size_t length = std::min<size_t>(size, sizeof(kSignatures[0]));
+    for (const char* signature : kSignatures)
+    {
+        if (std::memcmp(bytes, signature, length) == 0)
+            return true;
+    }
+    return false;
+}
 
 struct CoroutineWait
 {
@@ -97,8 +114,11 @@ void WWW::FeedWebStream(bool downloadComplete)
         LockPartialData();
         const UInt8* bytes = GetPartialData();
         const size_t size = GetPartialSize();
-        const int result =
-            bytes != nullptr ? ParseWebStreamHeader(header, bytes, bytes + size) : int(kWebStreamHeaderNeedsMoreData);
+        int result = kWebStreamHeaderNeedsMoreData;
+        if (bytes != nullptr && !MayStartWebStream(bytes, size))
+            result = kWebStreamHeaderInvalid;
+        else if (bytes != nullptr)
+            result = ParseWebStreamHeader(header, bytes, bytes + size);
         UnlockPartialData();
         if (result == kWebStreamHeaderComplete)
         {
