@@ -94,9 +94,7 @@ void ConnectionDelegate::DidReceiveData(const uint8_t* chunk, size_t n)
         // The transport stops such a body first; this keeps the buffer bounded
         // whatever hands the bytes in.
         EndConnection();
-        SetError(
-            ("The response is larger than the largest allowed download of " + std::to_string(m_MaxBodySize) + " bytes.")
-                .c_str());
+        SetError(HttpBodyLimitText(m_MaxBodySize).c_str());
         finished = true;
         return;
     }

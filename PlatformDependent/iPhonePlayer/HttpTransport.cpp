@@ -128,12 +128,6 @@ void PostResponse(const std::shared_ptr<HttpConnection>& connection)
     PostToMain(connection, [expected](HttpConnection& c) { c.client->DidReceiveResponse(expected); });
 }
 
-std::string SizeLimitText(const HttpSettings& settings)
-{
-    return "The response is larger than the largest allowed download of " + std::to_string(settings.maxBodySize) +
-           " bytes.";
-}
-
 // Main thread: hands every waiting byte to the client in one chunk and lets
 // a transfer paused for them go on.
 void Drain(HttpConnection& connection, const std::shared_ptr<HttpConnection>& self)
@@ -178,14 +172,14 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* userData)
         curl_easy_getinfo(connection.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > 0 && uint64_t(length) > connection.settings.maxBodySize)
         {
-            connection.failure = SizeLimitText(connection.settings);
+            connection.failure = HttpBodyLimitText(connection.settings.maxBodySize);
             return 0;
         }
         PostResponse(self);
     }
     if (bytes > connection.settings.maxBodySize || connection.received > connection.settings.maxBodySize - bytes)
     {
-        connection.failure = SizeLimitText(connection.settings);
+        connection.failure = HttpBodyLimitText(connection.settings.maxBodySize);
         return 0;
     }
 
@@ -347,7 +341,7 @@ void Complete(TransportState& state, const std::shared_ptr<HttpConnection>& conn
     }
     std::string text = connection->failure;
     if (text.empty() && result == CURLE_FILESIZE_EXCEEDED)
-        text = SizeLimitText(connection->settings);
+        text = HttpBodyLimitText(connection->settings.maxBodySize);
     if (text.empty())
         text = connection->errorBuffer[0] != '\0' ? connection->errorBuffer : curl_easy_strerror(result);
     PostToMain(connection, [text](HttpConnection& c) { c.client->DidFailWithError(text.c_str()); });
@@ -440,6 +434,11 @@ void* NetworkThreadEntry(void*)
     return nullptr;
 }
 } // namespace
+
+std::string HttpBodyLimitText(uint64_t maxBodySize)
+{
+    return "The response is larger than the largest allowed download of " + std::to_string(maxBodySize) + " bytes.";
+}
 
 void HttpTransport::GlobalInit()
 {

@@ -34,6 +34,9 @@ struct HttpSettings
     size_t pendingLimit = size_t(4) << 20;
 };
 
+// The failure text of a body larger than maxBodySize.
+std::string HttpBodyLimitText(uint64_t maxBodySize);
+
 // What a transfer reports, on the main thread, in this order: at most one
 // response, data, then one finish or one failure. A transfer that was
 // cancelled reports nothing more.

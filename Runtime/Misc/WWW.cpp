@@ -175,3 +175,12 @@ void WWW::SetCoroutineCallback(WWW* download, CoroutineCallback* continuation, O
     CallDelayed(CheckCoroutineWait, behaviour != nullptr ? behaviour->GetInstanceID() : 0, 0.0F, wait, -1.0F,
                 CleanupCoroutineWait, kCoroutineWaitMode);
 }
+
+bool WWW::WaitForYield(WWW* request, CoroutineCallback* continuation, Object* behaviour, void* userData,
+                       CoroutineCleanup* cleanup)
+{
+    if (request == nullptr)
+        return false;
+    SetCoroutineCallback(request, continuation, behaviour, userData, cleanup);
+    return true;
+}

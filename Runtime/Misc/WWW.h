@@ -113,6 +113,11 @@ public:
     static void SetCoroutineCallback(WWW* download, CoroutineCallback* continuation, Object* behaviour, void* userData,
                                      CoroutineCleanup* cleanup);
 
+    // A coroutine's yield of a download: SetCoroutineCallback when the
+    // request is set; nothing (false) without one.
+    static bool WaitForYield(WWW* request, CoroutineCallback* continuation, Object* behaviour, void* userData,
+                             CoroutineCleanup* cleanup);
+
     bool IsCached() const { return m_Cached; }
     int GetCacheVersion() const { return m_CacheVersion; }
     int GetThreadPriority() const { return m_ThreadPriority; }

@@ -281,6 +281,20 @@ TEST_F(WWWCoroutineTest, TheContinuationRunsOnceWhenTheDownloadIsDone)
     EXPECT_TRUE(destroyed);
 }
 
+TEST_F(WWWCoroutineTest, AYieldWithoutANativeRequestMakesNoWait)
+{
+    EXPECT_FALSE(WWW::WaitForYield(nullptr, Resume, m_Behaviour.get(), nullptr, Cleanup));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0);
+    BufferDownload* download = new BufferDownload();
+    download->Retain();
+    EXPECT_TRUE(WWW::WaitForYield(download, Resume, m_Behaviour.get(), nullptr, nullptr));
+    EXPECT_EQ(m_Calls->GetCallCount(), 1);
+    download->Finish();
+    Frame();
+    EXPECT_EQ(gResumed.size(), 1u);
+    download->Release();
+}
+
 TEST_F(WWWCoroutineTest, TwoWaitsHoldTwoReferencesUntilBothResumed)
 {
     bool destroyed = false;
