@@ -91,7 +91,8 @@ struct TransportState
     HttpSettings settings;
     std::deque<Command> commands;
     CURLM* multi = nullptr;
-    Thread thread;
+    // Made anew for every start after a clean-up.
+    std::unique_ptr<Thread> thread;
     bool threadStarted = false;
     bool stopping = false;
     bool globalInitDone = false;
@@ -464,7 +465,7 @@ void HttpTransport::GlobalCleanup()
             curl_multi_wakeup(state.multi);
     }
     if (state.threadStarted)
-        state.thread.WaitForExit(true);
+        state.thread->WaitForExit(true);
     std::lock_guard<std::mutex> lock(state.mutex);
     state.threadStarted = false;
     state.commands.clear();
@@ -511,8 +512,9 @@ std::shared_ptr<HttpConnection> HttpTransport::Start(const PreparedHttpRequest& 
         state.multi = curl_multi_init();
     if (!state.threadStarted && state.multi != nullptr)
     {
-        state.thread.SetName("OrvexHttp");
-        state.threadStarted = state.thread.Run(NetworkThreadEntry, nullptr);
+        state.thread = std::make_unique<Thread>();
+        state.thread->SetName("OrvexHttp");
+        state.threadStarted = state.thread->Run(NetworkThreadEntry, nullptr);
     }
     if (!state.threadStarted)
     {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -643,5 +644,28 @@ TEST_F(WWWTransportTest, ATransferPausedForTheMainThreadIsNotIdle)
     ASSERT_TRUE(WaitDone(download));
     EXPECT_EQ(download->GetError(), nullptr);
     EXPECT_EQ(download->GetSize(), size_t(4) << 20);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WWWTransportTest, TheLastReleaseMayComeFromAnotherThreadWhileBytesArrive)
+{
+    LoopbackHttpServer server;
+    TestHttpResponse response;
+    response.generatedBodySize = 2 << 20;
+    response.pieces = std::vector<size_t>(64, 16384);
+    response.pieceDelay = 0.002;
+    server.Route("/stream", response);
+
+    WWW* download = WWW::Create(server.Url("/stream").c_str(), nullptr, -1, {}, false, 0);
+    download->Retain();
+    ASSERT_TRUE(PumpMainRunLoopUntil([download] { return download->GetSize() > 0; }));
+    std::thread releaser([download] { download->Release(); });
+    // The main thread keeps taking events while the download goes.
+    PumpMainRunLoopFor(0.05);
+    releaser.join();
+    EXPECT_TRUE(PumpMainRunLoopUntil([] { return HttpTransport::GetActiveTransferCount() == 0; }));
+    EXPECT_LT(server.WaitForPeerClose(5.0), 65);
 }
 } // namespace
