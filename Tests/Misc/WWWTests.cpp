@@ -111,7 +111,9 @@ TEST(WWWTest, AHeaderArrivingByteByByteMakesTheStreamOnceItIsWhole)
         download->Arrive(&file[i], 1);
         EXPECT_EQ(download->GetWebStream() != nullptr, i + 1 >= headerLength) << "after " << i + 1 << " bytes";
         if (download->GetWebStream() != nullptr)
+        {
             ASSERT_EQ(download->GetBytesFed(), i + 1);
+        }
     }
     download->Finish();
     OrvexWebStream* stream = download->GetWebStream();
@@ -194,9 +196,13 @@ TEST(WWWTest, CalculateEtaMeasuresTheRateOverAtLeastATenthOfASecond)
         clock.SetTime(10.0 + test.elapsed);
         const double eta = WWW::CalculateEta(test.received, test.expected, 10.0);
         if (std::isinf(test.eta))
+        {
             EXPECT_TRUE(std::isinf(eta));
+        }
         else
+        {
             EXPECT_NEAR(eta, test.eta, 1e-6) << test.elapsed << " s, " << test.received << " of " << test.expected;
+        }
     }
 }
 

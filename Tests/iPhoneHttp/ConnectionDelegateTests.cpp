@@ -130,7 +130,9 @@ TEST_F(ConnectionDelegateTest, AKnownLengthGrowsTheBufferOnceUpToThePreallocatio
         EXPECT_EQ(Delegate().size, 1000000u);
         EXPECT_EQ(gReallocations, test.reallocations) << "limit " << test.preallocationLimit;
         if (test.reallocations == 1)
+        {
             EXPECT_EQ(Delegate().alloc_size, 1000000u);
+        }
     }
 }
 

@@ -152,9 +152,13 @@ TEST_P(WWWLoopbackTest, ProgressFollowsTheAnnouncedLengthOnly)
         EXPECT_EQ(download->GetProgress(), sendLength ? 0.25F : 0.0F);
         // Without a length nothing is known to remain.
         if (sendLength)
+        {
             EXPECT_GT(download->GetETA(), 0.0);
+        }
         else
+        {
             EXPECT_EQ(download->GetETA(), 0.0);
+        }
         m_Server->ReleaseGate();
         ASSERT_TRUE(WaitDone(download));
         EXPECT_EQ(download->GetProgress(), sendLength ? 1.0F : 0.0F);
