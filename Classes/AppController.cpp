@@ -4,6 +4,7 @@
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ShellSeams.h"
 #include "PlatformDependent/iPhonePlayer/DisplayLink.h"
+#include "PlatformDependent/iPhonePlayer/HttpTransport.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
@@ -155,6 +156,10 @@ void ShellInitEngine(const char* bundlePath)
     const std::string dataFolder = GetDataFolderPath();
     const std::string managedFolder = PathJoin(dataFolder, "Managed");
 
+    // Before any engine thread runs: libcurl's global set-up is not made for
+    // threads that start transfers while it runs.
+    HttpTransport::GlobalInit();
+
     const ShellSeams& seams = GetShellSeams();
     if (seams.startScriptingRuntime != nullptr &&
         !seams.startScriptingRuntime(std::vector<std::string>{managedFolder}, managedFolder))
@@ -266,6 +271,8 @@ void ShellPause(bool pause)
 
 void ShellCleanup()
 {
+    // Unfinished downloads end without further events before the engine goes.
+    HttpTransport::GlobalCleanup();
     PlayerCleanup();
     SetGfxDevice(nullptr);
     gGfxDevice.reset();

@@ -22,6 +22,9 @@ PACKAGES=(
   mono-runtime libmono-2.0-dev mono-mcs
   # the OpenGL ES surface (Mesa through EGL) and the window
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  # HTTP downloads (libcurl, TLS verified against the system's CA store), and
+  # the tests' loopback server with its certificates made at test time
+  libcurl4-openssl-dev ca-certificates libssl-dev openssl
 )
 
 missing=()

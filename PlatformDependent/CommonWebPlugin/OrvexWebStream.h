@@ -76,6 +76,9 @@ public:
     // The header's complete file size, 0 before the header is parsed.
     UInt32 GetCompleteFileSize() const { return IsHeaderParsed() ? m_Header.completeFileSize : 0; }
     int GetLevelsDone() const { return m_LevelsDone; }
+    // The download-cache URL (empty for a stream kept in memory) and version.
+    const std::string& GetCacheURL() const { return m_CacheURL; }
+    int GetCacheVersion() const { return m_CacheVersion; }
     bool IsFinished() const { return m_Finished.load(std::memory_order_acquire); }
     // Null until the header is parsed. Read under the stream-list mutex while
     // the worker may still make it.
