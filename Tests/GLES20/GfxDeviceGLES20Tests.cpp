@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
@@ -331,12 +333,52 @@ TEST_F(RecordedDeviceTest, TexGenQueriesFollowTheUnitsInUseAndDeletingATextureRe
 
 TEST_F(RecordedDeviceTest, CombinersNeedRoomInTheVertexAttributesAndApplyOnlyUnitsThatExist)
 {
-    TextureCombinersHandle tooMany = m_Device->CreateTextureCombiners(13, nullptr, nullptr, false, false);
+    // Every stage's environment is one texture (name 7 + stage) found through
+    // the sheet seam and applied through the texture-environment seam.
+    std::vector<Glimmer::TexEnv> envs(12);
+    std::vector<Glimmer::TextureBinding> stages(12);
+    for (int stage = 0; stage < 12; ++stage)
+    {
+        envs[stage].SetTextureInternal(7 + stage, kTexDim2D, nullptr, nullptr);
+        stages[stage].texEnvName = stage;
+        stages[stage].combColor = 0x100u + static_cast<UInt32>(stage);
+        stages[stage].combAlpha = 0x200u + static_cast<UInt32>(stage);
+        stages[stage].constantColor.SetLiteral(0.25F * static_cast<float>(stage % 4), 0.5F, 0.75F, 1.0F);
+    }
+    const GfxDeviceSeams saved = GetGfxDeviceSeams();
+    static std::vector<Glimmer::TexEnv>* gEnvs = nullptr;
+    gEnvs = &envs;
+    GetGfxDeviceSeams().getSheetTexEnv = [](const Glimmer::PropertySheet*, int name, TextureDimension)
+    { return &(*gEnvs)[static_cast<size_t>(name)]; };
+    GetGfxDeviceSeams().applyTexEnvData = ApplyTexEnvData;
+
+    TextureCombinersHandle tooMany = m_Device->CreateTextureCombiners(13, stages.data(), nullptr, false, false);
     EXPECT_FALSE(tooMany.IsValid());
-    TextureCombinersHandle twelve = m_Device->CreateTextureCombiners(12, nullptr, nullptr, false, false);
+    TextureCombinersHandle twelve = m_Device->CreateTextureCombiners(12, stages.data(), nullptr, false, false);
     ASSERT_TRUE(twelve.IsValid());
+    m_Device->SetTextureTransform(7, kTexDim2D, 2, true, nullptr);
+    Calls().clear();
     m_Device->SetTextureCombiners(twelve, nullptr);
-    EXPECT_EQ(m_Device->GetState().textureCount, 8);
+    GetGfxDeviceSeams() = saved;
+
+    const DeviceStateGLES20& state = m_Device->GetState();
+    EXPECT_EQ(state.textureCount, 8);
+    for (int unit = 0; unit < 8; ++unit)
+    {
+        const TextureUnitStateGLES20& record = state.textures[unit];
+        EXPECT_EQ(record.texture, 7 + unit) << unit;
+        EXPECT_EQ(record.colorCombiner, 0x100 + unit) << unit;
+        EXPECT_EQ(record.alphaCombiner, 0x200 + unit) << unit;
+        EXPECT_EQ(record.constantColor[0], 0.25F * static_cast<float>(unit % 4)) << unit;
+        EXPECT_EQ(record.constantColor[2], 0.75F) << unit;
+        EXPECT_EQ(record.texGen, 0) << unit;
+    }
+    // The environment's transform replaced unit 7's texgen; unit 0 ends
+    // active.
+    EXPECT_EQ(state.texGenPositionMask, 0);
+    EXPECT_EQ(Calls()[1], "glBindTexture(0x0DE1, 0x0007)");
+    EXPECT_EQ(Calls().back(), "glActiveTexture(0x84C0)");
+    EXPECT_EQ(state.activeTextureUnit, 0);
     m_Device->DeleteTextureCombiners(twelve);
     EXPECT_FALSE(twelve.IsValid());
 }
