@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+#include "Tests/GLES20/ColorProgram.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -197,7 +198,7 @@ BENCHMARK(BM_FrameRawGL)->Unit(benchmark::kMicrosecond);
 // rather than rasterisation) drawn with a program of position and colour.
 struct MeshFixture
 {
-    GLuint program = 0;
+    std::unique_ptr<ColorProgram> program;
     std::unique_ptr<GLES2VBO> vbo;
     ChannelBinding binding;
 
@@ -205,23 +206,8 @@ struct MeshFixture
     {
         if (Fixture().device == nullptr)
             return;
-        const char* sources[2] = {"attribute vec4 p; attribute vec4 c; varying lowp vec4 v;"
-                                  "void main() { gl_Position = p; v = c; }",
-                                  "varying lowp vec4 v; void main() { gl_FragColor = v; }"};
-        const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-        program = glCreateProgram();
-        for (int i = 0; i < 2; ++i)
-        {
-            const GLuint shader = glCreateShader(types[i]);
-            glShaderSource(shader, 1, &sources[i], nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
-        }
-        glBindAttribLocation(program, 0, "p");
-        glBindAttribLocation(program, 1, "c");
-        glLinkProgram(program);
-        GLES2UseProgram(program);
+        program = std::make_unique<ColorProgram>();
+        program->Use();
 
         static float positions[12] = {-1.0F, -1.0F, 0.0F, -0.9F, -1.0F, 0.0F, -0.9F, -0.9F, 0.0F, -1.0F, -0.9F, 0.0F};
         static UInt8 colors[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};

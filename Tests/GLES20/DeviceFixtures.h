@@ -142,4 +142,3 @@ protected:
     std::unique_ptr<GfxDeviceGLES20> m_Device;
     std::string m_Printed;
 };
-

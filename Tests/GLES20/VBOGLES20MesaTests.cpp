@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+#include "Tests/GLES20/ColorProgram.h"
 #include "Tests/GLES20/DeviceFixtures.h"
 
 #include <GLES2/gl2.h>
@@ -40,43 +41,6 @@ void Corners(int x0, int y0, int x1, int y1, ColoredVertex out[4])
     }
 }
 
-// Passes the position through and paints the vertex colour, with the
-// attribute names bound to the device's locations.
-class ColorProgram
-{
-public:
-    ColorProgram()
-    {
-        const char* vertex = "attribute vec4 position; attribute vec4 color; varying lowp vec4 v;"
-                             "void main() { gl_Position = position; v = color; }";
-        const char* fragment = "varying lowp vec4 v; void main() { gl_FragColor = v; }";
-        m_Program = glCreateProgram();
-        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
-        {
-            const GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(m_Program, shader);
-            glDeleteShader(shader);
-        }
-        glBindAttribLocation(m_Program, 0, "position");
-        glBindAttribLocation(m_Program, 1, "color");
-        glLinkProgram(m_Program);
-        GLint linked = 0;
-        glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
-        EXPECT_EQ(linked, GL_TRUE);
-    }
-    ~ColorProgram()
-    {
-        GLES2UseProgram(0);
-        glDeleteProgram(m_Program);
-    }
-    void Use() const { GLES2UseProgram(m_Program); }
-
-private:
-    GLuint m_Program = 0;
-};
-
 // Draws into the surface's framebuffer with the colour program, starting
 // from black.
 class MesaBufferTest : public MesaDeviceTest
@@ -87,6 +51,7 @@ protected:
         MesaDeviceTest::SetUp();
         ASSERT_NE(m_Device, nullptr);
         m_Program = std::make_unique<ColorProgram>();
+        ASSERT_TRUE(m_Program->IsLinked());
         m_Program->Use();
         m_Device->SetViewport(0, 0, 64, 64);
         m_Device->Clear(kGfxClearAll, ColorRGBAf(0.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);

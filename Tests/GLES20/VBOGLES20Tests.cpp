@@ -128,8 +128,8 @@ TEST_F(RecordedBufferTest, DrawsReuseOneVertexArrayPerSourceMaskUnlessTexGenFeed
     EXPECT_EQ(Count("glBindVertexArray(0x0001)"), 0);
     EXPECT_EQ(Count("glEnableVertexAttribArray(0x0003)"), 1);
     EXPECT_EQ(Count("glVertexAttribPointer(0x0003, 3, 0x1406, 0x0000, 16, ptr)"), 1);
-    EXPECT_EQ(GetEnabledVertexAttributes(), (1u << kVertexCompVertex) | (1u << kVertexCompColor) |
-                                                (1u << kVertexCompTexCoord0));
+    EXPECT_EQ(GetEnabledVertexAttributes(),
+              (1u << kVertexCompVertex) | (1u << kVertexCompColor) | (1u << kVertexCompTexCoord0));
 
     const GfxDeviceStats& stats = m_Device->GetFrameStats();
     EXPECT_EQ(stats.drawCalls, 3);
@@ -202,8 +202,8 @@ TEST_F(RecordedBufferTest, QuadChunksDrawSixIndicesPerFourVerticesAndRefuseMoreT
     const UInt32 mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
     void* vertices = nullptr;
     void* indices = nullptr;
-    EXPECT_FALSE(dynamic.GetChunk(mask, DynamicGLES2VBO::kMaxQuadVertices + 1, 0, DynamicVBO::kDrawQuads, &vertices,
-                                  &indices));
+    EXPECT_FALSE(
+        dynamic.GetChunk(mask, DynamicGLES2VBO::kMaxQuadVertices + 1, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
     EXPECT_FALSE(dynamic.IsChunkLent());
     ASSERT_TRUE(
         dynamic.GetChunk(mask, DynamicGLES2VBO::kMaxQuadVertices, 0, DynamicVBO::kDrawQuads, &vertices, &indices));

@@ -175,8 +175,8 @@ void DynamicGLES2VBO::DrawChunk(const ChannelBinding& binding, int triangleCount
             const std::vector<UInt16> table = MakeQuadIndices();
             gl.GenBuffers(1, &m_QuadIndexBuffer);
             gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
-            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<ptrdiff_t>(table.size() * sizeof(UInt16)),
-                          table.data(), GL_STATIC_DRAW);
+            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<ptrdiff_t>(table.size() * sizeof(UInt16)), table.data(),
+                          GL_STATIC_DRAW);
         }
         indexBuffer = m_QuadIndexBuffer;
     }
@@ -202,8 +202,7 @@ void DynamicGLES2VBO::DrawChunk(const ChannelBinding& binding, int triangleCount
         gl.DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<int>(m_LastChunkVertices));
         break;
     case kDrawQuads:
-        gl.DrawElements(GL_TRIANGLES, static_cast<int>(m_LastChunkVertices / 2 * 3), GL_UNSIGNED_SHORT,
-                        AsPointer(0));
+        gl.DrawElements(GL_TRIANGLES, static_cast<int>(m_LastChunkVertices / 2 * 3), GL_UNSIGNED_SHORT, AsPointer(0));
         break;
     case kDrawIndexedTriangleStrip:
         gl.DrawElements(GL_TRIANGLE_STRIP, static_cast<int>(m_LastChunkIndices), GL_UNSIGNED_SHORT, indices);

@@ -50,8 +50,8 @@ void PointAttribute(int location, int channel, int stride, const ChannelInfo cha
 
 // Texture units that generate coordinates read positions or normals through
 // their texture-coordinate attribute.
-UInt32 SetupTexGenAttributes(const ChannelBinding& binding, const ChannelInfo channels[kShaderChannelCount],
-                             int stride, UInt32 enabled)
+UInt32 SetupTexGenAttributes(const ChannelBinding& binding, const ChannelInfo channels[kShaderChannelCount], int stride,
+                             UInt32 enabled)
 {
     const GfxDevice& device = GetRealGfxDevice();
     const GlesApi& gl = GetGlesApi();
@@ -295,8 +295,7 @@ void GLES2VBO::Draw(uint32_t indexBuffer, const ChannelBinding& binding, const v
 
     device.BeforeDrawCall(false);
     const UInt64 start = GetGfxTicks();
-    gl.DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<int>(indexCount), GL_UNSIGNED_SHORT,
-                    indices);
+    gl.DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<int>(indexCount), GL_UNSIGNED_SHORT, indices);
     device.GetFrameStats().AddDrawCall(static_cast<int>(triangleCount), static_cast<int>(vertexCount),
                                        static_cast<int>(indexCount), strip, GetGfxTicks() - start);
     if (vertexArray != 0)
