@@ -175,12 +175,14 @@ TEST_F(MesaBufferTest, GetChunkReservesWholeKilobytes)
                                                "glBufferData(0x8892, 1024, null, 0x88E0)"}));
 }
 
-// Client memory, GL buffer rings, the mapped PowerVR ring.
+// Client memory, GL buffer rings, the mapped PowerVR ring with and without
+// buffer mapping.
 enum class DynamicMode
 {
     kClientMemory,
     kRings,
     kPowerVRRing,
+    kPowerVRRingUnmapped,
 };
 
 class MesaChunkTest : public MesaBufferTest, public ::testing::WithParamInterface<DynamicMode>
@@ -191,8 +193,10 @@ protected:
         MesaBufferTest::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.gles2.dynamicInClientMemory = GetParam() == DynamicMode::kClientMemory;
-        if (GetParam() == DynamicMode::kPowerVRRing)
+        if (GetParam() == DynamicMode::kPowerVRRing || GetParam() == DynamicMode::kPowerVRRingUnmapped)
             caps.rendererString = "PowerVR SGX 543";
+        if (GetParam() == DynamicMode::kPowerVRRingUnmapped)
+            caps.gles2.hasMapBuffer = false;
     }
 
     // One chunk of the rectangle in the given mode.
@@ -241,7 +245,7 @@ TEST_P(MesaChunkTest, EveryRenderModeDrawsTheSameImage)
     auto& dynamic = static_cast<DynamicGLES2VBO&>(m_Device->GetDynamicVBO());
     EXPECT_EQ(dynamic.IsInClientMemory(), GetParam() == DynamicMode::kClientMemory);
     EXPECT_EQ(dynamic.GetVertexRing(0) != nullptr && dynamic.GetVertexRing(0)->IsMapped(),
-              GetParam() == DynamicMode::kPowerVRRing);
+              GetParam() == DynamicMode::kPowerVRRing || GetParam() == DynamicMode::kPowerVRRingUnmapped);
     EXPECT_EQ(m_Device->GetFrameStats().drawCalls, 4);
 }
 
@@ -262,11 +266,12 @@ TEST_P(MesaChunkTest, ChunkRightAfterAVertexArrayDraw)
 
 std::string DynamicModeName(const ::testing::TestParamInfo<DynamicMode>& info)
 {
-    const char* names[] = {"ClientMemory", "Rings", "PowerVRRing"};
+    const char* names[] = {"ClientMemory", "Rings", "PowerVRRing", "PowerVRRingUnmapped"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(DynamicGeometry, MesaChunkTest,
-                         ::testing::Values(DynamicMode::kClientMemory, DynamicMode::kRings, DynamicMode::kPowerVRRing),
+                         ::testing::Values(DynamicMode::kClientMemory, DynamicMode::kRings, DynamicMode::kPowerVRRing,
+                                           DynamicMode::kPowerVRRingUnmapped),
                          DynamicModeName);
 } // namespace

@@ -224,6 +224,38 @@ TEST_F(RecordedBufferTest, QuadChunksDrawSixIndicesPerFourVerticesAndRefuseMoreT
     EXPECT_EQ(m_Device->GetFrameStats().drawCalls, 1);
 }
 
+TEST_F(RecordedBufferTest, ReloadRemakesEveryBufferFromItsCopies)
+{
+    VBO* vbo = m_Device->CreateVBO();
+    auto& buffer = static_cast<GLES2VBO&>(*vbo);
+    buffer.UpdateVertexData(Vertices());
+    IndexBufferData indices;
+    indices.indices = m_Indices;
+    indices.count = 6;
+    buffer.UpdateIndexData(indices);
+    buffer.DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
+    ASSERT_EQ(buffer.GetCachedVertexArrayCount(), 1u);
+    const uint32_t oldVertices = buffer.GetVertexBuffer(0);
+    const uint32_t oldIndices = buffer.GetIndexBuffer();
+    GetGraphicsCaps().gles2.dynamicInClientMemory = false;
+    GLBufferRing* ring = static_cast<DynamicGLES2VBO&>(m_Device->GetDynamicVBO()).GetVertexRing(0);
+    Calls().clear();
+    m_Device->ReloadResources();
+    // New names specified from the CPU copy and the mesh's indices; the old
+    // ones died with the context and are not deleted.
+    EXPECT_NE(buffer.GetVertexBuffer(0), oldVertices);
+    EXPECT_NE(buffer.GetIndexBuffer(), oldIndices);
+    EXPECT_EQ(Count("glBufferData(0x8892, 96, ptr, 0x88E4)"), 1);
+    EXPECT_EQ(Count("glBufferData(0x8893, 12, ptr, 0x88E4)"), 1);
+    EXPECT_EQ(Count("glDelete"), 0);
+    EXPECT_EQ(buffer.GetCachedVertexArrayCount(), 0u);
+    // Every ring buffer is made again: 32 + 32 + 16 + 32.
+    EXPECT_EQ(Count("glBufferData(0x8892, 8096, ptr, 0x88E8)"), 32);
+    EXPECT_EQ(Count("glBufferData(0x8893, 16384, ptr, 0x88E8)"), 32);
+    EXPECT_EQ(ring->GetCurrentBuffer(), 0u);
+    m_Device->DeleteVBO(vbo);
+}
+
 TEST_F(RecordedBufferTest, DynamicWriteBufferMakesTheDynamicBufferOnFirstUse)
 {
     void* memory = GetDynamicWriteBuffer(GL_ELEMENT_ARRAY_BUFFER, 10000);
