@@ -190,10 +190,14 @@ TEST_F(RecordedBufferTest, MappingAStaticBufferNeitherRotatesNorHandsOutOffsets)
     EXPECT_EQ(stream->GetCurrentBufferIndex(), 1);
     EXPECT_FALSE(stream->AreVertexArraysAllowed());
 
-    // Nothing uploaded: nothing to map.
+    // Nothing uploaded: nothing to map, nothing to draw.
     GLES2VBO empty;
     EXPECT_FALSE(empty.MapVertexStream(mapped));
     EXPECT_TRUE(empty.IsUsingStaticBuffer());
+    Calls().clear();
+    empty.DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
+    empty.DrawCustomIndexed(PositionAndColor(), m_Indices, 6, false, 2, 0, 4, 4, 0);
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(RecordedBufferTest, QuadChunksDrawSixIndicesPerFourVerticesAndRefuseMoreThanTheTable)

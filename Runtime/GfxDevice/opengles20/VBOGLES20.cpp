@@ -308,6 +308,9 @@ void GLES2VBO::Draw(uint32_t indexBuffer, const ChannelBinding& binding, const v
 void GLES2VBO::DrawVBO(const ChannelBinding& binding, UInt32 firstIndexByte, UInt32 indexCount, bool strip,
                        UInt32 triangleCount, UInt32, UInt32 vertexCount, UInt32 missingChannels)
 {
+    // Without GL buffers the offsets would be read as client addresses.
+    if (m_VertexBuffers[m_CurrentBuffer] == 0 || m_IndexBuffer == 0)
+        return;
     VertexArrayCache* cache = nullptr;
     if (m_AllowVertexArrays)
         cache = &m_VertexArrays[m_IndexBuffer != 0 ? kCacheOwnIndices : kCacheNoIndices];
@@ -318,6 +321,8 @@ void GLES2VBO::DrawVBO(const ChannelBinding& binding, UInt32 firstIndexByte, UIn
 void GLES2VBO::DrawCustomIndexed(const ChannelBinding& binding, const void* indices, UInt32 indexCount, bool strip,
                                  UInt32 triangleCount, UInt32, UInt32, UInt32 vertexCount, UInt32 missingChannels)
 {
+    if (m_VertexBuffers[m_CurrentBuffer] == 0)
+        return;
     VertexArrayCache* cache = m_AllowVertexArrays ? &m_VertexArrays[kCacheCustomIndices] : nullptr;
     if (GetGraphicsCaps().gles2.dynamicInClientMemory)
     {
