@@ -183,6 +183,12 @@ TEST_F(RecordedBufferTest, MappingAStaticBufferNeitherRotatesNorHandsOutOffsets)
     vbo->UnmapVertexStream();
     EXPECT_EQ(Count("glBufferSubData(0x8892, 0, 96, ptr)"), 1);
 
+    // With buffer mapping a driver that maps nothing refuses the stream.
+    GetGraphicsCaps().gles2.hasMapBuffer = true;
+    EXPECT_FALSE(vbo->MapVertexStream(mapped));
+    EXPECT_FALSE(vbo->IsMapped());
+    GetGraphicsCaps().gles2.hasMapBuffer = false;
+
     // Three buffers rotate and switch the vertex-array objects off.
     auto stream = MakeBuffer(1);
     ASSERT_TRUE(stream->MapVertexStream(mapped));
