@@ -38,6 +38,9 @@ struct GfxDeviceSeams
     // The texture environment bound to a name, or null.
     Glimmer::TexEnv* (*getSheetTexEnv)(const Glimmer::PropertySheet* sheet, int nameID,
                                        TextureDimension dimension) = nullptr;
+    // Fills data for env as bound to the property nameID of sheet.
+    void (*prepareTexEnvData)(Glimmer::TexEnv* env, int nameID, const Glimmer::PropertySheet* sheet,
+                              Glimmer::TexEnvData& data) = nullptr;
     // Binds and sets up a texture unit from prepared texture-environment data.
     void (*applyTexEnvData)(int unit, const Glimmer::TexEnvData& data) = nullptr;
     // The process-wide sheet of global properties.

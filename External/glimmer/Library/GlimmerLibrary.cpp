@@ -81,6 +81,8 @@ void RegisterGlimmer()
     { return PropertySheet::GetMatrix(sheet, MakeName(id)); };
     device.getSheetTexEnv = [](const PropertySheet* sheet, int id, TextureDimension dimension)
     { return PropertySheet::GetTexEnv(sheet, MakeName(id), dimension); };
+    device.prepareTexEnvData = [](TexEnv* env, int id, const PropertySheet* sheet, TexEnvData& data)
+    { env->PrepareData(id, sheet, data); };
     device.applyTexEnvData = ApplyTexEnvData;
     device.getGlobalSheet = GetGlobalProperties;
     device.createTexEnv = CreateBuiltinTexEnv;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -157,6 +158,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     for (TextureUnitStateGLES20& unit : m_State.textures)
         unit.texture = 0;
     PrintConsole("Creating OpenGLES2.0 graphics device\n");
+    RegisterGlslGpuProgramsGLES20();
     InvalidateState();
     m_Renderer = kGfxRendererOpenGLES20Mobile;
     m_UsesOpenGLTextureCoords = true;

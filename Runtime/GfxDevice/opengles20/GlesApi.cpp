@@ -22,6 +22,14 @@ void AppendArgument(std::string& text, const void* value)
     text += value != nullptr ? "ptr" : "null";
 }
 
+void AppendArgument(std::string& text, const char* value)
+{
+    if (value == nullptr)
+        text += "null";
+    else
+        text.append("\"").append(value).append("\"");
+}
+
 template <class T> void AppendArgument(std::string& text, T value)
 {
     char buffer[32];
@@ -136,6 +144,18 @@ uint32_t AnswerGetError()
     return error;
 }
 
+uint32_t AnswerCreateProgram()
+{
+    Recorder{"CreateProgram"}();
+    return gRecording->forward ? gLoaded.CreateProgram() : gRecording->nextName++;
+}
+
+uint32_t AnswerCreateShader(uint32_t type)
+{
+    Recorder{"CreateShader"}(type);
+    return gRecording->forward ? gLoaded.CreateShader(type) : gRecording->nextName++;
+}
+
 uint32_t AnswerCheckFramebufferStatus(uint32_t target)
 {
     Recorder{"CheckFramebufferStatus"}(target);
@@ -244,6 +264,9 @@ bool LoadGlesApi(int api)
     ORVEX_GLES_CORE(UseProgram)
     ORVEX_GLES_CORE(VertexAttribPointer)
     ORVEX_GLES_CORE(Viewport)
+#define ORVEX_GLES_PROGRAM_CORE(ret, name, params, args) ORVEX_GLES_CORE(name)
+    ORVEX_GLES_PROGRAM_ENTRY_POINTS(ORVEX_GLES_PROGRAM_CORE)
+#undef ORVEX_GLES_PROGRAM_CORE
 #undef ORVEX_GLES_CORE
     // An OpenGL ES 1.1 context reaches framebuffer objects through the OES
     // extension, whose names carry the suffix.
@@ -310,6 +333,8 @@ GlesRecording& InstallGlesRecording(bool forward)
     gTable.GenRenderbuffers = &AnswerGenRenderbuffers;
     gTable.GenTextures = &AnswerGenTextures;
     gTable.GenVertexArrays = &AnswerGenVertexArrays;
+    gTable.CreateProgram = &AnswerCreateProgram;
+    gTable.CreateShader = &AnswerCreateShader;
     gTable.CheckFramebufferStatus = &AnswerCheckFramebufferStatus;
     gTable.DiscardFramebuffer = &AnswerDiscardFramebuffer;
     gTable.BindFramebuffer = &AnswerBindFramebuffer;

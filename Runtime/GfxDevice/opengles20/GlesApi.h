@@ -14,13 +14,14 @@
 //
 // A recording layer can be installed over the table: every call is logged as
 // "glName(arg, ...)" (unsigned values in hex as 0x%04X, signed ones in
-// decimal, floats with %g, pointers as "ptr" or "null"; the attachments of
-// glDiscardFramebuffer listed as "[0x8CE0, ...]") and then either forwarded
-// to the loaded entry points (an entry the context lacks is only recorded)
-// or, without a context, answered from values a test sets (queries, the
-// next error), fresh names (glGen*), GL_FRAMEBUFFER_COMPLETE and GL_NO_ERROR;
-// without a context the last GL_FRAMEBUFFER and GL_RENDERBUFFER bindings are
-// kept as the answers to their binding queries. Main thread only.
+// decimal, floats with %g, pointers as "ptr" or "null", names passed in
+// (const char*) in double quotes; the attachments of glDiscardFramebuffer
+// listed as "[0x8CE0, ...]") and then either forwarded to the loaded entry
+// points (an entry the context lacks is only recorded) or, without a
+// context, answered from values a test sets (queries, the next error), fresh
+// names (glGen*, glCreate*), GL_FRAMEBUFFER_COMPLETE and GL_NO_ERROR; without
+// a context the last GL_FRAMEBUFFER and GL_RENDERBUFFER bindings are kept as
+// the answers to their binding queries. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -111,7 +112,46 @@
     X(void, VertexAttribPointer,                                                                                       \
       (uint32_t index, int size, uint32_t type, uint8_t normalized, int stride, const void* pointer),                  \
       (index, size, type, normalized, stride, pointer))                                                                \
-    X(void, Viewport, (int x, int y, int width, int height), (x, y, width, height))
+    X(void, Viewport, (int x, int y, int width, int height), (x, y, width, height))                                    \
+    ORVEX_GLES_PROGRAM_ENTRY_POINTS(X)
+
+// The shader and program entry points of the GLSL programs.
+#define ORVEX_GLES_PROGRAM_ENTRY_POINTS(X)                                                                             \
+    X(void, AttachShader, (uint32_t program, uint32_t shader), (program, shader))                                      \
+    X(void, BindAttribLocation, (uint32_t program, uint32_t index, const char* name), (program, index, name))          \
+    X(void, CompileShader, (uint32_t shader), (shader))                                                                \
+    X(uint32_t, CreateProgram, (), ())                                                                                 \
+    X(uint32_t, CreateShader, (uint32_t type), (type))                                                                 \
+    X(void, DeleteProgram, (uint32_t program), (program))                                                              \
+    X(void, DeleteShader, (uint32_t shader), (shader))                                                                 \
+    X(void, GetActiveAttrib,                                                                                           \
+      (uint32_t program, uint32_t index, int bufSize, int* length, int* size, uint32_t* type, char* name),             \
+      (program, index, bufSize, length, size, type, name))                                                             \
+    X(void, GetActiveUniform,                                                                                          \
+      (uint32_t program, uint32_t index, int bufSize, int* length, int* size, uint32_t* type, char* name),             \
+      (program, index, bufSize, length, size, type, name))                                                             \
+    X(int, GetAttribLocation, (uint32_t program, const char* name), (program, name))                                   \
+    X(void, GetProgramInfoLog, (uint32_t program, int bufSize, int* length, char* log),                                \
+      (program, bufSize, length, log))                                                                                 \
+    X(void, GetProgramiv, (uint32_t program, uint32_t name, int* value), (program, name, value))                       \
+    X(void, GetShaderInfoLog, (uint32_t shader, int bufSize, int* length, char* log), (shader, bufSize, length, log))  \
+    X(void, GetShaderSource, (uint32_t shader, int bufSize, int* length, char* source),                                \
+      (shader, bufSize, length, source))                                                                               \
+    X(void, GetShaderiv, (uint32_t shader, uint32_t name, int* value), (shader, name, value))                          \
+    X(int, GetUniformLocation, (uint32_t program, const char* name), (program, name))                                  \
+    X(void, GetUniformiv, (uint32_t program, int location, int* value), (program, location, value))                    \
+    X(void, LinkProgram, (uint32_t program), (program))                                                                \
+    X(void, ShaderSource, (uint32_t shader, int count, const char* const* strings, const int* lengths),                \
+      (shader, count, strings, lengths))                                                                               \
+    X(void, Uniform1fv, (int location, int count, const float* value), (location, count, value))                       \
+    X(void, Uniform1i, (int location, int value), (location, value))                                                   \
+    X(void, Uniform2fv, (int location, int count, const float* value), (location, count, value))                       \
+    X(void, Uniform3fv, (int location, int count, const float* value), (location, count, value))                       \
+    X(void, Uniform4fv, (int location, int count, const float* value), (location, count, value))                       \
+    X(void, UniformMatrix3fv, (int location, int count, uint8_t transpose, const float* value),                        \
+      (location, count, transpose, value))                                                                             \
+    X(void, UniformMatrix4fv, (int location, int count, uint8_t transpose, const float* value),                        \
+      (location, count, transpose, value))
 
 struct GlesApi
 {
