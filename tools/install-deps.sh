@@ -20,6 +20,8 @@ PACKAGES=(
   mono-runtime libmono-2.0-dev mono-mcs
   # the OpenGL ES surface (Mesa through EGL) and the window
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  # the physics kit: collision shapes, cooking and the physics scenes
+  libbullet-dev
 )
 
 missing=()

@@ -34,7 +34,7 @@ Mesh::~Mesh()
     }
     m_Users.clear();
     m_SkinningUsers.clear();
-    m_CollisionMesh.ReleaseShapes();
+    m_CollisionMesh.Release();
 }
 
 void Mesh::RegisterClass()
@@ -54,6 +54,7 @@ void Mesh::AfterLoad(AfterLoadMode mode)
             m_VBO = device->CreateVBO();
     }
     ClearSkinCache();
+    m_CollisionMesh.AfterLoad(mode);
     // A loaded mesh goes to the device at once.
     UInt32 missing = 0;
     GetSharedVBO(GetAvailableChannels(), missing);
@@ -62,6 +63,17 @@ void Mesh::AfterLoad(AfterLoadMode mode)
 void Mesh::AfterLoadThreaded()
 {
     Super::AfterLoadThreaded();
+    m_CollisionMesh.CookThreaded(*this, m_MeshUsageFlags);
+}
+
+PhysicsMesh* Mesh::GetConvexCollisionMesh()
+{
+    return m_CollisionMesh.GetConvexMesh(*this);
+}
+
+PhysicsMesh* Mesh::GetTriangleCollisionMesh()
+{
+    return m_CollisionMesh.GetTriangleMesh(*this);
 }
 
 const UInt16* Mesh::GetSubMeshBuffer16(int index) const
@@ -298,8 +310,12 @@ void Mesh::AfterRead(CompressedMesh& compressed)
     m_VerticesDirty = true;
     m_IndicesDirty = true;
     const char* failure = nullptr;
-    if (m_MeshCompression != 0 && !compressed.Decompress(*this))
-        failure = "its compressed data cannot be unpacked";
+    if (m_MeshCompression != 0)
+    {
+        failure = compressed.CheckData(*this);
+        if (failure == nullptr)
+            compressed.Decompress(*this);
+    }
     if (failure == nullptr)
         failure = CheckMeshData();
     if (failure == nullptr)
