@@ -266,12 +266,20 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     int stride = 0;
 
     if (channels & Bit(kShaderChannelVertex))
-        m_Vertices.UnpackFloats(ChannelFloats(data, kShaderChannelVertex, stride), 3, stride, 0, int(vertexCount));
+    {
+        float* positions = ChannelFloats(data, kShaderChannelVertex, stride);
+        m_Vertices.UnpackFloats(positions, 3, stride, 0, int(vertexCount));
+    }
     if (channels & Bit(kShaderChannelTexCoord0))
-        m_UV.UnpackFloats(ChannelFloats(data, kShaderChannelTexCoord0, stride), 2, stride, 0, int(vertexCount));
+    {
+        float* uv0 = ChannelFloats(data, kShaderChannelTexCoord0, stride);
+        m_UV.UnpackFloats(uv0, 2, stride, 0, int(vertexCount));
+    }
     if (channels & Bit(kShaderChannelTexCoord1))
-        m_UV.UnpackFloats(ChannelFloats(data, kShaderChannelTexCoord1, stride), 2, stride, int(2 * vertexCount),
-                          int(vertexCount));
+    {
+        float* uv1 = ChannelFloats(data, kShaderChannelTexCoord1, stride);
+        m_UV.UnpackFloats(uv1, 2, stride, int(2 * vertexCount), int(vertexCount));
+    }
 
     if (m_BindPoses.m_NumItems != 0)
     {
