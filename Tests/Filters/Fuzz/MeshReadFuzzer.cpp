@@ -6,7 +6,9 @@
 // The first byte picks the form: 0 feeds the rest as the mesh's bytes; 1 to 4
 // overlay the rest, from a position chosen by the next two bytes, onto a
 // sample mesh (plain, two streams, skinned, compressed record) so that the
-// damage lands inside a well-formed file.
+// damage lands inside a well-formed file. 5 builds a compressed mesh from the
+// rest: submeshes, then every packed vector with its count, width, start,
+// range and bytes taken from the input, written in the stored layout.
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
@@ -21,7 +23,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -156,6 +160,9 @@ void ReadEverything(Mesh& mesh)
     const UInt32 everything = (1u << kShaderChannelCount) - 1;
     if (VBO* vbo = mesh.GetSharedVBO(everything, missing))
         sum += float(vbo->GetVertexDataSize() + int(missing));
+    // The collision shapes: welded triangles, the hull and the tree.
+    sum += mesh.GetTriangleCollisionMesh() != nullptr ? 1.0F : 0.0F;
+    sum += mesh.GetConvexCollisionMesh() != nullptr ? 1.0F : 0.0F;
     gSink = sum;
 }
 
@@ -172,10 +179,132 @@ void ReadMesh(const std::uint8_t* data, std::size_t size)
     // A mesh read from damaged bytes is still checked: a failed check empties
     // it, a read cut short leaves consistent fields.
     if (mesh->CheckMeshData() == nullptr)
+    {
+        // As a load does it: the loading thread's step (collision cooking
+        // when the usage flags ask), then the main thread's.
+        mesh->AfterLoadThreaded();
+        mesh->AfterLoad(kAfterLoadFromDiskThreaded);
         ReadEverything(*mesh);
+    }
     else
         __builtin_trap();
     DestroySingleObject(mesh);
+}
+
+// Takes little-endian values from the input; zeros once it runs out.
+struct InputCursor
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position = 0;
+
+    UInt32 Take(int bytes)
+    {
+        UInt32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= UInt32(position < size ? data[position++] : 0) << (8 * i);
+        return value;
+    }
+    float TakeFloat()
+    {
+        const UInt32 bits = Take(4);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        return value;
+    }
+    // A count mostly near the byte count, sometimes anything.
+    UInt32 TakeCount() { return (Take(1) & 1) ? Take(4) : Take(2) % 512; }
+    void TakeBytes(dynamic_array<UInt8>& out)
+    {
+        const std::size_t wanted = Take(2) % 2048;
+        const std::size_t count = std::min(wanted, size - std::min(position, size));
+        out.assign(data + position, data + position + count);
+        position += count;
+    }
+    void TakeVector(PackedIntVector& vector)
+    {
+        vector.m_NumItems = TakeCount();
+        vector.m_BitSize = UInt8(Take(1) % 40);
+        TakeBytes(vector.m_Data);
+    }
+    void TakeVector(PackedFloatVector& vector)
+    {
+        vector.m_NumItems = TakeCount();
+        vector.m_BitSize = UInt8(Take(1) % 40);
+        vector.m_Start = TakeFloat();
+        vector.m_Range = TakeFloat();
+        TakeBytes(vector.m_Data);
+    }
+};
+
+// The stored layout of a compressed mesh, written field by field.
+struct StoredCompressedMesh
+{
+    std::string name = "fuzzed";
+    std::vector<SubMesh> subMeshes;
+    UInt8 compression = 1;
+    std::vector<UInt8> indexBuffer;
+    std::vector<BoneInfluence> skin;
+    std::vector<Matrix4x4f> bindPoses;
+    VertexData vertexData;
+    CompressedMesh compressed;
+    AABB bounds;
+    SInt32 usageFlags = 0;
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(subMeshes, "m_SubMeshes");
+        transfer.Transfer(compression, "m_MeshCompression");
+        transfer.Align();
+        transfer.Transfer(indexBuffer, "m_IndexBuffer");
+        transfer.Align();
+        transfer.Transfer(skin, "m_Skin");
+        transfer.Transfer(bindPoses, "m_BindPose");
+        transfer.Transfer(vertexData, "m_VertexData");
+        transfer.Transfer(compressed, "m_CompressedMesh");
+        transfer.Transfer(bounds, "m_LocalAABB");
+        transfer.Transfer(usageFlags, "m_MeshUsageFlags");
+    }
+};
+
+std::vector<UInt8> BuildCompressed(const std::uint8_t* data, std::size_t size)
+{
+    InputCursor input{data, size};
+    StoredCompressedMesh stored;
+    const int subMeshCount = 1 + int(input.Take(1) % 3);
+    for (int s = 0; s < subMeshCount; ++s)
+    {
+        SubMesh subMesh;
+        subMesh.firstByte = input.Take(2);
+        subMesh.indexCount = input.Take(2) % 1024;
+        subMesh.isTriStrip = input.Take(1) % 2;
+        subMesh.triangleCount = subMesh.indexCount / 3;
+        subMesh.firstVertex = input.Take(1);
+        subMesh.vertexCount = input.Take(2) % 1024;
+        stored.subMeshes.push_back(subMesh);
+    }
+    CompressedMesh& record = stored.compressed;
+    input.TakeVector(record.m_Vertices);
+    input.TakeVector(record.m_UV);
+    input.TakeVector(record.m_BindPoses);
+    input.TakeVector(record.m_Normals);
+    input.TakeVector(record.m_Tangents);
+    input.TakeVector(record.m_Weights);
+    input.TakeVector(record.m_NormalSigns);
+    input.TakeVector(record.m_TangentSigns);
+    input.TakeVector(record.m_BoneIndices);
+    input.TakeVector(record.m_Triangles);
+    input.TakeVector(record.m_Colors);
+    stored.usageFlags = SInt32(input.Take(1) & 6);
+
+    dynamic_array<UInt8> bytes(kMemSerializationTemp);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer;
+    transfer.SetupWrite(sink, 0);
+    stored.Transfer(transfer);
+    transfer.CompleteWriting();
+    return std::vector<UInt8>(bytes.begin(), bytes.end());
 }
 
 std::vector<UInt8> gSamples[5];
@@ -199,7 +328,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const int kind = data[0] % 5;
+    const int kind = data[0] % 6;
+    if (kind == 5)
+    {
+        const std::vector<UInt8> bytes = BuildCompressed(data + 1, size - 1);
+        ReadMesh(bytes.data(), bytes.size());
+        return 0;
+    }
     if (kind == 0 || size < 3)
     {
         ReadMesh(data + 1, size - 1);
