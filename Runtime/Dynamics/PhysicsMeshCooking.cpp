@@ -33,9 +33,10 @@ struct PhysicsMesh
     {
         delete shape;
         delete meshInterface;
-        // The tree lives inside its buffer, built there in place.
+        // The kit rebuilds the tree in place as its base class (and hands it
+        // out as the derived one): destroy the object the buffer holds.
         if (bvh != nullptr)
-            bvh->~btOptimizedBvh();
+            static_cast<btQuantizedBvh*>(bvhBuffer)->~btQuantizedBvh();
         btAlignedFree(bvhBuffer);
     }
 };
