@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -91,10 +92,12 @@ void Mesh::GetIndexBufferData(const void*& data, int& indexSize, int& indexCount
 
 int Mesh::GetTotalTriangleCount() const
 {
-    int total = 0;
+    // Stored counts are not checked against the indices (they only feed
+    // statistics): the sum saturates instead of overflowing.
+    std::int64_t total = 0;
     for (const SubMesh& subMesh : m_SubMeshes)
-        total += int(subMesh.triangleCount);
-    return total;
+        total += subMesh.triangleCount;
+    return int(std::min<std::int64_t>(total, INT_MAX));
 }
 
 int Mesh::GetMaxBoneIndex()
