@@ -62,6 +62,28 @@ void RebuildZ(float& x, float& y, float& z, bool positive)
     if (!positive)
         z = -z;
 }
+// Normals (one sign per vertex: z) or tangents (two: z, then w = +-1) from
+// their packed x and y.
+void UnpackUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs, VertexData& data,
+                       ShaderChannel channel)
+{
+    const bool tangents = channel == kShaderChannelTangent;
+    int stride = 0;
+    float* first = ChannelFloats(data, channel, stride);
+    const UInt32 vertexCount = data.GetVertexCount();
+    xy.UnpackFloats(first, 2, stride, 0, int(vertexCount));
+    UInt8* element = reinterpret_cast<UInt8*>(first);
+    const std::uint64_t signsPerVertex = tangents ? 2 : 1;
+    for (UInt32 v = 0; v < vertexCount; ++v, element += stride)
+    {
+        float value[4];
+        std::memcpy(value, element, 8);
+        RebuildZ(value[0], value[1], value[2], signs.Get(signsPerVertex * v) != 0);
+        if (tangents)
+            value[3] = signs.Get(signsPerVertex * v + 1) == 1 ? 1.0F : -1.0F;
+        std::memcpy(element, value, tangents ? 16 : 12);
+    }
+}
 } // namespace
 
 void CompressedMesh::Compress(const Mesh& mesh, int /*level*/)
@@ -291,32 +313,9 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     }
 
     if (channels & Bit(kShaderChannelNormal))
-    {
-        float* normals = ChannelFloats(data, kShaderChannelNormal, stride);
-        m_Normals.UnpackFloats(normals, 2, stride, 0, int(vertexCount));
-        UInt8* element = reinterpret_cast<UInt8*>(normals);
-        for (UInt32 v = 0; v < vertexCount; ++v, element += stride)
-        {
-            float xyz[3];
-            std::memcpy(xyz, element, 8);
-            RebuildZ(xyz[0], xyz[1], xyz[2], m_NormalSigns.Get(v) != 0);
-            std::memcpy(element, xyz, sizeof(xyz));
-        }
-    }
+        UnpackUnitVectors(m_Normals, m_NormalSigns, data, kShaderChannelNormal);
     if (channels & Bit(kShaderChannelTangent))
-    {
-        float* tangents = ChannelFloats(data, kShaderChannelTangent, stride);
-        m_Tangents.UnpackFloats(tangents, 2, stride, 0, int(vertexCount));
-        UInt8* element = reinterpret_cast<UInt8*>(tangents);
-        for (UInt32 v = 0; v < vertexCount; ++v, element += stride)
-        {
-            float xyzw[4];
-            std::memcpy(xyzw, element, 8);
-            RebuildZ(xyzw[0], xyzw[1], xyzw[2], m_TangentSigns.Get(2 * std::uint64_t(v)) != 0);
-            xyzw[3] = m_TangentSigns.Get(2 * std::uint64_t(v) + 1) == 1 ? 1.0F : -1.0F;
-            std::memcpy(element, xyzw, sizeof(xyzw));
-        }
-    }
+        UnpackUnitVectors(m_Tangents, m_TangentSigns, data, kShaderChannelTangent);
     if (channels & Bit(kShaderChannelColor))
     {
         const VertexData::ChannelInfo& info = data.GetChannel(kShaderChannelColor);

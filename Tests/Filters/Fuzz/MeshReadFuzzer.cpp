@@ -20,6 +20,7 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Tests/Filters/MeshTestSupport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,17 +31,13 @@
 
 namespace
 {
-const UInt32 kVertex = 1u << kShaderChannelVertex;
-const UInt32 kNormal = 1u << kShaderChannelNormal;
-const UInt32 kColor = 1u << kShaderChannelColor;
-const UInt32 kUV0 = 1u << kShaderChannelTexCoord0;
 
 Mesh* NewMesh()
 {
     return static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-std::vector<UInt8> WriteMesh(Mesh& mesh)
+std::vector<UInt8> WriteSample(Mesh& mesh)
 {
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
     MemoryCacheWriter sink(bytes);
@@ -92,7 +89,7 @@ std::vector<UInt8> MakeSample(int kind)
     }
     if (kind == 4)
         mesh->SetMeshCompression(2);
-    std::vector<UInt8> bytes = WriteMesh(*mesh);
+    std::vector<UInt8> bytes = WriteSample(*mesh);
     DestroySingleObject(mesh);
     return bytes;
 }
@@ -237,41 +234,12 @@ struct InputCursor
     }
 };
 
-// The stored layout of a compressed mesh, written field by field.
-struct StoredCompressedMesh
-{
-    std::string name = "fuzzed";
-    std::vector<SubMesh> subMeshes;
-    UInt8 compression = 1;
-    std::vector<UInt8> indexBuffer;
-    std::vector<BoneInfluence> skin;
-    std::vector<Matrix4x4f> bindPoses;
-    VertexData vertexData;
-    CompressedMesh compressed;
-    AABB bounds;
-    SInt32 usageFlags = 0;
-
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(name, "m_Name");
-        transfer.Transfer(subMeshes, "m_SubMeshes");
-        transfer.Transfer(compression, "m_MeshCompression");
-        transfer.Align();
-        transfer.Transfer(indexBuffer, "m_IndexBuffer");
-        transfer.Align();
-        transfer.Transfer(skin, "m_Skin");
-        transfer.Transfer(bindPoses, "m_BindPose");
-        transfer.Transfer(vertexData, "m_VertexData");
-        transfer.Transfer(compressed, "m_CompressedMesh");
-        transfer.Transfer(bounds, "m_LocalAABB");
-        transfer.Transfer(usageFlags, "m_MeshUsageFlags");
-    }
-};
-
 std::vector<UInt8> BuildCompressed(const std::uint8_t* data, std::size_t size)
 {
     InputCursor input{data, size};
-    StoredCompressedMesh stored;
+    StoredMesh stored;
+    stored.name = "fuzzed";
+    stored.compression = 1;
     const int subMeshCount = 1 + int(input.Take(1) % 3);
     for (int s = 0; s < subMeshCount; ++s)
     {
