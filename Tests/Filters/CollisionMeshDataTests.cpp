@@ -19,7 +19,9 @@ ObjectHandle<Mesh> MeshOf(const std::vector<Vector3f>& positions, const std::vec
     ObjectHandle<Mesh> mesh = MakeMesh();
     mesh->SetVertices(positions.data(), int(positions.size()));
     if (!triangles.empty())
+    {
         EXPECT_TRUE(mesh->SetSubMeshTriangles(triangles.data(), int(triangles.size()), 0, false));
+    }
     return mesh;
 }
 

@@ -66,7 +66,9 @@ ObjectHandle<Mesh> BuildMesh(int count, UInt32 channels, const std::vector<BoneI
         indices.insert(indices.end(), {UInt32(i), UInt32(i + 1), UInt32(i + 2)});
     EXPECT_TRUE(mesh->SetSubMeshTriangles(indices.data(), int(indices.size()), 0, false));
     if (!skin.empty())
+    {
         EXPECT_TRUE(mesh->SetBoneWeights(skin.data(), int(skin.size())));
+    }
     return mesh;
 }
 
