@@ -421,7 +421,8 @@ TEST(CompressedMesh, DamagedRecordsReadAsTheEmptyMeshWithOneError)
              r.m_Triangles.m_BitSize = 0;
              r.m_Triangles.m_NumItems = 0xFFFFFFF0u;
          },
-         "the compressed indices hold more zero-width values than the submeshes reach"},
+         "the compressed indices hold more zero-width values than the submeshes can use"},
+
         {"colours for fewer vertices", [](CompressedMesh& r) { r.m_Colors.m_NumItems = 1; },
          "the compressed colours hold fewer values than the vertices need"},
         {"short UVs", [](CompressedMesh& r) { r.m_UV.m_NumItems = 3; },
@@ -451,4 +452,29 @@ TEST(CompressedMesh, DamagedRecordsReadAsTheEmptyMeshWithOneError)
         EXPECT_TRUE(mesh->GetSkin().empty()) << c.name;
         EXPECT_EQ(mesh->GetMeshCompression(), 0) << c.name;
     }
+}
+
+TEST(CompressedMesh, ZeroWidthIndicesAreBoundedByTheSubmeshesAndACap)
+{
+    // Every index 0: degenerate triangles, stored with width 0 and no bytes.
+    ObjectHandle<Mesh> mesh = MakeMesh();
+    const Vector3f positions[] = {{0, 0, 0}, {1, 0, 0}};
+    mesh->SetVertices(positions, 2);
+    const UInt32 zeros[] = {0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(mesh->SetSubMeshTriangles(zeros, 6, 0, false));
+    CompressedMesh record;
+    record.Compress(*mesh, 1);
+    EXPECT_EQ(record.m_Triangles.m_BitSize, 0);
+    EXPECT_TRUE(record.m_Triangles.m_Data.empty());
+    EXPECT_EQ(record.CheckData(*mesh), nullptr);
+    ObjectHandle<Mesh> copy = ThroughFile(*mesh, 1);
+    EXPECT_EQ(copy->GetIndexCount(), 6);
+
+    // Submeshes that claim to reach far do not lift the cap.
+    mesh->GetSubMeshesForEditing()[0].indexCount = 1000000000;
+    record.m_Triangles.m_NumItems = 3 * 65536;
+    EXPECT_EQ(record.CheckData(*mesh), nullptr);
+    record.m_Triangles.m_NumItems = 3 * 65536 + 3;
+    EXPECT_STREQ(record.CheckData(*mesh),
+                 "the compressed indices hold more zero-width values than the submeshes can use");
 }

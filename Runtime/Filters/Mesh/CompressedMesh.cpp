@@ -15,6 +15,7 @@ const int kPositionBits = 20;
 const int kUVBits = 16;
 const int kNormalBits = 8;
 const UInt32 kWeightScale = 31;
+const std::uint64_t kMaxZeroWidthIndices = 3 * 65536;
 
 UInt32 Bit(ShaderChannel channel)
 {
@@ -224,15 +225,16 @@ const char* CompressedMesh::CheckData(const Mesh& mesh) const
         if (!vector->HoldsItems(vector->m_NumItems))
             return "a compressed vector is wider than 32 bits or shorter than its values";
 
-    // Zero-width indices take no bytes: their count must stay within what
-    // the submeshes reach.
-    if (m_Triangles.m_BitSize == 0)
+    // Zero-width indices take no bytes, so nothing in the file bounds their
+    // count: they are all 0 (degenerate triangles only), and more of them
+    // than the submeshes reach, or than 65536 triangles take, is damage.
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems != 0)
     {
         std::uint64_t reached = 0;
         for (const SubMesh& subMesh : mesh.GetSubMeshes())
             reached = std::max(reached, std::uint64_t(subMesh.firstByte) / 2 + subMesh.indexCount);
-        if (m_Triangles.m_NumItems > reached)
-            return "the compressed indices hold more zero-width values than the submeshes reach";
+        if (m_Triangles.m_NumItems > std::min<std::uint64_t>(reached, kMaxZeroWidthIndices))
+            return "the compressed indices hold more zero-width values than the submeshes can use";
     }
 
     const std::uint64_t vertexCount = m_Vertices.m_NumItems / 3;
