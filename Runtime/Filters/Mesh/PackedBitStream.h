@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The bit stream shared by the packed vectors: values of up to 32 bits follow
 // each other with nothing between them, each from its least significant bit
@@ -48,6 +49,20 @@ inline UInt32 Read(const UInt8* data, std::uint64_t position, unsigned width)
     for (unsigned i = 0; i < bytes; ++i)
         bits |= std::uint64_t(in[i]) << (8 * i);
     return UInt32(bits >> shift) & MaxCode(width);
+}
+
+// Read for a stream of size bytes: one 8-byte load where the stream has the
+// bytes after the value, else byte by byte. Little-endian machines only.
+inline UInt32 ReadWithin(const UInt8* data, std::uint64_t size, std::uint64_t position, unsigned width)
+{
+    if (width == 0)
+        return 0;
+    const std::uint64_t first = position >> 3;
+    if (first + 8 > size)
+        return Read(data, position, width);
+    std::uint64_t bits;
+    std::memcpy(&bits, data + first, sizeof(bits));
+    return UInt32(bits >> (position & 7)) & MaxCode(width);
 }
 
 // Whether data of size bytes holds count values of width bits (width at most

@@ -94,7 +94,8 @@ void PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, int chunkStr
         UInt8* values = base + std::size_t(chunk) * std::size_t(chunkStride);
         for (int item = 0; item < itemsPerChunk; ++item, position += width)
         {
-            const float value = float(PackedBits::Read(m_Data.data(), position, width)) / divisor + m_Start;
+            const float value =
+                float(PackedBits::ReadWithin(m_Data.data(), m_Data.size(), position, width)) / divisor + m_Start;
             std::memcpy(values + 4 * std::size_t(item), &value, sizeof(value));
         }
     }

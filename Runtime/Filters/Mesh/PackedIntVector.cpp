@@ -26,7 +26,7 @@ template <class T> void Unpack(const PackedIntVector& vector, T* out)
 {
     const unsigned width = vector.m_BitSize;
     for (UInt32 i = 0; i < vector.m_NumItems; ++i)
-        out[i] = T(PackedBits::Read(vector.m_Data.data(), std::uint64_t(i) * width, width));
+        out[i] = T(PackedBits::ReadWithin(vector.m_Data.data(), vector.m_Data.size(), std::uint64_t(i) * width, width));
 }
 } // namespace
 
@@ -52,7 +52,7 @@ void PackedIntVector::UnpackInts(UInt16* out) const
 
 UInt32 PackedIntVector::Get(std::uint64_t index) const
 {
-    return PackedBits::Read(m_Data.data(), index * m_BitSize, m_BitSize);
+    return PackedBits::ReadWithin(m_Data.data(), m_Data.size(), index * m_BitSize, m_BitSize);
 }
 
 bool PackedIntVector::HoldsItems(std::uint64_t count) const
