@@ -25,6 +25,8 @@ PACKAGES=(
   # HTTP downloads (libcurl, TLS verified against the system's CA store), and
   # the tests' loopback server with its certificates made at test time
   libcurl4-openssl-dev ca-certificates libssl-dev openssl
+  # the physics kit: collision shapes, cooking and the physics scenes
+  libbullet-dev
 )
 
 missing=()

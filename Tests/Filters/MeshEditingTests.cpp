@@ -260,6 +260,10 @@ TEST_F(MeshEditing, ChannelsDirtyRaisesTheCollisionFlagOnlyForPositionsOrIndices
 {
     Fill(4);
     CollisionMeshData& collision = m_Mesh->GetCollisionMeshData();
+    // Without a cached shape there is nothing to rebuild.
+    m_Mesh->SetChannelsDirty(kVertex, true);
+    EXPECT_FALSE(collision.IsDirty());
+    ASSERT_NE(m_Mesh->GetTriangleCollisionMesh(), nullptr);
     struct Case
     {
         UInt32 channels;
@@ -287,6 +291,7 @@ TEST_F(MeshEditing, SubMeshIndicesResizeInPlaceAndLaterSubMeshesFollow)
 
     MeshEventLog().clear();
     const UInt32 strip[] = {0, 1, 2, 3, 3, 4, 4, 5};
+    ASSERT_NE(m_Mesh->GetConvexCollisionMesh(), nullptr);
     m_Mesh->GetCollisionMeshData().ClearDirty();
     ASSERT_TRUE(m_Mesh->SetSubMeshIndices(strip, 8, 0, Mesh::kIndicesStrip));
     const SubMesh& first = m_Mesh->GetSubMesh(0);
@@ -296,7 +301,7 @@ TEST_F(MeshEditing, SubMeshIndicesResizeInPlaceAndLaterSubMeshesFollow)
     EXPECT_EQ(first.firstVertex, 0u);
     EXPECT_EQ(first.vertexCount, 6u);
     EXPECT_EQ(m_Mesh->GetSubMesh(1).firstByte, 6u + 2 * (8 - 3));
-    EXPECT_TRUE(m_Mesh->GetCollisionMeshData().IsDirty()) << "index changes always mark the collision data";
+    EXPECT_TRUE(m_Mesh->GetCollisionMeshData().IsDirty()) << "index changes mark cached collision shapes";
     EXPECT_EQ(Notices(), (std::vector<std::string>{kBounds, kModified}));
 
     TriangleIndices32 out;

@@ -81,6 +81,134 @@ TEST_F(MeshFilterTest, ScriptMeshWithoutAMeshGivesAnEmptyMeshNamedAfterTheFilter
     EXPECT_EQ(m_Filter->GetSharedMesh(), PPtr<Mesh>(made));
 }
 
+// Stand-ins for the mesh renderer (class 23) and the mesh particle emitter
+// (class 87), whose own code does not exist yet, and for a class derived from
+// each. They record what the filter hands them through its receivers.
+struct MeshSlot
+{
+    PPtr<Mesh> mesh;
+    int handOvers = 0;
+};
+
+class RendererStandIn : public Orvex::Component, public MeshSlot
+{
+    DECLARE_OBJECT_CLASS(RendererStandIn, Orvex::Component, kClassIDMeshRenderer, false)
+
+public:
+    RendererStandIn(MemLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
+};
+
+class DerivedRendererStandIn : public RendererStandIn
+{
+    DECLARE_OBJECT_CLASS(DerivedRendererStandIn, RendererStandIn, kDerivedRendererStandInID, false)
+
+public:
+    DerivedRendererStandIn(MemLabel label, ObjectCreationMode mode) : RendererStandIn(label, mode) {}
+};
+
+class EmitterStandIn : public Orvex::Component, public MeshSlot
+{
+    DECLARE_OBJECT_CLASS(EmitterStandIn, Orvex::Component, kClassIDMeshParticleEmitter, false)
+
+public:
+    EmitterStandIn(MemLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
+};
+
+class DerivedEmitterStandIn : public EmitterStandIn
+{
+    DECLARE_OBJECT_CLASS(DerivedEmitterStandIn, EmitterStandIn, kDerivedEmitterStandInID, false)
+
+public:
+    DerivedEmitterStandIn(MemLabel label, ObjectCreationMode mode) : EmitterStandIn(label, mode) {}
+};
+
+// The filter's receivers filled with the stand-ins for one test. Classes 23
+// and 87 keep the records the class table gives them; the derived stand-ins
+// are entered beneath them by InitializeMeshTests.
+class MeshFilterHandOver : public MeshFilterTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshFilterTest::SetUp();
+        m_Saved = MeshFilter::GetReceivers();
+        MeshFilter::Receivers& receivers = MeshFilter::GetReceivers();
+        receivers.getRendererMesh = &GetMesh;
+        receivers.setRendererMesh = &SetMesh;
+        receivers.getEmitterMesh = &GetMesh;
+        receivers.setEmitterMesh = &SetMesh;
+        m_Mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+        Track(m_Mesh);
+    }
+    void TearDown() override
+    {
+        MeshFilter::GetReceivers() = m_Saved;
+        MeshFilterTest::TearDown();
+    }
+
+    static PPtr<Mesh> GetMesh(Orvex::Component& component) { return dynamic_cast<MeshSlot&>(component).mesh; }
+    static void SetMesh(Orvex::Component& component, PPtr<Mesh> mesh)
+    {
+        MeshSlot& slot = dynamic_cast<MeshSlot&>(component);
+        slot.mesh = mesh;
+        ++slot.handOvers;
+    }
+
+    // Made as a factory would make it, then added (which sends
+    // "OnDidAddComponent"); presetMesh is what it shows before.
+    template <class T> T& Add(PPtr<Mesh> presetMesh = PPtr<Mesh>())
+    {
+        T* component =
+            static_cast<T*>(ConstructObjectWithLabel<T>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+        Object::AllocateInstanceIDLocked(component);
+        component->mesh = presetMesh;
+        m_GameObject->AddComponentInternal(component);
+        return *component;
+    }
+
+    MeshFilter::Receivers m_Saved;
+    Mesh* m_Mesh = nullptr;
+};
+
+TEST_F(MeshFilterHandOver, RendererMustBeExactlyTheMeshRendererAndTheEmitterMayDerive)
+{
+    RendererStandIn& derivedRenderer = Add<DerivedRendererStandIn>();
+    EmitterStandIn& derivedEmitter = Add<DerivedEmitterStandIn>();
+    m_Filter->SetSharedMesh(m_Mesh);
+    EXPECT_EQ(derivedRenderer.handOvers, 0);
+    EXPECT_EQ(derivedRenderer.mesh, PPtr<Mesh>());
+    EXPECT_EQ(derivedEmitter.handOvers, 1);
+    EXPECT_EQ(derivedEmitter.mesh, PPtr<Mesh>(m_Mesh));
+
+    RendererStandIn& renderer = Add<RendererStandIn>();
+    EXPECT_EQ(renderer.mesh, PPtr<Mesh>(m_Mesh)) << "handed over when added";
+    m_Filter->SetSharedMesh(PPtr<Mesh>());
+    EXPECT_EQ(renderer.mesh, PPtr<Mesh>());
+    EXPECT_EQ(derivedRenderer.handOvers, 0);
+}
+
+TEST_F(MeshFilterHandOver, ComponentAddedLaterGetsTheMeshUnlessItShowsItAlready)
+{
+    m_Filter->SetSharedMesh(m_Mesh);
+    RendererStandIn& renderer = Add<RendererStandIn>();
+    EXPECT_EQ(renderer.mesh, PPtr<Mesh>(m_Mesh));
+    EXPECT_EQ(renderer.handOvers, 1);
+    EmitterStandIn& emitter = Add<EmitterStandIn>();
+    EXPECT_EQ(emitter.mesh, PPtr<Mesh>(m_Mesh));
+    EXPECT_EQ(emitter.handOvers, 1);
+    EXPECT_EQ(renderer.handOvers, 1) << "the renderer already shows the mesh";
+
+    // A new mesh reaches both; asking again hands nothing over.
+    Mesh* other = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+    Track(other);
+    m_Filter->SetSharedMesh(other);
+    EXPECT_EQ(renderer.mesh, PPtr<Mesh>(other));
+    EXPECT_EQ(emitter.mesh, PPtr<Mesh>(other));
+    m_Filter->AssignMeshToRenderer();
+    EXPECT_EQ(renderer.handOvers, 2);
+    EXPECT_EQ(emitter.handOvers, 2);
+}
+
 TEST(MeshFilter, RegistersItsRenamesAndItsClass)
 {
     InitializeMeshTests();

@@ -24,6 +24,17 @@ void MeshUserProbe::RegisterClass()
 
 namespace
 {
+// Enters a test class beneath a class of the player (whose record the class
+// table makes), before the derivation answers are built.
+template <ClassID kClassID, ClassID kBaseID> void RegisterStandInBeneath()
+{
+    if (Object::ClassIDToRecord(kBaseID) == nullptr)
+        Object::GetRegisterClassFunction(kBaseID)();
+    Object::RegisterClass(kClassID, kBaseID,
+                          kClassID == kDerivedRendererStandInID ? "DerivedRendererStandIn" : "DerivedEmitterStandIn", 0,
+                          nullptr, false);
+}
+
 template <const MessageIdentifier* kMessage> void RecordMeshMessage(Object* receiver, int, MessageData&)
 {
     MeshEventLog().push_back(static_cast<MeshUserProbe*>(receiver)->m_Label + " " + kMessage->name);
@@ -37,6 +48,13 @@ void InitializeMeshTests()
                    []
                    {
                        Object::RegisterClassIDCallbacks(212, &MeshUserProbe::RegisterClass, nullptr, nullptr);
+                       Object::RegisterClassIDCallbacks(
+                           kDerivedRendererStandInID,
+                           &RegisterStandInBeneath<kDerivedRendererStandInID, kClassIDMeshRenderer>, nullptr, nullptr);
+                       Object::RegisterClassIDCallbacks(
+                           kDerivedEmitterStandInID,
+                           &RegisterStandInBeneath<kDerivedEmitterStandInID, kClassIDMeshParticleEmitter>, nullptr,
+                           nullptr);
                        InitializeObjectModelForTests();
                        RegisterMessageCallback(212, kOnDidModifyMeshDelete, &RecordMeshMessage<&kOnDidModifyMeshDelete>,
                                                kOnDidModifyMeshDelete.parameterType);

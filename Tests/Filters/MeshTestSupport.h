@@ -20,7 +20,14 @@ inline constexpr UInt32 kUV0 = 1u << kShaderChannelTexCoord0;
 inline constexpr UInt32 kUV1 = 1u << kShaderChannelTexCoord1;
 inline constexpr UInt32 kTangent = 1u << kShaderChannelTangent;
 
-// Registers every class, the probe, and the mesh messages the probe handles.
+// Class IDs of the filter tests' stand-ins for classes derived from the mesh
+// renderer and from the mesh particle emitter (registered by
+// InitializeMeshTests, without a factory).
+inline constexpr ClassID kDerivedRendererStandInID = 213;
+inline constexpr ClassID kDerivedEmitterStandInID = 214;
+
+// Registers every class, the probe, the stand-ins, and the mesh messages the
+// probe handles.
 void InitializeMeshTests();
 
 // Where the probe and any device under test write what they are told.

@@ -172,7 +172,7 @@ TEST(Mesh, TypeTreeHasVersion6AndMetaFlag1OnEveryField)
     EXPECT_EQ(std::next(matrix.m_Children.begin())->m_Name, "e01");
 }
 
-TEST(Mesh, CompressedMeshWritesEmptyPlainFieldsAndReadsEmptyWithoutACodec)
+TEST(Mesh, CompressedMeshWritesEmptyPlainFieldsAndReadsBackFromTheRecord)
 {
     ObjectHandle<Mesh> mesh = MakeMesh();
     mesh->SetName("Packed");
@@ -188,16 +188,18 @@ TEST(Mesh, CompressedMeshWritesEmptyPlainFieldsAndReadsEmptyWithoutACodec)
     EXPECT_EQ(stored.vertexData.vertexCount, 0u);
     EXPECT_TRUE(stored.vertexData.bytes.empty());
     EXPECT_EQ(stored.bindPoses.size(), 2u);
-    EXPECT_EQ(stored.compressed.m_Vertices.m_NumItems, 0u);
+    EXPECT_EQ(stored.compressed.m_Vertices.m_NumItems, 18u);
+    EXPECT_EQ(stored.compressed.m_Vertices.m_BitSize, 20);
 
     ObjectHandle<Mesh> copy = MakeMesh();
     LogCapture log;
     EXPECT_EQ(ReadMesh(bytes, *copy), bytes.size());
-    EXPECT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Count("Mesh 'Packed' is damaged and was emptied: its compressed data cannot be unpacked"), 1);
-    EXPECT_EQ(copy->GetMeshCompression(), 0);
-    EXPECT_EQ(copy->GetSubMeshCount(), 1);
-    EXPECT_TRUE(copy->GetBindPose().empty());
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(copy->GetMeshCompression(), 2);
+    EXPECT_EQ(copy->GetVertexCount(), 6u);
+    EXPECT_EQ(copy->GetIndexBuffer().size(), mesh->GetIndexBuffer().size());
+    EXPECT_EQ(copy->GetSubMeshCount(), mesh->GetSubMeshCount());
+    EXPECT_EQ(copy->GetBindPose().size(), 2u);
 }
 
 TEST(Mesh, DestructionNotifiesUsersBeforeDeletingTheBuffer)

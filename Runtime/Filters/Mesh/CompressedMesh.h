@@ -7,25 +7,21 @@ class Mesh;
 
 // A mesh's data quantised into bit-packed vectors: the stored form of a mesh
 // with a compression level other than 0. A new record has every vector empty.
+// Stored records are read back bit for bit, so the widths and the order of
+// the packed values are fixed.
 class CompressedMesh
 {
 public:
-    // The packing and unpacking arithmetic, installed by the code that owns
-    // it. Both answer whether they succeeded.
-    struct Codec
-    {
-        bool (*compress)(CompressedMesh& record, Mesh& mesh, int level) = nullptr;
-        bool (*decompress)(CompressedMesh& record, Mesh& mesh) = nullptr;
-    };
-    // Installs codec (null: none) and returns the one installed before.
-    static const Codec* SetCodec(const Codec* codec);
-
-    // Fills the record from mesh at level; false, leaving it empty, when no
-    // codec is installed or it fails.
-    bool Compress(Mesh& mesh, int level);
-    // Rebuilds mesh's vertex data, index buffer, bind poses and skin from the
-    // record; false when no codec is installed or it fails.
-    bool Decompress(Mesh& mesh);
+    // Fills the record from mesh. Every level uses the same widths: positions
+    // 20 bits, UVs 16 adjusted to their range, normal and tangent x and y 8.
+    void Compress(const Mesh& mesh, int level);
+    // Null when the record can be unpacked into mesh (whose submeshes are
+    // already read); else what is wrong with it.
+    const char* CheckData(const Mesh& mesh) const;
+    // Rebuilds mesh's index buffer, vertices (default layout), bind poses
+    // (when stored) and skin; false, leaving mesh untouched, when CheckData
+    // fails.
+    bool Decompress(Mesh& mesh) const;
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

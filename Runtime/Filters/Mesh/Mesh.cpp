@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,7 +35,7 @@ Mesh::~Mesh()
     }
     m_Users.clear();
     m_SkinningUsers.clear();
-    m_CollisionMesh.ReleaseShapes();
+    m_CollisionMesh.Release();
 }
 
 void Mesh::RegisterClass()
@@ -54,6 +55,7 @@ void Mesh::AfterLoad(AfterLoadMode mode)
             m_VBO = device->CreateVBO();
     }
     ClearSkinCache();
+    m_CollisionMesh.AfterLoad(mode);
     // A loaded mesh goes to the device at once.
     UInt32 missing = 0;
     GetSharedVBO(GetAvailableChannels(), missing);
@@ -62,6 +64,17 @@ void Mesh::AfterLoad(AfterLoadMode mode)
 void Mesh::AfterLoadThreaded()
 {
     Super::AfterLoadThreaded();
+    m_CollisionMesh.CookThreaded(*this, m_MeshUsageFlags);
+}
+
+PhysicsMesh* Mesh::GetConvexCollisionMesh()
+{
+    return m_CollisionMesh.GetConvexMesh(*this);
+}
+
+PhysicsMesh* Mesh::GetTriangleCollisionMesh()
+{
+    return m_CollisionMesh.GetTriangleMesh(*this);
 }
 
 const UInt16* Mesh::GetSubMeshBuffer16(int index) const
@@ -79,10 +92,12 @@ void Mesh::GetIndexBufferData(const void*& data, int& indexSize, int& indexCount
 
 int Mesh::GetTotalTriangleCount() const
 {
-    int total = 0;
+    // Stored counts are not checked against the indices (they only feed
+    // statistics): the sum saturates instead of overflowing.
+    std::int64_t total = 0;
     for (const SubMesh& subMesh : m_SubMeshes)
-        total += int(subMesh.triangleCount);
-    return total;
+        total += subMesh.triangleCount;
+    return int(std::min<std::int64_t>(total, INT_MAX));
 }
 
 int Mesh::GetMaxBoneIndex()
@@ -298,8 +313,12 @@ void Mesh::AfterRead(CompressedMesh& compressed)
     m_VerticesDirty = true;
     m_IndicesDirty = true;
     const char* failure = nullptr;
-    if (m_MeshCompression != 0 && !compressed.Decompress(*this))
-        failure = "its compressed data cannot be unpacked";
+    if (m_MeshCompression != 0)
+    {
+        failure = compressed.CheckData(*this);
+        if (failure == nullptr)
+            compressed.Decompress(*this);
+    }
     if (failure == nullptr)
         failure = CheckMeshData();
     if (failure == nullptr)

@@ -106,6 +106,10 @@ public:
     UInt32 GetChannelsInVBO() const { return m_ChannelsInVBO; }
     UInt32 GetLastMissingChannels() const { return m_LastMissingChannels; }
     CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
+    // The shared collision shapes, cooked unscaled on first request; null
+    // while the mesh gives none.
+    PhysicsMesh* GetConvexCollisionMesh();
+    PhysicsMesh* GetTriangleCollisionMesh();
 
     // The largest bone index of the skin (weights not looked at), 0 for an
     // empty skin; cached until ClearSkinCache.

@@ -6,7 +6,9 @@
 // The first byte picks the form: 0 feeds the rest as the mesh's bytes; 1 to 4
 // overlay the rest, from a position chosen by the next two bytes, onto a
 // sample mesh (plain, two streams, skinned, compressed record) so that the
-// damage lands inside a well-formed file.
+// damage lands inside a well-formed file. 5 builds a compressed mesh from the
+// rest: submeshes, then every packed vector with its count, width, start,
+// range and bytes taken from the input, written in the stored layout.
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
@@ -18,25 +20,24 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Tests/Filters/MeshTestSupport.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
 {
-const UInt32 kVertex = 1u << kShaderChannelVertex;
-const UInt32 kNormal = 1u << kShaderChannelNormal;
-const UInt32 kColor = 1u << kShaderChannelColor;
-const UInt32 kUV0 = 1u << kShaderChannelTexCoord0;
 
 Mesh* NewMesh()
 {
     return static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-std::vector<UInt8> WriteMesh(Mesh& mesh)
+std::vector<UInt8> WriteSample(Mesh& mesh)
 {
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
     MemoryCacheWriter sink(bytes);
@@ -88,7 +89,7 @@ std::vector<UInt8> MakeSample(int kind)
     }
     if (kind == 4)
         mesh->SetMeshCompression(2);
-    std::vector<UInt8> bytes = WriteMesh(*mesh);
+    std::vector<UInt8> bytes = WriteSample(*mesh);
     DestroySingleObject(mesh);
     return bytes;
 }
@@ -156,6 +157,9 @@ void ReadEverything(Mesh& mesh)
     const UInt32 everything = (1u << kShaderChannelCount) - 1;
     if (VBO* vbo = mesh.GetSharedVBO(everything, missing))
         sum += float(vbo->GetVertexDataSize() + int(missing));
+    // The collision shapes: welded triangles, the hull and the tree.
+    sum += mesh.GetTriangleCollisionMesh() != nullptr ? 1.0F : 0.0F;
+    sum += mesh.GetConvexCollisionMesh() != nullptr ? 1.0F : 0.0F;
     gSink = sum;
 }
 
@@ -172,10 +176,103 @@ void ReadMesh(const std::uint8_t* data, std::size_t size)
     // A mesh read from damaged bytes is still checked: a failed check empties
     // it, a read cut short leaves consistent fields.
     if (mesh->CheckMeshData() == nullptr)
+    {
+        // As a load does it: the loading thread's step (collision cooking
+        // when the usage flags ask), then the main thread's.
+        mesh->AfterLoadThreaded();
+        mesh->AfterLoad(kAfterLoadFromDiskThreaded);
         ReadEverything(*mesh);
+    }
     else
         __builtin_trap();
     DestroySingleObject(mesh);
+}
+
+// Takes little-endian values from the input; zeros once it runs out.
+struct InputCursor
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position = 0;
+
+    UInt32 Take(int bytes)
+    {
+        UInt32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= UInt32(position < size ? data[position++] : 0) << (8 * i);
+        return value;
+    }
+    float TakeFloat()
+    {
+        const UInt32 bits = Take(4);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        return value;
+    }
+    // A count mostly near the byte count, sometimes anything.
+    UInt32 TakeCount() { return (Take(1) & 1) ? Take(4) : Take(2) % 512; }
+    void TakeBytes(dynamic_array<UInt8>& out)
+    {
+        const std::size_t wanted = Take(2) % 2048;
+        const std::size_t count = std::min(wanted, size - std::min(position, size));
+        out.assign(data + position, data + position + count);
+        position += count;
+    }
+    void TakeVector(PackedIntVector& vector)
+    {
+        vector.m_NumItems = TakeCount();
+        vector.m_BitSize = UInt8(Take(1) % 40);
+        TakeBytes(vector.m_Data);
+    }
+    void TakeVector(PackedFloatVector& vector)
+    {
+        vector.m_NumItems = TakeCount();
+        vector.m_BitSize = UInt8(Take(1) % 40);
+        vector.m_Start = TakeFloat();
+        vector.m_Range = TakeFloat();
+        TakeBytes(vector.m_Data);
+    }
+};
+
+std::vector<UInt8> BuildCompressed(const std::uint8_t* data, std::size_t size)
+{
+    InputCursor input{data, size};
+    StoredMesh stored;
+    stored.name = "fuzzed";
+    stored.compression = 1;
+    const int subMeshCount = 1 + int(input.Take(1) % 3);
+    for (int s = 0; s < subMeshCount; ++s)
+    {
+        SubMesh subMesh;
+        subMesh.firstByte = input.Take(2);
+        subMesh.indexCount = input.Take(2) % 1024;
+        subMesh.isTriStrip = input.Take(1) % 2;
+        subMesh.triangleCount = subMesh.indexCount / 3;
+        subMesh.firstVertex = input.Take(1);
+        subMesh.vertexCount = input.Take(2) % 1024;
+        stored.subMeshes.push_back(subMesh);
+    }
+    CompressedMesh& record = stored.compressed;
+    input.TakeVector(record.m_Vertices);
+    input.TakeVector(record.m_UV);
+    input.TakeVector(record.m_BindPoses);
+    input.TakeVector(record.m_Normals);
+    input.TakeVector(record.m_Tangents);
+    input.TakeVector(record.m_Weights);
+    input.TakeVector(record.m_NormalSigns);
+    input.TakeVector(record.m_TangentSigns);
+    input.TakeVector(record.m_BoneIndices);
+    input.TakeVector(record.m_Triangles);
+    input.TakeVector(record.m_Colors);
+    stored.usageFlags = SInt32(input.Take(1) & 6);
+
+    dynamic_array<UInt8> bytes(kMemSerializationTemp);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer;
+    transfer.SetupWrite(sink, 0);
+    stored.Transfer(transfer);
+    transfer.CompleteWriting();
+    return std::vector<UInt8>(bytes.begin(), bytes.end());
 }
 
 std::vector<UInt8> gSamples[5];
@@ -199,7 +296,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const int kind = data[0] % 5;
+    const int kind = data[0] % 6;
+    if (kind == 5)
+    {
+        const std::vector<UInt8> bytes = BuildCompressed(data + 1, size - 1);
+        ReadMesh(bytes.data(), bytes.size());
+        return 0;
+    }
     if (kind == 0 || size < 3)
     {
         ReadMesh(data + 1, size - 1);
