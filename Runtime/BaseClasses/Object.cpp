@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Object.h"
 
+#include "Runtime/BaseClasses/InstanceIDHash.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Allocator/STLAllocator.h"
@@ -22,22 +23,6 @@ DynamicBitSet Object::ms_DerivationMatrix;
 
 namespace
 {
-// Robert Jenkins' 32-bit integer hash on the ID taken as unsigned.
-struct InstanceIDHash
-{
-    size_t operator()(InstanceID instanceID) const
-    {
-        UInt32 a = UInt32(instanceID);
-        a = (a + 0x7ed55d16u) + (a << 12);
-        a = (a ^ 0xc761c23cu) ^ (a >> 19);
-        a = (a + 0x165667b1u) + (a << 5);
-        a = (a + 0xd3a2646cu) ^ (a << 9);
-        a = (a + 0xfd7046c5u) + (a << 3);
-        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-        return a;
-    }
-};
-
 // The table's storage lives under the "STL" label; sparsehash wants the
 // pre-C++20 allocator member types.
 template <class T> class IDTableAllocator : public STLAllocator<T, kMemSTL>
@@ -99,6 +84,11 @@ void CreateIDTableIfNeeded()
     gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
     gIDTable->set_empty_key(kEmptyInstanceIDKey);
     gIDTable->set_deleted_key(kDeletedInstanceIDKey);
+    // The table never shrinks: dense_hash_map would otherwise halve it down to
+    // 32 buckets at the first insert after many objects died, and a level that
+    // makes them again would pay every doubling (a copy of the whole table and
+    // fresh pages each time) on its way back up.
+    gIDTable->min_load_factor(0.0f);
 }
 
 struct CStringLess

@@ -69,7 +69,15 @@ TEST(ObjectIDTableTest, StartsWith131072BucketsAndGrowsPastHalfOfThem)
                 std::exit(2);
             objects.push_back(std::make_unique<EditorExtension>(kMemBaseObject, kCreateObjectDefault));
             Object::AllocateInstanceID(objects.back().get());
-            std::exit(Object::GetIDTableBucketCount() > 131072 ? 0 : 3);
+            const size_t grown = Object::GetIDTableBucketCount();
+            if (grown <= 131072)
+                std::exit(3);
+            // When the objects die and others are made, the table keeps its
+            // size instead of shrinking and growing again.
+            objects.clear();
+            objects.push_back(std::make_unique<EditorExtension>(kMemBaseObject, kCreateObjectDefault));
+            Object::AllocateInstanceID(objects.back().get());
+            std::exit(Object::GetIDTableBucketCount() == grown ? 0 : 4);
         },
         testing::ExitedWithCode(0), "");
 }
