@@ -77,18 +77,42 @@ bool IsTableKey(InstanceID instanceID)
     return instanceID != 0 && instanceID != kEmptyInstanceIDKey && instanceID != kDeletedInstanceIDKey;
 }
 
+// The table's own settings: empty and deleted keys, and no shrinking of its
+// own (ShrinkIDTableIfSparse does it).
+void SetUpIDTable(InstanceIDToObjectMap& table)
+{
+    table.set_empty_key(kEmptyInstanceIDKey);
+    table.set_deleted_key(kDeletedInstanceIDKey);
+    table.min_load_factor(0.0f);
+}
+
 void CreateIDTableIfNeeded()
 {
     if (gIDTable != nullptr)
         return;
     gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
-    gIDTable->set_empty_key(kEmptyInstanceIDKey);
-    gIDTable->set_deleted_key(kDeletedInstanceIDKey);
-    // The table never shrinks: dense_hash_map would otherwise halve it down to
-    // 32 buckets at the first insert after many objects died, and a level that
-    // makes them again would pay every doubling (a copy of the whole table and
-    // fresh pages each time) on its way back up.
-    gIDTable->min_load_factor(0.0f);
+    SetUpIDTable(*gIDTable);
+}
+
+// The table shrinks when fewer than a fifth of its buckets are in use, by
+// halving while that stays so, but never below its initial bucket count.
+// dense_hash_map's own shrinking would go down to 32 buckets at the first
+// insert after many objects died, and a level that makes as many again would
+// pay every doubling on its way back up (a copy of the whole table and fresh
+// pages each time).
+void ShrinkIDTableIfSparse()
+{
+    const size_t buckets = gIDTable->bucket_count();
+    const size_t live = gIDTable->size();
+    if (buckets <= kInitialIDTableBuckets || live * 5 >= buckets)
+        return;
+    size_t shrunkBuckets = buckets / 2;
+    while (shrunkBuckets > kInitialIDTableBuckets && live * 5 < shrunkBuckets)
+        shrunkBuckets /= 2;
+    InstanceIDToObjectMap shrunk(shrunkBuckets / 2 - 1);
+    SetUpIDTable(shrunk);
+    shrunk.insert(gIDTable->begin(), gIDTable->end());
+    gIDTable->swap(shrunk);
 }
 
 struct CStringLess
@@ -121,7 +145,10 @@ Object::~Object()
     {
         InstanceIDToObjectMap::iterator found = gIDTable->find(m_InstanceID);
         if (found != gIDTable->end() && found->second == this)
+        {
             gIDTable->erase(found);
+            ShrinkIDTableIfSparse();
+        }
     }
 
     if (m_CachedScriptingObject != nullptr)
