@@ -1,17 +1,18 @@
 #pragma once
 
 // A per-thread cache of small platform-heap blocks in front of malloc and
-// free, for the low-level allocator. A block released on a thread goes onto
-// that thread's list of its size class and is handed out again by the next
-// request of that class on the same thread, without entering the heap: no
-// lock, no atomic operation, a push or a pop of a singly linked list.
+// free, shared by the low-level allocator (under the default allocators) and
+// the new/delete allocator. A block released on a thread goes onto that
+// thread's list of its size class and is handed out again by the next request
+// of that class on the same thread, without entering the heap: no lock, no
+// atomic operation, a push or a pop of a singly linked list.
 //
-// A block is kept in the class of the bytes it is known to hold, rounded
-// down to a multiple of 16, and handed out for requests rounded up to one, so
-// any block of a class serves any request of it. Blocks made for the cache
-// are made with the full size of their class (BlockBytes). A block may be released on another thread
-// than the one that made it: it joins the releasing thread's lists, and the
-// heap takes it back whenever a cache lets it go.
+// A block is kept in the class of the bytes it is known to hold, rounded down
+// to a multiple of 16, and handed out for requests rounded up to one, so any
+// block of a class serves any request of it. Blocks made for the cache are
+// made with the full size of their class (BlockBytes). A block may be released
+// on another thread than the one that made it: it joins the releasing thread's
+// lists, and the heap takes it back whenever a cache lets it go.
 //
 // Bounds: at most kMaxBlocksPerClass blocks in a class and kMaxBytes bytes in
 // all; a release beyond them goes to the heap. When a thread ends, its cache
