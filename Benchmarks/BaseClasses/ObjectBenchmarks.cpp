@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/InstanceIDHash.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -11,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -36,7 +39,13 @@ BENCHMARK(BM_CreateDestroyObjects)->Unit(benchmark::kMillisecond)->Repetitions(5
 // The raw floor of the same work: for each object, malloc and free of the
 // bytes one object allocates (measured on its allocator), plus the insert and
 // erase of its instance ID in a bare hash table sized like the object model's.
-void BM_MallocAndHashTableBaseline(benchmark::State& state)
+// With the library's default hash (the identity on int) consecutive IDs fill
+// neighbouring buckets and every round reuses the same IDs. The second table
+// does what the object model's does: its own hash spreads the IDs over the
+// whole table, so each insert and erase reaches a bucket of its own; the IDs
+// go on decreasing from round to round, as run-time IDs are never reused, so
+// erased buckets pile up until the table is rebuilt; and it never shrinks.
+template <class Hash> void BM_MallocAndHashTableBaseline(benchmark::State& state)
 {
     BaseAllocator* objects = GetMemoryManager().GetAllocator(kMemBaseObject);
     const size_t usedBefore = objects->GetUsedBytes();
@@ -46,14 +55,18 @@ void BM_MallocAndHashTableBaseline(benchmark::State& state)
     const int allocationsPerObject = objects->GetAllocationCount() - countBefore;
     DestroySingleObject(probe);
 
-    google::dense_hash_map<int, void*> table(131072);
+    google::dense_hash_map<int, void*, Hash> table(131072);
     table.set_empty_key(-1);
     table.set_deleted_key(-2);
+    if constexpr (std::is_same_v<Hash, InstanceIDHash>)
+        table.min_load_factor(0.0f);
     std::vector<void*> blocks(size_t(kObjectCount) * size_t(allocationsPerObject));
     const size_t blockBytes = allocationsPerObject > 0 ? objectBytes / size_t(allocationsPerObject) : 0;
+    constexpr bool kFreshIDs = std::is_same_v<Hash, InstanceIDHash>;
+    int firstID = -10;
     for (auto _ : state)
     {
-        int id = -10;
+        int id = firstID;
         for (int i = 0; i < kObjectCount; ++i)
         {
             for (int j = 0; j < allocationsPerObject; ++j)
@@ -61,7 +74,9 @@ void BM_MallocAndHashTableBaseline(benchmark::State& state)
             id -= 2;
             table.insert(std::make_pair(id, blocks[size_t(i) * size_t(allocationsPerObject)]));
         }
-        id = -10;
+        id = firstID;
+        if (kFreshIDs)
+            firstID -= 2 * kObjectCount;
         for (int i = 0; i < kObjectCount; ++i)
         {
             id -= 2;
@@ -74,7 +89,14 @@ void BM_MallocAndHashTableBaseline(benchmark::State& state)
     state.counters["bytes_per_object"] = double(objectBytes);
     state.counters["allocations_per_object"] = double(allocationsPerObject);
 }
-BENCHMARK(BM_MallocAndHashTableBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_MallocAndHashTableBaseline, std::hash<int>)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_MallocAndHashTableBaseline, InstanceIDHash)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // 100 000 live objects of class T (made as ClassIDOfT), each held as a plain
 // pointer, a PPtr<T> and an unresolved LazyPPtr<T>. With T = Object a typed

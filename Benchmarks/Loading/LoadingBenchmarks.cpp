@@ -1,4 +1,5 @@
 #include "Benchmarks/Support/BenchmarkObjectModel.h"
+#include "Benchmarks/Support/ComputeBaseline.h"
 #include "PlatformDependent/iPhonePlayer/PlatformTime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -172,7 +173,9 @@ struct LoadJob
 // itself as its baseline: the loading thread's thread clock plus the main
 // thread's thread clock inside the integration calls (back-to-back frames
 // keep the main thread busy, so the process's CPU time would not show idle
-// waits).
+// waits). Before each load the main thread computes for 5 ms of its CPU time
+// and the wall time that took is reported beside it, the machine's own
+// wall-over-CPU ratio at that moment.
 void BM_BackgroundLevelLoad(benchmark::State& state)
 {
     const LoadFiles& files = GetLoadFiles();
@@ -182,9 +185,15 @@ void BM_BackgroundLevelLoad(benchmark::State& state)
     double worstLevelFrame = 0.0;
     double wallSeconds = 0.0;
     double workCPUSeconds = 0.0;
+    double computeWallSeconds = 0.0;
+    double computeCPUSeconds = 0.0;
     int frames = 0;
     for (auto _ : state)
     {
+        const ComputeTimes compute = ComputeForCPUSeconds(0.005, &ThreadCPUSeconds);
+        computeWallSeconds += compute.wallSeconds;
+        computeCPUSeconds += compute.cpuSeconds;
+
         PathNamePersistentManager manager(0, 2);
         LoadJob job;
         job.manager = &manager;
@@ -244,6 +253,8 @@ void BM_BackgroundLevelLoad(benchmark::State& state)
     state.counters["work_cpu_ms"] = 1000.0 * workCPUSeconds / double(state.iterations());
     if (workCPUSeconds > 0.0)
         state.counters["wall_per_work_cpu"] = wallSeconds / workCPUSeconds;
+    if (computeCPUSeconds > 0.0)
+        state.counters["compute_only_wall_per_cpu"] = computeWallSeconds / computeCPUSeconds;
 }
 BENCHMARK(BM_BackgroundLevelLoad)
     ->ArgNames({"budget_ms", "paced"})

@@ -9,6 +9,8 @@
 // time the engine spent waiting. Google Benchmark's own CPU column sees only
 // this parent process, which forks and waits.
 
+#include "Benchmarks/Support/ComputeBaseline.h"
+#include "PlatformDependent/iPhonePlayer/PlatformTime.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
@@ -43,6 +45,11 @@ struct StartupTimes
 {
     double wall[kStepCount] = {};
     double cpu[kStepCount] = {};
+    // The machine's own share: wall and CPU time of a stretch of pure
+    // computation in the same child just before start-up. On a loaded machine
+    // even work that never waits takes more wall time than CPU time.
+    double computeWall = 0.0;
+    double computeCPU = 0.0;
     bool ok = false;
 
     double TotalWall() const { return wall[0] + wall[1] + wall[2] + wall[3]; }
@@ -87,6 +94,15 @@ StartupTimes TimeStartup()
     const std::string applicationFolder =
         (std::filesystem::temp_directory_path() / ("orvex-startup-bench-" + std::to_string(getpid()))).string();
     static GfxDeviceNull device;
+    // The engine's clock counts from its first reading. In the player the
+    // shell's run loop reads it before start-up begins, so the first frame's
+    // slot is long past when the first frame comes; read it here likewise, or
+    // the first frame would wait out a slot that started at the end of the
+    // level load.
+    GetTimeSinceStartup();
+    const ComputeTimes compute = ComputeForCPUSeconds(0.01, &ProcessCPUSeconds);
+    times.computeWall = compute.wallSeconds;
+    times.computeCPU = compute.cpuSeconds;
 
     StepClock clock;
     if (!PlayerInitEngineNoGraphics(ORVEX_DEFAULT_DATA_DIR, applicationFolder))
@@ -131,6 +147,8 @@ void BM_TimeToFirstFrame(benchmark::State& state)
 {
     StartupTimes sum;
     int runs = 0;
+    double computeWall = 0.0;
+    double computeCPU = 0.0;
     for (auto _ : state)
     {
         StartupTimes times;
@@ -145,6 +163,8 @@ void BM_TimeToFirstFrame(benchmark::State& state)
             sum.wall[step] += times.wall[step];
             sum.cpu[step] += times.cpu[step];
         }
+        computeWall += times.computeWall;
+        computeCPU += times.computeCPU;
         ++runs;
     }
     if (runs > 0)
@@ -163,6 +183,9 @@ void BM_TimeToFirstFrame(benchmark::State& state)
         state.counters["total_cpu_ms"] = 1000.0 * sum.TotalCPU() / runs;
         if (sum.TotalCPU() > 0.0)
             state.counters["total_wall_per_cpu"] = sum.TotalWall() / sum.TotalCPU();
+        // The raw baseline of the ratios: pure computation's wall over CPU.
+        if (computeCPU > 0.0)
+            state.counters["compute_only_wall_per_cpu"] = computeWall / computeCPU;
     }
 }
 BENCHMARK(BM_TimeToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

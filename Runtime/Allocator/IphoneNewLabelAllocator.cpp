@@ -1,5 +1,7 @@
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 
+#include "Runtime/Allocator/ThreadBlockCache.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -16,6 +18,24 @@ void* AlignedMalloc(size_t size, size_t alignment)
         return nullptr;
     return p;
 }
+
+// Small blocks of the heap's own alignment come from the calling thread's
+// block cache when it holds one of their class.
+void* Malloc(size_t size)
+{
+    if (!ThreadBlockCache::IsCached(size))
+        return malloc(size);
+    if (void* p = ThreadBlockCache::Take(size))
+        return p;
+    return malloc(ThreadBlockCache::BlockBytes(size));
+}
+
+// Whatever made p, the heap says how much it holds.
+void Free(void* p)
+{
+    if (!ThreadBlockCache::Give(p, malloc_usable_size(p)))
+        free(p);
+}
 } // namespace
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name)
@@ -24,7 +44,7 @@ IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocat
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
-    void* p = alignment > kHeapAlignment ? AlignedMalloc(size, alignment) : malloc(size);
+    void* p = alignment > kHeapAlignment ? AlignedMalloc(size, alignment) : Malloc(size);
     if (p != nullptr)
         m_LiveBlocks.Add(p);
     return p;
@@ -46,7 +66,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment
         {
             const size_t oldSize = malloc_usable_size(p);
             memcpy(q, p, oldSize < size ? oldSize : size);
-            free(p);
+            Free(p);
         }
     }
     else
@@ -68,7 +88,7 @@ bool IphoneNewLabelAllocator::DeallocateIfOwned(void* p)
 {
     if (!m_LiveBlocks.Remove(p))
         return false;
-    free(p);
+    Free(p);
     return true;
 }
 

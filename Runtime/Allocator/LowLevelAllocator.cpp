@@ -6,7 +6,9 @@ void* LowLevelAllocator::Realloc(void* p, size_t n)
         return Malloc(n);
     if (n > kMaxSize)
         return nullptr;
-    return StoreSize(realloc(static_cast<char*>(p) - kPrefixSize, n + kPrefixSize), n);
+    // A small block keeps its class's full size, so that the cache may hand it
+    // out again for any request of the class.
+    return StoreSize(realloc(static_cast<char*>(p) - kPrefixSize, ThreadBlockCache::BlockBytes(n + kPrefixSize)), n);
 }
 
 void* LowLevelAllocator::Calloc(size_t count, size_t size)
@@ -14,12 +16,11 @@ void* LowLevelAllocator::Calloc(size_t count, size_t size)
     if (size != 0 && count > kMaxSize / size)
         return nullptr;
     const size_t n = count * size;
-    return StoreSize(calloc(1, n + kPrefixSize), n);
-}
-
-size_t LowLevelAllocator::GetSize(const void* p)
-{
-    uint32_t stored;
-    memcpy(&stored, static_cast<const char*>(p) - kPrefixSize, sizeof(stored));
-    return stored;
+    if (!ThreadBlockCache::IsCached(n + kPrefixSize))
+        return StoreSize(calloc(1, n + kPrefixSize), n);
+    char* p = static_cast<char*>(Malloc(n));
+    // Everything but the size word, as calloc would leave it.
+    if (p != nullptr)
+        memset(p - kPrefixSize + sizeof(uint32_t), 0, kPrefixSize - sizeof(uint32_t) + n);
+    return p;
 }

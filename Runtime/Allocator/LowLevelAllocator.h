@@ -2,7 +2,11 @@
 
 // The platform heap with a 16-byte prefix in front of every block; the prefix's
 // first 32-bit word holds the requested size. Blocks stay 16-aligned when the
-// heap's are.
+// heap's are. Small blocks pass through the calling thread's block cache
+// (ThreadBlockCache), which keeps released blocks for the thread's next
+// requests of their size class instead of giving them back to the heap at once.
+
+#include "Runtime/Allocator/ThreadBlockCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +48,27 @@ inline void* LowLevelAllocator::Malloc(size_t n)
 {
     if (n > kMaxSize)
         return nullptr;
-    return StoreSize(malloc(n + kPrefixSize), n);
+    const size_t blockBytes = n + kPrefixSize;
+    if (ThreadBlockCache::IsCached(blockBytes))
+    {
+        if (void* block = ThreadBlockCache::Take(blockBytes))
+            return StoreSize(block, n);
+    }
+    return StoreSize(malloc(ThreadBlockCache::BlockBytes(blockBytes)), n);
 }
 
 inline void LowLevelAllocator::Free(void* p)
 {
     if (p == nullptr)
         return;
-    free(static_cast<char*>(p) - kPrefixSize);
+    char* block = static_cast<char*>(p) - kPrefixSize;
+    if (!ThreadBlockCache::Give(block, ThreadBlockCache::BlockBytes(GetSize(p) + kPrefixSize)))
+        free(block);
+}
+
+inline size_t LowLevelAllocator::GetSize(const void* p)
+{
+    uint32_t stored;
+    memcpy(&stored, static_cast<const char*>(p) - kPrefixSize, sizeof(stored));
+    return stored;
 }

@@ -97,7 +97,7 @@ template <class LLAlloc> OrvexDefaultAllocator<LLAlloc>::OrvexDefaultAllocator(c
 {
 }
 
-template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::ReadHeader(const void* p, uint16_t words[4])
+template <class LLAlloc> inline void OrvexDefaultAllocator<LLAlloc>::ReadHeader(const void* p, uint16_t words[4])
 {
     memcpy(words, static_cast<const char*>(p) - kHeaderSize, kHeaderSize);
 }

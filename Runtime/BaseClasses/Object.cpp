@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Object.h"
 
+#include "Runtime/BaseClasses/InstanceIDHash.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Allocator/STLAllocator.h"
@@ -22,22 +23,6 @@ DynamicBitSet Object::ms_DerivationMatrix;
 
 namespace
 {
-// Robert Jenkins' 32-bit integer hash on the ID taken as unsigned.
-struct InstanceIDHash
-{
-    size_t operator()(InstanceID instanceID) const
-    {
-        UInt32 a = UInt32(instanceID);
-        a = (a + 0x7ed55d16u) + (a << 12);
-        a = (a ^ 0xc761c23cu) ^ (a >> 19);
-        a = (a + 0x165667b1u) + (a << 5);
-        a = (a + 0xd3a2646cu) ^ (a << 9);
-        a = (a + 0xfd7046c5u) + (a << 3);
-        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-        return a;
-    }
-};
-
 // The table's storage lives under the "STL" label; sparsehash wants the
 // pre-C++20 allocator member types.
 template <class T> class IDTableAllocator : public STLAllocator<T, kMemSTL>
@@ -92,13 +77,42 @@ bool IsTableKey(InstanceID instanceID)
     return instanceID != 0 && instanceID != kEmptyInstanceIDKey && instanceID != kDeletedInstanceIDKey;
 }
 
+// The table's own settings: empty and deleted keys, and no shrinking of its
+// own (ShrinkIDTableIfSparse does it).
+void SetUpIDTable(InstanceIDToObjectMap& table)
+{
+    table.set_empty_key(kEmptyInstanceIDKey);
+    table.set_deleted_key(kDeletedInstanceIDKey);
+    table.min_load_factor(0.0f);
+}
+
 void CreateIDTableIfNeeded()
 {
     if (gIDTable != nullptr)
         return;
     gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
-    gIDTable->set_empty_key(kEmptyInstanceIDKey);
-    gIDTable->set_deleted_key(kDeletedInstanceIDKey);
+    SetUpIDTable(*gIDTable);
+}
+
+// The table shrinks when fewer than a fifth of its buckets are in use, by
+// halving while that stays so, but never below its initial bucket count.
+// dense_hash_map's own shrinking would go down to 32 buckets at the first
+// insert after many objects died, and a level that makes as many again would
+// pay every doubling on its way back up (a copy of the whole table and fresh
+// pages each time).
+void ShrinkIDTableIfSparse()
+{
+    const size_t buckets = gIDTable->bucket_count();
+    const size_t live = gIDTable->size();
+    if (buckets <= kInitialIDTableBuckets || live * 5 >= buckets)
+        return;
+    size_t shrunkBuckets = buckets / 2;
+    while (shrunkBuckets > kInitialIDTableBuckets && live * 5 < shrunkBuckets)
+        shrunkBuckets /= 2;
+    InstanceIDToObjectMap shrunk(shrunkBuckets / 2 - 1);
+    SetUpIDTable(shrunk);
+    shrunk.insert(gIDTable->begin(), gIDTable->end());
+    gIDTable->swap(shrunk);
 }
 
 struct CStringLess
@@ -131,7 +145,10 @@ Object::~Object()
     {
         InstanceIDToObjectMap::iterator found = gIDTable->find(m_InstanceID);
         if (found != gIDTable->end() && found->second == this)
+        {
             gIDTable->erase(found);
+            ShrinkIDTableIfSparse();
+        }
     }
 
     if (m_CachedScriptingObject != nullptr)

@@ -50,7 +50,8 @@ TEST(ObjectRunTimeIDTest, CountsDownFromMinusTwelveAndMovesBelowMinusTenThousand
 }
 
 // A fresh table has 131072 buckets and holds 65536 live objects in them; the
-// next one makes it grow. Run in a fresh process: the table is process-wide.
+// next one makes it grow, and when they die it shrinks back to 131072
+// buckets, not below. Run in a fresh process: the table is process-wide.
 TEST(ObjectIDTableTest, StartsWith131072BucketsAndGrowsPastHalfOfThem)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -69,7 +70,16 @@ TEST(ObjectIDTableTest, StartsWith131072BucketsAndGrowsPastHalfOfThem)
                 std::exit(2);
             objects.push_back(std::make_unique<EditorExtension>(kMemBaseObject, kCreateObjectDefault));
             Object::AllocateInstanceID(objects.back().get());
-            std::exit(Object::GetIDTableBucketCount() > 131072 ? 0 : 3);
+            if (Object::GetIDTableBucketCount() <= 131072)
+                std::exit(3);
+            // When the objects die the table shrinks back to its initial size,
+            // and no further: others made then do not grow it from less.
+            objects.clear();
+            if (Object::GetIDTableBucketCount() != 131072)
+                std::exit(4);
+            objects.push_back(std::make_unique<EditorExtension>(kMemBaseObject, kCreateObjectDefault));
+            Object::AllocateInstanceID(objects.back().get());
+            std::exit(Object::GetIDTableBucketCount() == 131072 ? 0 : 5);
         },
         testing::ExitedWithCode(0), "");
 }
