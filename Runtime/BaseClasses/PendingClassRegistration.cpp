@@ -23,7 +23,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDTexture2D, kClassIDTexture, "Texture2D", false},
     {kClassIDScene, kClassIDLevelGameManager, "Scene", false},
     {kClassIDRenderManager, kClassIDGlobalGameManager, "RenderManager", false},
-    {kClassIDShader, kClassIDTextAsset, "Shader", false},
     {kClassIDRigidbody, kClassIDComponent, "Rigidbody", false},
     {kClassIDPhysicsManager, kClassIDGlobalGameManager, "PhysicsManager", false},
     {kClassIDCollider, kClassIDComponent, "Collider", true},

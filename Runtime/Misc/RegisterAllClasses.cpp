@@ -9,6 +9,7 @@
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 
 void RegisterAllClasses()
 {
@@ -20,6 +21,7 @@ void RegisterAllClasses()
     RegisterInputClasses();
     RegisterGameCodeClasses();
     RegisterMonoClasses();
+    RegisterShadersClasses();
     RegisterMeshClasses();
     RegisterPendingClasses();
 }
