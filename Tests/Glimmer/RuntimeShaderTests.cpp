@@ -434,3 +434,21 @@ TEST_F(RuntimeShaderTest, GrabPassNeedsRenderTextures)
     GetGlimmerSeams().getRenderTextureCount = [] { return 1; };
     EXPECT_EQ(Build(Shader1("SubShader { GrabPass { } } SubShader { Pass { } }"))->GetSubShaderCount(), 2);
 }
+
+TEST_F(RuntimeShaderTest, StageMatrixPropertyIsWrittenIntoTheEnvironment)
+{
+    PropertySheet* sheet = new PropertySheet();
+    TestTexture texture(5, kTexDim2D);
+    TexEnv* env = sheet->SetTexture(FastPropertyName("_MainTex"), &texture);
+    ASSERT_TRUE(env->IsIdentity());
+    TextureBinding plain;
+    plain.texEnvName = Name("_MainTex");
+    EXPECT_EQ(TextureBinding::GetTexEnv(plain, sheet), env);
+    EXPECT_TRUE(env->IsIdentity());
+    TextureBinding withMatrix = plain;
+    withMatrix.matrixName = Name("_Rotation");
+    EXPECT_EQ(TextureBinding::GetTexEnv(withMatrix, sheet), env);
+    EXPECT_EQ(env->GetMatrixName(), Name("_Rotation"));
+    EXPECT_FALSE(env->IsIdentity());
+    sheet->Release();
+}

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Shaders/ShaderTableSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,6 @@
 
 namespace
 {
-// The stored form of the script mapper's table.
-struct ShaderTable
-{
-    std::map<PPtr<Shader>, std::string> m_ObjectToName;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_ObjectToName, "m_ObjectToName");
-    }
-};
-
 
 class ShaderTest : public testing::Test
 {
@@ -80,16 +71,7 @@ protected:
             shader->SetScript(text);
         return shader;
     }
-    void StoreTable()
-    {
-        dynamic_array<UInt8> buffer(kMemSerializationTemp);
-        MemoryCacheWriter writer(buffer);
-        BinaryWriteTransfer transfer;
-        transfer.SetupWrite(writer, 0);
-        m_Table.Transfer(transfer);
-        transfer.CompleteWriting();
-        ReadObjectFromBuffer(*m_Mapper, buffer, 0);
-    }
+    void StoreTable() { StoreShaderTable(*m_Mapper, m_Table); }
     int Count(const std::vector<std::string>& calls, const char* call)
     {
         return int(std::count(calls.begin(), calls.end(), std::string("GfxDevice::") + call));

@@ -20,12 +20,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/ScriptMapper.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/CopySerialized.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Glimmer/ParsedShaderPrinter.h"
+#include "Tests/Shaders/ShaderTableSupport.h"
 
 #include <map>
 #include <string>
@@ -33,15 +31,6 @@
 
 namespace
 {
-struct ShaderTable
-{
-    std::map<PPtr<Shader>, std::string> m_ObjectToName;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_ObjectToName, "m_ObjectToName");
-    }
-};
-
 // The shaders the fuzzed text may name, in a script mapper, on a recording
 // null device; everything is made for one input and torn down after it.
 class ShaderWorld
@@ -50,8 +39,8 @@ public:
     ShaderWorld()
     {
         m_Previous = SetGfxDevice(&m_Device);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(kClassIDScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mapper =
+            static_cast<ScriptMapper*>(Object::Produce(kClassIDScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
         SetGameManager(ManagerContext::kScriptMapper, m_Mapper);
         Add("Fuzz/Base", "Shader \"Fuzz/Base\" { Properties { _MainTex (\"m\", 2D) = \"white\" { } } SubShader { "
                          "Pass { Name \"Base\" SetTexture [_MainTex] { combine texture } } Pass { Name \"Add\" "
@@ -72,17 +61,10 @@ public:
     // its text.
     Shader* Add(const std::string& name, const std::string& text)
     {
-        Shader* shader =
-            static_cast<Shader*>(Object::Produce(kClassIDShader, 0, kMemBaseObject, kCreateObjectDefault));
+        Shader* shader = static_cast<Shader*>(Object::Produce(kClassIDShader, 0, kMemBaseObject, kCreateObjectDefault));
         m_Shaders.push_back(shader);
         m_Table.m_ObjectToName[PPtr<Shader>(shader)] = name;
-        dynamic_array<UInt8> buffer(kMemSerializationTemp);
-        MemoryCacheWriter writer(buffer);
-        BinaryWriteTransfer transfer;
-        transfer.SetupWrite(writer, 0);
-        m_Table.Transfer(transfer);
-        transfer.CompleteWriting();
-        ReadObjectFromBuffer(*m_Mapper, buffer, 0);
+        StoreShaderTable(*m_Mapper, m_Table);
         if (!text.empty())
             shader->SetScript(text);
         return shader;
