@@ -62,7 +62,9 @@ Pass::Pass(int kind) : m_Kind(kind)
 
 Pass::~Pass()
 {
-    if (m_Combiners.IsValid())
+    // The device made the combiners; without one installed they went with
+    // it.
+    if (m_Combiners.IsValid() && GetGfxDevicePtr() != nullptr)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
 }
 
