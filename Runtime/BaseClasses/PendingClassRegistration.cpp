@@ -21,7 +21,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
     {kClassIDScene, kClassIDLevelGameManager, "Scene", false},
     {kClassIDRenderManager, kClassIDGlobalGameManager, "RenderManager", false},
-    {kClassIDShader, kClassIDTextAsset, "Shader", false},
     {kClassIDRigidbody, kClassIDComponent, "Rigidbody", false},
     {kClassIDPhysicsManager, kClassIDGlobalGameManager, "PhysicsManager", false},
     {kClassIDCollider, kClassIDComponent, "Collider", true},

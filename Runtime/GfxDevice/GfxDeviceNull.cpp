@@ -302,7 +302,12 @@ TextureCombinersHandle GfxDeviceNull::CreateTextureCombiners(int, const Glimmer:
                                                              const Glimmer::PropertySheet*, bool, bool)
 {
     Record("CreateTextureCombiners");
-    return TextureCombinersHandle();
+    // Any stages combine here, so that shaders load headless; the handle is
+    // never looked into.
+    static int combinersToken;
+    TextureCombinersHandle handle;
+    handle.object = reinterpret_cast<TextureCombinersBase*>(&combinersToken);
+    return handle;
 }
 
 void GfxDeviceNull::DeleteTextureCombiners(TextureCombinersHandle& combiners)

@@ -10,6 +10,7 @@
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 
 void RegisterAllClasses()
 {
@@ -21,6 +22,7 @@ void RegisterAllClasses()
     RegisterInputClasses();
     RegisterGameCodeClasses();
     RegisterMonoClasses();
+    RegisterShadersClasses();
     RegisterMeshClasses();
     RegisterGraphicsClasses();
     RegisterPendingClasses();

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/ScriptMapper.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <utility>
 
@@ -61,9 +62,9 @@ const ShaderRename kOldShaderNames[] = {
 
 // NameToObjectMap --------------------------------------------------------------
 
-std::vector<ShaderReference> NameToObjectMap::FindByName(const std::string& name) const
+std::vector<PPtr<Shader>> NameToObjectMap::FindByName(const std::string& name) const
 {
-    std::vector<ShaderReference> found;
+    std::vector<PPtr<Shader>> found;
     const std::pair<NameToObject::const_iterator, NameToObject::const_iterator> range =
         m_NameToObject.equal_range(name);
     for (NameToObject::const_iterator it = range.first; it != range.second; ++it)
@@ -73,7 +74,9 @@ std::vector<ShaderReference> NameToObjectMap::FindByName(const std::string& name
 
 bool NameToObjectMap::Remove(InstanceID shader)
 {
-    m_ObjectToName.erase(ShaderReference(shader));
+    PPtr<Shader> reference;
+    reference.SetInstanceID(shader);
+    m_ObjectToName.erase(reference);
     const std::size_t before = m_NameToObject.size();
     for (NameToObject::iterator it = m_NameToObject.begin(); it != m_NameToObject.end();)
     {
@@ -117,12 +120,13 @@ ScriptMapper::~ScriptMapper() = default;
 Object* ScriptMapper::FindShaderWithExactName(const std::string& name)
 {
     // A copy: loading a shader may change the tables.
-    const std::vector<ShaderReference> candidates = m_Shaders.FindByName(name);
+    const std::vector<PPtr<Shader>> candidates = m_Shaders.FindByName(name);
     Object* first = nullptr;
     Object* lastVisible = nullptr;
-    for (const ShaderReference& candidate : candidates)
+    for (const PPtr<Shader>& candidate : candidates)
     {
-        Object* shader = candidate.Resolve();
+        // Resolved as any object: the table holds what its file named.
+        Object* shader = Object::IDToPointer(candidate.GetInstanceID());
         if (shader == nullptr)
             continue;
         if (first == nullptr)

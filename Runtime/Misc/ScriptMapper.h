@@ -1,47 +1,18 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GlobalGameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
+class Shader;
 namespace Glimmer
 {
 class IntShader;
 }
-
-// A persistent reference to a shader asset (class 48), held as its instance
-// ID and ordered by it. The shader class belongs to the shader library; the
-// mapper needs only the object and its flags.
-class ShaderReference
-{
-public:
-    ShaderReference() = default;
-    explicit ShaderReference(InstanceID instanceID) : m_InstanceID(instanceID) {}
-
-    InstanceID GetInstanceID() const { return m_InstanceID; }
-    void SetInstanceID(InstanceID instanceID) { m_InstanceID = instanceID; }
-    // The shader, loaded from its file when it is not in memory; null when
-    // it cannot be had.
-    Object* Resolve() const { return Object::IDToPointer(m_InstanceID); }
-
-    static const char* GetTypeString() { return "PPtr<Shader>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(*this); }
-
-    friend bool operator<(const ShaderReference& a, const ShaderReference& b)
-    {
-        return a.m_InstanceID < b.m_InstanceID;
-    }
-    friend bool operator==(const ShaderReference& a, const ShaderReference& b)
-    {
-        return a.m_InstanceID == b.m_InstanceID;
-    }
-
-private:
-    InstanceID m_InstanceID = 0;
-};
 
 // Shaders and their names. The object-to-name map is what is stored; the
 // name index (case-sensitive byte order, equal names in ascending instance
@@ -51,11 +22,11 @@ class NameToObjectMap
 public:
     DECLARE_SERIALIZE(NameToObjectMap)
 
-    typedef std::map<ShaderReference, std::string> ObjectToName;
-    typedef std::multimap<std::string, ShaderReference> NameToObject;
+    typedef std::map<PPtr<Shader>, std::string> ObjectToName;
+    typedef std::multimap<std::string, PPtr<Shader>> NameToObject;
 
     // The shaders stored under name, in index order.
-    std::vector<ShaderReference> FindByName(const std::string& name) const;
+    std::vector<PPtr<Shader>> FindByName(const std::string& name) const;
     // Removes every entry of the shader; true when the name index got
     // smaller.
     bool Remove(InstanceID shader);

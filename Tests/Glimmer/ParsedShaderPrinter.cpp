@@ -171,7 +171,7 @@ std::string PrintParsedShader(const ParserShader& shader)
                 " values=(" + Number(property.values[0]) + "," + Number(property.values[1]) + "," +
                 Number(property.values[2]) + "," + Number(property.values[3]) + ")";
         if (property.kind == ParserProperty::kTexture)
-            text += " matrix=\"" + property.texEnv.matrixName + "\" texture=\"" + property.texEnv.defaultTexture +
+            text += " matrix=\"" + property.texEnv.matrixName + "\" texture=\"" + property.texEnv.defaultTextureName +
                     Format("\" dim=%d texgen=%d", property.texEnv.dimension, property.texEnv.texGen);
         text += "\n";
     }

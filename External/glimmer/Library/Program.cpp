@@ -3,6 +3,7 @@
 #include "External/glimmer/Library/ShaderKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GlimmerGpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 #include <bit>
 #include <climits>
@@ -21,7 +22,10 @@ void Program::AddVariant(GpuProgram* variant, UInt32 keywordsLow, UInt32 keyword
         return;
     m_AnyVariant = true;
     GfxDevice& device = GetGfxDevice();
-    if (variant->GetGpuProgram() != nullptr || device.GetRenderer() == kGfxRendererNull)
+    // A device program flagged unsupported (more texture parameters than
+    // units) counts as one that did not compile.
+    const ::GpuProgram* program = variant->GetGpuProgram();
+    if ((program != nullptr && program->IsSupported()) || device.GetRenderer() == kGfxRendererNull)
     {
         m_Variants.push_back(variant);
         m_Keywords.push_back(UInt64(keywordsLow) | (UInt64(keywordsHigh) << 32));

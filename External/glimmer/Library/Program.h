@@ -19,8 +19,8 @@ public:
     Program() = default;
 
     // Null is ignored. The variant is kept when its device program was made
-    // or the device is the no-op device (renderer 4); otherwise the program
-    // is marked failed and the variant destroyed.
+    // and is supported, or the device is the no-op device (renderer 4);
+    // otherwise the program is marked failed and the variant destroyed.
     void AddVariant(GpuProgram* variant, UInt32 keywordsLow, UInt32 keywordsHigh);
     // A variant was offered and none failed.
     bool IsSupported() const { return m_AnyVariant && !m_VariantFailed; }

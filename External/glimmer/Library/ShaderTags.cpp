@@ -12,17 +12,17 @@ struct CaseInsensitiveLess
 {
     bool operator()(const std::string& a, const std::string& b) const { return StrICmp(a.c_str(), b.c_str()) < 0; }
 };
-typedef std::map<std::string, int, CaseInsensitiveLess> TagMap;
+typedef std::map<std::string, int, CaseInsensitiveLess> TagTable;
 
-std::unique_ptr<TagMap> gTags;
+std::unique_ptr<TagTable> gTags;
 } // namespace
 
 int InternTag(const char* text)
 {
     if (gTags == nullptr)
-        gTags = std::make_unique<TagMap>();
+        gTags = std::make_unique<TagTable>();
     const std::string key(text != nullptr ? text : "");
-    TagMap::iterator found = gTags->find(key);
+    TagTable::iterator found = gTags->find(key);
     if (found != gTags->end())
         return found->second;
     const int id = int(gTags->size());
@@ -33,7 +33,7 @@ int InternTag(const char* text)
 const char* GetTagName(int id)
 {
     if (gTags != nullptr)
-        for (const TagMap::value_type& entry : *gTags)
+        for (const TagTable::value_type& entry : *gTags)
             if (entry.second == id)
                 return entry.first.c_str();
     return "<unknown tag>";

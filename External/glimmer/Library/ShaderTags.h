@@ -4,6 +4,11 @@
 // process-wide table of integer IDs, compared without regard to ASCII case.
 // IDs are 0, 1, 2... in order of first use. Main thread only.
 
+#include <map>
+
+// Tag-name id to tag-value id.
+typedef std::map<int, int> TagMap;
+
 int InternTag(const char* text);
 // The text first interned for id, or "<unknown tag>".
 const char* GetTagName(int id);

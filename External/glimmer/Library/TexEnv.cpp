@@ -297,6 +297,19 @@ void TexEnv::MarkOwnerDirty()
     if (m_Sheet != nullptr && m_Sheet->GetOwner() != nullptr)
         m_Sheet->GetOwner()->SetPropertiesDirty();
 }
+
+TexEnv* TextureBinding::GetTexEnv(const TextureBinding& binding, const PropertySheet* sheet)
+{
+    FastPropertyName name;
+    name.index = binding.texEnvName;
+    TexEnv* env = PropertySheet::GetTexEnv(sheet, name, kTexDimAny);
+    if (env != nullptr && binding.matrixName != -1)
+    {
+        env->SetMatrixName(binding.matrixName);
+        env->ClearIdentityFlag();
+    }
+    return env;
+}
 } // namespace Glimmer
 
 void ApplyTexEnvData(int unit, const Glimmer::TexEnvData& data)

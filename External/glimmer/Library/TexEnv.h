@@ -80,6 +80,7 @@ public:
     // only matrix elements 0, 5, 12 and 13 are written.
     void SetScaleOffsetComponent(int index, float value);
     void SetMatrixName(int nameID) { m_MatrixName = nameID; }
+    void ClearIdentityFlag() { m_IdentityMatrix = false; }
     void RebuildMatrix();
 
     // The own matrix, or PropertySheet::GetMatrix of the matrix property.
@@ -158,6 +159,12 @@ struct TextureBinding
     bool hasConstantColor = false;
 
     TextureBinding() { constantColor.SetLiteral(0.0F, 0.0F, 0.0F, 0.0F); }
+
+    // The environment of the stage's texture property in sheet (any
+    // dimension). A stage that names a matrix property writes that name into
+    // the environment and clears its identity flag, so the environment reads
+    // its matrix from the property from then on.
+    static TexEnv* GetTexEnv(const TextureBinding& binding, const PropertySheet* sheet);
 };
 
 // Dimension names used in messages: "NONE", "1D", "2D", "3D", "cubemap",

@@ -378,7 +378,7 @@ property
     | IDENTIFIER '(' STRING ',' TEXTURE_DIM ')' '=' STRING
         {
             $$ = MakeProperty($1, $3, ParserProperty::kTexture);
-            $$->texEnv.defaultTexture = *$8;
+            $$->texEnv.defaultTextureName = *$8;
             $$->texEnv.dimension = $5;
             delete $8;
         }
@@ -386,7 +386,7 @@ property
         {
             $$ = MakeProperty($1, $3, ParserProperty::kTexture);
             $$->texEnv = *$10;
-            $$->texEnv.defaultTexture = *$8;
+            $$->texEnv.defaultTextureName = *$8;
             $$->texEnv.dimension = $5;
             delete $8;
             delete $10;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "External/glimmer/Library/TexEnv.h"
 #include "External/glimmer/Parser/ParserPass.h"
 #include "External/glimmer/Parser/ParserState.h"
 
@@ -10,20 +11,6 @@
 
 namespace Glimmer
 {
-// The default of a texture property.
-struct ParserTexEnv
-{
-    // Empty: no matrix.
-    std::string matrixName;
-    // The built-in texture the property starts with ("white").
-    std::string defaultTexture;
-    // 2 two-dimensional, 3 three-dimensional, 4 cube, 5 any.
-    int dimension = 5;
-    // TexGenMode: 0 none, 1 SphereMap, 2 ObjectLinear, 3 EyeLinear,
-    // 4 CubeReflect, 5 CubeNormal.
-    int texGen = 0;
-};
-
 // One entry of a Properties block.
 struct ParserProperty
 {
