@@ -98,7 +98,9 @@ bool MatchScriptingArgument(MonoType* parameterType, MonoObject* argument, void*
             *value = mono_object_unbox(argument);
             return true;
         }
-        if (!convertNumbers)
+        const bool convertible =
+            argumentCode == MONO_TYPE_I4 || argumentCode == MONO_TYPE_R4 || argumentCode == MONO_TYPE_R8;
+        if (!convertNumbers || !convertible)
             return false;
         const void* source = mono_object_unbox(argument);
         double number = 0.0;
@@ -106,10 +108,8 @@ bool MatchScriptingArgument(MonoType* parameterType, MonoObject* argument, void*
             number = double(*static_cast<const SInt32*>(source));
         else if (argumentCode == MONO_TYPE_R4)
             number = double(*static_cast<const float*>(source));
-        else if (argumentCode == MONO_TYPE_R8)
-            number = *static_cast<const double*>(source);
         else
-            return false;
+            number = *static_cast<const double*>(source);
         MonoDomain* domain = mono_domain_get();
         MonoObject* boxed = nullptr;
         if (typeCode == MONO_TYPE_I4 && argumentCode != MONO_TYPE_I4)
