@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -80,6 +81,20 @@ void HandleMessageForScripts(Object* receiver, int messageID, MessageData& data)
 bool CanHandleMessageForScripts(Object* receiver, int messageID, MessageData&)
 {
     return static_cast<MonoBehaviour*>(receiver)->CanHandleMessage(messageID);
+}
+
+// A clone knows its source's script before its data is read.
+void CloneScript(Object& sourceBehaviour, Object& cloneBehaviour)
+{
+    static_cast<MonoBehaviour&>(cloneBehaviour).SetScript(static_cast<MonoBehaviour&>(sourceBehaviour).GetScript());
+}
+
+void ReleaseAllBehaviourInstances()
+{
+    std::vector<Object*> behaviours;
+    Object::FindAllDerivedObjectPointers(kClassIDMonoBehaviour, &behaviours, false);
+    for (Object* behaviour : behaviours)
+        static_cast<MonoBehaviour*>(behaviour)->ReleaseMonoInstance();
 }
 } // namespace
 
@@ -827,6 +842,8 @@ void MonoBehaviour::InitializeClass()
 {
     RegisterAllMessagesHandler(kClassIDMonoBehaviour, &HandleMessageForScripts, &CanHandleMessageForScripts);
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    SetCloneScriptFunction(&CloneScript);
+    SetReleaseBehaviourInstancesFunction(&ReleaseAllBehaviourInstances);
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
