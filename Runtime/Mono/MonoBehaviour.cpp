@@ -105,9 +105,10 @@ ScriptComponentSeams& GetScriptComponentSeams()
 }
 
 MonoBehaviour::MonoBehaviour(MemLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_BoundScript(nullptr), m_ScriptClass(nullptr), m_ScriptType(kScriptTypeNotInitialized),
-      m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this),
-      m_AudioCustomFilter(nullptr), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false)
+    : Behaviour(label, mode), m_UpdateNode(this), m_BoundScript(nullptr), m_ScriptClass(nullptr), m_DidAwake(false),
+      m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false), m_ScriptType(kScriptTypeNotInitialized),
+      m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this),
+      m_AudioCustomFilter(nullptr)
 {
 }
 
@@ -380,9 +381,10 @@ void MonoBehaviour::CallCachedMethod(int index)
     if (instance == nullptr)
         return;
     MonoMethod* method = m_BoundScript->GetCachedMethod(index);
-    if (method == nullptr || !IsActive())
+    // A behaviour in its managers is active: the test of the game object is
+    // needed only outside them.
+    if (method == nullptr || (!IsAddedToManager() && !IsActive()))
         return;
-    const InstanceID instanceID = GetInstanceID();
     MonoException* exception = nullptr;
     if (void* entry = m_BoundScript->GetCompiledEntry(index))
         reinterpret_cast<VoidEntry>(entry)(instance, &exception);
@@ -392,8 +394,9 @@ void MonoBehaviour::CallCachedMethod(int index)
         mono_runtime_invoke(method, instance, nullptr, &thrown);
         exception = reinterpret_cast<MonoException*>(thrown);
     }
+    // The instance keeps this object's ID even when the call destroyed it.
     if (exception != nullptr)
-        LogException(reinterpret_cast<MonoObject*>(exception), instanceID);
+        LogException(reinterpret_cast<MonoObject*>(exception), ScriptingObjectGetInstanceID(instance));
 }
 
 void MonoBehaviour::CallUpdateMethod(int index)

@@ -142,23 +142,24 @@ private:
     void TransferScriptFields(PPtrRemapTransfer& transfer);
     void TransferScriptFields(TypeTreeTransfer& transfer);
 
-    PPtr<MonoScript> m_Script;
-    std::string m_Name;
+    // What the Update pass reads comes first, next to the object's header.
+    BehaviourListNode m_UpdateNode;
     // The script the instance was made for; cleared by ReleaseMonoInstance and
     // by the script's destruction.
     MonoScript* m_BoundScript;
     MonoClass* m_ScriptClass;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
     int m_ScriptType;
-    BehaviourListNode m_UpdateNode;
+    PPtr<MonoScript> m_Script;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     ListNode<MonoBehaviour> m_GUINode;
     ListNode<MonoBehaviour> m_RenderObjectNode;
     void* m_AudioCustomFilter;
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_UseGUILayout;
-    bool m_IsDestroying;
+    std::string m_Name;
 };
 
 // The managed constructor of a ScriptableObject: an object the engine made

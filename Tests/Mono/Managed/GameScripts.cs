@@ -206,3 +206,11 @@ public class InvokeProbe : MonoBehaviour
     public static bool WasTwoCalled() { return twoCalled; }
     string NoArgs() { return "none"; }
 }
+
+// The Update pass benchmark's behaviour: the smallest Update that does work.
+public class UpdateCounter : MonoBehaviour
+{
+    int count;
+
+    void Update() { count++; }
+}
