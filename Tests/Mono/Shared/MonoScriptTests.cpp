@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
@@ -183,6 +184,28 @@ TEST(MonoScriptTest, AScriptMadeForAClassIsNamedRegisteredAndBound)
     EXPECT_EQ(GetMonoManager().FindScriptByClass(klass), script.get());
 }
 
+TEST(MonoScriptTest, TheStoredFormFollowsTheTextAssetWithTheNamesAndTheirFlags)
+{
+    ObjectHandle<MonoScript> script = BindScript("BaseUpdateScript");
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    EXPECT_EQ(tree.m_Type, "MonoScript");
+    EXPECT_EQ(tree.m_Version, 4);
+    std::vector<std::string> fields;
+    for (const TypeTree& child : tree.m_Children)
+        fields.push_back(child.m_Name + ":" + child.m_Type + ":" + std::to_string(child.m_MetaFlag & 0x11));
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name:string:1", "m_Script:string:1", "m_PathName:string:1",
+                                                "m_ExecutionOrder:SInt32:16", "m_PropertiesHash:UInt32:16",
+                                                "m_ClassName:string:16", "m_Namespace:string:16",
+                                                "m_AssemblyName:string:16", "m_IsEditorScript:bool:1"}));
+
+    ObjectHandle<MonoScript> copy = ProduceForTest<MonoScript>();
+    ReadObjectFromBytes(*copy, WriteObjectToBytes(*script));
+    copy->AfterLoad(kAfterLoadFromDisk);
+    EXPECT_EQ(copy->GetClass(), script->GetClass());
+    EXPECT_EQ(copy->GetAssemblyName(), "GameScripts.dll");
+}
+
 // A behaviour without a game object bound to InvokeProbe.
 class InvokeTest : public testing::Test
 {
@@ -281,6 +304,33 @@ TEST_F(InvokeTest, ARebuildWithAnotherClassLeavesTheBehaviourUnboundUntilItsInst
     ASSERT_NE(m_Behaviour->GetInstance(), nullptr);
     EXPECT_EQ(m_Behaviour->GetClass(), ScriptClass("BaseUpdateScript"));
     EXPECT_NE(m_Behaviour->GetCachedMethod(kScriptMethodUpdate), nullptr);
+}
+
+TEST_F(InvokeTest, TheBehavioursOwnFieldsRoundTripAndTheReadBindsTheScript)
+{
+    m_Behaviour->SetName("Probe");
+    const std::vector<unsigned char> bytes = WriteObjectToBytes(*m_Behaviour);
+    // Game-object reference (8), enabled flag and alignment (4), script
+    // reference (8), name (4 + 5, aligned to 12).
+    EXPECT_EQ(bytes.size(), 32u);
+
+    ObjectHandle<MonoBehaviour> copy = ProduceForTest<MonoBehaviour>();
+    ReadObjectFromBytes(*copy, bytes);
+    EXPECT_EQ(copy->GetScript(), m_Behaviour->GetScript());
+    EXPECT_STREQ(copy->GetName(), "Probe");
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    EXPECT_NE(copy->GetInstance(), m_Behaviour->GetInstance());
+    EXPECT_EQ(WriteObjectToBytes(*copy), bytes);
+
+    TypeTree tree;
+    GenerateTypeTree(*m_Behaviour, tree);
+    EXPECT_EQ(tree.m_Name, "Base");
+    EXPECT_EQ(tree.m_Type, "MonoBehaviour");
+    std::vector<std::string> fields;
+    for (const TypeTree& child : tree.m_Children)
+        fields.push_back(child.m_Name + ":" + child.m_Type);
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_Enabled:UInt8",
+                                                "m_Script:PPtr<MonoScript>", "m_Name:string"}));
 }
 
 TEST_F(InvokeTest, DestroyingTheScriptReleasesTheBehavioursInstance)
