@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Utilities/Format.h"
@@ -136,7 +137,7 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instan
 {
     if (script == m_Script)
     {
-        if (!IsWorldRunning() || ResolveScript(false) != nullptr)
+        if (!IsWorldRunning() || !IsScriptingRuntimeStarted() || ResolveScript(false) != nullptr)
             return;
         LogMessageString("The referenced script on this Behaviour is missing!", 0, __FILE__, __LINE__,
                          kLogEngineWarning, GetInstanceID(), 0);
@@ -161,7 +162,7 @@ void MonoBehaviour::SetScriptFromTransfer(const PPtr<MonoScript>& script, bool t
     // On the loading thread the behaviour is in no manager yet.
     if (script == m_Script)
     {
-        if (!IsWorldRunning() || ResolveScript(true) != nullptr)
+        if (!IsWorldRunning() || !IsScriptingRuntimeStarted() || ResolveScript(true) != nullptr)
             return;
         LogMessageString("The referenced script on this Behaviour is missing!", 0, __FILE__, __LINE__,
                          kLogEngineWarning, GetInstanceID(), 0);
@@ -179,6 +180,10 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
 void MonoBehaviour::RebuildMonoInstanceInternal(MonoObject* instance, bool threaded)
 {
     ReleaseMonoInstance();
+    // Without the managed runtime (a tool reading or writing data) there is
+    // nothing to bind and nothing to report.
+    if (!IsScriptingRuntimeStarted())
+        return;
     MonoScript* script = ResolveScript(threaded);
     const int type = script != nullptr ? script->GetScriptType() : kScriptTypeNotInitialized;
 
@@ -463,6 +468,23 @@ void MonoBehaviour::CallRenderObject()
     CallStartOnce();
     if (IsBound(instance))
         CallCachedMethod(kScriptMethodRenderObject);
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    CallStartOnce();
+    MonoMethod* renderImage = IsBound(instance) ? GetCachedMethod(kScriptMethodRenderImage) : nullptr;
+    if (renderImage == nullptr)
+        return;
+    const InstanceID instanceID = GetInstanceID();
+    void* arguments[] = {ScriptingObjectOf(source), ScriptingObjectOf(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(renderImage, instance, arguments, &exception);
+    if (exception != nullptr)
+        LogException(exception, instanceID);
 }
 
 // Managers -----------------------------------------------------------------------

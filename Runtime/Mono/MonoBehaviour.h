@@ -119,6 +119,9 @@ public:
     ListNode<MonoBehaviour>& GetRenderObjectNode() { return m_RenderObjectNode; }
     ListNode<MonoBehaviour>& GetGUINode() { return m_GUINode; }
     void CallRenderObject();
+    // The image-effect callback the camera calls with its two render
+    // textures: Start when still due, then OnRenderImage (source, destination).
+    void RenderImageFilter(Object* source, Object* destination);
 
     static void RegisterClass();
     static void InitializeClass();

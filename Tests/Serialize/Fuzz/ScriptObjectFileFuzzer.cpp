@@ -38,16 +38,16 @@ void WakeAndDestroy(std::vector<Object*>& objects)
         if (object != nullptr && object->GetClassID() == kClassIDMonoScript)
             object->AfterLoad(kAfterLoadFromDisk);
     }
-    for (Object* object : objects)
+    for (Object*& object : objects)
     {
         if (object != nullptr && object->GetClassID() != kClassIDMonoScript)
+        {
             DestroySingleObject(object);
+            object = nullptr;
+        }
     }
     for (Object* object : objects)
-    {
-        if (object != nullptr && object->GetClassID() == kClassIDMonoScript)
-            DestroySingleObject(object);
-    }
+        DestroySingleObject(object);
 }
 
 void FuzzWholeFile(const std::uint8_t* data, std::size_t size)
@@ -89,6 +89,14 @@ void FuzzObjectData(ClassID classID, const std::uint8_t* data, std::size_t size)
     WakeAndDestroy(objects);
 }
 } // namespace
+
+// The runtime keeps what it compiles and looks up in memory of its own that
+// the leak checker does not scan: allocations made inside the runtime are not
+// reported, every other leak is.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
