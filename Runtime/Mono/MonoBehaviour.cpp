@@ -264,7 +264,10 @@ void MonoBehaviour::ReleaseMonoInstance()
 {
     if (MonoObject* instance = GetRawInstance())
     {
-        ClearScriptingWrapperFields(instance);
+        // After the runtime's clean-up its objects are gone: only the
+        // binding is dropped.
+        if (IsScriptingRuntimeStarted())
+            ClearScriptingWrapperFields(instance);
         SetCachedScriptingObject(nullptr);
     }
     m_ScriptClass = nullptr;
@@ -822,36 +825,6 @@ std::string MonoBehaviour::GetScriptFullClassName() const
 {
     MonoScript* script = ResolveScript(false);
     return script != nullptr ? script->GetScriptFullClassName() : std::string();
-}
-
-// Transfer -----------------------------------------------------------------------
-
-void MonoBehaviour::TransferScriptFields(BinaryWriteTransfer& transfer)
-{
-    ScriptComponentSeams& seams = GetScriptComponentSeams();
-    if (GetRawInstance() != nullptr && seams.transferScriptFieldsWrite != nullptr)
-        seams.transferScriptFieldsWrite(*this, transfer);
-}
-
-void MonoBehaviour::TransferScriptFields(BinaryReadTransfer& transfer)
-{
-    ScriptComponentSeams& seams = GetScriptComponentSeams();
-    if (GetRawInstance() != nullptr && seams.transferScriptFieldsRead != nullptr)
-        seams.transferScriptFieldsRead(*this, transfer);
-}
-
-void MonoBehaviour::TransferScriptFields(PPtrRemapTransfer& transfer)
-{
-    ScriptComponentSeams& seams = GetScriptComponentSeams();
-    if (GetRawInstance() != nullptr && seams.transferScriptFieldsRemap != nullptr)
-        seams.transferScriptFieldsRemap(*this, transfer);
-}
-
-void MonoBehaviour::TransferScriptFields(TypeTreeTransfer& transfer)
-{
-    ScriptComponentSeams& seams = GetScriptComponentSeams();
-    if (GetRawInstance() != nullptr && seams.transferScriptFieldsTypeTree != nullptr)
-        seams.transferScriptFieldsTypeTree(*this, transfer);
 }
 
 // Registration -------------------------------------------------------------------

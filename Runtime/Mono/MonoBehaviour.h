@@ -140,10 +140,13 @@ private:
     void* GetAudioCustomFilter();
     void LogException(MonoObject* exception, InstanceID instanceID) const;
 
-    void TransferScriptFields(BinaryWriteTransfer& transfer);
-    void TransferScriptFields(BinaryReadTransfer& transfer);
-    void TransferScriptFields(PPtrRemapTransfer& transfer);
-    void TransferScriptFields(TypeTreeTransfer& transfer);
+    // The walk over the script's fields (a seam), while there is an instance.
+    template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)
+    {
+        void (*walk)(MonoBehaviour&, TransferFunction&) = ScriptFieldWalk(GetScriptComponentSeams(), transfer);
+        if (GetRawInstance() != nullptr && walk != nullptr)
+            walk(*this, transfer);
+    }
 
     // What the Update pass reads comes first, next to the object's header.
     BehaviourListNode m_UpdateNode;

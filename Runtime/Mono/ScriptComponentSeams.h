@@ -43,3 +43,21 @@ struct ScriptComponentSeams
 };
 
 ScriptComponentSeams& GetScriptComponentSeams();
+
+// The script-field walk of a transfer kind.
+inline auto ScriptFieldWalk(const ScriptComponentSeams& seams, BinaryWriteTransfer&)
+{
+    return seams.transferScriptFieldsWrite;
+}
+inline auto ScriptFieldWalk(const ScriptComponentSeams& seams, BinaryReadTransfer&)
+{
+    return seams.transferScriptFieldsRead;
+}
+inline auto ScriptFieldWalk(const ScriptComponentSeams& seams, PPtrRemapTransfer&)
+{
+    return seams.transferScriptFieldsRemap;
+}
+inline auto ScriptFieldWalk(const ScriptComponentSeams& seams, TypeTreeTransfer&)
+{
+    return seams.transferScriptFieldsTypeTree;
+}

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Tests/Serialize/Fuzz/FuzzMemoryBlocks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
@@ -52,13 +53,9 @@ void WakeAndDestroy(std::vector<Object*>& objects)
 
 void FuzzWholeFile(const std::uint8_t* data, std::size_t size)
 {
-    const std::size_t blockSize = kSerializedFileMemoryBlockSize;
-    std::vector<unsigned char> storage((size + blockSize - 1) / blockSize * blockSize);
-    if (size != 0)
-        std::memcpy(storage.data(), data, size);
-    std::vector<unsigned char*> blocks;
-    for (std::size_t offset = 0; offset < storage.size(); offset += blockSize)
-        blocks.push_back(storage.data() + offset);
+    // The bytes as web-stream memory blocks.
+    std::vector<unsigned char> storage;
+    std::vector<unsigned char*> blocks = MakeFuzzMemoryBlocks(data, size, storage);
 
     SerializedFile file;
     if (!file.InitializeMemoryBlocks("fuzz", blocks.data(), size, 0, 0))
