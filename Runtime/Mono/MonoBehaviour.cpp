@@ -115,10 +115,14 @@ MonoBehaviour::MonoBehaviour(MemLabel label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
-    ReleaseMonoInstance();
+    // Under the table lock: a loading thread binding wrappers meanwhile sees
+    // the instance either bound or gone.
     ScriptComponentSeams& seams = GetScriptComponentSeams();
+    Object::LockIDTable();
+    ReleaseMonoInstance();
     if (seams.stopAllCoroutines != nullptr)
         seams.stopAllCoroutines(*this);
+    Object::UnlockIDTable();
     if (m_AudioCustomFilter != nullptr && seams.deleteAudioCustomFilter != nullptr)
         seams.deleteAudioCustomFilter(m_AudioCustomFilter);
     m_AudioCustomFilter = nullptr;
