@@ -42,8 +42,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDRenderSettings, kClassIDLevelGameManager, "RenderSettings", false},
     {kClassIDLight, kClassIDBehaviour, "Light", false},
     {kClassIDAnimation, kClassIDBehaviour, "Animation", false},
-    {kClassIDMonoBehaviour, kClassIDBehaviour, "MonoBehaviour", false},
-    {kClassIDMonoScript, kClassIDTextAsset, "MonoScript", false},
     {kClassIDLineRenderer, kClassIDRenderer, "LineRenderer", false},
     {kClassIDFlareLayer, kClassIDBehaviour, "FlareLayer", false},
     {kClassIDNavMeshLayers, kClassIDGlobalGameManager, "NavMeshLayers", false},

@@ -43,6 +43,11 @@ void ScriptingHostInterface::SetBehaviourScript(Object* /*behaviour*/, Object* /
 {
 }
 
+Object* ScriptingHostInterface::CreateScriptForClass(ScriptingClassPtr /*klass*/)
+{
+    return nullptr;
+}
+
 std::string ScriptingHostInterface::GetClassName(ScriptingClassPtr /*klass*/)
 {
     return std::string();

@@ -93,6 +93,10 @@ public:
     // when it has none.
     virtual Object* FindScriptByClass(ScriptingClassPtr klass);
     virtual Object* FindScriptByClassName(const std::string& className);
+    // A script made at run time for a class that has none yet, entered into
+    // the scripting manager's scripts and bound; null when none can be made
+    // (default: null).
+    virtual Object* CreateScriptForClass(ScriptingClassPtr klass);
 
     // The unused-asset collector's managed pass. The defaults answer as a
     // host whose managed heap holds nothing of its own.

@@ -143,6 +143,8 @@ void AddScriptRequiredComponents(GameObject& gameObject, ScriptingClassPtr scrip
         {
             requiredScript = host->FindScriptByClass(required);
             if (requiredScript == nullptr)
+                requiredScript = host->CreateScriptForClass(required);
+            if (requiredScript == nullptr)
                 continue;
             classID = kClassIDMonoBehaviour;
         }

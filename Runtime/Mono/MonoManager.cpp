@@ -313,7 +313,9 @@ MonoClass* MonoManager::FindClassInAssembly(const std::string& assemblyName, con
         // Only assemblies already loaded: nothing new is loaded here.
         if (MonoAssembly* assembly = mono_assembly_loaded(parsed))
             image = mono_assembly_get_image(assembly);
+        // The runtime's free releases the name's members, not the name.
         mono_assembly_name_free(parsed);
+        mono_free(parsed);
     }
     return image != nullptr ? mono_class_from_name(image, nameSpace, name) : nullptr;
 }

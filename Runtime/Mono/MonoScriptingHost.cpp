@@ -1,12 +1,17 @@
 #include "Runtime/Mono/MonoScriptingHost.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
 #include <cstring>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/reflection.h>
 #include <mono/metadata/metadata.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
@@ -22,7 +27,109 @@ MonoClass* ToMono(ScriptingClassPtr klass)
 {
     return reinterpret_cast<MonoClass*>(klass);
 }
+
+ScriptingClassPtr ToHost(MonoClass* klass)
+{
+    return reinterpret_cast<ScriptingClassPtr>(klass);
+}
+
+MonoScript* AsScript(Object* object)
+{
+    return object != nullptr && object->GetClassID() == kClassIDMonoScript ? static_cast<MonoScript*>(object) : nullptr;
+}
+
+MonoBehaviour* AsBehaviour(Object* object)
+{
+    return object != nullptr && object->GetClassID() == kClassIDMonoBehaviour ? static_cast<MonoBehaviour*>(object)
+                                                                              : nullptr;
+}
 } // namespace
+
+int MonoScriptingHost::GetScriptType(Object* script)
+{
+    MonoScript* monoScript = AsScript(script);
+    return monoScript != nullptr ? monoScript->GetScriptType() : ScriptingHostInterface::GetScriptType(script);
+}
+
+bool MonoScriptingHost::IsEditorScript(Object* script)
+{
+    MonoScript* monoScript = AsScript(script);
+    return monoScript != nullptr && monoScript->IsEditorScript();
+}
+
+ScriptingClassPtr MonoScriptingHost::GetScriptClass(Object* script)
+{
+    MonoScript* monoScript = AsScript(script);
+    return monoScript != nullptr ? ToHost(monoScript->GetClass()) : nullptr;
+}
+
+std::string MonoScriptingHost::GetScriptClassName(Object* script)
+{
+    MonoScript* monoScript = AsScript(script);
+    return monoScript != nullptr ? monoScript->GetScriptClassName() : std::string();
+}
+
+Object* MonoScriptingHost::GetBehaviourScript(Object* behaviour)
+{
+    MonoBehaviour* monoBehaviour = AsBehaviour(behaviour);
+    return monoBehaviour != nullptr ? static_cast<MonoScript*>(monoBehaviour->GetScript()) : nullptr;
+}
+
+ScriptingClassPtr MonoScriptingHost::GetBehaviourScriptClass(Object* behaviour)
+{
+    return GetScriptClass(GetBehaviourScript(behaviour));
+}
+
+bool MonoScriptingHost::IsBehaviourBeingDestroyed(Object* behaviour)
+{
+    MonoBehaviour* monoBehaviour = AsBehaviour(behaviour);
+    return monoBehaviour != nullptr && monoBehaviour->IsBeingDestroyed();
+}
+
+void MonoScriptingHost::SetBehaviourScript(Object* behaviour, Object* script)
+{
+    if (MonoBehaviour* monoBehaviour = AsBehaviour(behaviour))
+        monoBehaviour->SetScript(PPtr<MonoScript>(AsScript(script)), nullptr);
+}
+
+bool MonoScriptingHost::GetRequiredComponents(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& out)
+{
+    out.clear();
+    MonoMethod* method = GetScriptingClassTable().GetMethod(kScriptingGetRequiredComponents);
+    if (method == nullptr || klass == nullptr)
+        return false;
+    MonoObject* type =
+        reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(ToMono(klass))));
+    MonoArray* types = reinterpret_cast<MonoArray*>(
+        CallMethodWithArgument(mono_method_get_class(method), nullptr, method, type, nullptr));
+    if (types == nullptr)
+        return false;
+    const uintptr_t length = mono_array_length(types);
+    for (uintptr_t index = 0; index < length; ++index)
+    {
+        MonoReflectionType* element = mono_array_get(types, MonoReflectionType*, index);
+        if (element != nullptr)
+            out.push_back(ToHost(mono_class_from_mono_type(mono_reflection_type_get_type(element))));
+    }
+    return true;
+}
+
+Object* MonoScriptingHost::CreateScriptForClass(ScriptingClassPtr klass)
+{
+    return CreateMonoScriptForClass(ToMono(klass));
+}
+
+void MonoScriptingHost::RebuildMonoInstance(Object* behaviour)
+{
+    if (MonoBehaviour* monoBehaviour = AsBehaviour(behaviour))
+        monoBehaviour->RebuildMonoInstance(nullptr);
+}
+
+bool MonoScriptingHost::WillUnloadBehaviour(Object* behaviour)
+{
+    MonoBehaviour* monoBehaviour = AsBehaviour(behaviour);
+    return monoBehaviour == nullptr || monoBehaviour->WillUnloadScriptableObject();
+}
 
 ScriptingGCHandle MonoScriptingHost::NewPinnedStrongHandle(ScriptingObjectPtr wrapper)
 {

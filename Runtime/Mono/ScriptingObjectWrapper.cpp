@@ -52,6 +52,14 @@ void ClearScriptingWrapperNativePointer(MonoObject* wrapper)
         *FieldAt<void*>(wrapper, gCachedPtrOffset) = nullptr;
 }
 
+void ClearScriptingWrapperFields(MonoObject* wrapper)
+{
+    if (wrapper == nullptr || !HasScriptingWrapperLayout())
+        return;
+    *FieldAt<SInt32>(wrapper, gInstanceIDOffset) = 0;
+    *FieldAt<void*>(wrapper, gCachedPtrOffset) = nullptr;
+}
+
 MonoObject* ScriptingObjectOf(Object* object)
 {
     if (object == nullptr)

@@ -51,3 +51,5 @@ MonoObject* GetCachedScriptingObject(ScriptingGCHandle* record, MonoClass* klass
 bool HasScriptingWrapperLayout();
 void SetScriptingWrapperLayout(int instanceIDOffset, int cachedPtrOffset);
 void ClearScriptingWrapperNativePointer(MonoObject* wrapper);
+// Both fields to zero: the wrapper names no object any more.
+void ClearScriptingWrapperFields(MonoObject* wrapper);

@@ -8,7 +8,9 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -71,19 +73,63 @@ MonoObject* Invoke(MonoMethod* method, void* instance, void** arguments, int con
     return result;
 }
 
-// Whether argument passes for a parameter of this type as it is: same
-// primitive or value type, a class it derives from (interfaces not counted),
-// a string for a string, anything for object. *value is what the runtime
-// receives.
-bool MatchArgument(MonoType* parameterType, MonoObject* argument, void** value)
+} // namespace
+
+int ScriptingDoubleToInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+bool MatchScriptingArgument(MonoType* parameterType, MonoObject* argument, void** value, bool convertNumbers)
 {
     const int typeCode = mono_type_get_type(parameterType);
     MonoClass* argumentClass = mono_object_get_class(argument);
     if (typeCode >= MONO_TYPE_BOOLEAN && typeCode <= MONO_TYPE_R8)
     {
-        if (mono_type_get_type(mono_class_get_type(argumentClass)) != typeCode)
+        const int argumentCode = mono_type_get_type(mono_class_get_type(argumentClass));
+        if (argumentCode == typeCode)
+        {
+            *value = mono_object_unbox(argument);
+            return true;
+        }
+        const bool convertible =
+            argumentCode == MONO_TYPE_I4 || argumentCode == MONO_TYPE_R4 || argumentCode == MONO_TYPE_R8;
+        if (!convertNumbers || !convertible)
             return false;
-        *value = mono_object_unbox(argument);
+        const void* source = mono_object_unbox(argument);
+        double number = 0.0;
+        if (argumentCode == MONO_TYPE_I4)
+            number = double(*static_cast<const SInt32*>(source));
+        else if (argumentCode == MONO_TYPE_R4)
+            number = double(*static_cast<const float*>(source));
+        else
+            number = *static_cast<const double*>(source);
+        MonoDomain* domain = mono_domain_get();
+        MonoObject* boxed = nullptr;
+        if (typeCode == MONO_TYPE_I4 && argumentCode != MONO_TYPE_I4)
+        {
+            SInt32 converted = ScriptingDoubleToInt32(number);
+            boxed = mono_value_box(domain, mono_get_int32_class(), &converted);
+        }
+        else if (typeCode == MONO_TYPE_R4)
+        {
+            float converted = float(number);
+            boxed = mono_value_box(domain, mono_get_single_class(), &converted);
+        }
+        else if (typeCode == MONO_TYPE_R8)
+        {
+            double converted = number;
+            boxed = mono_value_box(domain, mono_get_double_class(), &converted);
+        }
+        if (boxed == nullptr)
+            return false;
+        *value = mono_object_unbox(boxed);
         return true;
     }
     switch (typeCode)
@@ -113,7 +159,34 @@ bool MatchArgument(MonoType* parameterType, MonoObject* argument, void** value)
         return false;
     }
 }
-} // namespace
+
+void LogParameterCountMismatch(const char* methodName, const std::string& className, bool argumentGiven,
+                               int parameterCount, int instanceID)
+{
+    std::string message = Format("Failed to call function %s of class %s\n", methodName, className.c_str());
+    if (argumentGiven)
+        message +=
+            Format("Calling function %s with 1 parameter but the function requires %d.", methodName, parameterCount);
+    else
+        message +=
+            Format("Calling function %s with no parameters but the function requires %d.", methodName, parameterCount);
+    ErrorStringObject(message, instanceID);
+}
+
+ClassID ClassIDOfScriptClass(MonoClass* klass)
+{
+    for (MonoClass* current = klass; current != nullptr; current = mono_class_get_parent(current))
+    {
+        if (std::strcmp(mono_class_get_namespace(current), "OrvexEngine") != 0)
+            continue;
+        const char* name = mono_class_get_name(current);
+        const ClassID classID =
+            Object::StringToClassID(std::strcmp(name, "ScriptableObject") == 0 ? "MonoBehaviour" : name);
+        if (classID != kClassIDNone)
+            return classID;
+    }
+    return kClassIDNone;
+}
 
 MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
                                    Object* context)
@@ -154,7 +227,7 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
         void* iterator = nullptr;
         MonoType* parameterType = mono_signature_get_params(mono_method_signature(method), &iterator);
         void* value = nullptr;
-        if (MatchArgument(parameterType, argument, &value))
+        if (MatchScriptingArgument(parameterType, argument, &value, false))
         {
             void* arguments[] = {value};
             return Invoke(method, target, arguments, contextInstanceID);
@@ -175,12 +248,8 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
         return Invoke(dispatch, nullptr, arguments, contextInstanceID);
     }
 
-    std::string message = Format("Failed to call function %s of class %s\n", name, GetClassName(klass).c_str());
-    if (argument != nullptr)
-        message += Format("Calling function %s with 1 parameter but the function requires %d.", name, parameterCount);
-    else
-        message += Format("Calling function %s with no parameters but the function requires %d.", name, parameterCount);
-    ErrorStringObject(message, context != nullptr ? context->GetInstanceID() : 0);
+    LogParameterCountMismatch(name, GetClassName(klass), argument != nullptr, parameterCount,
+                              context != nullptr ? context->GetInstanceID() : 0);
     return nullptr;
 }
 

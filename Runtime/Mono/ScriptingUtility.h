@@ -24,6 +24,26 @@ MonoObject* CallStaticMethod(MonoMethod* method, void** arguments);
 // Static invocation whose exception is handed back (null when none) instead of
 // logged.
 MonoObject* CallStaticMethodWithArgs(MonoMethod* method, void** arguments, MonoObject** exception);
+// Whether the argument passes for a parameter of that type, and the value the
+// runtime receives for it: the same primitive or value type (unboxed), a
+// class the argument derives from (interfaces not counted), a string for a
+// string, anything for System.Object. With convertNumbers an int parameter
+// also takes a float or double (truncated toward zero, NaN giving 0, beyond
+// the int32 range saturated), a float an int or a double and a double an int
+// or a float, each passed from a new boxed object.
+bool MatchScriptingArgument(MonoType* parameterType, MonoObject* argument, void** value, bool convertNumbers);
+// The error of a call whose argument count does not fit: "Failed to call
+// function ..." and the line for one argument or none.
+void LogParameterCountMismatch(const char* methodName, const std::string& className, bool argumentGiven,
+                               int parameterCount, int instanceID);
+// The engine class ID behind a managed class: the first class, from the
+// class up through its bases, of namespace "OrvexEngine" whose name is a
+// registered engine class ("ScriptableObject" counts as "MonoBehaviour");
+// -1 when none.
+ClassID ClassIDOfScriptClass(MonoClass* klass);
+// Saturating conversion to int32: truncated toward zero, NaN gives 0.
+int ScriptingDoubleToInt32(double value);
+
 // The method of that name (any parameter count) declared by the class.
 MonoObject* CallStaticMethodByName(MonoClass* klass, const char* methodName, void** arguments);
 // The class is found in the engine namespaces of the loaded assemblies.

@@ -14,7 +14,9 @@ void AddInternalCall(const char* name, const void* function)
 void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
+    RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterScriptableObjectBindings();
 }
 
 void RegisterAllInternalCalls()

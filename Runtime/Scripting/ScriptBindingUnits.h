@@ -4,3 +4,7 @@
 
 // OrvexEngine.Object
 void RegisterObjectBindings();
+// OrvexEngine.MonoBehaviour
+void RegisterMonoBehaviourBindings();
+// OrvexEngine.ScriptableObject
+void RegisterScriptableObjectBindings();

@@ -32,7 +32,7 @@ set(no-main-data_err "^$")
 set(no-headless_args --data ${DATA_DIR} --root ${WORK_DIR}/root --frames 3)
 # Without a display and without SDL_VIDEODRIVER: the surfaceless platform.
 set(no-headless_code 0)
-set(no-headless_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+set(no-headless_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\nLoading [^\n]*/Managed/DefaultScripts\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(no-headless_err "^$")
 # The job scheduler exists when the global managers fail to load.
 set(gfx-failure_args --data ${TEST_DATA_DIR}/WrongGlobalManager --root ${WORK_DIR}/root --headless)
@@ -41,8 +41,9 @@ set(gfx-failure_out "${launch}${mono}${device}Initialize engine version: [^\n]*\
 set(gfx-failure_err "^$")
 set(frames_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3)
 set(frames_code 0)
-# The default data's MonoManager loads the engine assembly.
-set(frames_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+# The default data's MonoManager loads the engine assembly and the default
+# scripts.
+set(frames_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\nLoading [^\n]*/Managed/DefaultScripts\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(frames_err "^$")
 
 foreach(name ${names})

@@ -34,8 +34,18 @@ public class Object
 
 public class Component : Object {}
 public class Behaviour : Component {}
-public class MonoBehaviour : Behaviour {}
-public class ScriptableObject : Object {}
+public class MonoBehaviour : Behaviour
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern MonoBehaviour();
+}
+public class ScriptableObject : Object
+{
+    // An instance made with "new" instead of by the engine is reported and
+    // bound to a script object of its own.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern ScriptableObject();
+}
 public sealed class GameObject : Object {}
 public class Transform : Component {}
 public class TextAsset : Object {}

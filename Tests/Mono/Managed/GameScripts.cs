@@ -127,3 +127,90 @@ public static class RaiseProbe
         }
     }
 }
+
+// Script classes whose method caches the tests check.
+public class StartCoroutineScript : MonoBehaviour
+{
+    IEnumerator Start() { yield return null; }
+}
+
+public class UpdateCoroutineScript : MonoBehaviour
+{
+    IEnumerator Update() { yield return null; }
+    void LateUpdate() {}
+}
+
+public class ColliderCollisionScript : MonoBehaviour
+{
+    void OnCollisionEnter(Collider other) {}
+    void OnCollisionExit(Collision collision) {}
+}
+
+public class ObjectParameterScript : MonoBehaviour
+{
+    void OnCollisionStay(object data) {}
+    void OnJointBreak(object data) {}
+    void OnApplicationPause(object data) {}
+    void OnLevelWasLoaded(object data) {}
+    void OnBecameVisible(object data) {}
+}
+
+public class TypedMessageScript : MonoBehaviour
+{
+    void OnApplicationPause(bool paused) {}
+    void OnLevelWasLoaded(int level) {}
+    void OnJointBreak(int force) {}
+    void OnApplicationQuit() {}
+    void OnApplicationFocus(bool focus, int extra) {}
+}
+
+public class NetViewOneScript : MonoBehaviour
+{
+    void OnSerializeNetworkView(BitStream stream) {}
+}
+
+public class NetViewTwoScript : MonoBehaviour
+{
+    void OnSerializeNetworkView(BitStream stream, int extra) {}
+    void OnNetworkInstantiate(NetworkMessageInfo info) {}
+}
+
+public class BaseUpdateScript : MonoBehaviour
+{
+    void Update() {}
+    void Awake() {}
+}
+
+public class HidingUpdateScript : BaseUpdateScript
+{
+    void Update(int frames) {}
+}
+
+public abstract class AbstractScript : MonoBehaviour {}
+public class PlainClassScript {}
+public class DataObjectScript : ScriptableObject
+{
+    void OnEnable() {}
+}
+
+// One-argument invocation: each method reports what it received.
+public class InvokeProbe : MonoBehaviour
+{
+    public static bool twoCalled;
+
+    string TakeInt(int value) { return "int " + value; }
+    string TakeFloat(float value) { return "float " + value.ToString("R", System.Globalization.CultureInfo.InvariantCulture); }
+    string TakeDouble(double value) { return "double " + value.ToString("R", System.Globalization.CultureInfo.InvariantCulture); }
+    string TakeObject(object value) { return "object " + value; }
+    string TakeTwo(int a, int b) { twoCalled = true; return "two"; }
+    public static bool WasTwoCalled() { return twoCalled; }
+    string NoArgs() { return "none"; }
+}
+
+// The Update pass benchmark's behaviour: the smallest Update that does work.
+public class UpdateCounter : MonoBehaviour
+{
+    int count;
+
+    void Update() { count++; }
+}

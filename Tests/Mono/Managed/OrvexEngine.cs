@@ -1,7 +1,9 @@
 // A small stand-in for the engine assembly: the classes and methods the
 // scripting host looks up by name, with bodies just rich enough for the host's
 // tests. Built with -define:WITHOUT_WAIT_FOR_SECONDS it lacks one required
-// class. It has no networking classes (those are optional).
+// class. Of the optional networking and physics classes it has only those
+// that script signatures are checked against (BitStream, NetworkMessageInfo,
+// Collision).
 using System;
 using System.Collections;
 using System.Diagnostics;
@@ -32,6 +34,9 @@ public class Texture : Object {}
 public class RenderTexture : Texture {}
 public class Mesh : Object {}
 public class Collider : Component {}
+public class Collision {}
+public class BitStream {}
+public struct NetworkMessageInfo { public double timestamp; }
 public class AnimationState {}
 public class OrvexException : Exception
 {

@@ -15,19 +15,16 @@ TEST(ScriptingClassTableTest, TheSharedLoadFillsEveryEntryTheStandInHasWithoutMe
         ADD_FAILURE() << "unexpected log entry: " << entry.message;
 
     const ScriptingClassTable& table = GetScriptingClassTable();
-    // Absent from the stand-in and optional: networking, terrain, WWW,
-    // collisions, cached files.
+    // Absent from the stand-in and optional: networking (but for the classes
+    // of script signatures), terrain, WWW, contacts, cached files.
     const int absent[] = {kScriptingWWW,
                           kScriptingReserved36,
-                          kScriptingCollision,
                           kScriptingContactPoint,
                           kScriptingControllerColliderHit,
                           kScriptingRPC,
                           kScriptingHostData,
-                          kScriptingBitStream,
                           kScriptingNetworkPlayer,
                           kScriptingNetworkViewID,
-                          kScriptingNetworkMessageInfo,
                           kScriptingCullAllTerrains,
                           kScriptingCullAllTerrainsShadowCaster,
                           kScriptingDetailPrototype,

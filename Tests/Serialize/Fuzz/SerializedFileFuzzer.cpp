@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Tests/Serialize/Fuzz/FuzzMemoryBlocks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -94,13 +95,8 @@ IMPLEMENT_OBJECT_SERIALIZE(FuzzObject)
 void FuzzWholeFile(const std::uint8_t* data, std::size_t size)
 {
     // The bytes as web-stream memory blocks.
-    const std::size_t blockSize = kSerializedFileMemoryBlockSize;
-    std::vector<unsigned char> storage((size + blockSize - 1) / blockSize * blockSize);
-    if (size != 0)
-        std::memcpy(storage.data(), data, size);
-    std::vector<unsigned char*> blocks;
-    for (std::size_t offset = 0; offset < storage.size(); offset += blockSize)
-        blocks.push_back(storage.data() + offset);
+    std::vector<unsigned char> storage;
+    std::vector<unsigned char*> blocks = MakeFuzzMemoryBlocks(data, size, storage);
 
     SerializedFile file;
     const int options = size > 0 && (data[size - 1] & 1) ? SerializedFile::kOptionBuiltinResources : 0;

@@ -1,0 +1,121 @@
+// Feeds arbitrary bytes, with the managed runtime started once per process
+// and the test scripts loaded, to the serialized-file reader (every listed
+// object read, script assets then woken as after a load) and to the read
+// transfers of a script asset and a script behaviour. Stored class,
+// namespace and assembly names and script references thus reach the script
+// binding. Any crash, hang or out-of-bounds access is a fault.
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Tests/Serialize/Fuzz/FuzzMemoryBlocks.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Mono/MonoTestSupport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// A bound script whose instance ID a behaviour's data may name.
+MonoScript* gBoundScript = nullptr;
+
+void IgnoreLogEntry(std::string&, std::string&, std::string&, int, std::string&, int&, int, int)
+{
+}
+
+// Script assets wake up as after a load (binding their stored names); a
+// behaviour is destroyed before the scripts it may use.
+void WakeAndDestroy(std::vector<Object*>& objects)
+{
+    for (Object* object : objects)
+    {
+        if (object != nullptr && object->GetClassID() == kClassIDMonoScript)
+            object->AfterLoad(kAfterLoadFromDisk);
+    }
+    for (Object*& object : objects)
+    {
+        if (object != nullptr && object->GetClassID() != kClassIDMonoScript)
+        {
+            DestroySingleObject(object);
+            object = nullptr;
+        }
+    }
+    for (Object* object : objects)
+        DestroySingleObject(object);
+}
+
+void FuzzWholeFile(const std::uint8_t* data, std::size_t size)
+{
+    // The bytes as web-stream memory blocks.
+    std::vector<unsigned char> storage;
+    std::vector<unsigned char*> blocks = MakeFuzzMemoryBlocks(data, size, storage);
+
+    SerializedFile file;
+    if (!file.InitializeMemoryBlocks("fuzz", blocks.data(), size, 0, 0))
+        return;
+    std::vector<Object*> objects;
+    for (const ObjectTableEntry& entry : file.GetObjectTable())
+    {
+        if (objects.size() >= 64)
+            break;
+        Object* object = nullptr;
+        bool changed = false;
+        file.ReadObject(entry.localIdentifierInFile, 0, kCreateObjectDefault, true, nullptr, &changed, object);
+        objects.push_back(object);
+    }
+    WakeAndDestroy(objects);
+}
+
+void FuzzObjectData(ClassID classID, const std::uint8_t* data, std::size_t size)
+{
+    dynamic_array<UInt8> view(kMemSerializationTemp);
+    view.assign_external(const_cast<std::uint8_t*>(data), const_cast<std::uint8_t*>(data) + size);
+    MemoryCacheReader source(view);
+    std::vector<Object*> objects = {Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault)};
+    BinaryReadTransfer transfer;
+    transfer.SetupRead(source, 0, size, 0);
+    objects.front()->VirtualRedirectTransfer(transfer);
+    transfer.EndRead();
+    WakeAndDestroy(objects);
+}
+} // namespace
+
+// The runtime keeps what it compiles and looks up in memory of its own that
+// the leak checker does not scan: allocations made inside the runtime are not
+// reported, every other leak is.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The engine's log and the runtime print to standard output; the fuzzer
+    // reports on standard error.
+    std::freopen("/dev/null", "w", stdout);
+    if (!StartTestScriptingRuntime({MonoTestManagedFolder()}))
+        std::abort();
+    if (MakeLoadedMonoManager(MonoTestDataFolder(), DefaultTestAssemblyNames()) == nullptr)
+        std::abort();
+    gBoundScript =
+        static_cast<MonoScript*>(Object::Produce(kClassIDMonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    gBoundScript->SetClassNames("BaseUpdateScript", "", "GameScripts.dll");
+    gBoundScript->RebuildFromStoredNames();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    SetLogPreprocessCallback(&IgnoreLogEntry);
+    FuzzWholeFile(data, size);
+    FuzzObjectData(kClassIDMonoScript, data, size);
+    FuzzObjectData(kClassIDMonoBehaviour, data, size);
+    return 0;
+}
