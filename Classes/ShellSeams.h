@@ -13,6 +13,8 @@
 #include <vector>
 
 class GfxDevice;
+class ViewRecord;
+class WindowRecord;
 
 // What the window and context creation reports.
 struct ShellWindowInfo
@@ -69,6 +71,11 @@ struct ShellSeams
 
     // The on-screen keyboard's delegate.
     Step createKeyboardDelegate = nullptr;
+
+    // The OpenGL ES view and the window once made, for the device services'
+    // views. Empty: null.
+    ViewRecord* (*getMainView)() = nullptr;
+    WindowRecord* (*getMainWindow)() = nullptr;
 
     // Notification hand-overs.
     void (*receiveLocalNotification)(const void* notification) = nullptr;
