@@ -76,6 +76,13 @@ struct ShellSeams
     // views. Empty: null.
     ViewRecord* (*getMainView)() = nullptr;
     WindowRecord* (*getMainWindow)() = nullptr;
+    // The engine's pause state change (tests record it). Empty:
+    // SetPlayerPause.
+    void (*setPlayerPause)(int state) = nullptr;
+    // Presents a controller modally on the main view controller (one at a
+    // time) and dismisses it. Empty: nothing is presented.
+    void (*presentModalController)(void* controller) = nullptr;
+    void (*dismissModalController)() = nullptr;
 
     // Notification hand-overs.
     void (*receiveLocalNotification)(const void* notification) = nullptr;
@@ -93,3 +100,6 @@ struct ShellSeams
 
 // The process-wide slots.
 ShellSeams& GetShellSeams();
+
+// Pauses (2) or resumes (0) the engine through the slot.
+void ShellSetPlayerPause(int state);

@@ -9,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/UrlOpener.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
+#include "PlatformDependent/iPhonePlayer/Surface/OrvexViewController.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SdlWindow.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
@@ -96,6 +97,16 @@ void InstallSurfaceServices()
     seams.processTouches = &ProcessTouchSets;
     seams.getMainView = []() -> ViewRecord* { return GetMainView(); };
     seams.getMainWindow = &GetMainWindow;
+    seams.presentModalController = [](void* controller)
+    {
+        if (OrvexViewController* root = GetMainViewController())
+            root->PresentModalController(controller);
+    };
+    seams.dismissModalController = []
+    {
+        if (OrvexViewController* root = GetMainViewController())
+            root->DismissModalController();
+    };
 
     SurfaceHost& host = GetSurfaceHost();
     host.isRelayout = &ShellIsRelayout;

@@ -130,3 +130,11 @@ bool InjectDeviceRotation(OrvexViewController& controller, int interfaceOrientat
     controller.DidRotateFromInterfaceOrientation(previous);
     return true;
 }
+
+bool OrvexViewController::PresentModalController(void* controller)
+{
+    if (controller == nullptr || m_PresentedController != nullptr)
+        return false;
+    m_PresentedController = controller;
+    return true;
+}
