@@ -37,7 +37,7 @@ bool AnimationsOffDuringRotation()
 
 OrvexViewController::~OrvexViewController() = default;
 
-bool OrvexViewController::ShouldAutorotateToInterfaceOrientation(int interfaceOrientation) const
+bool AutorotationAllows(int interfaceOrientation)
 {
     const int requested = RequestedOrientation();
     int maskBit = 0;
@@ -47,12 +47,12 @@ bool OrvexViewController::ShouldAutorotateToInterfaceOrientation(int interfaceOr
     return orientation == requested;
 }
 
-bool OrvexViewController::ShouldAutorotate() const
+bool AutorotationEnabled()
 {
     return RequestedOrientation() == 5;
 }
 
-int OrvexViewController::SupportedInterfaceOrientations() const
+int AutorotationSupportedMask()
 {
     int mask = 0;
     if (IsAllowed(1))
@@ -64,6 +64,21 @@ int OrvexViewController::SupportedInterfaceOrientations() const
     if (IsAllowed(8))
         mask |= 16;
     return mask;
+}
+
+bool OrvexViewController::ShouldAutorotateToInterfaceOrientation(int interfaceOrientation) const
+{
+    return AutorotationAllows(interfaceOrientation);
+}
+
+bool OrvexViewController::ShouldAutorotate() const
+{
+    return AutorotationEnabled();
+}
+
+int OrvexViewController::SupportedInterfaceOrientations() const
+{
+    return AutorotationSupportedMask();
 }
 
 void OrvexViewController::WillRotateToInterfaceOrientation(int interfaceOrientation, double)

@@ -58,6 +58,14 @@ public:
     bool IsIOS6() const override { return true; }
 };
 
+// The autorotation answers every shell controller gives (the main
+// controller's and the movie controllers'): R 5 allows the orientation's bit,
+// else the orientation must convert to R; rotation on its own only with R 5;
+// the supported mask from the allowed bits.
+bool AutorotationAllows(int interfaceOrientation);
+bool AutorotationEnabled();
+int AutorotationSupportedMask();
+
 // Asks the root controller about a device turn as the system does, and runs
 // its will- and did-rotate callbacks when it agrees. Returns whether it turned.
 bool InjectDeviceRotation(OrvexViewController& controller, int interfaceOrientation);
