@@ -11,8 +11,8 @@ ADBannerViewObserver::ADBannerViewObserver(iPhoneADBannerView* view) : m_View(vi
     NotificationCenter& center = NotificationCenter::Default();
     m_Tokens[0] = center.AddObserver("kOrvexViewWillRotate",
                                      [this](const std::string&, const void*) { OrientationWillChange(); });
-    m_Tokens[1] = center.AddObserver("kOrvexViewDidRotate",
-                                     [this](const std::string&, const void*) { OrientationDidChange(); });
+    m_Tokens[1] =
+        center.AddObserver("kOrvexViewDidRotate", [this](const std::string&, const void*) { OrientationDidChange(); });
 }
 
 ADBannerViewObserver::~ADBannerViewObserver()

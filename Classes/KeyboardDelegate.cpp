@@ -57,8 +57,8 @@ KeyboardDelegate::KeyboardDelegate()
                                         [this](const std::string&, const void* info) { KeyboardDidShow(info); });
     m_Observers[1] = center.AddObserver(kKeyboardWillHideNotification,
                                         [this](const std::string&, const void*) { KeyboardWillHide(); });
-    m_Observers[2] = center.AddObserver(kKeyboardDidChangeFrameNotification, [this](const std::string&, const void* info)
-                                        { KeyboardDidChangeFrame(info); });
+    m_Observers[2] = center.AddObserver(kKeyboardDidChangeFrameNotification,
+                                        [this](const std::string&, const void* info) { KeyboardDidChangeFrame(info); });
 }
 
 KeyboardDelegate::~KeyboardDelegate()

@@ -96,9 +96,9 @@ const std::map<std::string, int>& GetCalendarIdentifierToIndex()
 void BuildNotificationTables()
 {
     static const char* const kCalendars[] = {
-        "NSGregorianCalendar", "NSBuddhistCalendar",        "NSChineseCalendar", "NSHebrewCalendar",
-        "NSIslamicCalendar",   "NSIslamicCivilCalendar",    "NSJapaneseCalendar", "NSRepublicOfChinaCalendar",
-        "NSPersianCalendar",   "NSIndianCalendar",          "NSISO8601Calendar"};
+        "NSGregorianCalendar", "NSBuddhistCalendar",     "NSChineseCalendar",  "NSHebrewCalendar",
+        "NSIslamicCalendar",   "NSIslamicCivilCalendar", "NSJapaneseCalendar", "NSRepublicOfChinaCalendar",
+        "NSPersianCalendar",   "NSIndianCalendar",       "NSISO8601Calendar"};
     NotificationState& state = State();
     const int count = CompareVersions(GetSystemVersion(), "4.0") >= 0 ? 11 : 7;
     state.indexToIdentifier.clear();

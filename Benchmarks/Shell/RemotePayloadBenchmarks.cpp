@@ -13,7 +13,8 @@ namespace
 {
 std::string MakePayload()
 {
-    std::string text = R"({"aps":{"alert":{"body":"Your level is ready","show-view":true},"badge":"12","sound":"chime.caf"})";
+    std::string text =
+        R"({"aps":{"alert":{"body":"Your level is ready","show-view":true},"badge":"12","sound":"chime.caf"})";
     int index = 0;
     // Extra keys up to just under 4096 bytes.
     while (text.size() < 4000)

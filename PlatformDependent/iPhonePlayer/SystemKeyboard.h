@@ -8,8 +8,8 @@
 class TextControlRecord;
 
 // The keyboard notifications' names.
-extern const char* const kKeyboardDidShowNotification;     // "UIKeyboardDidShowNotification"
-extern const char* const kKeyboardWillHideNotification;    // "UIKeyboardWillHideNotification"
+extern const char* const kKeyboardDidShowNotification;        // "UIKeyboardDidShowNotification"
+extern const char* const kKeyboardWillHideNotification;       // "UIKeyboardWillHideNotification"
 extern const char* const kKeyboardDidChangeFrameNotification; // "UIKeyboardDidChangeFrameNotification"
 
 // The user info the keyboard notifications carry (the notification's object;

@@ -127,7 +127,8 @@ TEST_F(KeyboardTest, SettingsTableForBothControls)
         int type;
         bool autocorrection, multiline, secure, alert;
         int autocorrectionType, appearance;
-    } cases[] = {{0, true, false, false, false, 0, 0}, {7, false, true, true, true, 1, 1}, {4, true, true, false, true, 0, 1}};
+    } cases[] = {
+        {0, true, false, false, false, 0, 0}, {7, false, true, true, true, 1, 1}, {4, true, true, false, true, 0, 1}};
     for (const auto& c : cases)
     {
         ShowKeyboard(c.type, c.autocorrection, c.multiline, c.secure, c.alert, "p");

@@ -41,7 +41,8 @@ TEST_F(NotificationTest, RemotePayloadsBecomeRecords)
         {R"({"aps":{"alert":{"body":"B","show-view":"no"}}})", true, "B", false, 0, "", nullptr},
         {R"({"aps":{"badge":3,"sound":"chime.caf"}})", true, "", true, 3, "chime.caf", nullptr},
         {R"({"aps":{}})", true, "", true, 0, "", nullptr},
-        {R"({"aps":{"alert":"x"},"level":7,"who":{"a":[1]}})", true, "x", true, 0, "", R"({"level":7,"who":{"a":[1]}})"},
+        {R"({"aps":{"alert":"x"},"level":7,"who":{"a":[1]}})", true, "x", true, 0, "",
+         R"({"level":7,"who":{"a":[1]}})"},
         // Hostile kinds give the fields' defaults.
         {R"({"aps":5,"k":"v"})", true, "", true, 0, "", R"({"k":"v"})"},
         {R"({"aps":{"alert":["a"]}})", true, "", true, 0, "", nullptr},

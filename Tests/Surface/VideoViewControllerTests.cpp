@@ -50,9 +50,9 @@ TEST_F(VideoViewControllerTest, GivesTheMainControllersAutorotationAnswers)
     {
         gRequested = c.requested;
         gAllowed = c.allowed;
-        for (const OrvexVideoViewController* controller :
-             {static_cast<const OrvexVideoViewController*>(&video), static_cast<const OrvexVideoViewController*>(&videoOld),
-              static_cast<const OrvexVideoViewController*>(&video6)})
+        for (const OrvexVideoViewController* controller : {static_cast<const OrvexVideoViewController*>(&video),
+                                                           static_cast<const OrvexVideoViewController*>(&videoOld),
+                                                           static_cast<const OrvexVideoViewController*>(&video6)})
         {
             for (int orientation = 0; orientation <= 5; ++orientation)
             {
