@@ -265,7 +265,7 @@ void ShellInputStep()
 
 void ShellPause(bool pause)
 {
-    SetPlayerPause(pause ? kPlayerPaused : kPlayerRunning);
+    ShellSetPlayerPause(pause ? kPlayerPaused : kPlayerRunning);
     PlayerPrefsSynchronize();
 }
 

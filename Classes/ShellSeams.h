@@ -13,6 +13,8 @@
 #include <vector>
 
 class GfxDevice;
+class ViewRecord;
+class WindowRecord;
 
 // What the window and context creation reports.
 struct ShellWindowInfo
@@ -70,6 +72,18 @@ struct ShellSeams
     // The on-screen keyboard's delegate.
     Step createKeyboardDelegate = nullptr;
 
+    // The OpenGL ES view and the window once made, for the device services'
+    // views. Empty: null.
+    ViewRecord* (*getMainView)() = nullptr;
+    WindowRecord* (*getMainWindow)() = nullptr;
+    // The engine's pause state change (tests record it). Empty:
+    // SetPlayerPause.
+    void (*setPlayerPause)(int state) = nullptr;
+    // Presents a controller modally on the main view controller (one at a
+    // time) and dismisses it. Empty: nothing is presented.
+    void (*presentModalController)(void* controller) = nullptr;
+    void (*dismissModalController)() = nullptr;
+
     // Notification hand-overs.
     void (*receiveLocalNotification)(const void* notification) = nullptr;
     void (*receiveRemoteNotification)(const void* notification) = nullptr;
@@ -86,3 +100,6 @@ struct ShellSeams
 
 // The process-wide slots.
 ShellSeams& GetShellSeams();
+
+// Pauses (2) or resumes (0) the engine through the slot.
+void ShellSetPlayerPause(int state);

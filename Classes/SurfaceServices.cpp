@@ -1,12 +1,15 @@
 #include "Classes/SurfaceServices.h"
 
 #include "Classes/AppController.h"
+#include "Classes/KeyboardDelegate.h"
 #include "Classes/ShellSeams.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/UrlOpener.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
+#include "PlatformDependent/iPhonePlayer/Surface/OrvexViewController.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SdlWindow.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
@@ -27,7 +30,10 @@ bool CreateShellWindow(ShellWindowInfo& info)
         screen->SetDeviceModel(GetDeviceModel());
         screen->SetMainScreenScale(GetMainScreen().answersScale ? GetMainScreen().scale : 1.0F);
     }
-    SetGlesContextFactory(ShellIsHeadless() || !ChooseSdlVideoDriver() ? nullptr : &CreateSdlWindowContext);
+    const bool windowed = !ShellIsHeadless() && ChooseSdlVideoDriver();
+    SetGlesContextFactory(windowed ? &CreateSdlWindowContext : nullptr);
+    // Only a run with a window hands URLs to the desktop's opener.
+    GetUrlOpenerSettings().launchProgram = windowed;
     WindowRecord* window = nullptr;
     if (!CreateWindowAndContext(&window, &info.width, &info.height, &info.api))
         return false;
@@ -89,6 +95,18 @@ void InstallSurfaceServices()
     seams.finalizeTouchFrame = &BeginTouchFrame;
     seams.queueAccelerometerEvent = &QueueAccelerometerSample;
     seams.processTouches = &ProcessTouchSets;
+    seams.getMainView = []() -> ViewRecord* { return GetMainView(); };
+    seams.getMainWindow = &GetMainWindow;
+    seams.presentModalController = [](void* controller)
+    {
+        if (OrvexViewController* root = GetMainViewController())
+            root->PresentModalController(controller);
+    };
+    seams.dismissModalController = []
+    {
+        if (OrvexViewController* root = GetMainViewController())
+            root->DismissModalController();
+    };
 
     SurfaceHost& host = GetSurfaceHost();
     host.isRelayout = &ShellIsRelayout;
@@ -115,6 +133,8 @@ void InstallSurfaceServices()
     host.isVersion50 = &ShellIsVersion50;
     host.isVersion60 = &ShellIsVersion60;
     host.isIdleTimerDisabled = &IsIdleTimerDisabled;
+    host.hideKeyboardViewsBeforeRotation = &HideKeyboardViewsBeforeRotation;
+    host.showKeyboardViewsAfterRotation = &ShowKeyboardViewsAfterRotation;
 
     GetPlayerLoopSeams().shutdownPlatformInput = &ShutdownPlatformInput;
     GetPlayerLoopSeams().pausePlatformInput = &PausePlatformInput;

@@ -3,6 +3,7 @@
 // delegate.
 
 #include "Classes/AppController.h"
+#include "Classes/DeviceServices.h"
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ScriptingStart.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     Glimmer::RegisterGlimmer();
     InstallScriptingRuntime();
     InstallSurfaceServices();
+    InstallDeviceServices();
     RunApplication(options);
     return 0;
 }

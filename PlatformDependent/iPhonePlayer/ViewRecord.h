@@ -29,6 +29,17 @@ public:
     void SetAutoresizingMask(int mask) { m_AutoresizingMask = mask; }
     bool GetAutoresizesSubviews() const { return m_AutoresizesSubviews; }
     void SetAutoresizesSubviews(bool resizes) { m_AutoresizesSubviews = resizes; }
+    bool IsHidden() const { return m_Hidden; }
+    void SetHidden(bool hidden) { m_Hidden = hidden; }
+
+    // The untransformed frame in the superview: centre and bounds size.
+    Rectf GetFrame() const;
+    void SetFrame(const Rectf& frame);
+    // A rectangle in the coordinates of an ancestor (null: the topmost one,
+    // the window) taken into this view's coordinates through every view's
+    // turn about its centre on the way down; the bounding box of the turned
+    // corners. An unrelated view gives the rectangle unchanged.
+    Rectf ConvertRectFromView(const Rectf& rect, const ViewRecord* ancestor) const;
 
     // The subview is not owned; it leaves its previous superview.
     void AddSubview(ViewRecord* view);
@@ -43,6 +54,7 @@ private:
     float m_ContentScaleFactor = 1.0F;
     int m_AutoresizingMask = 0;
     bool m_AutoresizesSubviews = false;
+    bool m_Hidden = false;
     std::vector<ViewRecord*> m_Subviews;
     ViewRecord* m_Superview = nullptr;
 };

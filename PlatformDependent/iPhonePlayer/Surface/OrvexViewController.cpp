@@ -37,7 +37,7 @@ bool AnimationsOffDuringRotation()
 
 OrvexViewController::~OrvexViewController() = default;
 
-bool OrvexViewController::ShouldAutorotateToInterfaceOrientation(int interfaceOrientation) const
+bool AutorotationAllows(int interfaceOrientation)
 {
     const int requested = RequestedOrientation();
     int maskBit = 0;
@@ -47,12 +47,12 @@ bool OrvexViewController::ShouldAutorotateToInterfaceOrientation(int interfaceOr
     return orientation == requested;
 }
 
-bool OrvexViewController::ShouldAutorotate() const
+bool AutorotationEnabled()
 {
     return RequestedOrientation() == 5;
 }
 
-int OrvexViewController::SupportedInterfaceOrientations() const
+int AutorotationSupportedMask()
 {
     int mask = 0;
     if (IsAllowed(1))
@@ -64,6 +64,21 @@ int OrvexViewController::SupportedInterfaceOrientations() const
     if (IsAllowed(8))
         mask |= 16;
     return mask;
+}
+
+bool OrvexViewController::ShouldAutorotateToInterfaceOrientation(int interfaceOrientation) const
+{
+    return AutorotationAllows(interfaceOrientation);
+}
+
+bool OrvexViewController::ShouldAutorotate() const
+{
+    return AutorotationEnabled();
+}
+
+int OrvexViewController::SupportedInterfaceOrientations() const
+{
+    return AutorotationSupportedMask();
 }
 
 void OrvexViewController::WillRotateToInterfaceOrientation(int interfaceOrientation, double)
@@ -128,5 +143,13 @@ bool InjectDeviceRotation(OrvexViewController& controller, int interfaceOrientat
     if (ViewRecord* view = controller.GetView())
         view->SetBounds(GetOrientationBounds(InterfaceToScreenOrientation(interfaceOrientation, nullptr)));
     controller.DidRotateFromInterfaceOrientation(previous);
+    return true;
+}
+
+bool OrvexViewController::PresentModalController(void* controller)
+{
+    if (controller == nullptr || m_PresentedController != nullptr)
+        return false;
+    m_PresentedController = controller;
     return true;
 }

@@ -30,6 +30,12 @@ public:
     // 2, 4, 8 and 16 for the allowed bits 1, 2, 4 and 8.
     int SupportedInterfaceOrientations() const;
 
+    // Modal presentation, one presented controller at a time (not owned): a
+    // second presentation while one is shown is refused.
+    bool PresentModalController(void* controller);
+    void DismissModalController() { m_PresentedController = nullptr; }
+    void* GetPresentedController() const { return m_PresentedController; }
+
     void WillRotateToInterfaceOrientation(int interfaceOrientation, double duration);
     void DidRotateFromInterfaceOrientation(int previousInterfaceOrientation);
 
@@ -37,6 +43,7 @@ private:
     ViewRecord* m_View = nullptr;
     bool m_WantsFullScreenLayout = false;
     int m_InterfaceOrientation = 1;
+    void* m_PresentedController = nullptr;
 };
 
 class OrvexViewController_preIOS6 : public OrvexViewController
@@ -50,6 +57,14 @@ class OrvexViewController_IOS6 : public OrvexViewController
 public:
     bool IsIOS6() const override { return true; }
 };
+
+// The autorotation answers every shell controller gives (the main
+// controller's and the movie controllers'): R 5 allows the orientation's bit,
+// else the orientation must convert to R; rotation on its own only with R 5;
+// the supported mask from the allowed bits.
+bool AutorotationAllows(int interfaceOrientation);
+bool AutorotationEnabled();
+int AutorotationSupportedMask();
 
 // Asks the root controller about a device turn as the system does, and runs
 // its will- and did-rotate callbacks when it agrees. Returns whether it turned.

@@ -1,0 +1,8 @@
+#include "Classes/iPhoneADInterstitialAdDelegate.h"
+
+#include "Classes/AppController.h"
+
+void iPhoneADInterstitialAdDelegate::InterstitialAdDidUnload()
+{
+    ShellPause(false);
+}

@@ -1,0 +1,7 @@
+#include "PlatformDependent/iPhonePlayer/ScreenFrames.h"
+
+ScreenFrames& GetScreenFrames()
+{
+    static ScreenFrames frames;
+    return frames;
+}
