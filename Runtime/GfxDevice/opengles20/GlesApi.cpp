@@ -289,6 +289,12 @@ bool LoadGlesApi(int api)
         ORVEX_GLES_OES(BindRenderbuffer)
         ORVEX_GLES_OES(RenderbufferStorage)
 #undef ORVEX_GLES_OES
+        // The fixed-function pipeline is reached by name, so that no
+        // second GL library is linked beside the OpenGL ES 2.0 one.
+#define ORVEX_GLES_FIXED(ret, name, params, args)                                                                      \
+    loaded = (table.name = LoadExtension<decltype(table.name)>("gl" #name)) != nullptr && loaded;
+        ORVEX_GLES_FIXED_FUNCTION_ENTRY_POINTS(ORVEX_GLES_FIXED)
+#undef ORVEX_GLES_FIXED
         if (!loaded)
             return false;
     }

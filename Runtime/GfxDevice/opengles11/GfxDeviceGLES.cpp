@@ -1,0 +1,1414 @@
+#include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
+
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
+#include "Runtime/GfxDevice/GlimmerGpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles11/DynamicGLESVBO.h"
+#include "Runtime/GfxDevice/opengles11/GLESVBO.h"
+#include "Runtime/GfxDevice/opengles11/GraphicsCapsGLES11.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PrintConsole.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Marks a factor OpenGL ES 1.1 cannot use on that side.
+const uint32_t kUnsupportedFactor = 0xFFFFFFFFu;
+const uint32_t kSourceFactors[] = {
+    GL_ZERO,
+    GL_ONE,
+    GL_DST_COLOR,
+    kUnsupportedFactor,
+    GL_ONE_MINUS_DST_COLOR,
+    GL_SRC_ALPHA,
+    kUnsupportedFactor,
+    GL_DST_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA,
+    GL_SRC_ALPHA_SATURATE,
+    GL_ONE_MINUS_SRC_ALPHA,
+};
+const uint32_t kDestinationFactors[] = {
+    GL_ZERO,
+    GL_ONE,
+    kUnsupportedFactor,
+    GL_SRC_COLOR,
+    kUnsupportedFactor,
+    GL_SRC_ALPHA,
+    GL_ONE_MINUS_SRC_COLOR,
+    GL_DST_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA,
+    kUnsupportedFactor,
+    GL_ONE_MINUS_SRC_ALPHA,
+};
+const uint32_t kCompareFunctions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                      GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+// No wrapping operations in OpenGL ES 1.1: they saturate instead.
+const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR, GL_DECR};
+const uint32_t kWrapModes[] = {GL_REPEAT, GL_CLAMP_TO_EDGE};
+const uint32_t kMipFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+const uint32_t kFogModes[] = {GL_LINEAR, GL_LINEAR, GL_EXP, GL_EXP2};
+const uint32_t kCombinerSources[] = {GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR};
+const uint32_t kCombinerOperands[] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+const uint32_t kAlphaOperands[] = {GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+const uint32_t kCombinerOperations[] = {GL_REPLACE,  GL_MODULATE,    GL_ADD,      GL_ADD_SIGNED,
+                                        GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA};
+
+// Unknown engine values translate to the first entry instead of reading
+// past a table.
+template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
+{
+    return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
+}
+
+bool gCombinerReuseAllowed = false;
+
+// The record behind a TextureCombinersHandle of this device: the stage count
+// and the pass's stages (owned by the pass).
+struct TextureCombinersGLES
+{
+    int count = 0;
+    const Glimmer::TextureBinding* stages = nullptr;
+};
+
+TextureCombinersGLES* GetCombiners(TextureCombinersHandle handle)
+{
+    return reinterpret_cast<TextureCombinersGLES*>(handle.object);
+}
+
+bool SameVector(const float a[4], const float b[4])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+void CopyVector(float destination[4], const float source[4])
+{
+    std::memcpy(destination, source, sizeof(float) * 4);
+}
+
+void MarkNotCached(float vector[4])
+{
+    std::fill(vector, vector + 4, -1.0F);
+}
+
+int TextureUnitLimit()
+{
+    return std::clamp(GetGraphicsCaps().maxTexUnits, 0, static_cast<int>(kGLESTextureUnits));
+}
+} // namespace
+
+void ResetTextureUnitStateGLES(TextureUnitStateGLES& unit)
+{
+    unit = TextureUnitStateGLES();
+}
+
+void GfxDeviceGLES::SetCombinerReuseAllowed(bool allowed)
+{
+    gCombinerReuseAllowed = allowed;
+}
+
+GfxDeviceGLES::GfxDeviceGLES()
+{
+    ImmediateModeGLES& immediate = m_State.immediate;
+    immediate.quadIndices.resize(kImmediateQuadIndexCount);
+    for (int quad = 0; quad < kImmediateQuadIndexCount / 6; ++quad)
+    {
+        const uint16_t first = static_cast<uint16_t>(quad * 4);
+        const uint16_t indices[6] = {static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2), first,
+                                     static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3), first};
+        std::copy(std::begin(indices), std::end(indices), immediate.quadIndices.begin() + quad * 6);
+    }
+    PrintConsole("Creating OpenGLES1.x graphics device\n");
+    InvalidateState();
+    m_Renderer = kGfxRendererOpenGLES;
+    m_UsesOpenGLTextureCoords = true;
+    m_UsesHalfTexelOffset = false;
+    m_State.lastBlendState = nullptr;
+    m_State.lastDepthState = nullptr;
+    m_State.lastStencilState = nullptr;
+    m_State.lastRasterState = nullptr;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES() = default;
+
+void GfxDeviceGLES::InvalidateState()
+{
+    const GlesApi& gl = GetGlesApi();
+    DeviceStateGLES& s = m_State;
+    // 1
+    GetFogParamsForWrite().Invalidate();
+    // 2
+    s.renderTargetFramebuffer = 0;
+    s.depthFunc = s.depthWrite = s.blending = -1;
+    s.srcBlend = s.dstBlend = s.srcBlendAlpha = s.dstBlendAlpha = -1;
+    s.alphaFunc = -1;
+    s.alphaValue = -1.0F;
+    s.culling = -1;
+    s.normalization = -1;
+    s.scissor = -1;
+    s.lighting = -1;
+    for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
+        MarkNotCached(vector);
+    s.matShininess = -1.0F;
+    s.colorMaterial = -1;
+    s.offsetFactor = -1000.0F;
+    s.offsetUnits = -1000.0F;
+    s.colorWriteMask = -1;
+    s.activeTextureUnit = -1;
+    // 3
+    const int units = TextureUnitLimit();
+    for (int unit = 0; unit < units; ++unit)
+    {
+        gl.ActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
+        gl.Disable(GL_TEXTURE_2D);
+        ResetTextureUnitStateGLES(s.textures[unit]);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    s.texGenPositionMask = 0;
+    s.texGenNormalMask = 0;
+    // 4
+    for (int light = 0; light < kGLESLights; ++light)
+    {
+        gl.Disable(GL_LIGHT0 + static_cast<uint32_t>(light));
+        s.lights[light] = LightStateGLES();
+    }
+    gl.Disable(GL_LIGHTING);
+    // 5
+    gl.Hint(GL_FOG_HINT, GL_NICEST);
+    gl.LightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0F);
+    // 6
+    s.appBackfaceMode = false;
+    s.userBackfaceMode = false;
+    ApplyFrontFace();
+    // 7
+    m_DynamicVBO.reset();
+    ForgetCachedCombiners();
+    // 8
+    s.worldMatrix.SetIdentity();
+    s.viewMatrix.SetIdentity();
+    s.projectionMatrix.SetIdentity();
+    std::fill(std::begin(s.viewport), std::end(s.viewport), 0);
+    std::fill(std::begin(s.scissorRect), std::end(s.scissorRect), 0);
+    // 9
+    ResetVertexArraysGLES();
+    // 10
+    gl.Fogf(GL_FOG_DENSITY, 0.0F);
+    gl.Disable(GL_FOG);
+    GfxFogParams& fog = GetFogParamsForWrite();
+    fog.mode = kFogDisabled;
+    fog.density = 0.0F;
+}
+
+void GfxDeviceGLES::ForgetCachedCombiners()
+{
+    m_State.lastCombiners = TextureCombinersHandle();
+    m_State.lastCombinerSheet = nullptr;
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    GetGlesApi().FrontFace(m_State.appBackfaceMode == m_State.userBackfaceMode ? GL_CW : GL_CCW);
+    if (m_State.culling != -1 && m_State.culling != kCullOff && m_State.lastRasterState != nullptr)
+    {
+        const DeviceRasterState* raster = m_State.lastRasterState;
+        SetRasterState(nullptr);
+        SetRasterState(raster);
+    }
+}
+
+void GfxDeviceGLES::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
+{
+    const GlesApi& gl = GetGlesApi();
+    if (!m_ColorWriteAllowed)
+        clearFlags &= ~static_cast<UInt32>(kGfxClearColor);
+    uint32_t bits = 0;
+    if (clearFlags & kGfxClearColor)
+    {
+        if (m_State.colorWriteMask != 15)
+        {
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            m_State.colorWriteMask = 15;
+            m_State.lastBlendState = nullptr;
+        }
+        gl.ClearColor(color.r, color.g, color.b, color.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearDepth)
+    {
+        gl.DepthMask(GL_TRUE);
+        m_State.depthWrite = 1;
+        m_State.lastDepthState = nullptr;
+        gl.ClearDepthf(depth);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearStencil)
+    {
+        gl.ClearStencil(stencil);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    gl.Clear(bits);
+}
+
+void GfxDeviceGLES::SetInvertProjectionMatrix(bool)
+{
+}
+
+bool GfxDeviceGLES::GetInvertProjectionMatrix() const
+{
+    return false;
+}
+
+const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return m_BlendStates.Get(state, [](const GfxBlendState& descriptor, DeviceBlendStateGLES& result)
+                             { result.glAlphaFunc = Translate(kCompareFunctions, descriptor.alphaTest); });
+}
+
+const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES& result)
+                             { result.glFunc = Translate(kCompareFunctions, descriptor.depthFunc); });
+}
+
+const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return m_StencilStates.Get(
+        state,
+        [](const GfxStencilState& d, DeviceStencilStateGLES& result)
+        {
+            const uint32_t values[8] = {
+                Translate(kCompareFunctions, d.stencilFuncFront), Translate(kStencilOps, d.stencilFailOpFront),
+                Translate(kStencilOps, d.stencilZFailOpFront),    Translate(kStencilOps, d.stencilPassOpFront),
+                Translate(kCompareFunctions, d.stencilFuncBack),  Translate(kStencilOps, d.stencilFailOpBack),
+                Translate(kStencilOps, d.stencilZFailOpBack),     Translate(kStencilOps, d.stencilPassOpBack),
+            };
+            std::copy(std::begin(values), std::end(values), result.glValues);
+        });
+}
+
+const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return m_RasterStates.Get(state);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    if (state == m_State.lastDepthState)
+        return;
+    m_State.lastDepthState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const auto* depth = static_cast<const DeviceDepthStateGLES*>(state);
+    const GfxDepthState& d = depth->sourceState;
+    if (d.depthFunc != m_State.depthFunc)
+    {
+        if (d.depthFunc == kFuncDisabled)
+            gl.Disable(GL_DEPTH_TEST);
+        else
+        {
+            gl.DepthFunc(depth->glFunc);
+            gl.Enable(GL_DEPTH_TEST);
+        }
+        m_State.depthFunc = d.depthFunc;
+    }
+    if (d.depthWrite != m_State.depthWrite)
+    {
+        gl.DepthMask(d.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+        m_State.depthWrite = d.depthWrite;
+    }
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (state == m_State.lastStencilState && stencilRef == m_State.lastStencilRef)
+        return;
+    m_State.lastStencilState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const auto* stencil = static_cast<const DeviceStencilStateGLES*>(state);
+    const GfxStencilState& d = stencil->sourceState;
+    if (d.stencilEnable)
+        gl.Enable(GL_STENCIL_TEST);
+    else
+        gl.Disable(GL_STENCIL_TEST);
+    gl.StencilFunc(stencil->glValues[0], stencilRef, d.readMask);
+    gl.StencilOp(stencil->glValues[1], stencil->glValues[2], stencil->glValues[3]);
+    gl.StencilMask(d.writeMask);
+    m_State.lastStencilRef = stencilRef;
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    m_State.lastRasterState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const GfxRasterState& d = state->sourceState;
+    if (d.cullMode != m_State.culling)
+    {
+        if (d.cullMode == kCullFront || d.cullMode == kCullBack)
+        {
+            gl.CullFace(d.cullMode == kCullFront ? GL_FRONT : GL_BACK);
+            gl.Enable(GL_CULL_FACE);
+        }
+        else if (d.cullMode == kCullOff)
+            gl.Disable(GL_CULL_FACE);
+        m_State.culling = d.cullMode;
+    }
+    const float units = static_cast<float>(d.depthBias);
+    if (d.slopeScaledDepthBias != m_State.offsetFactor || units != m_State.offsetUnits)
+    {
+        gl.PolygonOffset(d.slopeScaledDepthBias, units);
+        if (d.slopeScaledDepthBias != 0.0F || units != 0.0F)
+            gl.Enable(GL_POLYGON_OFFSET_FILL);
+        else
+            gl.Disable(GL_POLYGON_OFFSET_FILL);
+        m_State.offsetFactor = d.slopeScaledDepthBias;
+        m_State.offsetUnits = units;
+    }
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
+{
+    if (state == m_State.lastBlendState && alphaRef == m_State.alphaValue)
+        return;
+    m_State.lastBlendState = state;
+    if (state == nullptr)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const GfxBlendState& d = state->sourceState;
+
+    // 1: colour mask.
+    const int mask = m_ColorWriteAllowed ? d.renderTargetWriteMask : 0;
+    if (mask != m_State.colorWriteMask)
+    {
+        gl.ColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+        m_State.colorWriteMask = mask;
+    }
+
+    // 2: factors. An unsupported one would make GL refuse the call; the
+    // pass then draws unblended.
+    const uint32_t src = Translate(kSourceFactors, d.srcBlend);
+    const uint32_t dst = Translate(kDestinationFactors, d.dstBlend);
+    const uint32_t srcAlpha = Translate(kSourceFactors, d.srcBlendAlpha);
+    const uint32_t dstAlpha = Translate(kDestinationFactors, d.dstBlendAlpha);
+    bool blending = true;
+    if (dst == kUnsupportedFactor)
+    {
+        ErrorString("Blend mode not supported by OpenGLES! Check destination factor");
+        blending = false;
+    }
+    else if (src == kUnsupportedFactor)
+    {
+        ErrorString("Blend mode not supported by OpenGLES! Check source factor");
+        blending = false;
+    }
+    if (src == GL_ONE && srcAlpha == GL_ONE && dst == GL_ZERO && dstAlpha == GL_ZERO)
+        blending = false;
+    if (!blending)
+    {
+        if (m_State.blending != 0)
+        {
+            gl.Disable(GL_BLEND);
+            m_State.blending = 0;
+        }
+    }
+    else
+    {
+        const int values[4] = {static_cast<int>(src), static_cast<int>(dst), static_cast<int>(srcAlpha),
+                               static_cast<int>(dstAlpha)};
+        if (values[0] != m_State.srcBlend || values[1] != m_State.dstBlend || values[2] != m_State.srcBlendAlpha ||
+            values[3] != m_State.dstBlendAlpha)
+        {
+            gl.BlendFunc(src, dst);
+            m_State.srcBlend = values[0];
+            m_State.dstBlend = values[1];
+            m_State.srcBlendAlpha = values[2];
+            m_State.dstBlendAlpha = values[3];
+        }
+        if (m_State.blending != 1)
+        {
+            gl.Enable(GL_BLEND);
+            m_State.blending = 1;
+        }
+    }
+
+    // 3: alpha test.
+    int alphaFunc = d.alphaTest;
+    if (GetGraphicsCaps().gles1.isPowerVR && alphaFunc == kFuncGreater && alphaRef <= 0.01F)
+        alphaFunc = kFuncDisabled;
+    if (alphaFunc != m_State.alphaFunc || alphaRef != m_State.alphaValue)
+    {
+        if (alphaFunc != kFuncDisabled)
+        {
+            gl.AlphaFunc(Translate(kCompareFunctions, alphaFunc), alphaRef);
+            gl.Enable(GL_ALPHA_TEST);
+        }
+        else
+            gl.Disable(GL_ALPHA_TEST);
+        m_State.alphaFunc = alphaFunc;
+        m_State.alphaValue = alphaRef;
+    }
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool)
+{
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    return false;
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (m_State.userBackfaceMode == enable)
+        return;
+    m_State.userBackfaceMode = enable;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetNormalizationBackface(NormalizationMode mode, bool backface)
+{
+    const GlesApi& gl = GetGlesApi();
+    if (mode != m_State.normalization)
+    {
+        if (mode == 0)
+        {
+            gl.Disable(GL_NORMALIZE);
+            gl.Disable(GL_RESCALE_NORMAL);
+        }
+        else if (mode == 2)
+        {
+            gl.Disable(GL_NORMALIZE);
+            gl.Enable(GL_RESCALE_NORMAL);
+        }
+        else
+        {
+            gl.Enable(GL_NORMALIZE);
+            gl.Disable(GL_RESCALE_NORMAL);
+        }
+        m_State.normalization = mode;
+    }
+    if (backface != m_State.appBackfaceMode)
+    {
+        m_State.appBackfaceMode = backface;
+        ApplyFrontFace();
+    }
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const float matrix[16])
+{
+    std::memcpy(m_State.worldMatrix.GetPtr(), matrix, sizeof(float) * 16);
+    Matrix4x4f worldView;
+    MultiplyMatrices4x4_NEON(&m_State.viewMatrix, &m_State.worldMatrix, &worldView);
+    GetGlesApi().LoadMatrixf(worldView.GetPtr());
+}
+
+void GfxDeviceGLES::SetViewMatrix(const float matrix[16])
+{
+    const GlesApi& gl = GetGlesApi();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadMatrixf(matrix);
+    m_State.worldMatrix.SetIdentity();
+    std::memcpy(m_State.viewMatrix.GetPtr(), matrix, sizeof(float) * 16);
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const float matrix[16], bool)
+{
+    const GlesApi& gl = GetGlesApi();
+    std::memcpy(m_State.projectionMatrix.GetPtr(), matrix, sizeof(float) * 16);
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadMatrixf(matrix);
+    gl.MatrixMode(GL_MODELVIEW);
+}
+
+void GfxDeviceGLES::GetWorldViewMatrix(float outMatrix[16]) const
+{
+    GetGlesApi().GetFloatv(GL_MODELVIEW_MATRIX, outMatrix);
+}
+
+const float* GfxDeviceGLES::GetWorldMatrix() const
+{
+    return m_State.worldMatrix.GetPtr();
+}
+
+const float* GfxDeviceGLES::GetViewMatrix() const
+{
+    return m_State.viewMatrix.GetPtr();
+}
+
+const float* GfxDeviceGLES::GetProjectionMatrix() const
+{
+    return m_State.projectionMatrix.GetPtr();
+}
+
+const float* GfxDeviceGLES::GetDeviceProjectionMatrix() const
+{
+    return GetProjectionMatrix();
+}
+
+void GfxDeviceGLES::SetColor(const float color[4])
+{
+    if (SameVector(color, m_State.color))
+        return;
+    GetGlesApi().Color4f(color[0], color[1], color[2], color[3]);
+    CopyVector(m_State.color, color);
+    ImmediateColor(color[0], color[1], color[2], color[3]);
+}
+
+void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
+{
+    const int rect[4] = {x, y, width, height};
+    std::copy(std::begin(rect), std::end(rect), m_State.viewport);
+    GetGlesApi().Viewport(x, y, width, height);
+}
+
+void GfxDeviceGLES::GetViewport(int outRect[4]) const
+{
+    std::copy(std::begin(m_State.viewport), std::end(m_State.viewport), outRect);
+}
+
+void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
+{
+    const GlesApi& gl = GetGlesApi();
+    if (m_State.scissor != 1)
+    {
+        gl.Enable(GL_SCISSOR_TEST);
+        m_State.scissor = 1;
+    }
+    const int rect[4] = {x, y, width, height};
+    std::copy(std::begin(rect), std::end(rect), m_State.scissorRect);
+    gl.Scissor(x, y, width, height);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    if (m_State.scissor != 0)
+    {
+        GetGlesApi().Disable(GL_SCISSOR_TEST);
+        m_State.scissor = 0;
+    }
+}
+
+bool GfxDeviceGLES::IsScissorEnabled() const
+{
+    return m_State.scissor == 1;
+}
+
+void GfxDeviceGLES::GetScissorRect(int outRect[4]) const
+{
+    std::copy(std::begin(m_State.scissorRect), std::end(m_State.scissorRect), outRect);
+}
+
+void GfxDeviceGLES::SetMaterialProperties(const MaterialPropertyLists&)
+{
+}
+
+void GfxDeviceGLES::SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::GpuProgram* fragmentProgram,
+                               const Glimmer::PropertySheet*)
+{
+    if (vertexProgram != nullptr || fragmentProgram != nullptr)
+        ErrorString("Shaders are not supported by OpenGLES!");
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType) const
+{
+    return false;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(Glimmer::GpuProgram* variant)
+{
+    if (variant == nullptr)
+        return;
+    variant->DestroyPrograms();
+    delete variant;
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID, const UInt8*, int, int, int, int, int)
+{
+    ErrorString("Cube textures are not supported by OpenGLES!");
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID, const UInt8*, int, int, int, int, int, int, UInt32)
+{
+    ErrorString("3D textures are not supported by OpenGLES!");
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+}
+
+bool GfxDeviceGLES::SupportsShaders() const
+{
+    return false;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    if (m_PresentHook != nullptr)
+        m_PresentHook();
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return true;
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    GetGlesApi().Finish();
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32)
+{
+    GetGlesApi().ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return true;
+}
+
+void GfxDeviceGLES::ImmediateBegin(GfxPrimitiveType type)
+{
+    m_State.immediate.type = type;
+    m_State.immediate.vertices.clear();
+}
+
+void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
+{
+    float* normal = m_State.immediate.current.normal;
+    normal[0] = x;
+    normal[1] = y;
+    normal[2] = z;
+}
+
+void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
+{
+    const float values[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i)
+        m_State.immediate.current.color[i] = static_cast<uint8_t>(std::clamp(values[i], 0.0F, 1.0F) * 255.0F);
+}
+
+void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float)
+{
+    for (float* coordinate : m_State.immediate.current.texCoords)
+    {
+        coordinate[0] = x;
+        coordinate[1] = y;
+    }
+}
+
+void GfxDeviceGLES::ImmediateTexCoord(int unit, float x, float y, float)
+{
+    if (unit < 0 || unit >= kGLESTextureUnits)
+    {
+        ErrorString("Invalid unit for texcoord");
+        return;
+    }
+    m_State.immediate.current.texCoords[unit][0] = x;
+    m_State.immediate.current.texCoords[unit][1] = y;
+}
+
+void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
+{
+    ImmediateModeGLES& immediate = m_State.immediate;
+    const size_t count = immediate.vertices.size();
+    if (count > 251 && count % (immediate.type == kPrimitiveTriangles ? 3 : 4) == 0)
+    {
+        const GfxPrimitiveType type = GfxPrimitiveType(immediate.type);
+        ImmediateEnd();
+        ImmediateBegin(type);
+    }
+    immediate.current.position[0] = x;
+    immediate.current.position[1] = y;
+    immediate.current.position[2] = z;
+    immediate.vertices.push_back(immediate.current);
+}
+
+void GfxDeviceGLES::ImmediateEnd()
+{
+    ImmediateModeGLES& immediate = m_State.immediate;
+    if (immediate.vertices.empty())
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const char* base = reinterpret_cast<const char*>(immediate.vertices.data());
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.EnableClientState(GL_VERTEX_ARRAY);
+    gl.VertexPointer(3, GL_FLOAT, kImmediateVertexSize, base);
+    gl.EnableClientState(GL_NORMAL_ARRAY);
+    gl.NormalPointer(GL_FLOAT, kImmediateVertexSize, base + 12);
+    gl.EnableClientState(GL_COLOR_ARRAY);
+    gl.ColorPointer(4, GL_UNSIGNED_BYTE, kImmediateVertexSize, base + 24);
+    const int units = TextureUnitLimit();
+    for (int unit = 0; unit < units; ++unit)
+    {
+        gl.ClientActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
+        gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.TexCoordPointer(2, GL_FLOAT, kImmediateVertexSize, base + 28 + 8 * unit);
+    }
+    BeforeDrawCall(true);
+
+    const int count = static_cast<int>(immediate.vertices.size());
+    int triangles = -1;
+    switch (immediate.type)
+    {
+    case kPrimitiveTriangles:
+        gl.DrawArrays(GL_TRIANGLES, 0, count);
+        triangles = count / 3;
+        break;
+    case kPrimitiveTriangleStripDeprecated:
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        triangles = count - 2;
+        break;
+    case kPrimitiveQuads:
+        gl.DrawElements(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, immediate.quadIndices.data());
+        triangles = count / 2;
+        break;
+    case kPrimitiveLines:
+        gl.DrawArrays(GL_LINES, 0, count);
+        triangles = count / 2;
+        break;
+    default:
+        break;
+    }
+    if (triangles >= 0)
+        m_Stats.AddDrawCall(triangles, count, 0, false, 0);
+    ResetVertexArraysGLES();
+    immediate.vertices.clear();
+}
+
+void GfxDeviceGLES::ActivateTextureUnit(int unit)
+{
+    if (unit == m_State.activeTextureUnit)
+        return;
+    GetGlesApi().ActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
+    m_State.activeTextureUnit = unit;
+}
+
+void GfxDeviceGLES::UpdateTexGenMasks(int unit)
+{
+    const TextureUnitStateGLES& record = m_State.textures[unit];
+    const int bit = 1 << unit;
+    m_State.texGenPositionMask =
+        record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
+    m_State.texGenNormalMask =
+        record.texGenNeedsNormal ? m_State.texGenNormalMask | bit : m_State.texGenNormalMask & ~bit;
+}
+
+// Every texture is bound as GL_TEXTURE_2D: the fixed-function pipeline has no
+// other target.
+void GfxDeviceGLES::SetTexture(int unit, TextureID texture, TextureDimension)
+{
+    if (unit < 0 || unit >= kGLESTextureUnits)
+        return;
+    TextureUnitStateGLES& record = m_State.textures[unit];
+    ActivateTextureUnit(unit);
+    if (record.enabled && record.texture == texture)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    gl.Enable(GL_TEXTURE_2D);
+    gl.BindTexture(GL_TEXTURE_2D, static_cast<uint32_t>(texture));
+    record.enabled = true;
+    record.texture = texture;
+    UpdateTexGenMasks(unit);
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
+                                     int anisoLevel, bool hasMipMap, bool)
+{
+    const GlesApi& gl = GetGlesApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    SetTexture(0, texture, dimension);
+    if (caps.hasAnisoFilter)
+        gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                         static_cast<float>(std::min(anisoLevel, caps.maxAnisoLevel)));
+    const int wrapMode = static_cast<int>(Translate(kWrapModes, wrap));
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
+    if (!hasMipMap && filter == 2)
+    {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        return;
+    }
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
+    const uint32_t minFilter = hasMipMap ? Translate(kMipFilters, filter) : (filter == 0 ? GL_NEAREST : GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<int>(minFilter));
+}
+
+void GfxDeviceGLES::SetTextureBias(int unit, float bias)
+{
+    if (unit < 0 || unit >= kGLESTextureUnits)
+        return;
+    TextureUnitStateGLES& record = m_State.textures[unit];
+    if (bias == record.bias)
+        return;
+    if (GetGraphicsCaps().hasMipLevelBias)
+        GetGlesApi().TexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, bias);
+    record.bias = bias;
+}
+
+void GfxDeviceGLES::SetTextureTransform(int unit, TextureDimension, int texGen, bool identity, const float matrix[16])
+{
+    if (unit < 0 || unit >= kGLESTextureUnits)
+        return;
+    TextureUnitStateGLES& record = m_State.textures[unit];
+    record.texGenNeedsPosition = texGen == 2 || texGen == 3;
+    record.texGenNeedsNormal = texGen == 1;
+    record.texGen = texGen;
+    if (identity || matrix == nullptr)
+        record.matrix.SetIdentity();
+    else
+        std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
+    record.identityMatrix = identity;
+    UpdateTexGenMasks(unit);
+}
+
+bool GfxDeviceGLES::IsPositionRequiredForTexGen(int unit) const
+{
+    if (unit < 0 || unit >= kGLESTextureUnits)
+        return false;
+    const TextureUnitStateGLES& record = m_State.textures[unit];
+    return record.enabled && (record.texGen == 2 || record.texGen == 3);
+}
+
+bool GfxDeviceGLES::IsNormalRequiredForTexGen(int unit) const
+{
+    if (unit < 0 || unit >= kGLESTextureUnits)
+        return false;
+    const TextureUnitStateGLES& record = m_State.textures[unit];
+    return record.enabled && record.texGen == 1;
+}
+
+bool GfxDeviceGLES::IsPositionRequiredForTexGenAny() const
+{
+    return m_State.texGenPositionMask != 0;
+}
+
+bool GfxDeviceGLES::IsNormalRequiredForTexGenAny() const
+{
+    return m_State.texGenNormalMask != 0;
+}
+
+// Texture-coordinate generation through the texture matrix: the arrays feed
+// normals (sphere map) or positions (eye linear) as coordinates, and the
+// matrix maps them as GL's own generation would.
+void GfxDeviceGLES::BeforeDrawCall(bool)
+{
+    const GlesApi& gl = GetGlesApi();
+    const int units = TextureUnitLimit();
+    bool modeChanged = false;
+    for (int unit = 0; unit < units; ++unit)
+    {
+        TextureUnitStateGLES& record = m_State.textures[unit];
+        if (!record.enabled)
+            continue;
+        ActivateTextureUnit(unit);
+        if (record.texGen == 0 || record.texGen == 2)
+        {
+            if (record.identityMatrix && record.glIdentityMatrix)
+                continue;
+            gl.MatrixMode(GL_TEXTURE);
+            modeChanged = true;
+            if (record.identityMatrix)
+                gl.LoadIdentity();
+            else
+                gl.LoadMatrixf(record.matrix.GetPtr());
+            record.glIdentityMatrix = record.identityMatrix;
+            continue;
+        }
+        record.glIdentityMatrix = false;
+        Matrix4x4f worldView;
+        MultiplyMatrices4x4_NEON(&m_State.viewMatrix, &m_State.worldMatrix, &worldView);
+        if (record.texGen == 1)
+        {
+            Matrix4x4f rotation = worldView;
+            rotation.Get(0, 3) = 0.0F;
+            rotation.Get(1, 3) = 0.0F;
+            rotation.Get(2, 3) = 0.0F;
+            const float length =
+                std::sqrt(rotation.Get(0, 0) * rotation.Get(0, 0) + rotation.Get(1, 0) * rotation.Get(1, 0) +
+                          rotation.Get(2, 0) * rotation.Get(2, 0));
+            const float scale = length != 0.0F ? 0.5F / length : 0.0F;
+            Matrix4x4f toTexture;
+            toTexture.SetIdentity();
+            toTexture.Get(0, 0) = scale;
+            toTexture.Get(1, 1) = scale;
+            toTexture.Get(2, 2) = 0.0F;
+            toTexture.Get(0, 3) = 0.5F;
+            toTexture.Get(1, 3) = 0.5F;
+            Matrix4x4f mapped;
+            Matrix4x4f result;
+            MultiplyMatrices4x4_NEON(&toTexture, &rotation, &mapped);
+            MultiplyMatrices4x4_NEON(&record.matrix, &mapped, &result);
+            gl.MatrixMode(GL_TEXTURE);
+            modeChanged = true;
+            gl.LoadMatrixf(result.GetPtr());
+        }
+        else if (record.texGen == 3)
+        {
+            Matrix4x4f result;
+            MultiplyMatrices4x4_NEON(&record.matrix, &worldView, &result);
+            gl.MatrixMode(GL_TEXTURE);
+            modeChanged = true;
+            gl.LoadMatrixf(result.GetPtr());
+        }
+        else if (record.texGen == 4 || record.texGen == 5)
+        {
+            gl.MatrixMode(GL_TEXTURE);
+            modeChanged = true;
+            gl.LoadIdentity();
+            ErrorString("TexGen cube modes are not supported by OpenGLES!");
+        }
+    }
+    if (modeChanged)
+        gl.MatrixMode(GL_MODELVIEW);
+}
+
+TextureCombinersHandle GfxDeviceGLES::CreateTextureCombiners(int count, const Glimmer::TextureBinding* stages,
+                                                             const Glimmer::PropertySheet* sheet, bool, bool)
+{
+    TextureCombinersHandle handle;
+    if (count > TextureUnitLimit() || count < 0)
+        return handle;
+    const GfxDeviceSeams& seams = GetGfxDeviceSeams();
+    for (int stage = 0; stage < count; ++stage)
+    {
+        const uint32_t color = stages[stage].combColor;
+        if ((color & 0x8000u) != 0 && (color & 0x6000u) != 0)
+            return handle;
+        Glimmer::TexEnv* env = seams.getSheetTexEnv != nullptr
+                                   ? seams.getSheetTexEnv(sheet, stages[stage].texEnvName, TextureDimension(kTexDimAny))
+                                   : nullptr;
+        if (env != nullptr && !IsTextureDimensionSupported(env->GetTexDim()))
+            return handle;
+    }
+    handle.object = reinterpret_cast<TextureCombinersBase*>(new TextureCombinersGLES{count, stages});
+    return handle;
+}
+
+void GfxDeviceGLES::DeleteTextureCombiners(TextureCombinersHandle& combiners)
+{
+    delete GetCombiners(combiners);
+    combiners.object = nullptr;
+}
+
+void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle combiners, const Glimmer::PropertySheet* sheet)
+{
+    const GlesApi& gl = GetGlesApi();
+    const TextureCombinersGLES* record = GetCombiners(combiners);
+    const bool reuse =
+        gCombinerReuseAllowed && combiners.object == m_State.lastCombiners.object && sheet == m_State.lastCombinerSheet;
+    if (!reuse && record != nullptr)
+    {
+        m_State.lastCombiners = combiners;
+        m_State.lastCombinerSheet = sheet;
+        const GfxDeviceSeams& seams = GetGfxDeviceSeams();
+        const int units = TextureUnitLimit();
+        const int count = std::min(record->count, units);
+        for (int unit = 0; unit < count; ++unit)
+        {
+            const Glimmer::TextureBinding& stage = record->stages[unit];
+            Glimmer::TexEnv* env = seams.getSheetTexEnv != nullptr
+                                       ? seams.getSheetTexEnv(sheet, stage.texEnvName, TextureDimension(kTexDimAny))
+                                       : nullptr;
+            if (env != nullptr && seams.applyTexEnvData != nullptr)
+            {
+                if (stage.matrixName != -1)
+                    env->SetMatrixName(stage.matrixName);
+                Glimmer::TexEnvData data;
+                env->PrepareData(stage.texEnvName, sheet, data);
+                seams.applyTexEnvData(unit, data);
+            }
+            ActivateTextureUnit(unit);
+            if (stage.hasConstantColor)
+            {
+                const Vector4f color = ResolveVector(stage.constantColor, sheet);
+                const float values[4] = {color.x, color.y, color.z, color.w};
+                gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, values);
+            }
+            ApplyCombinerGLES(unit, stage.combColor, stage.combAlpha);
+        }
+        for (int unit = count; unit < units; ++unit)
+        {
+            TextureUnitStateGLES& state = m_State.textures[unit];
+            if (!state.enabled)
+                continue;
+            ActivateTextureUnit(unit);
+            gl.Disable(GL_TEXTURE_2D);
+            state.enabled = false;
+            m_State.texGenPositionMask &= ~(1 << unit);
+            m_State.texGenNormalMask &= ~(1 << unit);
+        }
+    }
+    if (m_State.activeTextureUnit != 0)
+    {
+        gl.ActiveTexture(GL_TEXTURE0);
+        m_State.activeTextureUnit = 0;
+    }
+}
+
+// Word layout: bits 0-1 source and 2-7 operand of argument 1, 8-15 the
+// operation (bit 15 a three-argument form), 16-17 source and 18-23 operand
+// of argument 0, 24-31 the scale.
+void GfxDeviceGLES::ApplyCombinerGLES(int unit, uint32_t colorWord, uint32_t alphaWord)
+{
+    const GlesApi& gl = GetGlesApi();
+    TextureUnitStateGLES& record = m_State.textures[unit];
+    struct Decoded
+    {
+        uint32_t operation;
+        uint32_t sources[3];
+        int operands[3];
+        bool threeArguments;
+        float scale;
+    };
+    auto decode = [](uint32_t word)
+    {
+        Decoded d{};
+        d.threeArguments = (word & 0x8000u) != 0;
+        d.sources[0] = kCombinerSources[(word >> 16) & 3];
+        d.operands[0] = static_cast<int>((word >> 18) & 3);
+        d.sources[1] = kCombinerSources[word & 3];
+        d.operands[1] = static_cast<int>((word >> 2) & 3);
+        if (d.threeArguments)
+        {
+            d.operation = GL_INTERPOLATE;
+            d.sources[2] = kCombinerSources[(word >> 8) & 3];
+            // Bit 10 forced on: the third operand is always an alpha form.
+            d.operands[2] = static_cast<int>(((word >> 10) & 7) | 1) & 3;
+        }
+        else
+            d.operation = Translate(kCombinerOperations, static_cast<int>((word >> 8) & 0x7F));
+        d.scale = static_cast<float>(word >> 24);
+        return d;
+    };
+    if (static_cast<int>(colorWord) != record.colorCombiner)
+    {
+        const Decoded d = decode(colorWord);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, static_cast<int>(d.operation));
+        const uint32_t sourceNames[3] = {GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB};
+        const uint32_t operandNames[3] = {GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB};
+        for (int argument = 0; argument < (d.threeArguments ? 3 : 2); ++argument)
+        {
+            gl.TexEnvi(GL_TEXTURE_ENV, sourceNames[argument], static_cast<int>(d.sources[argument]));
+            gl.TexEnvi(GL_TEXTURE_ENV, operandNames[argument],
+                       static_cast<int>(kCombinerOperands[d.operands[argument]]));
+        }
+        gl.TexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, d.scale);
+        record.colorCombiner = static_cast<int>(colorWord);
+        if (d.operation == GL_DOT3_RGB || d.operation == GL_DOT3_RGBA)
+        {
+            record.alphaCombiner = static_cast<int>(alphaWord);
+            return;
+        }
+    }
+    if (static_cast<int>(alphaWord) != record.alphaCombiner)
+    {
+        const Decoded d = decode(alphaWord);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, static_cast<int>(d.operation));
+        const uint32_t sourceNames[3] = {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA};
+        const uint32_t operandNames[3] = {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA};
+        for (int argument = 0; argument < (d.threeArguments ? 3 : 2); ++argument)
+        {
+            gl.TexEnvi(GL_TEXTURE_ENV, sourceNames[argument], static_cast<int>(d.sources[argument]));
+            gl.TexEnvi(GL_TEXTURE_ENV, operandNames[argument], static_cast<int>(kAlphaOperands[d.operands[argument]]));
+        }
+        gl.TexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, d.scale);
+        record.alphaCombiner = static_cast<int>(alphaWord);
+    }
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    const uint32_t name = static_cast<uint32_t>(texture);
+    GetGlesApi().DeleteTextures(1, &name);
+    const int units = TextureUnitLimit();
+    for (int unit = 0; unit < units; ++unit)
+        if (m_State.textures[unit].texture == texture)
+            ResetTextureUnitStateGLES(m_State.textures[unit]);
+}
+
+void GfxDeviceGLES::SetFFLighting(bool on, bool, int colorMaterialMode)
+{
+    const GlesApi& gl = GetGlesApi();
+    if (static_cast<int>(on) != m_State.lighting)
+    {
+        if (on)
+            gl.Enable(GL_LIGHTING);
+        else
+            gl.Disable(GL_LIGHTING);
+        m_State.lighting = on ? 1 : 0;
+    }
+    if (colorMaterialMode != m_State.colorMaterial)
+    {
+        if (colorMaterialMode != 0 && colorMaterialMode != 2)
+            ErrorString("Unsupported color material mode (only AmbientAndDiffuse is supported by OpenGLES)!");
+        if (colorMaterialMode != 0)
+            gl.Enable(GL_COLOR_MATERIAL);
+        else
+        {
+            gl.Disable(GL_COLOR_MATERIAL);
+            MarkNotCached(m_State.matAmbient);
+            MarkNotCached(m_State.matDiffuse);
+        }
+        m_State.colorMaterial = colorMaterialMode;
+    }
+}
+
+void GfxDeviceGLES::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                                const float emissive[4], float shininess)
+{
+    const GlesApi& gl = GetGlesApi();
+    DeviceStateGLES& s = m_State;
+    // Ambient, specular and emission are sent opaque.
+    auto sendOpaque = [&gl](float cache[4], const float value[4], uint32_t name)
+    {
+        if (SameVector(value, cache))
+            return;
+        const float opaque[4] = {value[0], value[1], value[2], 1.0F};
+        CopyVector(cache, opaque);
+        gl.Materialfv(GL_FRONT_AND_BACK, name, cache);
+    };
+    sendOpaque(s.matAmbient, ambient, GL_AMBIENT);
+    if (!SameVector(diffuse, s.matDiffuse))
+    {
+        CopyVector(s.matDiffuse, diffuse);
+        gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, s.matDiffuse);
+    }
+    sendOpaque(s.matSpecular, specular, GL_SPECULAR);
+    sendOpaque(s.matEmissive, emissive, GL_EMISSION);
+    if (shininess != s.matShininess)
+    {
+        s.matShininess = shininess;
+        gl.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(shininess, 0.0F, 1.0F) * 128.0F);
+    }
+    // Colour material overwrites these from the vertex colours.
+    if (s.colorMaterial == 1)
+        MarkNotCached(s.matEmissive);
+    else if (s.colorMaterial == 0 || s.colorMaterial == 2)
+    {
+        MarkNotCached(s.matAmbient);
+        MarkNotCached(s.matDiffuse);
+    }
+}
+
+void GfxDeviceGLES::SetAmbient(const float ambient[4])
+{
+    if (SameVector(ambient, m_State.ambient))
+        return;
+    GetGlesApi().LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    CopyVector(m_State.ambient, ambient);
+}
+
+void GfxDeviceGLES::SetLight(int light, const VertexLightParams& params)
+{
+    if (light < 0 || light >= kGLESLights)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    LightStateGLES& cache = m_State.lights[light];
+    const uint32_t name = GL_LIGHT0 + static_cast<uint32_t>(light);
+    if (cache.enabled != 1)
+    {
+        gl.Enable(name);
+        cache.enabled = 1;
+    }
+    if (params.position[3] != 0.0F)
+        gl.Lightfv(name, GL_POSITION, params.position);
+    else
+    {
+        const float direction[4] = {-params.position[0], -params.position[1], -params.position[2], 0.0F};
+        gl.Lightfv(name, GL_POSITION, direction);
+    }
+    if (params.spotAngle != -1.0F)
+        gl.Lightfv(name, GL_SPOT_DIRECTION, params.spotDirection);
+    gl.Lightfv(name, GL_DIFFUSE, params.color);
+    gl.Lightfv(name, GL_SPECULAR, params.color);
+    static const float kBlack[4] = {0.0F, 0.0F, 0.0F, 0.0F};
+    gl.Lightfv(name, GL_AMBIENT, kBlack);
+    if (params.quadAtten != cache.quadAtten)
+    {
+        gl.Lightf(name, GL_CONSTANT_ATTENUATION, 1.0F);
+        gl.Lightf(name, GL_QUADRATIC_ATTENUATION, params.quadAtten);
+        cache.quadAtten = params.quadAtten;
+    }
+    if (params.spotAngle != cache.spotAngle)
+    {
+        if (params.spotAngle == -1.0F)
+            gl.Lightf(name, GL_SPOT_CUTOFF, 180.0F);
+        else
+        {
+            gl.Lightf(name, GL_SPOT_CUTOFF, params.spotAngle * 0.5F);
+            gl.Lightf(name, GL_SPOT_EXPONENT, 18.0F - 0.1F * params.spotAngle);
+        }
+        cache.spotAngle = params.spotAngle;
+    }
+}
+
+void GfxDeviceGLES::DisableLights(int startLight)
+{
+    const GlesApi& gl = GetGlesApi();
+    static const float kBlack[4] = {0.0F, 0.0F, 0.0F, 0.0F};
+    const int end = std::min(GetGraphicsCaps().maxLights, static_cast<int>(kGLESLights));
+    for (int light = std::max(startLight, 0); light < end; ++light)
+    {
+        LightStateGLES& cache = m_State.lights[light];
+        if (cache.enabled != 1)
+            continue;
+        const uint32_t name = GL_LIGHT0 + static_cast<uint32_t>(light);
+        gl.Lightfv(name, GL_DIFFUSE, kBlack);
+        gl.Disable(name);
+        cache.enabled = 0;
+    }
+}
+
+void GfxDeviceGLES::EnableFog(const GfxFogParams& fog)
+{
+    const GlesApi& gl = GetGlesApi();
+    GfxFogParams& cache = GetFogParamsForWrite();
+    if (fog.mode != cache.mode)
+    {
+        gl.Fogx(GL_FOG_MODE, static_cast<int>(Translate(kFogModes, fog.mode)));
+        gl.Enable(GL_FOG);
+        cache.mode = fog.mode;
+    }
+    if (fog.start != cache.start)
+    {
+        gl.Fogf(GL_FOG_START, fog.start);
+        cache.start = fog.start;
+    }
+    if (fog.end != cache.end)
+    {
+        gl.Fogf(GL_FOG_END, fog.end);
+        cache.end = fog.end;
+    }
+    if (fog.density != cache.density)
+    {
+        gl.Fogf(GL_FOG_DENSITY, fog.density);
+        cache.density = fog.density;
+    }
+    const float color[4] = {fog.color.r, fog.color.g, fog.color.b, fog.color.a};
+    const float cached[4] = {cache.color.r, cache.color.g, cache.color.b, cache.color.a};
+    if (!SameVector(color, cached))
+    {
+        gl.Fogfv(GL_FOG_COLOR, color);
+        cache.color = fog.color;
+    }
+}
+
+void GfxDeviceGLES::DisableFog()
+{
+    GfxFogParams& cache = GetFogParamsForWrite();
+    if (cache.mode == kFogDisabled)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    gl.Fogf(GL_FOG_DENSITY, 0.0F);
+    gl.Disable(GL_FOG);
+    cache.mode = kFogDisabled;
+    cache.density = 0.0F;
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+{
+    return false;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
+{
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    RecreateAllVBOs();
+    ReloadGfxResources(kGfxReloadRenderTextures | kGfxReloadShaders | kGfxReloadTextures);
+    InvalidateState();
+}
+
+uint32_t GfxDeviceGLES::GetRenderTargetFramebuffer()
+{
+    if (m_State.renderTargetFramebuffer == 0 && GetGraphicsCaps().hasRenderToTexture)
+        GetGlesApi().GenFramebuffers(1, &m_State.renderTargetFramebuffer);
+    return m_State.renderTargetFramebuffer;
+}
+
+GfxDeviceGLES* CreateGfxDeviceGLES()
+{
+    LoadGlesApi(1);
+    InitGLESCaps(GetGraphicsCaps());
+    return new GfxDeviceGLES();
+}
+
+VBO* GfxDeviceGLES::CreateVBO()
+{
+    VBO* vbo = new GLESVBO();
+    RegisterVBO(*vbo);
+    return vbo;
+}
+
+void GfxDeviceGLES::DeleteVBO(VBO* vbo)
+{
+    if (vbo == nullptr)
+        return;
+    UnregisterVBO(*vbo);
+    delete vbo;
+}
+
+DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = std::make_unique<DynamicGLESVBO>();
+    return *m_DynamicVBO;
+}
+
+// Render surfaces and texture upload of this device are not built yet:
+// until they are, surfaces are refused and uploads do nothing.
+RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID, int, int, int, UInt32)
+{
+    return RenderSurfaceHandle();
+}
+
+RenderSurfaceHandle GfxDeviceGLES::CreateRenderDepthSurface(TextureID, int, int, int, UInt32)
+{
+    return RenderSurfaceHandle();
+}
+
+void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    surface = RenderSurfaceHandle();
+    InvalidateState();
+}
+
+void GfxDeviceGLES::SetRenderTargetsImpl(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, UInt32)
+{
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int)
+{
+    return RenderSurfaceHandle();
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    return RenderSurfaceHandle();
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID, TextureDimension, const UInt8*, int, int, int, int, int, UInt32, int,
+                                    int, int)
+{
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const UInt8*, int, int, int, int, int, int, int)
+{
+}
