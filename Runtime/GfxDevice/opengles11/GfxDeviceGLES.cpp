@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles11/GLESVBO.h"
 #include "Runtime/GfxDevice/opengles11/GraphicsCapsGLES11.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
@@ -1372,8 +1373,8 @@ DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
-// Render surfaces and texture upload of this device are not built yet:
-// until they are, surfaces are refused and uploads do nothing.
+// Render surfaces of this device are not built yet: until they are,
+// surfaces are refused.
 RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID, int, int, int, UInt32)
 {
     return RenderSurfaceHandle();
@@ -1404,11 +1405,18 @@ RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
     return RenderSurfaceHandle();
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID, TextureDimension, const UInt8*, int, int, int, int, int, UInt32, int,
-                                    int, int)
+// The upload table and the level walk are the OpenGL ES 2.0 device's, read
+// with this device's capabilities (ATC has no GL format there, so it is
+// always decompressed).
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int, int width,
+                                    int height, int format, int mipCount, UInt32, int skipMipLevels, int, int)
 {
+    UploadTexture2DGLES20(*this, texture, dimension, data, width, height, TextureFormat(format), mipCount,
+                          skipMipLevels);
 }
 
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const UInt8*, int, int, int, int, int, int, int)
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const UInt8* data, int, int mipLevel, int x, int y,
+                                           int width, int height, int format)
 {
+    UploadTextureSubData2DGLES20(*this, texture, data, mipLevel, x, y, width, height, TextureFormat(format));
 }
