@@ -91,6 +91,16 @@ Fixture& GetFixture()
     return fixture;
 }
 
+// The fixture, or null after marking the benchmark skipped.
+Fixture* ReadyFixture(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    if (fixture.device != nullptr)
+        return &fixture;
+    state.SkipWithError("no OpenGL ES 1.1 context");
+    return nullptr;
+}
+
 bool StartsWith(const std::string& call, const char* prefix)
 {
     return call.rfind(prefix, 0) == 0;
@@ -107,12 +117,10 @@ bool IsArrayCall(const std::string& call)
 
 void BM_DrawsWithUnchangedState(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device == nullptr)
-    {
-        state.SkipWithError("no OpenGL ES 1.1 context");
+    Fixture* ready = ReadyFixture(state);
+    if (ready == nullptr)
         return;
-    }
+    Fixture& fixture = *ready;
     fixture.Draws();
     // GL calls other than the draws, counted once through the forwarding
     // layer after a first pass has set every array: state calls (enables,
@@ -142,12 +150,10 @@ BENCHMARK(BM_DrawsWithUnchangedState)->Unit(benchmark::kMicrosecond);
 // Baseline: glDrawElements from the same client arrays, nothing else.
 void BM_RawDrawElements(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device == nullptr)
-    {
-        state.SkipWithError("no OpenGL ES 1.1 context");
+    Fixture* ready = ReadyFixture(state);
+    if (ready == nullptr)
         return;
-    }
+    Fixture& fixture = *ready;
     fixture.Draws();
     const GlesApi& gl = GetGlesApi();
     for (auto _ : state)
@@ -163,12 +169,10 @@ constexpr int kQuads = 10000;
 
 void BM_ImmediateQuads(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device == nullptr)
-    {
-        state.SkipWithError("no OpenGL ES 1.1 context");
+    Fixture* ready = ReadyFixture(state);
+    if (ready == nullptr)
         return;
-    }
+    Fixture& fixture = *ready;
     GfxDeviceGLES& device = *fixture.device;
     for (auto _ : state)
     {
@@ -190,12 +194,10 @@ BENCHMARK(BM_ImmediateQuads)->Unit(benchmark::kMicrosecond);
 // Baseline: the same quads prepared once, drawn with one glDrawElements.
 void BM_RawQuadsOneDraw(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device == nullptr)
-    {
-        state.SkipWithError("no OpenGL ES 1.1 context");
+    Fixture* ready = ReadyFixture(state);
+    if (ready == nullptr)
         return;
-    }
+    Fixture& fixture = *ready;
     // 16-bit indices reach 16 384 quads; 10 000 fit.
     std::vector<float> positions;
     std::vector<uint16_t> indices;
@@ -232,12 +234,10 @@ std::vector<uint8_t> MakeChain(std::vector<int>& offsets)
 
 void BM_UploadRGBAChain(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device == nullptr)
-    {
-        state.SkipWithError("no OpenGL ES 1.1 context");
+    Fixture* ready = ReadyFixture(state);
+    if (ready == nullptr)
         return;
-    }
+    Fixture& fixture = *ready;
     std::vector<int> offsets;
     const std::vector<uint8_t> chain = MakeChain(offsets);
     const TextureID texture = fixture.device->CreateTextureID();
@@ -253,12 +253,10 @@ BENCHMARK(BM_UploadRGBAChain)->Unit(benchmark::kMillisecond);
 // Baseline: glTexImage2D of the same levels.
 void BM_RawTexImageChain(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device == nullptr)
-    {
-        state.SkipWithError("no OpenGL ES 1.1 context");
+    Fixture* ready = ReadyFixture(state);
+    if (ready == nullptr)
         return;
-    }
+    Fixture& fixture = *ready;
     std::vector<int> offsets;
     const std::vector<uint8_t> chain = MakeChain(offsets);
     const GlesApi& gl = GetGlesApi();
