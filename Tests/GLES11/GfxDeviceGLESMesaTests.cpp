@@ -115,3 +115,56 @@ TEST_F(MesaGLESDeviceTest, ImmediateQuadsWithDepthTestAndBlending)
     EXPECT_EQ(Pixel(pixels, 2, 2), (std::vector<uint8_t>{127, 127, 255, 191}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(MesaGLESDeviceTest, RenderTexturesOfEachFormatAreDrawnIntoAndReadBack)
+{
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> expected;
+    };
+    // Red 1, green 0.5, blue 0.25 as each format stores it.
+    const Case cases[] = {
+        {0, {255, 128, 64, 255}},
+        {4, {255, 130, 66, 255}},
+        {5, {255, 136, 68, 255}},
+        {6, {255, 132, 66, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID texture = m_Device->CreateTextureID();
+        RenderSurfaceHandle color = m_Device->CreateRenderColorSurface(texture, 16, 16, c.format, 0);
+        RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 0);
+        ASSERT_TRUE(color.IsValid()) << c.format;
+        m_Device->SetRenderTargets(1, &color, depth, 0, 0);
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1.0F, 0.5F, 0.25F, 1.0F), 1.0F, 0);
+        uint8_t pixel[4] = {};
+        m_Device->CaptureScreenshot(3, 3, 1, 1, pixel);
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), c.expected) << c.format;
+        m_Device->SetRenderTargets(0, nullptr, RenderSurfaceHandle(), -1, 0);
+        m_Device->DestroyRenderSurface(color);
+        m_Device->DestroyRenderSurface(depth);
+    }
+}
+
+TEST_F(MesaGLESDeviceTest, GrabCopiesTheCurrentTarget)
+{
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0F, 0);
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurfaceHandle color = m_Device->CreateRenderColorSurface(texture, 16, 16, 0, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 0);
+    m_Device->GrabIntoRenderTexture(color, depth, 0, 0, 16, 16);
+    m_Device->SetRenderTargets(1, &color, depth, 0, 0);
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    m_Device->CaptureScreenshot(0, 0, 16, 16, pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(std::vector<uint8_t>(pixels.begin() + long(i), pixels.begin() + long(i) + 4),
+                  (std::vector<uint8_t>{0, 255, 0, 255}))
+            << i / 4;
+    m_Device->SetRenderTargets(0, nullptr, RenderSurfaceHandle(), -1, 0);
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
+}
+} // namespace

@@ -146,9 +146,18 @@ TEST_F(RecordedGLESDeviceTest, FrontFaceReappliesTheLastCullingRasterState)
 
 TEST_F(RecordedGLESDeviceTest, ClearOfColourWithADepthOnlySurfaceBoundClearsNothing)
 {
-    m_Device->SetColorWriteAllowed(false);
+    GetGraphicsCaps().supportsRenderTextureFormat[1] = true;
+    RenderSurfaceHandle color = m_Device->CreateRenderColorSurface(5, 8, 8, 1, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 8, 8, 1, 0);
+    m_Device->SetRenderTargets(1, &color, depth, 0, 0);
+    Calls().clear();
     m_Device->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0F, 0);
     EXPECT_EQ(Calls(), std::vector<std::string>{"glClear(0x0000)"});
+    m_Device->SetBlendState(Blend(kBlendOne, kBlendZero, kBlendOne, kBlendZero), 0.0F);
+    EXPECT_EQ(Count("glColorMask(0x0000, 0x0000, 0x0000, 0x0000)"), 1);
+    m_Device->SetRenderTargets(0, nullptr, RenderSurfaceHandle(), -1, 0);
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
 }
 
 TEST_F(RecordedGLESDeviceTest, ImmediateModeFlushesAt252)

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles11/DynamicGLESVBO.h"
 #include "Runtime/GfxDevice/opengles11/GLESVBO.h"
 #include "Runtime/GfxDevice/opengles11/GraphicsCapsGLES11.h"
+#include "Runtime/GfxDevice/opengles11/RenderTextureGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -126,6 +127,7 @@ GfxDeviceGLES::GfxDeviceGLES()
                                      static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3), first};
         std::copy(std::begin(indices), std::end(indices), immediate.quadIndices.begin() + quad * 6);
     }
+    ResetRenderSurfaceBindingGLES();
     PrintConsole("Creating OpenGLES1.x graphics device\n");
     InvalidateState();
     m_Renderer = kGfxRendererOpenGLES;
@@ -227,7 +229,7 @@ void GfxDeviceGLES::ApplyFrontFace()
 void GfxDeviceGLES::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
     const GlesApi& gl = GetGlesApi();
-    if (!m_ColorWriteAllowed)
+    if (!IsColorWriteAllowed())
         clearFlags &= ~static_cast<UInt32>(kGfxClearColor);
     uint32_t bits = 0;
     if (clearFlags & kGfxClearColor)
@@ -389,7 +391,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     const GfxBlendState& d = state->sourceState;
 
     // 1: colour mask.
-    const int mask = m_ColorWriteAllowed ? d.renderTargetWriteMask : 0;
+    const int mask = IsColorWriteAllowed() ? d.renderTargetWriteMask : 0;
     if (mask != m_State.colorWriteMask)
     {
         gl.ColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
@@ -1326,10 +1328,6 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int)
     return false;
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
-{
-}
-
 void GfxDeviceGLES::ReloadResources()
 {
     RecreateAllVBOs();
@@ -1373,36 +1371,66 @@ DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
-// Render surfaces of this device are not built yet: until they are,
-// surfaces are refused.
-RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID, int, int, int, UInt32)
+RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                            UInt32 flags)
 {
-    return RenderSurfaceHandle();
+    GetRenderTargetFramebuffer();
+    return CreateRenderColorSurfaceGLES(texture, width, height, flags, format);
 }
 
-RenderSurfaceHandle GfxDeviceGLES::CreateRenderDepthSurface(TextureID, int, int, int, UInt32)
+RenderSurfaceHandle GfxDeviceGLES::CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
+                                                            UInt32)
 {
-    return RenderSurfaceHandle();
+    return CreateRenderDepthSurfaceGLES(texture, width, height, depthFormat);
 }
 
 void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
 {
-    surface = RenderSurfaceHandle();
+    DestroyRenderSurfaceGLES(surface);
     InvalidateState();
 }
 
-void GfxDeviceGLES::SetRenderTargetsImpl(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, UInt32)
+void GfxDeviceGLES::SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                                         int mipLevel, UInt32)
 {
+    const RenderSurfaceHandle color = count > 0 && colors != nullptr ? colors[0] : RenderSurfaceHandle();
+    if (SetRenderTargetsGLES(color, depth, mipLevel, GetRenderTargetFramebuffer()))
+        m_State.lastBlendState = nullptr;
 }
 
 RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int)
 {
-    return RenderSurfaceHandle();
+    return GetBoundColorSurfaceGLES();
 }
 
 RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
 {
-    return RenderSurfaceHandle();
+    return GetBoundDepthSurfaceGLES();
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                          int height)
+{
+    GrabIntoRenderTextureGLES(color, depth, x, y, width, height, GetRenderTargetFramebuffer());
+}
+
+int GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    const int format = GetCurrentColorFormatGLES();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return format >= 0 && format < kGraphicsCapsRenderTextureFormatCount && caps.supportsRenderTextureFormat[format]
+               ? format
+               : 0;
+}
+
+int GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    return GetDefaultRTFormat();
+}
+
+bool GfxDeviceGLES::IsColorWriteAllowed() const
+{
+    return IsColorWriteAllowedGLES();
 }
 
 // The upload table and the level walk are the OpenGL ES 2.0 device's, read

@@ -246,6 +246,9 @@ public:
     bool IsPositionRequiredForTexGenAny() const override;
     bool IsNormalRequiredForTexGenAny() const override;
     void ReloadResources() override;
+    // The bound surface's (or framebuffer's) format when supported, else 0.
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
 
     // Made on first use, and only when render to texture is supported.
     uint32_t GetRenderTargetFramebuffer();
@@ -254,8 +257,7 @@ public:
     void SetPresentHook(void (*present)()) { m_PresentHook = present; }
     // Whether colour writes reach the bound target (false while a
     // depth-format colour surface is bound).
-    bool IsColorWriteAllowed() const { return m_ColorWriteAllowed; }
-    void SetColorWriteAllowed(bool allowed) { m_ColorWriteAllowed = allowed; }
+    bool IsColorWriteAllowed() const;
     const DeviceStateGLES& GetState() const { return m_State; }
 
     // The render loop's permission to skip re-applying unchanged combiners;
@@ -273,7 +275,6 @@ private:
     GfxStateCache<GfxStencilState, DeviceStencilStateGLES> m_StencilStates;
     GfxStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
     std::unique_ptr<DynamicGLESVBO> m_DynamicVBO;
-    bool m_ColorWriteAllowed = true;
     void (*m_PresentHook)() = nullptr;
 };
 

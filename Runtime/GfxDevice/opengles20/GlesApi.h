@@ -44,6 +44,9 @@
       (target, size, data, usage))                                                                                     \
     X(void, BufferSubData, (uint32_t target, intptr_t offset, ptrdiff_t size, const void* data),                       \
       (target, offset, size, data))                                                                                    \
+    X(void, CopyTexSubImage2D,                                                                                         \
+      (uint32_t target, int level, int xoffset, int yoffset, int x, int y, int width, int height),                     \
+      (target, level, xoffset, yoffset, x, y, width, height))                                                          \
     X(void, CompressedTexImage2D,                                                                                      \
       (uint32_t target, int level, uint32_t internalFormat, int width, int height, int border, int imageSize,          \
        const void* data),                                                                                              \
@@ -80,12 +83,16 @@
       (uint32_t target, uint32_t attachment, uint32_t textureTarget, uint32_t texture, int level),                     \
       (target, attachment, textureTarget, texture, level))                                                             \
     X(void, FrontFace, (uint32_t mode), (mode))                                                                        \
+    X(void, GenerateMipmap, (uint32_t target), (target))                                                               \
     X(void, GenBuffers, (int count, uint32_t* buffers), (count, buffers))                                              \
     X(void, GenFramebuffers, (int count, uint32_t* framebuffers), (count, framebuffers))                               \
     X(void, GenRenderbuffers, (int count, uint32_t* renderbuffers), (count, renderbuffers))                            \
     X(void, GenTextures, (int count, uint32_t* textures), (count, textures))                                           \
     X(void, GenVertexArrays, (int count, uint32_t* arrays), (count, arrays))                                           \
     X(uint32_t, GetError, (), ())                                                                                      \
+    X(void, GetFramebufferAttachmentParameteriv, (uint32_t target, uint32_t attachment, uint32_t name, int* value),    \
+      (target, attachment, name, value))                                                                               \
+    X(void, GetRenderbufferParameteriv, (uint32_t target, uint32_t name, int* value), (target, name, value))                                                                                      \
     X(void, GetFloatv, (uint32_t name, float* value), (name, value))                                                   \
     X(void, GetIntegerv, (uint32_t name, int* value), (name, value))                                                   \
     X(const unsigned char*, GetString, (uint32_t name), (name))                                                        \
