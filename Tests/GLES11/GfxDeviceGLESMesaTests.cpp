@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/GfxDevice/opengles11/GraphicsCapsGLES11.h"
+#include "Runtime/Graphics/Image.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 
 #include <GLES/gl.h>
@@ -166,5 +167,34 @@ TEST_F(MesaGLESDeviceTest, GrabCopiesTheCurrentTarget)
     m_Device->SetRenderTargets(0, nullptr, RenderSurfaceHandle(), -1, 0);
     m_Device->DestroyRenderSurface(color);
     m_Device->DestroyRenderSurface(depth);
+}
+} // namespace
+
+
+namespace
+{
+TEST_F(MesaGLESDeviceTest, ReadbackIntoRGBImagesGoesThroughTheRGBABufferAtTheRightPitch)
+{
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+    // An 8 × 4 RGB image; a 4 × 2 rectangle read to (3, 1) and one reaching
+    // past the right edge, read to (6, 2).
+    std::vector<uint8_t> pixels(8 * 4 * 3, 7);
+    ImageReference image(8, 4, 8 * 3, kTexFormatRGB24, pixels.data());
+    ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 4, 2, 3, 1));
+    ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 4, 2, 6, 2));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool first = x >= 3 && x < 7 && y >= 1 && y < 3;
+            const bool second = x >= 6 && y >= 2;
+            const std::vector<uint8_t> expected =
+                first || second ? std::vector<uint8_t>{255, 0, 255} : std::vector<uint8_t>{7, 7, 7};
+            EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + (y * 8 + x) * 3, pixels.begin() + (y * 8 + x) * 3 + 3),
+                      expected)
+                << x << " " << y;
+        }
+    std::vector<uint8_t> alpha(4, 0);
+    ImageReference unsupported(2, 2, 2 * 2, kTexFormatRGB565, alpha.data());
+    EXPECT_FALSE(m_Device->ReadbackImage(unsupported, 0, 0, 2, 2, 0, 0));
 }
 } // namespace

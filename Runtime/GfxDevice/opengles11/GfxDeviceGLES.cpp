@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles11/RenderTextureGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -1323,9 +1325,65 @@ void GfxDeviceGLES::DisableFog()
     cache.density = 0.0F;
 }
 
-bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+// The destination is the image clipped at (destX, destY). glReadPixels
+// writes tightly packed rows of the read width, so it reads straight into
+// the image only when the clipped view holds the whole rectangle with
+// contiguous rows in the read format; otherwise it reads RGBA and converts.
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                  int destY)
 {
-    return false;
+    const TextureFormat format = image.GetFormat();
+    uint32_t glFormat = 0;
+    int bytesPerPixel = 0;
+    switch (format)
+    {
+    case kTexFormatAlpha8:
+        glFormat = GL_ALPHA;
+        bytesPerPixel = 1;
+        break;
+    case kTexFormatRGB24:
+        glFormat = GL_RGB;
+        bytesPerPixel = 3;
+        break;
+    case kTexFormatRGBA32:
+        glFormat = GL_RGBA;
+        bytesPerPixel = 4;
+        break;
+    case kTexFormatARGB32:
+        bytesPerPixel = 4;
+        break;
+    default:
+        return false;
+    }
+    if (width <= 0 || height <= 0)
+        return true;
+    const GlesApi& gl = GetGlesApi();
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    ImageReference view = image.ClipImage(destX, destY, width, height);
+    bool readFormatMatches = format == kTexFormatRGBA32;
+    if (!readFormatMatches && glFormat != 0)
+    {
+        int readFormat = 0;
+        int readType = 0;
+        gl.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT_OES, &readFormat);
+        gl.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE_OES, &readType);
+        readFormatMatches = static_cast<uint32_t>(readFormat) == glFormat && readType == GL_UNSIGNED_BYTE;
+    }
+    const bool straight = readFormatMatches && view.GetWidth() == width && view.GetHeight() == height &&
+                          (height == 1 || view.GetRowBytes() == width * bytesPerPixel);
+    if (straight)
+    {
+        gl.ReadPixels(left, bottom, width, height, glFormat, GL_UNSIGNED_BYTE, view.GetImageData());
+        return true;
+    }
+    std::vector<uint8_t> buffer(size_t(width) * size_t(height) * 4);
+    gl.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+    if (view.GetWidth() > 0 && view.GetHeight() > 0)
+    {
+        const ImageReference source(view.GetWidth(), view.GetHeight(), width * 4, kTexFormatRGBA32, buffer.data());
+        view.BlitImage(source, BlitCopy);
+    }
+    return true;
 }
 
 void GfxDeviceGLES::ReloadResources()
