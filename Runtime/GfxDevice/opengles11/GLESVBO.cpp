@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 
 #include <GLES/gl.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+using gles1::TextureUnitLimit;
 
 namespace
 {
@@ -25,11 +28,6 @@ const ChannelFormat kChannelFormats[kShaderChannelCount] = {
 };
 
 UInt32 gEnabledArrays = 0;
-
-int TextureUnitLimit()
-{
-    return std::clamp(GetGraphicsCaps().maxTexUnits, 0, 8);
-}
 
 UInt32 ComponentBit(int component)
 {
