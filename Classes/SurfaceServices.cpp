@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "PlatformDependent/iPhonePlayer/WindowRecord.h"
+#include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -73,6 +74,12 @@ void InstallSurfaceServices()
     seams.createWindowAndContext = &CreateShellWindow;
     seams.createGLESDevice = [](int api) -> GfxDevice*
     {
+        if (api == 1)
+        {
+            GfxDeviceGLES* device = CreateGfxDeviceGLES();
+            device->SetPresentHook(ShellPresentFrame);
+            return device;
+        }
         if (api != 2)
             return nullptr;
         GfxDeviceGLES20* device = CreateGfxDeviceGLES20();

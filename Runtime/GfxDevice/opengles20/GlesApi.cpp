@@ -219,6 +219,10 @@ bool LoadGlesApi(int api)
     ORVEX_GLES_CORE(BufferSubData)
     ORVEX_GLES_CORE(CheckFramebufferStatus)
     ORVEX_GLES_CORE(CompressedTexImage2D)
+    ORVEX_GLES_CORE(CopyTexSubImage2D)
+    ORVEX_GLES_CORE(GenerateMipmap)
+    ORVEX_GLES_CORE(GetFramebufferAttachmentParameteriv)
+    ORVEX_GLES_CORE(GetRenderbufferParameteriv)
     ORVEX_GLES_CORE(Clear)
     ORVEX_GLES_CORE(ClearColor)
     ORVEX_GLES_CORE(ClearDepthf)
@@ -288,7 +292,16 @@ bool LoadGlesApi(int api)
         ORVEX_GLES_OES(DeleteRenderbuffers)
         ORVEX_GLES_OES(BindRenderbuffer)
         ORVEX_GLES_OES(RenderbufferStorage)
+        ORVEX_GLES_OES(GenerateMipmap)
+        ORVEX_GLES_OES(GetFramebufferAttachmentParameteriv)
+        ORVEX_GLES_OES(GetRenderbufferParameteriv)
 #undef ORVEX_GLES_OES
+        // The fixed-function pipeline is reached by name, so that no
+        // second GL library is linked beside the OpenGL ES 2.0 one.
+#define ORVEX_GLES_FIXED(ret, name, params, args)                                                                      \
+    loaded = (table.name = LoadExtension<decltype(table.name)>("gl" #name)) != nullptr && loaded;
+        ORVEX_GLES_FIXED_FUNCTION_ENTRY_POINTS(ORVEX_GLES_FIXED)
+#undef ORVEX_GLES_FIXED
         if (!loaded)
             return false;
     }

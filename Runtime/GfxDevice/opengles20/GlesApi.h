@@ -44,6 +44,9 @@
       (target, size, data, usage))                                                                                     \
     X(void, BufferSubData, (uint32_t target, intptr_t offset, ptrdiff_t size, const void* data),                       \
       (target, offset, size, data))                                                                                    \
+    X(void, CopyTexSubImage2D,                                                                                         \
+      (uint32_t target, int level, int xoffset, int yoffset, int x, int y, int width, int height),                     \
+      (target, level, xoffset, yoffset, x, y, width, height))                                                          \
     X(void, CompressedTexImage2D,                                                                                      \
       (uint32_t target, int level, uint32_t internalFormat, int width, int height, int border, int imageSize,          \
        const void* data),                                                                                              \
@@ -80,12 +83,16 @@
       (uint32_t target, uint32_t attachment, uint32_t textureTarget, uint32_t texture, int level),                     \
       (target, attachment, textureTarget, texture, level))                                                             \
     X(void, FrontFace, (uint32_t mode), (mode))                                                                        \
+    X(void, GenerateMipmap, (uint32_t target), (target))                                                               \
     X(void, GenBuffers, (int count, uint32_t* buffers), (count, buffers))                                              \
     X(void, GenFramebuffers, (int count, uint32_t* framebuffers), (count, framebuffers))                               \
     X(void, GenRenderbuffers, (int count, uint32_t* renderbuffers), (count, renderbuffers))                            \
     X(void, GenTextures, (int count, uint32_t* textures), (count, textures))                                           \
     X(void, GenVertexArrays, (int count, uint32_t* arrays), (count, arrays))                                           \
     X(uint32_t, GetError, (), ())                                                                                      \
+    X(void, GetFramebufferAttachmentParameteriv, (uint32_t target, uint32_t attachment, uint32_t name, int* value),    \
+      (target, attachment, name, value))                                                                               \
+    X(void, GetRenderbufferParameteriv, (uint32_t target, uint32_t name, int* value), (target, name, value))                                                                                      \
     X(void, GetFloatv, (uint32_t name, float* value), (name, value))                                                   \
     X(void, GetIntegerv, (uint32_t name, int* value), (name, value))                                                   \
     X(const unsigned char*, GetString, (uint32_t name), (name))                                                        \
@@ -122,7 +129,39 @@
       (uint32_t index, int size, uint32_t type, uint8_t normalized, int stride, const void* pointer),                  \
       (index, size, type, normalized, stride, pointer))                                                                \
     X(void, Viewport, (int x, int y, int width, int height), (x, y, width, height))                                    \
-    ORVEX_GLES_PROGRAM_ENTRY_POINTS(X)
+    ORVEX_GLES_PROGRAM_ENTRY_POINTS(X)                                                                                 \
+    ORVEX_GLES_FIXED_FUNCTION_ENTRY_POINTS(X)
+
+// The fixed-function entry points of an OpenGL ES 1.1 context (null in the
+// table of an OpenGL ES 2.0 context). GL's fixed-point type is int.
+#define ORVEX_GLES_FIXED_FUNCTION_ENTRY_POINTS(X)                                                                      \
+    X(void, AlphaFunc, (uint32_t func, float ref), (func, ref))                                                        \
+    X(void, BlendFunc, (uint32_t src, uint32_t dst), (src, dst))                                                       \
+    X(void, ClientActiveTexture, (uint32_t texture), (texture))                                                        \
+    X(void, Color4f, (float red, float green, float blue, float alpha), (red, green, blue, alpha))                     \
+    X(void, ColorPointer, (int size, uint32_t type, int stride, const void* pointer), (size, type, stride, pointer))   \
+    X(void, DisableClientState, (uint32_t array), (array))                                                             \
+    X(void, EnableClientState, (uint32_t array), (array))                                                              \
+    X(void, Fogf, (uint32_t name, float value), (name, value))                                                         \
+    X(void, Fogfv, (uint32_t name, const float* values), (name, values))                                               \
+    X(void, Fogx, (uint32_t name, int value), (name, value))                                                           \
+    X(void, Hint, (uint32_t target, uint32_t mode), (target, mode))                                                    \
+    X(void, LightModelf, (uint32_t name, float value), (name, value))                                                  \
+    X(void, LightModelfv, (uint32_t name, const float* values), (name, values))                                        \
+    X(void, Lightf, (uint32_t light, uint32_t name, float value), (light, name, value))                                \
+    X(void, Lightfv, (uint32_t light, uint32_t name, const float* values), (light, name, values))                      \
+    X(void, LoadIdentity, (), ())                                                                                      \
+    X(void, LoadMatrixf, (const float* matrix), (matrix))                                                              \
+    X(void, Materialf, (uint32_t face, uint32_t name, float value), (face, name, value))                               \
+    X(void, Materialfv, (uint32_t face, uint32_t name, const float* values), (face, name, values))                     \
+    X(void, MatrixMode, (uint32_t mode), (mode))                                                                       \
+    X(void, NormalPointer, (uint32_t type, int stride, const void* pointer), (type, stride, pointer))                  \
+    X(void, TexCoordPointer, (int size, uint32_t type, int stride, const void* pointer),                               \
+      (size, type, stride, pointer))                                                                                   \
+    X(void, TexEnvf, (uint32_t target, uint32_t name, float value), (target, name, value))                             \
+    X(void, TexEnvfv, (uint32_t target, uint32_t name, const float* values), (target, name, values))                   \
+    X(void, TexEnvi, (uint32_t target, uint32_t name, int value), (target, name, value))                               \
+    X(void, VertexPointer, (int size, uint32_t type, int stride, const void* pointer), (size, type, stride, pointer))
 
 // The shader and program entry points of the GLSL programs.
 #define ORVEX_GLES_PROGRAM_ENTRY_POINTS(X)                                                                             \

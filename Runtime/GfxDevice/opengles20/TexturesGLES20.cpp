@@ -277,7 +277,7 @@ int GetGLCompressedFormat(TextureFormat format, int width, int height, int& imag
     return GetRow(format).internalFormat;
 }
 
-void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, TextureDimension dimension, const uint8_t* data,
+void UploadTexture2DGLES20(GfxDevice& device, TextureID texture, TextureDimension dimension, const uint8_t* data,
                            int width, int height, TextureFormat format, int mipCount, int skipMipLevels)
 {
     if (dimension != kTexDim2D)
@@ -320,8 +320,8 @@ void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, TextureDi
     }
 }
 
-void UploadTextureSubData2DGLES20(GfxDeviceGLES20& device, TextureID texture, const uint8_t* data, int mipLevel, int x,
-                                  int y, int width, int height, TextureFormat format)
+void UploadTextureSubData2DGLES20(GfxDevice& device, TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
+                                  int width, int height, TextureFormat format)
 {
     bool compressed = false;
     bool decompress = false;

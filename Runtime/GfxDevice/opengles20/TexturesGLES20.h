@@ -5,11 +5,13 @@
 // goes to GL in (formats the context lacks are converted, compressed ones
 // decompressed in software, with a console warning once per upload), and the
 // 2D, sub-rectangle and cube uploads behind the device's slots 85 to 87.
+// The 2D and sub-rectangle uploads serve the OpenGL ES 1.1 device as well.
 
 #include "Runtime/Graphics/TextureSettings.h"
 
 #include <cstdint>
 
+class GfxDevice;
 class GfxDeviceGLES20;
 
 // The format a level of format goes to GL in: format itself when the table
@@ -28,9 +30,9 @@ int GetGLCompressedFormat(TextureFormat format, int width, int height, int& imag
 // converted: opaque mid grey (R, G, B, A bytes).
 extern const uint8_t kUndecodableTextureColor[4];
 
-void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, TextureDimension dimension, const uint8_t* data,
+void UploadTexture2DGLES20(GfxDevice& device, TextureID texture, TextureDimension dimension, const uint8_t* data,
                            int width, int height, TextureFormat format, int mipCount, int skipMipLevels);
-void UploadTextureSubData2DGLES20(GfxDeviceGLES20& device, TextureID texture, const uint8_t* data, int mipLevel, int x,
-                                  int y, int width, int height, TextureFormat format);
+void UploadTextureSubData2DGLES20(GfxDevice& device, TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
+                                  int width, int height, TextureFormat format);
 void UploadTextureCubeGLES20(GfxDeviceGLES20& device, TextureID texture, const uint8_t* data, int faceDataSize,
                              int size, TextureFormat format, int mipCount);

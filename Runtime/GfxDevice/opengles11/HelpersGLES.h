@@ -1,0 +1,42 @@
+#pragma once
+
+// Small helpers the OpenGL ES 1.1 device files share: table translation and
+// the four-float caches. GL-free.
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace gles1
+{
+// Unknown engine values translate to the first entry instead of reading
+// past a table.
+template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
+{
+    return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
+}
+
+inline bool SameVector(const float a[4], const float b[4])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+inline void CopyVector(float destination[4], const float source[4])
+{
+    std::memcpy(destination, source, sizeof(float) * 4);
+}
+
+inline void MarkNotCached(float vector[4])
+{
+    std::fill(vector, vector + 4, -1.0F);
+}
+
+// The units the device loops over: the capability, at most eight.
+inline int TextureUnitLimit()
+{
+    return std::clamp(GetGraphicsCaps().maxTexUnits, 0, 8);
+}
+} // namespace gles1
