@@ -4,11 +4,14 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+#include "Tests/GLES20/ColorProgram.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -190,6 +193,100 @@ void BM_FrameRawGL(benchmark::State& state)
     state.counters["raw_gl_calls_per_frame"] = calls;
 }
 BENCHMARK(BM_FrameRawGL)->Unit(benchmark::kMicrosecond);
+
+// A small mesh (one quad over a few pixels, so the driver's call cost shows
+// rather than rasterisation) drawn with a program of position and colour.
+struct MeshFixture
+{
+    std::unique_ptr<ColorProgram> program;
+    std::unique_ptr<GLES2VBO> vbo;
+    ChannelBinding binding;
+
+    MeshFixture()
+    {
+        if (Fixture().device == nullptr)
+            return;
+        program = std::make_unique<ColorProgram>();
+        program->Use();
+
+        static float positions[12] = {-1.0F, -1.0F, 0.0F, -0.9F, -1.0F, 0.0F, -0.9F, -0.9F, 0.0F, -1.0F, -0.9F, 0.0F};
+        static UInt8 colors[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+        static const UInt16 indices[6] = {0, 1, 2, 2, 3, 0};
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex].data = reinterpret_cast<UInt8*>(positions);
+        data.channels[kShaderChannelColor].data = colors;
+        data.vertexCount = 4;
+        vbo = std::make_unique<GLES2VBO>();
+        vbo->UpdateVertexData(data);
+        IndexBufferData indexData;
+        indexData.indices = indices;
+        indexData.count = 6;
+        vbo->UpdateIndexData(indexData);
+        binding.Bind(kShaderChannelVertex, kVertexCompVertex);
+        binding.Bind(kShaderChannelColor, kVertexCompColor);
+        Fixture().device->SetViewport(0, 0, 64, 64);
+    }
+
+    void Draw() { vbo->DrawVBO(binding, 0, 6, false, 2, 0, 4, 0); }
+};
+
+MeshFixture& Mesh()
+{
+    static MeshFixture fixture;
+    return fixture;
+}
+
+// Draws through the device: the vertex-array object is cached after the
+// first draw, so each draw is a bind, the index buffer, the draw, the
+// statistics and the unbind.
+void BM_DrawVBO(benchmark::State& state)
+{
+    MeshFixture& mesh = Mesh();
+    if (mesh.vbo == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 2.0 context");
+        return;
+    }
+    mesh.Draw();
+    for (auto _ : state)
+        mesh.Draw();
+    glFinish();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DrawVBO);
+
+// Baseline: the same GL calls issued directly on the cached vertex array.
+void BM_DrawVBORawGL(benchmark::State& state)
+{
+    MeshFixture& mesh = Mesh();
+    if (mesh.vbo == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 2.0 context");
+        return;
+    }
+    // The vertex array the device cached for this binding, made by the
+    // device's first draw.
+    mesh.Draw();
+    GlesRecording& recording = InstallGlesRecording(true);
+    mesh.Draw();
+    GLuint vertexArray = 0;
+    for (const std::string& call : recording.calls)
+        if (call.rfind("glBindVertexArray(0x", 0) == 0 && vertexArray == 0)
+            vertexArray = static_cast<GLuint>(std::stoul(call.substr(18), nullptr, 16));
+    RemoveGlesRecording();
+    const GLuint indexBuffer = mesh.vbo->GetIndexBuffer();
+    const GlesApi& gl = GetGlesApi();
+    for (auto _ : state)
+    {
+        gl.BindVertexArray(vertexArray);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        gl.BindVertexArray(0);
+    }
+    glFinish();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DrawVBORawGL);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,9 +1,12 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Tests/GLES20/DeviceFixtures.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -16,68 +19,6 @@
 
 namespace
 {
-// The device over the recording layer without a context: calls are logged,
-// nothing reaches a driver.
-class RecordedDeviceTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        InstallGlesRecording(false);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps = GraphicsCaps();
-        caps.maxTexUnits = 8;
-        caps.maxLights = 4;
-        caps.gles2.maxAttributes = 16;
-        caps.hasTwoSidedStencil = true;
-        caps.hasBlendMinMax = true;
-        caps.hasAnisoFilter = true;
-        caps.maxAnisoLevel = 16;
-        SetColorWriteAllowedForTests(true);
-        m_Device = std::make_unique<GfxDeviceGLES20>();
-        SetGfxDevice(m_Device.get());
-        Calls().clear();
-    }
-
-    void TearDown() override
-    {
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        SetColorWriteAllowedForTests(true);
-        RemoveGlesRecording();
-        GetGraphicsCaps() = GraphicsCaps();
-    }
-
-    static std::vector<std::string>& Calls() { return GetGlesRecording()->calls; }
-
-    const DeviceBlendState* Blend(int src, int dst, int mask = 15, int alphaTest = kFuncDisabled)
-    {
-        GfxBlendState state;
-        state.srcBlend = state.srcBlendAlpha = src;
-        state.dstBlend = state.dstBlendAlpha = dst;
-        state.renderTargetWriteMask = mask;
-        state.alphaTest = alphaTest;
-        return m_Device->CreateBlendState(state);
-    }
-    const DeviceDepthState* Depth(int func, bool write)
-    {
-        GfxDepthState state;
-        state.depthFunc = func;
-        state.depthWrite = write ? 1 : 0;
-        return m_Device->CreateDepthState(state);
-    }
-    const DeviceRasterState* Raster(int cull, int bias, float slope)
-    {
-        GfxRasterState state;
-        state.cullMode = cull;
-        state.depthBias = bias;
-        state.slopeScaledDepthBias = slope;
-        return m_Device->CreateRasterState(state);
-    }
-
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
-};
-
 struct CallCase
 {
     const char* name;
@@ -331,12 +272,52 @@ TEST_F(RecordedDeviceTest, TexGenQueriesFollowTheUnitsInUseAndDeletingATextureRe
 
 TEST_F(RecordedDeviceTest, CombinersNeedRoomInTheVertexAttributesAndApplyOnlyUnitsThatExist)
 {
-    TextureCombinersHandle tooMany = m_Device->CreateTextureCombiners(13, nullptr, nullptr, false, false);
+    // Every stage's environment is one texture (name 7 + stage) found through
+    // the sheet seam and applied through the texture-environment seam.
+    std::vector<Glimmer::TexEnv> envs(12);
+    std::vector<Glimmer::TextureBinding> stages(12);
+    for (int stage = 0; stage < 12; ++stage)
+    {
+        envs[stage].SetTextureInternal(7 + stage, kTexDim2D, nullptr, nullptr);
+        stages[stage].texEnvName = stage;
+        stages[stage].combColor = 0x100u + static_cast<UInt32>(stage);
+        stages[stage].combAlpha = 0x200u + static_cast<UInt32>(stage);
+        stages[stage].constantColor.SetLiteral(0.25F * static_cast<float>(stage % 4), 0.5F, 0.75F, 1.0F);
+    }
+    const GfxDeviceSeams saved = GetGfxDeviceSeams();
+    static std::vector<Glimmer::TexEnv>* gEnvs = nullptr;
+    gEnvs = &envs;
+    GetGfxDeviceSeams().getSheetTexEnv = [](const Glimmer::PropertySheet*, int name, TextureDimension)
+    { return &(*gEnvs)[static_cast<size_t>(name)]; };
+    GetGfxDeviceSeams().applyTexEnvData = ApplyTexEnvData;
+
+    TextureCombinersHandle tooMany = m_Device->CreateTextureCombiners(13, stages.data(), nullptr, false, false);
     EXPECT_FALSE(tooMany.IsValid());
-    TextureCombinersHandle twelve = m_Device->CreateTextureCombiners(12, nullptr, nullptr, false, false);
+    TextureCombinersHandle twelve = m_Device->CreateTextureCombiners(12, stages.data(), nullptr, false, false);
     ASSERT_TRUE(twelve.IsValid());
+    m_Device->SetTextureTransform(7, kTexDim2D, 2, true, nullptr);
+    Calls().clear();
     m_Device->SetTextureCombiners(twelve, nullptr);
-    EXPECT_EQ(m_Device->GetState().textureCount, 8);
+    GetGfxDeviceSeams() = saved;
+
+    const DeviceStateGLES20& state = m_Device->GetState();
+    EXPECT_EQ(state.textureCount, 8);
+    for (int unit = 0; unit < 8; ++unit)
+    {
+        const TextureUnitStateGLES20& record = state.textures[unit];
+        EXPECT_EQ(record.texture, 7 + unit) << unit;
+        EXPECT_EQ(record.colorCombiner, 0x100 + unit) << unit;
+        EXPECT_EQ(record.alphaCombiner, 0x200 + unit) << unit;
+        EXPECT_EQ(record.constantColor[0], 0.25F * static_cast<float>(unit % 4)) << unit;
+        EXPECT_EQ(record.constantColor[2], 0.75F) << unit;
+        EXPECT_EQ(record.texGen, 0) << unit;
+    }
+    // The environment's transform replaced unit 7's texgen; unit 0 ends
+    // active.
+    EXPECT_EQ(state.texGenPositionMask, 0);
+    EXPECT_EQ(Calls()[1], "glBindTexture(0x0DE1, 0x0007)");
+    EXPECT_EQ(Calls().back(), "glActiveTexture(0x84C0)");
+    EXPECT_EQ(state.activeTextureUnit, 0);
     m_Device->DeleteTextureCombiners(twelve);
     EXPECT_FALSE(twelve.IsValid());
 }

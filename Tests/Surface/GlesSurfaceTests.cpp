@@ -1,7 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
@@ -90,9 +91,9 @@ TEST_P(GlesSurfaceTest, SurfaceIsACompleteFramebufferWithDepthAndIsTheDefault)
     EXPECT_NE(surface.framebuffer, 0u);
     EXPECT_NE(surface.depthbuffer, 0u);
     EXPECT_EQ(gDefaultFBO, int(surface.framebuffer));
-    GlesFramebufferApi& api = GetGlesFramebufferApi();
-    api.bindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer);
-    EXPECT_EQ(api.checkFramebufferStatus(GlesEnum::kFramebuffer), GlesEnum::kFramebufferComplete);
+    const GlesApi& api = GetGlesApi();
+    api.BindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer);
+    EXPECT_EQ(api.CheckFramebufferStatus(GlesEnum::kFramebuffer), GlesEnum::kFramebufferComplete);
     EXPECT_EQ(Attachment(GlesEnum::kDepthAttachment, 0x8CD1 /* object name */), int(surface.depthbuffer));
     EXPECT_EQ(Attachment(GlesEnum::kColorAttachment0, 0x8CD1), int(surface.renderbuffer));
 
@@ -185,7 +186,7 @@ TEST_P(GlesSurfaceTest, ProvokedGLErrorPrintsTheCheckLine)
     int height = 0;
     ASSERT_TRUE(Create(width, height));
     testing::internal::CaptureStdout();
-    GetGlesFramebufferApi().bindFramebuffer(0x1234, 0);
+    GetGlesApi().BindFramebuffer(0x1234, 0);
     CheckGlesError("Surface.cpp", 12);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenGLES error 0x0500 in Surface.cpp:12\n");
 }

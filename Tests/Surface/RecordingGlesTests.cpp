@@ -1,65 +1,39 @@
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesLayer.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace
 {
-// A GL stand-in that lists both surface extensions and records every call.
-std::vector<std::string> gCalls;
-uint32_t gNextName = 1;
-int gBoundFramebuffer = 0;
+// The recording GL layer, listing both surface extensions (or only the
+// multisample one); the host's steps join its log.
 int gSamples = 0;
 bool gScreenshot = false;
 
-std::string Hex(uint32_t value)
+std::string Name(uint32_t name)
 {
     char text[16];
-    std::snprintf(text, sizeof(text), "%04X", value);
+    std::snprintf(text, sizeof(text), "0x%04X", name);
     return text;
 }
 
-GlesFramebufferApi RecordingApi(bool discard)
+void Log(const std::string& entry)
 {
-    GlesFramebufferApi api;
-    api.genFramebuffers = [](int, uint32_t* names) { *names = gNextName++; };
-    api.genRenderbuffers = [](int, uint32_t* names) { *names = gNextName++; };
-    api.deleteFramebuffers = [](int, const uint32_t* names) { gCalls.push_back("deleteFB " + std::to_string(*names)); };
-    api.deleteRenderbuffers = [](int, const uint32_t*) {};
-    api.bindFramebuffer = [](uint32_t target, uint32_t name)
-    {
-        gCalls.push_back("bindFB " + Hex(target) + " " + std::to_string(name));
-        if (target == GlesEnum::kFramebuffer)
-            gBoundFramebuffer = int(name);
-    };
-    api.bindRenderbuffer = [](uint32_t, uint32_t) {};
-    api.framebufferRenderbuffer = [](uint32_t, uint32_t, uint32_t, uint32_t) {};
-    api.framebufferTexture2D = [](uint32_t, uint32_t attachment, uint32_t, uint32_t texture, int)
-    { gCalls.push_back("attachTex " + Hex(attachment) + " " + std::to_string(texture)); };
-    api.renderbufferStorage = [](uint32_t, uint32_t, int, int) {};
-    api.renderbufferStorageMultisample = [](uint32_t, int samples, uint32_t, int, int)
-    { gCalls.push_back("storageMS " + std::to_string(samples)); };
-    api.resolveMultisampleFramebuffer = [] { gCalls.push_back("resolve"); };
-    if (discard)
-        api.discardFramebuffer = [](uint32_t target, int count, const uint32_t* attachments)
-        {
-            std::string call = "discard " + Hex(target);
-            for (int index = 0; index < count; ++index)
-                call += " " + Hex(attachments[index]);
-            gCalls.push_back(call);
-        };
-    api.getIntegerv = [](uint32_t name, int* value)
-    { *value = name == GlesEnum::kFramebufferBinding ? gBoundFramebuffer : 0; };
-    api.getError = [] { return GlesEnum::kNoError; };
-    api.getExtensions = discard ? [] { return "GL_EXT_discard_framebuffer GL_APPLE_framebuffer_multisample"; }
-                                : [] { return "GL_APPLE_framebuffer_multisample"; };
-    return api;
+    GetGlesRecording()->calls.push_back(entry);
+}
+
+int BoundFramebuffer()
+{
+    return GetGlesRecording()->integers[GlesEnum::kFramebufferBinding];
 }
 
 class RecordingContext : public GlesContext
@@ -72,7 +46,7 @@ public:
 protected:
     bool Present(uint32_t, int, int) override
     {
-        gCalls.push_back("present");
+        Log("present");
         return true;
     }
 };
@@ -82,17 +56,16 @@ class RecordingGlesTest : public ::testing::Test
 protected:
     void Start(bool discard)
     {
-        gCalls.clear();
-        gNextName = 1;
         gSamples = 0;
         gScreenshot = false;
-        GetGlesFramebufferApi() = RecordingApi(discard);
+        GlesRecording& recording = InstallGlesRecording(false);
+        recording.strings[0x1F03] = discard ? "GL_EXT_discard_framebuffer GL_APPLE_framebuffer_multisample"
+                                            : "GL_APPLE_framebuffer_multisample";
         SurfaceHost& host = GetSurfaceHost();
         host = SurfaceHost();
         host.getMSAASampleCount = [](int) { return gSamples; };
         host.isScreenshotRequested = [] { return gScreenshot; };
-        host.captureScreenshotFromFramebuffer = []
-        { gCalls.push_back("capture in " + std::to_string(gBoundFramebuffer)); };
+        host.captureScreenshotFromFramebuffer = [] { Log("capture in " + Name(uint32_t(BoundFramebuffer()))); };
         SetMainGlesContext(&m_Context);
         m_Layer.boundsWidth = 640.0F;
         m_Layer.boundsHeight = 960.0F;
@@ -105,18 +78,43 @@ protected:
         surface.layer = &m_Layer;
         InitGlesSurface(surface);
         ProbeSurfaceExtensions();
-        gCalls.clear();
+        GetGlesRecording()->calls.clear();
     }
     void TearDown() override
     {
         SetMainGlesContext(nullptr);
         GetMainSurface() = GlesSurface();
-        GetGlesFramebufferApi() = GlesFramebufferApi();
+        RemoveGlesRecording();
         GetSurfaceHost() = SurfaceHost();
         ResetSurfaceExtensionFlags();
         gDefaultFBO = -1;
     }
-    static bool Has(const std::string& call) { return std::find(gCalls.begin(), gCalls.end(), call) != gCalls.end(); }
+    // The framebuffer bindings, deletions, attachments, multisample storage,
+    // resolves and discards, and the host's steps, in order.
+    static std::vector<std::string> Calls()
+    {
+        static const char* const kKept[] = {"glBindFramebuffer",
+                                            "glDeleteFramebuffers",
+                                            "glFramebufferTexture2D",
+                                            "glRenderbufferStorageMultisample",
+                                            "glResolveMultisampleFramebuffer",
+                                            "glDiscardFramebuffer",
+                                            "present",
+                                            "capture"};
+        std::vector<std::string> kept;
+        for (const std::string& call : GetGlesRecording()->calls)
+            for (const char* prefix : kKept)
+                if (call.rfind(prefix, 0) == 0)
+                    kept.push_back(call);
+        return kept;
+    }
+    static void ClearCalls() { GetGlesRecording()->calls.clear(); }
+    static bool Has(const std::string& prefix)
+    {
+        const std::vector<std::string> calls = Calls();
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+    }
 
     RecordingContext m_Context;
     GlesLayer m_Layer;
@@ -130,25 +128,27 @@ TEST_F(RecordingGlesTest, FourSamplesStartAtTheFirstPresentAndZeroReturnsToTheMa
     const uint32_t main = surface.framebuffer;
     gSamples = 4;
     PresentSurface(GetMainSurface());
-    EXPECT_FALSE(Has("resolve")) << "the first present has nothing multisampled yet";
-    EXPECT_TRUE(Has("storageMS 4"));
+    EXPECT_FALSE(Has("glResolveMultisampleFramebuffer()")) << "the first present has nothing multisampled yet";
+    EXPECT_TRUE(Has("glRenderbufferStorageMultisample(0x8D41, 4, "));
     ASSERT_NE(surface.msaaFramebuffer, 0u);
     EXPECT_EQ(gDefaultFBO, int(surface.msaaFramebuffer));
 
-    gCalls.clear();
+    ClearCalls();
     PresentSurface(GetMainSurface());
-    const std::vector<std::string> expected = {"bindFB 8CA8 " + std::to_string(surface.msaaFramebuffer),
-                                               "bindFB 8CA9 " + std::to_string(main), "resolve",
-                                               "discard 8CA8 8CE0 8D00 8D20", "present"};
-    ASSERT_GE(gCalls.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(gCalls.begin(), gCalls.begin() + 5), expected);
+    const std::vector<std::string> expected = {"glBindFramebuffer(0x8CA8, " + Name(surface.msaaFramebuffer) + ")",
+                                               "glBindFramebuffer(0x8CA9, " + Name(main) + ")",
+                                               "glResolveMultisampleFramebuffer()",
+                                               "glDiscardFramebuffer(0x8CA8, 3, [0x8CE0, 0x8D00, 0x8D20])", "present"};
+    const std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5), expected);
     EXPECT_FALSE(CanResolveMSAAIntoFramebuffer(main));
     EXPECT_FALSE(CanResolveMSAAIntoFramebuffer(surface.msaaFramebuffer));
     EXPECT_TRUE(CanResolveMSAAIntoFramebuffer(99));
-    gCalls.clear();
+    ClearCalls();
     EXPECT_TRUE(ResolveMSAAIntoFramebuffer(99, 7, 0, 0, 0));
-    EXPECT_TRUE(Has("attachTex 8CE0 7"));
-    EXPECT_TRUE(Has("resolve"));
+    EXPECT_TRUE(Has("glFramebufferTexture2D(0x8CA9, 0x8CE0, 0x0DE1, 0x0007, 0)"));
+    EXPECT_TRUE(Has("glResolveMultisampleFramebuffer()"));
 
     gSamples = 0;
     PresentSurface(GetMainSurface());
@@ -161,10 +161,10 @@ TEST_F(RecordingGlesTest, CountOfOneResolvesNothingAndDiscardsOnlyDepthAndStenci
     Start(true);
     gSamples = 1;
     PresentSurface(GetMainSurface());
-    gCalls.clear();
+    ClearCalls();
     PresentSurface(GetMainSurface());
-    EXPECT_FALSE(Has("resolve"));
-    EXPECT_TRUE(Has("discard 8D40 8D00 8D20"));
+    EXPECT_FALSE(Has("glResolveMultisampleFramebuffer()"));
+    EXPECT_TRUE(Has("glDiscardFramebuffer(0x8D40, 2, [0x8D00, 0x8D20])"));
     EXPECT_EQ(GetMainSurface().msaaFramebuffer, 0u);
     EXPECT_FALSE(CanResolveMSAAIntoFramebuffer(99));
     EXPECT_FALSE(ResolveMSAAIntoFramebuffer(99, 7, 0, 0, 0));
@@ -174,8 +174,7 @@ TEST_F(RecordingGlesTest, WithoutTheDiscardExtensionNothingIsDiscarded)
 {
     Start(false);
     PresentSurface(GetMainSurface());
-    for (const std::string& call : gCalls)
-        EXPECT_EQ(call.rfind("discard", 0), std::string::npos) << call;
+    EXPECT_FALSE(Has("glDiscardFramebuffer"));
 }
 
 TEST_F(RecordingGlesTest, ScreenshotBindsTheMainFramebufferBeforeTheDiscard)
@@ -183,13 +182,15 @@ TEST_F(RecordingGlesTest, ScreenshotBindsTheMainFramebufferBeforeTheDiscard)
     Start(true);
     gSamples = 4;
     PresentSurface(GetMainSurface());
-    const std::string main = std::to_string(GetMainSurface().framebuffer);
-    const std::string multisampled = std::to_string(GetMainSurface().msaaFramebuffer);
+    const std::string main = Name(GetMainSurface().framebuffer);
+    const std::string multisampled = Name(GetMainSurface().msaaFramebuffer);
     gScreenshot = true;
-    gCalls.clear();
+    ClearCalls();
     PresentSurface(GetMainSurface());
-    const std::vector<std::string> expected = {"resolve", "bindFB 8D40 " + main, "capture in " + main,
-                                               "bindFB 8D40 " + multisampled, "discard 8CA8 8CE0 8D00 8D20"};
-    ASSERT_GE(gCalls.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(gCalls.begin() + 2, gCalls.begin() + 7), expected);
+    const std::vector<std::string> expected = {
+        "glResolveMultisampleFramebuffer()", "glBindFramebuffer(0x8D40, " + main + ")", "capture in " + main,
+        "glBindFramebuffer(0x8D40, " + multisampled + ")", "glDiscardFramebuffer(0x8CA8, 3, [0x8CE0, 0x8D00, 0x8D20])"};
+    const std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.begin() + 7), expected);
 }

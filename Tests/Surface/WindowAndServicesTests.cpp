@@ -2,7 +2,8 @@
 #include "Classes/SurfaceServices.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SdlWindow.h"
@@ -79,13 +80,13 @@ TEST_P(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
     EXPECT_EQ(windowWidth, 320);
     EXPECT_EQ(windowHeight, 480);
 
-    GetGlesFramebufferApi().bindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
     glClearColor(0.0F, 1.0F, 0.0F, 1.0F);
     glClear(GL_COLOR_BUFFER_BIT);
     testing::internal::CaptureStdout();
     PresentSurface(GetMainSurface());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    GetGlesFramebufferApi().bindFramebuffer(GlesEnum::kFramebuffer, 0);
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
     unsigned char pixel[4] = {};
     glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[0], 0);

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
 
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -75,7 +76,7 @@ EglSurfacelessContext::~EglSurfacelessContext()
 
 bool EglSurfacelessContext::Present(uint32_t, int, int)
 {
-    GlesFramebufferApi& api = GetGlesFramebufferApi();
-    GLES_CHK(api.flush());
+    const GlesApi& api = GetGlesApi();
+    GLES_CHK(api.Flush());
     return true;
 }

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
 
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesLayer.h"
 
 #include <EGL/egl.h>
@@ -33,14 +34,14 @@ bool GlesContext::RenderbufferStorageFromDrawable(const GlesLayer& layer)
 {
     if (m_StorageFails)
         return false;
-    GlesFramebufferApi& api = GetGlesFramebufferApi();
+    const GlesApi& api = GetGlesApi();
     const int width = int(std::lround(layer.boundsWidth * layer.contentsScale));
     const int height = int(std::lround(layer.boundsHeight * layer.contentsScale));
     const uint32_t format = layer.colorFormat32 ? GlesEnum::kRGBA8 : GlesEnum::kRGB565;
     // Errors before the storage are not the storage's: report them first.
     CheckGlesError(__FILE__, __LINE__);
-    api.renderbufferStorage(GlesEnum::kRenderbuffer, format, width, height);
-    return api.getError() == GlesEnum::kNoError;
+    api.RenderbufferStorage(GlesEnum::kRenderbuffer, format, width, height);
+    return api.GetError() == GlesEnum::kNoError;
 }
 
 bool GlesContext::PresentRenderbuffer(uint32_t framebuffer, int width, int height)

@@ -2,7 +2,8 @@
 
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesLayer.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
@@ -20,16 +21,16 @@ GlesContext* gMainContext = nullptr;
 bool gDiscardSupported = false;
 bool gMultisampleSupported = false;
 
-GlesFramebufferApi& GL()
+const GlesApi& GL()
 {
-    return GetGlesFramebufferApi();
+    return GetGlesApi();
 }
 
 void DeleteRenderbuffer(uint32_t& name)
 {
     if (name == 0)
         return;
-    GLES_CHK(GL().deleteRenderbuffers(1, &name));
+    GLES_CHK(GL().DeleteRenderbuffers(1, &name));
     name = 0;
 }
 
@@ -37,7 +38,7 @@ void DeleteFramebuffer(uint32_t& name)
 {
     if (name == 0)
         return;
-    GLES_CHK(GL().deleteFramebuffers(1, &name));
+    GLES_CHK(GL().DeleteFramebuffers(1, &name));
     name = 0;
 }
 
@@ -106,10 +107,7 @@ void ResetSurfaceExtensionFlags()
 
 bool IsGLExtensionSupportedByContext(const char* name)
 {
-    const GlesFramebufferApi& api = GetGlesFramebufferApi();
-    if (api.getExtensions == nullptr)
-        return false;
-    return FindGLExtension(api.getExtensions(), name);
+    return FindGLExtension(GetGlesExtensions(), name);
 }
 
 bool CreateSurface(GlesView& view, GlesSurface& surface)
@@ -142,7 +140,7 @@ bool CreateSurface(GlesView& view, GlesSurface& surface)
     surface.width = width;
     surface.height = height;
     InitGlesSurface(surface);
-    GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+    GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
     return true;
 }
 
@@ -176,8 +174,8 @@ void DestroyGlesSurface(GlesSurface& surface)
     if (surface.renderbuffer != 0)
     {
         // The layer's storage goes with the renderbuffer: it is our own.
-        GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
-        GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, 0));
+        GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+        GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, 0));
         DeleteRenderbuffer(surface.renderbuffer);
     }
     DeleteFramebuffer(surface.framebuffer);
@@ -187,7 +185,7 @@ void DestroyGlesSurface(GlesSurface& surface)
 void InitGlesSurface(GlesSurface& surface)
 {
     int previousRenderbuffer = 0;
-    GLES_CHK(GL().getIntegerv(GlesEnum::kRenderbufferBinding, &previousRenderbuffer));
+    GLES_CHK(GL().GetIntegerv(GlesEnum::kRenderbufferBinding, &previousRenderbuffer));
 
     DestroyGlesSurface(surface);
 
@@ -200,34 +198,34 @@ void InitGlesSurface(GlesSurface& surface)
     }
     surface.format = surface.use32bitColor ? GlesEnum::kRGBA8 : GlesEnum::kRGB565;
 
-    GLES_CHK(GL().genRenderbuffers(1, &surface.renderbuffer));
-    GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+    GLES_CHK(GL().GenRenderbuffers(1, &surface.renderbuffer));
+    GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
     const bool stored =
         layer != nullptr && gMainContext != nullptr && gMainContext->RenderbufferStorageFromDrawable(*layer);
     if (!stored)
     {
         DeleteRenderbuffer(surface.renderbuffer);
-        GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, uint32_t(previousRenderbuffer)));
+        GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, uint32_t(previousRenderbuffer)));
         PrintConsole("FAILED allocating render buffer storage from gles context\n");
         return;
     }
 
-    GLES_CHK(GL().genFramebuffers(1, &surface.framebuffer));
-    GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
+    GLES_CHK(GL().GenFramebuffers(1, &surface.framebuffer));
+    GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
     gDefaultFBO = int(surface.framebuffer);
-    GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0, GlesEnum::kRenderbuffer,
+    GLES_CHK(GL().FramebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0, GlesEnum::kRenderbuffer,
                                           surface.renderbuffer));
     CreateGlesSurfaceBuffers(surface);
 }
 
 void CreateGlesSurfaceBuffers(GlesSurface& surface)
 {
-    GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
-    GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
+    GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+    GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
     gDefaultFBO = int(surface.framebuffer);
     DestroyGlesSurfaceBuffers(surface);
-    GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
-    GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
+    GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+    GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
 
     const int width = int(surface.width);
     const int height = int(surface.height);
@@ -235,57 +233,57 @@ void CreateGlesSurfaceBuffers(GlesSurface& surface)
     {
         if (surface.depthFormat == 0)
             return;
-        GLES_CHK(GL().genRenderbuffers(1, &surface.depthbuffer));
-        GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.depthbuffer));
-        GLES_CHK(GL().renderbufferStorage(GlesEnum::kRenderbuffer, surface.depthFormat, width, height));
-        GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kDepthAttachment,
+        GLES_CHK(GL().GenRenderbuffers(1, &surface.depthbuffer));
+        GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.depthbuffer));
+        GLES_CHK(GL().RenderbufferStorage(GlesEnum::kRenderbuffer, surface.depthFormat, width, height));
+        GLES_CHK(GL().FramebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kDepthAttachment,
                                               GlesEnum::kRenderbuffer, surface.depthbuffer));
         return;
     }
 
-    GLES_CHK(GL().genRenderbuffers(1, &surface.msaaRenderbuffer));
-    GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.msaaRenderbuffer));
-    GLES_CHK(GL().genFramebuffers(1, &surface.msaaFramebuffer));
-    GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, surface.msaaFramebuffer));
+    GLES_CHK(GL().GenRenderbuffers(1, &surface.msaaRenderbuffer));
+    GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.msaaRenderbuffer));
+    GLES_CHK(GL().GenFramebuffers(1, &surface.msaaFramebuffer));
+    GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, surface.msaaFramebuffer));
     gDefaultFBO = int(surface.msaaFramebuffer);
-    if (GL().renderbufferStorageMultisample != nullptr)
-        GLES_CHK(GL().renderbufferStorageMultisample(GlesEnum::kRenderbuffer, surface.msaaSamples, surface.format,
+    if (GL().RenderbufferStorageMultisample != nullptr)
+        GLES_CHK(GL().RenderbufferStorageMultisample(GlesEnum::kRenderbuffer, surface.msaaSamples, surface.format,
                                                      width, height));
-    GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0, GlesEnum::kRenderbuffer,
+    GLES_CHK(GL().FramebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kColorAttachment0, GlesEnum::kRenderbuffer,
                                           surface.msaaRenderbuffer));
     if (surface.depthFormat != 0)
     {
-        GLES_CHK(GL().genRenderbuffers(1, &surface.msaaDepthbuffer));
-        GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.msaaDepthbuffer));
-        if (GL().renderbufferStorageMultisample != nullptr)
-            GLES_CHK(GL().renderbufferStorageMultisample(GlesEnum::kRenderbuffer, surface.msaaSamples,
+        GLES_CHK(GL().GenRenderbuffers(1, &surface.msaaDepthbuffer));
+        GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.msaaDepthbuffer));
+        if (GL().RenderbufferStorageMultisample != nullptr)
+            GLES_CHK(GL().RenderbufferStorageMultisample(GlesEnum::kRenderbuffer, surface.msaaSamples,
                                                          GlesEnum::kDepthComponent16, width, height));
-        GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kDepthAttachment,
+        GLES_CHK(GL().FramebufferRenderbuffer(GlesEnum::kFramebuffer, GlesEnum::kDepthAttachment,
                                               GlesEnum::kRenderbuffer, surface.msaaDepthbuffer));
     }
 }
 
 void PreparePresentGlesSurface(GlesSurface& surface)
 {
-    if (IsMultisampling(surface) && GL().resolveMultisampleFramebuffer != nullptr)
+    if (IsMultisampling(surface) && GL().ResolveMultisampleFramebuffer != nullptr)
     {
-        GLES_CHK(GL().bindFramebuffer(GlesEnum::kReadFramebuffer, surface.msaaFramebuffer));
-        GLES_CHK(GL().bindFramebuffer(GlesEnum::kDrawFramebuffer, surface.framebuffer));
-        GLES_CHK(GL().resolveMultisampleFramebuffer());
+        GLES_CHK(GL().BindFramebuffer(GlesEnum::kReadFramebuffer, surface.msaaFramebuffer));
+        GLES_CHK(GL().BindFramebuffer(GlesEnum::kDrawFramebuffer, surface.framebuffer));
+        GLES_CHK(GL().ResolveMultisampleFramebuffer());
     }
 
     const SurfaceHost& host = GetSurfaceHost();
     if (Flag(host.isScreenshotRequested))
     {
         int previous = 0;
-        GLES_CHK(GL().getIntegerv(GlesEnum::kFramebufferBinding, &previous));
-        GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
+        GLES_CHK(GL().GetIntegerv(GlesEnum::kFramebufferBinding, &previous));
+        GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, surface.framebuffer));
         if (host.captureScreenshotFromFramebuffer != nullptr)
             host.captureScreenshotFromFramebuffer();
-        GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
+        GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
     }
 
-    if (gDiscardSupported && GL().discardFramebuffer != nullptr)
+    if (gDiscardSupported && GL().DiscardFramebuffer != nullptr)
     {
         uint32_t attachments[3];
         int count = 0;
@@ -295,7 +293,7 @@ void PreparePresentGlesSurface(GlesSurface& surface)
             attachments[count++] = GlesEnum::kDepthAttachment;
         attachments[count++] = GlesEnum::kStencilAttachment;
         const uint32_t target = IsMultisampling(surface) ? GlesEnum::kReadFramebuffer : GlesEnum::kFramebuffer;
-        GLES_CHK(GL().discardFramebuffer(target, count, attachments));
+        GLES_CHK(GL().DiscardFramebuffer(target, count, attachments));
     }
 }
 
@@ -306,7 +304,7 @@ void AfterPresentGlesSurface(GlesSurface& surface)
     {
         surface.use32bitColor = use32bit;
         InitGlesSurface(surface);
-        GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+        GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
     }
     if (!gMultisampleSupported)
         return;
@@ -315,11 +313,11 @@ void AfterPresentGlesSurface(GlesSurface& surface)
     {
         surface.msaaSamples = samples;
         CreateGlesSurfaceBuffers(surface);
-        GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+        GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
     }
     if (surface.msaaSamples >= 2)
     {
-        GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, surface.msaaFramebuffer));
+        GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, surface.msaaFramebuffer));
         gDefaultFBO = int(surface.msaaFramebuffer);
     }
 }
@@ -339,7 +337,7 @@ void PresentSurface(GlesSurface& surface)
 
     PreparePresentGlesSurface(surface);
 
-    GLES_CHK(GL().bindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
+    GLES_CHK(GL().BindRenderbuffer(GlesEnum::kRenderbuffer, surface.renderbuffer));
     const bool presented = gMainContext != nullptr && gMainContext->PresentRenderbuffer(
                                                           surface.framebuffer, int(surface.width), int(surface.height));
     if (!presented)
@@ -364,25 +362,25 @@ bool ResolveMSAAIntoFramebuffer(uint32_t framebuffer, uint32_t colorTexture, uin
         return false;
     const GlesSurface& surface = GetMainSurface();
     int previous = 0;
-    GLES_CHK(GL().getIntegerv(GlesEnum::kFramebufferBinding, &previous));
+    GLES_CHK(GL().GetIntegerv(GlesEnum::kFramebufferBinding, &previous));
 
-    GLES_CHK(GL().bindFramebuffer(GlesEnum::kDrawFramebuffer, framebuffer));
+    GLES_CHK(GL().BindFramebuffer(GlesEnum::kDrawFramebuffer, framebuffer));
     if (colorTexture != 0)
-        GLES_CHK(GL().framebufferTexture2D(GlesEnum::kDrawFramebuffer, GlesEnum::kColorAttachment0,
+        GLES_CHK(GL().FramebufferTexture2D(GlesEnum::kDrawFramebuffer, GlesEnum::kColorAttachment0,
                                            GlesEnum::kTexture2D, colorTexture, 0));
     else if (colorRenderbuffer != 0)
-        GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kDrawFramebuffer, GlesEnum::kColorAttachment0,
+        GLES_CHK(GL().FramebufferRenderbuffer(GlesEnum::kDrawFramebuffer, GlesEnum::kColorAttachment0,
                                               GlesEnum::kRenderbuffer, colorRenderbuffer));
     if (depthTexture != 0)
-        GLES_CHK(GL().framebufferTexture2D(GlesEnum::kDrawFramebuffer, GlesEnum::kDepthAttachment, GlesEnum::kTexture2D,
+        GLES_CHK(GL().FramebufferTexture2D(GlesEnum::kDrawFramebuffer, GlesEnum::kDepthAttachment, GlesEnum::kTexture2D,
                                            depthTexture, 0));
     else if (depthRenderbuffer != 0)
-        GLES_CHK(GL().framebufferRenderbuffer(GlesEnum::kDrawFramebuffer, GlesEnum::kDepthAttachment,
+        GLES_CHK(GL().FramebufferRenderbuffer(GlesEnum::kDrawFramebuffer, GlesEnum::kDepthAttachment,
                                               GlesEnum::kRenderbuffer, depthRenderbuffer));
 
-    GLES_CHK(GL().bindFramebuffer(GlesEnum::kReadFramebuffer, surface.msaaFramebuffer));
-    if (GL().resolveMultisampleFramebuffer != nullptr)
-        GLES_CHK(GL().resolveMultisampleFramebuffer());
-    GLES_CHK(GL().bindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
+    GLES_CHK(GL().BindFramebuffer(GlesEnum::kReadFramebuffer, surface.msaaFramebuffer));
+    if (GL().ResolveMultisampleFramebuffer != nullptr)
+        GLES_CHK(GL().ResolveMultisampleFramebuffer());
+    GLES_CHK(GL().BindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
     return true;
 }

@@ -4,7 +4,8 @@
 #include "PlatformDependent/iPhonePlayer/PlatformTouch.h"
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
@@ -109,28 +110,28 @@ protected:
     // in an ES 1.1 context a read-back drawn as a textured quad.
     bool Present(uint32_t framebuffer, int width, int height) override
     {
-        GlesFramebufferApi& api = GetGlesFramebufferApi();
+        const GlesApi& api = GetGlesApi();
         int windowWidth = 0;
         int windowHeight = 0;
         SDL_GL_GetDrawableSize(m_Window, &windowWidth, &windowHeight);
         int previous = 0;
-        GLES_CHK(api.getIntegerv(GlesEnum::kFramebufferBinding, &previous));
+        GLES_CHK(api.GetIntegerv(GlesEnum::kFramebufferBinding, &previous));
         if (m_Blit != nullptr && GetAPI() == 2)
         {
-            GLES_CHK(api.bindFramebuffer(GlesEnum::kReadFramebuffer, framebuffer));
-            GLES_CHK(api.bindFramebuffer(GlesEnum::kDrawFramebuffer, 0));
+            GLES_CHK(api.BindFramebuffer(GlesEnum::kReadFramebuffer, framebuffer));
+            GLES_CHK(api.BindFramebuffer(GlesEnum::kDrawFramebuffer, 0));
             GLES_CHK(m_Blit(0, 0, width, height, 0, 0, windowWidth, windowHeight, kColorBufferBit, kNearest));
         }
         else if (m_FixedFunction.Load())
         {
-            GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, framebuffer));
+            GLES_CHK(api.BindFramebuffer(GlesEnum::kFramebuffer, framebuffer));
             m_Pixels.resize(size_t(width) * size_t(height) * 4);
             GLES_CHK(m_FixedFunction.readPixels(0, 0, width, height, kRGBA, kUnsignedByte, m_Pixels.data()));
-            GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, 0));
+            GLES_CHK(api.BindFramebuffer(GlesEnum::kFramebuffer, 0));
             DrawReadBack(width, height, windowWidth, windowHeight);
         }
         SDL_GL_SwapWindow(m_Window);
-        GLES_CHK(api.bindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
+        GLES_CHK(api.BindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
         return true;
     }
 
@@ -142,14 +143,14 @@ private:
     {
         FixedFunction& gl = m_FixedFunction;
         int previousTexture = 0;
-        GLES_CHK(GetGlesFramebufferApi().getIntegerv(kTextureBinding2D, &previousTexture));
+        GLES_CHK(GetGlesApi().GetIntegerv(kTextureBinding2D, &previousTexture));
         if (m_Texture == 0)
             GLES_CHK(gl.genTextures(1, &m_Texture));
         GLES_CHK(gl.bindTexture(kTexture2D, m_Texture));
         GLES_CHK(gl.texParameteri(kTexture2D, kTextureMinFilter, int(kNearest)));
         GLES_CHK(gl.texParameteri(kTexture2D, kTextureMagFilter, int(kNearest)));
         GLES_CHK(gl.texImage2D(kTexture2D, 0, int(kRGBA), width, height, 0, kRGBA, kUnsignedByte, m_Pixels.data()));
-        GLES_CHK(GetGlesFramebufferApi().viewport(0, 0, windowWidth, windowHeight));
+        GLES_CHK(GetGlesApi().Viewport(0, 0, windowWidth, windowHeight));
         static const float kCorners[] = {-1.0F, -1.0F, 1.0F, -1.0F, -1.0F, 1.0F, 1.0F, 1.0F};
         static const float kTexCoords[] = {0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F};
         GLES_CHK(gl.matrixMode(kProjection));
@@ -172,7 +173,7 @@ private:
         GLES_CHK(gl.popMatrix());
         GLES_CHK(gl.matrixMode(kModelView));
         GLES_CHK(gl.bindTexture(kTexture2D, uint32_t(previousTexture)));
-        GLES_CHK(GetGlesFramebufferApi().viewport(0, 0, width, height));
+        GLES_CHK(GetGlesApi().Viewport(0, 0, width, height));
     }
 
     SDL_GLContext m_GLContext;

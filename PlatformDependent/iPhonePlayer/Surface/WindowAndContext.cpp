@@ -5,7 +5,8 @@
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/NotificationCenter.h"
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/GlesFramebufferApi.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesCheck.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
 #include "PlatformDependent/iPhonePlayer/Surface/OrvexViewController.h"
@@ -293,7 +294,7 @@ bool CreateWindowAndContext(WindowRecord** window, int* width, int* height, int*
         if (gContext == nullptr)
             return false;
     }
-    if (!gContext->MakeCurrent() || !LoadGlesFramebufferApi(gContext->GetAPI()))
+    if (!gContext->MakeCurrent() || !LoadGlesApi(gContext->GetAPI()))
     {
         gContext.reset();
         return false;
@@ -313,7 +314,7 @@ bool CreateWindowAndContext(WindowRecord** window, int* width, int* height, int*
     surface.use32bitColor = use32bit;
     surface.layer = &gView->GetLayer();
     CreateSurface(*gView, surface);
-    GLES_CHK(GetGlesFramebufferApi().viewport(0, 0, int(surface.width), int(surface.height)));
+    GLES_CHK(GetGlesApi().Viewport(0, 0, int(surface.width), int(surface.height)));
 
     // 10. Show the window.
     gWindow->MakeKeyAndVisible();

@@ -1,13 +1,17 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
+#include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/GlimmerGpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
@@ -166,6 +170,155 @@ GfxDeviceGLES20::GfxDeviceGLES20()
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20() = default;
+
+void GfxDeviceGLES20::SetInvertProjectionMatrix(bool)
+{
+}
+
+bool GfxDeviceGLES20::GetInvertProjectionMatrix() const
+{
+    return false;
+}
+
+void GfxDeviceGLES20::SetSRGBWrite(bool)
+{
+}
+
+bool GfxDeviceGLES20::GetSRGBWrite()
+{
+    return false;
+}
+
+VBO* GfxDeviceGLES20::CreateVBO()
+{
+    VBO* vbo = new GLES2VBO();
+    RegisterVBO(*vbo);
+    return vbo;
+}
+
+void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
+{
+    if (vbo == nullptr)
+        return;
+    UnregisterVBO(*vbo);
+    delete vbo;
+}
+
+DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = std::make_unique<DynamicGLES2VBO>();
+    return *m_DynamicVBO;
+}
+
+void GfxDeviceGLES20::BeginFrame()
+{
+}
+
+void GfxDeviceGLES20::EndFrame()
+{
+}
+
+bool GfxDeviceGLES20::SupportsShaders() const
+{
+    return true;
+}
+
+void GfxDeviceGLES20::PresentFrame()
+{
+    if (m_PresentHook != nullptr)
+        m_PresentHook();
+}
+
+bool GfxDeviceGLES20::IsValidState()
+{
+    return true;
+}
+
+// Render surfaces, texture upload, immediate mode and draw preparation are
+// other parts of this device; until they exist these slots do nothing.
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID, int, int, int, UInt32)
+{
+    return RenderSurfaceHandle();
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID, int, int, int, UInt32)
+{
+    return RenderSurfaceHandle();
+}
+
+void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    surface = RenderSurfaceHandle();
+}
+
+void GfxDeviceGLES20::SetRenderTargetsImpl(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, UInt32)
+{
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int)
+{
+    return RenderSurfaceHandle();
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
+{
+    return RenderSurfaceHandle();
+}
+
+void GfxDeviceGLES20::UploadTexture2D(TextureID, TextureDimension, const UInt8*, int, int, int, int, int, UInt32, int,
+                                      int, int)
+{
+}
+
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID, const UInt8*, int, int, int, int, int, int, int)
+{
+}
+
+void GfxDeviceGLES20::UploadTextureCube(TextureID, const UInt8*, int, int, int, int, int)
+{
+}
+
+void GfxDeviceGLES20::ImmediateVertex(float, float, float)
+{
+}
+
+void GfxDeviceGLES20::ImmediateNormal(float, float, float)
+{
+}
+
+void GfxDeviceGLES20::ImmediateColor(float, float, float, float)
+{
+}
+
+void GfxDeviceGLES20::ImmediateTexCoordAll(float, float, float)
+{
+}
+
+void GfxDeviceGLES20::ImmediateTexCoord(int, float, float, float)
+{
+}
+
+void GfxDeviceGLES20::ImmediateBegin(GfxPrimitiveType)
+{
+}
+
+void GfxDeviceGLES20::ImmediateEnd()
+{
+}
+
+bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+{
+    return false;
+}
+
+void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
+{
+}
+
+void GfxDeviceGLES20::BeforeDrawCall(bool)
+{
+}
 
 void GfxDeviceGLES20::InvalidateState()
 {
@@ -623,15 +776,41 @@ void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& combiners)
     combiners.object = nullptr;
 }
 
-void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, const Glimmer::PropertySheet*)
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, const Glimmer::PropertySheet* sheet)
 {
     if (!combiners.IsValid())
         return;
+    const TextureCombinersGLES20& record = combiners.object->combiners;
+    const GfxDeviceSeams& seams = GetGfxDeviceSeams();
     const int maxUnits = std::min(GetGraphicsCaps().maxTexUnits, static_cast<int>(kGLES20TextureUnits));
     // Only the stages that have a unit record are applied: the combiners may
     // hold more stages than there are units.
-    m_State.textureCount = std::min(combiners.object->combiners.count, maxUnits);
-    for (int unit = m_State.textureCount; unit < maxUnits; ++unit)
+    const int count = std::min(record.count, maxUnits);
+    m_State.textureCount = count;
+    for (int unit = 0; unit < count; ++unit)
+    {
+        const Glimmer::TextureBinding& stage = record.stages[unit];
+        Glimmer::TexEnv* env = seams.getSheetTexEnv != nullptr
+                                   ? seams.getSheetTexEnv(sheet, stage.texEnvName, TextureDimension(kTexDimAny))
+                                   : nullptr;
+        if (env != nullptr && seams.applyTexEnvData != nullptr)
+        {
+            // A stage naming a matrix property takes the environment's
+            // matrix from that property.
+            if (stage.matrixName != -1)
+                env->SetMatrixName(stage.matrixName);
+            Glimmer::TexEnvData data;
+            env->PrepareData(stage.texEnvName, sheet, data);
+            seams.applyTexEnvData(unit, data);
+        }
+        TextureUnitStateGLES20& unitState = m_State.textures[unit];
+        const Vector4f color = ResolveVector(stage.constantColor, sheet);
+        const float constant[4] = {color.x, color.y, color.z, color.w};
+        CopyVector(unitState.constantColor, constant);
+        unitState.colorCombiner = static_cast<int>(stage.combColor);
+        unitState.alphaCombiner = static_cast<int>(stage.combAlpha);
+    }
+    for (int unit = count; unit < maxUnits; ++unit)
     {
         m_State.texGenPositionMask &= ~(1 << unit);
         m_State.texGenNormalMask &= ~(1 << unit);
@@ -747,6 +926,14 @@ void GfxDeviceGLES20::SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::Gp
 bool GfxDeviceGLES20::IsShaderActive(ShaderType) const
 {
     return m_State.activeProgram != nullptr;
+}
+
+void GfxDeviceGLES20::DestroyGpuProgram(Glimmer::GpuProgram* variant)
+{
+    if (variant == nullptr)
+        return;
+    variant->DestroyPrograms();
+    delete variant;
 }
 
 void GfxDeviceGLES20::DisableLights(int startLight)
@@ -932,6 +1119,7 @@ void DisableAllVertexAttributes()
     gl.DisableVertexAttribArray(1);
     for (int unit = 0; unit < caps.maxTexUnits && 3 + unit < caps.gles2.maxAttributes; ++unit)
         gl.DisableVertexAttribArray(static_cast<uint32_t>(3 + unit));
+    SetEnabledVertexAttributes(0);
 }
 
 bool IsColorWriteAllowed()

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class DynamicGLES2VBO;
 
 // State objects with the GL values translated once, when the descriptor is
 // first seen.
@@ -119,9 +122,9 @@ struct DeviceStateGLES20
 // The graphics device for an OpenGL ES 2.0 context: every piece of GL state
 // goes through a cache of the last value sent, and the fixed-function state
 // is kept for the program generator. Slots that belong to render surfaces,
-// texture upload, batching, immediate mode, draw preparation and the vertex
-// buffers are still the null device's bodies (they draw nothing).
-class GfxDeviceGLES20 : public GfxDeviceNull
+// texture upload, immediate mode and draw preparation do nothing and answer
+// null, false or 0 until those parts exist.
+class GfxDeviceGLES20 : public GfxDevice
 {
 public:
     // The context must be current and the capabilities probed.
@@ -139,6 +142,10 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    bool GetInvertProjectionMatrix() const override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
     void SetUserBackfaceMode(bool enable) override;
     void SetWorldMatrix(const float matrix[16]) override;
     void SetViewMatrix(const float matrix[16]) override;
@@ -174,16 +181,54 @@ public:
     void SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::GpuProgram* fragmentProgram,
                     const Glimmer::PropertySheet* sheet) override;
     bool IsShaderActive(ShaderType type) const override;
+    void DestroyGpuProgram(Glimmer::GpuProgram* variant) override;
     void DisableLights(int startLight) override;
     void SetLight(int light, const VertexLightParams& params) override;
     void SetAmbient(const float ambient[4]) override;
     void EnableFog(const GfxFogParams& fog) override;
     void DisableFog() override;
+    VBO* CreateVBO() override;
+    void DeleteVBO(VBO* vbo) override;
+    DynamicVBO& GetDynamicVBO() override;
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                 UInt32 flags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
+                                                 UInt32 flags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
+                              UInt32 flags) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int dataSize, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int usage,
+                         int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount) override;
     void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, UInt32 uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    bool SupportsShaders() const override;
+    // Through the present hook (the shell's present step).
+    void PresentFrame() override;
+    bool IsValidState() override;
     void FinishRendering() override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType type) override;
+    void ImmediateEnd() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall(bool immediateMode) override;
     bool IsPositionRequiredForTexGen(int unit) const override;
     bool IsNormalRequiredForTexGen(int unit) const override;
     bool IsPositionRequiredForTexGenAny() const override;
@@ -196,6 +241,8 @@ public:
     // Made on first use, and only when render to texture is supported.
     uint32_t GetRenderTargetFramebuffer();
     void ActivateTextureUnit(int unit);
+    // Called by PresentFrame (the shell presents its surface through it).
+    void SetPresentHook(void (*present)()) { m_PresentHook = present; }
 
     const DeviceStateGLES20& GetState() const { return m_State; }
 
@@ -209,6 +256,8 @@ private:
     GfxStateCache<GfxDepthState, DeviceDepthStateGLES20> m_DepthStates;
     GfxStateCache<GfxStencilState, DeviceStencilStateGLES20> m_StencilStates;
     GfxStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
+    std::unique_ptr<DynamicGLES2VBO> m_DynamicVBO;
+    void (*m_PresentHook)() = nullptr;
 };
 
 // Probes the capabilities into the process-wide record, then makes the

@@ -1,9 +1,12 @@
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <string>
 #include <memory>
 #include <type_traits>
 
@@ -74,7 +77,7 @@ template <class Ret> Ret DefaultAnswer()
     ret Record##name params                                                                                            \
     {                                                                                                                  \
         Recorder{#name} args;                                                                                          \
-        if (gRecording->forward)                                                                                       \
+        if (gRecording->forward && gLoaded.name != nullptr)                                                            \
             return gLoaded.name args;                                                                                  \
         return DefaultAnswer<ret>();                                                                                   \
     }
@@ -108,6 +111,49 @@ uint32_t AnswerCreateShader(uint32_t type)
 {
     Recorder{"CreateShader"}(type);
     return gRecording->forward ? gLoaded.CreateShader(type) : gRecording->nextName++;
+}
+
+void AnswerDiscardFramebuffer(uint32_t target, int count, const uint32_t* attachments)
+{
+    std::string list = "[";
+    for (int i = 0; i < count; ++i)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s0x%04X", i == 0 ? "" : ", ", attachments[i]);
+        list += text;
+    }
+    char head[64];
+    std::snprintf(head, sizeof head, "glDiscardFramebuffer(0x%04X, %d, ", target, count);
+    gRecording->calls.push_back(head + list + "])");
+    if (gRecording->forward && gLoaded.DiscardFramebuffer != nullptr)
+        gLoaded.DiscardFramebuffer(target, count, attachments);
+}
+
+void AnswerBindFramebuffer(uint32_t target, uint32_t framebuffer)
+{
+    Recorder{"BindFramebuffer"}(target, framebuffer);
+    if (gRecording->forward)
+        return gLoaded.BindFramebuffer(target, framebuffer);
+    if (target == GL_FRAMEBUFFER)
+        gRecording->integers[GL_FRAMEBUFFER_BINDING] = static_cast<int>(framebuffer);
+}
+
+void AnswerBindRenderbuffer(uint32_t target, uint32_t renderbuffer)
+{
+    Recorder{"BindRenderbuffer"}(target, renderbuffer);
+    if (gRecording->forward)
+        return gLoaded.BindRenderbuffer(target, renderbuffer);
+    gRecording->integers[GL_RENDERBUFFER_BINDING] = static_cast<int>(renderbuffer);
+}
+
+uint32_t AnswerGetError()
+{
+    Recorder{"GetError"}();
+    if (gRecording->forward)
+        return gLoaded.GetError();
+    const uint32_t error = gRecording->error;
+    gRecording->error = GL_NO_ERROR;
+    return error;
 }
 
 uint32_t AnswerCheckFramebufferStatus(uint32_t target)
@@ -158,7 +204,7 @@ GlesApi& GetGlesApi()
     return gTable;
 }
 
-bool LoadGlesApi()
+bool LoadGlesApi(int api)
 {
     GlesApi table;
 #define ORVEX_GLES_CORE(name) table.name = &::gl##name;
@@ -191,6 +237,7 @@ bool LoadGlesApi()
     ORVEX_GLES_CORE(Enable)
     ORVEX_GLES_CORE(EnableVertexAttribArray)
     ORVEX_GLES_CORE(Finish)
+    ORVEX_GLES_CORE(Flush)
     ORVEX_GLES_CORE(FramebufferRenderbuffer)
     ORVEX_GLES_CORE(FramebufferTexture2D)
     ORVEX_GLES_CORE(FrontFace)
@@ -221,15 +268,57 @@ bool LoadGlesApi()
     ORVEX_GLES_PROGRAM_ENTRY_POINTS(ORVEX_GLES_PROGRAM_CORE)
 #undef ORVEX_GLES_PROGRAM_CORE
 #undef ORVEX_GLES_CORE
+    // An OpenGL ES 1.1 context reaches framebuffer objects through the OES
+    // extension, whose names carry the suffix.
+    if (api == 1)
+    {
+        bool loaded = true;
+#define ORVEX_GLES_OES(name)                                                                                           \
+    loaded = (table.name = LoadExtension<decltype(table.name)>("gl" #name "OES")) != nullptr && loaded;
+        ORVEX_GLES_OES(GenFramebuffers)
+        ORVEX_GLES_OES(DeleteFramebuffers)
+        ORVEX_GLES_OES(BindFramebuffer)
+        ORVEX_GLES_OES(FramebufferRenderbuffer)
+        ORVEX_GLES_OES(FramebufferTexture2D)
+        ORVEX_GLES_OES(CheckFramebufferStatus)
+        ORVEX_GLES_OES(GenRenderbuffers)
+        ORVEX_GLES_OES(DeleteRenderbuffers)
+        ORVEX_GLES_OES(BindRenderbuffer)
+        ORVEX_GLES_OES(RenderbufferStorage)
+#undef ORVEX_GLES_OES
+        if (!loaded)
+            return false;
+    }
     table.MapBuffer = LoadExtension<decltype(table.MapBuffer)>("glMapBufferOES");
     table.UnmapBuffer = LoadExtension<decltype(table.UnmapBuffer)>("glUnmapBufferOES");
     table.BindVertexArray = LoadExtension<decltype(table.BindVertexArray)>("glBindVertexArrayOES");
     table.GenVertexArrays = LoadExtension<decltype(table.GenVertexArrays)>("glGenVertexArraysOES");
     table.DeleteVertexArrays = LoadExtension<decltype(table.DeleteVertexArrays)>("glDeleteVertexArraysOES");
+    // These exist only when the context lists them: an entry point found by
+    // name says nothing about the context.
+    const unsigned char* listed = table.GetString(GL_EXTENSIONS);
+    const char* extensions = listed != nullptr ? reinterpret_cast<const char*>(listed) : "";
+    if (FindGLExtension(extensions, "GL_EXT_discard_framebuffer"))
+        table.DiscardFramebuffer = LoadExtension<decltype(table.DiscardFramebuffer)>("glDiscardFramebufferEXT");
+    if (FindGLExtension(extensions, "GL_APPLE_framebuffer_multisample"))
+    {
+        table.RenderbufferStorageMultisample =
+            LoadExtension<decltype(table.RenderbufferStorageMultisample)>("glRenderbufferStorageMultisampleAPPLE");
+        table.ResolveMultisampleFramebuffer =
+            LoadExtension<decltype(table.ResolveMultisampleFramebuffer)>("glResolveMultisampleFramebufferAPPLE");
+    }
     gRecording.reset();
     gLoaded = table;
     gTable = table;
     return true;
+}
+
+const char* GetGlesExtensions()
+{
+    if (gTable.GetString == nullptr)
+        return "";
+    const unsigned char* listed = gTable.GetString(GL_EXTENSIONS);
+    return listed != nullptr ? reinterpret_cast<const char*>(listed) : "";
 }
 
 GlesRecording& InstallGlesRecording(bool forward)
@@ -247,6 +336,10 @@ GlesRecording& InstallGlesRecording(bool forward)
     gTable.CreateProgram = &AnswerCreateProgram;
     gTable.CreateShader = &AnswerCreateShader;
     gTable.CheckFramebufferStatus = &AnswerCheckFramebufferStatus;
+    gTable.DiscardFramebuffer = &AnswerDiscardFramebuffer;
+    gTable.BindFramebuffer = &AnswerBindFramebuffer;
+    gTable.BindRenderbuffer = &AnswerBindRenderbuffer;
+    gTable.GetError = &AnswerGetError;
     gTable.GetIntegerv = &AnswerGetIntegerv;
     gTable.GetFloatv = &AnswerGetFloatv;
     gTable.GetString = &AnswerGetString;

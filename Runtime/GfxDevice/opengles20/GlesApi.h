@@ -1,17 +1,27 @@
 #pragma once
 
-// The one table of OpenGL ES entry points the OpenGL ES devices reach GL
-// through, filled from the current context when a device is made. Types are
-// the plain integer types GL's own types stand for on this platform, so that
-// no GL header is needed here.
+// The one table of OpenGL ES entry points that the main surface and the
+// OpenGL ES devices reach GL through, filled from the current context when
+// the context is made (and again when a device is made). Types are the plain
+// integer types GL's own types stand for on this platform, so that no GL
+// header is needed here.
+//
+// An OpenGL ES 1.1 context gets the framebuffer-object entries of the OES
+// extension (Mesa's ES 2 context does not list it; the enum values of both
+// forms are the same). Entries of extensions (buffer mapping, vertex-array
+// objects, multisampled renderbuffers with their resolve, framebuffer
+// discard) are null where the context lacks them.
 //
 // A recording layer can be installed over the table: every call is logged as
 // "glName(arg, ...)" (unsigned values in hex as 0x%04X, signed ones in
-// decimal, floats with %g, pointers as "ptr" or "null") and then either
-// forwarded to the loaded entry points or, without a context, answered from
-// values a test sets (queries), fresh names (glGen*, glCreate*),
-// GL_FRAMEBUFFER_COMPLETE and GL_NO_ERROR. Names passed in (const char*) are
-// logged in double quotes. Main thread only.
+// decimal, floats with %g, pointers as "ptr" or "null"; the attachments of
+// glDiscardFramebuffer listed as "[0x8CE0, ...]"; names passed in (const
+// char*) in double quotes) and then either forwarded to the loaded entry
+// points (an entry the context lacks is only recorded) or, without a
+// context, answered from values a test sets (queries, the next error), fresh
+// names (glGen*, glCreate*), GL_FRAMEBUFFER_COMPLETE and GL_NO_ERROR; without
+// a context the last GL_FRAMEBUFFER and GL_RENDERBUFFER bindings are kept as
+// the answers to their binding queries. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,12 +60,15 @@
     X(void, DepthMask, (uint8_t flag), (flag))                                                                         \
     X(void, Disable, (uint32_t cap), (cap))                                                                            \
     X(void, DisableVertexAttribArray, (uint32_t index), (index))                                                       \
+    X(void, DiscardFramebuffer, (uint32_t target, int count, const uint32_t* attachments),                             \
+      (target, count, attachments))                                                                                    \
     X(void, DrawArrays, (uint32_t mode, int first, int count), (mode, first, count))                                   \
     X(void, DrawElements, (uint32_t mode, int count, uint32_t type, const void* indices),                              \
       (mode, count, type, indices))                                                                                    \
     X(void, Enable, (uint32_t cap), (cap))                                                                             \
     X(void, EnableVertexAttribArray, (uint32_t index), (index))                                                        \
     X(void, Finish, (), ())                                                                                            \
+    X(void, Flush, (), ())                                                                                             \
     X(void, FramebufferRenderbuffer,                                                                                   \
       (uint32_t target, uint32_t attachment, uint32_t renderbufferTarget, uint32_t renderbuffer),                      \
       (target, attachment, renderbufferTarget, renderbuffer))                                                          \
@@ -78,6 +91,9 @@
       (x, y, width, height, format, type, pixels))                                                                     \
     X(void, RenderbufferStorage, (uint32_t target, uint32_t format, int width, int height),                            \
       (target, format, width, height))                                                                                 \
+    X(void, RenderbufferStorageMultisample, (uint32_t target, int samples, uint32_t format, int width, int height),    \
+      (target, samples, format, width, height))                                                                        \
+    X(void, ResolveMultisampleFramebuffer, (), ())                                                                     \
     X(void, Scissor, (int x, int y, int width, int height), (x, y, width, height))                                     \
     X(void, StencilFunc, (uint32_t func, int ref, uint32_t mask), (func, ref, mask))                                   \
     X(void, StencilFuncSeparate, (uint32_t face, uint32_t func, int ref, uint32_t mask), (face, func, ref, mask))      \
@@ -144,12 +160,15 @@ struct GlesApi
 #undef ORVEX_GLES_FIELD
 };
 
-// The table the devices call; every entry null until one is loaded.
+// The table the surface and the devices call; every entry null until one is
+// loaded.
 GlesApi& GetGlesApi();
-// Fills the table from the current context (the buffer-mapping and vertex-
-// array entries from the OES extensions, null where the context lacks them)
-// and removes any recording layer. False when a core entry is missing.
-bool LoadGlesApi();
+// Fills the table from the current context of the given API (2 OpenGL ES
+// 2.0, 1 OpenGL ES 1.1) and removes any recording layer. False (table
+// unchanged) when an entry that every context has is missing.
+bool LoadGlesApi(int api = 2);
+// The context's extension string (GL_EXTENSIONS); "" without one.
+const char* GetGlesExtensions();
 
 // The recording layer over the table.
 struct GlesRecording
@@ -161,6 +180,8 @@ struct GlesRecording
     std::map<uint32_t, float> floats;
     std::map<uint32_t, std::string> strings;
     uint32_t nextName = 1;
+    // Answered by the next glGetError, then cleared.
+    uint32_t error = 0;
 };
 // Installs the layer over the loaded table (forwarding when requested) and
 // returns its record; the previous record is cleared.

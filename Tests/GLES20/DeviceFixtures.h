@@ -1,9 +1,10 @@
 #pragma once
 
-// The OpenGL ES 2.0 device on Mesa's surfaceless context, for the tests that
-// need real GL.
+// The OpenGL ES 2.0 device under test: over the recording GL layer without a
+// context, or on Mesa's surfaceless context.
 
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
+#include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -18,6 +19,68 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The device over the recording layer without a context: calls are logged,
+// nothing reaches a driver.
+class RecordedDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallGlesRecording(false);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps = GraphicsCaps();
+        caps.maxTexUnits = 8;
+        caps.maxLights = 4;
+        caps.gles2.maxAttributes = 16;
+        caps.hasTwoSidedStencil = true;
+        caps.hasBlendMinMax = true;
+        caps.hasAnisoFilter = true;
+        caps.maxAnisoLevel = 16;
+        SetColorWriteAllowedForTests(true);
+        m_Device = std::make_unique<GfxDeviceGLES20>();
+        SetGfxDevice(m_Device.get());
+        Calls().clear();
+    }
+
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        m_Device.reset();
+        SetColorWriteAllowedForTests(true);
+        RemoveGlesRecording();
+        GetGraphicsCaps() = GraphicsCaps();
+    }
+
+    static std::vector<std::string>& Calls() { return GetGlesRecording()->calls; }
+
+    const DeviceBlendState* Blend(int src, int dst, int mask = 15, int alphaTest = kFuncDisabled)
+    {
+        GfxBlendState state;
+        state.srcBlend = state.srcBlendAlpha = src;
+        state.dstBlend = state.dstBlendAlpha = dst;
+        state.renderTargetWriteMask = mask;
+        state.alphaTest = alphaTest;
+        return m_Device->CreateBlendState(state);
+    }
+    const DeviceDepthState* Depth(int func, bool write)
+    {
+        GfxDepthState state;
+        state.depthFunc = func;
+        state.depthWrite = write ? 1 : 0;
+        return m_Device->CreateDepthState(state);
+    }
+    const DeviceRasterState* Raster(int cull, int bias, float slope)
+    {
+        GfxRasterState state;
+        state.cullMode = cull;
+        state.depthBias = bias;
+        state.slopeScaledDepthBias = slope;
+        return m_Device->CreateRasterState(state);
+    }
+
+    std::unique_ptr<GfxDeviceGLES20> m_Device;
+};
 
 // The device on Mesa's surfaceless context, drawing into the surface's
 // framebuffer (framebuffer 0 is undefined there).
