@@ -1,4 +1,5 @@
 #include "GlslMesaFixture.h"
+#include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/GfxDevice/GlimmerGpuProgram.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
@@ -145,6 +146,93 @@ TEST_F(MesaDrawTest, GlslProgramAndItsFogVariantDrawThroughTheDevice)
     EXPECT_EQ(GetFixedFunctionProgramCount(), 0u);
 }
 
+// A 1 × 1 texture of one colour, sampled nearest.
+GLuint SolidTexture(GfxDeviceGLES20& device, const uint8_t rgba[4])
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    device.SetTexture(0, static_cast<TextureID>(name), kTexDim2D);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    device.SetTextureParams(static_cast<TextureID>(name), kTexDim2D, 0, 1, 1, false, false);
+    return name;
+}
+
+TEST_F(MesaDrawTest, TexturesThroughOneAndTwoModulatingUnits)
+{
+    const uint8_t yellow[4] = {255, 255, 0, 255};
+    const uint8_t cyan[4] = {0, 255, 255, 255};
+    const uint8_t kYellow[4] = {255, 255, 0, 255};
+    const GLuint first = SolidTexture(*m_Device, yellow);
+    const GLuint second = SolidTexture(*m_Device, cyan);
+    // Texture times the previous result (the vertex colour on unit 0).
+    Glimmer::TextureBinding stages[2];
+    for (Glimmer::TextureBinding& stage : stages)
+    {
+        stage.combColor = 0x01010100u;
+        stage.combAlpha = 0x01010100u;
+    }
+    const float white[4] = {1.0F, 1.0F, 1.0F, 1.0F};
+    for (int units = 1; units <= 2; ++units)
+    {
+        SCOPED_TRACE(units);
+        TextureCombinersHandle combiners = m_Device->CreateTextureCombiners(units, stages, nullptr, true, false);
+        ASSERT_TRUE(combiners.IsValid());
+        m_Device->SetTextureCombiners(combiners, nullptr);
+        m_Device->SetTexture(0, static_cast<TextureID>(first), kTexDim2D);
+        if (units == 2)
+            m_Device->SetTexture(1, static_cast<TextureID>(second), kTexDim2D);
+        m_Device->ImmediateTexCoordAll(0.5F, 0.5F, 0.0F);
+        EXPECT_EQ(DrawRect(kPrimitiveQuads, white), Golden(units == 1 ? kYellow : kGreen, kBlack, 16, 16, 48, 48));
+        m_Device->DeleteTextureCombiners(combiners);
+    }
+    glDeleteTextures(1, &first);
+    glDeleteTextures(1, &second);
+}
+
+TEST_F(MesaDrawTest, DirectionalAndSpotLightsOnALitMaterial)
+{
+    // Diffuse green strong enough to saturate wherever the light reaches.
+    const float zero[4] = {0.0F, 0.0F, 0.0F, 0.0F};
+    const float diffuse[4] = {0.0F, 2.0F, 0.0F, 1.0F};
+    m_Device->SetMaterial(zero, diffuse, zero, zero, 0.0F);
+    m_Device->SetAmbient(zero);
+    m_Device->SetFFLighting(true, false, 0);
+    m_Device->SetVertexColorsPresent(false);
+    m_Device->ImmediateNormal(0.0F, 0.0F, 1.0F);
+
+    struct Case
+    {
+        const char* what;
+        int type;
+        float position[3];
+        float spotAngle;
+        bool lit;
+    };
+    const Case cases[] = {
+        // A directional light's position is the direction it shines along.
+        {"directional towards the quad", 1, {0.0F, 0.0F, -1.0F}, -1.0F, true},
+        {"directional from behind", 1, {0.0F, 0.0F, 1.0F}, -1.0F, false},
+        {"wide spot in front", 0, {0.0F, 0.0F, 1.0F}, 170.0F, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VertexLightParams light;
+        light.type = c.type;
+        std::copy(c.position, c.position + 3, light.position);
+        light.position[3] = c.type == 1 ? 0.0F : 1.0F;
+        light.spotDirection[2] = -1.0F;
+        light.spotAngle = c.spotAngle;
+        light.color[0] = light.color[1] = light.color[2] = light.color[3] = 1.0F;
+        m_Device->SetLight(0, light);
+        m_Device->DisableLights(1);
+        const std::vector<uint8_t> pixels = DrawRect(kPrimitiveQuads, kGreenColor);
+        const uint8_t* centre = &pixels[(32 * 64 + 32) * 4];
+        EXPECT_EQ(pixels, Golden(c.lit ? kGreen : kBlack, kBlack, 16, 16, 48, 48))
+            << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]) << " " << int(centre[3]);
+    }
+}
+
 // Column-major 4 × 4 with the diagonal d and the translation t.
 std::vector<float> Affine(float d0, float d1, float d2, float t0, float t1, float t2)
 {
@@ -153,18 +241,19 @@ std::vector<float> Affine(float d0, float d1, float d2, float t0, float t1, floa
 
 TEST_F(MesaDrawTest, MatricesAndPendingPropertiesReachTheBoundProgram)
 {
-    const char* vertex = "attribute vec4 _glesVertex;\n"
-                         "uniform mat4 glstate_matrix_modelview0, glstate_matrix_projection, _Object2World,\n"
-                         "  _World2Object, glstate_matrix_transpose_modelview0, glstate_matrix_invtrans_modelview0,\n"
-                         "  glstate_matrix_texture0, glstate_matrix_texture1, glstate_matrix_texture2,\n"
-                         "  glstate_matrix_texture3, _M;\n"
-                         "uniform mat3 _glesNormalMatrix;\n"
-                         "uniform float _A; uniform vec2 _B; uniform vec3 _C;\n"
-                         "void main()\n{\n  gl_Position = glstate_matrix_modelview0 * glstate_matrix_projection *\n"
-                         "    _Object2World * _World2Object * glstate_matrix_transpose_modelview0 *\n"
-                         "    glstate_matrix_invtrans_modelview0 * glstate_matrix_texture0 * glstate_matrix_texture1 *\n"
-                         "    glstate_matrix_texture2 * glstate_matrix_texture3 * _M * _glesVertex +\n"
-                         "    vec4(_glesNormalMatrix * _C, _A + _B.x + _B.y);\n}\n";
+    const char* vertex =
+        "attribute vec4 _glesVertex;\n"
+        "uniform mat4 glstate_matrix_modelview0, glstate_matrix_projection, _Object2World,\n"
+        "  _World2Object, glstate_matrix_transpose_modelview0, glstate_matrix_invtrans_modelview0,\n"
+        "  glstate_matrix_texture0, glstate_matrix_texture1, glstate_matrix_texture2,\n"
+        "  glstate_matrix_texture3, _M;\n"
+        "uniform mat3 _glesNormalMatrix;\n"
+        "uniform float _A; uniform vec2 _B; uniform vec3 _C;\n"
+        "void main()\n{\n  gl_Position = glstate_matrix_modelview0 * glstate_matrix_projection *\n"
+        "    _Object2World * _World2Object * glstate_matrix_transpose_modelview0 *\n"
+        "    glstate_matrix_invtrans_modelview0 * glstate_matrix_texture0 * glstate_matrix_texture1 *\n"
+        "    glstate_matrix_texture2 * glstate_matrix_texture3 * _M * _glesVertex +\n"
+        "    vec4(_glesNormalMatrix * _C, _A + _B.x + _B.y);\n}\n";
     auto variant = MakeGlsl(vertex, "void main()\n{\n    gl_FragColor = vec4(1.0);\n}\n");
     GlslGpuProgramGLES20& glsl = *static_cast<GlslGpuProgramGLES20*>(variant->GetGpuProgram());
     const uint32_t program = glsl.GetGLProgram(0);
@@ -184,8 +273,8 @@ TEST_F(MesaDrawTest, MatricesAndPendingPropertiesReachTheBoundProgram)
     m_Device->SetShaders(variant.get(), nullptr, nullptr);
 
     FastPropertyName a("_A"), b("_B"), c("_C"), m("_M"), absent("_Absent");
-    const MaterialPropertyEntry entries[] = {{a.index, 1, 0}, {b.index, 1, 1}, {c.index, 1, 3},
-                                             {m.index, 4, 6}, {absent.index, 1, 0}};
+    const MaterialPropertyEntry entries[] = {
+        {a.index, 1, 0}, {b.index, 1, 1}, {c.index, 1, 3}, {m.index, 4, 6}, {absent.index, 1, 0}};
     std::vector<float> values = {7, 8, 9, 10, 11, 12};
     values.insert(values.end(), world.begin(), world.end());
     MaterialPropertyLists lists;

@@ -16,8 +16,7 @@ namespace
 {
 struct Caches
 {
-    std::map<FixedFunctionStateGLES20, std::unique_ptr<FixedFunctionProgramGLES20>, FixedFunctionProgramOrder>
-        programs;
+    std::map<FixedFunctionStateGLES20, std::unique_ptr<FixedFunctionProgramGLES20>, FixedFunctionProgramOrder> programs;
     std::map<FixedFunctionStateGLES20, uint32_t, FixedFunctionVertexShaderOrder> vertexShaders;
     std::map<FixedFunctionStateGLES20, uint32_t, FixedFunctionFragmentShaderOrder> fragmentShaders;
 };
@@ -51,8 +50,7 @@ FixedFunctionProgramGLES20& GetFixedFunctionProgram(const FixedFunctionStateGLES
     std::unique_ptr<FixedFunctionProgramGLES20>& program = caches.programs[key];
     if (program == nullptr)
     {
-        const uint32_t vertex =
-            GetShader(caches.vertexShaders, key, GL_VERTEX_SHADER, &GenerateVertexShaderGLES20);
+        const uint32_t vertex = GetShader(caches.vertexShaders, key, GL_VERTEX_SHADER, &GenerateVertexShaderGLES20);
         const uint32_t fragment =
             GetShader(caches.fragmentShaders, key, GL_FRAGMENT_SHADER, &GenerateFragmentShaderGLES20);
         program = std::make_unique<FixedFunctionProgramGLES20>(vertex, fragment);

@@ -19,9 +19,9 @@ int Flatten(const FixedFunctionStateGLES20& key, int fields, int (&out)[48])
     int n = 0;
     if (fields & kVertexFields)
     {
-        for (int value : {int(key.lighting), int(key.specular), int(key.allDirectional), int(key.lightCount),
-                          int(key.useFixedColour), int(key.colourMaterialAmbientDiffuse),
-                          int(key.colourMaterialEmission)})
+        for (int value :
+             {int(key.lighting), int(key.specular), int(key.allDirectional), int(key.lightCount),
+              int(key.useFixedColour), int(key.colourMaterialAmbientDiffuse), int(key.colourMaterialEmission)})
             out[n++] = value;
     }
     out[n++] = key.fogMode;

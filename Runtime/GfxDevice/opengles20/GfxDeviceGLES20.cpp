@@ -493,7 +493,8 @@ void GfxDeviceGLES20::ImmediateEnd()
 
     // Client memory: the pointers are addresses in the memory just written;
     // otherwise offsets into the bound buffer.
-    const char* base = static_cast<DynamicGLES2VBO&>(GetDynamicVBO()).IsInClientMemory() ? static_cast<const char*>(memory) : nullptr;
+    const char* base =
+        static_cast<DynamicGLES2VBO&>(GetDynamicVBO()).IsInClientMemory() ? static_cast<const char*>(memory) : nullptr;
     const int stride = static_cast<int>(sizeof(ImmediateVertexGLES20));
     gl.EnableVertexAttribArray(0);
     gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexGLES20, position));
@@ -583,8 +584,9 @@ void BuildFixedFunctionState(const DeviceStateGLES20& state, int fogMode, FixedF
     }
     out.fogMode = static_cast<uint8_t>(std::max(fogMode, 0));
     const int alpha = state.alphaFunc;
-    out.alphaTest =
-        alpha == -1 || alpha == kFuncDisabled || alpha == kFuncNever || alpha == kFuncAlways ? 0 : static_cast<uint8_t>(alpha);
+    out.alphaTest = alpha == -1 || alpha == kFuncDisabled || alpha == kFuncNever || alpha == kFuncAlways
+                        ? 0
+                        : static_cast<uint8_t>(alpha);
 }
 
 void GfxDeviceGLES20::BeforeDrawCall(bool)
