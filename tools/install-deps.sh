@@ -12,6 +12,8 @@ PACKAGES=(
   libsparsehash-dev
   # web streams and compressed data
   liblzma-dev zlib1g-dev
+  # the shader-language grammar and scanner generators
+  bison flex
   # the data builder reads its descriptions as JSON
   nlohmann-json3-dev
   # image codecs

@@ -1,7 +1,7 @@
 #pragma once
 
-// The OpenGL ES 2.0 device under test: over the recording GL layer without a
-// context, or on Mesa's surfaceless context.
+// The OpenGL ES 2.0 device under test over the recording GL layer without a
+// context; MesaDeviceFixture.h has it on Mesa's surfaceless context.
 
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Tests/GLES20/MesaDeviceFixture.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -86,65 +87,4 @@ protected:
     }
 
     std::unique_ptr<GfxDeviceGLES20> m_Device;
-};
-
-// The device on Mesa's surfaceless context, drawing into the surface's
-// framebuffer (framebuffer 0 is undefined there).
-class MesaDeviceTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        int width = 0;
-        int height = 0;
-        int api = 0;
-        ASSERT_TRUE(CreateWindowAndContext(nullptr, &width, &height, &api));
-        ASSERT_EQ(api, 2);
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-        ::testing::internal::CaptureStdout();
-        m_Device.reset(CreateGfxDeviceGLES20());
-        m_Printed = ::testing::internal::GetCapturedStdout();
-        SetGfxDevice(m_Device.get());
-    }
-
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            EXPECT_EQ(GetGlesApi().GetError(), static_cast<uint32_t>(GL_NO_ERROR));
-        }
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        DestroyWindowAndContext();
-        GetSurfaceHost() = SurfaceHost();
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-    }
-
-    // The 64 × 64 corner of the surface, RGBA.
-    std::vector<uint8_t> Read()
-    {
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, 64, 64, pixels.data()));
-        return pixels;
-    }
-
-    // A golden image: the colour a inside the rectangle, b outside.
-    static std::vector<uint8_t> Golden(const uint8_t a[4], const uint8_t b[4], int x0, int y0, int x1, int y1)
-    {
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-            {
-                const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-                std::copy(inside ? a : b, (inside ? a : b) + 4, pixels.begin() + (y * 64 + x) * 4);
-            }
-        return pixels;
-    }
-
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
-    std::string m_Printed;
 };

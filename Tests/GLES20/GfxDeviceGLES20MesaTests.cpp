@@ -1,3 +1,4 @@
+#include "MesaDeviceFixture.h"
 
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
@@ -7,7 +8,6 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
-#include "Tests/GLES20/DeviceFixtures.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

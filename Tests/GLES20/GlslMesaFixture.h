@@ -3,7 +3,7 @@
 // The Mesa device fixture with the engine log recorded and the device seams
 // restored after each test, for the GLSL program tests.
 
-#include "Tests/GLES20/DeviceFixtures.h"
+#include "MesaDeviceFixture.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/Utilities/LogAssert.h"

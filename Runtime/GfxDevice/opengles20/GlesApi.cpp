@@ -101,18 +101,6 @@ ORVEX_GLES_NAMES(GenTextures)
 ORVEX_GLES_NAMES(GenVertexArrays)
 #undef ORVEX_GLES_NAMES
 
-uint32_t AnswerCreateProgram()
-{
-    Recorder{"CreateProgram"}();
-    return gRecording->forward ? gLoaded.CreateProgram() : gRecording->nextName++;
-}
-
-uint32_t AnswerCreateShader(uint32_t type)
-{
-    Recorder{"CreateShader"}(type);
-    return gRecording->forward ? gLoaded.CreateShader(type) : gRecording->nextName++;
-}
-
 void AnswerDiscardFramebuffer(uint32_t target, int count, const uint32_t* attachments)
 {
     std::string list = "[";
@@ -154,6 +142,18 @@ uint32_t AnswerGetError()
     const uint32_t error = gRecording->error;
     gRecording->error = GL_NO_ERROR;
     return error;
+}
+
+uint32_t AnswerCreateProgram()
+{
+    Recorder{"CreateProgram"}();
+    return gRecording->forward ? gLoaded.CreateProgram() : gRecording->nextName++;
+}
+
+uint32_t AnswerCreateShader(uint32_t type)
+{
+    Recorder{"CreateShader"}(type);
+    return gRecording->forward ? gLoaded.CreateShader(type) : gRecording->nextName++;
 }
 
 uint32_t AnswerCheckFramebufferStatus(uint32_t target)

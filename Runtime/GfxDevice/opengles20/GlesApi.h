@@ -14,9 +14,9 @@
 //
 // A recording layer can be installed over the table: every call is logged as
 // "glName(arg, ...)" (unsigned values in hex as 0x%04X, signed ones in
-// decimal, floats with %g, pointers as "ptr" or "null"; the attachments of
-// glDiscardFramebuffer listed as "[0x8CE0, ...]"; names passed in (const
-// char*) in double quotes) and then either forwarded to the loaded entry
+// decimal, floats with %g, pointers as "ptr" or "null", names passed in
+// (const char*) in double quotes; the attachments of glDiscardFramebuffer
+// listed as "[0x8CE0, ...]") and then either forwarded to the loaded entry
 // points (an entry the context lacks is only recorded) or, without a
 // context, answered from values a test sets (queries, the next error), fresh
 // names (glGen*, glCreate*), GL_FRAMEBUFFER_COMPLETE and GL_NO_ERROR; without

@@ -1,0 +1,2 @@
+Shader "x" {
+/* open
