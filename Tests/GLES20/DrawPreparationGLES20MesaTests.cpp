@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/ShaderErrors.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 
 #include <cstdio>
 #include <map>
@@ -144,6 +145,39 @@ TEST_F(MesaDrawTest, GlslProgramAndItsFogVariantDrawThroughTheDevice)
     m_Device->EnableFog(fog);
     EXPECT_EQ(DrawRect(kPrimitiveTriangles, kGreenColor), Golden(kGreen, kBlack, 16, 16, 48, 48));
     EXPECT_EQ(GetFixedFunctionProgramCount(), 0u);
+}
+
+TEST_F(MesaDrawTest, MeshInABufferWithAndWithoutItsColourChannel)
+{
+    // Positions and colours of the pixels [16, 48)², as a mesh hands them over.
+    float positions[12] = {-0.5F, -0.5F, 0.0F, 0.5F, -0.5F, 0.0F, 0.5F, 0.5F, 0.0F, -0.5F, 0.5F, 0.0F};
+    UInt8 colors[16] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    const UInt16 indices[6] = {0, 1, 2, 2, 3, 0};
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex].data = reinterpret_cast<UInt8*>(positions);
+    data.channels[kShaderChannelColor].data = colors;
+    data.vertexCount = 4;
+    GLES2VBO vbo;
+    vbo.UpdateVertexData(data);
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+    vbo.UpdateIndexData(indexData);
+    const float red[4] = {1.0F, 0.0F, 0.0F, 1.0F};
+    m_Device->SetColor(red);
+
+    ChannelBinding withColor;
+    withColor.Bind(kShaderChannelVertex, kVertexCompVertex);
+    withColor.Bind(kShaderChannelColor, kVertexCompColor);
+    ChannelBinding positionOnly;
+    positionOnly.Bind(kShaderChannelVertex, kVertexCompVertex);
+    for (const auto& [binding, expected] : {std::pair{&withColor, kGreen}, std::pair{&positionOnly, kRed}})
+    {
+        Cleared();
+        vbo.DrawVBO(*binding, 0, 6, false, 2, 0, 4, 0);
+        EXPECT_EQ(Read(), Golden(expected, kBlack, 16, 16, 48, 48));
+    }
+    EXPECT_EQ(GetFixedFunctionProgramCount(), 2u);
 }
 
 // A 1 × 1 texture of one colour, sampled nearest.
