@@ -280,13 +280,13 @@ TEST_F(MesaDrawTest, MatricesAndPendingPropertiesReachTheBoundProgram)
         "uniform mat4 glstate_matrix_modelview0, glstate_matrix_projection, _Object2World,\n"
         "  _World2Object, glstate_matrix_transpose_modelview0, glstate_matrix_invtrans_modelview0,\n"
         "  glstate_matrix_texture0, glstate_matrix_texture1, glstate_matrix_texture2,\n"
-        "  glstate_matrix_texture3, _M;\n"
+        "  glstate_matrix_texture3, glstate_matrix_texture4, _M;\n"
         "uniform mat3 _glesNormalMatrix;\n"
         "uniform float _A; uniform vec2 _B; uniform vec3 _C;\n"
         "void main()\n{\n  gl_Position = glstate_matrix_modelview0 * glstate_matrix_projection *\n"
         "    _Object2World * _World2Object * glstate_matrix_transpose_modelview0 *\n"
         "    glstate_matrix_invtrans_modelview0 * glstate_matrix_texture0 * glstate_matrix_texture1 *\n"
-        "    glstate_matrix_texture2 * glstate_matrix_texture3 * _M * _glesVertex +\n"
+        "    glstate_matrix_texture2 * glstate_matrix_texture3 * glstate_matrix_texture4 * _M * _glesVertex +\n"
         "    vec4(_glesNormalMatrix * _C, _A + _B.x + _B.y);\n}\n";
     auto variant = MakeGlsl(vertex, "void main()\n{\n    gl_FragColor = vec4(1.0);\n}\n");
     GlslGpuProgramGLES20& glsl = *static_cast<GlslGpuProgramGLES20*>(variant->GetGpuProgram());
@@ -299,10 +299,12 @@ TEST_F(MesaDrawTest, MatricesAndPendingPropertiesReachTheBoundProgram)
     m_Device->SetNormalizationBackface(kNormalizationScale, false);
     m_Device->SetInverseScale(0.5F);
     const std::vector<float> identity = Affine(1, 1, 1, 0, 0, 0);
-    for (int unit = 0; unit < 3; ++unit)
+    // Sphere map, eye linear, cube reflection and an unknown mode.
+    const int texGens[4] = {1, 3, 4, 9};
+    for (int unit = 0; unit < 4; ++unit)
     {
         m_Device->SetTexture(unit, 0, kTexDim2D);
-        m_Device->SetTextureTransform(unit, kTexDim2D, unit == 0 ? 1 : unit == 1 ? 3 : 4, false, identity.data());
+        m_Device->SetTextureTransform(unit, kTexDim2D, texGens[unit], false, identity.data());
     }
     m_Device->SetShaders(variant.get(), nullptr, nullptr);
 
@@ -329,6 +331,7 @@ TEST_F(MesaDrawTest, MatricesAndPendingPropertiesReachTheBoundProgram)
                                   "glstate_matrix_texture1",
                                   "glstate_matrix_texture2",
                                   "glstate_matrix_texture3",
+                                  "glstate_matrix_texture4",
                                   "_A",
                                   "_B",
                                   "_C",
@@ -348,15 +351,16 @@ TEST_F(MesaDrawTest, MatricesAndPendingPropertiesReachTheBoundProgram)
     RemoveGlesRecording();
     EXPECT_TRUE(m_Device->GetState().propertyEntries.empty());
 
-    const char* kinds[] = {"4", "4", "4", "4", "4", "4", "3", "4", "4", "4", "4", "1", "2", "3", "4"};
+    const char* kinds[] = {"4", "4", "4", "4", "4", "4", "3", "4", "4", "4", "4", "4", "1", "2", "3", "4"};
     std::vector<std::string> expected;
-    for (int i = 0; i < 15; ++i)
-        expected.push_back(std::string(i == 6 || i == 14 || i < 11 ? "glUniformMatrix" : "glUniform") + kinds[i] +
-                           "fv " + uniformNames[i]);
+    for (int i = 0; i < 16; ++i)
+        expected.push_back(std::string(i == 15 || i < 12 ? "glUniformMatrix" : "glUniform") + kinds[i] + "fv " +
+                           uniformNames[i]);
     // After the sheet's own values: the built-in matrices in their order
     // (no MVP in this program), then the pending properties.
     ASSERT_GE(uploads.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(uploads.end() - 15, uploads.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(uploads.end() - 16, uploads.end()), expected);
+    EXPECT_TRUE(Logged("Unknown TexGen mode 9"));
 
     const auto uniform = [&](const char* name, int count)
     {
@@ -381,8 +385,9 @@ TEST_F(MesaDrawTest, MatricesAndPendingPropertiesReachTheBoundProgram)
     EXPECT_EQ(uniform("glstate_matrix_texture1", 16), world);
     // Cube: world-view columns over |first world column| = 2, no translation.
     EXPECT_EQ(uniform("glstate_matrix_texture2", 16), Affine(1, 2, 3, 0, 0, 0));
-    // Unit 3 is not in use.
+    // An unknown mode gets the identity, and so does unit 4, not in use.
     EXPECT_EQ(uniform("glstate_matrix_texture3", 16), identity);
+    EXPECT_EQ(uniform("glstate_matrix_texture4", 16), identity);
     EXPECT_EQ(uniform("_A", 1), std::vector<float>{7});
     EXPECT_EQ(uniform("_B", 2), (std::vector<float>{8, 9}));
     EXPECT_EQ(uniform("_C", 3), (std::vector<float>{10, 11, 12}));

@@ -180,6 +180,7 @@ void ComputeTextureMatrix(const DeviceStateGLES20& state, const TextureUnitState
     const Matrix4x4f& worldView = state.worldViewMatrix;
     switch (unit.texGen)
     {
+    case -1: // no texgen set since the unit was reset: none
     case 0:
     case 2:
         if (unit.identityMatrix)
