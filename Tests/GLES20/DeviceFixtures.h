@@ -54,6 +54,12 @@ protected:
     }
 
     static std::vector<std::string>& Calls() { return GetGlesRecording()->calls; }
+    // Recorded calls that start with prefix.
+    static int CountCalls(const std::string& prefix)
+    {
+        return static_cast<int>(std::count_if(Calls().begin(), Calls().end(),
+                                              [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+    }
 
     const DeviceBlendState* Blend(int src, int dst, int mask = 15, int alphaTest = kFuncDisabled)
     {

@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
@@ -37,6 +38,9 @@ protected:
         GetGraphicsCaps() = GraphicsCaps();
         ::testing::internal::CaptureStdout();
         m_Device.reset(CreateGfxDeviceGLES20());
+        // The process-wide program caches may hold names of an earlier
+        // test's context.
+        ClearFixedFunctionPrograms(true);
         m_Printed = ::testing::internal::GetCapturedStdout();
         SetGfxDevice(m_Device.get());
     }

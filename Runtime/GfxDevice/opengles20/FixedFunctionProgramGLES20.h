@@ -26,6 +26,8 @@ public:
     uint32_t GetVertexShader() const { return m_VertexShader; }
     uint32_t GetFragmentShader() const { return m_FragmentShader; }
     GpuProgramParameters& GetParams() { return m_Params; }
+    // Drops the GL program without deleting it (its context was lost).
+    void ForgetGLProgram() { m_Program = 0; }
 
 private:
     uint32_t m_Program = 0;

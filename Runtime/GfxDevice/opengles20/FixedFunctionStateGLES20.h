@@ -30,3 +30,26 @@ struct FixedFunctionStateGLES20
     uint8_t colourMaterialAmbientDiffuse = 0;
     uint8_t colourMaterialEmission = 0;
 };
+
+// Strict orders of the three caches, each comparing its fields in turn
+// (smaller first) and only the first unitCount entries of the per-unit
+// arrays. Programs: lighting, specular, allDirectional, lightCount,
+// useFixedColour, the two colour-material flags, fogMode, unitCount, then
+// per unit isCube, texGen and both combiners, then alphaTest. Vertex shaders:
+// the same up to texGen, no combiners and no alpha test. Fragment shaders:
+// fogMode, unitCount, per unit isCube, texGen and both combiners, then
+// alphaTest. So keys that differ only in combiners or alpha test share a
+// vertex shader, and keys that differ only in lighting share a fragment
+// shader.
+struct FixedFunctionProgramOrder
+{
+    bool operator()(const FixedFunctionStateGLES20& a, const FixedFunctionStateGLES20& b) const;
+};
+struct FixedFunctionVertexShaderOrder
+{
+    bool operator()(const FixedFunctionStateGLES20& a, const FixedFunctionStateGLES20& b) const;
+};
+struct FixedFunctionFragmentShaderOrder
+{
+    bool operator()(const FixedFunctionStateGLES20& a, const FixedFunctionStateGLES20& b) const;
+};

@@ -9,6 +9,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionProgramGLES20.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionStateGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
@@ -54,6 +57,20 @@ template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
 
 bool gColorWriteAllowed = true;
 
+// Indices of the GL-state matrices in a program's built-in matrix table.
+enum
+{
+    kMatMVP = 0,
+    kMatModelView = 1,
+    kMatObject2World = 2,
+    kMatProjection = 3,
+    kMatWorld2Object = 4,
+    kMatTransposeModelView = 5,
+    kMatInvTransModelView = 6,
+    kMatTexture0 = 7,
+    kMatNormal = 15,
+};
+
 // Indices of the built-in vectors the device writes.
 struct BuiltinVectorIndices
 {
@@ -66,6 +83,7 @@ struct BuiltinVectorIndices
     int texEnvColor[kGLES20TextureUnits];
     int materialEmission, materialAmbient, materialDiffuse, materialSpecular, materialShininess;
     int alphaTestReference, fogColor, fogParams;
+    int scale;
 
     BuiltinVectorIndices()
     {
@@ -96,6 +114,7 @@ struct BuiltinVectorIndices
         alphaTestReference = Find("_glesAlphaTestReference");
         fogColor = Find("_glesFogColor");
         fogParams = Find("_glesFogParams");
+        scale = Find("orvex_Scale");
     }
 
     static int Find(const char* name)
@@ -122,6 +141,96 @@ GfxDeviceGLES20& GetGLES20Device()
 void CopyVector(float destination[4], const float source[4])
 {
     std::memcpy(destination, source, sizeof(float) * 4);
+}
+
+Vector4f ToVector(const float values[4])
+{
+    return Vector4f(values[0], values[1], values[2], values[3]);
+}
+
+// The world-view product, recomputed when the world or view matrix changed.
+void UpdateWorldView(const DeviceStateGLES20& state)
+{
+    if (state.matrixDirty & 3)
+    {
+        MultiplyMatrices4x4(&state.viewMatrix, &state.worldMatrix, &state.worldViewMatrix);
+        state.matrixDirty &= ~3;
+    }
+}
+
+void ScaleUpper3x3(Matrix4x4f& matrix, float scale)
+{
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            matrix.Get(row, column) *= scale;
+}
+
+float ColumnLength(const Matrix4x4f& matrix, int column)
+{
+    const float x = matrix.Get(0, column);
+    const float y = matrix.Get(1, column);
+    const float z = matrix.Get(2, column);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// The matrix the texture coordinates of a unit in use are transformed with,
+// by its texgen mode. An unknown mode logs its error and gets the identity.
+void ComputeTextureMatrix(const DeviceStateGLES20& state, const TextureUnitStateGLES20& unit, Matrix4x4f& out)
+{
+    const Matrix4x4f& worldView = state.worldViewMatrix;
+    switch (unit.texGen)
+    {
+    case -1: // no texgen set since the unit was reset: none
+    case 0:
+    case 2:
+        if (unit.identityMatrix)
+            out.SetIdentity();
+        else
+            out = unit.matrix;
+        break;
+    case 1:
+    {
+        // Eye-space normals in -1..1 mapped to 0..1, the view matrix's scale
+        // removed.
+        const float length = ColumnLength(worldView, 0);
+        const float scale = 0.5F / length;
+        Matrix4x4f bias;
+        bias.SetIdentity();
+        bias.Get(0, 0) = scale;
+        bias.Get(1, 1) = scale;
+        bias.Get(2, 2) = 0.0F;
+        bias.Get(0, 3) = 0.5F;
+        bias.Get(1, 3) = 0.5F;
+        Matrix4x4f rotation = worldView;
+        rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0F;
+        Matrix4x4f product;
+        MultiplyMatrices4x4(&bias, &rotation, &product);
+        MultiplyMatrices4x4(&unit.matrix, &product, &out);
+        break;
+    }
+    case 3:
+        MultiplyMatrices4x4(&unit.matrix, &worldView, &out);
+        break;
+    case 4:
+    case 5:
+    {
+        const float length = ColumnLength(state.worldMatrix, 0);
+        out = worldView;
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 4; ++row)
+                out.Get(row, column) /= length;
+        out.Get(0, 3) = out.Get(1, 3) = out.Get(2, 3) = 0.0F;
+        break;
+    }
+    default:
+    {
+        char message[64];
+        std::snprintf(message, sizeof message, "Unknown TexGen mode %d", unit.texGen);
+        ErrorString(message);
+        out.SetIdentity();
+        break;
+    }
+    }
 }
 
 // The combiners of a fixed-function pass: the stage count and the stages
@@ -159,6 +268,15 @@ GfxDeviceGLES20::GfxDeviceGLES20()
         unit.texture = 0;
     PrintConsole("Creating OpenGLES2.0 graphics device\n");
     RegisterGlslGpuProgramsGLES20();
+    ImmediateModeGLES20& immediate = m_State.immediate;
+    immediate.quadIndices.resize(ImmediateModeGLES20::kQuadIndexCount);
+    for (int quad = 0; quad < ImmediateModeGLES20::kQuadIndexCount / 6; ++quad)
+    {
+        const int first = quad * 4;
+        const int corners[6] = {first + 1, first + 2, first, first + 2, first + 3, first};
+        for (int i = 0; i < 6; ++i)
+            immediate.quadIndices[quad * 6 + i] = static_cast<uint16_t>(corners[i]);
+    }
     InvalidateState();
     m_Renderer = kGfxRendererOpenGLES20Mobile;
     m_UsesOpenGLTextureCoords = true;
@@ -169,7 +287,11 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_State.lastRasterState = nullptr;
 }
 
-GfxDeviceGLES20::~GfxDeviceGLES20() = default;
+GfxDeviceGLES20::~GfxDeviceGLES20()
+{
+    if (m_State.immediate.quadIndexBuffer != 0)
+        GetGlesApi().DeleteBuffers(1, &m_State.immediate.quadIndexBuffer);
+}
 
 void GfxDeviceGLES20::SetInvertProjectionMatrix(bool)
 {
@@ -235,8 +357,8 @@ bool GfxDeviceGLES20::IsValidState()
     return true;
 }
 
-// Render surfaces, immediate mode and draw preparation are
-// other parts of this device; until they exist these slots do nothing.
+// Render surfaces are another part of this device; until it exists these
+// slots do nothing.
 RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID, int, int, int, UInt32)
 {
     return RenderSurfaceHandle();
@@ -266,32 +388,148 @@ RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
     return RenderSurfaceHandle();
 }
 
-void GfxDeviceGLES20::ImmediateVertex(float, float, float)
+void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
 {
+    ImmediateModeGLES20& immediate = m_State.immediate;
+    // Flush before a batch outgrows one draw, at a primitive boundary.
+    const size_t count = immediate.vertices.size();
+    if (count > 2043 && count % (immediate.type == kPrimitiveTriangles ? 3 : 4) == 0)
+    {
+        const int type = immediate.type;
+        ImmediateEnd();
+        ImmediateBegin(static_cast<GfxPrimitiveType>(type));
+    }
+    immediate.current.position[0] = x;
+    immediate.current.position[1] = y;
+    immediate.current.position[2] = z;
+    immediate.vertices.push_back(immediate.current);
 }
 
-void GfxDeviceGLES20::ImmediateNormal(float, float, float)
+void GfxDeviceGLES20::ImmediateNormal(float x, float y, float z)
 {
+    float* normal = m_State.immediate.current.normal;
+    normal[0] = x;
+    normal[1] = y;
+    normal[2] = z;
 }
 
-void GfxDeviceGLES20::ImmediateColor(float, float, float, float)
+void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
 {
+    uint8_t* color = m_State.immediate.current.color;
+    const float values[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i)
+        color[i] = static_cast<uint8_t>(std::clamp(values[i], 0.0F, 1.0F) * 255.0F);
 }
 
-void GfxDeviceGLES20::ImmediateTexCoordAll(float, float, float)
+void GfxDeviceGLES20::ImmediateTexCoordAll(float x, float y, float z)
 {
+    const int units = std::min(GetGraphicsCaps().maxTexCoords, static_cast<int>(kGLES20TextureUnits));
+    for (int unit = 0; unit < units; ++unit)
+    {
+        float* coords = m_State.immediate.current.texCoords[unit];
+        coords[0] = x;
+        coords[1] = y;
+        coords[2] = z;
+    }
 }
 
-void GfxDeviceGLES20::ImmediateTexCoord(int, float, float, float)
+void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
 {
+    if (unit < 0 || unit >= kGLES20TextureUnits)
+    {
+        LogMessageString("Invalid unit for texcoord", 0, "Runtime/GfxDevice/opengles20/GfxDeviceGLES20", 0,
+                         kLogEngineError, 0, 0);
+        return;
+    }
+    float* coords = m_State.immediate.current.texCoords[unit];
+    coords[0] = x;
+    coords[1] = y;
+    coords[2] = z;
 }
 
-void GfxDeviceGLES20::ImmediateBegin(GfxPrimitiveType)
+void GfxDeviceGLES20::ImmediateBegin(GfxPrimitiveType type)
 {
+    m_State.immediate.type = type;
+    m_State.immediate.vertices.clear();
 }
 
 void GfxDeviceGLES20::ImmediateEnd()
 {
+    ImmediateModeGLES20& immediate = m_State.immediate;
+    const int count = static_cast<int>(immediate.vertices.size());
+    if (count == 0)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    DisableAllVertexAttributes();
+
+    const size_t bytes = static_cast<size_t>(count) * sizeof(ImmediateVertexGLES20);
+    void* memory = GetDynamicWriteBuffer(GL_ARRAY_BUFFER, bytes);
+    std::memcpy(memory, immediate.vertices.data(), bytes);
+
+    const bool quads = immediate.type == kPrimitiveQuads;
+    if (quads && immediate.quadIndexBuffer == 0)
+    {
+        gl.GenBuffers(1, &immediate.quadIndexBuffer);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, immediate.quadIndexBuffer);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, ImmediateModeGLES20::kQuadIndexCount, immediate.quadIndices.data(),
+                      GL_STATIC_DRAW);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    gl.BindBuffer(GL_ARRAY_BUFFER, CommitDynamicWriteBuffer());
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quads ? immediate.quadIndexBuffer : 0);
+
+    // Client memory: the pointers are addresses in the memory just written;
+    // otherwise offsets into the bound buffer.
+    const char* base =
+        static_cast<DynamicGLES2VBO&>(GetDynamicVBO()).IsInClientMemory() ? static_cast<const char*>(memory) : nullptr;
+    const int stride = static_cast<int>(sizeof(ImmediateVertexGLES20));
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexGLES20, position));
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexGLES20, normal));
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(ImmediateVertexGLES20, color));
+    for (int unit = 0; unit < caps.maxTexUnits && unit < kGLES20TextureUnits && 3 + unit < caps.gles2.maxAttributes;
+         ++unit)
+    {
+        const uint32_t attribute = static_cast<uint32_t>(3 + unit);
+        gl.EnableVertexAttribArray(attribute);
+        gl.VertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, stride,
+                               base + offsetof(ImmediateVertexGLES20, texCoords) + 12 * unit);
+    }
+
+    BeforeDrawCall(true);
+
+    int triangles = -1;
+    switch (immediate.type)
+    {
+    case kPrimitiveTriangles:
+        gl.DrawArrays(GL_TRIANGLES, 0, count);
+        triangles = count / 3;
+        break;
+    case kPrimitiveTriangleStripDeprecated:
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        triangles = count - 2;
+        break;
+    case kPrimitiveQuads:
+        gl.DrawElements(GL_TRIANGLES, (count / 2) * 3, GL_UNSIGNED_SHORT, nullptr);
+        triangles = count / 2;
+        break;
+    case kPrimitiveLines:
+        gl.DrawArrays(GL_LINES, 0, count);
+        triangles = count / 2;
+        break;
+    default:
+        break;
+    }
+    if (triangles >= 0)
+        GetFrameStats().AddDrawCall(triangles, count, 0, false, 0);
+
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    DisableAllVertexAttributes();
+    immediate.vertices.clear();
 }
 
 bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
@@ -303,11 +541,225 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHa
 {
 }
 
+void BuildFixedFunctionState(const DeviceStateGLES20& state, int fogMode, FixedFunctionStateGLES20& out)
+{
+    out = FixedFunctionStateGLES20();
+    if (state.lighting)
+    {
+        out.lighting = 1;
+        const int lights = std::clamp(state.vertexLightCount, 0, static_cast<int>(std::size(state.lightTypes)));
+        const bool allDirectional =
+            std::all_of(state.lightTypes, state.lightTypes + lights, [](int type) { return type == 1; });
+        out.allDirectional = allDirectional ? 1 : 0;
+        out.lightCount = static_cast<uint8_t>(allDirectional ? lights : (lights + 3) / 4 * 4);
+        out.specular = state.separateSpecular ? 1 : 0;
+        if (state.colorMaterial == 1)
+            out.colourMaterialEmission = 1;
+        else if (state.colorMaterial == 2)
+            out.colourMaterialAmbientDiffuse = 1;
+        else if (state.colorMaterial != 0)
+            ErrorString("Unsupported color material mode");
+    }
+    out.useFixedColour = state.vertexColorsPresent ? 0 : 1;
+    out.unitCount = std::clamp(state.textureCount, 0, static_cast<int>(kGLES20TextureUnits));
+    for (int unit = 0; unit < out.unitCount; ++unit)
+    {
+        const TextureUnitStateGLES20& record = state.textures[unit];
+        out.isCube[unit] = record.dimension == kTexDimCUBE ? 1 : 0;
+        out.colourCombiner[unit] = record.colorCombiner;
+        out.alphaCombiner[unit] = record.alphaCombiner;
+        out.texGen[unit] = record.texGen;
+    }
+    out.fogMode = static_cast<uint8_t>(std::max(fogMode, 0));
+    const int alpha = state.alphaFunc;
+    out.alphaTest = alpha == -1 || alpha == kFuncDisabled || alpha == kFuncNever || alpha == kFuncAlways
+                        ? 0
+                        : static_cast<uint8_t>(alpha);
+}
+
 void GfxDeviceGLES20::BeforeDrawCall(bool)
 {
+    DeviceStateGLES20& s = m_State;
+    const BuiltinVectorIndices& indices = GetBuiltinVectorIndices();
+    Vector4f* vectors = m_BuiltinParamValues.vectors;
+    UpdateWorldView(s);
+
+    if (s.lighting)
+    {
+        vectors[indices.materialEmission] = ToVector(s.matEmissive);
+        vectors[indices.materialAmbient] = ToVector(s.matAmbient);
+        vectors[indices.materialDiffuse] = ToVector(s.matDiffuse);
+        vectors[indices.materialSpecular] = ToVector(s.matSpecular);
+        vectors[indices.materialShininess] = Vector4f(s.matShininess, s.matShininess, s.matShininess, s.matShininess);
+    }
+    const GfxFogParams& fog = GetFogParams();
+    if (fog.mode >= kFogLinear)
+    {
+        vectors[indices.fogColor] = Vector4f(fog.color.r, fog.color.g, fog.color.b, fog.color.a);
+        float params[4];
+        ComputeFogParams(fog, params);
+        vectors[indices.fogParams] = ToVector(params);
+    }
+    vectors[indices.alphaTestReference] = Vector4f(s.alphaValue, s.alphaValue, s.alphaValue, s.alphaValue);
+
+    const BuiltinMatrixParam* table = GetDefaultBuiltinMatrixTable();
+    GpuProgramParameters* glslParams = nullptr;
+    if (s.activeProgram != nullptr)
+    {
+        auto& program = static_cast<GlslGpuProgramGLES20&>(*s.activeProgram->GetGpuProgram());
+        // A program that never built has no parameter records.
+        if (program.GetGLProgram(0) != 0)
+        {
+            const int variant = std::max(ApplyGlslProgram(program, s.activeSheet), 0);
+            glslParams = &s.activeProgram->GetParams(variant);
+            table = glslParams->GetBuiltinMatrixParams();
+        }
+    }
+    else
+    {
+        vectors[indices.ffColor] = ToVector(s.color);
+        for (int unit = 0; unit < s.textureCount && unit < kGLES20TextureUnits; ++unit)
+            vectors[indices.texEnvColor[unit]] = ToVector(s.textures[unit].constantColor);
+        FixedFunctionStateGLES20 key;
+        BuildFixedFunctionState(s, fog.mode, key);
+        FixedFunctionProgramGLES20& program = GetFixedFunctionProgram(key);
+        const Glimmer::PropertySheet* sheet = s.activeSheet;
+        if (sheet == nullptr && GetGfxDeviceSeams().getGlobalSheet != nullptr)
+            sheet = GetGfxDeviceSeams().getGlobalSheet();
+        ApplyFixedFunctionProgram(program, sheet);
+        table = program.GetParams().GetBuiltinMatrixParams();
+    }
+    SetBuiltinMatrixBindings(kShaderVertex, table);
+    UploadBuiltinMatrices(table);
+    if (glslParams != nullptr)
+        UploadMaterialProperties(*glslParams);
+    s.propertyEntries.clear();
+    s.propertyValues.clear();
+}
+
+void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParam* table)
+{
+    const DeviceStateGLES20& s = m_State;
+    const GlesApi& gl = GetGlesApi();
+    const Matrix4x4f& worldView = s.worldViewMatrix;
+    const bool scaled = s.normalization == kNormalizationScale;
+    const float inverseScale = m_BuiltinParamValues.vectors[GetBuiltinVectorIndices().scale].w;
+
+    for (int index : {kMatMVP, kMatModelView, kMatProjection, kMatTransposeModelView, kMatInvTransModelView,
+                      kMatObject2World, kMatWorld2Object, kMatNormal})
+    {
+        const int location = table[index].location;
+        if (location < 0)
+            continue;
+        Matrix4x4f value;
+        switch (index)
+        {
+        case kMatMVP:
+            MultiplyMatrices4x4(&s.projectionMatrix, &worldView, &value);
+            break;
+        case kMatModelView:
+            value = worldView;
+            break;
+        case kMatProjection:
+            value = s.projectionMatrix;
+            break;
+        case kMatTransposeModelView:
+            TransposeMatrix4x4(&worldView, &value);
+            break;
+        case kMatInvTransModelView:
+        {
+            Matrix4x4f inverse;
+            InvertAffineMatrix(worldView, inverse);
+            TransposeMatrix4x4(&inverse, &value);
+            break;
+        }
+        case kMatObject2World:
+            value = s.worldMatrix;
+            break;
+        case kMatWorld2Object:
+        {
+            Matrix4x4f world = s.worldMatrix;
+            if (scaled)
+                ScaleUpper3x3(world, inverseScale);
+            InvertAffineMatrix(world, value);
+            break;
+        }
+        case kMatNormal:
+        {
+            float normal[9];
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    normal[column * 3 + row] = worldView.Get(row, column) * (scaled ? inverseScale : 1.0F);
+            gl.UniformMatrix3fv(location, 1, GL_FALSE, normal);
+            continue;
+        }
+        default:
+            break;
+        }
+        gl.UniformMatrix4fv(location, 1, GL_FALSE, value.GetPtr());
+    }
+
+    for (int unit = 0; unit < kGLES20TextureUnits; ++unit)
+    {
+        const int location = table[kMatTexture0 + unit].location;
+        if (location < 0)
+            continue;
+        Matrix4x4f value;
+        if (unit < s.textureCount)
+            ComputeTextureMatrix(s, s.textures[unit], value);
+        gl.UniformMatrix4fv(location, 1, GL_FALSE, value.GetPtr());
+    }
+}
+
+void GfxDeviceGLES20::UploadMaterialProperties(GpuProgramParameters& params)
+{
+    const GlesApi& gl = GetGlesApi();
+    const std::vector<float>& values = m_State.propertyValues;
+    for (const MaterialPropertyEntry& entry : m_State.propertyEntries)
+    {
+        FastPropertyName name;
+        name.index = entry.name;
+        const float* value = values.data() + entry.offset;
+        if (entry.kind == 1)
+        {
+            const GpuProgramParameters::ValueParameter* parameter = params.FindVectorParam(name);
+            if (parameter == nullptr || entry.offset < 0 ||
+                static_cast<size_t>(entry.offset) + parameter->m_ColCount > values.size())
+                continue;
+            switch (parameter->m_ColCount)
+            {
+            case 1:
+                gl.Uniform1fv(parameter->m_Index, 1, value);
+                break;
+            case 2:
+                gl.Uniform2fv(parameter->m_Index, 1, value);
+                break;
+            case 3:
+                gl.Uniform3fv(parameter->m_Index, 1, value);
+                break;
+            case 4:
+                gl.Uniform4fv(parameter->m_Index, 1, value);
+                break;
+            default:
+                break;
+            }
+        }
+        else if (entry.kind == 4)
+        {
+            const GpuProgramParameters::ValueParameter* parameter = params.FindMatrixParam(name);
+            if (parameter == nullptr || entry.offset < 0 || static_cast<size_t>(entry.offset) + 16 > values.size())
+                continue;
+            gl.UniformMatrix4fv(parameter->m_Index, 1, GL_FALSE, value);
+        }
+    }
 }
 
 void GfxDeviceGLES20::InvalidateState()
+{
+    ResetState(false);
+}
+
+void GfxDeviceGLES20::ResetState(bool contextLost)
 {
     GetFogParamsForWrite().Invalidate();
 
@@ -369,6 +821,13 @@ void GfxDeviceGLES20::InvalidateState()
     vectors[indices.alphaTestReference] = zero;
     for (int index : indices.texEnvColor)
         vectors[index] = zero;
+
+    ImmediateModeGLES20& immediate = s.immediate;
+    immediate.vertices.clear();
+    immediate.current = ImmediateVertexGLES20{};
+    if (immediate.quadIndexBuffer != 0 && !contextLost)
+        GetGlesApi().DeleteBuffers(1, &immediate.quadIndexBuffer);
+    immediate.quadIndexBuffer = 0;
 }
 
 void GfxDeviceGLES20::ForgetCachedCombiners()
@@ -648,11 +1107,7 @@ void GfxDeviceGLES20::SetProjectionMatrix(const float matrix[16], bool)
 
 void GfxDeviceGLES20::GetWorldViewMatrix(float outMatrix[16]) const
 {
-    if (m_State.matrixDirty & 3)
-    {
-        MultiplyMatrices4x4(&m_State.viewMatrix, &m_State.worldMatrix, &m_State.worldViewMatrix);
-        m_State.matrixDirty &= ~3;
-    }
+    UpdateWorldView(m_State);
     std::memcpy(outMatrix, m_State.worldViewMatrix.GetPtr(), sizeof(float) * 16);
 }
 
@@ -1054,8 +1509,9 @@ void GfxDeviceGLES20::ReloadResources()
 {
     RecreateAllVBOs();
     ReloadGfxResources(kGfxReloadRenderTextures | kGfxReloadShaders | kGfxReloadTextures);
+    ClearFixedFunctionPrograms(true);
     m_State.renderTargetFramebuffer = 0;
-    InvalidateState();
+    ResetState(true);
 }
 
 void GfxDeviceGLES20::UseProgram(uint32_t program)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class DynamicGLES2VBO;
+class GpuProgramParameters;
 
 // State objects with the GL values translated once, when the descriptor is
 // first seen.
@@ -47,6 +48,37 @@ enum
 {
     kGLES20TextureUnits = 8,
     kGLES20Lights = 4,
+};
+
+// One immediate-mode vertex as it is sent to GL (stride 124).
+struct ImmediateVertexGLES20
+{
+    float position[3];
+    float normal[3];
+    // R, G, B, A.
+    uint8_t color[4];
+    float texCoords[kGLES20TextureUnits][3];
+};
+static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are 124 bytes");
+
+// Vertices gathered between ImmediateBegin and ImmediateEnd, drawn with one
+// GL draw call.
+struct ImmediateModeGLES20
+{
+    enum
+    {
+        kQuadIndexCount = 12288,
+    };
+
+    std::vector<ImmediateVertexGLES20> vertices;
+    // The attributes the next ImmediateVertex appends.
+    ImmediateVertexGLES20 current = {};
+    // 0 triangles, 1 triangle strip, 2 quads, 3 lines.
+    int type = 0;
+    // Quad q (vertices 4q to 4q + 3) as 4q + 1, 4q + 2, 4q, 4q + 2, 4q + 3, 4q.
+    std::vector<uint16_t> quadIndices;
+    // Made by the first quads draw.
+    uint32_t quadIndexBuffer = 0;
 };
 
 // Cached values are -1 (or -1.0) while nothing was sent, so that the next
@@ -117,7 +149,15 @@ struct DeviceStateGLES20
 
     std::vector<MaterialPropertyEntry> propertyEntries;
     std::vector<float> propertyValues;
+
+    ImmediateModeGLES20 immediate;
 };
+
+struct FixedFunctionStateGLES20;
+// The key of the fixed-function program for state and fogMode (-1 and 0 mean
+// no fog). Logs "Unsupported color material mode" for a colour-material mode
+// other than 0, 1 or 2 with lighting on.
+void BuildFixedFunctionState(const DeviceStateGLES20& state, int fogMode, FixedFunctionStateGLES20& out);
 
 // The graphics device for an OpenGL ES 2.0 context: every piece of GL state
 // goes through a cache of the last value sent, and the fixed-function state
@@ -249,6 +289,13 @@ public:
 
 private:
     void ApplyFrontFace();
+    // InvalidateState's work. The quad index buffer is deleted unless the
+    // context was lost (then its name may already belong to a remade buffer).
+    void ResetState(bool contextLost);
+    // BeforeDrawCall's steps.
+    void WriteFixedFunctionValues();
+    void UploadBuiltinMatrices(const BuiltinMatrixParam* table);
+    void UploadMaterialProperties(GpuProgramParameters& params);
     // Bit unit of both texgen masks from the unit's two flags.
     void UpdateTexGenMasks(int unit);
 

@@ -41,8 +41,8 @@ std::string ReadShaderSource(uint32_t shader)
     return std::string(source.data());
 }
 
-// The fog parameters vector: (density / sqrt(ln 2), density / ln 2, z, w)
-// with z distance + w the linear fog factor.
+} // namespace
+
 void ComputeFogParams(const GfxFogParams& fog, float out[4])
 {
     out[0] = fog.density * 1.2011224F;
@@ -57,7 +57,6 @@ void ComputeFogParams(const GfxFogParams& fog, float out[4])
         out[3] = fog.end * reciprocal;
     }
 }
-} // namespace
 
 GlslGpuProgramGLES20::GlslGpuProgramGLES20(const std::string& source, Glimmer::GpuProgram& owner) : m_Owner(owner)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 class ShaderErrors;
+struct GfxFogParams;
 namespace Glimmer
 {
 class GpuProgram;
@@ -68,6 +69,11 @@ private:
 // variant, the fog colour and parameters. The variant index used; 0 without
 // a GL program.
 int ApplyGlslProgram(GlslGpuProgramGLES20& program, const Glimmer::PropertySheet* sheet);
+// The fog parameters vector of fog: (density / sqrt(ln 2), density / ln 2,
+// -k, end * k) for linear fog with k = 1 / (end - start), 0 when the range is
+// at most 0.0001; the last two 0 for the other modes. z * distance + w is the
+// linear fog factor.
+void ComputeFogParams(const GfxFogParams& fog, float out[4]);
 // program.GetFogVariant(fogMode); 0 for a mode of 0 or less.
 int GetFogVariantProgram(GlslGpuProgramGLES20& program, int fogMode);
 
