@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles20/RenderTextureGLES20.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
@@ -51,8 +52,6 @@ template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
 {
     return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
 }
-
-bool gColorWriteAllowed = true;
 
 // Indices of the built-in vectors the device writes.
 struct BuiltinVectorIndices
@@ -158,6 +157,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     for (TextureUnitStateGLES20& unit : m_State.textures)
         unit.texture = 0;
     PrintConsole("Creating OpenGLES2.0 graphics device\n");
+    ResetRenderSurfaceBindingGLES20();
     RegisterGlslGpuProgramsGLES20();
     InvalidateState();
     m_Renderer = kGfxRendererOpenGLES20Mobile;
@@ -235,37 +235,8 @@ bool GfxDeviceGLES20::IsValidState()
     return true;
 }
 
-// Render surfaces, immediate mode and draw preparation are
-// other parts of this device; until they exist these slots do nothing.
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID, int, int, int, UInt32)
-{
-    return RenderSurfaceHandle();
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID, int, int, int, UInt32)
-{
-    return RenderSurfaceHandle();
-}
-
-void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface)
-{
-    surface = RenderSurfaceHandle();
-}
-
-void GfxDeviceGLES20::SetRenderTargetsImpl(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, UInt32)
-{
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int)
-{
-    return RenderSurfaceHandle();
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
-{
-    return RenderSurfaceHandle();
-}
-
+// Immediate mode and draw preparation are other parts of this device; until
+// they exist these slots do nothing. Render surfaces: RenderTextureGLES20.cpp.
 void GfxDeviceGLES20::ImmediateVertex(float, float, float)
 {
 }
@@ -291,15 +262,6 @@ void GfxDeviceGLES20::ImmediateBegin(GfxPrimitiveType)
 }
 
 void GfxDeviceGLES20::ImmediateEnd()
-{
-}
-
-bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
 {
 }
 
@@ -1107,14 +1069,4 @@ void DisableAllVertexAttributes()
     for (int unit = 0; unit < caps.maxTexUnits && 3 + unit < caps.gles2.maxAttributes; ++unit)
         gl.DisableVertexAttribArray(static_cast<uint32_t>(3 + unit));
     SetEnabledVertexAttributes(0);
-}
-
-bool IsColorWriteAllowed()
-{
-    return gColorWriteAllowed;
-}
-
-void SetColorWriteAllowedForTests(bool allowed)
-{
-    gColorWriteAllowed = allowed;
 }

@@ -172,6 +172,17 @@ void AnswerGetIntegerv(uint32_t name, int* value)
         *value = found->second;
 }
 
+// Without a context, the integers set for the parameter name answer.
+void AnswerGetRenderbufferParameteriv(uint32_t target, uint32_t name, int* value)
+{
+    Recorder{"GetRenderbufferParameteriv"}(target, name, value);
+    if (gRecording->forward)
+        return gLoaded.GetRenderbufferParameteriv(target, name, value);
+    auto found = gRecording->integers.find(name);
+    if (found != gRecording->integers.end())
+        *value = found->second;
+}
+
 void AnswerGetFloatv(uint32_t name, float* value)
 {
     Recorder{"GetFloatv"}(name, value);
@@ -224,6 +235,7 @@ bool LoadGlesApi(int api)
     ORVEX_GLES_CORE(ClearDepthf)
     ORVEX_GLES_CORE(ClearStencil)
     ORVEX_GLES_CORE(ColorMask)
+    ORVEX_GLES_CORE(CopyTexSubImage2D)
     ORVEX_GLES_CORE(CullFace)
     ORVEX_GLES_CORE(DeleteBuffers)
     ORVEX_GLES_CORE(DeleteFramebuffers)
@@ -242,6 +254,7 @@ bool LoadGlesApi(int api)
     ORVEX_GLES_CORE(FramebufferRenderbuffer)
     ORVEX_GLES_CORE(FramebufferTexture2D)
     ORVEX_GLES_CORE(FrontFace)
+    ORVEX_GLES_CORE(GenerateMipmap)
     ORVEX_GLES_CORE(GenBuffers)
     ORVEX_GLES_CORE(GenFramebuffers)
     ORVEX_GLES_CORE(GenRenderbuffers)
@@ -249,6 +262,7 @@ bool LoadGlesApi(int api)
     ORVEX_GLES_CORE(GetError)
     ORVEX_GLES_CORE(GetFloatv)
     ORVEX_GLES_CORE(GetIntegerv)
+    ORVEX_GLES_CORE(GetRenderbufferParameteriv)
     ORVEX_GLES_CORE(GetString)
     ORVEX_GLES_CORE(PixelStorei)
     ORVEX_GLES_CORE(PolygonOffset)
@@ -345,6 +359,7 @@ GlesRecording& InstallGlesRecording(bool forward)
     gTable.GetError = &AnswerGetError;
     gTable.GetIntegerv = &AnswerGetIntegerv;
     gTable.GetFloatv = &AnswerGetFloatv;
+    gTable.GetRenderbufferParameteriv = &AnswerGetRenderbufferParameteriv;
     gTable.GetString = &AnswerGetString;
     return *gRecording;
 }

@@ -54,6 +54,9 @@
     X(void, ClearDepthf, (float depth), (depth))                                                                       \
     X(void, ClearStencil, (int stencil), (stencil))                                                                    \
     X(void, ColorMask, (uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha), (red, green, blue, alpha))           \
+    X(void, CopyTexSubImage2D,                                                                                         \
+      (uint32_t target, int level, int xoffset, int yoffset, int x, int y, int width, int height),                     \
+      (target, level, xoffset, yoffset, x, y, width, height))                                                          \
     X(void, CullFace, (uint32_t mode), (mode))                                                                         \
     X(void, DeleteBuffers, (int count, const uint32_t* buffers), (count, buffers))                                     \
     X(void, DeleteFramebuffers, (int count, const uint32_t* framebuffers), (count, framebuffers))                      \
@@ -82,12 +85,14 @@
     X(void, FrontFace, (uint32_t mode), (mode))                                                                        \
     X(void, GenBuffers, (int count, uint32_t* buffers), (count, buffers))                                              \
     X(void, GenFramebuffers, (int count, uint32_t* framebuffers), (count, framebuffers))                               \
+    X(void, GenerateMipmap, (uint32_t target), (target))                                                               \
     X(void, GenRenderbuffers, (int count, uint32_t* renderbuffers), (count, renderbuffers))                            \
     X(void, GenTextures, (int count, uint32_t* textures), (count, textures))                                           \
     X(void, GenVertexArrays, (int count, uint32_t* arrays), (count, arrays))                                           \
     X(uint32_t, GetError, (), ())                                                                                      \
     X(void, GetFloatv, (uint32_t name, float* value), (name, value))                                                   \
     X(void, GetIntegerv, (uint32_t name, int* value), (name, value))                                                   \
+    X(void, GetRenderbufferParameteriv, (uint32_t target, uint32_t name, int* value), (target, name, value))            \
     X(const unsigned char*, GetString, (uint32_t name), (name))                                                        \
     X(void*, MapBuffer, (uint32_t target, uint32_t access), (target, access))                                          \
     X(void, PixelStorei, (uint32_t name, int value), (name, value))                                                    \
