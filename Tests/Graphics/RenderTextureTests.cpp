@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -257,20 +258,26 @@ TEST_F(RenderTextureTest, TheSerializedFormRoundTrips)
     EXPECT_EQ(tree.m_Children.back().m_Type, "GLTextureSettings");
 }
 
-TEST_F(RenderTextureTest, ReleaseAllReleasesEveryListedTexture)
+TEST_F(RenderTextureTest, LevelLoadsAndDeviceReloadsReleaseEveryListedTexture)
 {
     ObjectHandle<RenderTexture> a = Make(16, 16);
     ObjectHandle<RenderTexture> b = Make(32, 32);
     a->AfterLoad(kAfterLoadFromDisk);
     b->AfterLoad(kAfterLoadFromDisk);
     a->AfterLoad(kAfterLoadFromDisk);
-    ASSERT_TRUE(RenderTexture::SetActive(a.get()));
-    ASSERT_TRUE(b->Create());
-    LogCapture log;
-    RunEngineStep(GetEngineSeams().releaseAllRenderTextures);
-    EXPECT_FALSE(a->IsCreated());
-    EXPECT_FALSE(b->IsCreated());
-    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
-    EXPECT_TRUE(log.Empty());
+    // The level load's step and the device's reload of render textures.
+    const std::function<void()> releases[] = {[] { RunEngineStep(GetEngineSeams().releaseAllRenderTextures); },
+                                              [] { ReloadGfxResources(kGfxReloadRenderTextures); }};
+    for (const std::function<void()>& release : releases)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(a.get()));
+        ASSERT_TRUE(b->Create());
+        LogCapture log;
+        release();
+        EXPECT_FALSE(a->IsCreated());
+        EXPECT_FALSE(b->IsCreated());
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+        EXPECT_TRUE(log.Empty());
+    }
 }
 } // namespace
