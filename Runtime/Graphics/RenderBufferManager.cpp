@@ -66,8 +66,8 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
         if (texture == nullptr)
             continue;
         if (texture->GetDepthFormat() != depthFormat || texture->GetColorFormat() != colorFormat ||
-            texture->GetIsCubemap() != cube || texture->GetSRGBReadWrite() != sRGB ||
-            texture->GetWidth() != width || texture->GetHeight() != height)
+            texture->GetIsCubemap() != cube || texture->GetSRGBReadWrite() != sRGB || texture->GetWidth() != width ||
+            texture->GetHeight() != height)
             continue;
         m_TakenSet.insert(it->texture);
         m_FreeList.erase(it);

@@ -27,8 +27,8 @@ public:
     // and 9 are the device's defaults. readWriteMode: 0 sRGB in the linear
     // colour space, 1 linear, 2 sRGB. Null for a cube without a size or not
     // square and a power of two, and for -1 without a current camera.
-    RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int colorFormat, bool cube,
-                                 bool discardHint, int readWriteMode);
+    RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int colorFormat, bool cube, bool discardHint,
+                                 int readWriteMode);
     // Logs an error for a texture that is not lent out; null: nothing.
     void ReleaseTempBuffer(RenderTexture* texture);
     // Advances the frame counter and destroys the expired free textures.

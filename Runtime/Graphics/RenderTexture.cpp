@@ -53,8 +53,8 @@ Rectf GetRenderManagerWindowRect()
 int EstimateRenderTextureSize(int width, int height, int colorFormat, int depthFormat, bool cube, bool mipMap)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    int colorBytes = colorFormat >= 0 && colorFormat < kGraphicsCapsRenderTextureFormatCount ? kColorBytes[colorFormat]
-                                                                                              : 0;
+    int colorBytes =
+        colorFormat >= 0 && colorFormat < kGraphicsCapsRenderTextureFormatCount ? kColorBytes[colorFormat] : 0;
     if ((colorFormat == 1 && caps.hasDepthTextures) || (colorFormat == 3 && caps.hasNativeShadowMap))
         colorBytes = 0;
     int size = width * height * colorBytes;
@@ -379,8 +379,8 @@ void RenderTexture::SetSRGBReadWrite(bool sRGB)
         ErrorStringObject("Changing srgb mode of render texture that is loaded not supported!", GetInstanceID());
         return;
     }
-    m_SRGB = sRGB && GetActiveColorSpace() == kLinearColorSpace &&
-             m_ColorFormat != GetGfxDevice().GetDefaultHDRRTFormat();
+    m_SRGB =
+        sRGB && GetActiveColorSpace() == kLinearColorSpace && m_ColorFormat != GetGfxDevice().GetDefaultHDRRTFormat();
 }
 
 RenderTexture* RenderTexture::GetActive()

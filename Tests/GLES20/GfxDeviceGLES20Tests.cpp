@@ -29,10 +29,10 @@ struct CallCase
 class RecordedCallsTest : public RecordedDeviceTest, public ::testing::WithParamInterface<CallCase>
 {
 public:
+    using RecordedDeviceTest::BindDepthOnlyTarget;
     using RecordedDeviceTest::Blend;
     using RecordedDeviceTest::Depth;
     using RecordedDeviceTest::Raster;
-    using RecordedDeviceTest::BindDepthOnlyTarget;
 };
 
 TEST_P(RecordedCallsTest, SendsOnlyWhatChanged)

@@ -135,8 +135,8 @@ TEST_F(MesaRenderTextureTest, EveryCubeFaceKeepsItsOwnColour)
     for (int face = 0; face < 6; ++face)
     {
         RenderTexture::SetActive(cube.get(), face);
-        m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(face / 5.0F, 1.0F - face / 5.0F, 0.0F, 1.0F),
-                        1.0F, 0);
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(face / 5.0F, 1.0F - face / 5.0F, 0.0F, 1.0F), 1.0F,
+                        0);
     }
     for (int face = 0; face < 6; ++face)
     {

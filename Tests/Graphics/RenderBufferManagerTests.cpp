@@ -92,13 +92,11 @@ TEST_P(RenderBufferDifferenceTest, ADifferentDescriptionMakesTheNextTexture)
     EXPECT_EQ(second->GetName(), std::string("TempBuffer 2"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RenderBufferDifferenceTest,
-                         ::testing::Values(DifferenceCase{"SRGB", 256, 256, 2, false, 2},
-                                           DifferenceCase{"Cube", 256, 256, 2, true, 1},
-                                           DifferenceCase{"Depth", 256, 256, 0, false, 1},
-                                           DifferenceCase{"Size", 256, 128, 2, false, 1}),
-                         [](const ::testing::TestParamInfo<DifferenceCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RenderBufferDifferenceTest,
+    ::testing::Values(DifferenceCase{"SRGB", 256, 256, 2, false, 2}, DifferenceCase{"Cube", 256, 256, 2, true, 1},
+                      DifferenceCase{"Depth", 256, 256, 0, false, 1}, DifferenceCase{"Size", 256, 128, 2, false, 1}),
+    [](const ::testing::TestParamInfo<DifferenceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RenderBufferManagerTest, TheEarlierReleasedOfTwoComesFirst)
 {

@@ -22,7 +22,8 @@ struct CreateCase
     std::function<void(GraphicsCaps&)> caps;
     // Empty: created without a message.
     std::string message;
-    int createdWidth, createdHeight;
+    int createdWidth = 0;
+    int createdHeight = 0;
 };
 
 class RenderTextureCreateTest : public RenderTextureTest, public ::testing::WithParamInterface<CreateCase>
@@ -62,14 +63,30 @@ void Disable(GraphicsCaps& caps)
 INSTANTIATE_TEST_SUITE_P(
     Table, RenderTextureCreateTest,
     ::testing::Values(
-        CreateCase{"ZeroWidth", 0, 16, 0, false, {}, "RenderTexture.Create failed: width & height must be larger than 0"},
-        CreateCase{"NonSquareCube", 256, 128, 0, true, {},
+        CreateCase{
+            "ZeroWidth", 0, 16, 0, false, {}, "RenderTexture.Create failed: width & height must be larger than 0"},
+        CreateCase{"NonSquareCube",
+                   256,
+                   128,
+                   0,
+                   true,
+                   {},
                    "RenderTexture.Create failed: cube maps must be power of two and width must match height"},
-        CreateCase{"NonPowerOfTwoCube", 100, 100, 0, true, {},
+        CreateCase{"NonPowerOfTwoCube",
+                   100,
+                   100,
+                   0,
+                   true,
+                   {},
                    "RenderTexture.Create failed: cube maps must be power of two and width must match height"},
         CreateCase{"HalvedToTheMaximum", 4096, 4096, 0, false, {}, "", 1024, 1024},
         CreateCase{"BothSidesHalve", 2048, 16, 0, false, {}, "", 1024, 8},
-        CreateCase{"NonPowerOfTwoTooLarge", 3000, 100, 0, false, {},
+        CreateCase{"NonPowerOfTwoTooLarge",
+                   3000,
+                   100,
+                   0,
+                   false,
+                   {},
                    "RenderTexture.Create failed: requested size is too large."},
         CreateCase{"MaximumTooSmall", 8, 8, 0, false, [](GraphicsCaps& caps) { caps.maxRenderTextureSize = 2; },
                    "RenderTexture.Create failed: maxRenderTextureSize is too small"},

@@ -92,7 +92,7 @@
     X(uint32_t, GetError, (), ())                                                                                      \
     X(void, GetFloatv, (uint32_t name, float* value), (name, value))                                                   \
     X(void, GetIntegerv, (uint32_t name, int* value), (name, value))                                                   \
-    X(void, GetRenderbufferParameteriv, (uint32_t target, uint32_t name, int* value), (target, name, value))            \
+    X(void, GetRenderbufferParameteriv, (uint32_t target, uint32_t name, int* value), (target, name, value))           \
     X(const unsigned char*, GetString, (uint32_t name), (name))                                                        \
     X(void*, MapBuffer, (uint32_t target, uint32_t access), (target, access))                                          \
     X(void, PixelStorei, (uint32_t name, int value), (name, value))                                                    \

@@ -151,8 +151,7 @@ RenderSurfaceHandle CreateRenderColorSurfaceGLES20(GfxDeviceGLES20& device, Text
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, glFormat.internalFormat, width, height, 0, glFormat.format, glFormat.type,
-                  nullptr);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, glFormat.internalFormat, width, height, 0, glFormat.format, glFormat.type, nullptr);
     if (flags & kRenderSurfaceMipMaps)
     {
         PrintConsole("WARNING: Render target created with mip-map chain - potential performance penalty!\n");
@@ -450,8 +449,8 @@ RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID texture,
     return CreateRenderColorSurfaceGLES20(*this, texture, width, height, format, flags);
 }
 
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID texture, int width, int height,
-                                                              int depthFormat, UInt32)
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
+                                                              UInt32)
 {
     GetRenderTargetFramebuffer();
     return CreateRenderDepthSurfaceGLES20(*this, texture, width, height, depthFormat);
