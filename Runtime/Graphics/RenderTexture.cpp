@@ -11,6 +11,10 @@
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace
 {
 List<ListNode<RenderTexture>> gRenderTextures;
@@ -57,13 +61,18 @@ int EstimateRenderTextureSize(int width, int height, int colorFormat, int depthF
         colorFormat >= 0 && colorFormat < kGraphicsCapsRenderTextureFormatCount ? kColorBytes[colorFormat] : 0;
     if ((colorFormat == 1 && caps.hasDepthTextures) || (colorFormat == 3 && caps.hasNativeShadowMap))
         colorBytes = 0;
-    int size = width * height * colorBytes;
+    // Stored sizes can be anything: the arithmetic is wide and the answer
+    // saturates instead of wrapping.
+    // Past 2^32 pixels every non-empty answer saturates anyway.
+    const int64_t kPixelLimit = int64_t(1) << 32;
+    const int64_t pixels = std::clamp(int64_t(width) * int64_t(height), -kPixelLimit, kPixelLimit);
+    int64_t size = pixels * colorBytes;
     if (cube)
         size *= 6;
     if (mipMap && caps.hasMipMappedRenderTextures)
         size += size / 3;
     const int depthBytes = depthFormat >= 0 && depthFormat < 3 ? kDepthBytes[depthFormat] : 0;
-    return size + width * height * depthBytes;
+    return int(std::clamp<int64_t>(size + pixels * depthBytes, INT_MIN, INT_MAX));
 }
 
 RenderTexture::RenderTexture(MemLabel label, ObjectCreationMode mode)
@@ -97,8 +106,10 @@ void RenderTexture::InstallEngineSeams()
 
 int RenderTexture::GetRuntimeMemorySize() const
 {
-    return EstimateRenderTextureSize(m_Width, m_Height, m_ColorFormat, m_DepthFormat, m_IsCubemap, m_MipMap) +
-           int(sizeof(RenderTexture));
+    const int64_t size =
+        int64_t(EstimateRenderTextureSize(m_Width, m_Height, m_ColorFormat, m_DepthFormat, m_IsCubemap, m_MipMap)) +
+        int64_t(sizeof(RenderTexture));
+    return int(std::min<int64_t>(size, INT_MAX));
 }
 
 void RenderTexture::AfterLoad(AfterLoadMode mode)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -237,6 +238,8 @@ TEST_F(RenderTextureTest, MemorySizesAndTheDevicesByteTotal)
     // Stored formats outside the tables count nothing.
     EXPECT_EQ(EstimateRenderTextureSize(16, 16, 0, 9, false, false), 16 * 16 * 4);
     EXPECT_EQ(EstimateRenderTextureSize(16, 16, 11, -1, false, false), 0);
+    // Stored sizes whose byte count does not fit saturate.
+    EXPECT_EQ(EstimateRenderTextureSize(1714185830, 1, 0, 2, true, false), INT_MAX);
 
     const int total = m_Device.GetFrameStats().renderTextureBytes;
     ASSERT_TRUE(flat->Create());

@@ -52,7 +52,6 @@ private:
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
     RegisterAllClasses();
     Object::InitializeClassRegistry();
     static SurfaceFuzzDevice device;
