@@ -34,7 +34,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
     {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
     {kClassIDAudioClip, kClassIDNamedObject, "AudioClip", false},
-    {kClassIDRenderTexture, kClassIDTexture, "RenderTexture", false},
     {kClassIDMeshParticleEmitter, kClassIDParticleEmitter, "MeshParticleEmitter", false},
     {kClassIDParticleEmitter, kClassIDComponent, "ParticleEmitter", true},
     {kClassIDGUILayer, kClassIDBehaviour, "GUILayer", false},

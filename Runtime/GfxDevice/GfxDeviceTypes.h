@@ -274,8 +274,16 @@ struct MaterialPropertyLists
 };
 
 // A render surface the device made (colour or depth); null is the back
-// buffer. The surface record belongs to the device.
-struct RenderSurfaceBase;
+// buffer. The surface record belongs to the device, which may extend it.
+struct RenderSurfaceBase
+{
+    // 0: the surface is not a texture (a renderbuffer, or nothing).
+    TextureID textureID = 0;
+    int width = 0;
+    int height = 0;
+    // Colour surface, else depth surface.
+    bool colorSurface = false;
+};
 struct RenderSurfaceHandle
 {
     RenderSurfaceBase* object = nullptr;

@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineSeams.h"
 
@@ -10,6 +12,9 @@ void RegisterGraphicsClasses()
     Object::RegisterClassIDCallbacks(kClassIDTexture, &Texture::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDTexture2D, &Texture2D::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDCubemap, &Cubemap::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDRenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr);
     Texture::InstallEngineSeams();
+    RenderTexture::InstallEngineSeams();
+    InstallRenderBufferManagerSeams();
     GetEngineSeams().uploadPendingTextures = &Texture2D::UploadPendingTextures;
 }

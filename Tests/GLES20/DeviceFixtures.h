@@ -38,7 +38,6 @@ protected:
         caps.hasBlendMinMax = true;
         caps.hasAnisoFilter = true;
         caps.maxAnisoLevel = 16;
-        SetColorWriteAllowedForTests(true);
         m_Device = std::make_unique<GfxDeviceGLES20>();
         SetGfxDevice(m_Device.get());
         Calls().clear();
@@ -46,9 +45,10 @@ protected:
 
     void TearDown() override
     {
+        for (RenderSurfaceHandle* surface : {&m_TargetColor, &m_TargetDepth})
+            m_Device->DestroyRenderSurface(*surface);
         SetGfxDevice(nullptr);
         m_Device.reset();
-        SetColorWriteAllowedForTests(true);
         RemoveGlesRecording();
         GetGraphicsCaps() = GraphicsCaps();
     }
@@ -59,6 +59,20 @@ protected:
     {
         return static_cast<int>(std::count_if(Calls().begin(), Calls().end(),
                                               [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+    }
+
+    // Binds a colour surface of a depth colour format (with a depth surface
+    // without GL objects), which takes no colour writes; the calls are
+    // cleared.
+    void BindDepthOnlyTarget()
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasRenderToTexture = true;
+        caps.supportsRenderTextureFormat[1] = true;
+        m_TargetColor = m_Device->CreateRenderColorSurface(1, 16, 16, 1, 0);
+        m_TargetDepth = m_Device->CreateRenderDepthSurface(0, 16, 16, 0, 0);
+        m_Device->SetRenderTargets(1, &m_TargetColor, m_TargetDepth, 0, 0);
+        Calls().clear();
     }
 
     const DeviceBlendState* Blend(int src, int dst, int mask = 15, int alphaTest = kFuncDisabled)
@@ -87,4 +101,6 @@ protected:
     }
 
     std::unique_ptr<GfxDeviceGLES20> m_Device;
+    RenderSurfaceHandle m_TargetColor;
+    RenderSurfaceHandle m_TargetDepth;
 };

@@ -29,6 +29,7 @@ struct CallCase
 class RecordedCallsTest : public RecordedDeviceTest, public ::testing::WithParamInterface<CallCase>
 {
 public:
+    using RecordedDeviceTest::BindDepthOnlyTarget;
     using RecordedDeviceTest::Blend;
     using RecordedDeviceTest::Depth;
     using RecordedDeviceTest::Raster;
@@ -78,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"DepthOnlyTargetWritesNoColour",
                  [](RecordedDeviceTest& t, GfxDeviceGLES20& d)
                  {
-                     SetColorWriteAllowedForTests(false);
+                     static_cast<RecordedCallsTest&>(t).BindDepthOnlyTarget();
                      d.SetBlendState(static_cast<RecordedCallsTest&>(t).Blend(kBlendOne, kBlendZero, 7), 0.0F);
                  },
                  {"glColorMask(0x0000, 0x0000, 0x0000, 0x0000)", "glDisable(0x0BE2)"}},
         CallCase{"ColourClearOnDepthOnlyTargetClearsNothing",
-                 [](RecordedDeviceTest&, GfxDeviceGLES20& d)
+                 [](RecordedDeviceTest& t, GfxDeviceGLES20& d)
                  {
-                     SetColorWriteAllowedForTests(false);
+                     static_cast<RecordedCallsTest&>(t).BindDepthOnlyTarget();
                      d.Clear(kGfxClearColor, kClearColor, 1.0F, 0);
                  },
                  {"glClear(0x0000)"}},

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles20/FixedFunctionStateGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles20/RenderTextureGLES20.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
@@ -54,8 +55,6 @@ template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
 {
     return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
 }
-
-bool gColorWriteAllowed = true;
 
 // Indices of the GL-state matrices in a program's built-in matrix table.
 enum
@@ -267,6 +266,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     for (TextureUnitStateGLES20& unit : m_State.textures)
         unit.texture = 0;
     PrintConsole("Creating OpenGLES2.0 graphics device\n");
+    ResetRenderSurfaceBindingGLES20();
     RegisterGlslGpuProgramsGLES20();
     ImmediateModeGLES20& immediate = m_State.immediate;
     immediate.quadIndices.resize(ImmediateModeGLES20::kQuadIndexCount);
@@ -357,37 +357,7 @@ bool GfxDeviceGLES20::IsValidState()
     return true;
 }
 
-// Render surfaces are another part of this device; until it exists these
-// slots do nothing.
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID, int, int, int, UInt32)
-{
-    return RenderSurfaceHandle();
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID, int, int, int, UInt32)
-{
-    return RenderSurfaceHandle();
-}
-
-void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface)
-{
-    surface = RenderSurfaceHandle();
-}
-
-void GfxDeviceGLES20::SetRenderTargetsImpl(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, UInt32)
-{
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int)
-{
-    return RenderSurfaceHandle();
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
-{
-    return RenderSurfaceHandle();
-}
-
+// Render surfaces: RenderTextureGLES20.cpp.
 void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
 {
     ImmediateModeGLES20& immediate = m_State.immediate;
@@ -530,15 +500,6 @@ void GfxDeviceGLES20::ImmediateEnd()
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     DisableAllVertexAttributes();
     immediate.vertices.clear();
-}
-
-bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
-{
 }
 
 void BuildFixedFunctionState(const DeviceStateGLES20& state, int fogMode, FixedFunctionStateGLES20& out)
@@ -1563,14 +1524,4 @@ void DisableAllVertexAttributes()
     for (int unit = 0; unit < caps.maxTexUnits && 3 + unit < caps.gles2.maxAttributes; ++unit)
         gl.DisableVertexAttribArray(static_cast<uint32_t>(3 + unit));
     SetEnabledVertexAttributes(0);
-}
-
-bool IsColorWriteAllowed()
-{
-    return gColorWriteAllowed;
-}
-
-void SetColorWriteAllowedForTests(bool allowed)
-{
-    gColorWriteAllowed = allowed;
 }

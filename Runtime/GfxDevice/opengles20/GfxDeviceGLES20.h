@@ -161,9 +161,8 @@ void BuildFixedFunctionState(const DeviceStateGLES20& state, int fogMode, FixedF
 
 // The graphics device for an OpenGL ES 2.0 context: every piece of GL state
 // goes through a cache of the last value sent, and the fixed-function state
-// is kept for the program generator. Slots that belong to render surfaces,
-// texture upload, immediate mode and draw preparation do nothing and answer
-// null, false or 0 until those parts exist.
+// is kept for the program generator. Slots that belong to immediate mode and
+// draw preparation do nothing until those parts exist.
 class GfxDeviceGLES20 : public GfxDevice
 {
 public:
@@ -275,6 +274,10 @@ public:
     bool IsPositionRequiredForTexGenAny() const override;
     bool IsNormalRequiredForTexGenAny() const override;
     void ReloadResources() override;
+    // The current colour format when render textures of it are supported,
+    // else 0.
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
 
     // glUseProgram only when the name differs from the bound one.
     void UseProgram(uint32_t program);
@@ -319,8 +322,3 @@ uint32_t GetRenderTargetFramebuffer();
 // Both GL attribute arrays and vertex-array objects off (no VAO bound, the
 // attributes of position, colour, normal and every texture unit disabled).
 void DisableAllVertexAttributes();
-
-// Until render surfaces exist, whether colour writes reach the bound target
-// (false while a depth-only surface is bound). Tests set it.
-bool IsColorWriteAllowed();
-void SetColorWriteAllowedForTests(bool allowed);

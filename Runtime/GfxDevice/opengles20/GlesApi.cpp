@@ -172,6 +172,17 @@ void AnswerGetIntegerv(uint32_t name, int* value)
         *value = found->second;
 }
 
+// Without a context, the integers set for the parameter name answer.
+void AnswerGetRenderbufferParameteriv(uint32_t target, uint32_t name, int* value)
+{
+    Recorder{"GetRenderbufferParameteriv"}(target, name, value);
+    if (gRecording->forward)
+        return gLoaded.GetRenderbufferParameteriv(target, name, value);
+    auto found = gRecording->integers.find(name);
+    if (found != gRecording->integers.end())
+        *value = found->second;
+}
+
 void AnswerGetFloatv(uint32_t name, float* value)
 {
     Recorder{"GetFloatv"}(name, value);
@@ -358,6 +369,7 @@ GlesRecording& InstallGlesRecording(bool forward)
     gTable.GetError = &AnswerGetError;
     gTable.GetIntegerv = &AnswerGetIntegerv;
     gTable.GetFloatv = &AnswerGetFloatv;
+    gTable.GetRenderbufferParameteriv = &AnswerGetRenderbufferParameteriv;
     gTable.GetString = &AnswerGetString;
     return *gRecording;
 }

@@ -92,7 +92,7 @@
     X(uint32_t, GetError, (), ())                                                                                      \
     X(void, GetFramebufferAttachmentParameteriv, (uint32_t target, uint32_t attachment, uint32_t name, int* value),    \
       (target, attachment, name, value))                                                                               \
-    X(void, GetRenderbufferParameteriv, (uint32_t target, uint32_t name, int* value), (target, name, value))                                                                                      \
+    X(void, GetRenderbufferParameteriv, (uint32_t target, uint32_t name, int* value), (target, name, value))           \
     X(void, GetFloatv, (uint32_t name, float* value), (name, value))                                                   \
     X(void, GetIntegerv, (uint32_t name, int* value), (name, value))                                                   \
     X(const unsigned char*, GetString, (uint32_t name), (name))                                                        \
