@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GraphicsRegistration.h"
 
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineSeams.h"
@@ -11,5 +12,6 @@ void RegisterGraphicsClasses()
     Object::RegisterClassIDCallbacks(kClassIDTexture2D, &Texture2D::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDCubemap, &Cubemap::RegisterClass, nullptr, nullptr);
     Texture::InstallEngineSeams();
+    BaseVideoTexture::InstallPlayerLoopSeams();
     GetEngineSeams().uploadPendingTextures = &Texture2D::UploadPendingTextures;
 }
