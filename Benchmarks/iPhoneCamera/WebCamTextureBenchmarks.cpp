@@ -138,6 +138,27 @@ void BM_UploadTextureData(benchmark::State& state)
 }
 BENCHMARK(BM_UploadTextureData)->Unit(benchmark::kMicrosecond);
 
+// A 2048 x 1024 texture of the given GL format, bound, for the raw uploads.
+GLuint MakeRawTexture(int internalFormat, uint32_t glFormat, uint32_t glType)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 2048, 1024, 0, glFormat, glType, nullptr);
+    glFinish();
+    return texture;
+}
+
+// Stride x rows BGRA pixels of a pattern, as the texture uploads them.
+std::vector<std::uint8_t> RawFrameBytes()
+{
+    std::vector<std::uint8_t> bytes(size_t(kWidth + 1) * (kHeight + 1) * 4);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint8_t(i * 7);
+    return bytes;
+}
+
 void BM_RawTexSubImage2D(benchmark::State& state)
 {
     if (Device() == nullptr)
@@ -154,15 +175,8 @@ void BM_RawTexSubImage2D(benchmark::State& state)
         GetGLTextureFormat(ChooseUploadFormat(kTexFormatBGRA32, compressed, decompress), glFormat, glType);
     const int stride = kWidth + 1;
     const int rows = kHeight + 1;
-    std::vector<std::uint8_t> bytes(size_t(stride) * rows * 4);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = std::uint8_t(i * 7);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 2048, 1024, 0, glFormat, glType, nullptr);
-    glFinish();
+    const std::vector<std::uint8_t> bytes = RawFrameBytes();
+    GLuint texture = MakeRawTexture(internalFormat, glFormat, glType);
     for (auto _ : state)
     {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, stride, rows, glFormat, glType, bytes.data());
@@ -187,16 +201,9 @@ void BM_RawSwizzleTexSubImage2D(benchmark::State& state)
     }
     const int stride = kWidth + 1;
     const int rows = kHeight + 1;
-    std::vector<std::uint8_t> bytes(size_t(stride) * rows * 4);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = std::uint8_t(i * 7);
+    const std::vector<std::uint8_t> bytes = RawFrameBytes();
     std::vector<std::uint8_t> converted(bytes.size());
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2048, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glFinish();
+    GLuint texture = MakeRawTexture(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
     for (auto _ : state)
     {
         for (size_t i = 0; i < bytes.size(); i += 4)

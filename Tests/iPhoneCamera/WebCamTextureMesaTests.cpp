@@ -1,24 +1,19 @@
 #include "PlatformDependent/iPhonePlayer/CaptureSession.h"
-#include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
-#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
-#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "PlatformDependent/iPhonePlayer/WebCamTexture.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
-#include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/GLES20/MesaDeviceFixture.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace
 {
-// The OpenGL ES 2.0 device on Mesa's surfaceless context.
-class WebCamTextureMesaTest : public ::testing::Test
+// The OpenGL ES 2.0 device on Mesa's surfaceless context, with the object
+// model and a capture kit whose frames the test pushes.
+class WebCamTextureMesaTest : public MesaDeviceTest
 {
 protected:
     void SetUp() override
@@ -26,34 +21,13 @@ protected:
         InitializeObjectModelForTests();
         CaptureSession::ResetForTests();
         CaptureSession::SetGeneratesFrames(false);
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        int width = 0;
-        int height = 0;
-        int api = 0;
-        ASSERT_TRUE(CreateWindowAndContext(nullptr, &width, &height, &api));
-        ASSERT_EQ(api, 2);
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-        ::testing::internal::CaptureStdout();
-        m_Device.reset(CreateGfxDeviceGLES20());
-        ::testing::internal::GetCapturedStdout();
-        SetGfxDevice(m_Device.get());
+        MesaDeviceTest::SetUp();
     }
 
     void TearDown() override
     {
-        if (m_Device != nullptr)
-        {
-            EXPECT_EQ(glGetError(), uint32_t(GL_NO_ERROR));
-            glBindFramebuffer(GL_FRAMEBUFFER, uint32_t(gDefaultFBO));
-        }
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        DestroyWindowAndContext();
-        GetSurfaceHost() = SurfaceHost();
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
+        glBindFramebuffer(GL_FRAMEBUFFER, uint32_t(gDefaultFBO));
+        MesaDeviceTest::TearDown();
         CaptureSession::ResetForTests();
     }
 
@@ -71,8 +45,6 @@ protected:
         glDeleteFramebuffers(1, &framebuffer);
         return pixels;
     }
-
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
 };
 
 CapturePixelBuffer MakeFrame(int width, int height, int padding, int seed)
