@@ -143,7 +143,7 @@ TEST_F(BaseVideoTextureTest, UploadCopiesEdgesOnlyWhereThePowerOfTwoSizeLeavesRo
         std::uint32_t* buffer = texture->GetImageBuffer();
         for (int y = 0; y < test.height; ++y)
             for (int x = 0; x < test.width; ++x)
-                buffer[y * test.stride + x] = std::uint32_t(0x01000000 * (y + 1) + x + 1);
+                buffer[y * test.stride + x] = 0x01000000U * std::uint32_t(y + 1) + std::uint32_t(x + 1);
         texture->UploadTextureData();
 
         ASSERT_EQ(m_Device.subUploads.size(), 1U);
@@ -161,7 +161,8 @@ TEST_F(BaseVideoTextureTest, UploadCopiesEdgesOnlyWhereThePowerOfTwoSizeLeavesRo
             {
                 const int sourceX = std::min(x, test.width - 1);
                 const int sourceY = std::min(y, test.height - 1);
-                expected[size_t(y * test.stride + x)] = std::uint32_t(0x01000000 * (sourceY + 1) + sourceX + 1);
+                expected[size_t(y * test.stride + x)] =
+                    0x01000000U * std::uint32_t(sourceY + 1) + std::uint32_t(sourceX + 1);
             }
         EXPECT_EQ(std::memcmp(upload.bytes.data(), expected.data(), upload.bytes.size()), 0);
         EXPECT_TRUE(texture->IsUpdatedThisFrame());
