@@ -86,6 +86,8 @@ enum ClassIDType : ClassID
     kClassIDPreloadData = 150,
     kClassIDMasterServerInterface = 155,
     kClassIDLightmapSettings = 157,
+    // Made by its own factory, never registered.
+    kClassIDWebCamTexture = 158,
     kClassIDAudioBehaviour = 180,
     kClassIDNavMeshSettings = 196,
     kClassIDParticleSystem = 198,

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GraphicsRegistration.h"
 
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -16,5 +17,6 @@ void RegisterGraphicsClasses()
     Texture::InstallEngineSeams();
     RenderTexture::InstallEngineSeams();
     InstallRenderBufferManagerSeams();
+    BaseVideoTexture::InstallPlayerLoopSeams();
     GetEngineSeams().uploadPendingTextures = &Texture2D::UploadPendingTextures;
 }

@@ -37,6 +37,24 @@ void TextureRecordingDevice::UploadTexture2D(TextureID texture, TextureDimension
         onUpload();
 }
 
+void TextureRecordingDevice::UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel,
+                                                    int x, int y, int width, int height, int format)
+{
+    GfxDeviceNull::UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format);
+    TextureUploadRecord record;
+    record.texture = texture;
+    record.dimension = kTexDim2D;
+    if (data != nullptr && dataSize > 0)
+        record.bytes.assign(data, data + dataSize);
+    record.width = width;
+    record.height = height;
+    record.format = format;
+    record.mipCount = mipLevel;
+    record.skipMipLevels = x;
+    record.usage = y;
+    subUploads.push_back(std::move(record));
+}
+
 void TextureRecordingDevice::UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize,
                                                int size, int format, int mipCount)
 {
@@ -78,6 +96,7 @@ void TextureRecordingDevice::DeleteTexture(TextureID texture)
 void TextureRecordingDevice::Clear()
 {
     uploads.clear();
+    subUploads.clear();
     cubeUploads.clear();
     volumeUploads.clear();
     params.clear();

@@ -49,6 +49,8 @@ public:
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int dataSize, int width,
                          int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int usage,
                          int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format) override;
     void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int size, int format,
                            int mipCount) override;
     void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height, int depth,
@@ -58,6 +60,9 @@ public:
     void Clear();
 
     std::vector<TextureUploadRecord> uploads;
+    // Sub-rectangle uploads: width and height of the rectangle, x and y in
+    // skipMipLevels and usage, the mip level in mipCount.
+    std::vector<TextureUploadRecord> subUploads;
     std::vector<TextureUploadRecord> cubeUploads;
     std::vector<TextureUploadRecord> volumeUploads;
     std::vector<TextureParamsRecord> params;
