@@ -2,6 +2,7 @@
 
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -328,4 +329,5 @@ void InstallCoroutineSeams()
     seams.startCoroutineFromReturnValue = [](MonoBehaviour& behaviour, MonoMethod* method, MonoObject* value)
     { behaviour.StartCoroutineFromReturnValue(method, value); };
     seams.stopAllCoroutines = [](MonoBehaviour& behaviour) { behaviour.StopAllCoroutines(); };
+    GetPlayerLoopSeams().releaseCollectedCoroutines = &ReleaseQueuedCoroutines;
 }
