@@ -118,6 +118,7 @@ bool PlayerLoop()
     RunPlayerLoopStep(seams.sceneNotifyBecameInvisible);
     RunPlayerLoopStep(seams.renderBufferGarbageCollect);
     RunPlayerLoopStep(seams.textMeshGarbageCollect);
+    RunPlayerLoopStep(seams.releaseCollectedCoroutines);
 
     // Input and the calls due at frame start.
     GetInputManager().ProcessInput();

@@ -25,6 +25,9 @@ struct PlayerLoopSeams
     Step renderBufferGarbageCollect = nullptr;
     // Frees cached text meshes unused for too many frames.
     Step textMeshGarbageCollect = nullptr;
+    // Frees the script coroutine records whose managed wrappers the
+    // collector finalized (on its own thread) since the last frame.
+    Step releaseCollectedCoroutines = nullptr;
     // Per fixed step: the fixed update of every audio listener and source.
     Step audioFixedUpdate = nullptr;
     // Once per fixed step (the physics-step animations) and once per frame

@@ -176,6 +176,11 @@ void WWW::SetCoroutineCallback(WWW* download, CoroutineCallback* continuation, O
                 CleanupCoroutineWait, kCoroutineWaitMode);
 }
 
+WWW::CoroutineCallback* WWW::GetCoroutineWaitCallback()
+{
+    return &CheckCoroutineWait;
+}
+
 bool WWW::WaitForYield(WWW* request, CoroutineCallback* continuation, Object* behaviour, void* userData,
                        CoroutineCleanup* cleanup)
 {

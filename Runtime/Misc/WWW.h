@@ -117,6 +117,9 @@ public:
     // request is set; nothing (false) without one.
     static bool WaitForYield(WWW* request, CoroutineCallback* continuation, Object* behaviour, void* userData,
                              CoroutineCleanup* cleanup);
+    // The delayed-call callback of that wait, so that stopping a behaviour's
+    // coroutines can cancel it.
+    static CoroutineCallback* GetCoroutineWaitCallback();
 
     bool IsCached() const { return m_Cached; }
     int GetCacheVersion() const { return m_CacheVersion; }

@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/CloneObject.h"
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -15,6 +17,9 @@
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -743,7 +748,7 @@ void MonoBehaviour::HandleMessage(int messageID, MessageData& data)
     {
         ScriptComponentSeams& seams = GetScriptComponentSeams();
         if (seams.startCoroutineFromReturnValue != nullptr)
-            seams.startCoroutineFromReturnValue(*this, result);
+            seams.startCoroutineFromReturnValue(*this, method, result);
     }
 }
 
@@ -809,7 +814,7 @@ void MonoBehaviour::InvokeMethodOrCoroutineChecked(MonoMethod* method, void* com
         return;
     ScriptComponentSeams& seams = GetScriptComponentSeams();
     if (seams.startCoroutineFromReturnValue != nullptr)
-        seams.startCoroutineFromReturnValue(*this, result);
+        seams.startCoroutineFromReturnValue(*this, method, result);
 }
 
 void MonoBehaviour::InvokeMethodOrCoroutine(MonoMethod* method, MonoObject* argument)
@@ -846,6 +851,7 @@ void MonoBehaviour::InitializeClass()
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     SetCloneScriptFunction(&CloneScript);
     SetReleaseBehaviourInstancesFunction(&ReleaseAllBehaviourInstances);
+    InstallCoroutineSeams();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
@@ -895,4 +901,182 @@ void CreateScriptableObjectFromNew(MonoObject* object)
     behaviour.Reset();
     behaviour.ResetFull();
     behaviour.AfterLoad(kAfterLoadInstantiateOrCode);
+}
+
+// Coroutines ----------------------------------------------------------------------
+
+Coroutine* MonoBehaviour::StartCoroutineManaged(MonoObject* enumerator, MonoMethod* method)
+{
+    MonoClass* klass = enumerator != nullptr ? mono_object_get_class(enumerator) : nullptr;
+    MonoMethod* moveNext = klass != nullptr ? FindMethodByName(klass, "MoveNext", false) : nullptr;
+    MonoMethod* current = klass != nullptr ? FindMethodBySuffix(klass, "get_Current") : nullptr;
+    if (moveNext == nullptr || current == nullptr)
+    {
+        const std::string message = method != nullptr
+                                        ? Format("Coroutine '%s' couldn't be started!", mono_method_get_name(method))
+                                        : std::string("Coroutine couldn't be started!");
+        LogMessageString(message, 0, __FILE__, __LINE__, kLogEngineLog, GetInstanceID(), 0);
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine();
+    coroutine->m_CoroutineEnumerator = enumerator;
+    coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(enumerator, 1);
+    coroutine->m_Method = method;
+    coroutine->m_MoveNext = moveNext;
+    coroutine->m_Current = current;
+    coroutine->m_MoveNextEntry = GetMethodCompiledEntry(mono_domain_get(), moveNext);
+    coroutine->m_CurrentEntry = GetMethodCompiledEntry(mono_domain_get(), current);
+    coroutine->m_Behaviour = this;
+    m_ActiveCoroutines.push_back(coroutine->m_Node);
+    Coroutine::Run(coroutine);
+    const int count = coroutine->m_RefCount;
+    Coroutine::Release(coroutine);
+    return count > 1 ? coroutine : nullptr;
+}
+
+Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* argument)
+{
+    if (!IsActive())
+    {
+        const Orvex::GameObject* gameObject = GetGameObjectPtr();
+        ErrorStringObject(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
+                                 name, gameObject != nullptr ? gameObject->GetName() : ""),
+                          GetInstanceID());
+        return nullptr;
+    }
+    MonoMethod* method = FindMethod(name);
+    if (method == nullptr)
+    {
+        ErrorStringObject(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+        return nullptr;
+    }
+    MonoObject* instance = GetInstance();
+    MonoObject* exception = nullptr;
+    const InstanceID instanceID = GetInstanceID();
+    MonoObject* result = InvokeMethodWithArgument(method, nullptr, argument, &exception);
+    if (exception != nullptr)
+    {
+        LogException(exception, instanceID);
+        return nullptr;
+    }
+    if (result == nullptr || GetRawInstance() != instance || !ReturnsEnumerator(method))
+        return nullptr;
+    return StartCoroutineFromReturnValue(method, result);
+}
+
+MonoObject* MonoBehaviour::StartCoroutineAuto(MonoObject* enumerator)
+{
+    if (!IsActive())
+    {
+        const Orvex::GameObject* gameObject = GetGameObjectPtr();
+        ErrorStringObject(Format("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                                 gameObject != nullptr ? gameObject->GetName() : ""),
+                          GetInstanceID());
+        return nullptr;
+    }
+    return CreateManagedCoroutine(StartCoroutineManaged(enumerator, nullptr));
+}
+
+Coroutine* MonoBehaviour::StartCoroutineFromReturnValue(MonoMethod* method, MonoObject* value)
+{
+    if (value == nullptr || method == nullptr || !ReturnsEnumerator(method))
+        return nullptr;
+    return StartCoroutineManaged(value, method);
+}
+
+namespace
+{
+bool IsCoroutineOfMethod(void* callUserData, void* cancelUserData)
+{
+    const Coroutine* coroutine = static_cast<const Coroutine*>(callUserData);
+    return coroutine->GetMethod() != nullptr &&
+           std::strcmp(mono_method_get_name(coroutine->GetMethod()), static_cast<const char*>(cancelUserData)) == 0;
+}
+} // namespace
+
+void MonoBehaviour::StopCoroutine(const char* name)
+{
+    if (name == nullptr)
+        return;
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine, &IsCoroutineOfMethod,
+                                              const_cast<char*>(name));
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    if (m_ActiveCoroutines.empty())
+        return;
+    GetDelayedCallManager().CancelCallDelayedFunction(GetInstanceID(), &Coroutine::ContinueCoroutine,
+                                                      WWW::GetCoroutineWaitCallback());
+    while (!m_ActiveCoroutines.empty())
+    {
+        Coroutine* coroutine = m_ActiveCoroutines.front().GetData();
+        coroutine->m_Node.RemoveFromList();
+        coroutine->m_Behaviour = nullptr;
+        if (Coroutine* awaited = coroutine->m_WaitingFor)
+        {
+            awaited->m_ContinueWhenFinished = nullptr;
+            coroutine->m_WaitingFor = nullptr;
+            Coroutine::Release(coroutine);
+        }
+        else if (coroutine->m_AsyncOperation != nullptr)
+            Coroutine::Release(coroutine);
+    }
+}
+
+// Invoke --------------------------------------------------------------------------
+
+namespace
+{
+constexpr int kInvokeMode = kRunFixedFrameRate | kRunDynamicFrameRate;
+
+void InvokeCallback(Object* target, void* userData)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(target);
+    if (behaviour->GetInstance() != nullptr)
+        behaviour->CallMethodByNameNoArgs(static_cast<const char*>(userData));
+}
+
+void FreeInvokeName(void* userData)
+{
+    std::free(userData);
+}
+
+bool IsInvokeOfName(void* callUserData, void* cancelUserData)
+{
+    return std::strcmp(static_cast<const char*>(callUserData), static_cast<const char*>(cancelUserData)) == 0;
+}
+} // namespace
+
+void MonoBehaviour::InvokeRepeatingFromScript(const char* name, float delay, float repeatRate)
+{
+    if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
+    {
+        RaiseFormattedEngineException("Invoke repeat rate has to be larger than 0.00001F)");
+        return;
+    }
+    if (name == nullptr)
+        return;
+    CallDelayed(&InvokeCallback, GetInstanceID(), delay, strdup(name), repeatRate, &FreeInvokeName, kInvokeMode);
+}
+
+void MonoBehaviour::CancelInvokeFromScript(const char* name)
+{
+    if (name == nullptr)
+        return;
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &InvokeCallback, &IsInvokeOfName,
+                                              const_cast<char*>(name));
+}
+
+void MonoBehaviour::CancelAllInvokesFromScript()
+{
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &InvokeCallback, nullptr, nullptr);
+}
+
+bool MonoBehaviour::IsInvokingFromScript(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    return GetDelayedCallManager().HasDelayedCall(GetInstanceID(), &InvokeCallback, &IsInvokeOfName,
+                                                  const_cast<char*>(name));
 }

@@ -10,7 +10,11 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
+#include "Runtime/Utilities/LinkedList.h"
+
 #include <string>
+
+class Coroutine;
 
 // The component that carries a game script: binds a script asset to a managed
 // instance of the script's class (the behaviour's cached managed wrapper) and
@@ -126,6 +130,28 @@ public:
     static void RegisterClass();
     static void InitializeClass();
 
+    // Coroutines. The record while it still runs after its first step; null
+    // otherwise (also when the enumerator has no MoveNext or get_Current).
+    Coroutine* StartCoroutineManaged(MonoObject* enumerator, MonoMethod* method);
+    Coroutine* StartCoroutineByName(const char* name, MonoObject* argument);
+    // The managed Coroutine of StartCoroutineManaged, or null.
+    MonoObject* StartCoroutineAuto(MonoObject* enumerator);
+    // A value returned by a method declared to return IEnumerator runs as a
+    // coroutine.
+    Coroutine* StartCoroutineFromReturnValue(MonoMethod* method, MonoObject* value);
+    // Stops the coroutines made by a method of that name that wait for a
+    // frame, seconds, the fixed step or the end of the frame.
+    void StopCoroutine(const char* name);
+    void StopAllCoroutines();
+    bool HasCoroutines() const { return !m_ActiveCoroutines.empty(); }
+
+    // Invoke. The rate must be 0 or above 0.00001; otherwise a managed
+    // engine exception is raised and nothing is scheduled.
+    void InvokeRepeatingFromScript(const char* name, float delay, float repeatRate);
+    void CancelInvokeFromScript(const char* name);
+    void CancelAllInvokesFromScript();
+    bool IsInvokingFromScript(const char* name);
+
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -166,6 +192,7 @@ private:
     ListNode<MonoBehaviour> m_RenderObjectNode;
     void* m_AudioCustomFilter;
     std::string m_Name;
+    List<ListNode<Coroutine>> m_ActiveCoroutines;
 };
 
 // The managed constructor of a ScriptableObject: an object the engine made

@@ -30,9 +30,9 @@ struct ScriptComponentSeams
     void (*deleteAudioCustomFilter)(void* filter) = nullptr;
     // A collision record as its managed Collision object.
     MonoObject* (*convertCollision)(void* record) = nullptr;
-    // Coroutines: an enumerator a script method returned becomes a running
+    // Coroutines: an enumerator the script method returned becomes a running
     // coroutine of the behaviour; every coroutine of the behaviour stops.
-    void (*startCoroutineFromReturnValue)(MonoBehaviour& behaviour, MonoObject* enumerator) = nullptr;
+    void (*startCoroutineFromReturnValue)(MonoBehaviour& behaviour, MonoMethod* method, MonoObject* enumerator) = nullptr;
     void (*stopAllCoroutines)(MonoBehaviour& behaviour) = nullptr;
     // The walk over the script's own fields, one per transfer kind, run after
     // the behaviour's fields while it has a managed instance.

@@ -14,6 +14,9 @@ void AddInternalCall(const char* name, const void* function)
 void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
+    RegisterBehaviourBindings();
+    RegisterCoroutineBindings();
+    RegisterDebugBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterScriptableObjectBindings();

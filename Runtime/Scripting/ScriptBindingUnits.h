@@ -8,3 +8,6 @@ void RegisterObjectBindings();
 void RegisterMonoBehaviourBindings();
 // OrvexEngine.ScriptableObject
 void RegisterScriptableObjectBindings();
+void RegisterBehaviourBindings();
+void RegisterCoroutineBindings();
+void RegisterDebugBindings();

@@ -11,6 +11,8 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -379,6 +381,108 @@ TEST_P(ScriptLifecycleTest, AddingAScriptAddsTheScriptsItRequires)
             EXPECT_EQ(behaviours[1]->GetClass(), ScriptsClass("NeedsPlain"));
             EXPECT_EQ(TakeJournal(), "Plain.Awake");
             EXPECT_EQ(Messages(), "");
+        });
+}
+
+// Coroutines ---------------------------------------------------------------------
+
+TEST_P(ScriptLifecycleTest, CoroutinesStepByWhatTheyYieldAndEveryRecordIsFreed)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            AddScript(gameObject, "Stepping");
+            TakeJournal();
+            // A coroutine ending in its first step gives null; Start runs as a
+            // coroutine; yielding a finished coroutine continues at once.
+            EXPECT_EQ(RunFrames(1), "ends finished-null frames.0 running");
+            EXPECT_EQ(RunFrames(1), "frames.1 start.1");
+            // The waiter resumes as soon as the awaited coroutine ends; a
+            // coroutine that ended in its first step is yielded as null.
+            EXPECT_EQ(RunFrames(1), "start.joined ends");
+            EXPECT_EQ(RunFrames(1), "start.done");
+            EXPECT_EQ(RunFrames(2), "");
+            EXPECT_EQ(Messages(), "");
+            // Only the record behind the managed Coroutine of the waited-for
+            // coroutine is left; its finalizer frees it (see the next test).
+            EXPECT_EQ(Coroutine::GetLiveCount(), 1);
+            DestroyObjectImmediate(&gameObject, false);
+            EXPECT_EQ(Coroutine::GetLiveCount(), 1);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, StoppingByNameLeavesOthersAndDeactivationStopsAll)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            MonoBehaviour* behaviour = AddScript(gameObject, "Stopping");
+            TakeJournal();
+            std::string first = RunFrames(1);
+            EXPECT_NE(first.find("named auto"), std::string::npos) << first;
+            EXPECT_NE(first.find("end"), std::string::npos) << first;
+            behaviour->StopCoroutine("Loop");
+            std::string after = RunFrames(1);
+            EXPECT_EQ(after.find("named"), std::string::npos) << after;
+            EXPECT_NE(after.find("auto"), std::string::npos) << after;
+            // Disabling the behaviour goes on; deactivating stops everything.
+            behaviour->SetEnabled(false);
+            EXPECT_NE(RunFrames(1).find("auto"), std::string::npos);
+            gameObject.Deactivate(Orvex::kNormalDeactivate);
+            EXPECT_EQ(RunFrames(2), "");
+            // The managed Coroutine objects keep their records until the
+            // collector finalizes them and the next frame frees them.
+            for (int round = 0; round < 5 && Coroutine::GetLiveCount() != 0; ++round)
+            {
+                CallStaticMethodByName(ScriptsClass("Journal"), "Collect", nullptr);
+                RunFrames(1);
+            }
+            EXPECT_EQ(Coroutine::GetLiveCount(), 0);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, InvokeChecksTheRateAndCallsByExactName)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            const int callsBefore = GetDelayedCallManager().GetCallCount();
+            MonoBehaviour* behaviour = AddScript(gameObject, "Invoking");
+            TakeJournal();
+            // Rates 0.00001, -1 and NaN raise; 0.0000101 and 0 are accepted
+            // (then cancelled); delay 0 runs at the next pass, not at once.
+            // Start runs in the start-up pass; the calls due at once run at the
+            // next pass of the same frame. "once" and a method with a
+            // parameter are not called.
+            EXPECT_EQ(RunFrames(1),
+                      "OrvexException ok OrvexException OrvexException ok invoking null-idle Once.False Tick");
+            EXPECT_EQ(RunFrames(1), "");
+            EXPECT_TRUE(behaviour->IsInvokingFromScript("Tick"));
+            // A destroyed behaviour's calls never run.
+            DestroyObjectImmediate(&gameObject, false);
+            EXPECT_EQ(RunFrames(1), "");
+            EXPECT_LE(GetDelayedCallManager().GetCallCount(), callsBefore + 1);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, DebugLogsWithModeAndContext)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            MonoBehaviour* behaviour = AddScript(gameObject, "Logging");
+            TakeJournal();
+            EXPECT_EQ(RunFrames(1), "WriteError-null auto:(null) enabled");
+            ASSERT_GE(gEntries.size(), 3u);
+            EXPECT_EQ(gEntries[0].message, "an error");
+            EXPECT_EQ(gEntries[0].mode, 0x4100);
+            EXPECT_EQ(gEntries[0].instanceID, 0);
+            EXPECT_EQ(gEntries[1].mode, 0x4400);
+            EXPECT_EQ(gEntries[1].instanceID, behaviour->GetInstanceID());
         });
 }
 

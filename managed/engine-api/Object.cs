@@ -33,11 +33,55 @@ public class Object
 }
 
 public class Component : Object {}
-public class Behaviour : Component {}
+public class Behaviour : Component
+{
+    public extern bool enabled
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+}
 public class MonoBehaviour : Behaviour
 {
     [MethodImpl(MethodImplOptions.InternalCall)]
     public extern MonoBehaviour();
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void Invoke(string methodName, float time);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void InvokeRepeating(string methodName, float time, float repeatRate);
+    public void CancelInvoke() { Internal_CancelInvokeAll(); }
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void CancelInvoke(string methodName);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private extern void Internal_CancelInvokeAll();
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern bool IsInvoking(string methodName);
+    public Coroutine StartCoroutine(System.Collections.IEnumerator routine) { return StartCoroutine_Auto(routine); }
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern Coroutine StartCoroutine_Auto(System.Collections.IEnumerator routine);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern Coroutine StartCoroutine(string methodName, object value);
+    public Coroutine StartCoroutine(string methodName) { return StartCoroutine(methodName, null); }
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void StopCoroutine(string methodName);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void StopAllCoroutines();
+}
+public sealed class Debug
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern void Internal_Log(int level, string message, Object context);
+    public static extern bool isDebugBuild
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+    }
+    public static void Write(object message) { Internal_Log(0, message != null ? message.ToString() : "Null", null); }
+    public static void Write(object message, Object context)
+    {
+        Internal_Log(0, message != null ? message.ToString() : "Null", context);
+    }
+    public static void WriteError(object message) { Internal_Log(2, message.ToString(), null); }
+    public static void WriteWarning(object message) { Internal_Log(1, message.ToString(), null); }
 }
 public class ScriptableObject : Object
 {

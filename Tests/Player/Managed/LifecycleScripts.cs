@@ -1,6 +1,7 @@
 // Scripts whose lifecycle the player tests follow: every event is written to
 // the journal, which the tests read and empty.
 using System;
+using System.Collections;
 using System.Runtime.CompilerServices;
 using System.Text;
 using OrvexEngine;
@@ -10,6 +11,13 @@ public static class Journal
     static StringBuilder text = new StringBuilder();
 
     public static void Add(string entry) { text.Append(entry).Append(' '); }
+
+    // Runs the collector and waits for the finalizers it queued.
+    public static void Collect()
+    {
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+    }
 
     public static string Take()
     {
@@ -97,3 +105,117 @@ public class Other : MonoBehaviour
 
 [ComponentDependency(typeof(Plain))]
 public class NeedsPlain : MonoBehaviour {}
+
+// Coroutines: each step writes its name and the frame count it saw.
+public class Stepping : MonoBehaviour
+{
+    IEnumerator Start()
+    {
+        Journal.Add(StartCoroutine(EndsAtOnce()) == null ? "finished-null" : "finished-coroutine");
+        Coroutine waiting = StartCoroutine(Frames("frames", 2));
+        Journal.Add(waiting != null ? "running" : "lost");
+        yield return null;
+        Journal.Add("start.1");
+        yield return waiting;
+        Journal.Add("start.joined");
+        yield return StartCoroutine(EndsAtOnce());
+        Journal.Add("start.done");
+    }
+
+    IEnumerator EndsAtOnce()
+    {
+        Journal.Add("ends");
+        yield break;
+    }
+
+    IEnumerator Frames(string name, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Journal.Add(name + "." + i);
+            yield return null;
+        }
+    }
+}
+
+public class Stopping : MonoBehaviour
+{
+    void Start()
+    {
+        StartCoroutine("Loop", "named");
+        StartCoroutine(Loop("auto"));
+        StartCoroutine(Fixed());
+        StartCoroutine(EndOfFrame());
+    }
+
+    IEnumerator Loop(object name)
+    {
+        while (true)
+        {
+            Journal.Add((string)name);
+            yield return null;
+        }
+    }
+
+    IEnumerator Fixed()
+    {
+        while (true)
+        {
+            yield return new WaitForFixedUpdate();
+            Journal.Add("fixed");
+        }
+    }
+
+    IEnumerator EndOfFrame()
+    {
+        while (true)
+        {
+            yield return new WaitForEndOfFrame();
+            Journal.Add("end");
+        }
+    }
+}
+
+public class Invoking : MonoBehaviour
+{
+    void Start()
+    {
+        float[] rates = { 0.00001f, 0.0000101f, -1f, float.NaN, 0f };
+        foreach (float rate in rates)
+        {
+            try
+            {
+                InvokeRepeating("Once", 0f, rate);
+                Journal.Add("ok");
+            }
+            catch (Exception e)
+            {
+                Journal.Add(e.GetType().Name);
+            }
+        }
+        CancelInvoke("Once");
+        Invoke("Once", 0f);
+        Invoke("once", 0f);
+        Invoke("WithParameter", 0f);
+        InvokeRepeating("Tick", 0f, 10f);
+        Journal.Add(IsInvoking("Once") ? "invoking" : "idle");
+        Journal.Add(IsInvoking(null) ? "null-invoking" : "null-idle");
+    }
+
+    void Once() { Journal.Add("Once." + IsInvoking("Once")); }
+    void WithParameter(int value) { Journal.Add("WithParameter"); }
+    void Tick() { Journal.Add("Tick"); }
+}
+
+public class Logging : MonoBehaviour
+{
+    void Start()
+    {
+        Debug.WriteError("an error");
+        Debug.Write("a log", this);
+        Debug.Write(null);
+        try { Debug.WriteError(null); } catch (NullReferenceException) { Journal.Add("WriteError-null"); }
+        try { StartCoroutine_Auto(null); } catch (NullReferenceException e) { Journal.Add("auto:" + e.Message); }
+        Journal.Add(enabled ? "enabled" : "disabled");
+    }
+}
