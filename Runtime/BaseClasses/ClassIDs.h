@@ -87,6 +87,8 @@ enum ClassIDType : ClassID
     kClassIDMasterServerInterface = 155,
     kClassIDLightmapSettings = 157,
     kClassIDAudioBehaviour = 180,
+    // Never registered: no factory or file makes one.
+    kClassIDProceduralMaterial = 185,
     kClassIDNavMeshSettings = 196,
     kClassIDParticleSystem = 198,
     kClassIDParticleSystemRenderer = 199,
