@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/ScriptMapper.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
@@ -163,4 +166,34 @@ TEST_F(MaterialTest, ReleaseMaterialsDropsEverySheet)
     EXPECT_TRUE(material->HasRuntimeProperties());
     Material::ReleaseAllMaterials();
     EXPECT_FALSE(material->HasRuntimeProperties());
+}
+
+namespace
+{
+dynamic_array<UInt8> WriteMaterial(Material& material)
+{
+    dynamic_array<UInt8> buffer(kMemSerializationTemp);
+    MemoryCacheWriter writer(buffer);
+    BinaryWriteTransfer transfer;
+    transfer.SetupWrite(writer, 0);
+    material.VirtualRedirectTransfer(transfer);
+    transfer.CompleteWriting();
+    return buffer;
+}
+} // namespace
+
+TEST_F(MaterialTest, StoredFormRoundTripsAndKeepsUndeclaredEntries)
+{
+    Material* material = Make();
+    auto& saved = material->GetSavedProperties();
+    saved.m_Floats[FastPropertyName("_Shininess")] = 0.5F;
+    saved.m_Floats[FastPropertyName("_NotDeclared")] = 7.0F;
+    dynamic_array<UInt8> bytes = WriteMaterial(*material);
+    Material* copy = Make();
+    ReadObjectFromBuffer(*copy, bytes, 0);
+    copy->AfterLoad(kAfterLoadDefault);
+    const dynamic_array<UInt8> again = WriteMaterial(*copy);
+    EXPECT_EQ(std::vector<UInt8>(bytes.begin(), bytes.end()), std::vector<UInt8>(again.begin(), again.end()));
+    EXPECT_EQ(copy->GetSavedProperties().m_Floats.at(FastPropertyName("_NotDeclared")), 7.0F);
+    EXPECT_FALSE(copy->GetProperties().HasProperty(FastPropertyName("_NotDeclared")));
 }
