@@ -89,6 +89,8 @@ enum ClassIDType : ClassID
     // Made by its own factory, never registered.
     kClassIDWebCamTexture = 158,
     kClassIDAudioBehaviour = 180,
+    // Never registered: no factory or file makes one.
+    kClassIDProceduralMaterial = 185,
     kClassIDNavMeshSettings = 196,
     kClassIDParticleSystem = 198,
     kClassIDParticleSystemRenderer = 199,

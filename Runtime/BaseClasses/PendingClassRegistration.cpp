@@ -15,7 +15,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDParticleAnimator, kClassIDComponent, "ParticleAnimator", false},
     {kClassIDEllipsoidParticleEmitter, kClassIDParticleEmitter, "EllipsoidParticleEmitter", false},
     {kClassIDCamera, kClassIDBehaviour, "Camera", false},
-    {kClassIDMaterial, kClassIDNamedObject, "Material", false},
     {kClassIDMeshRenderer, kClassIDRenderer, "MeshRenderer", false},
     {kClassIDRenderer, kClassIDComponent, "Renderer", true},
     {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
