@@ -22,7 +22,7 @@ const char* const kPass = R"(
 	Pass {
 		Name "BASE"
 		Tags { "LightMode" = "Vertex" }
-		Material { Diffuse [_Color] Ambient [_Color] Shininess [_Shininess] Specular [_SpecColor] }
+		Material { Diffuse [_Color] Ambient [_Color] Shininess [_Shininess] Specular [_SpecularColor] }
 		Lighting On
 		SeparateSpecular On
 		Blend SrcAlpha OneMinusSrcAlpha
@@ -66,7 +66,7 @@ std::string MakeShaderText(size_t targetSize)
 {
     std::string text = "Shader \"Bench/Generated\" {\nProperties {\n"
                        "\t_Color (\"Main Color\", Color) = (1,1,1,1)\n"
-                       "\t_SpecColor (\"Spec Color\", Color) = (1,1,1,1)\n"
+                       "\t_SpecularColor (\"Specular Color\", Color) = (1,1,1,1)\n"
                        "\t_Shininess (\"Shininess\", Range (0.01, 1)) = 0.7\n"
                        "\t_MainTex (\"Base (RGB)\", 2D) = \"white\" { }\n"
                        "\t_Detail (\"Detail\", 2D) = \"gray\" { }\n}\n";

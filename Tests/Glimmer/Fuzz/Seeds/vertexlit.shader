@@ -1,7 +1,7 @@
 Shader "Seeds/VertexLit" {
 Properties {
 	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecColor ("Spec Color", Color) = (1,1,1,0.5)
+	_SpecularColor ("Specular Color", Color) = (1,1,1,0.5)
 	_Shininess ("Shininess", Range (0.01, 1)) = 0.7
 	_MainTex ("Base (RGB)", 2D) = "white" { TexGen SphereMap Matrix [_Rot] LightmapMode }
 	_Cube ("Reflection", Cube) = "_Skybox" { TexGen CubeReflect }
@@ -22,7 +22,7 @@ Category {
 				Diffuse [_Color]
 				Ambient [_Color]
 				Shininess [_Shininess]
-				Specular [_SpecColor]
+				Specular [_SpecularColor]
 				Emission (0,0,0,1)
 			}
 			Lighting On
