@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <GLES/gl.h>
@@ -22,8 +23,6 @@ using namespace gles1;
 
 namespace
 {
-const uint32_t kWrapModes[] = {GL_REPEAT, GL_CLAMP_TO_EDGE};
-const uint32_t kMipFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
 const uint32_t kFogModes[] = {GL_LINEAR, GL_LINEAR, GL_EXP, GL_EXP2};
 const uint32_t kCombinerSources[] = {GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR};
 const uint32_t kCombinerOperands[] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
@@ -91,24 +90,8 @@ void GfxDeviceGLES::SetTexture(int unit, TextureID texture, TextureDimension)
 void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
                                      int anisoLevel, bool hasMipMap, bool)
 {
-    const GlesApi& gl = GetGlesApi();
-    const GraphicsCaps& caps = GetGraphicsCaps();
     SetTexture(0, texture, dimension);
-    if (caps.hasAnisoFilter)
-        gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                         static_cast<float>(std::min(anisoLevel, caps.maxAnisoLevel)));
-    const int wrapMode = static_cast<int>(Translate(kWrapModes, wrap));
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
-    if (!hasMipMap && filter == 2)
-    {
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        return;
-    }
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
-    const uint32_t minFilter = hasMipMap ? Translate(kMipFilters, filter) : (filter == 0 ? GL_NEAREST : GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<int>(minFilter));
+    ApplyTextureSamplingGLES(GL_TEXTURE_2D, filter, wrap, anisoLevel, hasMipMap);
 }
 
 void GfxDeviceGLES::SetTextureBias(int unit, float bias)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramGLES20.h"
@@ -46,8 +47,6 @@ const uint32_t kBlendOps[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUB
 const uint32_t kCompareFunctions[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-const uint32_t kWrapModes[] = {GL_REPEAT, GL_CLAMP_TO_EDGE};
-const uint32_t kMipFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
 
 // Unknown engine values translate to the first entry instead of reading
 // past a table.
@@ -1264,25 +1263,8 @@ void GfxDeviceGLES20::UpdateTexGenMasks(int unit)
 void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
                                        int anisoLevel, bool hasMipMap, bool)
 {
-    const GlesApi& gl = GetGlesApi();
-    const GraphicsCaps& caps = GetGraphicsCaps();
     SetTexture(0, texture, dimension);
-    const uint32_t target = dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    if (caps.hasAnisoFilter)
-        gl.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                         static_cast<float>(std::min(anisoLevel, caps.maxAnisoLevel)));
-    const int wrapMode = static_cast<int>(Translate(kWrapModes, wrap));
-    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
-    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
-    if (!hasMipMap && filter == 2)
-    {
-        gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        return;
-    }
-    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
-    const uint32_t minFilter = hasMipMap ? Translate(kMipFilters, filter) : (filter == 0 ? GL_NEAREST : GL_LINEAR);
-    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<int>(minFilter));
+    ApplyTextureSamplingGLES(dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, filter, wrap, anisoLevel, hasMipMap);
 }
 
 void GfxDeviceGLES20::SetTextureBias(int unit, float bias)

@@ -13,6 +13,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -381,4 +382,31 @@ void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const UInt8* data, in
                                         int format, int mipCount)
 {
     UploadTextureCubeGLES20(*this, texture, data, faceDataSize, size, format, mipCount);
+}
+
+void ApplyTextureSamplingGLES(uint32_t target, int filter, int wrap, int anisoLevel, bool hasMipMap)
+{
+    static const uint32_t kWrapModes[] = {GL_REPEAT, GL_CLAMP_TO_EDGE};
+    static const uint32_t kMipFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                           GL_LINEAR_MIPMAP_LINEAR};
+    // Unknown engine values take a table's first entry.
+    auto translate = [](const auto& table, int value)
+    { return value >= 0 && static_cast<size_t>(value) < std::size(table) ? table[value] : table[0]; };
+    const GlesApi& gl = GetGlesApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasAnisoFilter)
+        gl.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                         static_cast<float>(std::min(anisoLevel, caps.maxAnisoLevel)));
+    const int wrapMode = static_cast<int>(translate(kWrapModes, wrap));
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
+    if (!hasMipMap && filter == 2)
+    {
+        gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        return;
+    }
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
+    const uint32_t minFilter = hasMipMap ? translate(kMipFilters, filter) : (filter == 0 ? GL_NEAREST : GL_LINEAR);
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<int>(minFilter));
 }

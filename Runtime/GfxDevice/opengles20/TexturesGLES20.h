@@ -19,6 +19,12 @@ class GfxDeviceGLES20;
 // fallback. compressedUpload: the answer is compressed; decompress: a
 // compressed format is decoded in software (the warning of its family is
 // printed).
+// Sends the sampling parameters of the texture bound to target: anisotropy
+// (where the device has it), wrap mode, and the filters, which fall back to
+// bilinear for a trilinear texture without mip levels. Both OpenGL ES
+// devices use it.
+void ApplyTextureSamplingGLES(uint32_t target, int filter, int wrap, int anisoLevel, bool hasMipMap);
+
 TextureFormat ChooseUploadFormat(TextureFormat format, bool& compressedUpload, bool& decompress);
 // The table's internal format, GL format and type; internal 0 or less: none.
 int GetGLTextureFormat(TextureFormat format, uint32_t& glFormat, uint32_t& glType);
