@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -398,7 +400,11 @@ class ResourceImageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Path = testing::TempDir() + "ResourceImageTest.resS";
+        // One file per test and process: ctest runs the tests of this fixture
+        // side by side, and a shared name let one test remove another's file.
+        m_Path = testing::TempDir() + "ResourceImageTest." +
+                 testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                 std::to_string(getpid()) + ".resS";
         std::vector<float> samples = {0.5F, 1.5F, 2.5F, 3.5F};
         ASSERT_TRUE(WriteBytesToFile(samples.data(), samples.size() * sizeof(float), m_Path));
     }
