@@ -478,10 +478,10 @@ TEST_F(MaterialTest, MaterialWithoutShaderDrawsTheErrorShadersPass)
     const ChannelBinding* binding = material->SetPass(0);
     m_Device.SetCallLog(nullptr);
     EXPECT_NE(binding, nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"GfxDevice::DisableFog", "GfxDevice::SetShaders",
-                                               "GfxDevice::SetFFLighting", "GfxDevice::SetColor",
-                                               "GfxDevice::SetBlendState", "GfxDevice::SetDepthState",
-                                               "GfxDevice::SetRasterState", "GfxDevice::SetTextureCombiners"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"GfxDevice::DisableFog", "GfxDevice::SetShaders", "GfxDevice::SetFFLighting",
+                                        "GfxDevice::SetColor", "GfxDevice::SetBlendState", "GfxDevice::SetDepthState",
+                                        "GfxDevice::SetRasterState", "GfxDevice::SetTextureCombiners"}));
 }
 
 TEST_F(MaterialTest, SetPassBuildsTheSheetOnceAndSettersChangeItInPlace)
@@ -551,7 +551,8 @@ TEST_F(MaterialTest, LoadingThreadReadsWhileTheMainThreadInterns)
     dynamic_array<UInt8> bytes = WriteMaterial(*material);
     // Names no one has interned yet: the loading thread enters them.
     for (int i = 0; i < 16; ++i)
-        Patch(bytes, Text(("_Wrt" + std::to_string(100 + i)).c_str()), Text(("_Thr" + std::to_string(100 + i)).c_str()));
+        Patch(bytes, Text(("_Wrt" + std::to_string(100 + i)).c_str()),
+              Text(("_Thr" + std::to_string(100 + i)).c_str()));
 
     Material* loaded = nullptr;
     std::thread loader(
@@ -568,7 +569,8 @@ TEST_F(MaterialTest, LoadingThreadReadsWhileTheMainThreadInterns)
     m_Objects.push_back(loaded);
     loaded->AfterLoad(kAfterLoadDefault);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(loaded->GetSavedProperties().m_Floats.at(FastPropertyName(("_Thr" + std::to_string(100 + i)).c_str())),
-                  float(i));
+        EXPECT_EQ(
+            loaded->GetSavedProperties().m_Floats.at(FastPropertyName(("_Thr" + std::to_string(100 + i)).c_str())),
+            float(i));
     EXPECT_STREQ(FastPropertyName("_Main1999").GetName(), "_Main1999");
 }

@@ -130,8 +130,7 @@ std::vector<UInt8> gMaterialFile;
 
 Orvex::Material* NewMaterial()
 {
-    return static_cast<Orvex::Material*>(
-        Object::Produce(kClassIDMaterial, 0, kMemBaseObject, kCreateObjectDefault));
+    return static_cast<Orvex::Material*>(Object::Produce(kClassIDMaterial, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 std::vector<UInt8> WriteObject(Object& object)
