@@ -59,14 +59,20 @@ const EventFieldOffsets& EventOffsetsFor(MonoClass* klass)
     return offsets;
 }
 
-template <class T> void WriteField(MonoObject* object, int offset, const T& value)
+// Visits each InputEvent field with its managed offset: one list of fields
+// for both directions.
+template <class Visit> void ForEachEventField(const EventFieldOffsets& offsets, InputEvent& event, Visit&& visit)
 {
-    std::memcpy(reinterpret_cast<char*>(object) + offset, &value, sizeof(T));
-}
-
-template <class T> void ReadField(MonoObject* object, int offset, T& value)
-{
-    std::memcpy(&value, reinterpret_cast<const char*>(object) + offset, sizeof(T));
+    visit(offsets.type, event.type);
+    visit(offsets.mousePosition, event.mousePosition);
+    visit(offsets.delta, event.delta);
+    visit(offsets.button, event.button);
+    visit(offsets.modifiers, event.modifiers);
+    visit(offsets.pressure, event.pressure);
+    visit(offsets.clickCount, event.clickCount);
+    visit(offsets.character, event.character);
+    visit(offsets.keyCode, event.keycode);
+    visit(offsets.commandName, event.commandName);
 }
 
 // The managed Event keeps the command name as a bare native pointer and has
@@ -92,16 +98,11 @@ MonoObject* CreateManagedEvent(const InputEvent& event)
     MonoObject* managed = mono_object_new(mono_domain_get(), klass);
     if (managed == nullptr || !offsets.complete)
         return managed;
-    WriteField(managed, offsets.type, event.type);
-    WriteField(managed, offsets.mousePosition, event.mousePosition);
-    WriteField(managed, offsets.delta, event.delta);
-    WriteField(managed, offsets.button, event.button);
-    WriteField(managed, offsets.modifiers, event.modifiers);
-    WriteField(managed, offsets.pressure, event.pressure);
-    WriteField(managed, offsets.clickCount, event.clickCount);
-    WriteField(managed, offsets.character, event.character);
-    WriteField(managed, offsets.keyCode, event.keycode);
-    WriteField(managed, offsets.commandName, KeepCommandName(event.commandName));
+    InputEvent copy = event;
+    copy.commandName = KeepCommandName(event.commandName);
+    char* fields = reinterpret_cast<char*>(managed);
+    ForEachEventField(offsets, copy,
+                      [fields](int offset, const auto& value) { std::memcpy(fields + offset, &value, sizeof(value)); });
     return managed;
 }
 
@@ -112,16 +113,9 @@ bool ReadManagedEvent(MonoObject* managedEvent, InputEvent& out)
     const EventFieldOffsets& offsets = EventOffsetsFor(mono_object_get_class(managedEvent));
     if (!offsets.complete)
         return false;
-    ReadField(managedEvent, offsets.type, out.type);
-    ReadField(managedEvent, offsets.mousePosition, out.mousePosition);
-    ReadField(managedEvent, offsets.delta, out.delta);
-    ReadField(managedEvent, offsets.button, out.button);
-    ReadField(managedEvent, offsets.modifiers, out.modifiers);
-    ReadField(managedEvent, offsets.pressure, out.pressure);
-    ReadField(managedEvent, offsets.clickCount, out.clickCount);
-    ReadField(managedEvent, offsets.character, out.character);
-    ReadField(managedEvent, offsets.keyCode, out.keycode);
-    ReadField(managedEvent, offsets.commandName, out.commandName);
+    const char* fields = reinterpret_cast<const char*>(managedEvent);
+    ForEachEventField(offsets, out,
+                      [fields](int offset, auto& value) { std::memcpy(&value, fields + offset, sizeof(value)); });
     return true;
 }
 

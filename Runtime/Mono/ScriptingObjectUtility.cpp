@@ -306,15 +306,18 @@ bool SendScriptMessage(Orvex::GameObject& gameObject, const char* name, MonoObje
         if (gameObject.GetComponentClassIDAtIndex(index) != kClassIDMonoBehaviour)
             continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(index));
-        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+        MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+        if (instance == nullptr)
             continue;
         MonoMethod* method = behaviour->FindMethod(name);
         if (method == nullptr)
             continue;
         behaviour->InvokeMethodOrCoroutine(method, argument);
         called = true;
-        // The script may have destroyed the game object it was called on.
-        if (LiveGameObject(gameObjectID) != &gameObject)
+        // The script may have destroyed the game object it was called on;
+        // that unbinds the called instance too, so the instance's native
+        // pointer (one read) tells when the table must be asked.
+        if (ScriptingObjectGetCachedPtr(instance) == nullptr && LiveGameObject(gameObjectID) != &gameObject)
             break;
     }
     return called;

@@ -39,6 +39,21 @@ void QueueMessage(MonoString* objectName, MonoString* methodName)
                                     NativeSendMessageArgument());
 }
 
+void DestroyGameObjectNow(MonoObject* behaviour)
+{
+    if (Object* object = ScriptingObjectGetCachedPtr(behaviour))
+        DestroyObjectImmediate(static_cast<MonoBehaviour*>(object)->GetGameObjectPtr(), false);
+}
+
+void DestroyFirstChildNow(MonoObject* behaviour)
+{
+    Object* object = ScriptingObjectGetCachedPtr(behaviour);
+    Transform* transform =
+        object != nullptr ? static_cast<MonoBehaviour*>(object)->GetGameObject().QueryTransform() : nullptr;
+    if (transform != nullptr && transform->GetChildrenCount() > 0)
+        DestroyObjectImmediate(transform->GetChild(0).GetGameObjectPtr(), false);
+}
+
 std::thread gQueueingThread;
 std::atomic<bool> gThreadAdded{false};
 bool gAddedWhileCallerRan = false;
@@ -67,6 +82,10 @@ void RunInScriptPlayer(const std::function<void()>& body)
         {
             ASSERT_TRUE(StartPlayer(ORVEX_MONO_OBJECTS_TEST_DATA_DIR));
             mono_add_internal_call("TestHooks::TagFromName", reinterpret_cast<const void*>(&TagFromName));
+            mono_add_internal_call("TestHooks::DestroyGameObjectNow",
+                                   reinterpret_cast<const void*>(&DestroyGameObjectNow));
+            mono_add_internal_call("TestHooks::DestroyFirstChildNow",
+                                   reinterpret_cast<const void*>(&DestroyFirstChildNow));
             mono_add_internal_call("TestHooks::QueueMessage", reinterpret_cast<const void*>(&QueueMessage));
             mono_add_internal_call("TestHooks::QueueMessageFromOtherThread",
                                    reinterpret_cast<const void*>(&QueueMessageFromOtherThread));

@@ -259,6 +259,31 @@ TEST(ScriptObjectUtilityTest, SendMessageSkipsAnInactiveGameObjectButBroadcastRe
         });
 }
 
+TEST(ScriptObjectUtilityTest, AMessageThatDestroysObjectsEndsOrSkipsTheirPartOfTheWalk)
+{
+    RunInScriptPlayer(
+        []
+        {
+            // The second behaviour's game object is gone when its turn comes.
+            Orvex::GameObject& doomed = MakeGameObject("Doomed");
+            AddScript(doomed, "SelfDestroyer");
+            AddScript(doomed, "Receiver");
+            const InstanceID doomedID = doomed.GetInstanceID();
+            EXPECT_TRUE(SendScriptMessage(doomed, "Hello", nullptr));
+            EXPECT_EQ(TakeJournal(), "SelfDestroyer");
+            EXPECT_EQ(Object::LookupInstanceID(doomedID), nullptr);
+
+            // Broadcast: a child destroyed by its parent's script is skipped,
+            // the next child still reached.
+            Orvex::GameObject& parent = MakeGameObject("Parent");
+            AddScript(parent, "ChildDestroyer");
+            AddScript(MakeGameObject("First", &parent), "Receiver");
+            MonoBehaviour* second = AddScript(MakeGameObject("Second", &parent), "Receiver");
+            EXPECT_TRUE(BroadcastScriptMessage(parent, "Hello", nullptr));
+            EXPECT_EQ(TakeJournal(), "ChildDestroyer Hello:" + IDText(*second));
+        });
+}
+
 TEST(ScriptObjectUtilityTest, DestroyWithoutDelayDisablesTwoLevelsAtOnceAndDestroysInTheNextPass)
 {
     RunInScriptPlayer(

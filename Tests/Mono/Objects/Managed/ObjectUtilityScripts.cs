@@ -48,6 +48,12 @@ public static class TestHooks
 {
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern int TagFromName(string name);
+    // Destroys the game object of the behaviour at once (DestroyImmediate).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void DestroyGameObjectNow(MonoBehaviour behaviour);
+    // Destroys the first child of the behaviour's game object at once.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void DestroyFirstChildNow(MonoBehaviour behaviour);
     // Appends a request (no argument) to the native message queue.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void QueueMessage(string objectName, string methodName);
@@ -82,6 +88,16 @@ public class SubReceiver : Receiver {}
 public class Marked : MonoBehaviour, IMarked {}
 
 public class Silent : MonoBehaviour {}
+
+public class SelfDestroyer : MonoBehaviour
+{
+    void Hello() { Journal.Add("SelfDestroyer"); TestHooks.DestroyGameObjectNow(this); }
+}
+
+public class ChildDestroyer : MonoBehaviour
+{
+    void Hello() { Journal.Add("ChildDestroyer"); TestHooks.DestroyFirstChildNow(this); }
+}
 
 // Sends further messages through the native queue while one is delivered.
 public class Relay : MonoBehaviour
