@@ -109,6 +109,21 @@ TEST(ScriptObjectUtilityTest, FindObjectsOfTypeModesFilterSceneFileHiddenAndInac
         });
 }
 
+TEST(ScriptObjectUtilityTest, FindObjectsOfTypeTakesMoreObjectsThanItsStackBufferHolds)
+{
+    RunInScriptPlayer(
+        []
+        {
+            // 2 000 bytes of pointers hold 250 wrappers on a 64-bit host.
+            std::vector<InstanceID> expected;
+            for (int index = 0; index < 600; ++index)
+                expected.push_back(AddScript(MakeGameObject("Many"), "Marked")->GetInstanceID());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(IDsOf(ObjectsOf(FindAllObjectsOfType(TypeOf(ScriptsClass("Marked")), kFindActiveSceneObjects))),
+                      expected);
+        });
+}
+
 TEST(ScriptObjectUtilityTest, FindObjectsOfTypeRefusesAMissingTypeAndOneNotDerivedFromObject)
 {
     RunInScriptPlayer(
