@@ -326,10 +326,12 @@ bool SendScriptMessage(Orvex::GameObject& gameObject, const char* name, MonoObje
 bool SendScriptMessageUpwards(Orvex::GameObject& gameObject, const char* name, MonoObject* argument)
 {
     std::vector<InstanceID> chain{gameObject.GetInstanceID()};
-    for (Transform* transform = gameObject.QueryTransform(); transform != nullptr; transform = transform->GetParent())
+    Transform* transform = gameObject.QueryTransform();
+    for (Transform* ancestor = transform != nullptr ? transform->GetParent() : nullptr; ancestor != nullptr;
+         ancestor = ancestor->GetParent())
     {
-        if (transform != gameObject.QueryTransform() && transform->GetGameObjectPtr() != nullptr)
-            chain.push_back(transform->GetGameObjectPtr()->GetInstanceID());
+        if (ancestor->GetGameObjectPtr() != nullptr)
+            chain.push_back(ancestor->GetGameObjectPtr()->GetInstanceID());
     }
     return SendScriptMessageToEach(chain, name, argument);
 }
