@@ -9,6 +9,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/OrvexScene.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Math/Intersection.h"
 #include "Benchmarks/Support/BenchmarkObjectModel.h"
 
@@ -21,16 +22,14 @@
 
 namespace
 {
-// A renderer that is only a node's owner: the cull never draws.
-class BenchRenderer : public BaseRenderer
+// A renderer on no game object that only owns a node: the cull never draws.
+class BenchRenderer : public Renderer
 {
+    DECLARE_OBJECT_CLASS(BenchRenderer, Renderer, ClassID(215), false)
+
 public:
-    BenchRenderer() : BaseRenderer(kRendererMesh) {}
+    BenchRenderer(MemLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
     void Render(int, const ChannelBinding*) override {}
-    void UpdateTransformInfo() override {}
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 1; }
-    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
 };
 
 int LiveHeapBlocks()
@@ -53,7 +52,7 @@ struct Grid
             initialized = true;
         }
         scene = static_cast<Orvex::Scene*>(Object::Produce(kClassIDScene, 0, kMemBaseObject, kCreateObjectDefault));
-        renderers = std::make_unique<BenchRenderer[]>(size_t(nodeCount));
+        renderers.resize(size_t(nodeCount));
         const int side = int(std::ceil(std::sqrt(double(nodeCount))));
         for (int index = 0; index < nodeCount; ++index)
         {
@@ -62,7 +61,11 @@ struct Grid
             const float z = float(index / side) * 2.0F - float(side);
             const AABB box(Vector3f(x, 0.0F, z), Vector3f(0.5F, 0.5F, 0.5F));
             boxes.push_back(box);
-            scene->AddRendererNode(&renderers[size_t(index)], 0, box);
+            Object* made =
+                ConstructObjectWithLabel<BenchRenderer>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__);
+            BenchRenderer* renderer = static_cast<BenchRenderer*>(made);
+            renderers[size_t(index)] = renderer;
+            renderer->SetSceneHandle(scene->AddRendererNode(renderer, 0, box));
         }
         // The quarter x < 0, z < 0 of the grid.
         const float half = float(side);
@@ -74,10 +77,22 @@ struct Grid
         params.cullingPlanes[5] = Plane(Vector3f(0, 0, 1), half + 1.0F);
         params.cullingPlaneCount = 6;
     }
-    ~Grid() { DestroySingleObject(scene); }
+    // The renderers leave from the last node down (no node moves), then the
+    // scene goes.
+    ~Grid()
+    {
+        for (size_t index = renderers.size(); index-- > 0;)
+        {
+            scene->RemoveRenderer(SceneHandle(index));
+            renderers[index]->SetSceneHandle(kInvalidSceneHandle);
+        }
+        DestroySingleObject(scene);
+        for (BenchRenderer* renderer : renderers)
+            DeleteObjectWithLabel(renderer);
+    }
 
     Orvex::Scene* scene = nullptr;
-    std::unique_ptr<BenchRenderer[]> renderers;
+    std::vector<BenchRenderer*> renderers;
     std::vector<AABB> boxes;
     CullingParameters params;
 };
@@ -117,11 +132,13 @@ void BM_CullScene(benchmark::State& state)
     grid.scene->CullScene(probe, &MeasureHeldBlocks, nullptr, nullptr);
 
     gKept = 0;
+    const auto cullStart = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         CullingParameters params = grid.params;
         grid.scene->CullScene(params, &CountKept, nullptr, nullptr);
     }
+    const double cullSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - cullStart).count();
     const double keptPerCull = double(gKept) / double(state.iterations());
 
     // The raw baseline, same boxes and planes, same number of passes.
@@ -137,6 +154,7 @@ void BM_CullScene(benchmark::State& state)
 
     state.counters["in_view"] = keptPerCull;
     state.counters["baseline_ns_per_cull"] = baselineSeconds * 1e9 / double(state.iterations());
+    state.counters["ratio_to_baseline"] = baselineSeconds > 0.0 ? cullSeconds / baselineSeconds : 0.0;
     state.counters["heap_blocks_per_cull"] = gBlocksDuringCull;
     state.counters["nodes"] = double(state.range(0));
 }

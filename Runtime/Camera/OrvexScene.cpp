@@ -25,7 +25,8 @@ static_assert(4 * (kStackListCapacity - 1) + 15 < kStackListBytes && 4 * kStackL
 // The occlusion kit's working block for one query.
 constexpr size_t kOcclusionWorkingBlockSize = 0x8800;
 
-// An index list of n entries: the stack buffer when it fits, else the heap.
+// An index list of n entries: the stack buffer when it fits, else a block of
+// the renderer label, released with the list.
 class IndexList
 {
 public:
@@ -35,14 +36,22 @@ public:
             m_Data = stackBuffer;
         else
         {
-            m_Heap.reset(new int[count]);
-            m_Data = m_Heap.get();
+            m_Heap = static_cast<int*>(
+                AllocateWithLabel(sizeof(int) * count, 16, kMemRenderer, kAllocateOptionNone, __FILE__, __LINE__));
+            m_Data = m_Heap;
         }
     }
+    ~IndexList()
+    {
+        if (m_Heap != nullptr)
+            FreeWithLabel(m_Heap, kMemRenderer);
+    }
+    IndexList(const IndexList&) = delete;
+    IndexList& operator=(const IndexList&) = delete;
     int* Get() { return m_Data; }
 
 private:
-    std::unique_ptr<int[]> m_Heap;
+    int* m_Heap = nullptr;
     int* m_Data;
 };
 } // namespace
@@ -358,7 +367,8 @@ void Scene::CullScene(CullingParameters& params, CullCallback callback, Culler* 
     }
 
     params.lodMasks = nullptr;
-    ::operator delete(params.occlusionBuffer);
+    if (params.occlusionBuffer != nullptr)
+        FreeWithLabel(params.occlusionBuffer, kMemRenderer);
     params.occlusionBuffer = nullptr;
     NotifyBecameVisible();
 }
@@ -377,20 +387,24 @@ void Scene::CullSceneNodes(CullingParameters& params, CullCallback callback, Cul
     if (m_OcclusionQuery != nullptr && params.useOcclusionCulling)
     {
         OcclusionKit& kit = GetOcclusionKit();
-        std::unique_ptr<int[]> results(new int[std::max<size_t>(staticCount, 1)]);
+        // The kit's result buffer: a second list of n entries (capacity s).
+        int resultStack[kStackListCapacity];
+        IndexList resultList(resultStack, std::max(count, staticCount));
+        int* results = resultList.Get();
         const int extraPlaneCount = std::max(params.cullingPlaneCount - 6, 0);
         kit.SetCamera(*m_OcclusionQuery, params.cullingPlanes + 6, extraPlaneCount, params.worldToClip,
                       params.position);
-        params.occlusionBuffer = ::operator new(kOcclusionWorkingBlockSize);
+        params.occlusionBuffer =
+            AllocateWithLabel(kOcclusionWorkingBlockSize, 16, kMemRenderer, kAllocateOptionNone, __FILE__, __LINE__);
         kit.AttachWorkingBlock(*m_OcclusionQuery, params.occlusionBuffer, kOcclusionWorkingBlockSize);
         bool needsFrustumTest = true;
-        int visible = kit.QueryVisibleStaticObjects(*m_OcclusionQuery, m_QueryMode, results.get(), int(staticCount),
-                                                    needsFrustumTest);
+        int visible =
+            kit.QueryVisibleStaticObjects(*m_OcclusionQuery, m_QueryMode, results, int(staticCount), needsFrustumTest);
         kit.AttachWorkingBlock(*m_OcclusionQuery, nullptr, 0);
         visible = std::clamp(visible, 0, int(staticCount));
         for (int index = 0; index < visible; ++index)
         {
-            const int node = results[size_t(index)];
+            const int node = results[index];
             // The kit's answers are indices into the static nodes.
             if (node < 0 || size_t(node) >= std::min(staticCount, count))
                 continue;
