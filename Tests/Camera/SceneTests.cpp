@@ -106,24 +106,6 @@ public:
     void* gateBlock = nullptr;
 };
 
-std::vector<UInt8> WriteScene(Orvex::Scene& scene)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(sink, 0);
-    scene.VirtualRedirectTransfer(transfer);
-    transfer.CompleteWriting();
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
-void ReadScene(Orvex::Scene& scene, const std::vector<UInt8>& bytes)
-{
-    dynamic_array<UInt8> buffer(kMemSerializationTemp);
-    buffer.assign(bytes.data(), bytes.data() + bytes.size());
-    ReadObjectFromBuffer(scene, buffer, 0);
-}
-
 // The stored scene: blob, query mode, objects, portals.
 std::vector<UInt8> StoredScene(const std::vector<UInt8>& blob, UInt32 mode, const std::vector<InstanceID>& objects)
 {
@@ -146,6 +128,22 @@ std::vector<UInt8> StoredScene(const std::vector<UInt8>& blob, UInt32 mode, cons
     }
     put(0);
     return bytes;
+}
+
+// One cull whose callback records the game-object names of the nodes it is
+// given (the culler pointer carries the list) and keeps them or not.
+template <bool kKeep> bool RecordName(Culler* culler, SceneNode& node, AABB&)
+{
+    reinterpret_cast<std::vector<std::string>*>(culler)->push_back(
+        static_cast<Renderer*>(node.renderer)->GetGameObject().GetName());
+    return kKeep;
+}
+
+template <bool kKeep> std::vector<std::string> CullNames(Orvex::Scene& scene, CullingParameters params)
+{
+    std::vector<std::string> seen;
+    scene.CullScene(params, &RecordName<kKeep>, reinterpret_cast<Culler*>(&seen), nullptr);
+    return seen;
 }
 
 const CullingParameters kView = MakeBoxCullingParameters(Vector3f(-10, -10, -100), Vector3f(10, 10, 0));
@@ -367,9 +365,9 @@ TEST_F(SceneTest, AnImmediateDestroyFromOnBecameVisibleIsRefusedAndTheRendererSt
 
 TEST_F(SceneTest, LayerMaskAndLayerDistancesFilterNodes)
 {
-    PlacedRenderer hidden = Place("Hidden", Vector3f(0, 0, -10), 3);
-    PlacedRenderer far = Place("Far", Vector3f(0, 0, -30));
-    PlacedRenderer near = Place("Near", Vector3f(0, 0, -10));
+    Place("Hidden", Vector3f(0, 0, -10), 3);
+    Place("Far", Vector3f(0, 0, -30));
+    Place("Near", Vector3f(0, 0, -10));
     Renderer::UpdateAllRenderers();
     struct Case
     {
@@ -391,24 +389,12 @@ TEST_F(SceneTest, LayerMaskAndLayerDistancesFilterNodes)
         params.cullingMask = ~(1u << 3);
         params.layerCull = test.layerCull;
         params.layerFarCullDistances[0] = test.distance;
-        std::vector<std::string> seen;
         Scene().ResetVisibility();
         Scene().LockAddRemove(true);
-        Scene().CullScene(
-            params,
-            [](Culler* culler, SceneNode& node, AABB&)
-            {
-                reinterpret_cast<std::vector<std::string>*>(culler)->push_back(
-                    static_cast<Renderer*>(node.renderer)->GetGameObject().GetName());
-                return true;
-            },
-            reinterpret_cast<Culler*>(&seen), nullptr);
+        const std::vector<std::string> seen = CullNames<true>(Scene(), params);
         Scene().LockAddRemove(false);
         EXPECT_EQ(seen, test.expected) << test.name;
     }
-    (void)near;
-    (void)far;
-    (void)hidden;
 }
 
 TEST_F(SceneTest, PlanarLayerDistanceUsesTheFarPlaneNormal)
@@ -539,13 +525,13 @@ TEST_F(SceneTest, StoredFormRoundTripsWithItsTypeTree)
     SetOcclusionKit(&kit);
     const std::vector<UInt8> blob = {'S', 2, 0, 1, 0, 42};
     const std::vector<UInt8> stored = StoredScene(blob, 7, {0, 0});
-    ReadScene(Scene(), stored);
+    ReadObjectBytes(Scene(), stored);
     EXPECT_EQ(kit.log, (std::vector<std::string>{"create"}));
     EXPECT_TRUE(Scene().HasOcclusionData());
     EXPECT_EQ(Scene().GetQueryMode(), 7u);
-    EXPECT_EQ(WriteScene(Scene()), stored);
+    EXPECT_EQ(WriteObjectBytes(Scene()), stored);
     // Reading again releases the data first.
-    ReadScene(Scene(), stored);
+    ReadObjectBytes(Scene(), stored);
     EXPECT_EQ(kit.log, (std::vector<std::string>{"create", "release", "create"}));
 
     TypeTree tree;
@@ -561,16 +547,16 @@ TEST_F(SceneTest, StoredFormRoundTripsWithItsTypeTree)
     EXPECT_EQ(FindTypeTreeChild(tree, "m_PVSData.Array.data")->m_Type, "UInt8");
     EXPECT_EQ(FindTypeTreeChild(tree, "m_PVSObjectsArray.Array.data")->m_Type, "PPtr<Renderer>");
     EXPECT_EQ(FindTypeTreeChild(tree, "m_PVSPortalsArray.Array.data")->m_Type, "PPtr<OcclusionPortal>");
-    ReadScene(Scene(), StoredScene({}, 1, {}));
+    ReadObjectBytes(Scene(), StoredScene({}, 1, {}));
     SetOcclusionKit(nullptr);
 }
 
 TEST_F(SceneTest, WithThePlatformKitAnyBlobGivesFrustumOnlyCullingAndAnEmptyStoredBlob)
 {
     PlaceThree();
-    ReadScene(Scene(), StoredScene({'S', 1, 0, 0, 9, 9, 9}, 1, {0}));
+    ReadObjectBytes(Scene(), StoredScene({'S', 1, 0, 0, 9, 9, 9}, 1, {0}));
     EXPECT_FALSE(Scene().HasOcclusionData());
-    EXPECT_EQ(WriteScene(Scene()), StoredScene({}, 1, {0}));
+    EXPECT_EQ(WriteObjectBytes(Scene()), StoredScene({}, 1, {0}));
     Scene().AfterLoad(kAfterLoadFromDisk);
     CullingParameters params = kView;
     params.useOcclusionCulling = true;
@@ -587,7 +573,7 @@ protected:
     SceneOcclusionTest() { SetOcclusionKit(&m_Kit); }
     ~SceneOcclusionTest() override
     {
-        ReadScene(Scene(), StoredScene({}, 1, {}));
+        ReadObjectBytes(Scene(), StoredScene({}, 1, {}));
         SetOcclusionKit(nullptr);
     }
 
@@ -596,7 +582,7 @@ protected:
     void SetUpOcclusion()
     {
         PlaceThree();
-        ReadScene(Scene(), StoredScene({'S', 3, 0, 1, 2, 0}, 5, {0, 0, 0}));
+        ReadObjectBytes(Scene(), StoredScene({'S', 3, 0, 1, 2, 0}, 5, {0, 0, 0}));
         // References are resolved by the loader; here they are set directly.
         PPtr<Renderer> missing;
         missing.SetInstanceID(999999);
@@ -666,16 +652,7 @@ TEST_F(SceneOcclusionTest, TheQueryChoosesStaticNodesAndTheKitTestsDynamicOnes)
         params.useOcclusionCulling = test.useOcclusion;
         params.cullingPlaneCount = 7;
         params.cullingPlanes[6] = Plane(Vector3f(0, 1, 0), 1000.0F);
-        std::vector<std::string> seen;
-        Scene().CullScene(
-            params,
-            [](Culler* culler, SceneNode& node, AABB&)
-            {
-                reinterpret_cast<std::vector<std::string>*>(culler)->push_back(
-                    static_cast<Renderer*>(node.renderer)->GetGameObject().GetName());
-                return false;
-            },
-            reinterpret_cast<Culler*>(&seen), nullptr);
+        const std::vector<std::string> seen = CullNames<false>(Scene(), params);
         EXPECT_EQ(seen, test.expected) << test.needsFrustum << test.useOcclusion;
         if (test.useOcclusion)
         {
@@ -694,7 +671,7 @@ TEST_F(SceneOcclusionTest, GatesGetAZeroedBlockWhenPortalsAreStored)
     for (UInt32 value : {1u, 0u, 77u})
         for (int shift = 0; shift < 32; shift += 8)
             stored.push_back(UInt8(value >> shift));
-    ReadScene(Scene(), stored);
+    ReadObjectBytes(Scene(), stored);
     Scene().InitializeOcclusionCulling();
     ASSERT_NE(m_Kit.gateBlock, nullptr);
     EXPECT_EQ(Scene().GetGateStates(), m_Kit.gateBlock);

@@ -13,21 +13,14 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Serialize/CopySerialized.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
-void ReadInto(Object& object, const uint8_t* data, size_t size)
-{
-    dynamic_array<UInt8> buffer(kMemSerializationTemp);
-    buffer.assign(data, data + size);
-    ReadObjectFromBuffer(object, buffer, 0);
-}
-
 // Reads every material and subset index of a surviving node, as a render
 // loop would.
 bool WalkAsARenderLoop(Culler*, SceneNode& node, AABB&)
@@ -70,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Orvex::GameObject* gameObject = MakeGameObject("Fuzzed");
     fixture.Track(gameObject);
     TestRenderer* renderer = AddTestRenderer(*gameObject);
-    ReadInto(*renderer, data, rendererSize);
+    ReadObjectBytes(*renderer, std::vector<UInt8>(data, data + rendererSize));
     // The stored game-object reference resolves to nothing here.
     renderer->SetGameObjectInternal(gameObject);
     if ((options & 1) != 0)
         renderer->CheckConsistency();
     renderer->AfterLoad(kAfterLoadFromDisk);
 
-    ReadInto(fixture.Scene(), data + rendererSize, size - rendererSize);
+    ReadObjectBytes(fixture.Scene(), std::vector<UInt8>(data + rendererSize, data + size));
     fixture.Scene().AfterLoad(kAfterLoadFromDisk);
 
     Renderer::UpdateAllRenderers();

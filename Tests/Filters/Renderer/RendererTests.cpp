@@ -24,25 +24,12 @@ namespace
 {
 using Orvex::Material;
 
-std::vector<UInt8> WriteRenderer(Renderer& renderer)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(sink, 0);
-    renderer.VirtualRedirectTransfer(transfer);
-    transfer.CompleteWriting();
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
 // Reads into a renderer on no game object: the stored game-object reference
 // is cleared first.
 void ReadRenderer(Renderer& renderer, std::vector<UInt8> bytes)
 {
     std::fill(bytes.begin(), bytes.begin() + 8, UInt8(0));
-    dynamic_array<UInt8> buffer(kMemSerializationTemp);
-    buffer.assign(bytes.data(), bytes.data() + bytes.size());
-    ReadObjectFromBuffer(renderer, buffer, 0);
+    ReadObjectBytes(renderer, bytes);
 }
 
 class RendererTest : public testing::Test, public SceneTestBase
@@ -220,7 +207,7 @@ TEST_F(RendererTest, AStoredRendererWithMoreMaterialsThanSubsetIndicesNeverReads
     PlacedRenderer placed = Place("Stored", Vector3f(0, 0, 0));
     placed.renderer->SetMaterialCount(1);
     placed.renderer->SetSubsetIndices({5});
-    std::vector<UInt8> bytes = WriteRenderer(*placed.renderer);
+    std::vector<UInt8> bytes = WriteObjectBytes(*placed.renderer);
     // The same form with three (null) materials: the material count is the
     // int after the game object, five booleans' worth and the tiling vector.
     const size_t materialCountAt = 8 + 4 + 16;
@@ -252,7 +239,7 @@ TEST_F(RendererTest, StoredFormRoundTripsWithItsFieldsFlagsAndAlignment)
     renderer.SetLightmapTilingOffset(Vector4f(0.5F, 0.25F, 0.125F, 1.0F));
     renderer.SetUseLightProbes(true);
     renderer.SetStaticBatchRoot(&GetTransform(*placed.gameObject));
-    const std::vector<UInt8> bytes = WriteRenderer(renderer);
+    const std::vector<UInt8> bytes = WriteObjectBytes(renderer);
     // m_GameObject 8, four bytes, 16, materials 4 + 2 * 8, subsets 4 + 2 * 4,
     // root 8, light probes 1 + 3 padding, anchor 8.
     EXPECT_EQ(bytes.size(), 8u + 4 + 16 + 20 + 12 + 8 + 4 + 8);
@@ -263,7 +250,7 @@ TEST_F(RendererTest, StoredFormRoundTripsWithItsFieldsFlagsAndAlignment)
     ReadRenderer(*copy.renderer, bytes);
     std::vector<UInt8> withoutGameObject = bytes;
     std::fill(withoutGameObject.begin(), withoutGameObject.begin() + 8, UInt8(0));
-    EXPECT_EQ(WriteRenderer(*copy.renderer), withoutGameObject);
+    EXPECT_EQ(WriteObjectBytes(*copy.renderer), withoutGameObject);
     EXPECT_FALSE(copy.renderer->GetCastShadows());
     EXPECT_EQ(copy.renderer->GetLightmapIndex(), 12);
     EXPECT_EQ(copy.renderer->GetSubsetIndices(), (std::vector<UInt32>{4, 7}));

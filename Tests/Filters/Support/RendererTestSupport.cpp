@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/CopySerialized.h"
 
 #include <mutex>
 
@@ -59,6 +60,20 @@ template <const MessageIdentifier* kMessage> void RecordVisibility(Object* recei
         VisibilityHook()(probe, kMessage->name);
 }
 } // namespace
+
+std::vector<UInt8> WriteObjectBytes(Object& object)
+{
+    dynamic_array<UInt8> buffer(kMemSerializationTemp);
+    WriteObjectToBuffer(object, buffer, 0);
+    return std::vector<UInt8>(buffer.begin(), buffer.end());
+}
+
+void ReadObjectBytes(Object& object, const std::vector<UInt8>& bytes)
+{
+    dynamic_array<UInt8> buffer(kMemSerializationTemp);
+    buffer.assign(bytes.data(), bytes.data() + bytes.size());
+    ReadObjectFromBuffer(object, buffer, 0);
+}
 
 void InitializeRendererTests()
 {

@@ -47,6 +47,11 @@ public:
 std::vector<std::string>& VisibilityLog();
 std::function<void(VisibilityProbe& probe, const std::string& message)>& VisibilityHook();
 
+// An object's stored form, and reading one back (through the engine's own
+// buffer helpers).
+std::vector<UInt8> WriteObjectBytes(Object& object);
+void ReadObjectBytes(Object& object, const std::vector<UInt8>& bytes);
+
 // Registers every class, the test classes and the handlers, once per process.
 void InitializeRendererTests();
 
