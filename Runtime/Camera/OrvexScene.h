@@ -62,6 +62,8 @@ public:
     // world box and layer.
     SceneHandle AddRenderer(Renderer& renderer);
     // Appends a node, its box and a zero visibility byte; returns its handle.
+    // renderer is a Renderer's part (the scene tells it when its node moves)
+    // or null for a placeholder.
     SceneHandle AddRendererNode(BaseRenderer* renderer, int layer, const AABB& box);
     // Returns the renderer the node held. While locked the node stays (culled
     // no more) until EndCameraRender; otherwise the last node moves into the

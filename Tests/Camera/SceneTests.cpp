@@ -662,6 +662,30 @@ TEST_F(SceneOcclusionTest, TheQueryChoosesStaticNodesAndTheKitTestsDynamicOnes)
     }
 }
 
+TEST_F(SceneOcclusionTest, TheReorderCarriesAPendingRemovalWithItsNode)
+{
+    PlaceThree();
+    // A's removal waits; then static object 0 (C) is put at node 0, A's slot.
+    Scene().LockAddRemove(true);
+    m_A.renderer->SetEnabled(false);
+    Scene().LockAddRemove(false);
+    ReadObjectBytes(Scene(), StoredScene({'S', 1, 0, 0}, 1, {0}));
+    Scene().GetPVSObjects() = {m_C.renderer};
+    Scene().InitializeOcclusionCulling();
+    EXPECT_EQ(At(0), m_C.renderer);
+    EXPECT_EQ(m_C.renderer->GetSceneHandle(), 0);
+    ASSERT_EQ(Scene().GetPendingRemovals().size(), 1u);
+    EXPECT_EQ(Scene().GetPendingRemovals()[0], 2);
+    EXPECT_EQ(Scene().GetRendererNode(2).removedWhileLocked, 1);
+    EXPECT_EQ(m_A.renderer->GetSceneHandle(), kInvalidSceneHandle);
+
+    Scene().EndCameraRender();
+    EXPECT_EQ(Scene().GetRendererNodeCount(), 2);
+    EXPECT_EQ(At(0), m_C.renderer);
+    EXPECT_EQ(At(1), m_B.renderer);
+    EXPECT_EQ(m_A.renderer->GetSceneHandle(), kInvalidSceneHandle);
+}
+
 TEST_F(SceneOcclusionTest, GatesGetAZeroedBlockWhenPortalsAreStored)
 {
     PlaceThree();
