@@ -168,8 +168,11 @@ Renderer* Scene::RemoveRenderer(SceneHandle handle)
         node.removedWhileLocked = 0;
         return renderer;
     }
+    // The last node moves into the slot even when it has no renderer (an
+    // occlusion placeholder whose data is gone): otherwise the shrink would
+    // drop the placeholder and keep the removed renderer's node.
     const SceneHandle last = SceneHandle(m_RendererNodes.size()) - 1;
-    if (handle != last && m_RendererNodes[last].renderer != nullptr)
+    if (handle != last)
     {
         MoveNode(last, handle, m_VisibilityBits[last] != 0 ? 1 : 0);
         if (m_RendererNodes[handle].dirtyQueued != 0)

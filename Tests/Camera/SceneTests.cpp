@@ -624,6 +624,22 @@ TEST_F(SceneOcclusionTest, AStaticRemovalLeavesARendererlessNodeInPlace)
     EXPECT_EQ(Scene().GetRendererNodeCount(), 3);
 }
 
+TEST_F(SceneOcclusionTest, ARemovalBeforeATrailingPlaceholderTakesTheRenderersNodeAway)
+{
+    SetUpOcclusion();
+    // New data without static objects: the placeholder at node 1 stays until
+    // the next set-up, and nodes move again.
+    ReadObjectBytes(Scene(), StoredScene({}, 1, {}));
+    m_B.renderer->SetEnabled(false);
+    m_A.renderer->SetEnabled(false);
+    ASSERT_EQ(Scene().GetRendererNodeCount(), 2);
+    ASSERT_EQ(At(1), nullptr);
+    m_C.renderer->SetEnabled(false);
+    ASSERT_EQ(Scene().GetRendererNodeCount(), 1);
+    EXPECT_EQ(At(0), nullptr);
+    EXPECT_EQ(m_C.renderer->GetSceneHandle(), kInvalidSceneHandle);
+}
+
 TEST_F(SceneOcclusionTest, TheQueryChoosesStaticNodesAndTheKitTestsDynamicOnes)
 {
     SetUpOcclusion();
