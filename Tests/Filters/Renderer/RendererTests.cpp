@@ -4,12 +4,14 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/ScriptMapper.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -527,5 +529,33 @@ TEST_F(RendererMaterialTest, AnInstantiatedMaterialIsMadeOnceAndStoredAtItsIndex
     EXPECT_NE(instance, m_Material);
     EXPECT_EQ(renderer.GetMaterial(0), PPtr<Material>(instance));
     EXPECT_EQ(renderer.GetAndAssignInstantiatedMaterial(0, true), instance);
+}
+
+TEST_F(RendererMaterialTest, AnIndexPastTheListGrowsItWithAnInstanceOfTheDefaultMaterial)
+{
+    // An empty slot stands for the built-in "Default-Diffuse.mat": its instance is stored at the asked index and the
+    // slots before it are left empty.
+    PathNamePersistentManager persistentManager(0, 2);
+    const InstanceID builtinID = GetBuiltinResourceManager().RegisterResource(10302, "Default-Diffuse.mat", "Material");
+    ASSERT_NE(builtinID, 0);
+    auto* builtin =
+        static_cast<Material*>(Object::Produce(kClassIDMaterial, builtinID, kMemBaseObject, kCreateObjectDefault));
+    builtin->SetName("Default-Diffuse");
+    builtin->SetShader(m_Shader);
+
+    PlacedRenderer placed = Place("Grows", Vector3f(0, 0, 0));
+    Renderer& renderer = *placed.renderer;
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(m_Material, 0);
+    Material* instance = renderer.GetAndAssignInstantiatedMaterial(2, true);
+    ASSERT_NE(instance, nullptr);
+    m_Made.push_back(instance);
+    EXPECT_STREQ(instance->GetName(), "Default-Diffuse (Instance)");
+    ASSERT_EQ(renderer.GetMaterialCount(), 3);
+    EXPECT_EQ(renderer.GetMaterial(0), PPtr<Material>(m_Material));
+    EXPECT_EQ(renderer.GetMaterial(1), PPtr<Material>());
+    EXPECT_EQ(renderer.GetMaterial(2), PPtr<Material>(instance));
+    EXPECT_EQ(renderer.GetAndAssignInstantiatedMaterial(-1, true), nullptr);
+    DestroySingleObject(builtin);
 }
 } // namespace
