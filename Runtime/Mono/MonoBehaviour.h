@@ -165,6 +165,9 @@ private:
     void RebuildMonoInstanceInternal(MonoObject* instance, bool threaded);
     void* GetAudioCustomFilter();
     void LogException(MonoObject* exception, InstanceID instanceID) const;
+    // A destroyed behaviour's Invoke calls leave the delayed-call manager with
+    // it instead of waiting there until due.
+    void CancelInvokesOfDestroyedBehaviour();
 
     // The walk over the script's fields (a seam), while there is an instance.
     template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)
@@ -193,6 +196,9 @@ private:
     void* m_AudioCustomFilter;
     std::string m_Name;
     List<ListNode<Coroutine>> m_ActiveCoroutines;
+    // An Invoke was scheduled: only then does destruction search the
+    // delayed-call manager for its calls.
+    bool m_HasScheduledInvokes = false;
 };
 
 // The managed constructor of a ScriptableObject: an object the engine made
