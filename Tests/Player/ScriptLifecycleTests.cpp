@@ -741,6 +741,20 @@ TEST_P(ScriptLifecycleTest, TheRuntimesShutdownFreesTheRecordsItsFinalizersHande
         });
 }
 
+TEST_P(ScriptLifecycleTest, FinalizersRunningWhileCoroutinesStepOnlyQueueTheirRecords)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            AddScript(gameObject, "Churning");
+            RunFrames(30);
+            EXPECT_EQ(Messages(), "");
+            DestroyObjectImmediate(&gameObject, false);
+            EXPECT_EQ(LiveRecordsAfterCollection(), 0);
+        });
+}
+
 INSTANTIATE_TEST_SUITE_P(DirectCalls, ScriptLifecycleTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 } // namespace

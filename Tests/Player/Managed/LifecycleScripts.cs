@@ -334,3 +334,22 @@ public class LoggingMore : MonoBehaviour
         }
     }
 }
+
+// Every frame new coroutines whose managed Coroutine objects are garbage at
+// once, and a collection whose finalizers run on their own thread while the
+// frame goes on stepping coroutines.
+public class Churning : MonoBehaviour
+{
+    void Update()
+    {
+        for (int i = 0; i < 20; ++i)
+            StartCoroutine(Short());
+        GC.Collect();
+    }
+
+    IEnumerator Short()
+    {
+        yield return null;
+        yield return null;
+    }
+}
