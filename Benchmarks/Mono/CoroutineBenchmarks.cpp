@@ -52,8 +52,15 @@ struct CoroutineWorld
 
 CoroutineWorld gWorld;
 
-bool Populate(CoroutineWorld& world)
+// The runtime with the shared test scripts, direct-call entries on, and the
+// world's coroutines started.
+bool StartWorld(CoroutineWorld& world)
 {
+    if (!StartTestScriptingRuntime({MonoTestManagedFolder()}))
+        return false;
+    MakeLoadedMonoManager(MonoTestDataFolder(), DefaultTestAssemblyNames());
+    CreateBehaviourManagers();
+    SetScriptingDirectCallsEnabled(true);
     world.clock.SetStopped(true);
     SetPlatformClock(&world.clock);
     world.time =
@@ -149,12 +156,7 @@ BENCHMARK(BM_EngineResumesEveryCoroutine);
 
 int main(int argc, char** argv)
 {
-    if (!StartTestScriptingRuntime({MonoTestManagedFolder()}))
-        return 1;
-    MakeLoadedMonoManager(MonoTestDataFolder(), DefaultTestAssemblyNames());
-    CreateBehaviourManagers();
-    SetScriptingDirectCallsEnabled(true);
-    if (!Populate(gWorld))
+    if (!StartWorld(gWorld))
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
