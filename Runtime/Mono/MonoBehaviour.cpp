@@ -130,6 +130,7 @@ MonoBehaviour::~MonoBehaviour()
     ReleaseGUIState(true);
     if (seams.stopAllCoroutines != nullptr)
         seams.stopAllCoroutines(*this);
+    CancelInvokesOfDestroyedBehaviour();
     Object::UnlockIDTable();
     if (m_AudioCustomFilter != nullptr && seams.deleteAudioCustomFilter != nullptr)
         seams.deleteAudioCustomFilter(m_AudioCustomFilter);
@@ -1155,6 +1156,7 @@ void MonoBehaviour::InvokeRepeatingFromScript(const char* name, float delay, flo
     if (name == nullptr)
         return;
     CallDelayed(&InvokeCallback, GetInstanceID(), delay, strdup(name), repeatRate, &FreeInvokeName, kInvokeMode);
+    m_HasScheduledInvokes = true;
 }
 
 void MonoBehaviour::CancelInvokeFromScript(const char* name)
@@ -1176,4 +1178,14 @@ bool MonoBehaviour::IsInvokingFromScript(const char* name)
         return false;
     return GetDelayedCallManager().HasDelayedCall(GetInstanceID(), &InvokeCallback, &IsInvokeOfName,
                                                   const_cast<char*>(name));
+}
+
+void MonoBehaviour::CancelInvokesOfDestroyedBehaviour()
+{
+    if (!m_HasScheduledInvokes)
+        return;
+    m_HasScheduledInvokes = false;
+    if (GameManager* manager = GetGameManagerIfExists(ManagerContext::kDelayedCallManager))
+        static_cast<DelayedCallManager*>(manager)->CancelCallDelayed(GetInstanceID(), &InvokeCallback, nullptr,
+                                                                     nullptr);
 }

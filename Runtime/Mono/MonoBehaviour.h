@@ -183,6 +183,9 @@ private:
     // Frees the managed IDList's handle (its pointer back cleared first);
     // deleteRecord also frees the GUI record.
     void ReleaseGUIState(bool deleteRecord);
+    // A destroyed behaviour's Invoke calls leave the delayed-call manager with
+    // it instead of waiting there until due.
+    void CancelInvokesOfDestroyedBehaviour();
 
     // The walk over the script's fields (a seam), while there is an instance.
     template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)
@@ -212,6 +215,9 @@ private:
     std::string m_Name;
     List<ListNode<Coroutine>> m_ActiveCoroutines;
     ScriptGUIState* m_GUIState = nullptr;
+    // An Invoke was scheduled: only then does destruction search the
+    // delayed-call manager for its calls.
+    bool m_HasScheduledInvokes = false;
 };
 
 // The managed constructor of a ScriptableObject: an object the engine made

@@ -214,3 +214,13 @@ public class UpdateCounter : MonoBehaviour
 
     void Update() { count++; }
 }
+
+// The coroutine benchmark's behaviour: a coroutine that yields null for ever.
+public class NullYielder : MonoBehaviour
+{
+    public IEnumerator Forever()
+    {
+        while (true)
+            yield return null;
+    }
+}
