@@ -59,16 +59,6 @@ void GfxDeviceGLES::ActivateTextureUnit(int unit)
     m_State.activeTextureUnit = unit;
 }
 
-void GfxDeviceGLES::UpdateTexGenMasks(int unit)
-{
-    const TextureUnitStateGLES& record = m_State.textures[unit];
-    const int bit = 1 << unit;
-    m_State.texGenPositionMask =
-        record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
-    m_State.texGenNormalMask =
-        record.texGenNeedsNormal ? m_State.texGenNormalMask | bit : m_State.texGenNormalMask & ~bit;
-}
-
 // Every texture is bound as GL_TEXTURE_2D: the fixed-function pipeline has no
 // other target.
 void GfxDeviceGLES::SetTexture(int unit, TextureID texture, TextureDimension)
@@ -84,7 +74,7 @@ void GfxDeviceGLES::SetTexture(int unit, TextureID texture, TextureDimension)
     gl.BindTexture(GL_TEXTURE_2D, static_cast<uint32_t>(texture));
     record.enabled = true;
     record.texture = texture;
-    UpdateTexGenMasks(unit);
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
@@ -119,7 +109,7 @@ void GfxDeviceGLES::SetTextureTransform(int unit, TextureDimension, int texGen, 
     else
         std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
     record.identityMatrix = identity;
-    UpdateTexGenMasks(unit);
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 bool GfxDeviceGLES::IsPositionRequiredForTexGen(int unit) const
@@ -295,8 +285,7 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle combiners, const 
             ActivateTextureUnit(unit);
             gl.Disable(GL_TEXTURE_2D);
             state.enabled = false;
-            m_State.texGenPositionMask &= ~(1 << unit);
-            m_State.texGenNormalMask &= ~(1 << unit);
+            m_State.SetTexGenNeeds(unit, false, false);
         }
     }
     if (m_State.activeTextureUnit != 0)

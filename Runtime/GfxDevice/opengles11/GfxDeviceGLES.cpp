@@ -100,22 +100,10 @@ void GfxDeviceGLES::InvalidateState()
     GetFogParamsForWrite().Invalidate();
     // 2
     s.renderTargetFramebuffer = 0;
-    s.depthFunc = s.depthWrite = s.blending = -1;
-    s.srcBlend = s.dstBlend = s.srcBlendAlpha = s.dstBlendAlpha = -1;
-    s.alphaFunc = -1;
-    s.alphaValue = -1.0F;
-    s.culling = -1;
-    s.normalization = -1;
-    s.scissor = -1;
+    s.ForgetSentValues();
     s.lighting = -1;
     for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
         MarkNotCached(vector);
-    s.matShininess = -1.0F;
-    s.colorMaterial = -1;
-    s.offsetFactor = -1000.0F;
-    s.offsetUnits = -1000.0F;
-    s.colorWriteMask = -1;
-    s.activeTextureUnit = -1;
     // 3
     const int units = TextureUnitLimit();
     for (int unit = 0; unit < units; ++unit)
@@ -125,8 +113,6 @@ void GfxDeviceGLES::InvalidateState()
         ResetTextureUnitStateGLES(s.textures[unit]);
     }
     gl.ActiveTexture(GL_TEXTURE0);
-    s.texGenPositionMask = 0;
-    s.texGenNormalMask = 0;
     // 4
     for (int light = 0; light < kGLESLights; ++light)
     {
@@ -522,46 +508,32 @@ void GfxDeviceGLES::SetColor(const float color[4])
 
 void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
 {
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.viewport);
-    GetGlesApi().Viewport(x, y, width, height);
+    m_State.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES::GetViewport(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.viewport), std::end(m_State.viewport), outRect);
+    m_State.GetViewport(outRect);
 }
 
 void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
 {
-    const GlesApi& gl = GetGlesApi();
-    if (m_State.scissor != 1)
-    {
-        gl.Enable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.scissorRect);
-    gl.Scissor(x, y, width, height);
+    m_State.SetScissorRect(x, y, width, height);
 }
 
 void GfxDeviceGLES::DisableScissor()
 {
-    if (m_State.scissor != 0)
-    {
-        GetGlesApi().Disable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    m_State.DisableScissor();
 }
 
 bool GfxDeviceGLES::IsScissorEnabled() const
 {
-    return m_State.scissor == 1;
+    return m_State.IsScissorEnabled();
 }
 
 void GfxDeviceGLES::GetScissorRect(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.scissorRect), std::end(m_State.scissorRect), outRect);
+    m_State.GetScissorRect(outRect);
 }
 
 void GfxDeviceGLES::SetMaterialProperties(const MaterialPropertyLists&)

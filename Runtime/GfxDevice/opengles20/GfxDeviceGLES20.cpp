@@ -724,31 +724,15 @@ void GfxDeviceGLES20::ResetState(bool contextLost)
     GetFogParamsForWrite().Invalidate();
 
     DeviceStateGLES20& s = m_State;
-    s.depthFunc = -1;
-    s.depthWrite = -1;
-    s.blending = -1;
-    s.srcBlend = s.dstBlend = s.srcBlendAlpha = s.dstBlendAlpha = -1;
+    s.ForgetSentValues();
     s.blendOp = s.blendOpAlpha = -1;
-    s.alphaFunc = -1;
-    s.alphaValue = -1.0F;
-    s.culling = -1;
-    s.normalization = -1;
-    s.scissor = -1;
     s.lighting = false;
     s.separateSpecular = false;
     for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
         std::fill(vector, vector + 4, -1.0F);
-    s.matShininess = -1.0F;
-    s.colorMaterial = -1;
-    s.offsetFactor = -1000.0F;
-    s.offsetUnits = -1000.0F;
-    s.colorWriteMask = -1;
     for (TextureUnitStateGLES20& unit : s.textures)
         unit.Invalidate();
     s.textureCount = 0;
-    s.activeTextureUnit = -1;
-    s.texGenPositionMask = 0;
-    s.texGenNormalMask = 0;
     s.vertexLightCount = 0;
     std::fill(std::begin(s.lightTypes), std::end(s.lightTypes), 1);
     s.worldMatrix.SetIdentity();
@@ -1120,46 +1104,32 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 
 void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
 {
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.viewport);
-    GetGlesApi().Viewport(x, y, width, height);
+    m_State.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES20::GetViewport(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.viewport), std::end(m_State.viewport), outRect);
+    m_State.GetViewport(outRect);
 }
 
 void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
 {
-    const GlesApi& gl = GetGlesApi();
-    if (m_State.scissor != 1)
-    {
-        gl.Enable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.scissorRect);
-    gl.Scissor(x, y, width, height);
+    m_State.SetScissorRect(x, y, width, height);
 }
 
 void GfxDeviceGLES20::DisableScissor()
 {
-    if (m_State.scissor != 0)
-    {
-        GetGlesApi().Disable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    m_State.DisableScissor();
 }
 
 bool GfxDeviceGLES20::IsScissorEnabled() const
 {
-    return m_State.scissor == 1;
+    return m_State.IsScissorEnabled();
 }
 
 void GfxDeviceGLES20::GetScissorRect(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.scissorRect), std::end(m_State.scissorRect), outRect);
+    m_State.GetScissorRect(outRect);
 }
 
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Glimmer::TextureBinding* stages,
@@ -1214,8 +1184,7 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     }
     for (int unit = count; unit < maxUnits; ++unit)
     {
-        m_State.texGenPositionMask &= ~(1 << unit);
-        m_State.texGenNormalMask &= ~(1 << unit);
+        m_State.SetTexGenNeeds(unit, false, false);
     }
     m_State.activeProgram = nullptr;
     ActivateTextureUnit(0);
@@ -1247,17 +1216,7 @@ void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, TextureDimension d
     record.dimension = dimension;
     if (record.texGen == -1)
         record.texGen = 0;
-    UpdateTexGenMasks(unit);
-}
-
-void GfxDeviceGLES20::UpdateTexGenMasks(int unit)
-{
-    const TextureUnitStateGLES20& record = m_State.textures[unit];
-    const int bit = 1 << unit;
-    m_State.texGenPositionMask =
-        record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
-    m_State.texGenNormalMask =
-        record.texGenNeedsNormal ? m_State.texGenNormalMask | bit : m_State.texGenNormalMask & ~bit;
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
@@ -1289,7 +1248,7 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension, int texGen
     else
         std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
     record.identityMatrix = identity;
-    UpdateTexGenMasks(unit);
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 void GfxDeviceGLES20::SetMaterialProperties(const MaterialPropertyLists& properties)

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
@@ -81,27 +82,12 @@ struct ImmediateModeGLES20
     uint32_t quadIndexBuffer = 0;
 };
 
-// Cached values are -1 (or -1.0) while nothing was sent, so that the next
-// set always reaches GL.
-struct DeviceStateGLES20
+// What only this device keeps beside the shared render state: the values the
+// fixed-function programs are generated from and fed with.
+struct DeviceStateGLES20 : RenderStateCacheGLES
 {
-    uint32_t renderTargetFramebuffer = 0;
-    int depthFunc = -1;
-    int depthWrite = -1;
-    int blending = -1;
-    int srcBlend = -1;
-    int dstBlend = -1;
-    int srcBlendAlpha = -1;
-    int dstBlendAlpha = -1;
     int blendOp = -1;
     int blendOpAlpha = -1;
-    int alphaFunc = -1;
-    float alphaValue = -1.0F;
-    int culling = -1;
-    bool appBackfaceMode = false;
-    bool userBackfaceMode = false;
-    int normalization = -1;
-    int scissor = -1;
 
     bool lighting = false;
     bool separateSpecular = false;
@@ -110,19 +96,11 @@ struct DeviceStateGLES20
     float matSpecular[4] = {};
     float matEmissive[4] = {};
     float ambient[4] = {};
-    float matShininess = -1.0F;
-    int colorMaterial = -1;
 
-    float offsetFactor = -1000.0F;
-    float offsetUnits = -1000.0F;
-    int colorWriteMask = -1;
     float color[4] = {};
 
     TextureUnitStateGLES20 textures[kGLES20TextureUnits];
     int textureCount = 0;
-    int activeTextureUnit = -1;
-    int texGenPositionMask = 0;
-    int texGenNormalMask = 0;
 
     int vertexLightCount = 0;
     int lightTypes[8] = {};
@@ -135,17 +113,9 @@ struct DeviceStateGLES20
     mutable int matrixDirty = 0;
 
     bool vertexColorsPresent = true;
-    int viewport[4] = {};
-    int scissorRect[4] = {};
     Glimmer::GpuProgram* activeProgram = nullptr;
     const Glimmer::PropertySheet* activeSheet = nullptr;
     int boundProgram = -1;
-
-    const DeviceBlendState* lastBlendState = nullptr;
-    const DeviceDepthState* lastDepthState = nullptr;
-    const DeviceStencilState* lastStencilState = nullptr;
-    int lastStencilRef = -1;
-    const DeviceRasterState* lastRasterState = nullptr;
 
     std::vector<MaterialPropertyEntry> propertyEntries;
     std::vector<float> propertyValues;
@@ -300,7 +270,6 @@ private:
     void UploadBuiltinMatrices(const BuiltinMatrixParam* table);
     void UploadMaterialProperties(GpuProgramParameters& params);
     // Bit unit of both texgen masks from the unit's two flags.
-    void UpdateTexGenMasks(int unit);
 
     DeviceStateGLES20 m_State;
     GfxStateCache<GfxBlendState, DeviceBlendState> m_BlendStates;
