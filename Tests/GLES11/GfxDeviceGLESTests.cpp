@@ -1,12 +1,11 @@
 #include "RecordedGLESDeviceFixture.h"
 
 #include "External/glimmer/Library/TexEnv.h"
-#include "External/glimmer/Library/TexEnvData.h"
-#include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Support/ScopedStageEnvironments.h"
 
 #include <GLES/gl.h>
 
@@ -442,18 +441,14 @@ TEST_F(RecordedGLESDeviceTest, StageEnvironmentsReachTheirUnitsThroughTheTexEnvS
     }
     stages[1].hasConstantColor = true;
     stages[1].constantColor.SetLiteral(0.25F, 0.5F, 0.75F, 1.0F);
-    const GfxDeviceSeams saved = GetGfxDeviceSeams();
-    static std::vector<Glimmer::TexEnv>* gEnvs = nullptr;
-    gEnvs = &envs;
-    GetGfxDeviceSeams().getSheetTexEnv = [](const Glimmer::PropertySheet*, int name, TextureDimension)
-    { return &(*gEnvs)[static_cast<size_t>(name)]; };
-    GetGfxDeviceSeams().applyTexEnvData = ApplyTexEnvData;
     TextureCombinersHandle combiners = m_Device->CreateTextureCombiners(2, stages, nullptr, false, false);
     ASSERT_TRUE(combiners.IsValid());
     m_Device->SetTextureTransform(1, kTexDim2D, 3, true, nullptr);
     Calls().clear();
-    m_Device->SetTextureCombiners(combiners, nullptr);
-    GetGfxDeviceSeams() = saved;
+    {
+        ScopedStageEnvironments environments(envs);
+        m_Device->SetTextureCombiners(combiners, nullptr);
+    }
 
     const DeviceStateGLES& state = m_Device->GetState();
     for (int unit = 0; unit < 2; ++unit)

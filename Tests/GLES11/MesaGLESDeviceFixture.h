@@ -57,6 +57,20 @@ protected:
         GetGraphicsCaps() = GraphicsCaps();
     }
 
+    // Identity projection and view (vertices in clip space), the depth test
+    // passing always, no culling and no blending.
+    void UseUntransformedOpaqueDrawing()
+    {
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        m_Device->SetProjectionMatrix(identity, true);
+        m_Device->SetViewMatrix(identity);
+        GfxDepthState depth;
+        depth.depthFunc = kFuncAlways;
+        m_Device->SetDepthState(m_Device->CreateDepthState(depth));
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState()));
+        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()), 0.0F);
+    }
+
     // The 64 × 64 corner of the surface, RGBA.
     std::vector<uint8_t> Read()
     {

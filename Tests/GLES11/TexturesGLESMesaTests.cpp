@@ -18,8 +18,6 @@ namespace
 {
 using namespace TextureCases;
 
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 class MesaGLESTextureTest : public MesaGLESDeviceTest
 {
 protected:
@@ -33,14 +31,7 @@ protected:
         m_Depth = m_Device->CreateRenderDepthSurface(0, 128, 128, 0, 0);
         ASSERT_TRUE(m_Color.IsValid());
         m_Device->SetRenderTargets(1, &m_Color, m_Depth, 0, 0);
-        m_Device->SetProjectionMatrix(kIdentity, true);
-        m_Device->SetViewMatrix(kIdentity);
-        GfxDepthState depth;
-        depth.depthFunc = kFuncAlways;
-        depth.depthWrite = 0;
-        m_Device->SetDepthState(m_Device->CreateDepthState(depth));
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState()));
-        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()), 0.0F);
+        UseUntransformedOpaqueDrawing();
     }
 
     void TearDown() override
@@ -96,17 +87,6 @@ std::vector<uint8_t> FixedFunctionGolden(TextureFormat format, std::vector<uint8
     return golden;
 }
 
-// The warning the upload prints for a format this device decompresses.
-std::string DecompressionWarning(TextureFormat format)
-{
-    const char* kind = IsPVRTC(format)                                          ? "PVRTC"
-                       : format >= kTexFormatDXT1 && format <= kTexFormatDXT5 ? "DXT"
-                       : format == 35 || format == 36                          ? "ATC"
-                                                                               : nullptr;
-    return kind == nullptr ? std::string()
-                           : std::string("WARNING: ") + kind + " texture format is not supported, decompressing texture\n";
-}
-
 TEST_F(MesaGLESTextureTest, EveryFormatOfTheTableSamplesItsGoldenLevels)
 {
     std::mt19937 random(7);
@@ -116,11 +96,7 @@ TEST_F(MesaGLESTextureTest, EveryFormatOfTheTableSamplesItsGoldenLevels)
         const int size = 16;
         const FormatChain chain = MakeFormatChain(format, size, random);
         const TextureID texture = m_Device->CreateTextureID();
-        ::testing::internal::CaptureStdout();
-        m_Device->UploadTexture2D(texture, kTexDim2D, chain.data.data(), int(chain.data.size()), size, size, format,
-                                  chain.levels, 1, 0, 0, 0);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(printed, DecompressionWarning(format));
+        EXPECT_EQ(UploadChain(*m_Device, texture, format, size, chain), DecompressionWarning(format, true));
         for (int level = 0; level < chain.levels; ++level)
         {
             const int side = std::max(size >> level, 1);

@@ -173,16 +173,8 @@ TEST_F(MesaTextureTest, EveryFormatOfTheTableSamplesItsGoldenLevels)
         const int size = 16;
         const FormatChain chain = MakeFormatChain(format, size, random);
         const TextureID texture = m_Device->CreateTextureID();
-        ::testing::internal::CaptureStdout();
-        m_Device->UploadTexture2D(texture, kTexDim2D, chain.data.data(), int(chain.data.size()), size, size, format,
-                                  chain.levels, 1, 0, 0, 0);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        const char* warning = IsPVRTC(format) ? "PVRTC" : format == 35 || format == 36 ? "ATC" : nullptr;
-        if (warning != nullptr)
-            EXPECT_EQ(printed, std::string("WARNING: ") + warning +
-                                   " texture format is not supported, decompressing texture\n");
-        else
-            EXPECT_EQ(printed, "");
+        // Mesa's ES 2 context takes DXT as it is.
+        EXPECT_EQ(UploadChain(*m_Device, texture, format, size, chain), DecompressionWarning(format, false));
         for (int level = 0; level < chain.levels; ++level)
         {
             const int side = std::max(size >> level, 1);

@@ -4,6 +4,7 @@
 // each, and the colour GL then samples: the cases both OpenGL ES devices'
 // texture tests draw, each against its own golden levels.
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/PVRTCDecompressor.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace TextureCases
@@ -196,5 +198,28 @@ inline std::vector<uint8_t> ColorChain(int width, int height)
             data.insert(data.end(), kLevelColors[level].begin(), kLevelColors[level].end());
     }
     return data;
+}
+// Uploads every level of the chain into texture (its levels used as given)
+// and answers what the upload printed.
+inline std::string UploadChain(GfxDevice& device, TextureID texture, TextureFormat format, int size,
+                               const FormatChain& chain)
+{
+    ::testing::internal::CaptureStdout();
+    device.UploadTexture2D(texture, kTexDim2D, chain.data.data(), int(chain.data.size()), size, size, format,
+                           chain.levels, 1, 0, 0, 0);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// The warning of a format the device decompresses: PVRTC and ATC always, DXT
+// where the context cannot take it.
+inline std::string DecompressionWarning(TextureFormat format, bool dxtDecompressed)
+{
+    const bool dxt = format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
+    const char* kind = IsPVRTC(format)                 ? "PVRTC"
+                       : dxt && dxtDecompressed        ? "DXT"
+                       : format == 35 || format == 36 ? "ATC"
+                                                       : nullptr;
+    return kind == nullptr ? std::string()
+                           : std::string("WARNING: ") + kind + " texture format is not supported, decompressing texture\n";
 }
 } // namespace TextureCases
