@@ -10,7 +10,6 @@
 #include <GLES/gl.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -75,8 +74,9 @@ protected:
 // alpha for alpha-luminance) modulates the white primary colour's RGB, and
 // DXT, which Mesa's ES 1.1 context cannot take (the probe's trial fails) and
 // the engine has no decoder for, is filled with the fixed colour.
-std::vector<uint8_t> FixedFunctionGolden(TextureFormat format, std::vector<uint8_t> golden)
+std::vector<uint8_t> FixedFunctionGolden(TextureFormat format, const std::vector<uint8_t>& level)
 {
+    std::vector<uint8_t> golden = level;
     for (size_t i = 0; i < golden.size(); i += 4)
     {
         if (format == kTexFormatAlpha8 || format == kTexFormatAlphaLum16)
@@ -89,24 +89,8 @@ std::vector<uint8_t> FixedFunctionGolden(TextureFormat format, std::vector<uint8
 
 TEST_F(MesaGLESTextureTest, EveryFormatOfTheTableSamplesItsGoldenLevels)
 {
-    std::mt19937 random(7);
-    for (TextureFormat format : kTableFormats)
-    {
-        SCOPED_TRACE(format);
-        const int size = 16;
-        const FormatChain chain = MakeFormatChain(format, size, random);
-        const TextureID texture = m_Device->CreateTextureID();
-        EXPECT_EQ(UploadChain(*m_Device, texture, format, size, chain), DecompressionWarning(format, true));
-        for (int level = 0; level < chain.levels; ++level)
-        {
-            const int side = std::max(size >> level, 1);
-            const std::vector<uint8_t> pixels = Draw(texture, side, side, true);
-            EXPECT_EQ(pixels, FixedFunctionGolden(format, chain.golden[size_t(level)]))
-                << "level " << level << ": " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2])
-                << " " << int(pixels[3]);
-        }
-        m_Device->DeleteTexture(texture);
-        EXPECT_EQ(GetGlesApi().GetError(), 0u);
-    }
+    ExpectEveryFormatSamplesItsGoldenLevels(
+        *m_Device, true, [this](TextureID texture, int side) { return Draw(texture, side, side, true); },
+        &FixedFunctionGolden);
 }
 } // namespace

@@ -166,23 +166,11 @@ protected:
 
 TEST_F(MesaTextureTest, EveryFormatOfTheTableSamplesItsGoldenLevels)
 {
-    std::mt19937 random(7);
-    for (TextureFormat format : kTableFormats)
-    {
-        SCOPED_TRACE(format);
-        const int size = 16;
-        const FormatChain chain = MakeFormatChain(format, size, random);
-        const TextureID texture = m_Device->CreateTextureID();
-        // Mesa's ES 2 context takes DXT as it is.
-        EXPECT_EQ(UploadChain(*m_Device, texture, format, size, chain), DecompressionWarning(format, false));
-        for (int level = 0; level < chain.levels; ++level)
-        {
-            const int side = std::max(size >> level, 1);
-            EXPECT_EQ(Draw(texture, side, side, true), chain.golden[size_t(level)]) << "level " << level;
-        }
-        m_Device->DeleteTexture(texture);
-        EXPECT_EQ(glGetError(), uint32_t(GL_NO_ERROR));
-    }
+    // Mesa's ES 2 context takes DXT as it is; a texture lookup returns the
+    // shared golden levels.
+    ExpectEveryFormatSamplesItsGoldenLevels(
+        *m_Device, false, [this](TextureID texture, int side) { return Draw(texture, side, side, true); },
+        [](TextureFormat, const std::vector<uint8_t>& level) { return level; });
 }
 
 TEST_F(MesaTextureTest, SkippedAndOversizedLevelsShiftToLevelZero)

@@ -5,6 +5,7 @@
 // texture tests draw, each against its own golden levels.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/PVRTCDecompressor.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -221,5 +223,33 @@ inline std::string DecompressionWarning(TextureFormat format, bool dxtDecompress
                                                        : nullptr;
     return kind == nullptr ? std::string()
                            : std::string("WARNING: ") + kind + " texture format is not supported, decompressing texture\n";
+}
+// Every format of the table as a 16 × 16 chain: uploaded with the warning
+// the device prints, then each level drawn by draw (texture, side) and
+// compared with the shared golden level as golden (format, level) makes it
+// this device's own.
+inline void ExpectEveryFormatSamplesItsGoldenLevels(
+    GfxDevice& device, bool dxtDecompressed,
+    const std::function<std::vector<uint8_t>(TextureID texture, int side)>& draw,
+    const std::function<std::vector<uint8_t>(TextureFormat format, const std::vector<uint8_t>& level)>& golden)
+{
+    std::mt19937 random(7);
+    for (TextureFormat format : kTableFormats)
+    {
+        SCOPED_TRACE(format);
+        const int size = 16;
+        const FormatChain chain = MakeFormatChain(format, size, random);
+        const TextureID texture = device.CreateTextureID();
+        EXPECT_EQ(UploadChain(device, texture, format, size, chain), DecompressionWarning(format, dxtDecompressed));
+        for (int level = 0; level < chain.levels; ++level)
+        {
+            const std::vector<uint8_t> pixels = draw(texture, std::max(size >> level, 1));
+            EXPECT_EQ(pixels, golden(format, chain.golden[size_t(level)]))
+                << "level " << level << ": " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2])
+                << " " << int(pixels[3]);
+        }
+        device.DeleteTexture(texture);
+        EXPECT_EQ(GetGlesApi().GetError(), 0u);
+    }
 }
 } // namespace TextureCases
