@@ -326,7 +326,7 @@ void GfxDeviceGLES::ApplyCombinerGLES(int unit, uint32_t colorWord, uint32_t alp
             d.operands[2] = static_cast<int>(((word >> 10) & 7) | 1) & 3;
         }
         else
-            d.operation = Translate(kCombinerOperations, static_cast<int>((word >> 8) & 0x7F));
+            d.operation = TranslateGLES(kCombinerOperations, static_cast<int>((word >> 8) & 0x7F));
         d.scale = static_cast<float>(word >> 24);
         return d;
     };
@@ -516,7 +516,7 @@ void GfxDeviceGLES::EnableFog(const GfxFogParams& fog)
     GfxFogParams& cache = GetFogParamsForWrite();
     if (fog.mode != cache.mode)
     {
-        gl.Fogx(GL_FOG_MODE, static_cast<int>(Translate(kFogModes, fog.mode)));
+        gl.Fogx(GL_FOG_MODE, static_cast<int>(TranslateGLES(kFogModes, fog.mode)));
         gl.Enable(GL_FOG);
         cache.mode = fog.mode;
     }

@@ -59,6 +59,7 @@ const uint32_t kCompareFunctions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQU
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 // No wrapping operations in OpenGL ES 1.1: they saturate instead.
 const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR, GL_DECR};
+const DepthStencilTablesGLES kDepthStencilTables{kCompareFunctions, kStencilOps};
 
 } // namespace
 
@@ -208,29 +209,19 @@ bool GfxDeviceGLES::GetInvertProjectionMatrix() const
 const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
 {
     return m_BlendStates.Get(state, [](const GfxBlendState& descriptor, DeviceBlendStateGLES& result)
-                             { result.glAlphaFunc = Translate(kCompareFunctions, descriptor.alphaTest); });
+                             { result.glAlphaFunc = TranslateGLES(kCompareFunctions, descriptor.alphaTest); });
 }
 
 const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
 {
     return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES& result)
-                             { result.glFunc = Translate(kCompareFunctions, descriptor.depthFunc); });
+                             { TranslateDepthStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
 {
-    return m_StencilStates.Get(
-        state,
-        [](const GfxStencilState& d, DeviceStencilStateGLES& result)
-        {
-            const uint32_t values[8] = {
-                Translate(kCompareFunctions, d.stencilFuncFront), Translate(kStencilOps, d.stencilFailOpFront),
-                Translate(kStencilOps, d.stencilZFailOpFront),    Translate(kStencilOps, d.stencilPassOpFront),
-                Translate(kCompareFunctions, d.stencilFuncBack),  Translate(kStencilOps, d.stencilFailOpBack),
-                Translate(kStencilOps, d.stencilZFailOpBack),     Translate(kStencilOps, d.stencilPassOpBack),
-            };
-            std::copy(std::begin(values), std::end(values), result.glValues);
-        });
+    return m_StencilStates.Get(state, [](const GfxStencilState& descriptor, DeviceStencilStateGLES& result)
+                               { TranslateStencilStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
@@ -337,10 +328,10 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 
     // 2: factors. An unsupported one would make GL refuse the call; the
     // pass then draws unblended.
-    const uint32_t src = Translate(kSourceFactors, d.srcBlend);
-    const uint32_t dst = Translate(kDestinationFactors, d.dstBlend);
-    const uint32_t srcAlpha = Translate(kSourceFactors, d.srcBlendAlpha);
-    const uint32_t dstAlpha = Translate(kDestinationFactors, d.dstBlendAlpha);
+    const uint32_t src = TranslateGLES(kSourceFactors, d.srcBlend);
+    const uint32_t dst = TranslateGLES(kDestinationFactors, d.dstBlend);
+    const uint32_t srcAlpha = TranslateGLES(kSourceFactors, d.srcBlendAlpha);
+    const uint32_t dstAlpha = TranslateGLES(kDestinationFactors, d.dstBlendAlpha);
     bool blending = true;
     if (dst == kUnsupportedFactor)
     {
@@ -390,7 +381,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     {
         if (alphaFunc != kFuncDisabled)
         {
-            gl.AlphaFunc(Translate(kCompareFunctions, alphaFunc), alphaRef);
+            gl.AlphaFunc(TranslateGLES(kCompareFunctions, alphaFunc), alphaRef);
             gl.Enable(GL_ALPHA_TEST);
         }
         else

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/opengles20/DeviceStatesGLES.h"
 #include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -16,15 +17,6 @@ class DynamicGLESVBO;
 struct DeviceBlendStateGLES : DeviceBlendState
 {
     uint32_t glAlphaFunc = 0;
-};
-struct DeviceDepthStateGLES : DeviceDepthState
-{
-    uint32_t glFunc = 0;
-};
-struct DeviceStencilStateGLES : DeviceStencilState
-{
-    // Front function, fail, depth-fail, pass; then the same for the back.
-    uint32_t glValues[8] = {};
 };
 
 // One texture unit as the device last set it.

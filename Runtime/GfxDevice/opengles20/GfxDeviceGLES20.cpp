@@ -47,13 +47,7 @@ const uint32_t kBlendOps[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUB
 const uint32_t kCompareFunctions[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-
-// Unknown engine values translate to the first entry instead of reading
-// past a table.
-template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
-{
-    return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
-}
+const DepthStencilTablesGLES kDepthStencilTables{kCompareFunctions, kStencilOps};
 
 // Indices of the GL-state matrices in a program's built-in matrix table.
 enum
@@ -831,24 +825,14 @@ const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& s
 
 const DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
 {
-    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES20& result)
-                             { result.glFunc = Translate(kCompareFunctions, descriptor.depthFunc); });
+    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES& result)
+                             { TranslateDepthStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& state)
 {
-    return m_StencilStates.Get(
-        state,
-        [](const GfxStencilState& d, DeviceStencilStateGLES20& result)
-        {
-            const uint32_t values[8] = {
-                Translate(kCompareFunctions, d.stencilFuncFront), Translate(kStencilOps, d.stencilFailOpFront),
-                Translate(kStencilOps, d.stencilZFailOpFront),    Translate(kStencilOps, d.stencilPassOpFront),
-                Translate(kCompareFunctions, d.stencilFuncBack),  Translate(kStencilOps, d.stencilFailOpBack),
-                Translate(kStencilOps, d.stencilZFailOpBack),     Translate(kStencilOps, d.stencilPassOpBack),
-            };
-            std::copy(std::begin(values), std::end(values), result.glValues);
-        });
+    return m_StencilStates.Get(state, [](const GfxStencilState& descriptor, DeviceStencilStateGLES& result)
+                               { TranslateStencilStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceRasterState* GfxDeviceGLES20::CreateRasterState(const GfxRasterState& state)
@@ -864,7 +848,7 @@ void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
     if (state == nullptr)
         return;
     const GlesApi& gl = GetGlesApi();
-    const auto* depth = static_cast<const DeviceDepthStateGLES20*>(state);
+    const auto* depth = static_cast<const DeviceDepthStateGLES*>(state);
     if (static_cast<int>(depth->glFunc) != m_State.depthFunc)
     {
         if (depth->glFunc == GL_NEVER)
@@ -891,7 +875,7 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     if (state == nullptr)
         return;
     const GlesApi& gl = GetGlesApi();
-    const auto* stencil = static_cast<const DeviceStencilStateGLES20*>(state);
+    const auto* stencil = static_cast<const DeviceStencilStateGLES*>(state);
     const GfxStencilState& d = stencil->sourceState;
     const uint32_t* v = stencil->glValues;
     if (d.stencilEnable)
@@ -955,12 +939,12 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     const GlesApi& gl = GetGlesApi();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GfxBlendState& d = state->sourceState;
-    const int src = static_cast<int>(Translate(kBlendModes, d.srcBlend));
-    const int dst = static_cast<int>(Translate(kBlendModes, d.dstBlend));
-    const int srcAlpha = static_cast<int>(Translate(kBlendModes, d.srcBlendAlpha));
-    const int dstAlpha = static_cast<int>(Translate(kBlendModes, d.dstBlendAlpha));
-    const int op = static_cast<int>(Translate(kBlendOps, d.blendOp));
-    const int opAlpha = static_cast<int>(Translate(kBlendOps, d.blendOpAlpha));
+    const int src = static_cast<int>(TranslateGLES(kBlendModes, d.srcBlend));
+    const int dst = static_cast<int>(TranslateGLES(kBlendModes, d.dstBlend));
+    const int srcAlpha = static_cast<int>(TranslateGLES(kBlendModes, d.srcBlendAlpha));
+    const int dstAlpha = static_cast<int>(TranslateGLES(kBlendModes, d.dstBlendAlpha));
+    const int op = static_cast<int>(TranslateGLES(kBlendOps, d.blendOp));
+    const int opAlpha = static_cast<int>(TranslateGLES(kBlendOps, d.blendOpAlpha));
     const bool blendingOff = src == GL_ONE && srcAlpha == GL_ONE && dst == GL_ZERO && dstAlpha == GL_ZERO;
 
     int mask = IsColorWriteAllowed() ? d.renderTargetWriteMask : 0;

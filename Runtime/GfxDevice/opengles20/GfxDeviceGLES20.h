@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/opengles20/DeviceStatesGLES.h"
 #include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -11,18 +12,6 @@
 
 class DynamicGLES2VBO;
 class GpuProgramParameters;
-
-// State objects with the GL values translated once, when the descriptor is
-// first seen.
-struct DeviceDepthStateGLES20 : DeviceDepthState
-{
-    uint32_t glFunc = 0;
-};
-struct DeviceStencilStateGLES20 : DeviceStencilState
-{
-    // Front function, fail, depth-fail, pass; then the same for the back.
-    uint32_t glValues[8] = {};
-};
 
 // One texture unit as the device last set it; the fixed-function program
 // generator reads the combiners, the texgen mode and the matrix.
@@ -273,8 +262,8 @@ private:
 
     DeviceStateGLES20 m_State;
     GfxStateCache<GfxBlendState, DeviceBlendState> m_BlendStates;
-    GfxStateCache<GfxDepthState, DeviceDepthStateGLES20> m_DepthStates;
-    GfxStateCache<GfxStencilState, DeviceStencilStateGLES20> m_StencilStates;
+    GfxStateCache<GfxDepthState, DeviceDepthStateGLES> m_DepthStates;
+    GfxStateCache<GfxStencilState, DeviceStencilStateGLES> m_StencilStates;
     GfxStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
     std::unique_ptr<DynamicGLES2VBO> m_DynamicVBO;
     void (*m_PresentHook)() = nullptr;
