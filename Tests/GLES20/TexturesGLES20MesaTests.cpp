@@ -1,7 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
-#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
-#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
@@ -10,6 +7,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/GLES20/MesaDeviceFixture.h"
 #include "Tests/Support/TextureFormatCases.h"
 
 #include <GLES2/gl2.h>
@@ -67,26 +65,15 @@ uint32_t Link(const char* fragment)
 
 // The device on Mesa's ES 2 context, drawing textures with a small program of
 // the test's own into a 128 x 128 RGBA target.
-class MesaTextureTest : public ::testing::Test
+class MesaTextureTest : public MesaDeviceTest
 {
 protected:
     void SetUp() override
     {
         InitializeObjectModelForTests();
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        int width = 0;
-        int height = 0;
-        int api = 0;
-        ASSERT_TRUE(CreateWindowAndContext(nullptr, &width, &height, &api));
-        ASSERT_EQ(api, 2);
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-        ::testing::internal::CaptureStdout();
-        m_Device.reset(CreateGfxDeviceGLES20());
-        ::testing::internal::GetCapturedStdout();
-        SetGfxDevice(m_Device.get());
-
+        MesaDeviceTest::SetUp();
+        if (m_Device == nullptr)
+            return;
         m_Program2D = Link(kFragment2D);
         m_ProgramCube = Link(kFragmentCube);
         // Texture names come from the device's counter, like every texture's.
@@ -108,7 +95,6 @@ protected:
     {
         if (m_Device != nullptr)
         {
-            EXPECT_EQ(glGetError(), uint32_t(GL_NO_ERROR));
             glBindFramebuffer(GL_FRAMEBUFFER, uint32_t(gDefaultFBO));
             glDeleteFramebuffers(1, &m_Framebuffer);
             glDeleteTextures(1, &m_TargetTexture);
@@ -116,12 +102,7 @@ protected:
             glDeleteProgram(m_Program2D);
             glDeleteProgram(m_ProgramCube);
         }
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        DestroyWindowAndContext();
-        GetSurfaceHost() = SurfaceHost();
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
+        MesaDeviceTest::TearDown();
     }
 
     // Draws texture over a width x height viewport (with point sampling the
@@ -156,7 +137,6 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
     uint32_t m_Program2D = 0;
     uint32_t m_ProgramCube = 0;
     uint32_t m_TargetTexture = 0;
