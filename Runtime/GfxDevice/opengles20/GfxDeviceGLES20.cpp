@@ -779,43 +779,18 @@ void GfxDeviceGLES20::ApplyFrontFace()
 
 void GfxDeviceGLES20::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    const GlesApi& gl = GetGlesApi();
     if (!IsColorWriteAllowed())
         clearFlags &= ~kGfxClearColor;
-    uint32_t bits = 0;
-    if (clearFlags & kGfxClearColor)
+    float alpha = color.a;
+    if ((clearFlags & kGfxClearColor) && GetGraphicsCaps().gles2.clearAlphaWorkaround)
     {
-        float alpha = color.a;
-        if (GetGraphicsCaps().gles2.clearAlphaWorkaround)
-        {
-            int framebuffer = 0;
-            gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-            if (framebuffer == gDefaultFBO || gDefaultFBO == -1)
-                alpha = 1.0F;
-        }
-        if (m_State.colorWriteMask != 15)
-        {
-            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWriteMask = 15;
-            m_State.lastBlendState = nullptr;
-        }
-        gl.ClearColor(color.r, color.g, color.b, alpha);
-        bits |= GL_COLOR_BUFFER_BIT;
+        int framebuffer = 0;
+        GetGlesApi().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        if (framebuffer == gDefaultFBO || gDefaultFBO == -1)
+            alpha = 1.0F;
     }
-    if (clearFlags & kGfxClearDepth)
-    {
-        gl.DepthMask(GL_TRUE);
-        m_State.depthWrite = 1;
-        m_State.lastDepthState = nullptr;
-        gl.ClearDepthf(depth);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        gl.ClearStencil(stencil);
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
-    gl.Clear(bits);
+    const float rgba[4] = {color.r, color.g, color.b, alpha};
+    m_State.ClearBuffers(clearFlags, rgba, depth, stencil);
 }
 
 const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& state)
@@ -916,17 +891,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
             gl.Disable(GL_CULL_FACE);
         m_State.culling = d.cullMode;
     }
-    const float units = static_cast<float>(d.depthBias);
-    if (d.slopeScaledDepthBias != m_State.offsetFactor || units != m_State.offsetUnits)
-    {
-        gl.PolygonOffset(d.slopeScaledDepthBias, units);
-        if (d.slopeScaledDepthBias != 0.0F || units != 0.0F)
-            gl.Enable(GL_POLYGON_OFFSET_FILL);
-        else
-            gl.Disable(GL_POLYGON_OFFSET_FILL);
-        m_State.offsetFactor = d.slopeScaledDepthBias;
-        m_State.offsetUnits = units;
-    }
+    m_State.ApplyPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
 }
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 
 #include <GLES2/gl2.h>
@@ -70,4 +71,49 @@ void RenderStateCacheGLES::SetTexGenNeeds(int unit, bool needsPosition, bool nee
     const int bit = 1 << unit;
     texGenPositionMask = needsPosition ? texGenPositionMask | bit : texGenPositionMask & ~bit;
     texGenNormalMask = needsNormal ? texGenNormalMask | bit : texGenNormalMask & ~bit;
+}
+
+void RenderStateCacheGLES::ClearBuffers(uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    const GlesApi& gl = GetGlesApi();
+    uint32_t bits = 0;
+    if (clearFlags & kGfxClearColor)
+    {
+        if (colorWriteMask != 15)
+        {
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            colorWriteMask = 15;
+            lastBlendState = nullptr;
+        }
+        gl.ClearColor(color[0], color[1], color[2], color[3]);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearDepth)
+    {
+        gl.DepthMask(GL_TRUE);
+        depthWrite = 1;
+        lastDepthState = nullptr;
+        gl.ClearDepthf(depth);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearStencil)
+    {
+        gl.ClearStencil(stencil);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    gl.Clear(bits);
+}
+
+void RenderStateCacheGLES::ApplyPolygonOffset(float factor, float units)
+{
+    if (factor == offsetFactor && units == offsetUnits)
+        return;
+    const GlesApi& gl = GetGlesApi();
+    gl.PolygonOffset(factor, units);
+    if (factor != 0.0F || units != 0.0F)
+        gl.Enable(GL_POLYGON_OFFSET_FILL);
+    else
+        gl.Disable(GL_POLYGON_OFFSET_FILL);
+    offsetFactor = factor;
+    offsetUnits = units;
 }

@@ -61,6 +61,15 @@ struct RenderStateCacheGLES
     bool IsScissorEnabled() const { return scissor == 1; }
     void GetScissorRect(int outRect[4]) const;
 
+    // Clears the buffers of clearFlags (the engine's colour, depth and
+    // stencil bits) with one glClear (of no buffer for no flag); colour
+    // writes are switched on for a colour clear and depth writes for a depth
+    // clear, and the last blend (depth) state forgotten with them.
+    void ClearBuffers(uint32_t clearFlags, const float color[4], float depth, int stencil);
+    // glPolygonOffset with the fill offset switched on for a non-zero one;
+    // nothing when both values are the ones sent last.
+    void ApplyPolygonOffset(float factor, float units);
+
     // Sets or clears unit's bits in the texgen masks.
     void SetTexGenNeeds(int unit, bool needsPosition, bool needsNormal);
 };
