@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles11/RenderTextureGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/ImmediateDrawGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -642,30 +643,7 @@ void GfxDeviceGLES::ImmediateEnd()
     BeforeDrawCall(true);
 
     const int count = static_cast<int>(immediate.vertices.size());
-    int triangles = -1;
-    switch (immediate.type)
-    {
-    case kPrimitiveTriangles:
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        triangles = count / 3;
-        break;
-    case kPrimitiveTriangleStripDeprecated:
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        triangles = count - 2;
-        break;
-    case kPrimitiveQuads:
-        gl.DrawElements(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, immediate.quadIndices.data());
-        triangles = count / 2;
-        break;
-    case kPrimitiveLines:
-        gl.DrawArrays(GL_LINES, 0, count);
-        triangles = count / 2;
-        break;
-    default:
-        break;
-    }
-    if (triangles >= 0)
-        m_Stats.AddDrawCall(triangles, count, 0, false, 0);
+    DrawImmediateGLES(immediate.type, count, immediate.quadIndices.data(), GetFrameStats());
     ResetVertexArraysGLES();
     immediate.vertices.clear();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/ImmediateDrawGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
@@ -464,30 +465,7 @@ void GfxDeviceGLES20::ImmediateEnd()
 
     BeforeDrawCall(true);
 
-    int triangles = -1;
-    switch (immediate.type)
-    {
-    case kPrimitiveTriangles:
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        triangles = count / 3;
-        break;
-    case kPrimitiveTriangleStripDeprecated:
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        triangles = count - 2;
-        break;
-    case kPrimitiveQuads:
-        gl.DrawElements(GL_TRIANGLES, (count / 2) * 3, GL_UNSIGNED_SHORT, nullptr);
-        triangles = count / 2;
-        break;
-    case kPrimitiveLines:
-        gl.DrawArrays(GL_LINES, 0, count);
-        triangles = count / 2;
-        break;
-    default:
-        break;
-    }
-    if (triangles >= 0)
-        GetFrameStats().AddDrawCall(triangles, count, 0, false, 0);
+    DrawImmediateGLES(immediate.type, count, nullptr, GetFrameStats());
 
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
