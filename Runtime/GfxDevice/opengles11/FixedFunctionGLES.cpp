@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/StageTexEnvGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -251,23 +252,12 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle combiners, const 
     {
         m_State.lastCombiners = combiners;
         m_State.lastCombinerSheet = sheet;
-        const GfxDeviceSeams& seams = GetGfxDeviceSeams();
         const int units = TextureUnitLimit();
         const int count = std::min(record->count, units);
         for (int unit = 0; unit < count; ++unit)
         {
             const Glimmer::TextureBinding& stage = record->stages[unit];
-            Glimmer::TexEnv* env = seams.getSheetTexEnv != nullptr
-                                       ? seams.getSheetTexEnv(sheet, stage.texEnvName, TextureDimension(kTexDimAny))
-                                       : nullptr;
-            if (env != nullptr && seams.applyTexEnvData != nullptr)
-            {
-                if (stage.matrixName != -1)
-                    env->SetMatrixName(stage.matrixName);
-                Glimmer::TexEnvData data;
-                env->PrepareData(stage.texEnvName, sheet, data);
-                seams.applyTexEnvData(unit, data);
-            }
+            ApplyStageTexEnvGLES(unit, stage, sheet);
             ActivateTextureUnit(unit);
             if (stage.hasConstantColor)
             {

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles20/RenderTextureGLES20.h"
+#include "Runtime/GfxDevice/opengles20/StageTexEnvGLES.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
@@ -1080,7 +1081,6 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     if (!combiners.IsValid())
         return;
     const TextureCombinersGLES20& record = combiners.object->combiners;
-    const GfxDeviceSeams& seams = GetGfxDeviceSeams();
     const int maxUnits = std::min(GetGraphicsCaps().maxTexUnits, static_cast<int>(kGLES20TextureUnits));
     // Only the stages that have a unit record are applied: the combiners may
     // hold more stages than there are units.
@@ -1089,19 +1089,7 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     for (int unit = 0; unit < count; ++unit)
     {
         const Glimmer::TextureBinding& stage = record.stages[unit];
-        Glimmer::TexEnv* env = seams.getSheetTexEnv != nullptr
-                                   ? seams.getSheetTexEnv(sheet, stage.texEnvName, TextureDimension(kTexDimAny))
-                                   : nullptr;
-        if (env != nullptr && seams.applyTexEnvData != nullptr)
-        {
-            // A stage naming a matrix property takes the environment's
-            // matrix from that property.
-            if (stage.matrixName != -1)
-                env->SetMatrixName(stage.matrixName);
-            Glimmer::TexEnvData data;
-            env->PrepareData(stage.texEnvName, sheet, data);
-            seams.applyTexEnvData(unit, data);
-        }
+        ApplyStageTexEnvGLES(unit, stage, sheet);
         TextureUnitStateGLES20& unitState = m_State.textures[unit];
         const Vector4f color = ResolveVector(stage.constantColor, sheet);
         const float constant[4] = {color.x, color.y, color.z, color.w};
