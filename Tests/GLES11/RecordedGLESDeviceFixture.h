@@ -32,5 +32,4 @@ protected:
         state.alphaTest = alphaTest;
         return m_Device->CreateBlendState(state);
     }
-
 };

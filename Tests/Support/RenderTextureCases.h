@@ -50,8 +50,7 @@ struct FormatCase
     int bits[4];
 };
 
-const FormatCase kFormatCases[] = {
-    {0, {8, 8, 8, 8}}, {4, {5, 6, 5, 0}}, {5, {4, 4, 4, 4}}, {6, {5, 5, 5, 1}}};
+const FormatCase kFormatCases[] = {{0, {8, 8, 8, 8}}, {4, {5, 6, 5, 0}}, {5, {4, 4, 4, 4}}, {6, {5, 5, 5, 1}}};
 
 // A 16 × 16 texture of the format cleared to kTextureColor reads back
 // quantised into RGBA, RGB and alpha images; making the back buffer active

@@ -48,7 +48,7 @@ inline void Put16(std::vector<uint8_t>& out, uint16_t value)
 
 // One level of format filled with colour, and the colour GL then samples.
 inline std::vector<uint8_t> EncodeLevel(TextureFormat format, const RGBA& c, int width, int height, RGBA& sampled,
-                                 std::mt19937& random)
+                                        std::mt19937& random)
 {
     std::vector<uint8_t> out;
     const int pixels = width * height;
@@ -217,12 +217,13 @@ inline std::string UploadChain(GfxDevice& device, TextureID texture, TextureForm
 inline std::string DecompressionWarning(TextureFormat format, bool dxtDecompressed)
 {
     const bool dxt = format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
-    const char* kind = IsPVRTC(format)                 ? "PVRTC"
-                       : dxt && dxtDecompressed        ? "DXT"
+    const char* kind = IsPVRTC(format)                ? "PVRTC"
+                       : dxt && dxtDecompressed       ? "DXT"
                        : format == 35 || format == 36 ? "ATC"
-                                                       : nullptr;
-    return kind == nullptr ? std::string()
-                           : std::string("WARNING: ") + kind + " texture format is not supported, decompressing texture\n";
+                                                      : nullptr;
+    return kind == nullptr
+               ? std::string()
+               : std::string("WARNING: ") + kind + " texture format is not supported, decompressing texture\n";
 }
 // Every format of the table as a 16 × 16 chain: uploaded with the warning
 // the device prints, then each level drawn by draw (texture, side) and
@@ -245,8 +246,8 @@ inline void ExpectEveryFormatSamplesItsGoldenLevels(
         {
             const std::vector<uint8_t> pixels = draw(texture, std::max(size >> level, 1));
             EXPECT_EQ(pixels, golden(format, chain.golden[size_t(level)]))
-                << "level " << level << ": " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2])
-                << " " << int(pixels[3]);
+                << "level " << level << ": " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " "
+                << int(pixels[3]);
         }
         device.DeleteTexture(texture);
         EXPECT_EQ(GetGlesApi().GetError(), 0u);
