@@ -62,7 +62,6 @@ bool TryDXT1Upload()
 
 void InitGLESCaps(GraphicsCaps& caps)
 {
-    const GlesApi& gl = GetGlesApi();
     // 1: strings, extension list, video memory.
     InitCommonGLCaps(caps);
 
@@ -71,14 +70,7 @@ void InitGLESCaps(GraphicsCaps& caps)
     caps.maxLights = 8;
 
     // 3
-    caps.hasAnisoFilter = QueryGLExtension("GL_EXT_texture_filter_anisotropic");
-    caps.maxAnisoLevel = 1;
-    if (caps.hasAnisoFilter)
-    {
-        float maxAniso = 1.0F;
-        gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
-        caps.maxAnisoLevel = static_cast<int>(maxAniso);
-    }
+    ProbeAnisotropyGLES(caps);
 
     // 4
     caps.maxTexUnits = std::clamp(ReadGLIntegerGLES(GL_MAX_TEXTURE_UNITS, 2), 1, 8);

@@ -122,22 +122,26 @@ void ResetGLExtensionListForTests()
     gExtensionsFetched = false;
 }
 
-void InitGLES20Caps(GraphicsCaps& caps)
+void ProbeAnisotropyGLES(GraphicsCaps& caps)
 {
-    const GlesApi& gl = GetGlesApi();
-    InitCommonGLCaps(caps);
-
-    caps.shaderCaps = 30;
-    caps.maxLights = 4;
-
     caps.hasAnisoFilter = QueryGLExtension("GL_EXT_texture_filter_anisotropic");
     caps.maxAnisoLevel = 1;
     if (caps.hasAnisoFilter)
     {
         float maxAniso = 1.0F;
-        gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+        GetGlesApi().GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
         caps.maxAnisoLevel = static_cast<int>(maxAniso);
     }
+}
+
+void InitGLES20Caps(GraphicsCaps& caps)
+{
+    InitCommonGLCaps(caps);
+
+    caps.shaderCaps = 30;
+    caps.maxLights = 4;
+
+    ProbeAnisotropyGLES(caps);
 
     const int units = std::clamp(ReadGLIntegerGLES(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 8), 1, 8);
     caps.maxTexImageUnits = units;

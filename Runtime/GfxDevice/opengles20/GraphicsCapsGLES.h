@@ -23,6 +23,9 @@ void ResetGLExtensionListForTests();
 // entries on OpenGL ES 1.1, whose enum values are the core ones). The
 // caller's bindings come back and the three objects are deleted.
 void ProbeRenderTextureFormatsGLES(GraphicsCaps& caps);
+// The anisotropic-filtering flag from "GL_EXT_texture_filter_anisotropic"
+// and its maximum level (1 without it).
+void ProbeAnisotropyGLES(GraphicsCaps& caps);
 // An integer of glGetIntegerv, untouched where GL leaves it so.
 int ReadGLIntegerGLES(unsigned int name, int untouched);
 // The OpenGL ES 2.0 probe, in full.
