@@ -156,50 +156,51 @@ void TransformBatchVertices(const Matrix4x4f& matrix, const VertexBufferData& da
         return;
     }
 
-    UInt8* out = destination;
-    for (UInt32 vertex = 0; vertex < count; ++vertex)
+    // One channel at a time over every vertex: the choice of work is made
+    // once per channel, not once per vertex.
+    const size_t stride = DynamicVBO::GetChannelMaskStride(mask);
+    size_t offset = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
     {
-        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if ((mask & (1U << channel)) == 0)
+            continue;
+        const size_t size = size_t(GetVertexChannelSize(channel));
+        const UInt8* source = sources[channel];
+        const size_t sourceStride = size_t(strides[channel]);
+        UInt8* out = destination + offset;
+        offset += size;
+        if (source == nullptr)
         {
-            if ((mask & (1U << channel)) == 0)
-                continue;
-            const int size = GetVertexChannelSize(channel);
-            const UInt8* source = sources[channel];
-            if (source == nullptr)
-            {
-                // A channel the caller promised but the mesh lacks: zeros
-                // keep the packed layout intact.
-                std::memset(out, 0, size_t(size));
-                out += size;
-                continue;
-            }
-            source += size_t(vertex) * size_t(strides[channel]);
-            switch (channel)
-            {
-            case kShaderChannelVertex:
+            // A channel the caller promised but the mesh lacks: zeros keep
+            // the packed layout intact.
+            for (UInt32 vertex = 0; vertex < count; ++vertex, out += stride)
+                std::memset(out, 0, size);
+            continue;
+        }
+        switch (channel)
+        {
+        case kShaderChannelVertex:
+            for (UInt32 vertex = 0; vertex < count; ++vertex, out += stride, source += sourceStride)
             {
                 const Vector3f position = matrix.MultiplyPoint3(LoadVector3(source));
                 std::memcpy(out, &position, sizeof(position));
-                break;
             }
-            case kShaderChannelNormal:
+            break;
+        case kShaderChannelNormal:
+        case kShaderChannelTangent:
+            // The tangent's w (after its xyz) is copied unchanged.
+            for (UInt32 vertex = 0; vertex < count; ++vertex, out += stride, source += sourceStride)
             {
-                const Vector3f normal = matrix.MultiplyVector3(LoadVector3(source));
-                std::memcpy(out, &normal, sizeof(normal));
-                break;
+                const Vector3f direction = matrix.MultiplyVector3(LoadVector3(source));
+                std::memcpy(out, &direction, sizeof(direction));
+                if (channel == kShaderChannelTangent)
+                    std::memcpy(out + sizeof(direction), source + sizeof(direction), sizeof(float));
             }
-            case kShaderChannelTangent:
-            {
-                const Vector3f tangent = matrix.MultiplyVector3(LoadVector3(source));
-                std::memcpy(out, &tangent, sizeof(tangent));
-                std::memcpy(out + sizeof(tangent), source + sizeof(tangent), sizeof(float));
-                break;
-            }
-            default:
-                std::memcpy(out, source, size_t(size));
-                break;
-            }
-            out += size;
+            break;
+        default:
+            for (UInt32 vertex = 0; vertex < count; ++vertex, out += stride, source += sourceStride)
+                std::memcpy(out, source, size);
+            break;
         }
     }
 }
