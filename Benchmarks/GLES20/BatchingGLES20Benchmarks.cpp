@@ -5,6 +5,7 @@
 // draws of their own buffers. Every iteration ends with glFinish, so the
 // driver's work is counted.
 
+#include "Benchmarks/GfxDevice/BatchingBenchmarkMeshes.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "Runtime/Filters/Mesh/VertexTransform.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
@@ -21,24 +22,17 @@
 
 namespace
 {
-constexpr int kMeshes = 100;
-constexpr int kVertices = 24;
-constexpr int kIndices = 36;
-constexpr int kStride = 32;
-constexpr UInt32 kMask = (1U << kShaderChannelVertex) | (1U << kShaderChannelNormal) | (1U << kShaderChannelTexCoord0);
+constexpr int kMeshes = BatchingBenchmarkMeshes::kMeshes;
+constexpr int kVertices = BatchingBenchmarkMeshes::kVertices;
+constexpr int kIndices = BatchingBenchmarkMeshes::kIndices;
 
-struct Scene
+struct Scene : BatchingBenchmarkMeshes
 {
     std::unique_ptr<GfxDeviceGLES20> device;
-    std::vector<UInt8> vertices;
-    std::vector<UInt16> indices;
-    std::vector<Matrix4x4f> matrices;
     std::vector<std::unique_ptr<GLES2VBO>> buffers;
-    VertexBufferData data;
-    IndexBufferData indexData;
     ChannelBinding channels;
 
-    Scene() : vertices(size_t(kStride) * kVertices), indices(kIndices), matrices(kMeshes)
+    Scene()
     {
         SetMainScreen(MainScreen());
         GetSurfaceHost() = SurfaceHost();
@@ -54,40 +48,9 @@ struct Scene
         device->SetProjectionMatrix(identity.GetPtr(), false);
         device->SetShaders(nullptr, nullptr, nullptr);
         device->SetViewport(0, 0, 64, 64);
-
-        // A small fan of triangles in the unit square.
-        float* v = reinterpret_cast<float*>(vertices.data());
-        for (int i = 0; i < kVertices; ++i, v += kStride / 4)
-        {
-            v[0] = float(i % 5) * 0.25F;
-            v[1] = float(i / 5) * 0.2F;
-            v[2] = 0.0F;
-            v[3] = 0.0F;
-            v[4] = 0.0F;
-            v[5] = 1.0F;
-            v[6] = v[0];
-            v[7] = v[1];
-        }
-        for (int i = 0; i < kIndices; ++i)
-            indices[size_t(i)] = UInt16((i * 7) % kVertices);
-        const int offsets[] = {0, 12, 24};
-        const int channelIndices[] = {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTexCoord0};
-        for (int i = 0; i < 3; ++i)
-        {
-            data.channels[channelIndices[i]].data = vertices.data() + offsets[i];
-            data.channels[channelIndices[i]].stride = kStride;
-        }
-        data.vertexCount = kVertices;
-        indexData.indices = indices.data();
-        indexData.count = kIndices;
         channels.Bind(kShaderChannelVertex, kVertexCompVertex);
         for (int m = 0; m < kMeshes; ++m)
         {
-            Matrix4x4f& matrix = matrices[size_t(m)];
-            matrix.Get(0, 0) = 0.15F;
-            matrix.Get(1, 1) = 0.15F;
-            matrix.Get(0, 3) = -1.0F + float(m % 10) * 0.2F;
-            matrix.Get(1, 3) = -1.0F + float(m / 10) * 0.2F;
             auto vbo = std::make_unique<GLES2VBO>();
             vbo->UpdateVertexData(data);
             vbo->UpdateIndexData(indexData);
@@ -112,7 +75,8 @@ void BM_DynamicBatchDraw100x24(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        scene.device->BeginDynamicBatching(scene.channels, kMask, kMeshes * kVertices, kMeshes * kIndices, false);
+        scene.device->BeginDynamicBatching(scene.channels, BatchingBenchmarkMeshes::kMask, kMeshes * kVertices,
+                                           kMeshes * kIndices, false);
         for (const Matrix4x4f& matrix : scene.matrices)
             scene.device->DynamicBatchMesh(matrix.GetPtr(), scene.data, 0, kVertices, scene.indexData, 0, kIndices);
         scene.device->EndDynamicBatching(0, kMeshes * kIndices / 3);

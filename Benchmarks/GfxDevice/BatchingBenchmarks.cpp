@@ -7,6 +7,7 @@
 // memcpy of their indices. The null device's dynamic buffer lends plain
 // memory, so only the batching work is measured.
 
+#include "Benchmarks/GfxDevice/BatchingBenchmarkMeshes.h"
 #include "Runtime/Filters/Mesh/VertexTransform.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
@@ -18,47 +19,17 @@
 
 namespace
 {
-constexpr int kMeshes = 100;
-constexpr int kVertices = 24;
-constexpr int kIndices = 36;
-// Position, normal, uv0.
-constexpr int kStride = 32;
-constexpr UInt32 kMask = (1U << kShaderChannelVertex) | (1U << kShaderChannelNormal) | (1U << kShaderChannelTexCoord0);
+constexpr int kMeshes = BatchingBenchmarkMeshes::kMeshes;
+constexpr int kVertices = BatchingBenchmarkMeshes::kVertices;
+constexpr int kIndices = BatchingBenchmarkMeshes::kIndices;
+constexpr int kStride = BatchingBenchmarkMeshes::kStride;
+constexpr UInt32 kMask = BatchingBenchmarkMeshes::kMask;
 
-struct DynamicFixture
+struct DynamicFixture : BatchingBenchmarkMeshes
 {
-    DynamicFixture() : vertices(size_t(kStride) * kVertices), indices(kIndices), matrices(kMeshes)
-    {
-        float* v = reinterpret_cast<float*>(vertices.data());
-        for (int i = 0; i < kVertices * kStride / 4; ++i)
-            v[i] = float(i % 17) * 0.25F;
-        for (int i = 0; i < kIndices; ++i)
-            indices[size_t(i)] = UInt16((i * 7) % kVertices);
-        for (int m = 0; m < kMeshes; ++m)
-        {
-            matrices[size_t(m)].Get(0, 0) = 1.0F + float(m) * 0.01F;
-            matrices[size_t(m)].Get(1, 2) = 0.5F;
-            matrices[size_t(m)].Get(0, 3) = float(m);
-        }
-        const int offsets[] = {0, 12, 24};
-        const int channels[] = {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTexCoord0};
-        for (int i = 0; i < 3; ++i)
-        {
-            data.channels[channels[i]].data = vertices.data() + offsets[i];
-            data.channels[channels[i]].stride = kStride;
-        }
-        data.vertexCount = kVertices;
-        indexData.indices = indices.data();
-        indexData.count = kIndices;
-        previous = SetGfxDevice(&device);
-    }
+    DynamicFixture() { previous = SetGfxDevice(&device); }
     ~DynamicFixture() { SetGfxDevice(previous); }
 
-    std::vector<UInt8> vertices;
-    std::vector<UInt16> indices;
-    std::vector<Matrix4x4f> matrices;
-    VertexBufferData data;
-    IndexBufferData indexData;
     GfxDeviceNull device;
     GfxDevice* previous = nullptr;
     ChannelBinding channels;

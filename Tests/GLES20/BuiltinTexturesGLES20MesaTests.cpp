@@ -136,15 +136,8 @@ TEST_F(MesaBuiltinTexturesTest, ColourTexturesReadBackTheirTexels)
     m_Device->SetTexture(0, cube, kTexDimCUBE);
     glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, &wrap);
     EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
-    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int face = 0; face < 6; ++face)
-    {
-        m_Device->SetTexture(0, cube, kTexDimCUBE);
-        glUseProgram(m_ProgramCube);
-        glUniform1i(glGetUniformLocation(m_ProgramCube, "u_cube"), 0);
-        glUniform3fv(glGetUniformLocation(m_ProgramCube, "u_dir"), 1, directions[face]);
-        EXPECT_EQ(DrawQuad(1, 1), Solid({128, 128, 128, 128}, 1, 1)) << face;
-    }
+        EXPECT_EQ(DrawCubeFace(cube, face), Solid({128, 128, 128, 128}, 1, 1)) << face;
 }
 
 TEST_F(MesaBuiltinTexturesTest, AlphaLookupsReadBackThroughTheirAlpha)

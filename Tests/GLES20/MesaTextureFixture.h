@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Tests/GLES20/MesaDeviceFixture.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 
 #include <GLES2/gl2.h>
@@ -70,26 +71,15 @@ inline uint32_t Link(const char* fragment)
 
 // The device on Mesa's ES 2 context, drawing textures with a small program of
 // the test's own into a 1024 x 128 RGBA target.
-class MesaTextureTest : public ::testing::Test
+class MesaTextureTest : public MesaDeviceTest
 {
 protected:
     void SetUp() override
     {
         InitializeObjectModelForTests();
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        int width = 0;
-        int height = 0;
-        int api = 0;
-        ASSERT_TRUE(CreateWindowAndContext(nullptr, &width, &height, &api));
-        ASSERT_EQ(api, 2);
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-        ::testing::internal::CaptureStdout();
-        m_Device.reset(CreateGfxDeviceGLES20());
-        ::testing::internal::GetCapturedStdout();
-        SetGfxDevice(m_Device.get());
-
+        MesaDeviceTest::SetUp();
+        if (m_Device == nullptr)
+            return;
         m_Program2D = Link(kFragment2D);
         m_ProgramCube = Link(kFragmentCube);
         // Texture names come from the device's counter, like every texture's.
@@ -111,7 +101,6 @@ protected:
     {
         if (m_Device != nullptr)
         {
-            EXPECT_EQ(glGetError(), uint32_t(GL_NO_ERROR));
             glBindFramebuffer(GL_FRAMEBUFFER, uint32_t(gDefaultFBO));
             glDeleteFramebuffers(1, &m_Framebuffer);
             glDeleteTextures(1, &m_TargetTexture);
@@ -119,12 +108,19 @@ protected:
             glDeleteProgram(m_Program2D);
             glDeleteProgram(m_ProgramCube);
         }
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        DestroyWindowAndContext();
-        GetSurfaceHost() = SurfaceHost();
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
+        MesaDeviceTest::TearDown();
+    }
+
+    // Samples cube along the axis of face (+x, -x, +y, -y, +z, -z) into one
+    // pixel and reads it back.
+    std::vector<uint8_t> DrawCubeFace(TextureID cube, int face)
+    {
+        static const float kDirections[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        m_Device->SetTexture(0, cube, kTexDimCUBE);
+        glUseProgram(m_ProgramCube);
+        glUniform1i(glGetUniformLocation(m_ProgramCube, "u_cube"), 0);
+        glUniform3fv(glGetUniformLocation(m_ProgramCube, "u_dir"), 1, kDirections[face]);
+        return DrawQuad(1, 1);
     }
 
     // Draws texture over a width x height viewport (with point sampling the
@@ -167,7 +163,6 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
     uint32_t m_Program2D = 0;
     uint32_t m_ProgramCube = 0;
     uint32_t m_TargetTexture = 0;

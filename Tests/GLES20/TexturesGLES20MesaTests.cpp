@@ -276,15 +276,8 @@ TEST_F(MesaTextureTest, CubeFacesLandInFaceOrder)
     const TextureID cube = m_Device->CreateTextureID();
     m_Device->UploadTextureCube(cube, faces.data(), int(faces.size()), 64, 4, kTexFormatRGBA32, 1);
     m_Device->SetTextureParams(cube, kTexDimCUBE, 0, 1, 1, false, false);
-    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int face = 0; face < 6; ++face)
-    {
-        m_Device->SetTexture(0, cube, kTexDimCUBE);
-        glUseProgram(m_ProgramCube);
-        glUniform1i(glGetUniformLocation(m_ProgramCube, "u_cube"), 0);
-        glUniform3fv(glGetUniformLocation(m_ProgramCube, "u_dir"), 1, directions[face]);
-        EXPECT_EQ(DrawQuad(1, 1), Solid(kLevelColors[face], 1, 1)) << face;
-    }
+        EXPECT_EQ(DrawCubeFace(cube, face), Solid(kLevelColors[face], 1, 1)) << face;
     m_Device->DeleteTexture(cube);
 }
 
