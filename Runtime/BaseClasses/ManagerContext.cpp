@@ -68,3 +68,8 @@ bool IsWorldRunning()
 {
     return gWorldRunning != 0;
 }
+
+void SetWorldRunningForTests(bool running)
+{
+    gWorldRunning = running ? 1 : 0;
+}

@@ -64,3 +64,5 @@ void SetGameManager(int slot, GameManager* manager);
 
 // The player never leaves the world-running state; true for the whole run.
 bool IsWorldRunning();
+// Tests only: the edit-time paths the player never takes.
+void SetWorldRunningForTests(bool running);

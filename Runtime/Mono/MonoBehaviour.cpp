@@ -5,12 +5,14 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingGUIUtility.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -125,6 +127,7 @@ MonoBehaviour::~MonoBehaviour()
     ScriptComponentSeams& seams = GetScriptComponentSeams();
     Object::LockIDTable();
     ReleaseMonoInstance();
+    ReleaseGUIState(true);
     if (seams.stopAllCoroutines != nullptr)
         seams.stopAllCoroutines(*this);
     Object::UnlockIDTable();
@@ -279,6 +282,7 @@ void MonoBehaviour::ReleaseMonoInstance()
             ClearScriptingWrapperFields(instance);
         SetCachedScriptingObject(nullptr);
     }
+    ReleaseGUIState(false);
     m_ScriptClass = nullptr;
     m_BoundScript = nullptr;
     m_ScriptType = kScriptTypeNotInitialized;
@@ -820,6 +824,99 @@ void MonoBehaviour::InvokeMethodOrCoroutineChecked(MonoMethod* method, void* com
 void MonoBehaviour::InvokeMethodOrCoroutine(MonoMethod* method, MonoObject* argument)
 {
     InvokeMethodOrCoroutineChecked(method, GetMethodCompiledEntry(mono_domain_get(), method), argument);
+}
+
+// Immediate-mode GUI --------------------------------------------------------------
+
+bool MonoBehaviour::DoGUI(const InputEvent& event, bool beginLayout, bool endLayout, bool endFlag, int mode)
+{
+    MonoObject* instance = GetInstance();
+    MonoMethod* onGUI = GetCachedMethod(kScriptMethodGUI);
+    if (instance == nullptr || onGUI == nullptr)
+        return false;
+    void* compiledEntry = m_BoundScript->GetCompiledEntry(kScriptMethodGUI);
+    const InstanceID instanceID = GetInstanceID();
+    CallStartOnce();
+    if (!IsBound(instance))
+        return false;
+    if (ParameterCount(onGUI) != 0)
+    {
+        ErrorStringObject("Trying to call input method with no parameters but method requires parameters", instanceID);
+        return false;
+    }
+    MonoObject* idList = GetGUIIDList();
+    MonoObject* managedEvent = CreateManagedEvent(event);
+    CallSetBeginGUIArguments(managedEvent, mode, instanceID, beginLayout, idList);
+
+    // OnGUI may destroy this object: from here on only the captured values
+    // are used.
+    MonoObject* exception = nullptr;
+    if (compiledEntry != nullptr)
+    {
+        MonoException* thrown = nullptr;
+        reinterpret_cast<VoidEntry>(compiledEntry)(instance, &thrown);
+        exception = reinterpret_cast<MonoObject*>(thrown);
+    }
+    else
+        mono_runtime_invoke(onGUI, instance, nullptr, &exception);
+
+    InputEvent after;
+    if (exception != nullptr)
+    {
+        if (CallEndGUIFromException(exception))
+            return ReadManagedEvent(managedEvent, after) && after.type == InputEvent::kUsed;
+        LogScriptingException(exception, instanceID, nullptr);
+        return false;
+    }
+    CallEndGUI(endLayout, endFlag, idList);
+    return ReadManagedEvent(managedEvent, after) && after.type == InputEvent::kUsed;
+}
+
+MonoObject* MonoBehaviour::GetGUIIDList()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new ScriptGUIState();
+    if (m_GUIState->idListHandle != 0)
+    {
+        MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle);
+        const int pointerOffset =
+            list != nullptr ? FindFieldOffset(mono_object_get_class(list), kScriptingNativePtrField) : -1;
+        if (pointerOffset >= 0 && *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + pointerOffset) != nullptr)
+            return list;
+        mono_gchandle_free(m_GUIState->idListHandle);
+        m_GUIState->idListHandle = 0;
+        if (Object::IDToPointer(GetInstanceID()) != this)
+            ErrorStringObject("dynamic_instanceID_cast<MonoBehaviour*> (GetInstanceID()) != this", GetInstanceID());
+        ErrorStringObject(Format("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
+                                 GetScriptClassName().c_str()),
+                          GetInstanceID());
+    }
+    m_GUIState->idListHandle =
+        CreateBoundScriptingObjectHandle(m_GUIState, GetScriptingClassTable().GetClass(kScriptingIDList));
+    return m_GUIState->idListHandle != 0 ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
+}
+
+void MonoBehaviour::ReleaseGUIState(bool deleteRecord)
+{
+    if (m_GUIState == nullptr)
+        return;
+    // After the runtime's clean-up its handles are gone with it.
+    if (m_GUIState->idListHandle != 0 && IsScriptingRuntimeStarted())
+    {
+        if (MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle))
+        {
+            const int pointerOffset = FindFieldOffset(mono_object_get_class(list), kScriptingNativePtrField);
+            if (pointerOffset >= 0)
+                *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + pointerOffset) = nullptr;
+        }
+        mono_gchandle_free(m_GUIState->idListHandle);
+    }
+    m_GUIState->idListHandle = 0;
+    if (deleteRecord)
+    {
+        delete m_GUIState;
+        m_GUIState = nullptr;
+    }
 }
 
 // Names --------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include <string>
 
 class Coroutine;
+struct InputEvent;
+struct ScriptGUIState;
 
 // The component that carries a game script: binds a script asset to a managed
 // instance of the script's class (the behaviour's cached managed wrapper) and
@@ -127,6 +129,19 @@ public:
     // textures: Start when still due, then OnRenderImage (source, destination).
     void RenderImageFilter(Object* source, Object* destination);
 
+    // Immediate-mode GUI. One OnGUI call for the event: Start when still due,
+    // the managed GUI pass opened with the event, mode, this object's instance
+    // ID, beginLayout and the ID list, OnGUI, the pass closed with endLayout,
+    // endFlag and the list. True when the event was used (type 12) by then.
+    // False, calling nothing, without an instance or OnGUI. An exception that
+    // the managed GUI accepts as the end of its pass is not logged; any other
+    // is logged and the event counts as unused.
+    bool DoGUI(const InputEvent& event, bool beginLayout, bool endLayout, bool endFlag, int mode);
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // The behaviour's managed IDList, made on first use; a list whose native
+    // pointer was cleared is replaced (with an error).
+    MonoObject* GetGUIIDList();
+
     static void RegisterClass();
     static void InitializeClass();
 
@@ -165,6 +180,9 @@ private:
     void RebuildMonoInstanceInternal(MonoObject* instance, bool threaded);
     void* GetAudioCustomFilter();
     void LogException(MonoObject* exception, InstanceID instanceID) const;
+    // Frees the managed IDList's handle (its pointer back cleared first);
+    // deleteRecord also frees the GUI record.
+    void ReleaseGUIState(bool deleteRecord);
 
     // The walk over the script's fields (a seam), while there is an instance.
     template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)
@@ -193,6 +211,7 @@ private:
     void* m_AudioCustomFilter;
     std::string m_Name;
     List<ListNode<Coroutine>> m_ActiveCoroutines;
+    ScriptGUIState* m_GUIState = nullptr;
 };
 
 // The managed constructor of a ScriptableObject: an object the engine made

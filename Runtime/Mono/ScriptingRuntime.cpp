@@ -3,6 +3,7 @@
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Mono/MonoScriptingHost.h"
+#include "Runtime/Mono/NativeSendMessageQueue.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -64,6 +65,7 @@ void FillScriptingSeams()
     engineSeams.attachThreadToScriptingDomain = &AttachThreadToScriptingDomain;
     engineSeams.detachThreadFromScriptingRuntime = &DetachThreadFromScriptingRuntime;
     GetPlayerLoopSeams().shutdownScriptingRuntime = &CleanupScriptingRuntime;
+    GetPlayerLoopSeams().processNativeSendMessageQueue = [] { GetNativeSendMessageQueue().Process(); };
 }
 
 void ClearScriptingSeams()
@@ -74,6 +76,7 @@ void ClearScriptingSeams()
     engineSeams.attachThreadToScriptingDomain = nullptr;
     engineSeams.detachThreadFromScriptingRuntime = nullptr;
     GetPlayerLoopSeams().shutdownScriptingRuntime = nullptr;
+    GetPlayerLoopSeams().processNativeSendMessageQueue = nullptr;
 }
 } // namespace
 

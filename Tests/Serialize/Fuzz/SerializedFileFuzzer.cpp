@@ -1,6 +1,12 @@
 // Feeds arbitrary bytes to the serialized-file reader (as a whole file in
 // memory blocks, every listed object read) and to the binary read transfer
 // (as one object's data). Any crash, hang or out-of-bounds access is a fault.
+//
+// Materials as well: the bytes as one material's data (map counts, repeated
+// and unknown property names straight from the input), and laid over a
+// sample file holding a material, from a position the first two bytes choose,
+// so that the damage lands inside a well-formed file. A material read must
+// write back what it reads again (a fault otherwise).
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -9,7 +15,9 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Serialize/Fuzz/FuzzMemoryBlocks.h"
+#include "tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -92,6 +100,8 @@ template <class TransferFunction> void FuzzObject::Transfer(TransferFunction& tr
 
 IMPLEMENT_OBJECT_SERIALIZE(FuzzObject)
 
+void CheckMaterialRoundTrip(Orvex::Material& material);
+
 void FuzzWholeFile(const std::uint8_t* data, std::size_t size)
 {
     // The bytes as web-stream memory blocks.
@@ -110,8 +120,91 @@ void FuzzWholeFile(const std::uint8_t* data, std::size_t size)
         Object* object = nullptr;
         bool changed = false;
         file.ReadObject(entry.localIdentifierInFile, 0, kCreateObjectDefault, true, nullptr, &changed, object);
+        if (auto* material = dynamic_cast<Orvex::Material*>(object))
+            CheckMaterialRoundTrip(*material);
         DestroySingleObject(object);
     }
+}
+
+std::vector<UInt8> gMaterialFile;
+
+Orvex::Material* NewMaterial()
+{
+    return static_cast<Orvex::Material*>(Object::Produce(kClassIDMaterial, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+std::vector<UInt8> WriteObject(Object& object)
+{
+    dynamic_array<UInt8> bytes(kMemSerializationTemp);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer;
+    transfer.SetupWrite(sink, 0);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.CompleteWriting();
+    return std::vector<UInt8>(bytes.begin(), bytes.end());
+}
+
+void ReadObjectData(Object& object, const std::uint8_t* data, std::size_t size)
+{
+    dynamic_array<UInt8> view(kMemSerializationTemp);
+    view.assign_external(const_cast<std::uint8_t*>(data), const_cast<std::uint8_t*>(data) + size);
+    MemoryCacheReader source(view);
+    BinaryReadTransfer transfer;
+    transfer.SetupRead(source, 0, size, 0);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.EndRead();
+}
+
+// A material of two textures, three floats and two colours, in a file.
+std::vector<UInt8> MakeMaterialFile()
+{
+    Orvex::Material* material = NewMaterial();
+    material->SetName("Sample");
+    Orvex::OrvexPropertySheet& saved = material->GetSavedProperties();
+    saved.m_TexEnvs[FastPropertyName("_MainTex")].m_Scale = Vector2f(2.0F, 2.0F);
+    saved.m_TexEnvs[FastPropertyName("_BumpMap")].m_Offset = Vector2f(0.5F, 0.0F);
+    saved.m_Floats[FastPropertyName("_Shininess")] = 0.7F;
+    saved.m_Floats[FastPropertyName("_Cutoff")] = 0.5F;
+    saved.m_Floats[FastPropertyName("_Parallax")] = 0.02F;
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0F, 0.5F, 0.25F, 1.0F);
+    saved.m_Colors[FastPropertyName("_SpecColor")] = ColorRGBAf(0.5F, 0.5F, 0.5F, 1.0F);
+    SerializedFileWriter writer;
+    writer.AddObject(1, *material);
+    DestroySingleObject(material);
+    return writer.WriteToMemory();
+}
+
+// The material as read must write the bytes it writes after reading those.
+void CheckMaterialRoundTrip(Orvex::Material& material)
+{
+    const std::vector<UInt8> first = WriteObject(material);
+    Orvex::Material* again = NewMaterial();
+    ReadObjectData(*again, first.data(), first.size());
+    const bool same = WriteObject(*again) == first;
+    DestroySingleObject(again);
+    if (!same)
+        __builtin_trap();
+}
+
+void FuzzMaterialData(const std::uint8_t* data, std::size_t size)
+{
+    Orvex::Material* material = NewMaterial();
+    ReadObjectData(*material, data, size);
+    CheckMaterialRoundTrip(*material);
+    DestroySingleObject(material);
+}
+
+void FuzzMaterialFile(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return;
+    std::vector<UInt8> file = gMaterialFile;
+    const std::size_t at = (std::size_t(data[0]) | std::size_t(data[1]) << 8) % file.size();
+    const std::size_t length = size - 2;
+    if (at + length > file.size())
+        file.resize(at + length);
+    std::memcpy(file.data() + at, data + 2, length);
+    FuzzWholeFile(file.data(), file.size());
 }
 
 void FuzzObjectData(const std::uint8_t* data, std::size_t size)
@@ -135,7 +228,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // reports on standard error.
     std::freopen("/dev/null", "w", stdout);
     Object::RegisterClassIDCallbacks(kFuzzClassID, &FuzzObject::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDMaterial, &Orvex::Material::RegisterClass, nullptr, nullptr);
     Object::InitializeClassRegistry();
+    gMaterialFile = MakeMaterialFile();
     return 0;
 }
 
@@ -143,5 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzWholeFile(data, size);
     FuzzObjectData(data, size);
+    FuzzMaterialData(data, size);
+    FuzzMaterialFile(data, size);
     return 0;
 }
