@@ -113,8 +113,8 @@ ScriptComponentSeams& GetScriptComponentSeams()
 }
 
 MonoBehaviour::MonoBehaviour(MemLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_UpdateNode(this), m_BoundScript(nullptr), m_ScriptClass(nullptr), m_DidAwake(false),
-      m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false), m_ScriptType(kScriptTypeNotInitialized),
+    : Behaviour(label, mode), m_BoundScript(nullptr), m_ScriptClass(nullptr), m_DidAwake(false), m_DidStart(false),
+      m_UseGUILayout(true), m_IsDestroying(false), m_ScriptType(kScriptTypeNotInitialized), m_UpdateNode(this),
       m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this),
       m_AudioCustomFilter(nullptr)
 {
@@ -399,9 +399,12 @@ void MonoBehaviour::CallStartOnce()
 
 void MonoBehaviour::CallCachedMethod(int index)
 {
-    MonoObject* instance = GetInstance();
-    if (instance == nullptr)
-        return;
+    if (MonoObject* instance = GetInstance())
+        InvokeCachedMethod(instance, index);
+}
+
+inline void MonoBehaviour::InvokeCachedMethod(MonoObject* instance, int index)
+{
     MonoMethod* method = m_BoundScript->GetCachedMethod(index);
     // A behaviour in its managers is active: the test of the game object is
     // needed only outside them.
@@ -417,22 +420,27 @@ void MonoBehaviour::CallCachedMethod(int index)
         exception = reinterpret_cast<MonoException*>(thrown);
     }
     // The instance keeps this object's ID even when the call destroyed it.
-    if (exception != nullptr)
+    if (exception != nullptr) [[unlikely]]
         LogException(reinterpret_cast<MonoObject*>(exception), ScriptingObjectGetInstanceID(instance));
 }
 
+// The hot path of every frame: the instance is read once, and the cached
+// method goes straight to its entry once Start ran.
 void MonoBehaviour::CallUpdateMethod(int index)
 {
     MonoObject* instance = GetInstance();
     if (instance == nullptr)
         return;
-    if (!m_DidStart)
+    if (!m_DidStart) [[unlikely]]
     {
         CallStartOnce();
+        // Start may have destroyed the behaviour or rebound it.
         if (!IsBound(instance))
             return;
+        CallCachedMethod(index);
+        return;
     }
-    CallCachedMethod(index);
+    InvokeCachedMethod(instance, index);
 }
 
 void MonoBehaviour::Update()

@@ -186,6 +186,9 @@ private:
     // A destroyed behaviour's Invoke calls leave the delayed-call manager with
     // it instead of waiting there until due.
     void CancelInvokesOfDestroyedBehaviour();
+    // The cached method at index on instance (the bound one), through its
+    // direct entry when it has one; an exception is logged.
+    void InvokeCachedMethod(MonoObject* instance, int index);
 
     // The walk over the script's fields (a seam), while there is an instance.
     template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)
@@ -195,8 +198,8 @@ private:
             walk(*this, transfer);
     }
 
-    // What the Update pass reads comes first, next to the object's header.
-    BehaviourListNode m_UpdateNode;
+    // What every per-frame call reads comes first, next to the object's
+    // header, so the calls touch as few cache lines as possible.
     // The script the instance was made for; cleared by ReleaseMonoInstance and
     // by the script's destruction.
     MonoScript* m_BoundScript;
@@ -207,6 +210,7 @@ private:
     bool m_IsDestroying;
     int m_ScriptType;
     PPtr<MonoScript> m_Script;
+    BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     ListNode<MonoBehaviour> m_GUINode;
