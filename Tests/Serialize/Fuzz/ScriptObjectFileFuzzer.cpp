@@ -116,9 +116,10 @@ MonoBehaviour* ProduceFieldKindsBehaviour()
 
 void FuzzScriptFields(const std::uint8_t* data, std::size_t size)
 {
+    std::vector<UInt8> joined(gBehaviourHeader.begin(), gBehaviourHeader.end());
+    joined.insert(joined.end(), data, data + size);
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    bytes.assign(gBehaviourHeader.begin(), gBehaviourHeader.end());
-    bytes.insert(bytes.end(), data, data + size);
+    bytes.assign(joined.data(), joined.data() + joined.size());
     std::vector<Object*> objects = {ProduceFieldKindsBehaviour()};
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(objects.front());
     ReadObjectFromBuffer(behaviour, bytes, 0);
