@@ -30,6 +30,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -215,26 +220,26 @@ void TransferNestedField(ScriptTransferContext& nested, const char* name, MonoCl
 
 template <class TransferFunction> void WalkScriptFields(ScriptTransferContext& context, TransferFunction& transfer)
 {
-    const ScriptingClassTable& table = *context.commonClasses;
-    MonoClass* parent = mono_class_get_parent(context.klass);
-    if (parent != nullptr && parent != table.GetClass(kScriptingMonoBehaviour) &&
-        parent != table.GetClass(kScriptingScriptableObject))
+    const ScriptClassFields& fields = GetScriptClassFields(context.klass, *context.commonClasses);
+    if (fields.walkParent != nullptr)
     {
         ScriptTransferContext base = context;
-        base.klass = parent;
-        base.serializePrivate = HasSerializePrivateVariables(parent);
+        base.klass = fields.walkParent;
+        base.serializePrivate = GetScriptClassFields(fields.walkParent, *context.commonClasses).serializePrivate;
         WalkScriptFields(base, transfer);
     }
 
     MonoObject* instance = context.instance;
-    void* iterator = nullptr;
-    while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
+    for (const ScriptClassField& entry : fields.fields)
     {
-        ScriptFieldInfo info;
-        if (!ClassifyScriptField(context, field, info))
-            continue;
-        const char* name = mono_field_get_name(field);
-        switch (info.kind)
+        MonoClassField* field = entry.field;
+        const ScriptFieldInfo& info = entry.info;
+        const char* name = entry.name;
+        ScriptFieldKind kind = info.kind;
+        // Deep objects end their class's walk at the first nested-object field.
+        if (kind == kScriptFieldNested && context.depth > kMaxScriptTransferDepth)
+            kind = kScriptFieldEndOfClass;
+        switch (kind)
         {
         case kScriptFieldByte:
             TransferInPlace<UInt8>(instance, info.offset, name,
@@ -307,8 +312,8 @@ void TransferInstance(TransferFunction& transfer, MonoObject* instance, MonoClas
     ScriptTransferContext context;
     context.instance = instance;
     context.klass = klass;
-    context.serializePrivate = HasSerializePrivateVariables(klass);
     context.commonClasses = &GetScriptingClassTable();
+    context.serializePrivate = GetScriptClassFields(klass, *context.commonClasses).serializePrivate;
     context.depth = 0;
     TransferScriptFields(context, transfer);
 }
@@ -445,8 +450,6 @@ bool ClassifyScriptField(const ScriptTransferContext& context, MonoClassField* f
             info.kind = kScriptFieldAnimationCurve;
         else if (info.fieldClass == context.klass)
             return false;
-        else if (context.depth > kMaxScriptTransferDepth)
-            info.kind = kScriptFieldEndOfClass;
         else
             info.kind = kScriptFieldNested;
         return true;
@@ -551,8 +554,8 @@ bool SetupNestedScriptObject(MonoClassField* field, MonoClass* fieldClass, MonoO
         return false;
     out.instance = nested;
     out.klass = fieldClass;
-    out.serializePrivate = HasSerializePrivateVariables(fieldClass);
     out.commonClasses = &GetScriptingClassTable();
+    out.serializePrivate = GetScriptClassFields(fieldClass, *out.commonClasses).serializePrivate;
     out.depth = ownerDepth + 1;
     return true;
 }
@@ -600,23 +603,11 @@ std::size_t ScriptClassMinimumBytes(MonoClass* klass, const ScriptingClassTable&
 {
     if (klass == nullptr)
         return 0;
-    std::size_t total = 0;
-    MonoClass* parent = mono_class_get_parent(klass);
-    if (parent != nullptr && parent != table.GetClass(kScriptingMonoBehaviour) &&
-        parent != table.GetClass(kScriptingScriptableObject))
-        total += ScriptClassMinimumBytes(parent, table, depth);
-    ScriptTransferContext context;
-    context.klass = klass;
-    context.serializePrivate = HasSerializePrivateVariables(klass);
-    context.commonClasses = &table;
-    context.depth = depth;
-    void* iterator = nullptr;
-    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    const ScriptClassFields& fields = GetScriptClassFields(klass, table);
+    std::size_t total = fields.walkParent != nullptr ? ScriptClassMinimumBytes(fields.walkParent, table, depth) : 0;
+    for (const ScriptClassField& entry : fields.fields)
     {
-        ScriptFieldInfo info;
-        if (!ClassifyScriptField(context, field, info))
-            continue;
-        switch (info.kind)
+        switch (entry.info.kind)
         {
         case kScriptFieldByte:
             total += 1;
@@ -631,13 +622,13 @@ std::size_t ScriptClassMinimumBytes(MonoClass* klass, const ScriptingClassTable&
             total += 8;
             break;
         case kScriptFieldEngineValue:
-            total += EngineValueSize(info.engineValue);
+            total += EngineValueSize(entry.info.engineValue);
             break;
-        case kScriptFieldEndOfClass:
-            return total;
         case kScriptFieldNested:
-            if (IsAdmittedNestedScriptClass(info.fieldClass))
-                total += ScriptClassMinimumBytes(info.fieldClass, table, depth + 1);
+            if (depth > kMaxScriptTransferDepth)
+                return total;
+            if (IsAdmittedNestedScriptClass(entry.info.fieldClass))
+                total += ScriptClassMinimumBytes(entry.info.fieldClass, table, depth + 1);
             break;
         // Arrays may be skipped whole; curves belong to another system.
         default:
@@ -645,6 +636,97 @@ std::size_t ScriptClassMinimumBytes(MonoClass* klass, const ScriptingClassTable&
         }
     }
     return total;
+}
+
+// Field cache ---------------------------------------------------------------------
+
+namespace
+{
+// The common-table entries and the manager a classification depends on; a
+// change (another assembly load, a test pointing an entry elsewhere) drops
+// every cached class.
+struct ClassificationInputs
+{
+    MonoClass* classes[std::size(kEngineValueClasses) + 6] = {};
+    const void* manager = nullptr;
+
+    static ClassificationInputs Of(const ScriptingClassTable& table)
+    {
+        ClassificationInputs inputs;
+        std::size_t index = 0;
+        for (ScriptingClassIndex entry : kEngineValueClasses)
+            inputs.classes[index++] = table.GetClass(entry);
+        for (ScriptingClassIndex entry :
+             {kScriptingObject, kScriptingAnimationCurve, kScriptingSerializeField, kScriptingSerializePrivateVariables,
+              kScriptingMonoBehaviour, kScriptingScriptableObject})
+            inputs.classes[index++] = table.GetClass(entry);
+        inputs.manager = GetMonoManagerIfExists();
+        return inputs;
+    }
+    bool operator==(const ClassificationInputs& other) const
+    {
+        return manager == other.manager && std::equal(std::begin(classes), std::end(classes), other.classes);
+    }
+};
+
+struct ScriptFieldCache
+{
+    std::mutex mutex;
+    ClassificationInputs inputs;
+    std::unordered_map<MonoClass*, std::unique_ptr<ScriptClassFields>> classes;
+    // Entries dropped by a change stay alive: a walk on another thread may
+    // still be reading one.
+    std::vector<std::unique_ptr<ScriptClassFields>> retired;
+};
+
+ScriptFieldCache& GetScriptFieldCache()
+{
+    static ScriptFieldCache cache;
+    return cache;
+}
+
+std::unique_ptr<ScriptClassFields> ClassifyScriptClass(MonoClass* klass, const ScriptingClassTable& table)
+{
+    auto fields = std::make_unique<ScriptClassFields>();
+    MonoClass* parent = mono_class_get_parent(klass);
+    if (parent != nullptr && parent != table.GetClass(kScriptingMonoBehaviour) &&
+        parent != table.GetClass(kScriptingScriptableObject))
+        fields->walkParent = parent;
+    ScriptTransferContext context;
+    context.klass = klass;
+    context.serializePrivate = HasSerializePrivateVariables(klass);
+    context.commonClasses = &table;
+    fields->serializePrivate = context.serializePrivate;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        ScriptClassField entry;
+        if (!ClassifyScriptField(context, field, entry.info))
+            continue;
+        entry.field = field;
+        entry.name = mono_field_get_name(field);
+        fields->fields.push_back(entry);
+    }
+    return fields;
+}
+} // namespace
+
+const ScriptClassFields& GetScriptClassFields(MonoClass* klass, const ScriptingClassTable& table)
+{
+    ScriptFieldCache& cache = GetScriptFieldCache();
+    const ClassificationInputs inputs = ClassificationInputs::Of(table);
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (!(inputs == cache.inputs))
+    {
+        for (auto& entry : cache.classes)
+            cache.retired.push_back(std::move(entry.second));
+        cache.classes.clear();
+        cache.inputs = inputs;
+    }
+    std::unique_ptr<ScriptClassFields>& entry = cache.classes[klass];
+    if (entry == nullptr)
+        entry = ClassifyScriptClass(klass, table);
+    return *entry;
 }
 
 void InstallScriptFieldSeams()

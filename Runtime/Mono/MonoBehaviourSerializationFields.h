@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 
 #include <cstddef>
+#include <vector>
 
 // The engine value types, in the order a value field tests them.
 enum EngineValueType
@@ -36,7 +37,8 @@ enum ScriptFieldKind
     kScriptFieldUnsupportedEnum,
     kScriptFieldReference,
     kScriptFieldAnimationCurve,
-    // A class field met at a depth above the limit: the class's walk ends.
+    // A nested-object field met at a depth above the limit: the class's walk
+    // ends.
     kScriptFieldEndOfClass,
     kScriptFieldNested,
     kScriptFieldArray,
@@ -73,5 +75,26 @@ MonoObject* GetOrCreateScriptFieldObject(MonoObject* owner, MonoClassField* fiel
 // A 32-bit integer field: a leaf of type "int" (the engine's own integer
 // transfer names it "SInt32").
 void DescribeScriptIntField(TypeTreeTransfer& transfer, const char* name, void* data, int metaFlags);
+// The fields of one class that take part in the walk, classified once per
+// class (as at a shallow depth: a nested-object field becomes the end of the
+// class's walk only in a deep object), and the base class walked first (null
+// when the walk stops there).
+struct ScriptClassField
+{
+    MonoClassField* field = nullptr;
+    const char* name = nullptr;
+    ScriptFieldInfo info;
+};
+struct ScriptClassFields
+{
+    MonoClass* walkParent = nullptr;
+    // The class carries SerializePrivateVariables.
+    bool serializePrivate = false;
+    std::vector<ScriptClassField> fields;
+};
+// The cached classification (made on first use, kept for the runtime's
+// life, made again when the common classes change). Any thread.
+const ScriptClassFields& GetScriptClassFields(MonoClass* klass, const ScriptingClassTable& table);
+
 // The fewest bytes the class's fields take at depth (0 when none).
 std::size_t ScriptClassMinimumBytes(MonoClass* klass, const ScriptingClassTable& table, int depth);

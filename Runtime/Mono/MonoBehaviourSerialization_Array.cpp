@@ -262,7 +262,7 @@ void TransferNestedObjectArray(const ScriptArrayField& resolved, const ScriptObj
 {
     ScriptTransferContext element;
     element.klass = objects.elementClass;
-    element.serializePrivate = HasSerializePrivateVariables(objects.elementClass);
+    element.serializePrivate = GetScriptClassFields(objects.elementClass, *objects.commonClasses).serializePrivate;
     element.commonClasses = objects.commonClasses;
     element.depth = objects.depth;
 
