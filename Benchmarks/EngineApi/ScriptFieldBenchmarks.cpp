@@ -11,13 +11,12 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Benchmarks/EngineApi/EngineApiBenchmarkRuntime.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -130,13 +129,8 @@ BENCHMARK(BM_ScriptBehaviourRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
-    InitializeObjectModelForTests();
-    InstallScriptBindings();
-    const std::string data = ORVEX_ENGINE_API_TEST_DATA_DIR;
-    if (!StartScriptingRuntime({data + "/Managed"}, data + "/Managed"))
+    if (!StartEngineApiBenchmarkRuntime())
         return 1;
-    MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "EngineApiScripts.dll"});
     ObjectHandle<TextAsset> asset = ProduceForTest<TextAsset>();
     ObjectHandle<MonoScript> script = ProduceForTest<MonoScript>();
     script->SetClassNames("TypicalFields", "", "EngineApiScripts.dll");

@@ -377,15 +377,7 @@ bool IsSerializedScriptField(const ScriptTransferContext& context, MonoClassFiel
     const bool needsAttribute = access == 1 || access == 3 || access == 4 || access == 5;
     if (!needsAttribute || context.serializePrivate)
         return true;
-    MonoClass* serializeField = context.commonClasses->GetClass(kScriptingSerializeField);
-    if (serializeField == nullptr)
-        return false;
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_field(context.klass, field);
-    if (attributes == nullptr)
-        return false;
-    const bool has = mono_custom_attrs_has_attr(attributes, serializeField) != 0;
-    mono_custom_attrs_free(attributes);
-    return has;
+    return FieldHasAttribute(context.klass, field, context.commonClasses->GetClass(kScriptingSerializeField));
 }
 
 bool ClassifyScriptField(const ScriptTransferContext& context, MonoClassField* field, ScriptFieldInfo& info)
@@ -508,15 +500,7 @@ void TransferScriptFields(ScriptTransferContext& context, TypeTreeTransfer& tran
 
 bool HasSerializePrivateVariables(MonoClass* klass)
 {
-    MonoClass* attributeClass = GetScriptingClassTable().GetClass(kScriptingSerializePrivateVariables);
-    if (klass == nullptr || attributeClass == nullptr)
-        return false;
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_class(klass);
-    if (attributes == nullptr)
-        return false;
-    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
-    mono_custom_attrs_free(attributes);
-    return has;
+    return ClassHasAttribute(klass, GetScriptingClassTable().GetClass(kScriptingSerializePrivateVariables));
 }
 
 bool IsAdmittedNestedScriptClass(MonoClass* klass)

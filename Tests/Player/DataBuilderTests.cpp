@@ -260,6 +260,8 @@ TEST(DataBuilderTest, InvalidJSONIsReportedAsSuch)
         {
             InitializeClasses();
             EXPECT_EQ(BuildFault("{ \"objects\": [").rfind("not valid JSON (", 0), 0u);
+            // A number beyond what the reader can hold is invalid JSON too.
+            EXPECT_EQ(BuildFault("[1e4444444444]").rfind("not valid JSON (", 0), 0u);
         });
 }
 } // namespace

@@ -284,7 +284,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
     {
         document = json::parse(text);
     }
-    catch (const json::parse_error& error)
+    catch (const json::exception& error)
     {
         throw DataError("", "not valid JSON (" + std::string(error.what()) + ").");
     }
