@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/LocalIdentifierMapper.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Tests/Mono/EngineApi/ScriptFieldTestSupport.h"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -57,6 +61,13 @@ protected:
         std::call_once(once, [] { MonoBehaviour::InitializeClass(); });
     }
 };
+
+// A new folder under the system's temporary folder.
+std::string MakeTemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-script-fields-XXXXXX").string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
 
 // Reads local ID 2 of the file as a new object.
 Object* ReadFromFile(std::vector<UInt8>& file)
@@ -111,6 +122,39 @@ TEST_F(ScriptFieldLoadingTest, BehaviourLoadsItsFieldsAndReportsAChangedLayout)
                 : 0;
     }
     EXPECT_EQ(reported, 1);
+}
+
+TEST_F(ScriptFieldLoadingTest, AnInstanceTheCollectorLostGetsItsValuesBackFromItsFile)
+{
+    ScriptBehaviour source = MakeScriptBehaviour("AllFields");
+    CallStatic("AllFields", "Fill", {source.behaviour->GetInstance(), nullptr, nullptr});
+    SerializedFileWriter writer;
+    writer.MapInstanceID(source.script->GetInstanceID(), 0, 1);
+    writer.AddObject(1, *source.script);
+    writer.AddObject(2, *source.behaviour);
+    // Writing made the array's null element an object.
+    const std::string stored = Describe(source.behaviour->GetInstance());
+    const std::string path = MakeTemporaryFolder() + "/scripted";
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    PathNamePersistentManager manager(0, 2);
+    MonoBehaviour* loaded =
+        static_cast<MonoBehaviour*>(Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(path, 2)));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(Describe(loaded->GetInstance()), stored);
+
+    // A new instance in place of the lost one has its class's defaults until
+    // its fields are read from the file again.
+    loaded->RebuildMonoInstance(nullptr);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_NE(Describe(loaded->GetInstance()), stored);
+    EXPECT_TRUE(manager.ReloadFromDisk(loaded));
+    EXPECT_EQ(Describe(loaded->GetInstance()), stored);
+
+    Object* script = Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(path, 1));
+    DestroySingleObject(loaded);
+    DestroySingleObject(script);
 }
 
 // Reads script fields on the loading thread.
