@@ -9,6 +9,7 @@
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -958,6 +959,7 @@ void MonoBehaviour::InitializeClass()
     SetCloneScriptFunction(&CloneScript);
     SetReleaseBehaviourInstancesFunction(&ReleaseAllBehaviourInstances);
     InstallCoroutineSeams();
+    InstallScriptFieldSeams();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
