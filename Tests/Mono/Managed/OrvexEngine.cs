@@ -189,9 +189,17 @@ public class GUILayoutUtility
 }
 }
 
+// The game service tests compile a recording GameCenterPlatform of their own
+// into their copy of this assembly.
+#if !WITH_GAME_CENTER_FIXTURE
 namespace OrvexEngine.SocialPlatforms.GameCenter
 {
 public class GameCenterPlatform {}
+}
+#endif
+
+namespace OrvexEngine.SocialPlatforms.GameCenter
+{
 public struct GcScoreData { public int m_Rank; }
 public struct GcAchievementData { public int m_Completed; }
 public struct GcAchievementDescriptionData { public int m_Hidden; }

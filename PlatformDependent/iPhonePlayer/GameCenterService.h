@@ -1,0 +1,97 @@
+#pragma once
+
+// An in-process stand-in for the phone's game service (local player,
+// authentication, and the completion delivery of its asynchronous requests).
+// It holds no engine logic: the bridge asks, the service answers through
+// completions. Tests script it; its default lets a normal run sign in.
+//
+// Every request records its name, may be told to fail, and answers through a
+// completion that is never run inside the request: it is delivered on the
+// thread chosen (the main run loop, the service's worker thread, or a new
+// thread), or held until the test releases it. Thread safe.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An error as the service reports it.
+struct GameCenterError
+{
+    std::string description;
+    std::string domain;
+    int code = 0;
+};
+
+enum GameCenterDelivery
+{
+    kGameCenterDeliverOnMainRunLoop,
+    kGameCenterDeliverOnWorkerThread,
+    kGameCenterDeliverOnNewThread,
+};
+
+// The local player as the service knows it.
+struct GameCenterLocalPlayer
+{
+    bool authenticated = false;
+    std::string alias;
+    std::string playerID;
+    bool underage = false;
+};
+
+class GameCenterService
+{
+public:
+    // Null when the request succeeded.
+    typedef std::function<void(const GameCenterError* error)> ErrorCompletion;
+
+    GameCenterService();
+    ~GameCenterService();
+    GameCenterService(const GameCenterService&) = delete;
+    GameCenterService& operator=(const GameCenterService&) = delete;
+
+    // The process-wide service, made on first use with the default state.
+    static GameCenterService& Get();
+
+    // Back to the default: the service exists, one local player ("Player",
+    // "G:1") authenticates, nothing fails, completions go to the main run
+    // loop at once; held completions are dropped and the record is emptied.
+    // Waits for the threads the service started.
+    void Reset();
+
+    // Test side: the script of the service.
+    void SetExists(bool exists);
+    // What the next authentication gives: the player on success, or the error.
+    void SetLocalPlayer(const GameCenterLocalPlayer& player);
+    // Requests of that name ("authenticate", ...) fail with the error until
+    // cleared with ClearFailure.
+    void FailRequest(const std::string& request, const GameCenterError& error);
+    void ClearFailure(const std::string& request);
+    void SetDelivery(GameCenterDelivery delivery);
+    // While set, completions wait until ReleaseHeldCompletions.
+    void SetHoldCompletions(bool hold);
+    int GetHeldCompletionCount() const;
+    // Delivers up to count held completions (all when negative), oldest first,
+    // each on the chosen thread; answers how many went.
+    int ReleaseHeldCompletions(int count = -1);
+    // Waits until every completion sent to the worker or a new thread ran.
+    void WaitForThreads();
+    // The names of the requests received, in order.
+    std::vector<std::string> GetCalls() const;
+
+    // Bridge side: the service's interface.
+    // Whether the service's player class is present on this device.
+    bool Exists() const;
+    GameCenterLocalPlayer GetLocalPlayer() const;
+    // Authenticates the local player; the completion sees the error or null.
+    void AuthenticateLocalPlayer(ErrorCompletion completion);
+
+private:
+    struct State;
+    // Records the request and answers its scripted failure (null for none).
+    std::unique_ptr<GameCenterError> BeginRequest(const char* name);
+    void Complete(std::function<void()> completion);
+    void Deliver(std::function<void()> completion);
+
+    std::unique_ptr<State> m_State;
+};
