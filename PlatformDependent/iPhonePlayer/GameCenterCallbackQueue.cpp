@@ -109,6 +109,20 @@ void GameCenterCallStatic(const char* methodName, int32_t value)
     CallStaticAttached(methodName, arguments);
 }
 
+GameCenterHandlerAttach::GameCenterHandlerAttach() : m_Attached(false), m_Usable(true)
+{
+    if (Thread::CurrentThreadIsMainThread())
+        return;
+    m_Attached = AttachToScriptingDomain(GetGameCenterDomain()) != nullptr;
+    m_Usable = m_Attached;
+}
+
+GameCenterHandlerAttach::~GameCenterHandlerAttach()
+{
+    if (m_Attached)
+        DetachFromScriptingDomain();
+}
+
 void SetGameCenterDomain(MonoDomain* domain)
 {
     MonoDomain* expected = nullptr;

@@ -42,6 +42,25 @@ void GameCenterCallStatic(const char* methodName, void* objectOrRecord, int32_t 
 void GameCenterCallStatic(const char* methodName, MonoObject* object);
 void GameCenterCallStatic(const char* methodName, int32_t value);
 
+// Attaches a completion handler's thread (other than the main one) to the
+// game service's domain for the handler's whole run, for handlers that make
+// managed objects before they answer. IsUsable is false when the attach table
+// was full: the handler must not touch managed code then.
+class GameCenterHandlerAttach
+{
+public:
+    GameCenterHandlerAttach();
+    ~GameCenterHandlerAttach();
+    GameCenterHandlerAttach(const GameCenterHandlerAttach&) = delete;
+    GameCenterHandlerAttach& operator=(const GameCenterHandlerAttach&) = delete;
+
+    bool IsUsable() const { return m_Usable; }
+
+private:
+    bool m_Attached;
+    bool m_Usable;
+};
+
 // The domain completion handlers on other threads attach to; until the
 // platform state records one, the runtime's root domain (every assembly loads
 // into it).

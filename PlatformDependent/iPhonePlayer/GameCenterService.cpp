@@ -31,6 +31,8 @@ struct GameCenterService::State
     bool hold = false;
     std::deque<std::function<void()>> held;
     std::vector<std::string> calls;
+    std::vector<GameCenterAchievement> achievements;
+    std::vector<GameCenterReportedScore> scores;
 
     // The worker thread runs its queue in order; it is started on first use.
     std::thread worker;
@@ -76,6 +78,8 @@ void GameCenterService::Reset()
     m_State->hold = false;
     m_State->held.clear();
     m_State->calls.clear();
+    m_State->achievements.clear();
+    m_State->scores.clear();
 }
 
 void GameCenterService::SetExists(bool exists)
@@ -157,6 +161,24 @@ std::vector<std::string> GameCenterService::GetCalls() const
     return m_State->calls;
 }
 
+void GameCenterService::SetAchievements(const std::vector<GameCenterAchievement>& achievements)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->achievements = achievements;
+}
+
+std::vector<GameCenterAchievement> GameCenterService::GetAchievements() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->achievements;
+}
+
+std::vector<GameCenterReportedScore> GameCenterService::GetReportedScores() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->scores;
+}
+
 bool GameCenterService::Exists() const
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
@@ -177,6 +199,51 @@ void GameCenterService::AuthenticateLocalPlayer(ErrorCompletion completion)
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->localPlayer = m_State->scriptedPlayer;
         m_State->localPlayer.authenticated = true;
+    }
+    Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::LoadAchievements(AchievementsCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadAchievements"));
+    auto achievements = std::make_shared<std::vector<GameCenterAchievement>>(GetAchievements());
+    Complete([completion = std::move(completion), error, achievements]
+             { completion(error.get(), error == nullptr ? achievements.get() : nullptr); });
+}
+
+void GameCenterService::ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("reportAchievement"));
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        GameCenterAchievement kept = achievement;
+        kept.completed = kept.percentComplete >= 100.0;
+        std::erase_if(m_State->achievements,
+                      [&](const GameCenterAchievement& old) { return old.identifier == kept.identifier; });
+        m_State->achievements.push_back(kept);
+    }
+    Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::ResetAchievements(ErrorCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("resetAchievements"));
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->achievements.clear();
+    }
+    Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::ReportScore(const std::string& category, int64_t value, ErrorCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("reportScore"));
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->scores.push_back(GameCenterReportedScore{category, value});
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }

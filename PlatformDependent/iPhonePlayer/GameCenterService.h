@@ -10,6 +10,7 @@
 // thread chosen (the main run loop, the service's worker thread, or a new
 // thread), or held until the test releases it. Thread safe.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,11 +40,32 @@ struct GameCenterLocalPlayer
     bool underage = false;
 };
 
+// One achievement of the local player. Dates are seconds since 1970.
+struct GameCenterAchievement
+{
+    std::string identifier;
+    double percentComplete = 0.0;
+    bool completed = false;
+    bool hidden = false;
+    double lastReportedDate = 0.0;
+    bool showsCompletionBanner = false;
+};
+
+// One score as reported.
+struct GameCenterReportedScore
+{
+    std::string category;
+    int64_t value = 0;
+};
+
 class GameCenterService
 {
 public:
     // Null when the request succeeded.
     typedef std::function<void(const GameCenterError* error)> ErrorCompletion;
+    // The achievements, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error, const std::vector<GameCenterAchievement>* achievements)>
+        AchievementsCompletion;
 
     GameCenterService();
     ~GameCenterService();
@@ -78,6 +100,10 @@ public:
     void WaitForThreads();
     // The names of the requests received, in order.
     std::vector<std::string> GetCalls() const;
+    // The player's achievements as kept (reports replace by identifier).
+    void SetAchievements(const std::vector<GameCenterAchievement>& achievements);
+    std::vector<GameCenterAchievement> GetAchievements() const;
+    std::vector<GameCenterReportedScore> GetReportedScores() const;
 
     // Bridge side: the service's interface.
     // Whether the service's player class is present on this device.
@@ -85,6 +111,14 @@ public:
     GameCenterLocalPlayer GetLocalPlayer() const;
     // Authenticates the local player; the completion sees the error or null.
     void AuthenticateLocalPlayer(ErrorCompletion completion);
+    // "loadAchievements": the kept achievements.
+    void LoadAchievements(AchievementsCompletion completion);
+    // "reportAchievement": kept on success (completed at 100 percent).
+    void ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion);
+    // "resetAchievements": the kept achievements are dropped on success.
+    void ResetAchievements(ErrorCompletion completion);
+    // "reportScore": kept on success.
+    void ReportScore(const std::string& category, int64_t value, ErrorCompletion completion);
 
 private:
     struct State;

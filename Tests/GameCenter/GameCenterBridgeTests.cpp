@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Tests/GameCenter/GameCenterTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 
@@ -27,50 +28,12 @@
 
 namespace
 {
-const std::string kDataFolder = ORVEX_GAME_CENTER_TEST_DATA_DIR;
-
-void QueueFromInside()
-{
-    GameCenterQueueCallback("ScoreCallbackWrapper", 7);
-}
-
-// The runtime with the recording platform class, the calling thread marked
-// as the main one, the service at its default and the queue empty.
-void StartRuntime(const char* systemVersion = "6.1")
-{
-    SetSystemVersion(systemVersion);
-    ASSERT_TRUE(StartTestScriptingRuntime({kDataFolder + "/Managed"}));
-    mono_add_internal_call("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Test_QueueFromInside",
-                           reinterpret_cast<const void*>(&QueueFromInside));
-    ASSERT_NE(MakeLoadedMonoManager(kDataFolder, {"OrvexEngine.dll"}), nullptr);
-    MonoClass* platform = GetScriptingClassTable().GetClass(kScriptingGameCenterPlatform);
-    ASSERT_NE(platform, nullptr);
-    CallStaticMethodByName(platform, "MarkMainThread", nullptr);
-    GameCenterService::Get().Reset();
-    GameCenterClearCallbackQueue();
-}
-
-// The replies the platform class received since the last call.
-std::string TakeLog()
-{
-    MonoClass* platform = GetScriptingClassTable().GetClass(kScriptingGameCenterPlatform);
-    return StringResult(CallStaticMethodByName(platform, "TakeLog", nullptr));
-}
-
-// Runs what the service posted to the main run loop.
-void RunMainLoop()
-{
-    while (GetMainRunLoop().RunInMode(0.0, true) == RunLoop::kRunHandledSource)
-    {
-    }
-}
-
 TEST(GameCenterQueueTest, QueuedRepliesArriveOnePerCallOldestFirst)
 {
     RunInFreshProcess(
         []
         {
-            StartRuntime();
+            StartGameCenterRuntime();
             struct Case
             {
                 const char* method;
@@ -88,10 +51,10 @@ TEST(GameCenterQueueTest, QueuedRepliesArriveOnePerCallOldestFirst)
             for (const Case& entry : cases)
             {
                 GameCenterProcessCallbackQueue();
-                EXPECT_EQ(TakeLog(), entry.expected);
+                EXPECT_EQ(TakeGameCenterLog(), entry.expected);
             }
             GameCenterProcessCallbackQueue();
-            EXPECT_EQ(TakeLog(), "");
+            EXPECT_EQ(TakeGameCenterLog(), "");
         });
 }
 
@@ -100,16 +63,16 @@ TEST(GameCenterQueueTest, AMissingMethodIsReportedAndTheNextReplyComesNextFrame)
     RunInFreshProcess(
         []
         {
-            StartRuntime();
+            StartGameCenterRuntime();
             ScriptLog log;
             GameCenterQueueCallback("FriendsCallbackWrapper", 0);
             GameCenterQueueCallback("ProgressCallbackWrapper", 1);
             GameCenterProcessCallbackQueue();
             EXPECT_EQ(log.CountContaining("Couldn't call method FriendsCallbackWrapper in class"), 1);
-            EXPECT_EQ(TakeLog(), "");
+            EXPECT_EQ(TakeGameCenterLog(), "");
             EXPECT_EQ(GameCenterGetQueuedCallbackCount(), 1);
             GameCenterProcessCallbackQueue();
-            EXPECT_EQ(TakeLog(), "ProgressCallbackWrapper(1)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "ProgressCallbackWrapper(1)@main;");
         });
 }
 
@@ -118,12 +81,12 @@ TEST(GameCenterQueueTest, APushFromInsideADeliveryIsQueued)
     RunInFreshProcess(
         []
         {
-            StartRuntime();
+            StartGameCenterRuntime();
             GameCenterQueueCallback("ScoreCallbackWrapper", 2);
             GameCenterProcessCallbackQueue();
-            EXPECT_EQ(TakeLog(), "ScoreCallbackWrapper(2)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "ScoreCallbackWrapper(2)@main;");
             GameCenterProcessCallbackQueue();
-            EXPECT_EQ(TakeLog(), "ScoreCallbackWrapper(7)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "ScoreCallbackWrapper(7)@main;");
         });
 }
 
@@ -132,12 +95,12 @@ TEST(GameCenterQueueTest, ThePlayerLoopSeamDrainsTheQueue)
     RunInFreshProcess(
         []
         {
-            StartRuntime();
+            StartGameCenterRuntime();
             InstallGameCenterPlayerLoopSeam();
             GameCenterQueueCallback("ProgressCallbackWrapper", 1);
             GameCenterQueueCallback("ProgressCallbackWrapper", 0);
             RunPlayerLoopStep(GetPlayerLoopSeams().gameCenterProcessCallbackQueue);
-            EXPECT_EQ(TakeLog(), "ProgressCallbackWrapper(1)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "ProgressCallbackWrapper(1)@main;");
         });
 }
 
@@ -146,10 +109,10 @@ TEST(GameCenterCallStaticTest, AnotherThreadIsAttachedForTheCallOnly)
     RunInFreshProcess(
         []
         {
-            StartRuntime();
+            StartGameCenterRuntime();
             GameCenterCallStatic("ClearFriends", 3);
             EXPECT_EQ(GetScriptingAttachCount(), 0);
-            EXPECT_EQ(TakeLog(), "ClearFriends(3)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "ClearFriends(3)@main;");
 
             int attachesAfter = -1;
             std::thread handler(
@@ -160,7 +123,7 @@ TEST(GameCenterCallStaticTest, AnotherThreadIsAttachedForTheCallOnly)
                 });
             handler.join();
             EXPECT_EQ(attachesAfter, 0);
-            EXPECT_EQ(TakeLog(), "ClearFriends(4)@other;");
+            EXPECT_EQ(TakeGameCenterLog(), "ClearFriends(4)@other;");
         });
 }
 
@@ -169,7 +132,7 @@ TEST(GameCenterCallStaticTest, AFullAttachTableCallsNothingAndNamesTheMethod)
     RunInFreshProcess(
         []
         {
-            StartRuntime();
+            StartGameCenterRuntime();
             // Four threads hold the table until the call was tried.
             std::mutex mutex;
             std::condition_variable changed;
@@ -205,7 +168,7 @@ TEST(GameCenterCallStaticTest, AFullAttachTableCallsNothingAndNamesTheMethod)
             for (std::thread& holder : holders)
                 holder.join();
             EXPECT_EQ(log.CountContaining("Game Center could not call ClearFriends"), 1);
-            EXPECT_EQ(TakeLog(), "");
+            EXPECT_EQ(TakeGameCenterLog(), "");
         });
 }
 
@@ -221,7 +184,7 @@ TEST(GameCenterStateTest, WithoutTheServiceOrBelow41TheWarningComesOnceAndEveryA
         RunInFreshProcess(
             [entry]
             {
-                StartRuntime(entry.version);
+                StartGameCenterRuntime(entry.version);
                 GameCenterService::Get().SetExists(entry.exists);
                 ScriptLog log;
                 testing::internal::CaptureStdout();
@@ -234,7 +197,7 @@ TEST(GameCenterStateTest, WithoutTheServiceOrBelow41TheWarningComesOnceAndEveryA
                           console.rfind("Warning, GameCenter is not supported on this device\n"));
                 EXPECT_NE(console.find("Warning, GameCenter is not supported on this device\n"), std::string::npos);
                 EXPECT_FALSE(state.IsAvailable());
-                EXPECT_EQ(TakeLog(), "AuthenticateCallbackWrapper(0)@main;");
+                EXPECT_EQ(TakeGameCenterLog(), "AuthenticateCallbackWrapper(0)@main;");
                 // The engine's class has no FriendsCallbackWrapper either.
                 EXPECT_EQ(log.CountContaining("Couldn't call method FriendsCallbackWrapper in class"), 1);
                 EXPECT_EQ(state.GetUserName(), "");
@@ -251,7 +214,7 @@ TEST(GameCenterStateTest, AuthenticationQueuesItsAnswerAndASecondOneAnswersAtOnc
     RunInFreshProcess(
         []
         {
-            StartRuntime("4.3");
+            StartGameCenterRuntime("4.3");
             GameCenterPlatformState& state = GameCenterPlatformState::Get();
             ASSERT_TRUE(state.IsAvailable());
             GameCenterService::Get().SetHoldCompletions(true);
@@ -261,17 +224,17 @@ TEST(GameCenterStateTest, AuthenticationQueuesItsAnswerAndASecondOneAnswersAtOnc
 
             testing::internal::CaptureStdout();
             GameCenterService::Get().ReleaseHeldCompletions();
-            RunMainLoop();
+            RunGameCenterMainLoop();
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "User authenticated\n");
             GameCenterProcessCallbackQueue();
-            EXPECT_EQ(TakeLog(), "AuthenticateCallbackWrapper(1)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "AuthenticateCallbackWrapper(1)@main;");
             EXPECT_TRUE(state.IsAuthenticated());
             EXPECT_EQ(state.GetUserName(), "Player");
             EXPECT_EQ(state.GetUserID(), "G:1");
 
             // Already authenticated: 1 before the call returns, no request.
             state.Authenticate();
-            EXPECT_EQ(TakeLog(), "AuthenticateCallbackWrapper(1)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "AuthenticateCallbackWrapper(1)@main;");
             EXPECT_EQ(GameCenterService::Get().GetCalls(), std::vector<std::string>{"authenticate"});
         });
 }
@@ -281,7 +244,7 @@ TEST(GameCenterStateTest, AFailedAuthenticationPrintsItsErrorAndQueuesZero)
     RunInFreshProcess(
         []
         {
-            StartRuntime();
+            StartGameCenterRuntime();
             GameCenterService::Get().FailRequest("authenticate",
                                                  GameCenterError{"The user cancelled.", "GKErrorDomain", 2});
             GameCenterService::Get().SetDelivery(kGameCenterDeliverOnWorkerThread);
@@ -291,7 +254,7 @@ TEST(GameCenterStateTest, AFailedAuthenticationPrintsItsErrorAndQueuesZero)
             EXPECT_EQ(testing::internal::GetCapturedStdout(),
                       "Failed to authenticate local user The user cancelled.\n");
             GameCenterProcessCallbackQueue();
-            EXPECT_EQ(TakeLog(), "AuthenticateCallbackWrapper(0)@main;");
+            EXPECT_EQ(TakeGameCenterLog(), "AuthenticateCallbackWrapper(0)@main;");
             EXPECT_FALSE(GameCenterPlatformState::Get().IsAuthenticated());
         });
 }

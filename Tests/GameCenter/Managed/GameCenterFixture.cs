@@ -50,6 +50,20 @@ public class GameCenterPlatform
     static void ProgressCallbackWrapper(int result) { Record("ProgressCallbackWrapper(" + result + ")"); }
     static void ClearFriends(int count) { Record("ClearFriends(" + count + ")"); }
     static void SetMaxRange(object range) { Record("SetMaxRange(" + range + ")"); }
+    static void TriggerResetAchievementCallback(int result) { Record("TriggerResetAchievementCallback(" + result + ")"); }
+
+    static void AchievementCallbackWrapper(GcAchievementData[] result)
+    {
+        StringBuilder text = new StringBuilder("AchievementCallbackWrapper(");
+        for (int index = 0; index < result.Length; ++index)
+        {
+            GcAchievementData data = result[index];
+            text.Append(index == 0 ? "" : ",").Append(data.identifier == null ? "null" : data.identifier).Append('/')
+                .Append(data.progressPercent.ToString(System.Globalization.CultureInfo.InvariantCulture)).Append('/')
+                .Append(data.completed).Append('/').Append(data.hidden).Append('/').Append(data.lastReportTime);
+        }
+        Record(text.Append(")").ToString());
+    }
 
     // Pushes a reply of its own while it is being delivered.
     static void ScoreCallbackWrapper(int result)
@@ -60,4 +74,18 @@ public class GameCenterPlatform
     }
 }
 
+// The records as the engine API declares them (field names are the native
+// side's keys; the layout is the runtime's).
+public struct GcAchievementData
+{
+    public string identifier;
+    public double progressPercent;
+    public int completed;
+    public int hidden;
+    public int lastReportTime;
+}
+
+public struct GcScoreData { public int m_Rank; }
+public struct GcAchievementDescriptionData { public int m_Hidden; }
+public struct GcUserProfileData { public int isFriend; }
 }

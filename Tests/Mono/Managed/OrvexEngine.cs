@@ -195,16 +195,12 @@ public class GUILayoutUtility
 namespace OrvexEngine.SocialPlatforms.GameCenter
 {
 public class GameCenterPlatform {}
-}
-#endif
-
-namespace OrvexEngine.SocialPlatforms.GameCenter
-{
 public struct GcScoreData { public int m_Rank; }
 public struct GcAchievementData { public int m_Completed; }
 public struct GcAchievementDescriptionData { public int m_Hidden; }
 public struct GcUserProfileData { public int isFriend; }
 }
+#endif
 
 namespace OrvexEngine
 {
