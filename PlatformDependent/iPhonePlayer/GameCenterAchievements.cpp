@@ -1,8 +1,9 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterAchievements.h"
 
 #include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterRecords.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
-#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterPlatformState.h"
 #include "PlatformDependent/iPhonePlayer/PlatformLog.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -35,59 +36,6 @@ AchievementCache& Cache()
 {
     static AchievementCache cache;
     return cache;
-}
-
-// Writes a field of a value-type record by name; data is the unboxed record
-// (array element or boxed payload). References go through the collector's
-// write barrier.
-MonoClassField* RecordField(MonoClass* klass, const char* name)
-{
-    return klass != nullptr ? mono_class_get_field_from_name(klass, name) : nullptr;
-}
-
-char* FieldAddress(MonoClass* klass, void* data, const char* name)
-{
-    MonoClassField* field = RecordField(klass, name);
-    if (field == nullptr)
-        return nullptr;
-    return static_cast<char*>(data) + mono_field_get_offset(field) - sizeof(MonoObject);
-}
-
-template <class T> void SetValueField(MonoClass* klass, void* data, const char* name, T value)
-{
-    if (char* address = FieldAddress(klass, data, name))
-        std::memcpy(address, &value, sizeof(T));
-}
-
-void SetStringField(MonoClass* klass, void* data, const char* name, const std::string* text)
-{
-    if (char* address = FieldAddress(klass, data, name))
-    {
-        MonoString* string = text != nullptr ? CreateScriptingStringFromStdString(*text) : nullptr;
-        mono_gc_wbarrier_generic_store(address, reinterpret_cast<MonoObject*>(string));
-    }
-}
-
-// Seconds since 1970 as the records hold them: truncated toward zero and
-// clamped to the 32-bit range.
-int32_t RecordDate(double seconds)
-{
-    return ScriptingDoubleToInt32(seconds);
-}
-
-void FillAchievementData(MonoClass* klass, void* data, const GameCenterAchievement& achievement)
-{
-    using namespace GameCenterRecordFields;
-    SetStringField(klass, data, kAchievementIdentifier, &achievement.identifier);
-    SetValueField<double>(klass, data, kAchievementPercent, achievement.percentComplete);
-    SetValueField<int32_t>(klass, data, kAchievementCompleted, achievement.completed ? 1 : 0);
-    SetValueField<int32_t>(klass, data, kAchievementHidden, achievement.hidden ? 1 : 0);
-    SetValueField<int32_t>(klass, data, kAchievementLastReportTime, RecordDate(achievement.lastReportedDate));
-}
-
-bool IsSystemVersionAtLeast(const char* version)
-{
-    return CompareVersions(GetSystemVersion(), version) >= 0;
 }
 
 int Reply(const GameCenterError* error)

@@ -8,16 +8,6 @@
 #include <cstdint>
 #include <string>
 
-// The record fields by name, as the engine assembly declares them.
-namespace GameCenterRecordFields
-{
-constexpr const char* kAchievementIdentifier = "identifier";
-constexpr const char* kAchievementPercent = "progressPercent";
-constexpr const char* kAchievementCompleted = "completed";
-constexpr const char* kAchievementHidden = "hidden";
-constexpr const char* kAchievementLastReportTime = "lastReportTime";
-} // namespace GameCenterRecordFields
-
 // Answers "AchievementCallbackWrapper" with the records (an empty array on an
 // error) and makes the loaded achievements the cache.
 void GameCenterLoadAchievements();

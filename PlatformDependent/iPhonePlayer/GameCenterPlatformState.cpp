@@ -7,13 +7,10 @@
 
 #include <mono/metadata/appdomain.h>
 
-namespace
-{
 bool IsSystemVersionAtLeast(const char* version)
 {
     return CompareVersions(GetSystemVersion(), version) >= 0;
 }
-} // namespace
 
 GameCenterPlatformState::GameCenterPlatformState() : m_Available(false)
 {

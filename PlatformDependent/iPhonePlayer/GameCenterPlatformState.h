@@ -37,3 +37,7 @@ private:
 
     bool m_Available;
 };
+
+// The system version (the shell's setting) compared numerically with version:
+// true unless it orders before it.
+bool IsSystemVersionAtLeast(const char* version);

@@ -33,6 +33,7 @@ struct GameCenterService::State
     std::vector<std::string> calls;
     std::vector<GameCenterAchievement> achievements;
     std::vector<GameCenterReportedScore> scores;
+    std::map<std::string, GameCenterLeaderboardData> leaderboards;
 
     // The worker thread runs its queue in order; it is started on first use.
     std::thread worker;
@@ -80,6 +81,7 @@ void GameCenterService::Reset()
     m_State->calls.clear();
     m_State->achievements.clear();
     m_State->scores.clear();
+    m_State->leaderboards.clear();
 }
 
 void GameCenterService::SetExists(bool exists)
@@ -179,6 +181,12 @@ std::vector<GameCenterReportedScore> GameCenterService::GetReportedScores() cons
     return m_State->scores;
 }
 
+void GameCenterService::SetLeaderboard(const std::string& category, const GameCenterLeaderboardData& leaderboard)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->leaderboards[category] = leaderboard;
+}
+
 bool GameCenterService::Exists() const
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
@@ -235,6 +243,26 @@ void GameCenterService::ResetAchievements(ErrorCompletion completion)
         m_State->achievements.clear();
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::LoadScores(const std::shared_ptr<GameCenterLeaderboardRequest>& request,
+                                   LeaderboardCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadScores"));
+    auto leaderboard = std::make_shared<GameCenterLeaderboardData>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        auto found = m_State->leaderboards.find(request->category);
+        if (found != m_State->leaderboards.end())
+            *leaderboard = found->second;
+    }
+    request->loading = true;
+    Complete(
+        [completion = std::move(completion), error, leaderboard, request]
+        {
+            completion(error.get(), error == nullptr ? leaderboard.get() : nullptr);
+            request->loading = false;
+        });
 }
 
 void GameCenterService::ReportScore(const std::string& category, int64_t value, ErrorCompletion completion)

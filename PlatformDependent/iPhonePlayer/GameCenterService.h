@@ -10,6 +10,7 @@
 // thread chosen (the main run loop, the service's worker thread, or a new
 // thread), or held until the test releases it. Thread safe.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,40 @@ struct GameCenterReportedScore
     int64_t value = 0;
 };
 
+// One score of a leaderboard. Dates are seconds since 1970.
+struct GameCenterScore
+{
+    std::string category;
+    int64_t value = 0;
+    double date = 0.0;
+    std::string formattedValue;
+    std::string playerID;
+    int rank = 0;
+};
+
+// A leaderboard as the service keeps it, by category.
+struct GameCenterLeaderboardData
+{
+    std::vector<GameCenterScore> scores;
+    bool hasLocalPlayerScore = false;
+    GameCenterScore localPlayerScore;
+    uint32_t maxRange = 0;
+    std::string title;
+};
+
+// One leaderboard request: what the caller set, and whether its load is in
+// flight (until its completion ran). Shared by the caller and the service.
+struct GameCenterLeaderboardRequest
+{
+    std::string category;
+    int timeScope = 0;
+    int playerScope = 0;
+    int rangeStart = 1;
+    int rangeLength = 25;
+    std::vector<std::string> playerIDs;
+    std::atomic<bool> loading{false};
+};
+
 class GameCenterService
 {
 public:
@@ -66,6 +101,9 @@ public:
     // The achievements, or the error (and no list).
     typedef std::function<void(const GameCenterError* error, const std::vector<GameCenterAchievement>* achievements)>
         AchievementsCompletion;
+    // The leaderboard, or the error (and none).
+    typedef std::function<void(const GameCenterError* error, const GameCenterLeaderboardData* leaderboard)>
+        LeaderboardCompletion;
 
     GameCenterService();
     ~GameCenterService();
@@ -104,6 +142,7 @@ public:
     void SetAchievements(const std::vector<GameCenterAchievement>& achievements);
     std::vector<GameCenterAchievement> GetAchievements() const;
     std::vector<GameCenterReportedScore> GetReportedScores() const;
+    void SetLeaderboard(const std::string& category, const GameCenterLeaderboardData& leaderboard);
 
     // Bridge side: the service's interface.
     // Whether the service's player class is present on this device.
@@ -117,6 +156,9 @@ public:
     void ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion);
     // "resetAchievements": the kept achievements are dropped on success.
     void ResetAchievements(ErrorCompletion completion);
+    // "loadScores": the leaderboard of the request's category (an empty one
+    // when none is set); the request is loading until the completion ran.
+    void LoadScores(const std::shared_ptr<GameCenterLeaderboardRequest>& request, LeaderboardCompletion completion);
     // "reportScore": kept on success.
     void ReportScore(const std::string& category, int64_t value, ErrorCompletion completion);
 

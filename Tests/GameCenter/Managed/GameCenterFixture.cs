@@ -32,6 +32,22 @@ public class GameCenterPlatform
         }
     }
 
+    public static void RecordEntry(string entry) { Record(entry); }
+
+    public static void RecordScores(string name, GcScoreData[] scores)
+    {
+        StringBuilder text = new StringBuilder(name).Append("(");
+        for (int index = 0; index < scores.Length; ++index)
+            text.Append(index == 0 ? "" : ",").Append(scores[index].ToString());
+        Record(text.Append(")").ToString());
+    }
+
+    static void ScoreLoaderCallbackWrapper(GcScoreData[] scores) { RecordScores("ScoreLoaderCallbackWrapper", scores); }
+    static void LeaderboardCallbackWrapper(bool result) { Record("LeaderboardCallbackWrapper(" + (result ? 1 : 0) + ")"); }
+
+    // A new leaderboard object for the tests to own loads.
+    public static GcLeaderboard NewLeaderboard() { return new GcLeaderboard(); }
+
     static void Record(string entry)
     {
         string thread = Thread.CurrentThread.ManagedThreadId == s_MainThreadId ? "main" : "other";
@@ -85,7 +101,32 @@ public struct GcAchievementData
     public int lastReportTime;
 }
 
-public struct GcScoreData { public int m_Rank; }
+public struct GcScoreData
+{
+    public string category;
+    public int lowWord;
+    public int highWord;
+    public int date;
+    public string displayValue;
+    public string playerKey;
+    public int rank;
+
+    public override string ToString()
+    {
+        return (category == null ? "null" : category) + "/" + highWord + ":" + lowWord + "/" + date + "/" +
+               (displayValue == null ? "null" : displayValue) + "/" + (playerKey == null ? "null" : playerKey) + "/" +
+               rank;
+    }
+}
+
+// A leaderboard's managed side: the native side calls these four by name.
+public class GcLeaderboard
+{
+    void SetScores(GcScoreData[] scores) { GameCenterPlatform.RecordScores("SetScores", scores); }
+    void SetLocalScore(GcScoreData score) { GameCenterPlatform.RecordEntry("SetLocalScore(" + score + ")"); }
+    void SetMaxRange(uint range) { GameCenterPlatform.RecordEntry("SetMaxRange(" + range + ")"); }
+    void SetTitle(string title) { GameCenterPlatform.RecordEntry("SetTitle(" + (title == null ? "null" : title) + ")"); }
+}
 public struct GcAchievementDescriptionData { public int m_Hidden; }
 public struct GcUserProfileData { public int isFriend; }
 }

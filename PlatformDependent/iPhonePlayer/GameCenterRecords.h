@@ -1,0 +1,48 @@
+#pragma once
+
+// The managed records the game service bridge fills (GcAchievementData,
+// GcScoreData, ...). Fields are written by name at the offsets the runtime
+// laid out, never by an assumed layout; references go through the
+// collector's write barrier. The caller's thread is attached.
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+#include <cstdint>
+
+struct GameCenterAchievement;
+struct GameCenterScore;
+
+// The record fields by name, as the engine assembly declares them.
+namespace GameCenterRecordFields
+{
+constexpr const char* kAchievementIdentifier = "identifier";
+constexpr const char* kAchievementPercent = "progressPercent";
+constexpr const char* kAchievementCompleted = "completed";
+constexpr const char* kAchievementHidden = "hidden";
+constexpr const char* kAchievementLastReportTime = "lastReportTime";
+constexpr const char* kDescriptionTitle = "title";
+constexpr const char* kDescriptionImage = "image";
+constexpr const char* kDescriptionEarnedText = "earnedText";
+constexpr const char* kDescriptionUnearnedText = "unearnedText";
+constexpr const char* kDescriptionPoints = "points";
+constexpr const char* kScoreCategory = "category";
+constexpr const char* kScoreLowWord = "lowWord";
+constexpr const char* kScoreHighWord = "highWord";
+constexpr const char* kScoreDate = "date";
+constexpr const char* kScoreDisplayValue = "displayValue";
+constexpr const char* kScorePlayerKey = "playerKey";
+constexpr const char* kScoreRank = "rank";
+constexpr const char* kUserDisplayName = "displayName";
+constexpr const char* kUserKey = "userKey";
+constexpr const char* kUserFriendFlag = "friendFlag";
+} // namespace GameCenterRecordFields
+
+// Seconds since 1970 as the records hold them: truncated toward zero and
+// clamped to the 32-bit range (NaN gives 0).
+int32_t GameCenterRecordDate(double seconds);
+
+// Fill the unboxed record at data (an array element or a boxed payload) of
+// the record class. A text the service did not give (empty) stays a null
+// string.
+void FillAchievementData(MonoClass* recordClass, void* data, const GameCenterAchievement& achievement);
+void FillScoreData(MonoClass* recordClass, void* data, const GameCenterScore& score);
