@@ -149,6 +149,7 @@ void GameCenterLoadAchievements()
                     for (const GameCenterAchievement& achievement : *achievements)
                         (*cache.entries)[achievement.identifier] = achievement;
                 }
+                const GameCenterRecordLayout layout = MakeAchievementDataLayout(recordClass);
                 const int elementSize =
                     mono_array_element_size(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
                 for (size_t index = 0; index < count; ++index)
@@ -157,7 +158,7 @@ void GameCenterLoadAchievements()
                     PlatformLog(Format("Nr %d: %s - %d - %s\n", int(index), achievement.identifier.c_str(),
                                        achievement.completed ? 1 : 0,
                                        DescribePlatformDate(achievement.lastReportedDate).c_str()));
-                    FillAchievementData(recordClass, mono_array_addr_with_size(array, elementSize, index), achievement);
+                    FillAchievementData(layout, mono_array_addr_with_size(array, elementSize, index), achievement);
                 }
             }
             GameCenterCallStatic("AchievementCallbackWrapper", reinterpret_cast<MonoObject*>(array));

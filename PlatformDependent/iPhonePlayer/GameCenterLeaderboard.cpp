@@ -44,7 +44,7 @@ void SetLeaderboardDetails(const GameCenterLeaderboardData& leaderboard, MonoObj
         if (recordClass != nullptr)
         {
             MonoObject* boxed = mono_object_new(domain, recordClass);
-            FillScoreData(recordClass, mono_object_unbox(boxed), leaderboard.localPlayerScore);
+            FillScoreData(MakeScoreDataLayout(recordClass), mono_object_unbox(boxed), leaderboard.localPlayerScore);
             CallOwner(owner, "SetLocalScore", mono_object_unbox(boxed));
         }
     }
@@ -87,6 +87,7 @@ void LoadLeaderboardScores(const std::shared_ptr<GameCenterLeaderboardRequest>& 
             }
             else if (leaderboard != nullptr && array != nullptr)
             {
+                const GameCenterRecordLayout layout = MakeScoreDataLayout(recordClass);
                 const int elementSize =
                     mono_array_element_size(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
                 for (size_t index = 0; index < count; ++index)
@@ -94,7 +95,7 @@ void LoadLeaderboardScores(const std::shared_ptr<GameCenterLeaderboardRequest>& 
                     const GameCenterScore& score = leaderboard->scores[index];
                     PlatformLog(Format("Nr %d: %s - %s - %s\n", int(index), score.playerID.c_str(),
                                        score.formattedValue.c_str(), DescribePlatformDate(score.date).c_str()));
-                    FillScoreData(recordClass, mono_array_addr_with_size(array, elementSize, index), score);
+                    FillScoreData(layout, mono_array_addr_with_size(array, elementSize, index), score);
                 }
             }
             if (ownerHandle != 0)

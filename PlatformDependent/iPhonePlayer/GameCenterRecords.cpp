@@ -11,25 +11,16 @@
 
 namespace
 {
-// The field's address inside the unboxed data: the runtime's offsets count
-// the object header, which unboxed data has not.
-char* FieldAddress(MonoClass* recordClass, void* data, const char* name)
+template <class T> void SetValueField(const GameCenterRecordLayout& layout, void* data, int index, T value)
 {
-    MonoClassField* field = recordClass != nullptr ? mono_class_get_field_from_name(recordClass, name) : nullptr;
-    if (field == nullptr)
-        return nullptr;
-    return static_cast<char*>(data) + mono_field_get_offset(field) - sizeof(MonoObject);
-}
-
-template <class T> void SetValueField(MonoClass* recordClass, void* data, const char* name, T value)
-{
-    if (char* address = FieldAddress(recordClass, data, name))
+    if (char* address = layout.Field(data, index))
         std::memcpy(address, &value, sizeof(T));
 }
 
-void SetStringField(MonoClass* recordClass, void* data, const char* name, const std::string& text)
+// References go through the collector's write barrier.
+void SetStringField(const GameCenterRecordLayout& layout, void* data, int index, const std::string& text)
 {
-    if (char* address = FieldAddress(recordClass, data, name))
+    if (char* address = layout.Field(data, index))
     {
         MonoString* string = text.empty() ? nullptr : CreateScriptingStringFromStdString(text);
         mono_gc_wbarrier_generic_store(address, reinterpret_cast<MonoObject*>(string));
@@ -37,31 +28,60 @@ void SetStringField(MonoClass* recordClass, void* data, const char* name, const 
 }
 } // namespace
 
+GameCenterRecordLayout::GameCenterRecordLayout(MonoClass* recordClass, std::initializer_list<const char*> names)
+    : m_Class(recordClass)
+{
+    for (const char* name : names)
+    {
+        MonoClassField* field = recordClass != nullptr ? mono_class_get_field_from_name(recordClass, name) : nullptr;
+        // The runtime's offsets count the object header, which unboxed data
+        // has not.
+        m_Offsets.push_back(field != nullptr ? int(mono_field_get_offset(field) - sizeof(MonoObject)) : -1);
+    }
+}
+
+char* GameCenterRecordLayout::Field(void* data, int index) const
+{
+    const int offset = m_Offsets[size_t(index)];
+    return offset >= 0 ? static_cast<char*>(data) + offset : nullptr;
+}
+
+GameCenterRecordLayout MakeAchievementDataLayout(MonoClass* recordClass)
+{
+    using namespace GameCenterRecordFields;
+    return GameCenterRecordLayout(recordClass, {kAchievementIdentifier, kAchievementPercent, kAchievementCompleted,
+                                                kAchievementHidden, kAchievementLastReportTime});
+}
+
+GameCenterRecordLayout MakeScoreDataLayout(MonoClass* recordClass)
+{
+    using namespace GameCenterRecordFields;
+    return GameCenterRecordLayout(recordClass, {kScoreCategory, kScoreLowWord, kScoreHighWord, kScoreDate,
+                                                kScoreDisplayValue, kScorePlayerKey, kScoreRank});
+}
+
 int32_t GameCenterRecordDate(double seconds)
 {
     return ScriptingDoubleToInt32(seconds);
 }
 
-void FillAchievementData(MonoClass* recordClass, void* data, const GameCenterAchievement& achievement)
+void FillAchievementData(const GameCenterRecordLayout& layout, void* data, const GameCenterAchievement& achievement)
 {
-    using namespace GameCenterRecordFields;
-    SetStringField(recordClass, data, kAchievementIdentifier, achievement.identifier);
-    SetValueField<double>(recordClass, data, kAchievementPercent, achievement.percentComplete);
-    SetValueField<int32_t>(recordClass, data, kAchievementCompleted, achievement.completed ? 1 : 0);
-    SetValueField<int32_t>(recordClass, data, kAchievementHidden, achievement.hidden ? 1 : 0);
-    SetValueField<int32_t>(recordClass, data, kAchievementLastReportTime,
-                           GameCenterRecordDate(achievement.lastReportedDate));
+    SetStringField(layout, data, 0, achievement.identifier);
+    SetValueField<double>(layout, data, 1, achievement.percentComplete);
+    SetValueField<int32_t>(layout, data, 2, achievement.completed ? 1 : 0);
+    SetValueField<int32_t>(layout, data, 3, achievement.hidden ? 1 : 0);
+    SetValueField<int32_t>(layout, data, 4, GameCenterRecordDate(achievement.lastReportedDate));
 }
 
-void FillScoreData(MonoClass* recordClass, void* data, const GameCenterScore& score)
+void FillScoreData(const GameCenterRecordLayout& layout, void* data, const GameCenterScore& score)
 {
-    using namespace GameCenterRecordFields;
     const uint64_t value = uint64_t(score.value);
-    SetStringField(recordClass, data, kScoreCategory, score.category);
-    SetValueField<int32_t>(recordClass, data, kScoreLowWord, int32_t(uint32_t(value)));
-    SetValueField<int32_t>(recordClass, data, kScoreHighWord, int32_t(uint32_t(value >> 32)));
-    SetValueField<int32_t>(recordClass, data, kScoreDate, GameCenterRecordDate(score.date));
-    SetStringField(recordClass, data, kScoreDisplayValue, score.formattedValue);
-    SetStringField(recordClass, data, kScorePlayerKey, score.playerID);
-    SetValueField<int32_t>(recordClass, data, kScoreRank, score.rank);
+    SetStringField(layout, data, 0, score.category);
+    SetValueField<int32_t>(layout, data, 1, int32_t(uint32_t(value)));
+    SetValueField<int32_t>(layout, data, 2, int32_t(uint32_t(value >> 32)));
+    SetValueField<int32_t>(layout, data, 3, GameCenterRecordDate(score.date));
+    SetStringField(layout, data, 4, score.formattedValue);
+    SetStringField(layout, data, 5, score.playerID);
+    SetValueField<int32_t>(layout, data, 6, score.rank);
 }

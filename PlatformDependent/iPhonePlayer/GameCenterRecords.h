@@ -8,6 +8,8 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 struct GameCenterAchievement;
 struct GameCenterScore;
@@ -41,8 +43,27 @@ constexpr const char* kUserFriendFlag = "friendFlag";
 // clamped to the 32-bit range (NaN gives 0).
 int32_t GameCenterRecordDate(double seconds);
 
-// Fill the unboxed record at data (an array element or a boxed payload) of
-// the record class. A text the service did not give (empty) stays a null
-// string.
-void FillAchievementData(MonoClass* recordClass, void* data, const GameCenterAchievement& achievement);
-void FillScoreData(MonoClass* recordClass, void* data, const GameCenterScore& score);
+// The field offsets of a record class, looked up by name once per answer.
+class GameCenterRecordLayout
+{
+public:
+    GameCenterRecordLayout(MonoClass* recordClass, std::initializer_list<const char*> names);
+
+    MonoClass* GetClass() const { return m_Class; }
+    // The address of the index-th named field inside unboxed data; null when
+    // the class has no such field.
+    char* Field(void* data, int index) const;
+
+private:
+    MonoClass* m_Class;
+    // Offsets inside the unboxed data; -1 for a missing field.
+    std::vector<int> m_Offsets;
+};
+
+GameCenterRecordLayout MakeAchievementDataLayout(MonoClass* recordClass);
+GameCenterRecordLayout MakeScoreDataLayout(MonoClass* recordClass);
+
+// Fill the unboxed record at data (an array element or a boxed payload). A
+// text the service did not give (empty) stays a null string.
+void FillAchievementData(const GameCenterRecordLayout& layout, void* data, const GameCenterAchievement& achievement);
+void FillScoreData(const GameCenterRecordLayout& layout, void* data, const GameCenterScore& score);

@@ -42,6 +42,10 @@ public class GameCenterPlatform
         Record(text.Append(")").ToString());
     }
 
+    // A reply that only counts, for the delivery benchmark.
+    static int s_Counted;
+    static void CountCallbackWrapper(int value) { s_Counted += value; }
+
     static void ScoreLoaderCallbackWrapper(GcScoreData[] scores) { RecordScores("ScoreLoaderCallbackWrapper", scores); }
     static void LeaderboardCallbackWrapper(bool result) { Record("LeaderboardCallbackWrapper(" + (result ? 1 : 0) + ")"); }
 
