@@ -21,16 +21,6 @@ GameCenterAchievement Achievement(const char* identifier, double percent, double
     return achievement;
 }
 
-// Delivers the service's completions and every queued reply.
-std::string Settle()
-{
-    RunGameCenterMainLoop();
-    GameCenterService::Get().WaitForThreads();
-    while (GameCenterGetQueuedCallbackCount() > 0)
-        GameCenterProcessCallbackQueue();
-    return TakeGameCenterLog();
-}
-
 TEST(GameCenterAchievementsTest, ALoadAnswersRecordsByFieldNameAndReplacesTheCache)
 {
     RunInFreshProcess(
@@ -41,7 +31,8 @@ TEST(GameCenterAchievementsTest, ALoadAnswersRecordsByFieldNameAndReplacesTheCac
                 {Achievement("first", 37.5, 1.9e9 + 0.7, true), Achievement("done", 100.0, 1e12)});
             GameCenterLoadAchievements();
             // The date beyond the 32-bit range is clamped.
-            EXPECT_EQ(Settle(), "AchievementCallbackWrapper(first/37.5/0/1/1900000000,done/100/1/0/2147483647)@main;");
+            EXPECT_EQ(SettleGameCenter(),
+                      "AchievementCallbackWrapper(first/37.5/0/1/1900000000,done/100/1/0/2147483647)@main;");
             EXPECT_EQ(GameCenterGetAchievementCacheCount(), 2);
 
             // An error gives an empty array and keeps the cache; the answer
@@ -49,7 +40,7 @@ TEST(GameCenterAchievementsTest, ALoadAnswersRecordsByFieldNameAndReplacesTheCac
             GameCenterService::Get().FailRequest("loadAchievements", GameCenterError{"offline", "GKErrorDomain", 3});
             GameCenterService::Get().SetDelivery(kGameCenterDeliverOnWorkerThread);
             GameCenterLoadAchievements();
-            EXPECT_EQ(Settle(), "AchievementCallbackWrapper()@other;");
+            EXPECT_EQ(SettleGameCenter(), "AchievementCallbackWrapper()@other;");
             EXPECT_EQ(GameCenterGetAchievementCacheCount(), 2);
         });
 }
@@ -82,7 +73,7 @@ TEST(GameCenterAchievementsTest, ProgressIsReportedOnlyWhenItGoesUp)
                 testing::internal::CaptureStdout();
                 const size_t callsBefore = service.GetCalls().size();
                 GameCenterReportProgress(entry.identifier, entry.progress);
-                EXPECT_EQ(Settle(), entry.reply) << entry.identifier << " " << entry.progress;
+                EXPECT_EQ(SettleGameCenter(), entry.reply) << entry.identifier << " " << entry.progress;
                 const std::string console = testing::internal::GetCapturedStdout();
                 const std::vector<std::string> calls = service.GetCalls();
                 const bool reported = calls.size() > callsBefore && calls.back() == "reportAchievement";
@@ -102,7 +93,7 @@ TEST(GameCenterAchievementsTest, AFailedCacheFillAnswersNothing)
             GameCenterService::Get().FailRequest("loadAchievements", GameCenterError{"offline", "GKErrorDomain", 3});
             testing::internal::CaptureStdout();
             GameCenterReportProgress("any", 10.0);
-            EXPECT_EQ(Settle(), "");
+            EXPECT_EQ(SettleGameCenter(), "");
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to populate achievement cache\n");
             EXPECT_EQ(GameCenterService::Get().GetCalls(), std::vector<std::string>{"loadAchievements"});
         });
@@ -118,7 +109,7 @@ TEST(GameCenterAchievementsTest, TheBannerFlagGoesWithFirstReportsFrom50)
                 StartGameCenterRuntime(version);
                 GameCenterSetShowAchievementBanner(true);
                 GameCenterReportProgress("banner", 20.0);
-                Settle();
+                SettleGameCenter();
                 const std::vector<GameCenterAchievement> kept = GameCenterService::Get().GetAchievements();
                 ASSERT_EQ(kept.size(), 1u);
                 EXPECT_EQ(kept[0].showsCompletionBanner, std::string(version) == "5.0");
@@ -135,13 +126,13 @@ TEST(GameCenterAchievementsTest, ResetsAndScoresQueueTheirOutcome)
             GameCenterService& service = GameCenterService::Get();
             service.SetAchievements({Achievement("half", 50.0)});
             GameCenterLoadAchievements();
-            Settle();
+            SettleGameCenter();
             GameCenterResetAllAchievements();
-            EXPECT_EQ(Settle(), "TriggerResetAchievementCallback(1)@main;");
+            EXPECT_EQ(SettleGameCenter(), "TriggerResetAchievementCallback(1)@main;");
             // The cache is not emptied by a reset.
             EXPECT_EQ(GameCenterGetAchievementCacheCount(), 1);
             GameCenterReportScore((int64_t(1) << 32) + 5, "best");
-            EXPECT_EQ(Settle(), "ScoreCallbackWrapper(1)@main;");
+            EXPECT_EQ(SettleGameCenter(), "ScoreCallbackWrapper(1)@main;");
             ASSERT_EQ(service.GetReportedScores().size(), 1u);
             EXPECT_EQ(service.GetReportedScores()[0].value, (int64_t(1) << 32) + 5);
 
@@ -149,7 +140,7 @@ TEST(GameCenterAchievementsTest, ResetsAndScoresQueueTheirOutcome)
             service.FailRequest("reportScore", GameCenterError{"offline", "GKErrorDomain", 3});
             GameCenterResetAllAchievements();
             GameCenterReportScore(1, "best");
-            EXPECT_EQ(Settle(), "TriggerResetAchievementCallback(0)@main;ScoreCallbackWrapper(0)@main;");
+            EXPECT_EQ(SettleGameCenter(), "TriggerResetAchievementCallback(0)@main;ScoreCallbackWrapper(0)@main;");
         });
 }
 } // namespace

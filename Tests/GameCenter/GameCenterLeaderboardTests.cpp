@@ -30,15 +30,6 @@ MonoObject* NewOwner()
                                   nullptr);
 }
 
-std::string Settle()
-{
-    RunGameCenterMainLoop();
-    GameCenterService::Get().WaitForThreads();
-    while (GameCenterGetQueuedCallbackCount() > 0)
-        GameCenterProcessCallbackQueue();
-    return TakeGameCenterLog();
-}
-
 GameCenterLeaderboardData BestLeaderboard(bool withLocalScore)
 {
     GameCenterLeaderboardData leaderboard;
@@ -70,16 +61,17 @@ TEST(GameCenterLeaderboardTest, ALoadWithAnOwnerSendsTheOwnersCallsThenQueuesIts
             EXPECT_TRUE(leaderboard.IsLoading());
             service.SetHoldCompletions(false);
             service.ReleaseHeldCompletions();
-            EXPECT_EQ(Settle(), "SetScores(best/1:5/1900000000/null/G:2/1,best/-1:-1/-1900000000/-1 pt/G:3/2)@main;"
-                                "SetLocalScore(best/0:7/0/7 pts/G:1/3)@main;SetMaxRange(40)@main;SetTitle(Best)@main;"
-                                "LeaderboardCallbackWrapper(1)@main;");
+            EXPECT_EQ(SettleGameCenter(),
+                      "SetScores(best/1:5/1900000000/null/G:2/1,best/-1:-1/-1900000000/-1 pt/G:3/2)@main;"
+                      "SetLocalScore(best/0:7/0/7 pts/G:1/3)@main;SetMaxRange(40)@main;SetTitle(Best)@main;"
+                      "LeaderboardCallbackWrapper(1)@main;");
             EXPECT_FALSE(leaderboard.IsLoading());
 
             // Without a local score: no SetLocalScore, a console line instead.
             service.SetLeaderboard("best", BestLeaderboard(false));
             testing::internal::CaptureStdout();
             leaderboard.LoadScores("best", 1, 10, 0, 2);
-            const std::string log = Settle();
+            const std::string log = SettleGameCenter();
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "No local player score found\n");
             EXPECT_EQ(log.find("SetLocalScore"), std::string::npos);
             EXPECT_NE(log.find("SetMaxRange(40)@main;SetTitle(Best)@main;LeaderboardCallbackWrapper(1)@main;"),
@@ -105,7 +97,7 @@ TEST(GameCenterLeaderboardTest, AFailedLoadWithAnOwnerOnlyQueuesZero)
             leaderboard.LoadScores("best", 1, 10, 0, 2);
             // Released before its handler ran: the handler keeps its own.
             leaderboard.Release();
-            EXPECT_EQ(Settle(), "LeaderboardCallbackWrapper(0)@main;");
+            EXPECT_EQ(SettleGameCenter(), "LeaderboardCallbackWrapper(0)@main;");
         });
 }
 
@@ -118,12 +110,12 @@ TEST(GameCenterLeaderboardTest, TheScoreLoaderAnswersWithTheArrayOnTheHandlersTh
             GameCenterService& service = GameCenterService::Get();
             service.SetLeaderboard("best", BestLeaderboard(true));
             GameCenterLoadScores("best");
-            EXPECT_EQ(Settle(), "ScoreLoaderCallbackWrapper(best/1:5/1900000000/null/G:2/1,"
-                                "best/-1:-1/-1900000000/-1 pt/G:3/2)@main;");
+            EXPECT_EQ(SettleGameCenter(), "ScoreLoaderCallbackWrapper(best/1:5/1900000000/null/G:2/1,"
+                                          "best/-1:-1/-1900000000/-1 pt/G:3/2)@main;");
             service.FailRequest("loadScores", GameCenterError{"offline", "GKErrorDomain", 3});
             service.SetDelivery(kGameCenterDeliverOnWorkerThread);
             GameCenterLoadScores("best");
-            EXPECT_EQ(Settle(), "ScoreLoaderCallbackWrapper()@other;");
+            EXPECT_EQ(SettleGameCenter(), "ScoreLoaderCallbackWrapper()@other;");
         });
 }
 } // namespace

@@ -55,3 +55,12 @@ void RunGameCenterMainLoop()
     {
     }
 }
+
+std::string SettleGameCenter()
+{
+    RunGameCenterMainLoop();
+    GameCenterService::Get().WaitForThreads();
+    while (GameCenterGetQueuedCallbackCount() > 0)
+        GameCenterProcessCallbackQueue();
+    return TakeGameCenterLog();
+}

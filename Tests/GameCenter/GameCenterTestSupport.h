@@ -15,3 +15,6 @@ void StartGameCenterRuntime(const char* systemVersion = "6.1");
 std::string TakeGameCenterLog();
 // Runs what the service posted to the main run loop.
 void RunGameCenterMainLoop();
+// Delivers the service's completions (main run loop and threads), then every
+// queued reply, and answers the log of the replies received.
+std::string SettleGameCenter();
