@@ -34,6 +34,8 @@ struct GameCenterService::State
     std::vector<GameCenterAchievement> achievements;
     std::vector<GameCenterReportedScore> scores;
     std::map<std::string, GameCenterLeaderboardData> leaderboards;
+    bool viewCreationFails = false;
+    std::vector<std::weak_ptr<GameCenterViewController>> views;
 
     // The worker thread runs its queue in order; it is started on first use.
     std::thread worker;
@@ -82,6 +84,8 @@ void GameCenterService::Reset()
     m_State->achievements.clear();
     m_State->scores.clear();
     m_State->leaderboards.clear();
+    m_State->viewCreationFails = false;
+    m_State->views.clear();
 }
 
 void GameCenterService::SetExists(bool exists)
@@ -185,6 +189,59 @@ void GameCenterService::SetLeaderboard(const std::string& category, const GameCe
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->leaderboards[category] = leaderboard;
+}
+
+void GameCenterService::SetViewCreationFails(bool fails)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->viewCreationFails = fails;
+}
+
+int GameCenterService::FinishViews()
+{
+    std::vector<std::shared_ptr<GameCenterViewController>> alive;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        for (const std::weak_ptr<GameCenterViewController>& view : m_State->views)
+        {
+            if (std::shared_ptr<GameCenterViewController> locked = view.lock())
+                alive.push_back(locked);
+        }
+        m_State->views.clear();
+    }
+    // Outside the lock: a delegate may make another view.
+    for (const std::shared_ptr<GameCenterViewController>& view : alive)
+    {
+        std::function<void()> didFinish = std::move(view->didFinish);
+        view->didFinish = nullptr;
+        if (didFinish)
+            didFinish();
+    }
+    return int(alive.size());
+}
+
+std::shared_ptr<GameCenterViewController> GameCenterService::CreateAchievementViewController()
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->calls.push_back("createAchievementView");
+    if (m_State->viewCreationFails)
+        return nullptr;
+    auto view = std::make_shared<GameCenterViewController>();
+    view->kind = GameCenterViewController::kAchievements;
+    m_State->views.push_back(view);
+    return view;
+}
+
+std::shared_ptr<GameCenterViewController> GameCenterService::CreateLeaderboardViewController()
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->calls.push_back("createLeaderboardView");
+    if (m_State->viewCreationFails)
+        return nullptr;
+    auto view = std::make_shared<GameCenterViewController>();
+    view->kind = GameCenterViewController::kLeaderboard;
+    m_State->views.push_back(view);
+    return view;
 }
 
 bool GameCenterService::Exists() const

@@ -93,6 +93,20 @@ struct GameCenterLeaderboardRequest
     std::atomic<bool> loading{false};
 };
 
+// One of the service's standard views (achievements or leaderboards), a
+// modal controller. The test finishes it; the service then tells its
+// delegate, once.
+struct GameCenterViewController
+{
+    enum Kind
+    {
+        kAchievements,
+        kLeaderboard,
+    };
+    Kind kind = kAchievements;
+    std::function<void()> didFinish;
+};
+
 class GameCenterService
 {
 public:
@@ -144,6 +158,12 @@ public:
     std::vector<GameCenterReportedScore> GetReportedScores() const;
     void SetLeaderboard(const std::string& category, const GameCenterLeaderboardData& leaderboard);
 
+    // While set, making a standard view fails (the maker answers null).
+    void SetViewCreationFails(bool fails);
+    // Finishes every standard view still alive: each delegate is told once,
+    // on the calling thread. Answers how many were finished.
+    int FinishViews();
+
     // Bridge side: the service's interface.
     // Whether the service's player class is present on this device.
     bool Exists() const;
@@ -159,6 +179,10 @@ public:
     // "loadScores": the leaderboard of the request's category (an empty one
     // when none is set); the request is loading until the completion ran.
     void LoadScores(const std::shared_ptr<GameCenterLeaderboardRequest>& request, LeaderboardCompletion completion);
+    // "createAchievementView" / "createLeaderboardView": a new view; null
+    // when creation was told to fail.
+    std::shared_ptr<GameCenterViewController> CreateAchievementViewController();
+    std::shared_ptr<GameCenterViewController> CreateLeaderboardViewController();
     // "reportScore": kept on success.
     void ReportScore(const std::string& category, int64_t value, ErrorCompletion completion);
 
