@@ -90,6 +90,23 @@ TEST(GameCenterQueueTest, APushFromInsideADeliveryIsQueued)
         });
 }
 
+TEST(GameCenterQueueTest, APushFromAnotherThreadWaitsForTheDelivery)
+{
+    RunInFreshProcess(
+        []
+        {
+            StartGameCenterRuntime();
+            GameCenterQueueCallback("TriggerAchievementDescriptionCallback");
+            GameCenterProcessCallbackQueue();
+            JoinGameCenterOtherThreadPush();
+            EXPECT_FALSE(GameCenterOtherThreadPushFinishedDuringDelivery());
+            EXPECT_EQ(TakeGameCenterLog(), "TriggerAchievementDescriptionCallback()@main;");
+            EXPECT_EQ(GameCenterGetQueuedCallbackCount(), 1);
+            GameCenterProcessCallbackQueue();
+            EXPECT_EQ(TakeGameCenterLog(), "ProgressCallbackWrapper(3)@main;");
+        });
+}
+
 TEST(GameCenterQueueTest, ThePlayerLoopSeamDrainsTheQueue)
 {
     RunInFreshProcess(

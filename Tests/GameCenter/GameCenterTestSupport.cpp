@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <mono/metadata/loader.h>
 
 namespace
@@ -22,6 +26,25 @@ const std::string kDataFolder = ORVEX_GAME_CENTER_TEST_DATA_DIR;
 void QueueFromInside()
 {
     GameCenterQueueCallback("ScoreCallbackWrapper", 7);
+}
+
+std::thread gPusher;
+std::atomic<bool> gPushed{false};
+bool gPushedDuringDelivery = false;
+
+// Inside a delivery: a push from another thread must wait for the delivery's
+// end. The thread is given time to get as far as it can.
+void QueueFromAnotherThread()
+{
+    gPushed = false;
+    gPusher = std::thread(
+        []
+        {
+            GameCenterQueueCallback("ProgressCallbackWrapper", 3);
+            gPushed = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gPushedDuringDelivery = gPushed;
 }
 
 MonoClass* PlatformClass()
@@ -36,6 +59,8 @@ void StartGameCenterRuntime(const char* systemVersion)
     ASSERT_TRUE(StartTestScriptingRuntime({kDataFolder + "/Managed"}));
     mono_add_internal_call("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Test_QueueFromInside",
                            reinterpret_cast<const void*>(&QueueFromInside));
+    mono_add_internal_call("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Test_QueueFromAnotherThread",
+                           reinterpret_cast<const void*>(&QueueFromAnotherThread));
     ASSERT_NE(MakeLoadedMonoManager(kDataFolder, {"OrvexEngine.dll"}), nullptr);
     ASSERT_NE(PlatformClass(), nullptr);
     CallStaticMethodByName(PlatformClass(), "MarkMainThread", nullptr);
@@ -63,4 +88,15 @@ std::string SettleGameCenter()
     while (GameCenterGetQueuedCallbackCount() > 0)
         GameCenterProcessCallbackQueue();
     return TakeGameCenterLog();
+}
+
+bool GameCenterOtherThreadPushFinishedDuringDelivery()
+{
+    return gPushedDuringDelivery;
+}
+
+void JoinGameCenterOtherThreadPush()
+{
+    if (gPusher.joinable())
+        gPusher.join();
 }

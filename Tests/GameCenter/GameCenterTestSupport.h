@@ -18,3 +18,8 @@ void RunGameCenterMainLoop();
 // Delivers the service's completions (main run loop and threads), then every
 // queued reply, and answers the log of the replies received.
 std::string SettleGameCenter();
+// The push that the fixture's "Test_QueueFromAnotherThread" started on a
+// thread of its own: whether it had finished when the call returned, and a
+// wait for its end.
+bool GameCenterOtherThreadPushFinishedDuringDelivery();
+void JoinGameCenterOtherThreadPush();

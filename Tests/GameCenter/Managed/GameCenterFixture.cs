@@ -63,6 +63,15 @@ public class GameCenterPlatform
 
     [MethodImpl(MethodImplOptions.InternalCall)]
     static extern void Test_QueueFromInside();
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void Test_QueueFromAnotherThread();
+
+    // Starts a push from another thread while it is being delivered.
+    static void TriggerAchievementDescriptionCallback()
+    {
+        Record("TriggerAchievementDescriptionCallback()");
+        Test_QueueFromAnotherThread();
+    }
 
     static void AuthenticateCallbackWrapper(int result) { Record("AuthenticateCallbackWrapper(" + result + ")"); }
     static void TriggerFriendsCallbackWrapper(int result) { Record("TriggerFriendsCallbackWrapper(" + result + ")"); }
