@@ -192,6 +192,9 @@ public class GUILayoutUtility
 }
 }
 
+// The game service tests compile a recording GameCenterPlatform of their own
+// into their copy of this assembly.
+#if !WITH_GAME_CENTER_FIXTURE
 namespace OrvexEngine.SocialPlatforms.GameCenter
 {
 public class GameCenterPlatform {}
@@ -200,6 +203,7 @@ public struct GcAchievementData { public int m_Completed; }
 public struct GcAchievementDescriptionData { public int m_Hidden; }
 public struct GcUserProfileData { public int isFriend; }
 }
+#endif
 
 namespace OrvexEngine
 {

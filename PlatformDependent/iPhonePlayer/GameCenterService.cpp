@@ -1,0 +1,397 @@
+#include "PlatformDependent/iPhonePlayer/GameCenterService.h"
+
+#include "PlatformDependent/iPhonePlayer/RunLoop.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+GameCenterLocalPlayer DefaultLocalPlayer()
+{
+    GameCenterLocalPlayer player;
+    player.authenticated = true;
+    player.alias = "Player";
+    player.playerID = "G:1";
+    return player;
+}
+} // namespace
+
+struct GameCenterService::State
+{
+    mutable std::mutex mutex;
+    bool exists = true;
+    GameCenterLocalPlayer scriptedPlayer = DefaultLocalPlayer();
+    GameCenterLocalPlayer localPlayer;
+    std::map<std::string, GameCenterError> failures;
+    GameCenterDelivery delivery = kGameCenterDeliverOnMainRunLoop;
+    bool hold = false;
+    std::deque<std::function<void()>> held;
+    std::vector<std::string> calls;
+    std::vector<GameCenterAchievement> achievements;
+    std::vector<GameCenterReportedScore> scores;
+    std::map<std::string, GameCenterLeaderboardData> leaderboards;
+    bool viewCreationFails = false;
+    std::vector<std::weak_ptr<GameCenterViewController>> views;
+
+    // The worker thread runs its queue in order; it is started on first use.
+    std::thread worker;
+    std::deque<std::function<void()>> workerQueue;
+    bool workerBusy = false;
+    bool workerStop = false;
+    std::condition_variable workerWake;
+    std::condition_variable workerIdle;
+    std::vector<std::thread> spawned;
+};
+
+GameCenterService::GameCenterService() : m_State(std::make_unique<State>())
+{
+}
+
+GameCenterService::~GameCenterService()
+{
+    WaitForThreads();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->workerStop = true;
+    }
+    m_State->workerWake.notify_all();
+    if (m_State->worker.joinable())
+        m_State->worker.join();
+}
+
+GameCenterService& GameCenterService::Get()
+{
+    static GameCenterService service;
+    return service;
+}
+
+void GameCenterService::Reset()
+{
+    WaitForThreads();
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->exists = true;
+    m_State->scriptedPlayer = DefaultLocalPlayer();
+    m_State->localPlayer = GameCenterLocalPlayer();
+    m_State->failures.clear();
+    m_State->delivery = kGameCenterDeliverOnMainRunLoop;
+    m_State->hold = false;
+    m_State->held.clear();
+    m_State->calls.clear();
+    m_State->achievements.clear();
+    m_State->scores.clear();
+    m_State->leaderboards.clear();
+    m_State->viewCreationFails = false;
+    m_State->views.clear();
+}
+
+void GameCenterService::SetExists(bool exists)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->exists = exists;
+}
+
+void GameCenterService::SetLocalPlayer(const GameCenterLocalPlayer& player)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->scriptedPlayer = player;
+}
+
+void GameCenterService::FailRequest(const std::string& request, const GameCenterError& error)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->failures[request] = error;
+}
+
+void GameCenterService::ClearFailure(const std::string& request)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->failures.erase(request);
+}
+
+void GameCenterService::SetDelivery(GameCenterDelivery delivery)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->delivery = delivery;
+}
+
+void GameCenterService::SetHoldCompletions(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->hold = hold;
+}
+
+int GameCenterService::GetHeldCompletionCount() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return int(m_State->held.size());
+}
+
+int GameCenterService::ReleaseHeldCompletions(int count)
+{
+    int released = 0;
+    while (count < 0 || released < count)
+    {
+        std::function<void()> completion;
+        {
+            std::lock_guard<std::mutex> lock(m_State->mutex);
+            if (m_State->held.empty())
+                break;
+            completion = std::move(m_State->held.front());
+            m_State->held.pop_front();
+        }
+        Deliver(std::move(completion));
+        ++released;
+    }
+    return released;
+}
+
+void GameCenterService::WaitForThreads()
+{
+    std::vector<std::thread> spawned;
+    {
+        std::unique_lock<std::mutex> lock(m_State->mutex);
+        m_State->workerIdle.wait(lock, [this] { return m_State->workerQueue.empty() && !m_State->workerBusy; });
+        spawned.swap(m_State->spawned);
+    }
+    for (std::thread& thread : spawned)
+        thread.join();
+}
+
+std::vector<std::string> GameCenterService::GetCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->calls;
+}
+
+void GameCenterService::SetAchievements(const std::vector<GameCenterAchievement>& achievements)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->achievements = achievements;
+}
+
+std::vector<GameCenterAchievement> GameCenterService::GetAchievements() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->achievements;
+}
+
+std::vector<GameCenterReportedScore> GameCenterService::GetReportedScores() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->scores;
+}
+
+void GameCenterService::SetLeaderboard(const std::string& category, const GameCenterLeaderboardData& leaderboard)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->leaderboards[category] = leaderboard;
+}
+
+void GameCenterService::SetViewCreationFails(bool fails)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->viewCreationFails = fails;
+}
+
+int GameCenterService::FinishViews()
+{
+    std::vector<std::shared_ptr<GameCenterViewController>> alive;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        for (const std::weak_ptr<GameCenterViewController>& view : m_State->views)
+        {
+            if (std::shared_ptr<GameCenterViewController> locked = view.lock())
+                alive.push_back(locked);
+        }
+        m_State->views.clear();
+    }
+    // Outside the lock: a delegate may make another view.
+    for (const std::shared_ptr<GameCenterViewController>& view : alive)
+    {
+        std::function<void()> didFinish = std::move(view->didFinish);
+        view->didFinish = nullptr;
+        if (didFinish)
+            didFinish();
+    }
+    return int(alive.size());
+}
+
+std::shared_ptr<GameCenterViewController> GameCenterService::CreateAchievementViewController()
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->calls.push_back("createAchievementView");
+    if (m_State->viewCreationFails)
+        return nullptr;
+    auto view = std::make_shared<GameCenterViewController>();
+    view->kind = GameCenterViewController::kAchievements;
+    m_State->views.push_back(view);
+    return view;
+}
+
+std::shared_ptr<GameCenterViewController> GameCenterService::CreateLeaderboardViewController()
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->calls.push_back("createLeaderboardView");
+    if (m_State->viewCreationFails)
+        return nullptr;
+    auto view = std::make_shared<GameCenterViewController>();
+    view->kind = GameCenterViewController::kLeaderboard;
+    m_State->views.push_back(view);
+    return view;
+}
+
+bool GameCenterService::Exists() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->exists;
+}
+
+GameCenterLocalPlayer GameCenterService::GetLocalPlayer() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->localPlayer;
+}
+
+void GameCenterService::AuthenticateLocalPlayer(ErrorCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("authenticate"));
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->localPlayer = m_State->scriptedPlayer;
+        m_State->localPlayer.authenticated = true;
+    }
+    Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::LoadAchievements(AchievementsCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadAchievements"));
+    auto achievements = std::make_shared<std::vector<GameCenterAchievement>>(GetAchievements());
+    Complete([completion = std::move(completion), error, achievements]
+             { completion(error.get(), error == nullptr ? achievements.get() : nullptr); });
+}
+
+void GameCenterService::ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("reportAchievement"));
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        GameCenterAchievement kept = achievement;
+        kept.completed = kept.percentComplete >= 100.0;
+        std::erase_if(m_State->achievements,
+                      [&](const GameCenterAchievement& old) { return old.identifier == kept.identifier; });
+        m_State->achievements.push_back(kept);
+    }
+    Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::ResetAchievements(ErrorCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("resetAchievements"));
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->achievements.clear();
+    }
+    Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::LoadScores(const std::shared_ptr<GameCenterLeaderboardRequest>& request,
+                                   LeaderboardCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadScores"));
+    auto leaderboard = std::make_shared<GameCenterLeaderboardData>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        auto found = m_State->leaderboards.find(request->category);
+        if (found != m_State->leaderboards.end())
+            *leaderboard = found->second;
+    }
+    request->loading = true;
+    Complete(
+        [completion = std::move(completion), error, leaderboard, request]
+        {
+            completion(error.get(), error == nullptr ? leaderboard.get() : nullptr);
+            request->loading = false;
+        });
+}
+
+void GameCenterService::ReportScore(const std::string& category, int64_t value, ErrorCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("reportScore"));
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->scores.push_back(GameCenterReportedScore{category, value});
+    }
+    Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+std::unique_ptr<GameCenterError> GameCenterService::BeginRequest(const char* name)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->calls.push_back(name);
+    auto failure = m_State->failures.find(name);
+    if (failure == m_State->failures.end())
+        return nullptr;
+    return std::make_unique<GameCenterError>(failure->second);
+}
+
+void GameCenterService::Complete(std::function<void()> completion)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        if (m_State->hold)
+        {
+            m_State->held.push_back(std::move(completion));
+            return;
+        }
+    }
+    Deliver(std::move(completion));
+}
+
+void GameCenterService::Deliver(std::function<void()> completion)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    switch (m_State->delivery)
+    {
+    case kGameCenterDeliverOnMainRunLoop:
+        GetMainRunLoop().Post(std::move(completion), false);
+        return;
+    case kGameCenterDeliverOnNewThread:
+        m_State->spawned.emplace_back(std::move(completion));
+        return;
+    case kGameCenterDeliverOnWorkerThread:
+        break;
+    }
+    m_State->workerQueue.push_back(std::move(completion));
+    if (!m_State->worker.joinable())
+    {
+        m_State->worker = std::thread(
+            [state = m_State.get()]
+            {
+                std::unique_lock<std::mutex> lock(state->mutex);
+                for (;;)
+                {
+                    state->workerWake.wait(lock, [state] { return state->workerStop || !state->workerQueue.empty(); });
+                    if (state->workerQueue.empty())
+                        return;
+                    std::function<void()> task = std::move(state->workerQueue.front());
+                    state->workerQueue.pop_front();
+                    state->workerBusy = true;
+                    lock.unlock();
+                    task();
+                    lock.lock();
+                    state->workerBusy = false;
+                    state->workerIdle.notify_all();
+                }
+            });
+    }
+    m_State->workerWake.notify_one();
+}

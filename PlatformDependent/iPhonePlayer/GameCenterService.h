@@ -1,0 +1,197 @@
+#pragma once
+
+// An in-process stand-in for the phone's game service (local player,
+// authentication, and the completion delivery of its asynchronous requests).
+// It holds no engine logic: the bridge asks, the service answers through
+// completions. Tests script it; its default lets a normal run sign in.
+//
+// Every request records its name, may be told to fail, and answers through a
+// completion that is never run inside the request: it is delivered on the
+// thread chosen (the main run loop, the service's worker thread, or a new
+// thread), or held until the test releases it. Thread safe.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An error as the service reports it.
+struct GameCenterError
+{
+    std::string description;
+    std::string domain;
+    int code = 0;
+};
+
+enum GameCenterDelivery
+{
+    kGameCenterDeliverOnMainRunLoop,
+    kGameCenterDeliverOnWorkerThread,
+    kGameCenterDeliverOnNewThread,
+};
+
+// The local player as the service knows it.
+struct GameCenterLocalPlayer
+{
+    bool authenticated = false;
+    std::string alias;
+    std::string playerID;
+    bool underage = false;
+};
+
+// One achievement of the local player. Dates are seconds since 1970.
+struct GameCenterAchievement
+{
+    std::string identifier;
+    double percentComplete = 0.0;
+    bool completed = false;
+    bool hidden = false;
+    double lastReportedDate = 0.0;
+    bool showsCompletionBanner = false;
+};
+
+// One score as reported.
+struct GameCenterReportedScore
+{
+    std::string category;
+    int64_t value = 0;
+};
+
+// One score of a leaderboard. Dates are seconds since 1970.
+struct GameCenterScore
+{
+    std::string category;
+    int64_t value = 0;
+    double date = 0.0;
+    std::string formattedValue;
+    std::string playerID;
+    int rank = 0;
+};
+
+// A leaderboard as the service keeps it, by category.
+struct GameCenterLeaderboardData
+{
+    std::vector<GameCenterScore> scores;
+    bool hasLocalPlayerScore = false;
+    GameCenterScore localPlayerScore;
+    uint32_t maxRange = 0;
+    std::string title;
+};
+
+// One leaderboard request: what the caller set, and whether its load is in
+// flight (until its completion ran). Shared by the caller and the service.
+struct GameCenterLeaderboardRequest
+{
+    std::string category;
+    int timeScope = 0;
+    int playerScope = 0;
+    int rangeStart = 1;
+    int rangeLength = 25;
+    std::vector<std::string> playerIDs;
+    std::atomic<bool> loading{false};
+};
+
+// One of the service's standard views (achievements or leaderboards), a
+// modal controller. The test finishes it; the service then tells its
+// delegate, once.
+struct GameCenterViewController
+{
+    enum Kind
+    {
+        kAchievements,
+        kLeaderboard,
+    };
+    Kind kind = kAchievements;
+    std::function<void()> didFinish;
+};
+
+class GameCenterService
+{
+public:
+    // Null when the request succeeded.
+    typedef std::function<void(const GameCenterError* error)> ErrorCompletion;
+    // The achievements, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error, const std::vector<GameCenterAchievement>* achievements)>
+        AchievementsCompletion;
+    // The leaderboard, or the error (and none).
+    typedef std::function<void(const GameCenterError* error, const GameCenterLeaderboardData* leaderboard)>
+        LeaderboardCompletion;
+
+    GameCenterService();
+    ~GameCenterService();
+    GameCenterService(const GameCenterService&) = delete;
+    GameCenterService& operator=(const GameCenterService&) = delete;
+
+    // The process-wide service, made on first use with the default state.
+    static GameCenterService& Get();
+
+    // Back to the default: the service exists, one local player ("Player",
+    // "G:1") authenticates, nothing fails, completions go to the main run
+    // loop at once; held completions are dropped and the record is emptied.
+    // Waits for the threads the service started.
+    void Reset();
+
+    // Test side: the script of the service.
+    void SetExists(bool exists);
+    // What the next authentication gives: the player on success, or the error.
+    void SetLocalPlayer(const GameCenterLocalPlayer& player);
+    // Requests of that name ("authenticate", ...) fail with the error until
+    // cleared with ClearFailure.
+    void FailRequest(const std::string& request, const GameCenterError& error);
+    void ClearFailure(const std::string& request);
+    void SetDelivery(GameCenterDelivery delivery);
+    // While set, completions wait until ReleaseHeldCompletions.
+    void SetHoldCompletions(bool hold);
+    int GetHeldCompletionCount() const;
+    // Delivers up to count held completions (all when negative), oldest first,
+    // each on the chosen thread; answers how many went.
+    int ReleaseHeldCompletions(int count = -1);
+    // Waits until every completion sent to the worker or a new thread ran.
+    void WaitForThreads();
+    // The names of the requests received, in order.
+    std::vector<std::string> GetCalls() const;
+    // The player's achievements as kept (reports replace by identifier).
+    void SetAchievements(const std::vector<GameCenterAchievement>& achievements);
+    std::vector<GameCenterAchievement> GetAchievements() const;
+    std::vector<GameCenterReportedScore> GetReportedScores() const;
+    void SetLeaderboard(const std::string& category, const GameCenterLeaderboardData& leaderboard);
+
+    // While set, making a standard view fails (the maker answers null).
+    void SetViewCreationFails(bool fails);
+    // Finishes every standard view still alive: each delegate is told once,
+    // on the calling thread. Answers how many were finished.
+    int FinishViews();
+
+    // Bridge side: the service's interface.
+    // Whether the service's player class is present on this device.
+    bool Exists() const;
+    GameCenterLocalPlayer GetLocalPlayer() const;
+    // Authenticates the local player; the completion sees the error or null.
+    void AuthenticateLocalPlayer(ErrorCompletion completion);
+    // "loadAchievements": the kept achievements.
+    void LoadAchievements(AchievementsCompletion completion);
+    // "reportAchievement": kept on success (completed at 100 percent).
+    void ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion);
+    // "resetAchievements": the kept achievements are dropped on success.
+    void ResetAchievements(ErrorCompletion completion);
+    // "loadScores": the leaderboard of the request's category (an empty one
+    // when none is set); the request is loading until the completion ran.
+    void LoadScores(const std::shared_ptr<GameCenterLeaderboardRequest>& request, LeaderboardCompletion completion);
+    // "createAchievementView" / "createLeaderboardView": a new view; null
+    // when creation was told to fail.
+    std::shared_ptr<GameCenterViewController> CreateAchievementViewController();
+    std::shared_ptr<GameCenterViewController> CreateLeaderboardViewController();
+    // "reportScore": kept on success.
+    void ReportScore(const std::string& category, int64_t value, ErrorCompletion completion);
+
+private:
+    struct State;
+    // Records the request and answers its scripted failure (null for none).
+    std::unique_ptr<GameCenterError> BeginRequest(const char* name);
+    void Complete(std::function<void()> completion);
+    void Deliver(std::function<void()> completion);
+
+    std::unique_ptr<State> m_State;
+};

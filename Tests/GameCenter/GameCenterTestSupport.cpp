@@ -1,0 +1,102 @@
+#include "Tests/GameCenter/GameCenterTestSupport.h"
+
+#include "PlatformDependent/iPhonePlayer/GameCenterAchievements.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterService.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/RunLoop.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Tests/Mono/MonoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <mono/metadata/loader.h>
+
+namespace
+{
+const std::string kDataFolder = ORVEX_GAME_CENTER_TEST_DATA_DIR;
+
+// The fixture's "Test_QueueFromInside": a push made while a reply is being
+// delivered.
+void QueueFromInside()
+{
+    GameCenterQueueCallback("ScoreCallbackWrapper", 7);
+}
+
+std::thread gPusher;
+std::atomic<bool> gPushed{false};
+bool gPushedDuringDelivery = false;
+
+// Inside a delivery: a push from another thread must wait for the delivery's
+// end. The thread is given time to get as far as it can.
+void QueueFromAnotherThread()
+{
+    gPushed = false;
+    gPusher = std::thread(
+        []
+        {
+            GameCenterQueueCallback("ProgressCallbackWrapper", 3);
+            gPushed = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gPushedDuringDelivery = gPushed;
+}
+
+MonoClass* PlatformClass()
+{
+    return GetScriptingClassTable().GetClass(kScriptingGameCenterPlatform);
+}
+} // namespace
+
+void StartGameCenterRuntime(const char* systemVersion)
+{
+    SetSystemVersion(systemVersion);
+    ASSERT_TRUE(StartTestScriptingRuntime({kDataFolder + "/Managed"}));
+    mono_add_internal_call("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Test_QueueFromInside",
+                           reinterpret_cast<const void*>(&QueueFromInside));
+    mono_add_internal_call("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Test_QueueFromAnotherThread",
+                           reinterpret_cast<const void*>(&QueueFromAnotherThread));
+    ASSERT_NE(MakeLoadedMonoManager(kDataFolder, {"OrvexEngine.dll"}), nullptr);
+    ASSERT_NE(PlatformClass(), nullptr);
+    CallStaticMethodByName(PlatformClass(), "MarkMainThread", nullptr);
+    GameCenterService::Get().Reset();
+    GameCenterClearCallbackQueue();
+    GameCenterResetAchievementCache();
+}
+
+std::string TakeGameCenterLog()
+{
+    return StringResult(CallStaticMethodByName(PlatformClass(), "TakeLog", nullptr));
+}
+
+void RunGameCenterMainLoop()
+{
+    while (GetMainRunLoop().RunInMode(0.0, true) == RunLoop::kRunHandledSource)
+    {
+    }
+}
+
+std::string SettleGameCenter()
+{
+    RunGameCenterMainLoop();
+    GameCenterService::Get().WaitForThreads();
+    while (GameCenterGetQueuedCallbackCount() > 0)
+        GameCenterProcessCallbackQueue();
+    return TakeGameCenterLog();
+}
+
+bool GameCenterOtherThreadPushFinishedDuringDelivery()
+{
+    return gPushedDuringDelivery;
+}
+
+void JoinGameCenterOtherThreadPush()
+{
+    if (gPusher.joinable())
+        gPusher.join();
+}

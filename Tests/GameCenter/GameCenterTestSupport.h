@@ -1,0 +1,25 @@
+#pragma once
+
+// Shared by the game service tests; each case runs in a fresh process and
+// starts the runtime there (availability and the domain are decided once per
+// process).
+
+#include <string>
+
+// The runtime with the recording platform class (its data folder only), the
+// system version set, the calling thread marked as the main one, the service
+// at its default, the queue and the achievement cache empty.
+void StartGameCenterRuntime(const char* systemVersion = "6.1");
+// The replies the platform class received since the last call:
+// "Name(arguments)@main" or "...@other", each followed by ';'.
+std::string TakeGameCenterLog();
+// Runs what the service posted to the main run loop.
+void RunGameCenterMainLoop();
+// Delivers the service's completions (main run loop and threads), then every
+// queued reply, and answers the log of the replies received.
+std::string SettleGameCenter();
+// The push that the fixture's "Test_QueueFromAnotherThread" started on a
+// thread of its own: whether it had finished when the call returned, and a
+// wait for its end.
+bool GameCenterOtherThreadPushFinishedDuringDelivery();
+void JoinGameCenterOtherThreadPush();
