@@ -323,15 +323,23 @@ Component* AddComponentUnchecked(GameObject& gameObject, ClassID classID, Object
 
     component->Reset();
     gameObject.AddComponentInternal(component);
+    // A script's Awake, OnEnable or Reset may destroy the component or its
+    // game object: stop at the first step that finds it gone.
+    const InstanceID componentID = component->GetInstanceID();
+    const auto stillAlive = [&] { return Object::IDToPointer(componentID) == component; };
     if (IsScriptBehaviour(*component))
     {
         if (ScriptingHostInterface* host = GetScriptingHost())
             host->SetBehaviourScript(component, script);
+        if (!stillAlive())
+            return nullptr;
     }
     component->Reset();
     component->ResetFull();
+    if (!stillAlive())
+        return nullptr;
     component->AfterLoad(kAfterLoadInstantiateOrCode);
-    return component;
+    return stillAlive() ? component : nullptr;
 }
 
 Component* AddComponentByName(GameObject& gameObject, const char* name, std::string* error)

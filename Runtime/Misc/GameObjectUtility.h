@@ -29,7 +29,8 @@ Orvex::Component* AddComponent(Orvex::GameObject& gameObject, ClassID classID, O
 // classes derived from it.
 bool CanAddRequiredComponentClass(Orvex::GameObject& gameObject, ClassID classID, std::string* error);
 // Produces, wires up and resets the component without any rule check; for
-// AddComponent and for repairs.
+// AddComponent and for repairs. Null without an error when a script destroyed
+// the new component while it was being set up.
 Orvex::Component* AddComponentUnchecked(Orvex::GameObject& gameObject, ClassID classID, Object* script,
                                         std::string* error);
 // By class name (an optional "OrvexEngine." prefix is ignored), else by the

@@ -251,7 +251,8 @@ TEST_P(ScriptLifecycleTest, DestroyingItsOwnObjectInOnEnableSkipsTheLaterRegistr
         {
             Orvex::GameObject& gameObject = MakeGameObject("Doomed");
             const InstanceID gameObjectID = gameObject.GetInstanceID();
-            AddScript(gameObject, "SelfDestroying");
+            // The component is gone with its game object: no pointer comes back.
+            EXPECT_EQ(AddScript(gameObject, "SelfDestroying"), nullptr);
             EXPECT_EQ(TakeJournal(), "SelfDestroying.OnEnable");
             EXPECT_EQ(gGUIListAdds, 0);
             EXPECT_EQ(Object::IDToPointer(gameObjectID), nullptr);
