@@ -53,6 +53,19 @@ void CopyChannel(const VertexData& from, VertexData& data, ShaderChannel channel
                     in.GetPointer() + i * std::size_t(in.GetStride()), sizeof(T));
 }
 
+// Calls visit(index, mesh, vertex base) for each entry with a mesh, in list
+// order; the vertex base counts the vertices of the earlier such entries.
+template <class Visit> void ForEachEntry(const CombineInstance* instances, std::size_t count, Visit&& visit)
+{
+    UInt32 base = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const Mesh* mesh = instances[i].mesh)
+        {
+            visit(i, *mesh, base);
+            base += mesh->GetVertexCount();
+        }
+}
+
 // Resizes to n elements, every one of them value.
 template <class T> void ResizeFilled(dynamic_array<T>& array, std::size_t n, const T& value)
 {
@@ -183,31 +196,28 @@ void CombineMeshes(const CombineInstance* instances, std::size_t count, Mesh& ou
     VertexData& data = output.GetVertexData();
 
     // Positions.
-    UInt32 base = 0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const Mesh* mesh = instances[i].mesh;
-        if (mesh == nullptr)
-            continue;
-        const VertexData& from = mesh->GetVertexData();
-        const UInt32 n = mesh->GetVertexCount();
-        if (data.HasChannel(kShaderChannelVertex))
-        {
-            if (!from.HasChannel(kShaderChannelVertex))
-                FillChannel(data, kShaderChannelVertex, base, n, Vector3f(0.0F, 0.0F, 0.0F));
-            else if (applyTransforms)
-            {
-                StrideIterator<Vector3f> in = from.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
-                StrideIterator<Vector3f> out = data.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
-                TransformPoints3x4(instances[i].transform, &*in, in.GetStride(),
-                                   reinterpret_cast<Vector3f*>(out.GetPointer() + std::size_t(base) * out.GetStride()),
-                                   out.GetStride(), int(n));
-            }
-            else
-                CopyChannel<Vector3f>(from, data, kShaderChannelVertex, base, n);
-        }
-        base += n;
-    }
+    ForEachEntry(instances, count,
+                 [&](std::size_t i, const Mesh& mesh, UInt32 base)
+                 {
+                     const VertexData& from = mesh.GetVertexData();
+                     const UInt32 n = mesh.GetVertexCount();
+                     if (data.HasChannel(kShaderChannelVertex))
+                     {
+                         if (!from.HasChannel(kShaderChannelVertex))
+                             FillChannel(data, kShaderChannelVertex, base, n, Vector3f(0.0F, 0.0F, 0.0F));
+                         else if (applyTransforms)
+                         {
+                             StrideIterator<Vector3f> in = from.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+                             StrideIterator<Vector3f> out = data.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+                             TransformPoints3x4(
+                                 instances[i].transform, &*in, in.GetStride(),
+                                 reinterpret_cast<Vector3f*>(out.GetPointer() + std::size_t(base) * out.GetStride()),
+                                 out.GetStride(), int(n));
+                         }
+                         else
+                             CopyChannel<Vector3f>(from, data, kShaderChannelVertex, base, n);
+                     }
+                 });
 
     // The other channels, each with its default where an input lacks it.
     const ShaderChannel order[] = {kShaderChannelNormal, kShaderChannelTangent, kShaderChannelTexCoord0,
@@ -216,72 +226,68 @@ void CombineMeshes(const CombineInstance* instances, std::size_t count, Mesh& ou
     {
         if ((channelUnion & (1u << channel)) == 0)
             continue;
-        base = 0;
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const Mesh* mesh = instances[i].mesh;
-            if (mesh == nullptr)
-                continue;
-            const VertexData& from = mesh->GetVertexData();
-            const UInt32 n = mesh->GetVertexCount();
-            const bool present = from.HasChannel(channel);
-            switch (channel)
-            {
-            case kShaderChannelNormal:
-                if (!present)
-                    FillChannel(data, channel, base, n, Vector3f(0.0F, 1.0F, 0.0F));
-                else if (applyTransforms)
-                {
-                    const Matrix4x4f rotation(ColumnNormalised(instances[i].transform));
-                    StrideIterator<Vector3f> in = from.MakeStrideIterator<Vector3f>(channel);
-                    StrideIterator<Vector3f> out = data.MakeStrideIterator<Vector3f>(channel);
-                    TransformPoints3x4(
-                        rotation, &*in, in.GetStride(),
-                        reinterpret_cast<Vector3f*>(out.GetPointer() + std::size_t(base) * out.GetStride()),
-                        out.GetStride(), int(n));
-                }
-                else
-                    CopyChannel<Vector3f>(from, data, channel, base, n);
-                break;
-            case kShaderChannelTangent:
-                if (!present)
-                    FillChannel(data, channel, base, n, Vector4f(1.0F, 0.0F, 0.0F, 1.0F));
-                else if (applyTransforms)
-                {
-                    const Matrix3x3f rotation = ColumnNormalised(instances[i].transform);
-                    StrideIterator<Vector4f> in = from.MakeStrideIterator<Vector4f>(channel);
-                    StrideIterator<Vector4f> out = data.MakeStrideIterator<Vector4f>(channel);
-                    for (UInt32 v = 0; v < n; ++v)
-                    {
-                        Vector4f t;
-                        std::memcpy(&t, in.GetPointer() + v * std::size_t(in.GetStride()), sizeof(t));
-                        const Vector3f xyz = rotation.MultiplyVector3(Vector3f(t.x, t.y, t.z));
-                        const Vector4f moved(xyz.x, xyz.y, xyz.z, t.w);
-                        std::memcpy(out.GetPointer() + (base + v) * std::size_t(out.GetStride()), &moved,
-                                    sizeof(moved));
-                    }
-                }
-                else
-                    CopyChannel<Vector4f>(from, data, channel, base, n);
-                break;
-            case kShaderChannelTexCoord0:
-            case kShaderChannelTexCoord1:
-                if (!present)
-                    FillChannel(data, channel, base, n, Vector2f(0.0F, 0.0F));
-                else
-                    CopyChannel<Vector2f>(from, data, channel, base, n);
-                break;
-            default:
-                // Colours: the devices here keep them in stored order, so the
-                // conversion from device order is a plain copy.
-                if (!present)
-                    FillChannel(data, channel, base, n, ColorRGBA32(255, 255, 255, 255));
-                else
-                    CopyChannel<ColorRGBA32>(from, data, channel, base, n);
-                break;
-            }
-            base += n;
-        }
+        ForEachEntry(instances, count,
+                     [&](std::size_t i, const Mesh& mesh, UInt32 base)
+                     {
+                         const VertexData& from = mesh.GetVertexData();
+                         const UInt32 n = mesh.GetVertexCount();
+                         const bool present = from.HasChannel(channel);
+                         switch (channel)
+                         {
+                         case kShaderChannelNormal:
+                             if (!present)
+                                 FillChannel(data, channel, base, n, Vector3f(0.0F, 1.0F, 0.0F));
+                             else if (applyTransforms)
+                             {
+                                 const Matrix4x4f rotation(ColumnNormalised(instances[i].transform));
+                                 StrideIterator<Vector3f> in = from.MakeStrideIterator<Vector3f>(channel);
+                                 StrideIterator<Vector3f> out = data.MakeStrideIterator<Vector3f>(channel);
+                                 TransformPoints3x4(rotation, &*in, in.GetStride(),
+                                                    reinterpret_cast<Vector3f*>(out.GetPointer() +
+                                                                                std::size_t(base) * out.GetStride()),
+                                                    out.GetStride(), int(n));
+                             }
+                             else
+                                 CopyChannel<Vector3f>(from, data, channel, base, n);
+                             break;
+                         case kShaderChannelTangent:
+                             if (!present)
+                                 FillChannel(data, channel, base, n, Vector4f(1.0F, 0.0F, 0.0F, 1.0F));
+                             else if (applyTransforms)
+                             {
+                                 const Matrix3x3f rotation = ColumnNormalised(instances[i].transform);
+                                 StrideIterator<Vector4f> in = from.MakeStrideIterator<Vector4f>(channel);
+                                 StrideIterator<Vector4f> out = data.MakeStrideIterator<Vector4f>(channel);
+                                 for (UInt32 v = 0; v < n; ++v)
+                                 {
+                                     Vector4f t;
+                                     std::memcpy(&t, in.GetPointer() + v * std::size_t(in.GetStride()), sizeof(t));
+                                     const Vector3f xyz = rotation.MultiplyVector3(Vector3f(t.x, t.y, t.z));
+                                     const Vector4f moved(xyz.x, xyz.y, xyz.z, t.w);
+                                     std::memcpy(out.GetPointer() + (base + v) * std::size_t(out.GetStride()), &moved,
+                                                 sizeof(moved));
+                                 }
+                             }
+                             else
+                                 CopyChannel<Vector4f>(from, data, channel, base, n);
+                             break;
+                         case kShaderChannelTexCoord0:
+                         case kShaderChannelTexCoord1:
+                             if (!present)
+                                 FillChannel(data, channel, base, n, Vector2f(0.0F, 0.0F));
+                             else
+                                 CopyChannel<Vector2f>(from, data, channel, base, n);
+                             break;
+                         default:
+                             // Colours: the devices here keep them in stored order, so the
+                             // conversion from device order is a plain copy.
+                             if (!present)
+                                 FillChannel(data, channel, base, n, ColorRGBA32(255, 255, 255, 255));
+                             else
+                                 CopyChannel<ColorRGBA32>(from, data, channel, base, n);
+                             break;
+                         }
+                     });
     }
 
     // Skins, bone indices raised past the bind poses of earlier entries. A
@@ -292,94 +298,86 @@ void CombineMeshes(const CombineInstance* instances, std::size_t count, Mesh& ou
         Mesh::BoneInfluenceContainer& skin = output.GetSkinForEditing();
         Mesh::BindPoseContainer& bindPoses = output.GetBindPoseForEditing();
         UInt32 bindPoseOffset = 0;
-        base = 0;
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const Mesh* mesh = instances[i].mesh;
-            if (mesh == nullptr)
-                continue;
-            const UInt32 n = mesh->GetVertexCount();
-            const Mesh::BoneInfluenceContainer& from = mesh->GetSkin();
-            const Mesh::BindPoseContainer& poses = mesh->GetBindPose();
-            if (!from.empty() && !poses.empty())
-            {
-                const UInt32 read = std::min<UInt32>(n, UInt32(from.size()));
-                for (UInt32 v = 0; v < read; ++v)
-                {
-                    BoneInfluence influence = from[v];
-                    for (int& index : influence.boneIndex)
-                        index += int(bindPoseOffset);
-                    skin[base + v] = influence;
-                }
-                std::copy(poses.begin(), poses.end(), bindPoses.begin() + bindPoseOffset);
-                bindPoseOffset += UInt32(poses.size());
-            }
-            base += n;
-        }
+        ForEachEntry(instances, count,
+                     [&](std::size_t, const Mesh& mesh, UInt32 base)
+                     {
+                         const UInt32 n = mesh.GetVertexCount();
+                         const Mesh::BoneInfluenceContainer& from = mesh.GetSkin();
+                         const Mesh::BindPoseContainer& poses = mesh.GetBindPose();
+                         if (!from.empty() && !poses.empty())
+                         {
+                             const UInt32 read = std::min<UInt32>(n, UInt32(from.size()));
+                             for (UInt32 v = 0; v < read; ++v)
+                             {
+                                 BoneInfluence influence = from[v];
+                                 for (int& index : influence.boneIndex)
+                                     index += int(bindPoseOffset);
+                                 skin[base + v] = influence;
+                             }
+                             std::copy(poses.begin(), poses.end(), bindPoses.begin() + bindPoseOffset);
+                             bindPoseOffset += UInt32(poses.size());
+                         }
+                     });
     }
 
     // Indices and submeshes.
     UInt16* indices = reinterpret_cast<UInt16*>(indexBuffer.data());
     UInt32 write = 0;
     UInt32 subMeshIndex = 0;
-    base = 0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const Mesh* mesh = instances[i].mesh;
-        if (mesh == nullptr)
-            continue;
-        const UInt32 n = mesh->GetVertexCount();
-        const SubMesh& range = mesh->GetSubMesh(instances[i].submesh);
-        const UInt16* source = mesh->GetSubMeshBuffer16(instances[i].submesh);
-        if (allStrips)
-        {
-            if (write != 0 && range.indexCount != 0)
-            {
-                // Degenerate triangles; an odd position takes one more
-                // index so that the next strip keeps its winding.
-                const bool odd = write % 2 != 0;
-                const UInt32 last = indices[write - 1];
-                const UInt32 first = UInt32(source[0]) + base;
-                WriteIndex(indices, write++, last);
-                if (odd)
-                    WriteIndex(indices, write++, first);
-                WriteIndex(indices, write++, first);
-            }
-            if (!merge)
-            {
-                SubMesh& out = subMeshes[subMeshIndex++];
-                out.firstByte = write * 2;
-                out.indexCount = range.indexCount;
-                out.isTriStrip = 1;
-                out.triangleCount = UInt32(CountTrianglesInStrip(source, int(range.indexCount)));
-                out.firstVertex = base;
-                out.vertexCount = n;
-            }
-            for (UInt32 k = 0; k < range.indexCount; ++k)
-                WriteIndex(indices, write++, UInt32(source[k]) + base);
-        }
-        else
-        {
-            const UInt32 start = write;
-            if (range.isTriStrip)
-                for (UInt32 index : lists[i])
-                    WriteIndex(indices, write++, index + base);
-            else
-                for (UInt32 k = 0; k < range.indexCount; ++k)
-                    WriteIndex(indices, write++, UInt32(source[k]) + base);
-            if (!merge)
-            {
-                SubMesh& out = subMeshes[subMeshIndex++];
-                out.firstByte = start * 2;
-                out.indexCount = write - start;
-                out.isTriStrip = 0;
-                out.triangleCount = (write - start) / 3;
-                out.firstVertex = base;
-                out.vertexCount = n;
-            }
-        }
-        base += n;
-    }
+    ForEachEntry(instances, count,
+                 [&](std::size_t i, const Mesh& mesh, UInt32 base)
+                 {
+                     const UInt32 n = mesh.GetVertexCount();
+                     const SubMesh& range = mesh.GetSubMesh(instances[i].submesh);
+                     const UInt16* source = mesh.GetSubMeshBuffer16(instances[i].submesh);
+                     if (allStrips)
+                     {
+                         if (write != 0 && range.indexCount != 0)
+                         {
+                             // Degenerate triangles; an odd position takes one more
+                             // index so that the next strip keeps its winding.
+                             const bool odd = write % 2 != 0;
+                             const UInt32 last = indices[write - 1];
+                             const UInt32 first = UInt32(source[0]) + base;
+                             WriteIndex(indices, write++, last);
+                             if (odd)
+                                 WriteIndex(indices, write++, first);
+                             WriteIndex(indices, write++, first);
+                         }
+                         if (!merge)
+                         {
+                             SubMesh& out = subMeshes[subMeshIndex++];
+                             out.firstByte = write * 2;
+                             out.indexCount = range.indexCount;
+                             out.isTriStrip = 1;
+                             out.triangleCount = UInt32(CountTrianglesInStrip(source, int(range.indexCount)));
+                             out.firstVertex = base;
+                             out.vertexCount = n;
+                         }
+                         for (UInt32 k = 0; k < range.indexCount; ++k)
+                             WriteIndex(indices, write++, UInt32(source[k]) + base);
+                     }
+                     else
+                     {
+                         const UInt32 start = write;
+                         if (range.isTriStrip)
+                             for (UInt32 index : lists[i])
+                                 WriteIndex(indices, write++, index + base);
+                         else
+                             for (UInt32 k = 0; k < range.indexCount; ++k)
+                                 WriteIndex(indices, write++, UInt32(source[k]) + base);
+                         if (!merge)
+                         {
+                             SubMesh& out = subMeshes[subMeshIndex++];
+                             out.firstByte = start * 2;
+                             out.indexCount = write - start;
+                             out.isTriStrip = 0;
+                             out.triangleCount = (write - start) / 3;
+                             out.firstVertex = base;
+                             out.vertexCount = n;
+                         }
+                     }
+                 });
     if (merge)
     {
         subMeshes[0].vertexCount = vertexTotal;
