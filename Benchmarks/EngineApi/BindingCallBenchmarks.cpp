@@ -5,9 +5,8 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Misc/TextAsset.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Benchmarks/EngineApi/EngineApiBenchmarkRuntime.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -53,13 +52,8 @@ BENCHMARK(BM_InternalCallConvertingWrappers);
 
 int main(int argc, char** argv)
 {
-    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
-    InitializeObjectModelForTests();
-    InstallScriptBindings();
-    const std::string data = ORVEX_ENGINE_API_TEST_DATA_DIR;
-    if (!StartScriptingRuntime({data + "/Managed"}, data + "/Managed"))
+    if (!StartEngineApiBenchmarkRuntime())
         return 1;
-    MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "EngineApiScripts.dll"});
     ObjectHandle<TextAsset> asset = ProduceForTest<TextAsset>();
     gWrapper = ScriptingObjectOf(asset.get());
     if (gWrapper == nullptr)

@@ -10,25 +10,63 @@ LateBehaviourManager* s_LateBehaviourManager = nullptr;
 UpdateManager* s_UpdateManager = nullptr;
 } // namespace
 
+void BaseBehaviourManager::Compact(std::vector<BehaviourSlot>& slots, int& holes)
+{
+    if (holes == 0)
+        return;
+    std::erase_if(slots, [](const BehaviourSlot& slot) { return slot.node == nullptr; });
+    holes = 0;
+    for (size_t index = 0; index < slots.size(); ++index)
+        slots[index].node->m_Index = int(index);
+}
+
+void BehaviourListNode::RemoveFromList()
+{
+    if (m_Order == nullptr)
+        return;
+    if (m_IsPending)
+    {
+        m_Order->pending[size_t(m_Index)] = BehaviourSlot{nullptr, nullptr};
+        ++m_Order->pendingHoles;
+    }
+    else
+    {
+        m_Order->active[size_t(m_Index)] = BehaviourSlot{nullptr, nullptr};
+        ++m_Order->activeHoles;
+    }
+    m_Order = nullptr;
+    m_Index = -1;
+    m_IsPending = false;
+}
+
 BaseBehaviourManager::~BaseBehaviourManager()
 {
     for (auto& entry : m_Lists)
     {
-        entry.second.active->clear();
-        entry.second.pending->clear();
+        for (auto* slots : {&entry.second.active, &entry.second.pending})
+        {
+            for (const BehaviourSlot& slot : *slots)
+            {
+                BehaviourListNode* node = slot.node;
+                if (node == nullptr)
+                    continue;
+                node->m_Order = nullptr;
+                node->m_Index = -1;
+                node->m_IsPending = false;
+            }
+        }
     }
     m_Lists.clear();
 }
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
 {
-    Lists& lists = m_Lists[executionOrder];
-    if (lists.active == nullptr)
-    {
-        lists.active = std::make_unique<BehaviourList>();
-        lists.pending = std::make_unique<BehaviourList>();
-    }
-    lists.pending->push_back(node);
+    node.RemoveFromList();
+    BehaviourOrderSlots& order = m_Lists[executionOrder];
+    node.m_Order = &order;
+    node.m_Index = int(order.pending.size());
+    node.m_IsPending = true;
+    order.pending.push_back(BehaviourSlot{&node, node.m_Data});
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
@@ -38,61 +76,93 @@ void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
 
 void BaseBehaviourManager::IntegrateLists()
 {
+    // The pass walks the active arrays by index: they must keep their slots
+    // until it ends.
+    if (m_InPass)
+        return;
     for (auto& entry : m_Lists)
-        entry.second.active->append(*entry.second.pending);
+    {
+        BehaviourOrderSlots& order = entry.second;
+        Compact(order.active, order.activeHoles);
+        if (order.pending.empty())
+            continue;
+        for (const BehaviourSlot& slot : order.pending)
+        {
+            if (slot.node == nullptr)
+                continue;
+            slot.node->m_Index = int(order.active.size());
+            slot.node->m_IsPending = false;
+            order.active.push_back(slot);
+        }
+        order.pending.clear();
+        order.pendingHoles = 0;
+    }
 }
 
 int BaseBehaviourManager::GetBehaviourCount() const
 {
-    int count = 0;
+    size_t count = 0;
     for (const auto& entry : m_Lists)
-        count += entry.second.active->size() + entry.second.pending->size();
-    return count;
+        count += entry.second.active.size() - size_t(entry.second.activeHoles) + entry.second.pending.size() -
+                 size_t(entry.second.pendingHoles);
+    return int(count);
 }
 
-void BaseBehaviourManager::CommonUpdate(BehaviourHook hook)
+template <BaseBehaviourManager::BehaviourHook Hook> void BaseBehaviourManager::CommonUpdate()
 {
     IntegrateLists();
 
+    // Behaviours live apart in memory and every call reads their first
+    // cache lines: fetching them some slots ahead hides most of the misses.
+    constexpr size_t kPrefetchDistance = 16;
+    // A hook may run a pass of its own manager: the outer one keeps its
+    // arrays fixed until it ends.
+    const bool outerPass = m_InPass;
+    m_InPass = true;
     // Orders inserted during the pass are reached by the walk, but hold only
     // pending nodes then and call nothing.
     for (auto& entry : m_Lists)
     {
-        BehaviourList& active = *entry.second.active;
-        // The nodes still to call this pass. A node unlinked meanwhile (its
-        // behaviour disabled, removed or destroyed) simply leaves this list;
-        // one added meanwhile goes to the pending list.
-        BehaviourList remaining;
-        remaining.append(active);
-        while (!remaining.empty())
+        // Neither grows nor moves during the pass: additions go to the
+        // pending array, and a node that leaves only clears its slot, so a
+        // cleared slot is the check that the behaviour is still registered.
+        std::vector<BehaviourSlot>& active = entry.second.active;
+        const size_t count = active.size();
+        for (size_t index = 0; index < count; ++index)
         {
-            BehaviourListNode& node = remaining.front();
-            // Back in place first: a called behaviour keeps its position for
-            // the next pass, and may take itself out from inside the hook.
-            active.push_back(node);
-            (node.GetData()->*hook)();
+            if (index + kPrefetchDistance < count)
+            {
+                // A prefetch never faults, even on a behaviour destroyed
+                // meanwhile.
+                const char* ahead = reinterpret_cast<const char*>(active[index + kPrefetchDistance].behaviour);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            if (Behaviour* behaviour = active[index].behaviour)
+                (behaviour->*Hook)();
         }
     }
+    m_InPass = outerPass;
 }
 
 void BehaviourManager::Update()
 {
-    CommonUpdate(&Behaviour::Update);
+    CommonUpdate<&Behaviour::Update>();
 }
 
 void FixedBehaviourManager::Update()
 {
-    CommonUpdate(&Behaviour::FixedUpdate);
+    CommonUpdate<&Behaviour::FixedUpdate>();
 }
 
 void LateBehaviourManager::Update()
 {
-    CommonUpdate(&Behaviour::LateUpdate);
+    CommonUpdate<&Behaviour::LateUpdate>();
 }
 
 void UpdateManager::Update()
 {
-    CommonUpdate(&Behaviour::Update);
+    CommonUpdate<&Behaviour::Update>();
 }
 
 BehaviourManager& GetBehaviourManager()

@@ -1,25 +1,74 @@
 #pragma once
 
-#include "Runtime/Utilities/LinkedList.h"
-
 #include <map>
-#include <memory>
+#include <vector>
 
 class Behaviour;
+class BehaviourListNode;
 
-typedef ListNode<Behaviour> BehaviourListNode;
+// One registration: the node and its behaviour side by side, so a pass reads
+// the behaviour without going through the node. Both null once the node left.
+struct BehaviourSlot
+{
+    BehaviourListNode* node;
+    Behaviour* behaviour;
+};
+
+// The registrations of one execution order in one behaviour manager. Slots
+// of nodes that left stay null until the next integration compacts them, so
+// a pass can walk the active array by index while behaviours leave.
+struct BehaviourOrderSlots
+{
+    // In call order.
+    std::vector<BehaviourSlot> active;
+    // In registration order; they join the end of active at the next
+    // integration.
+    std::vector<BehaviourSlot> pending;
+    // Null slots in active and pending.
+    int activeHoles = 0;
+    int pendingHoles = 0;
+};
+
+// A behaviour's registration with one behaviour manager: the owner keeps one
+// node per manager it takes part in. The node records its slot, so leaving is
+// constant time and never touches other behaviours. A node leaves its manager
+// when it is destroyed, and a manager destroyed first releases its nodes.
+class BehaviourListNode
+{
+public:
+    explicit BehaviourListNode(Behaviour* data = nullptr) : m_Data(data) {}
+    ~BehaviourListNode() { RemoveFromList(); }
+    BehaviourListNode(const BehaviourListNode&) = delete;
+    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
+
+    Behaviour* GetData() const { return m_Data; }
+    // Whether the node is registered (active or pending) with a manager.
+    bool IsInList() const { return m_Order != nullptr; }
+    // Leaves the manager; a node in none is left alone.
+    void RemoveFromList();
+
+private:
+    friend class BaseBehaviourManager;
+
+    Behaviour* m_Data;
+    BehaviourOrderSlots* m_Order = nullptr;
+    int m_Index = -1;
+    bool m_IsPending = false;
+};
 
 // Runs one per-frame hook on every registered behaviour, grouped by execution
 // order (ascending), within one order in registration order. Behaviours may
 // register, unregister, enable, disable and destroy themselves and others
 // while a pass runs: a behaviour removed during a pass is not called (again)
 // in it, one added during a pass is first called in the next pass, and
-// nothing is visited twice. A pass allocates nothing. Main thread only.
+// nothing is visited twice. The pass walks a packed array per order, rebuilt
+// only when the set changed; it allocates only when the set outgrew what the
+// arrays held before. Main thread only.
 class BaseBehaviourManager
 {
 public:
     BaseBehaviourManager() = default;
-    // Unlinks every registered node and frees the lists.
+    // Releases every registered node.
     virtual ~BaseBehaviourManager();
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
@@ -27,35 +76,34 @@ public:
     // One pass of this manager's hook.
     virtual void Update() = 0;
 
-    // Appends the node to its order's pending list (unlinking it from any
-    // list first); it takes part from the next pass on.
+    // Appends the node to its order's pending list (taking it out of any
+    // manager first); it takes part from the next pass on.
     void AddBehaviour(BehaviourListNode& node, int executionOrder);
-    // Unlinks the node; a node in no list is left alone.
+    // Takes the node out; a node in no list is left alone.
     void RemoveBehaviour(BehaviourListNode& node);
     // Moves every order's pending nodes, in order, to the end of its active
-    // list.
+    // list. Inside a pass of this manager it does nothing: what was added
+    // during a pass waits for the next one, which integrates first.
     void IntegrateLists();
 
-    // Registered behaviours, active and pending (walks every list).
+    // Registered behaviours, active and pending.
     int GetBehaviourCount() const;
 
 protected:
     typedef void (Behaviour::*BehaviourHook)();
-    // The pass: integrates the pending lists, then calls hook on every active
-    // node, order by order.
-    void CommonUpdate(BehaviourHook hook);
+    // The pass: integrates the pending lists, then calls Hook on every active
+    // node, order by order. A template argument, so each manager's walk makes
+    // a plain virtual call. Instantiated for the three hooks only.
+    template <BehaviourHook Hook> void CommonUpdate();
 
 private:
-    typedef List<BehaviourListNode> BehaviourList;
-    // Both made on the order's first use; kept, even when empty, for the
-    // manager's life.
-    struct Lists
-    {
-        std::unique_ptr<BehaviourList> active;
-        std::unique_ptr<BehaviourList> pending;
-    };
+    // Drops the null slots, keeping the order, and renumbers the nodes.
+    static void Compact(std::vector<BehaviourSlot>& slots, int& holes);
 
-    std::map<int, Lists> m_Lists;
+    // Made on the order's first use; kept, even when empty, for the
+    // manager's life (nodes point at them).
+    std::map<int, BehaviourOrderSlots> m_Lists;
+    bool m_InPass = false;
 };
 
 // Behaviour::Update once per frame, after the fixed steps.

@@ -137,31 +137,6 @@ std::span<const SkinMeshInfo> GfxDevice::GetSkinningJobs()
     return std::span<const SkinMeshInfo>(jobs.begin(), jobs.size());
 }
 
-void GfxDevice::BeginStaticBatching(const ChannelBinding&, bool)
-{
-}
-
-void GfxDevice::StaticBatchMesh(UInt32, UInt32, const IndexBufferData&, UInt32, int)
-{
-}
-
-void GfxDevice::EndStaticBatching(VBO&, const float*, int, int, UInt32, UInt32)
-{
-}
-
-void GfxDevice::BeginDynamicBatching(const ChannelBinding&, UInt32, UInt32, UInt32, bool)
-{
-}
-
-void GfxDevice::DynamicBatchMesh(const float*, const VertexBufferData&, UInt32, UInt32, const IndexBufferData&, UInt32,
-                                 int)
-{
-}
-
-void GfxDevice::EndDynamicBatching(int, int)
-{
-}
-
 void GfxDevice::SetRenderTargets(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
                                  UInt32 flags)
 {

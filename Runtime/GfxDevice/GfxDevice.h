@@ -184,17 +184,38 @@ public:
     virtual bool SkinMesh(const SkinMeshInfo& info, VBO* vbo);
     // 65: empties the job list (its capacity stays).
     virtual void EndSkinning();
-    // 66 to 71: the draw-call batching front ends. Until the batching code
-    // fills them, a batch draws nothing.
+    // 66 to 71: draw-call batching, driven by the mesh renderer's batch
+    // drawing; Begin and End of each kind pair up, main thread only, not
+    // re-entrant. Static batching gathers the index ranges of meshes that
+    // share one vertex buffer into one process-wide index buffer (made at the
+    // first BeginStaticBatching and kept) and draws them with one call; the
+    // caller keeps the gathered indices within GetMaxStaticBatchIndexCount.
+    // Dynamic batching transforms small meshes to world space into one chunk
+    // of the dynamic buffer and draws it with one call; the caller keeps
+    // within the capacities it asked for. Neither allocates once the static
+    // index buffer exists.
     virtual void BeginStaticBatching(const ChannelBinding& channels, bool strip);
+    // Indices are copied unchanged (the meshes share one vertex buffer);
+    // strips are joined by repeating the last index and the first new one,
+    // and an odd strip repeats its last index once more.
     virtual void StaticBatchMesh(UInt32 firstVertex, UInt32 vertexCount, const IndexBufferData& indices,
                                  UInt32 firstByte, int indexCount);
+    // missingChannels reaches the buffer's DrawCustomIndexed; channelMask is
+    // passed through for the caller and not read.
     virtual void EndStaticBatching(VBO& vbo, const float matrix[16], int transformType, int triangleCount,
                                    UInt32 missingChannels, UInt32 channelMask);
+    // channelMask: the ShaderChannel bits every batched vertex carries (the
+    // packed layout's channels). When the dynamic buffer refuses the chunk,
+    // the batch's mesh calls and its end do nothing.
     virtual void BeginDynamicBatching(const ChannelBinding& channels, UInt32 channelMask, UInt32 vertexCount,
                                       UInt32 indexCount, bool strip);
-    virtual void DynamicBatchMesh(const float matrix[16], const VertexBufferData& vertices, UInt32 firstVertex,
-                                  UInt32 vertexCount, const IndexBufferData& indices, UInt32 firstByte, int indexCount);
+    // Rebases the indices onto the vertices written so far (16-bit
+    // arithmetic), writes the vertices through matrix; the vertices written
+    // so far.
+    virtual UInt32 DynamicBatchMesh(const float matrix[16], const VertexBufferData& vertices, UInt32 firstVertex,
+                                    UInt32 vertexCount, const IndexBufferData& indices, UInt32 firstByte,
+                                    int indexCount);
+    // Draws with the identity world matrix: the vertices are in world space.
     virtual void EndDynamicBatching(int transformType, int triangleCount);
     // 72: flags 1 cube map, 2 mip maps, 4 sRGB.
     virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
@@ -390,6 +411,13 @@ enum
     kGfxReloadTextures = 4,
 };
 void ReloadGfxResources(UInt32 flags);
+
+// The most indices a static batch may gather (49,152: the index buffer's
+// 0x18000 bytes).
+int GetMaxStaticBatchIndexCount();
+// Whether the static batch index buffer was allocated (it is made at the
+// first BeginStaticBatching and kept for the process).
+bool IsStaticBatchIndexBufferAllocated();
 
 // Restarts the texture-ID counter so that the next ID is 1. Tests only.
 void ResetTextureIDCounterForTests();

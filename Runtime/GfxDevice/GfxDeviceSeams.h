@@ -16,6 +16,8 @@
 
 class GpuProgram;
 class Mesh;
+class Renderer;
+struct BatchInstanceData;
 class ShaderErrors;
 class VBO;
 struct SkinMeshInfo;
@@ -64,6 +66,21 @@ struct GfxDeviceSeams
     VBO* (*getMeshVBO)(Mesh& mesh, UInt32 channelsNeeded, UInt32* outMissingChannels) = nullptr;
     int (*getSubMeshCount)(Mesh& mesh) = nullptr;
     SubMeshDrawInfo (*getSubMeshDrawInfo)(Mesh& mesh, int subMeshIndex) = nullptr;
+    // Dynamic batching of an interleaved vertex stream: the mesh code's
+    // strided transform (packed records of the present channels; see
+    // TransformVerticesStrided). Empty: the device's per-channel loop does
+    // the same work.
+    void (*transformVerticesStrided)(const UInt8* position, const UInt8* normal, const UInt8* color,
+                                     const UInt8* uv0, const UInt8* uv1, const UInt8* tangent, UInt8* destination,
+                                     const Matrix4x4f& matrix, int count, int stride) = nullptr;
+
+    // Renderers, for the batch collector: a renderer's type byte (1 a mesh
+    // renderer), its render operation for one sub-mesh, and the mesh
+    // renderer's batch drawing of several instances. Empty: unknown type
+    // (never batched), nothing drawn.
+    int (*getRendererType)(Renderer& renderer) = nullptr;
+    void (*renderRenderer)(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels) = nullptr;
+    void (*drawBatchInstances)(const BatchInstanceData* instances, int count, const ChannelBinding& channels) = nullptr;
 };
 
 // The process-wide slots.

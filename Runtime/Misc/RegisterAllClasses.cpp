@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
+#include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Filters/FiltersRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Graphics/GraphicsRegistration.h"
@@ -25,5 +27,7 @@ void RegisterAllClasses()
     RegisterShadersClasses();
     RegisterMeshClasses();
     RegisterGraphicsClasses();
+    RegisterFiltersClasses();
+    RegisterCameraClasses();
     RegisterPendingClasses();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -113,8 +114,8 @@ ScriptComponentSeams& GetScriptComponentSeams()
 }
 
 MonoBehaviour::MonoBehaviour(MemLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_UpdateNode(this), m_BoundScript(nullptr), m_ScriptClass(nullptr), m_DidAwake(false),
-      m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false), m_ScriptType(kScriptTypeNotInitialized),
+    : Behaviour(label, mode), m_BoundScript(nullptr), m_ScriptClass(nullptr), m_DidAwake(false), m_DidStart(false),
+      m_UseGUILayout(true), m_IsDestroying(false), m_ScriptType(kScriptTypeNotInitialized), m_UpdateNode(this),
       m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this),
       m_AudioCustomFilter(nullptr)
 {
@@ -130,6 +131,7 @@ MonoBehaviour::~MonoBehaviour()
     ReleaseGUIState(true);
     if (seams.stopAllCoroutines != nullptr)
         seams.stopAllCoroutines(*this);
+    CancelInvokesOfDestroyedBehaviour();
     Object::UnlockIDTable();
     if (m_AudioCustomFilter != nullptr && seams.deleteAudioCustomFilter != nullptr)
         seams.deleteAudioCustomFilter(m_AudioCustomFilter);
@@ -398,9 +400,12 @@ void MonoBehaviour::CallStartOnce()
 
 void MonoBehaviour::CallCachedMethod(int index)
 {
-    MonoObject* instance = GetInstance();
-    if (instance == nullptr)
-        return;
+    if (MonoObject* instance = GetInstance())
+        InvokeCachedMethod(instance, index);
+}
+
+inline void MonoBehaviour::InvokeCachedMethod(MonoObject* instance, int index)
+{
     MonoMethod* method = m_BoundScript->GetCachedMethod(index);
     // A behaviour in its managers is active: the test of the game object is
     // needed only outside them.
@@ -416,22 +421,27 @@ void MonoBehaviour::CallCachedMethod(int index)
         exception = reinterpret_cast<MonoException*>(thrown);
     }
     // The instance keeps this object's ID even when the call destroyed it.
-    if (exception != nullptr)
+    if (exception != nullptr) [[unlikely]]
         LogException(reinterpret_cast<MonoObject*>(exception), ScriptingObjectGetInstanceID(instance));
 }
 
+// The hot path of every frame: the instance is read once, and the cached
+// method goes straight to its entry once Start ran.
 void MonoBehaviour::CallUpdateMethod(int index)
 {
     MonoObject* instance = GetInstance();
     if (instance == nullptr)
         return;
-    if (!m_DidStart)
+    if (!m_DidStart) [[unlikely]]
     {
         CallStartOnce();
+        // Start may have destroyed the behaviour or rebound it.
         if (!IsBound(instance))
             return;
+        CallCachedMethod(index);
+        return;
     }
-    CallCachedMethod(index);
+    InvokeCachedMethod(instance, index);
 }
 
 void MonoBehaviour::Update()
@@ -949,6 +959,7 @@ void MonoBehaviour::InitializeClass()
     SetCloneScriptFunction(&CloneScript);
     SetReleaseBehaviourInstancesFunction(&ReleaseAllBehaviourInstances);
     InstallCoroutineSeams();
+    InstallScriptFieldSeams();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
@@ -1155,6 +1166,7 @@ void MonoBehaviour::InvokeRepeatingFromScript(const char* name, float delay, flo
     if (name == nullptr)
         return;
     CallDelayed(&InvokeCallback, GetInstanceID(), delay, strdup(name), repeatRate, &FreeInvokeName, kInvokeMode);
+    m_HasScheduledInvokes = true;
 }
 
 void MonoBehaviour::CancelInvokeFromScript(const char* name)
@@ -1176,4 +1188,14 @@ bool MonoBehaviour::IsInvokingFromScript(const char* name)
         return false;
     return GetDelayedCallManager().HasDelayedCall(GetInstanceID(), &InvokeCallback, &IsInvokeOfName,
                                                   const_cast<char*>(name));
+}
+
+void MonoBehaviour::CancelInvokesOfDestroyedBehaviour()
+{
+    if (!m_HasScheduledInvokes)
+        return;
+    m_HasScheduledInvokes = false;
+    if (GameManager* manager = GetGameManagerIfExists(ManagerContext::kDelayedCallManager))
+        static_cast<DelayedCallManager*>(manager)->CancelCallDelayed(GetInstanceID(), &InvokeCallback, nullptr,
+                                                                     nullptr);
 }

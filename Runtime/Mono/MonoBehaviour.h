@@ -183,6 +183,12 @@ private:
     // Frees the managed IDList's handle (its pointer back cleared first);
     // deleteRecord also frees the GUI record.
     void ReleaseGUIState(bool deleteRecord);
+    // A destroyed behaviour's Invoke calls leave the delayed-call manager with
+    // it instead of waiting there until due.
+    void CancelInvokesOfDestroyedBehaviour();
+    // The cached method at index on instance (the bound one), through its
+    // direct entry when it has one; an exception is logged.
+    void InvokeCachedMethod(MonoObject* instance, int index);
 
     // The walk over the script's fields (a seam), while there is an instance.
     template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)
@@ -192,8 +198,8 @@ private:
             walk(*this, transfer);
     }
 
-    // What the Update pass reads comes first, next to the object's header.
-    BehaviourListNode m_UpdateNode;
+    // What every per-frame call reads comes first, next to the object's
+    // header, so the calls touch as few cache lines as possible.
     // The script the instance was made for; cleared by ReleaseMonoInstance and
     // by the script's destruction.
     MonoScript* m_BoundScript;
@@ -204,6 +210,7 @@ private:
     bool m_IsDestroying;
     int m_ScriptType;
     PPtr<MonoScript> m_Script;
+    BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     ListNode<MonoBehaviour> m_GUINode;
@@ -212,6 +219,9 @@ private:
     std::string m_Name;
     List<ListNode<Coroutine>> m_ActiveCoroutines;
     ScriptGUIState* m_GUIState = nullptr;
+    // An Invoke was scheduled: only then does destruction search the
+    // delayed-call manager for its calls.
+    bool m_HasScheduledInvokes = false;
 };
 
 // The managed constructor of a ScriptableObject: an object the engine made

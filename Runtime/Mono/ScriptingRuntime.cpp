@@ -2,6 +2,7 @@
 
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Mono/NativeSendMessageQueue.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
@@ -153,6 +154,9 @@ void CleanupScriptingRuntime()
     mono_jit_cleanup(gRootDomain);
     gRootDomain = nullptr;
     gStarted = false;
+    // The finalizer thread has stopped: coroutine records its last runs handed
+    // over are freed here, as no frame will empty the queue any more.
+    DropQueuedCoroutines();
 }
 
 bool IsScriptingRuntimeStarted()

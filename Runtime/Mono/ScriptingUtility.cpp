@@ -459,16 +459,38 @@ MonoClassField* GetListItemsField(int typeCode, MonoType* type)
     return klass != nullptr ? mono_class_get_field_from_name(klass, "_items") : nullptr;
 }
 
-bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass)
+namespace
 {
-    if (method == nullptr || attributeClass == nullptr)
-        return false;
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method);
+// Whether the attributes (freed here; null for none) include the class.
+bool AttributesInclude(MonoCustomAttrInfo* attributes, MonoClass* attributeClass)
+{
     if (attributes == nullptr)
         return false;
     const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
     mono_custom_attrs_free(attributes);
     return has;
+}
+} // namespace
+
+bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass)
+{
+    if (method == nullptr || attributeClass == nullptr)
+        return false;
+    return AttributesInclude(mono_custom_attrs_from_method(method), attributeClass);
+}
+
+bool ClassHasAttribute(MonoClass* klass, MonoClass* attributeClass)
+{
+    if (klass == nullptr || attributeClass == nullptr)
+        return false;
+    return AttributesInclude(mono_custom_attrs_from_class(klass), attributeClass);
+}
+
+bool FieldHasAttribute(MonoClass* klass, MonoClassField* field, MonoClass* attributeClass)
+{
+    if (klass == nullptr || field == nullptr || attributeClass == nullptr)
+        return false;
+    return AttributesInclude(mono_custom_attrs_from_field(klass, field), attributeClass);
 }
 
 bool UnboxBoolean(MonoObject* object)

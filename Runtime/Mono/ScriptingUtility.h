@@ -84,6 +84,10 @@ MonoClassField* GetListSizeField(int typeCode, MonoType* type);
 // The list's backing-array field, found like GetListSizeField.
 MonoClassField* GetListItemsField(int typeCode, MonoType* type);
 bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass);
+// The class's own custom attributes (not its bases') include attributeClass.
+bool ClassHasAttribute(MonoClass* klass, MonoClass* attributeClass);
+// The field (declared by klass) carries attributeClass.
+bool FieldHasAttribute(MonoClass* klass, MonoClassField* field, MonoClass* attributeClass);
 // True only for a boxed Boolean true.
 bool UnboxBoolean(MonoObject* object);
 MonoClass* GetParentClass(MonoClass* klass);

@@ -11,8 +11,6 @@
 
 namespace
 {
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 class MesaFixedFunctionTest : public MesaGLESDeviceTest
 {
 protected:
@@ -21,14 +19,8 @@ protected:
         MesaGLESDeviceTest::SetUp();
         if (m_Device == nullptr)
             return;
-        m_Device->SetProjectionMatrix(kIdentity, true);
-        m_Device->SetViewMatrix(kIdentity);
+        UseUntransformedOpaqueDrawing();
         m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0F, 0);
-        GfxDepthState depth;
-        depth.depthFunc = kFuncAlways;
-        m_Device->SetDepthState(m_Device->CreateDepthState(depth));
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState()));
-        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()), 0.0F);
     }
 
     // A 1 × 1 RGBA texture of the given colour.

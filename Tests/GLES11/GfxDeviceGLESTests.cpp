@@ -1,7 +1,11 @@
 #include "RecordedGLESDeviceFixture.h"
 
 #include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/VertexData.h"
+#include "Runtime/Misc/EngineSeams.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Support/ScopedStageEnvironments.h"
 
 #include <GLES/gl.h>
 
@@ -422,5 +426,75 @@ TEST_F(RecordedGLESDeviceTest, TextureBiasIsCachedAlsoWithoutTheExtension)
     EXPECT_TRUE(Calls().empty());
     m_Device->SetTextureBias(0, 1.0F);
     EXPECT_EQ(Count("glTexEnvf(0x8500, 0x8501, 1)"), 1);
+}
+TEST_F(RecordedGLESDeviceTest, StageEnvironmentsReachTheirUnitsThroughTheTexEnvSeam)
+{
+    // Stage s's environment is texture 7 + s, found through the sheet seam
+    // and handed over through the texture-environment seam; stage 1 carries
+    // a constant colour.
+    std::vector<Glimmer::TexEnv> envs(2);
+    Glimmer::TextureBinding stages[2];
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        envs[size_t(stage)].SetTextureInternal(7 + stage, kTexDim2D, nullptr, nullptr);
+        stages[stage].texEnvName = stage;
+    }
+    stages[1].hasConstantColor = true;
+    stages[1].constantColor.SetLiteral(0.25F, 0.5F, 0.75F, 1.0F);
+    TextureCombinersHandle combiners = m_Device->CreateTextureCombiners(2, stages, nullptr, false, false);
+    ASSERT_TRUE(combiners.IsValid());
+    m_Device->SetTextureTransform(1, kTexDim2D, 3, true, nullptr);
+    Calls().clear();
+    {
+        ScopedStageEnvironments environments(envs);
+        m_Device->SetTextureCombiners(combiners, nullptr);
+    }
+
+    const DeviceStateGLES& state = m_Device->GetState();
+    for (int unit = 0; unit < 2; ++unit)
+    {
+        EXPECT_TRUE(state.textures[unit].enabled) << unit;
+        EXPECT_EQ(state.textures[unit].texture, 7 + unit) << unit;
+        // The environment's transform (no texgen) replaced unit 1's eye-linear one.
+        EXPECT_EQ(state.textures[unit].texGen, 0) << unit;
+    }
+    EXPECT_FALSE(m_Device->IsPositionRequiredForTexGenAny());
+    EXPECT_EQ(Count("glBindTexture(0x0DE1, 0x0007)"), 1);
+    EXPECT_EQ(Count("glBindTexture(0x0DE1, 0x0008)"), 1);
+    EXPECT_EQ(Count("glTexEnvfv(0x2300, 0x2201, ptr)"), 1);
+    EXPECT_EQ(Calls().back(), "glActiveTexture(0x84C0)");
+    m_Device->DeleteTextureCombiners(combiners);
+}
+
+TEST_F(RecordedGLESDeviceTest, ReloadResourcesRemakesBuffersReloadsTheEngineResourcesAndForgetsTheState)
+{
+    static std::vector<std::string>* gSteps = nullptr;
+    std::vector<std::string> steps;
+    gSteps = &steps;
+    const EngineSeams saved = GetEngineSeams();
+    GetEngineSeams().reloadAllTextures = [] { gSteps->push_back("textures"); };
+    GetEngineSeams().reloadAllShaders = [] { gSteps->push_back("shaders"); };
+    GetEngineSeams().releaseAllRenderTextures = [] { gSteps->push_back("render textures"); };
+    const DeviceBlendState* blend = Blend(kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kBlendOne, kBlendZero);
+    m_Device->SetBlendState(blend, 0.0F);
+    std::vector<float> positions(9, 0.0F);
+    VBO* vbo = m_Device->CreateVBO();
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex].data = reinterpret_cast<UInt8*>(positions.data());
+    data.vertexCount = 3;
+    vbo->UpdateVertexData(data);
+    Calls().clear();
+
+    m_Device->ReloadResources();
+    GetEngineSeams() = saved;
+    EXPECT_EQ(steps, (std::vector<std::string>{"textures", "shaders", "render textures"}));
+    // The buffer has a new name with its 36 bytes of positions.
+    EXPECT_EQ(CountPrefix("glGenBuffers(1"), 1);
+    EXPECT_EQ(Count("glBufferData(0x8892, 36, ptr, 0x88E4)"), 1);
+    // Cached state is forgotten: the same blend state reaches GL again.
+    Calls().clear();
+    m_Device->SetBlendState(blend, 0.0F);
+    EXPECT_EQ(Count("glBlendFunc(0x0302, 0x0303)"), 1);
+    m_Device->DeleteVBO(vbo);
 }
 } // namespace

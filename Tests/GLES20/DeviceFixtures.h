@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
+#include "Tests/Support/RecordingGlesDeviceTest.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -23,14 +24,11 @@
 
 // The device over the recording layer without a context: calls are logged,
 // nothing reaches a driver.
-class RecordedDeviceTest : public ::testing::Test
+class RecordedDeviceTest : public RecordingGlesDeviceTest<GfxDeviceGLES20>
 {
 protected:
-    void SetUp() override
+    void SetUpCaps(GraphicsCaps& caps) override
     {
-        InstallGlesRecording(false);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps = GraphicsCaps();
         caps.maxTexUnits = 8;
         caps.maxLights = 4;
         caps.gles2.maxAttributes = 16;
@@ -38,27 +36,13 @@ protected:
         caps.hasBlendMinMax = true;
         caps.hasAnisoFilter = true;
         caps.maxAnisoLevel = 16;
-        m_Device = std::make_unique<GfxDeviceGLES20>();
-        SetGfxDevice(m_Device.get());
-        Calls().clear();
     }
 
     void TearDown() override
     {
         for (RenderSurfaceHandle* surface : {&m_TargetColor, &m_TargetDepth})
             m_Device->DestroyRenderSurface(*surface);
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        RemoveGlesRecording();
-        GetGraphicsCaps() = GraphicsCaps();
-    }
-
-    static std::vector<std::string>& Calls() { return GetGlesRecording()->calls; }
-    // Recorded calls that start with prefix.
-    static int CountCalls(const std::string& prefix)
-    {
-        return static_cast<int>(std::count_if(Calls().begin(), Calls().end(),
-                                              [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+        RecordingGlesDeviceTest::TearDown();
     }
 
     // Binds a colour surface of a depth colour format (with a depth surface
@@ -100,7 +84,6 @@ protected:
         return m_Device->CreateRasterState(state);
     }
 
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
     RenderSurfaceHandle m_TargetColor;
     RenderSurfaceHandle m_TargetDepth;
 };

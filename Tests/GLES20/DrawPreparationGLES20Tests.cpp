@@ -156,29 +156,29 @@ TEST_F(RecordedDrawTest, ShadersAreSharedAndProgramsMadeOncePerKey)
     m_Device->BeforeDrawCall(false);
     m_Device->SetBlendState(Blend(1, 0, 15, kFuncGreater), 0.5F);
     m_Device->BeforeDrawCall(false);
-    EXPECT_EQ(CountCalls("glCreateShader(0x8B31)"), 1);
-    EXPECT_EQ(CountCalls("glCreateShader(0x8B30)"), 2);
-    EXPECT_EQ(CountCalls("glCreateProgram"), 2);
+    EXPECT_EQ(CountPrefix("glCreateShader(0x8B31)"), 1);
+    EXPECT_EQ(CountPrefix("glCreateShader(0x8B30)"), 2);
+    EXPECT_EQ(CountPrefix("glCreateProgram"), 2);
     EXPECT_EQ(GetFixedFunctionProgramCount(), 2u);
 
     // Always tests nothing: the program of the first draw.
     m_Device->SetBlendState(Blend(1, 0, 15, kFuncAlways), 0.5F);
     Calls().clear();
     m_Device->BeforeDrawCall(false);
-    EXPECT_EQ(CountCalls("glCreate"), 0);
+    EXPECT_EQ(CountPrefix("glCreate"), 0);
     EXPECT_EQ(GetFixedFunctionProgramCount(), 2u);
 
     // Without vertex colours: another program, a new vertex shader.
     m_Device->SetVertexColorsPresent(false);
     m_Device->BeforeDrawCall(false);
-    EXPECT_EQ(CountCalls("glCreateShader(0x8B31)"), 1);
-    EXPECT_EQ(CountCalls("glCreateShader(0x8B30)"), 0);
+    EXPECT_EQ(CountPrefix("glCreateShader(0x8B31)"), 1);
+    EXPECT_EQ(CountPrefix("glCreateShader(0x8B30)"), 0);
     EXPECT_EQ(GetFixedFunctionProgramCount(), 3u);
 
     // Clearing deletes every cached shader once.
     Calls().clear();
     ClearFixedFunctionPrograms();
-    EXPECT_EQ(CountCalls("glDeleteShader"), 4);
+    EXPECT_EQ(CountPrefix("glDeleteShader"), 4);
     EXPECT_EQ(GetFixedFunctionProgramCount(), 0u);
     EXPECT_EQ(GetFixedFunctionVertexShaderCount() + GetFixedFunctionFragmentShaderCount(), 0u);
 }
@@ -242,7 +242,7 @@ TEST_F(RecordedDrawTest, PendingPropertiesAreEmptiedOnTheFixedFunctionPath)
     m_Device->BeforeDrawCall(false);
     EXPECT_TRUE(m_Device->GetState().propertyEntries.empty());
     EXPECT_TRUE(m_Device->GetState().propertyValues.empty());
-    EXPECT_EQ(CountCalls("glUniform4fv"), 0);
+    EXPECT_EQ(CountPrefix("glUniform4fv"), 0);
 }
 
 TEST_F(RecordedDrawTest, BatchesFlushAtAPrimitiveBoundaryBeforeTheyOutgrowOneDraw)
@@ -266,13 +266,13 @@ TEST_F(RecordedDrawTest, BatchesFlushAtAPrimitiveBoundaryBeforeTheyOutgrowOneDra
         m_Device->ImmediateBegin(c.type);
         for (int i = 0; i < c.flushedAt - 1; ++i)
             m_Device->ImmediateVertex(0.0F, 0.0F, 0.0F);
-        EXPECT_EQ(CountCalls("glDraw"), 0);
+        EXPECT_EQ(CountPrefix("glDraw"), 0);
         m_Device->ImmediateVertex(0.0F, 0.0F, 0.0F);
-        EXPECT_EQ(CountCalls("glDraw"), 1);
-        EXPECT_EQ(CountCalls(c.draw), 1);
+        EXPECT_EQ(CountPrefix("glDraw"), 1);
+        EXPECT_EQ(CountPrefix(c.draw), 1);
         EXPECT_EQ(m_Device->GetState().immediate.vertices.size(), 1u);
         m_Device->ImmediateEnd();
-        EXPECT_EQ(CountCalls("glDraw"), 2);
+        EXPECT_EQ(CountPrefix("glDraw"), 2);
     }
 }
 
@@ -303,16 +303,16 @@ TEST_F(RecordedDrawTest, ImmediateAttributesCountsAndQuadBuffer)
     EXPECT_EQ(last.color[2], 127);
     Calls().clear();
     m_Device->ImmediateEnd();
-    EXPECT_EQ(CountCalls("glDrawElements(0x0004, 12, 0x1403, null)"), 1);
-    EXPECT_EQ(CountCalls("glGenBuffers"), 1);
-    EXPECT_EQ(CountCalls("glBufferData(0x8893, 12288, ptr, 0x88E4)"), 1);
-    EXPECT_EQ(CountCalls("glVertexAttribPointer(0x0001, 4, 0x1401, 0x0001, 124, ptr)"), 1);
+    EXPECT_EQ(CountPrefix("glDrawElements(0x0004, 12, 0x1403, null)"), 1);
+    EXPECT_EQ(CountPrefix("glGenBuffers"), 1);
+    EXPECT_EQ(CountPrefix("glBufferData(0x8893, 12288, ptr, 0x88E4)"), 1);
+    EXPECT_EQ(CountPrefix("glVertexAttribPointer(0x0001, 4, 0x1401, 0x0001, 124, ptr)"), 1);
     EXPECT_EQ(Triangles(), 4);
     EXPECT_EQ(m_Device->GetFrameStats().drawCalls, 1);
     EXPECT_EQ(m_Device->GetFrameStats().vertices, 8);
     EXPECT_TRUE(m_Device->GetState().immediate.vertices.empty());
     EXPECT_EQ(Calls().back(), "glDisableVertexAttribArray(0x000A)");
-    EXPECT_EQ(CountCalls("glBindBuffer(0x8892, 0x0000)"), 2); // client memory, then unbound
+    EXPECT_EQ(CountPrefix("glBindBuffer(0x8892, 0x0000)"), 2); // client memory, then unbound
 
     // The buffer is made once...
     m_Device->ImmediateBegin(kPrimitiveQuads);
@@ -320,19 +320,19 @@ TEST_F(RecordedDrawTest, ImmediateAttributesCountsAndQuadBuffer)
         m_Device->ImmediateVertex(0.0F, 0.0F, 0.0F);
     Calls().clear();
     m_Device->ImmediateEnd();
-    EXPECT_EQ(CountCalls("glGenBuffers"), 0);
+    EXPECT_EQ(CountPrefix("glGenBuffers"), 0);
     // ...and an invalidation deletes it; the next quads draw makes another.
     const uint32_t old = m_Device->GetState().immediate.quadIndexBuffer;
     ASSERT_NE(old, 0u);
     m_Device->InvalidateState();
-    EXPECT_EQ(CountCalls("glDeleteBuffers(1, ptr)"), 1);
+    EXPECT_EQ(CountPrefix("glDeleteBuffers(1, ptr)"), 1);
     EXPECT_EQ(m_Device->GetState().immediate.quadIndexBuffer, 0u);
     EXPECT_EQ(m_Device->GetState().immediate.current.color[0], 0);
     m_Device->ImmediateBegin(kPrimitiveQuads);
     for (int i = 0; i < 4; ++i)
         m_Device->ImmediateVertex(0.0F, 0.0F, 0.0F);
     m_Device->ImmediateEnd();
-    EXPECT_EQ(CountCalls("glGenBuffers"), 1);
+    EXPECT_EQ(CountPrefix("glGenBuffers"), 1);
     EXPECT_NE(m_Device->GetState().immediate.quadIndexBuffer, 0u);
 
     // Lines count half their vertices as triangles.
@@ -359,7 +359,7 @@ TEST_F(RecordedDrawTest, AReloadForgetsTheQuadBufferWithoutDeletingIt)
     ASSERT_NE(m_Device->GetState().immediate.quadIndexBuffer, 0u);
     Calls().clear();
     m_Device->ReloadResources();
-    EXPECT_EQ(CountCalls("glDelete"), 0);
+    EXPECT_EQ(CountPrefix("glDelete"), 0);
     EXPECT_EQ(m_Device->GetState().immediate.quadIndexBuffer, 0u);
     EXPECT_EQ(GetFixedFunctionProgramCount(), 0u);
 }

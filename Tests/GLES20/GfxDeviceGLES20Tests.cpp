@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Tests/GLES20/DeviceFixtures.h"
+#include "Tests/Support/ScopedStageEnvironments.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -285,21 +286,16 @@ TEST_F(RecordedDeviceTest, CombinersNeedRoomInTheVertexAttributesAndApplyOnlyUni
         stages[stage].combAlpha = 0x200u + static_cast<UInt32>(stage);
         stages[stage].constantColor.SetLiteral(0.25F * static_cast<float>(stage % 4), 0.5F, 0.75F, 1.0F);
     }
-    const GfxDeviceSeams saved = GetGfxDeviceSeams();
-    static std::vector<Glimmer::TexEnv>* gEnvs = nullptr;
-    gEnvs = &envs;
-    GetGfxDeviceSeams().getSheetTexEnv = [](const Glimmer::PropertySheet*, int name, TextureDimension)
-    { return &(*gEnvs)[static_cast<size_t>(name)]; };
-    GetGfxDeviceSeams().applyTexEnvData = ApplyTexEnvData;
-
     TextureCombinersHandle tooMany = m_Device->CreateTextureCombiners(13, stages.data(), nullptr, false, false);
     EXPECT_FALSE(tooMany.IsValid());
     TextureCombinersHandle twelve = m_Device->CreateTextureCombiners(12, stages.data(), nullptr, false, false);
     ASSERT_TRUE(twelve.IsValid());
     m_Device->SetTextureTransform(7, kTexDim2D, 2, true, nullptr);
     Calls().clear();
-    m_Device->SetTextureCombiners(twelve, nullptr);
-    GetGfxDeviceSeams() = saved;
+    {
+        ScopedStageEnvironments environments(envs);
+        m_Device->SetTextureCombiners(twelve, nullptr);
+    }
 
     const DeviceStateGLES20& state = m_Device->GetState();
     EXPECT_EQ(state.textureCount, 8);

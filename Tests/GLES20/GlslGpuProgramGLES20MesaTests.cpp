@@ -275,7 +275,7 @@ TEST_F(GlslProgramTest, NullDeviceOfTheOpenGLES11KindMakesNoProgram)
 const char kFogVertex[] = "attribute vec4 _glesVertex;\nvoid main()\n{\n    gl_Position = _glesVertex;\n}\n";
 const char kFogFragment[] = "uniform lowp vec4 _Color;\nvoid main()\n{\n    gl_FragColor = _Color;\n}\n";
 
-int CountCalls(const std::string& prefix)
+int CountPrefix(const std::string& prefix)
 {
     const std::vector<std::string>& calls = GetGlesRecording()->calls;
     return static_cast<int>(std::count_if(calls.begin(), calls.end(),
@@ -316,8 +316,8 @@ TEST_F(GlslProgramTest, AFailedFogVariantIsNeverAttemptedAgainAndModeZeroDraws)
             EXPECT_EQ(ApplyGlslProgram(program, nullptr), 0);
             EXPECT_EQ(CurrentProgram(), static_cast<int>(program.GetGLProgram(0)));
         }
-        EXPECT_EQ(CountCalls("glCreateProgram"), c.createdPrograms) << c.vertex << c.fragment;
-        EXPECT_EQ(CountCalls("glDeleteProgram"), c.createdPrograms);
+        EXPECT_EQ(CountPrefix("glCreateProgram"), c.createdPrograms) << c.vertex << c.fragment;
+        EXPECT_EQ(CountPrefix("glDeleteProgram"), c.createdPrograms);
         RemoveGlesRecording();
         ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(program.HasFogVariantFailed(kFogLinear));
@@ -371,8 +371,8 @@ TEST_F(GlslProgramTest, FogVariantsSetTheFogColourAndParameters)
     // Every mode's program and both its shaders go with the program.
     InstallGlesRecording(true);
     variant.reset();
-    EXPECT_EQ(CountCalls("glDeleteProgram"), 4);
-    EXPECT_EQ(CountCalls("glDeleteShader"), 8);
+    EXPECT_EQ(CountPrefix("glDeleteProgram"), 4);
+    EXPECT_EQ(CountPrefix("glDeleteShader"), 8);
 }
 
 // Uploads.
@@ -420,10 +420,10 @@ TEST_F(GlslProgramTest, UploadsTakeOneCallPerColumnCountTheUpperLeftThreeByThree
     EXPECT_EQ(ApplyGlslProgram(program, nullptr), 0);
     for (const char* call : {"glUseProgram", "glUniform1fv", "glUniform2fv", "glUniform3fv", "glUniform4fv",
                              "glUniformMatrix3fv", "glUniformMatrix4fv"})
-        EXPECT_EQ(CountCalls(call), 1) << call;
-    EXPECT_EQ(CountCalls("glUniformMatrix3fv(" + std::to_string(glGetUniformLocation(gl, "m3")) + ", 1, 0x0000, ptr)"),
+        EXPECT_EQ(CountPrefix(call), 1) << call;
+    EXPECT_EQ(CountPrefix("glUniformMatrix3fv(" + std::to_string(glGetUniformLocation(gl, "m3")) + ", 1, 0x0000, ptr)"),
               1);
-    EXPECT_EQ(CountCalls("glUniformMatrix4fv(" + std::to_string(glGetUniformLocation(gl, "m4")) + ", 1, 0x0000, ptr)"),
+    EXPECT_EQ(CountPrefix("glUniformMatrix4fv(" + std::to_string(glGetUniformLocation(gl, "m4")) + ", 1, 0x0000, ptr)"),
               1);
     RemoveGlesRecording();
 

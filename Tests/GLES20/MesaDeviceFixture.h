@@ -3,83 +3,27 @@
 // The OpenGL ES 2.0 device on Mesa's surfaceless context, for the tests that
 // need real GL.
 
-#include "PlatformDependent/iPhonePlayer/MainScreen.h"
-#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
-#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
-#include "Runtime/GfxDevice/opengles20/GlesApi.h"
-#include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
+#include "Tests/Support/MesaSurfaceDeviceTest.h"
 
 #include <GLES2/gl2.h>
-#include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
-
-// The device on Mesa's surfaceless context, drawing into the surface's
-// framebuffer (framebuffer 0 is undefined there).
-class MesaDeviceTest : public ::testing::Test
+struct MesaDeviceTraitsGLES20
 {
-protected:
-    void SetUp() override
+    using Device = GfxDeviceGLES20;
+    static constexpr int kApi = 2;
+    static GfxDeviceGLES20* Create()
     {
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        int width = 0;
-        int height = 0;
-        int api = 0;
-        ASSERT_TRUE(CreateWindowAndContext(nullptr, &width, &height, &api));
-        ASSERT_EQ(api, 2);
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-        ::testing::internal::CaptureStdout();
-        m_Device.reset(CreateGfxDeviceGLES20());
+        GfxDeviceGLES20* device = CreateGfxDeviceGLES20();
         // The process-wide program caches may hold names of an earlier
         // test's context.
         ClearFixedFunctionPrograms(true);
-        m_Printed = ::testing::internal::GetCapturedStdout();
-        SetGfxDevice(m_Device.get());
+        return device;
     }
+};
 
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            EXPECT_EQ(GetGlesApi().GetError(), static_cast<uint32_t>(GL_NO_ERROR));
-        }
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        DestroyWindowAndContext();
-        GetSurfaceHost() = SurfaceHost();
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-    }
-
-    // The 64 × 64 corner of the surface, RGBA.
-    std::vector<uint8_t> Read()
-    {
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, 64, 64, pixels.data()));
-        return pixels;
-    }
-
-    // A golden image: the colour a inside the rectangle, b outside.
-    static std::vector<uint8_t> Golden(const uint8_t a[4], const uint8_t b[4], int x0, int y0, int x1, int y1)
-    {
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-            {
-                const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-                std::copy(inside ? a : b, (inside ? a : b) + 4, pixels.begin() + (y * 64 + x) * 4);
-            }
-        return pixels;
-    }
-
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
-    std::string m_Printed;
+// The OpenGL ES 2.0 device on Mesa's surfaceless context.
+class MesaDeviceTest : public MesaSurfaceDeviceTest<MesaDeviceTraitsGLES20>
+{
 };

@@ -5,24 +5,16 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
+#include "Tests/Support/RenderTextureCases.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace
 {
-const ColorRGBAf kBackColor(1.0F, 0.0F, 0.0F, 1.0F);
-const ColorRGBAf kTextureColor(0.25F, 0.5F, 0.75F, 1.0F);
-
-// A value as a channel of bits bits stores it, back in bytes.
-int Quantise(float value, int bits)
-{
-    const float top = float((1 << bits) - 1);
-    return int(std::lround(std::lround(value * top) * 255.0F / top));
-}
+using namespace RenderTextureCases;
 
 class MesaRenderTextureTest : public MesaDeviceTest
 {
@@ -41,26 +33,6 @@ protected:
         RenderTexture::SetActive(nullptr);
         MesaDeviceTest::TearDown();
     }
-
-    static ObjectHandle<RenderTexture> Make(int width, int height, int colorFormat, int depthFormat = 2,
-                                            bool cube = false)
-    {
-        ObjectHandle<RenderTexture> texture = ProduceForTest<RenderTexture>();
-        texture->SetWidth(width);
-        texture->SetHeight(height);
-        texture->SetColorFormat(colorFormat);
-        texture->SetDepthFormat(depthFormat);
-        texture->SetIsCubemap(cube);
-        texture->AfterLoad(kAfterLoadInstantiateOrCode);
-        return texture;
-    }
-};
-
-struct FormatCase
-{
-    int colorFormat;
-    // Bits of red, green, blue, alpha.
-    int bits[4];
 };
 
 class MesaRenderTextureFormatTest : public MesaRenderTextureTest, public ::testing::WithParamInterface<FormatCase>
@@ -69,41 +41,10 @@ class MesaRenderTextureFormatTest : public MesaRenderTextureTest, public ::testi
 
 TEST_P(MesaRenderTextureFormatTest, ClearedTextureReadsBackQuantisedAndTheBackBufferStays)
 {
-    const std::vector<uint8_t> backBuffer = Read();
-    ObjectHandle<RenderTexture> texture = Make(16, 16, GetParam().colorFormat);
-    ASSERT_TRUE(RenderTexture::SetActive(texture.get()));
-    m_Device->Clear(kGfxClearColor | kGfxClearDepth, kTextureColor, 1.0F, 0);
-
-    const float channels[4] = {kTextureColor.r, kTextureColor.g, kTextureColor.b, kTextureColor.a};
-    int expected[4];
-    for (int c = 0; c < 4; ++c)
-        expected[c] = GetParam().bits[c] == 0 ? 255 : Quantise(channels[c], GetParam().bits[c]);
-
-    Image rgba(16, 16, kTexFormatRGBA32);
-    Image rgb(16, 16, kTexFormatRGB24);
-    Image alpha(16, 16, kTexFormatAlpha8);
-    ASSERT_TRUE(m_Device->ReadbackImage(rgba, 0, 0, 16, 16, 0, 0));
-    ASSERT_TRUE(m_Device->ReadbackImage(rgb, 0, 0, 16, 16, 0, 0));
-    ASSERT_TRUE(m_Device->ReadbackImage(alpha, 0, 0, 16, 16, 0, 0));
-    for (int pixel = 0; pixel < 16 * 16; pixel += 37)
-    {
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(rgba.GetImageData()[pixel * 4 + c], expected[c], 1) << "pixel " << pixel << " channel " << c;
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(rgb.GetImageData()[pixel * 3 + c], expected[c], 1);
-        EXPECT_NEAR(alpha.GetImageData()[pixel], expected[3], 1);
-    }
-
-    EXPECT_TRUE(RenderTexture::SetActive(nullptr));
-    int framebuffer = 0;
-    GetGlesApi().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    EXPECT_EQ(framebuffer, gDefaultFBO);
-    EXPECT_EQ(Read(), backBuffer);
+    ExpectClearedTextureReadsBackQuantised(*m_Device, GetParam(), gDefaultFBO, [this] { return Read(); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, MesaRenderTextureFormatTest,
-                         ::testing::Values(FormatCase{0, {8, 8, 8, 8}}, FormatCase{4, {5, 6, 5, 0}},
-                                           FormatCase{5, {4, 4, 4, 4}}, FormatCase{6, {5, 5, 5, 1}}));
+INSTANTIATE_TEST_SUITE_P(Formats, MesaRenderTextureFormatTest, ::testing::ValuesIn(kFormatCases));
 
 TEST_F(MesaRenderTextureTest, DepthGoesIntoTheTexturesOwnOrItsSecondaryTexture)
 {
@@ -152,23 +93,7 @@ TEST_F(MesaRenderTextureTest, EveryCubeFaceKeepsItsOwnColour)
 
 TEST_F(MesaRenderTextureTest, GrabPixelsCopiesARectangleOfTheBackBuffer)
 {
-    // Green square at (8, 8) to (24, 24) on the red back buffer.
-    m_Device->SetScissorRect(8, 8, 16, 16);
-    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0F, 1.0F, 0.0F, 1.0F), 1.0F, 0);
-    m_Device->DisableScissor();
-    ObjectHandle<RenderTexture> texture = Make(32, 32, 0);
-    texture->GrabPixels(4, 4, 32, 32);
-    RenderTexture::SetActive(texture.get());
-    Image image(32, 32, kTexFormatRGBA32);
-    ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 32, 32, 0, 0));
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-        {
-            const bool green = x >= 4 && x < 20 && y >= 4 && y < 20;
-            const uint8_t* pixel = image.GetRowPtr(y) + x * 4;
-            ASSERT_EQ(pixel[0], green ? 0 : 255) << x << ", " << y;
-            ASSERT_EQ(pixel[1], green ? 255 : 0) << x << ", " << y;
-        }
+    ExpectGrabCopiesARectangleOfTheBackBuffer(*m_Device);
 }
 
 TEST_F(MesaRenderTextureTest, ReadbackRefusesAFormatTwoImage)
@@ -179,27 +104,6 @@ TEST_F(MesaRenderTextureTest, ReadbackRefusesAFormatTwoImage)
 
 TEST_F(MesaRenderTextureTest, ARectangleLandsAtTheImagePitchAndIsClippedAtItsEdge)
 {
-    m_Device->SetScissorRect(0, 0, 16, 16);
-    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
-    m_Device->DisableScissor();
-    struct Case
-    {
-        int at;
-        int covered;
-    };
-    for (Case c : {Case{8, 16}, Case{56, 8}})
-    {
-        Image image(64, 64, kTexFormatRGBA32);
-        std::fill(image.GetImageData(), image.GetImageData() + 64 * 64 * 4, uint8_t(7));
-        ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 16, 16, c.at, c.at));
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-            {
-                const bool inside = x >= c.at && x < c.at + c.covered && y >= c.at && y < c.at + c.covered;
-                const uint8_t* pixel = image.GetRowPtr(y) + x * 4;
-                ASSERT_EQ(pixel[2], inside ? 255 : 7) << "at " << c.at << ": " << x << ", " << y;
-                ASSERT_EQ(pixel[0], inside ? 0 : 7) << "at " << c.at << ": " << x << ", " << y;
-            }
-    }
+    ExpectRectangleLandsAtTheImagePitchAndIsClipped(*m_Device);
 }
 } // namespace

@@ -1,16 +1,14 @@
-#include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
-#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
-#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/PVRTCDecompressor.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/GLES20/MesaTextureFixture.h"
+#include "Tests/Support/TextureFormatCases.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -23,342 +21,15 @@
 
 namespace
 {
-typedef std::array<uint8_t, 4> RGBA;
-
-// The colour of data level l in the level tests.
-const RGBA kLevelColors[] = {{255, 0, 0, 255}, {0, 255, 0, 136},   {0, 0, 255, 255},  {255, 255, 255, 68},
-                             {0, 0, 0, 255},   {255, 0, 255, 255}, {0, 255, 255, 255}};
-constexpr int kTarget = 128;
-
-const char* const kVertexShader = "attribute vec2 a_pos;\n"
-                                  "varying highp vec2 v_uv;\n"
-                                  "void main() { v_uv = a_pos * 0.5 + 0.5; gl_Position = vec4(a_pos, 0.0, 1.0); }\n";
-const char* const kFragment2D = "varying highp vec2 v_uv;\n"
-                                "uniform sampler2D u_tex;\n"
-                                "void main() { gl_FragColor = texture2D(u_tex, v_uv); }\n";
-const char* const kFragmentCube = "uniform samplerCube u_cube;\n"
-                                  "uniform highp vec3 u_dir;\n"
-                                  "void main() { gl_FragColor = textureCube(u_cube, u_dir); }\n";
-
-uint32_t Compile(uint32_t type, const char* source)
-{
-    const uint32_t shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    int ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    EXPECT_EQ(ok, 1);
-    return shader;
-}
-
-uint32_t Link(const char* fragment)
-{
-    const uint32_t program = glCreateProgram();
-    const uint32_t vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
-    const uint32_t pixel = Compile(GL_FRAGMENT_SHADER, fragment);
-    glAttachShader(program, vertex);
-    glAttachShader(program, pixel);
-    glBindAttribLocation(program, 0, "a_pos");
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(pixel);
-    int ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    EXPECT_EQ(ok, 1);
-    return program;
-}
-
-// The device on Mesa's ES 2 context, drawing textures with a small program of
-// the test's own into a 128 x 128 RGBA target.
-class MesaTextureTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        InitializeObjectModelForTests();
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        int width = 0;
-        int height = 0;
-        int api = 0;
-        ASSERT_TRUE(CreateWindowAndContext(nullptr, &width, &height, &api));
-        ASSERT_EQ(api, 2);
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-        ::testing::internal::CaptureStdout();
-        m_Device.reset(CreateGfxDeviceGLES20());
-        ::testing::internal::GetCapturedStdout();
-        SetGfxDevice(m_Device.get());
-
-        m_Program2D = Link(kFragment2D);
-        m_ProgramCube = Link(kFragmentCube);
-        // Texture names come from the device's counter, like every texture's.
-        m_TargetTexture = uint32_t(m_Device->CreateTextureID());
-        glBindTexture(GL_TEXTURE_2D, m_TargetTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTarget, kTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &m_Framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_TargetTexture, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), uint32_t(GL_FRAMEBUFFER_COMPLETE));
-        const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        glGenBuffers(1, &m_Quad);
-        glBindBuffer(GL_ARRAY_BUFFER, m_Quad);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-        m_Device->InvalidateState();
-    }
-
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            EXPECT_EQ(glGetError(), uint32_t(GL_NO_ERROR));
-            glBindFramebuffer(GL_FRAMEBUFFER, uint32_t(gDefaultFBO));
-            glDeleteFramebuffers(1, &m_Framebuffer);
-            glDeleteTextures(1, &m_TargetTexture);
-            glDeleteBuffers(1, &m_Quad);
-            glDeleteProgram(m_Program2D);
-            glDeleteProgram(m_ProgramCube);
-        }
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        DestroyWindowAndContext();
-        GetSurfaceHost() = SurfaceHost();
-        ResetGLExtensionListForTests();
-        GetGraphicsCaps() = GraphicsCaps();
-    }
-
-    // Draws texture over a width x height viewport (with point sampling the
-    // level whose size that is) and reads the pixels back, bottom row first.
-    std::vector<uint8_t> Draw(TextureID texture, int width, int height, bool mipMapped)
-    {
-        m_Device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, mipMapped, false);
-        m_Device->SetTexture(0, texture, kTexDim2D);
-        glUseProgram(m_Program2D);
-        glUniform1i(glGetUniformLocation(m_Program2D, "u_tex"), 0);
-        return DrawQuad(width, height);
-    }
-
-    std::vector<uint8_t> DrawQuad(int width, int height)
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-        glViewport(0, 0, width, height);
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_CULL_FACE);
-        glColorMask(1, 1, 1, 1);
-        glBindBuffer(GL_ARRAY_BUFFER, m_Quad);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableVertexAttribArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        m_Device->InvalidateState();
-        return pixels;
-    }
-
-    static std::vector<uint8_t> Solid(const RGBA& color, int width, int height)
-    {
-        std::vector<uint8_t> pixels;
-        for (int i = 0; i < width * height; ++i)
-            pixels.insert(pixels.end(), color.begin(), color.end());
-        return pixels;
-    }
-
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
-    uint32_t m_Program2D = 0;
-    uint32_t m_ProgramCube = 0;
-    uint32_t m_TargetTexture = 0;
-    uint32_t m_Framebuffer = 0;
-    uint32_t m_Quad = 0;
-};
-
-uint16_t RGB565(const RGBA& c)
-{
-    return uint16_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | (c[2] >> 3));
-}
-
-void Put16(std::vector<uint8_t>& out, uint16_t value)
-{
-    out.push_back(uint8_t(value & 0xFF));
-    out.push_back(uint8_t(value >> 8));
-}
-
-// One level of format filled with colour, and the colour GL then samples.
-std::vector<uint8_t> EncodeLevel(TextureFormat format, const RGBA& c, int width, int height, RGBA& sampled,
-                                 std::mt19937& random)
-{
-    std::vector<uint8_t> out;
-    const int pixels = width * height;
-    const int blocks = ((width + 3) / 4) * ((height + 3) / 4);
-    sampled = {c[0], c[1], c[2], 255};
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-        out.assign(size_t(pixels), c[3]);
-        sampled = {0, 0, 0, c[3]};
-        break;
-    case kTexFormatARGB4444:
-        for (int i = 0; i < pixels; ++i)
-            Put16(out, uint16_t((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 | (c[3] >> 4)));
-        sampled = {c[0], c[1], c[2], uint8_t((c[3] >> 4) * 17)};
-        break;
-    case kTexFormatRGB24:
-        for (int i = 0; i < pixels; ++i)
-            out.insert(out.end(), {c[0], c[1], c[2]});
-        break;
-    case kTexFormatRGBA32:
-        for (int i = 0; i < pixels; ++i)
-            out.insert(out.end(), c.begin(), c.end());
-        sampled = c;
-        break;
-    case kTexFormatARGB32:
-        for (int i = 0; i < pixels; ++i)
-            out.insert(out.end(), {c[3], c[0], c[1], c[2]});
-        sampled = c;
-        break;
-    case kTexFormatRGB565:
-        for (int i = 0; i < pixels; ++i)
-            Put16(out, RGB565(c));
-        break;
-    case kTexFormatBGR24:
-        // Bytes R, G, B, like format 3 (the engine's layout of format 8).
-        for (int i = 0; i < pixels; ++i)
-            out.insert(out.end(), {c[0], c[1], c[2]});
-        break;
-    case kTexFormatBGRA32:
-        for (int i = 0; i < pixels; ++i)
-            out.insert(out.end(), {c[2], c[1], c[0], c[3]});
-        sampled = c;
-        break;
-    case kTexFormatAlphaLum16:
-        out.assign(size_t(pixels) * 2, 0x42);
-        sampled = {0, 0, 0, kUndecodableTextureColor[3]};
-        break;
-    case kTexFormatARGBFloat:
-        out.assign(size_t(pixels) * 16, 0);
-        sampled = {kUndecodableTextureColor[0], kUndecodableTextureColor[1], kUndecodableTextureColor[2],
-                   kUndecodableTextureColor[3]};
-        break;
-    case kTexFormatDXT1:
-    case kTexFormatDXT3:
-    case kTexFormatDXT5:
-        for (int b = 0; b < blocks; ++b)
-        {
-            if (format == kTexFormatDXT3)
-                out.insert(out.end(), 8, uint8_t((c[3] >> 4) | (c[3] & 0xF0)));
-            if (format == kTexFormatDXT5)
-                out.insert(out.end(), {c[3], c[3], 0, 0, 0, 0, 0, 0});
-            Put16(out, RGB565(c));
-            Put16(out, RGB565(c));
-            out.insert(out.end(), 4, 0);
-        }
-        if (format == kTexFormatDXT3)
-            sampled[3] = uint8_t((c[3] >> 4) * 17);
-        if (format == kTexFormatDXT5)
-            sampled[3] = c[3];
-        break;
-    case kTexFormatETC_RGB4:
-        // Differential mode, no delta, table 0, every pixel index 0 (+2).
-        for (int b = 0; b < blocks; ++b)
-            out.insert(out.end(), {uint8_t(c[0] & 0xF8), uint8_t(c[1] & 0xF8), uint8_t(c[2] & 0xF8), 0x02, 0, 0, 0, 0});
-        for (int i = 0; i < 3; ++i)
-            sampled[i] = uint8_t(std::min(((c[i] >> 3) << 3 | (c[i] >> 5)) + 2, 255));
-        break;
-    case kTexFormatPVRTC_RGB2:
-    case kTexFormatPVRTC_RGBA2:
-    case kTexFormatPVRTC_RGB4:
-    case kTexFormatPVRTC_RGBA4:
-        for (int i = 0; i < CalculateImageSize(width, height, format); ++i)
-            out.push_back(uint8_t(random()));
-        break;
-    default:
-        // ATC: no decoder.
-        out.assign(size_t(CalculateImageSize(width, height, format)), 0x33);
-        sampled = {kUndecodableTextureColor[0], kUndecodableTextureColor[1], kUndecodableTextureColor[2],
-                   kUndecodableTextureColor[3]};
-        break;
-    }
-    EXPECT_EQ(int(out.size()), CalculateImageSize(width, height, format)) << format;
-    return out;
-}
-
-struct FormatCase
-{
-    TextureFormat format;
-    const char* warning;
-};
+using namespace TextureCases;
 
 TEST_F(MesaTextureTest, EveryFormatOfTheTableSamplesItsGoldenLevels)
 {
-    const FormatCase cases[] = {
-        {1, nullptr},  {2, nullptr},  {3, nullptr},  {4, nullptr},  {5, nullptr},  {6, nullptr},  {7, nullptr},
-        {8, nullptr},  {9, nullptr},  {37, nullptr}, {10, nullptr}, {11, nullptr}, {12, nullptr}, {34, nullptr},
-        {30, "PVRTC"}, {31, "PVRTC"}, {32, "PVRTC"}, {33, "PVRTC"}, {35, "ATC"},   {36, "ATC"},
-    };
-    std::mt19937 random(7);
-    for (const FormatCase& c : cases)
-    {
-        SCOPED_TRACE(c.format);
-        const int size = 16;
-        const int levels = CalculateMipMapCount(size, size, 1);
-        std::vector<uint8_t> data;
-        std::vector<std::vector<uint8_t>> golden;
-        for (int level = 0; level < levels; ++level)
-        {
-            const int side = std::max(size >> level, 1);
-            RGBA sampled;
-            const std::vector<uint8_t> bytes = EncodeLevel(c.format, kLevelColors[level], side, side, sampled, random);
-            if (c.warning != nullptr && std::string(c.warning) == "PVRTC")
-            {
-                std::vector<uint8_t> decoded(size_t(std::max(side, 4)) * size_t(std::max(side, 4)) * 4);
-                ASSERT_TRUE(
-                    DecompressNativeTextureFormat(c.format, side, side, bytes.data(), side, side, decoded.data()));
-                decoded.resize(size_t(side) * size_t(side) * 4);
-                golden.push_back(decoded);
-            }
-            else
-                golden.push_back(Solid(sampled, side, side));
-            data.insert(data.end(), bytes.begin(), bytes.end());
-        }
-        const TextureID texture = m_Device->CreateTextureID();
-        ::testing::internal::CaptureStdout();
-        m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), int(data.size()), size, size, c.format, levels, 1, 0,
-                                  0, 0);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        if (c.warning != nullptr)
-        {
-            const std::string warning =
-                std::string("WARNING: ") + c.warning + " texture format is not supported, decompressing texture\n";
-            EXPECT_EQ(printed, warning);
-        }
-        else
-            EXPECT_EQ(printed, "");
-        for (int level = 0; level < levels; ++level)
-        {
-            const int side = std::max(size >> level, 1);
-            EXPECT_EQ(Draw(texture, side, side, true), golden[size_t(level)]) << "level " << level;
-        }
-        m_Device->DeleteTexture(texture);
-        EXPECT_EQ(glGetError(), uint32_t(GL_NO_ERROR));
-    }
-}
-
-// A chain of RGBA levels each filled with its level's colour.
-std::vector<uint8_t> ColorChain(int width, int height)
-{
-    std::vector<uint8_t> data;
-    const int levels = CalculateMipMapCount(width, height, 1);
-    for (int level = 0; level < levels; ++level)
-    {
-        const int w = std::max(width >> level, 1);
-        const int h = std::max(height >> level, 1);
-        for (int i = 0; i < w * h; ++i)
-            data.insert(data.end(), kLevelColors[level].begin(), kLevelColors[level].end());
-    }
-    return data;
+    // Mesa's ES 2 context takes DXT as it is; a texture lookup returns the
+    // shared golden levels.
+    ExpectEveryFormatSamplesItsGoldenLevels(
+        *m_Device, false, [this](TextureID texture, int side) { return Draw(texture, side, side, true); },
+        [](TextureFormat, const std::vector<uint8_t>& level) { return level; });
 }
 
 TEST_F(MesaTextureTest, SkippedAndOversizedLevelsShiftToLevelZero)
@@ -423,15 +94,8 @@ TEST_F(MesaTextureTest, CubeFacesLandInFaceOrder)
     const TextureID cube = m_Device->CreateTextureID();
     m_Device->UploadTextureCube(cube, faces.data(), int(faces.size()), 64, 4, kTexFormatRGBA32, 1);
     m_Device->SetTextureParams(cube, kTexDimCUBE, 0, 1, 1, false, false);
-    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int face = 0; face < 6; ++face)
-    {
-        m_Device->SetTexture(0, cube, kTexDimCUBE);
-        glUseProgram(m_ProgramCube);
-        glUniform1i(glGetUniformLocation(m_ProgramCube, "u_cube"), 0);
-        glUniform3fv(glGetUniformLocation(m_ProgramCube, "u_dir"), 1, directions[face]);
-        EXPECT_EQ(DrawQuad(1, 1), Solid(kLevelColors[face], 1, 1)) << face;
-    }
+        EXPECT_EQ(DrawCubeFace(cube, face), Solid(kLevelColors[face], 1, 1)) << face;
     m_Device->DeleteTexture(cube);
 }
 

@@ -292,6 +292,44 @@ TEST_F(BehaviourTest, AddingDuringAPassWaitsForTheNextPass)
     EXPECT_EQ(UpdatePass(), (std::vector<int>{2, 1}));
 }
 
+TEST_F(BehaviourTest, IntegratingDuringAPassWaitsForItsEnd)
+{
+    TestBehaviour* first = Make(1);
+    TestBehaviour* second = Make(2);
+    TestBehaviour* third = Make(3);
+    second->SetEnabled(false);
+    third->SetEnabled(false);
+    first->onUpdate = [second, third]
+    {
+        second->SetEnabled(true);
+        // Left again while pending: it never runs.
+        third->SetEnabled(true);
+        third->SetEnabled(false);
+        GetBehaviourManager().IntegrateLists();
+    };
+    EXPECT_EQ(UpdatePass(), std::vector<int>{1});
+    first->onUpdate = nullptr;
+    EXPECT_EQ(UpdatePass(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), 2);
+}
+
+TEST(BehaviourManagerTest, AManagerDestroyedFirstReleasesItsNodes)
+{
+    BehaviourListNode active;
+    BehaviourListNode pending;
+    {
+        BehaviourManager manager;
+        manager.AddBehaviour(active, 0);
+        manager.IntegrateLists();
+        manager.AddBehaviour(pending, 3);
+        EXPECT_TRUE(active.IsInList());
+        EXPECT_EQ(manager.GetBehaviourCount(), 2);
+    }
+    // The nodes outlive the manager and leave nothing to unlink.
+    EXPECT_FALSE(active.IsInList());
+    EXPECT_FALSE(pending.IsInList());
+}
+
 TEST_F(BehaviourTest, EnabledFlagRoundTripsAndDecidesRegistrationOnLoad)
 {
     TestBehaviour* source = Make(1);

@@ -78,6 +78,9 @@ void TextureRecordingDevice::UploadTexture3D(TextureID texture, const UInt8* dat
     TextureUploadRecord record;
     record.texture = texture;
     record.dimension = kTexDim3D;
+    // The size handed over is one slice's; the data holds depth slices.
+    if (data != nullptr && dataSize > 0 && depth > 0)
+        record.bytes.assign(data, data + size_t(dataSize) * size_t(depth));
     record.width = width;
     record.height = height;
     record.faceDataSize = depth;

@@ -26,7 +26,8 @@ struct TextureUploadRecord
     int skipMipLevels = 0;
     int usage = 0;
     int colorSpace = 0;
-    // Cube uploads: bytes of one face.
+    // Cube uploads: bytes of one face. Volume uploads: the depth, and the
+    // bytes of every slice.
     int faceDataSize = 0;
 };
 

@@ -50,7 +50,7 @@ class ListedBehaviour : public Behaviour
 public:
     using Behaviour::Behaviour;
     ClassID GetClassID() const override { return kClassIDLight; }
-    ListNode<Behaviour> m_Node{this};
+    BehaviourListNode m_Node{this};
 
 protected:
     void AddToManager() override {}

@@ -1,13 +1,15 @@
-// Additive loads and lightmaps. The lightmap and renderer classes have no
-// code in this player yet, so these tests register small stand-ins under
-// their class IDs (a LightmapSettings with a lightmap count, a RenderSettings,
-// a MeshRenderer with a lightmap index), fill the lightmap seams with them and
-// write the loaded level file themselves.
+// Additive loads and lightmaps. The lightmap classes and the mesh renderer
+// have no code in this player yet, so these tests register small stand-ins
+// under their class IDs (a LightmapSettings with a lightmap count, a
+// RenderSettings, a MeshRenderer on the engine's renderer base, whose
+// lightmap index the renderer's own slots reach), fill the lightmap seams
+// with them and write the loaded level file themselves.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LevelGameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -48,22 +50,14 @@ public:
     using LevelGameManager::LevelGameManager;
 };
 
-class MeshRendererStandIn : public Orvex::Component
+class MeshRendererStandIn : public Renderer
 {
-    DECLARE_OBJECT_CLASS(MeshRenderer, Orvex::Component, kClassIDMeshRenderer, false)
-    DECLARE_OBJECT_SERIALIZE()
+    DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, kClassIDMeshRenderer, false)
 
 public:
-    using Orvex::Component::Component;
-    SInt32 m_LightmapIndex = 255;
+    MeshRendererStandIn(MemLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    void Render(int, const ChannelBinding*) override {}
 };
-
-template <class TransferFunction> void MeshRendererStandIn::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex");
-}
-IMPLEMENT_OBJECT_SERIALIZE(MeshRendererStandIn)
 
 template <class T> Object* Construct(MemLabel label, ObjectCreationMode mode)
 {
@@ -80,7 +74,7 @@ void RegisterStandIns()
                           int(sizeof(LightmapSettingsStandIn)), &Construct<LightmapSettingsStandIn>, false);
     Object::RegisterClass(kClassIDRenderSettings, kClassIDLevelGameManager, "RenderSettings",
                           int(sizeof(RenderSettingsStandIn)), &Construct<RenderSettingsStandIn>, false);
-    Object::RegisterClass(kClassIDRenderer, kClassIDComponent, "Renderer", 0, nullptr, true);
+    Renderer::RegisterClass();
     Object::RegisterClass(kClassIDMeshRenderer, kClassIDRenderer, "MeshRenderer", int(sizeof(MeshRendererStandIn)),
                           &Construct<MeshRendererStandIn>, false);
 
@@ -92,10 +86,6 @@ void RegisterStandIns()
         static_cast<LightmapSettingsStandIn&>(current).m_LightmapCount +=
             static_cast<LightmapSettingsStandIn&>(loaded).m_LightmapCount;
     };
-    seams.getRendererLightmapIndex = [](Object& renderer)
-    { return int(static_cast<MeshRendererStandIn&>(renderer).m_LightmapIndex); };
-    seams.setRendererLightmapIndex = [](Object& renderer, int index)
-    { static_cast<MeshRendererStandIn&>(renderer).m_LightmapIndex = index; };
 }
 
 template <class T> T* Make(ClassID classID)
@@ -122,7 +112,7 @@ void WriteLitLevel(const std::string& path, int loadedLightmaps)
         gameObject->SetName(name);
         Transform* transform = Make<Transform>(kClassIDTransform);
         MeshRendererStandIn* renderer = Make<MeshRendererStandIn>(kClassIDMeshRenderer);
-        renderer->m_LightmapIndex = std::string(name) == "Lit" ? 0 : 255;
+        renderer->SetLightmapIndex(std::string(name) == "Lit" ? 0 : -1);
         gameObject->AddComponentInternal(transform);
         gameObject->AddComponentInternal(renderer);
         add(gameObject);
@@ -199,8 +189,8 @@ TEST(AdditiveLightmapTest, LoadedRenderersMovePastTheCurrentLightmaps)
         []
         {
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(3, 2));
-            EXPECT_EQ(RendererOf("Lit").m_LightmapIndex, 3);
-            EXPECT_EQ(RendererOf("Unlit").m_LightmapIndex, 255);
+            EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 3);
+            EXPECT_EQ(RendererOf("Unlit").GetLightmapIndexByte(), 255);
             auto* current =
                 static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
             EXPECT_EQ(current->m_LightmapCount, 5);
@@ -218,7 +208,7 @@ TEST(AdditiveLightmapTest, WithoutCurrentLightmapsNothingShifts)
         []
         {
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(0, 2));
-            EXPECT_EQ(RendererOf("Lit").m_LightmapIndex, 0);
+            EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 0);
             auto* current =
                 static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
             EXPECT_EQ(current->m_LightmapCount, 2);
@@ -232,7 +222,7 @@ TEST(AdditiveLightmapTest, ALevelWithoutLightmapsShiftsAndAppendsNothing)
         []
         {
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(3, 0));
-            EXPECT_EQ(RendererOf("Lit").m_LightmapIndex, 0);
+            EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 0);
             auto* current =
                 static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
             EXPECT_EQ(current->m_LightmapCount, 3);

@@ -329,6 +329,10 @@ void BuildDamagedData(const Damage& damage, const std::string& folder)
     GetManagerContext().InitClassIDs();
     GetMessageHandler().InitializeMessageIdentifiers();
     TagManager::RegisterDefaultTagsAndLayers();
+    // The default data's behaviour describes its script fields.
+    std::string runtimeError;
+    ASSERT_TRUE(StartDataBuilderRuntime(std::string(ORVEX_DEFAULT_DATA_DIR) + "/Managed", runtimeError))
+        << runtimeError;
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

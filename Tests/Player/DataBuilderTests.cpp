@@ -167,7 +167,22 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{
             "ValueTheEngineChanges",
             R"({ "objects": [ { "id": 1, "class": "InputManager", "fields": { "m_Axes": [ { "positiveButton": "no such key" } ] } } ] })",
-            "objects[0].fields: the engine does not read the described fields of 'InputManager' back as given."}));
+            "objects[0].fields: the engine does not read the described fields of 'InputManager' back as given."},
+        Fault{
+            "ScriptOnAnEngineClass",
+            R"({ "objects": [ { "id": 1, "class": "TimeManager", "script": { "assembly": "A.dll", "class": "B" } } ] })",
+            "objects[0].script: only a \"MonoBehaviour\" names a script class."},
+        Fault{"ScriptWithoutAssembly",
+              R"({ "objects": [ { "id": 1, "class": "MonoBehaviour", "script": { "class": "B" } } ] })",
+              "objects[0].script: a script class needs its \"assembly\" and its \"class\"."},
+        Fault{
+            "ScriptUnknownKey",
+            R"({ "gameObjects": [ { "components": [ { "class": "MonoBehaviour", "script": { "assembly": "A.dll", "class": "B", "file": "x" } } ] } ] })",
+            "gameObjects[0].components[0].script: unknown key 'file' (allowed: assembly, namespace, class)."},
+        Fault{
+            "ScriptWithoutRuntime",
+            R"({ "objects": [ { "id": 1, "class": "MonoBehaviour", "script": { "assembly": "A.dll", "class": "B" } } ] })",
+            "objects[0].script: script classes need the Managed folder of the data (--managed)."}));
 
 TEST(DataBuilderTest, ADeepHierarchyIsRefused)
 {
@@ -245,6 +260,8 @@ TEST(DataBuilderTest, InvalidJSONIsReportedAsSuch)
         {
             InitializeClasses();
             EXPECT_EQ(BuildFault("{ \"objects\": [").rfind("not valid JSON (", 0), 0u);
+            // A number beyond what the reader can hold is invalid JSON too.
+            EXPECT_EQ(BuildFault("[1e4444444444]").rfind("not valid JSON (", 0), 0u);
         });
 }
 } // namespace

@@ -186,6 +186,23 @@ TEST(PlayerStartUpTest, SetManagersFromLoadedUsesTheFirstOfSeveralAndFillsEmptyS
         });
 }
 
+TEST(PlayerStartUpTest, ALevelWithoutASceneOfRenderersGetsADefaultOne)
+{
+    RunInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(StartPlayer(DefaultDataFolder()));
+            PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, false);
+            ASSERT_NE(operation, nullptr);
+            ASSERT_TRUE(RunFramesUntilDone(*operation));
+            operation->Release();
+            GameManager* scene = GetGameManagerIfExists(ManagerContext::kScene);
+            ASSERT_NE(scene, nullptr);
+            EXPECT_EQ(scene->GetClassID(), kClassIDScene);
+            EXPECT_STREQ(scene->GetName(), "Scene");
+        });
+}
+
 TEST(PlayerShutdownTest, CleanupLeavesNoObjectBehind)
 {
     RunInFreshProcess(

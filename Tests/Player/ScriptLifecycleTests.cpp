@@ -10,12 +10,17 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerState.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
@@ -483,6 +489,269 @@ TEST_P(ScriptLifecycleTest, DebugLogsWithModeAndContext)
             EXPECT_EQ(gEntries[0].instanceID, 0);
             EXPECT_EQ(gEntries[1].mode, 0x4400);
             EXPECT_EQ(gEntries[1].instanceID, behaviour->GetInstanceID());
+        });
+}
+
+// Coroutine waits -----------------------------------------------------------------
+
+// An operation the test completes by hand, as a level load's producer would.
+class ManualOperation : public AsyncOperation
+{
+public:
+    bool IsDone() override { return m_Done; }
+    float GetProgress() override { return m_Done ? 1.0f : 0.0f; }
+    void Complete()
+    {
+        m_Done = true;
+        InvokeCoroutine();
+    }
+
+private:
+    bool m_Done = false;
+};
+
+ManualOperation* gOperation = nullptr;
+int gWaiters = 1;
+
+MonoObject* PendingOperation()
+{
+    MonoClass* klass = GetScriptingClassTable().GetClass(kScriptingAsyncOperation);
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(klass, "m_Ptr"), &gOperation);
+    return wrapper;
+}
+
+int Waiters()
+{
+    return gWaiters;
+}
+
+InstanceID gDestroyedID = 0;
+
+MonoObject* DestroyedGameObject()
+{
+    Orvex::GameObject& gameObject = MakeGameObject("Destroyed");
+    gDestroyedID = gameObject.GetInstanceID();
+    MonoObject* wrapper = ScriptingObjectOf(&gameObject);
+    DestroyObjectImmediate(&gameObject, false);
+    return wrapper;
+}
+
+// Game time moves only when the test says: the clock stands still, each
+// frame advances it by one fixed step of kStep seconds.
+constexpr double kStep = 0.125;
+
+class ManualGameClock
+{
+public:
+    ManualGameClock()
+    {
+        m_Clock.SetStopped(true);
+        m_Previous = SetPlatformClock(&m_Clock);
+        GetTimeManager().SetFixedDeltaTime(float(kStep));
+        GetTimeManager().ResetTime();
+    }
+    ~ManualGameClock() { SetPlatformClock(m_Previous); }
+
+    // One frame kStep seconds after the last; its journal.
+    std::string Frame()
+    {
+        m_Clock.Advance(kStep);
+        return RunFrames(1);
+    }
+
+private:
+    ManualPlatformClock m_Clock;
+    PlatformClock* m_Previous = nullptr;
+};
+
+// Collects managed garbage and runs frames until no coroutine record is left
+// (records behind a managed Coroutine wait for its finalizer).
+int LiveRecordsAfterCollection()
+{
+    for (int round = 0; round < 5 && Coroutine::GetLiveCount() != 0; ++round)
+    {
+        CallStaticMethodByName(ScriptsClass("Journal"), "Collect", nullptr);
+        RunFrames(1);
+    }
+    return Coroutine::GetLiveCount();
+}
+
+void RegisterWaitAndLogHooks()
+{
+    mono_add_internal_call("WaitAndLogHooks::PendingOperation", reinterpret_cast<const void*>(&PendingOperation));
+    mono_add_internal_call("WaitAndLogHooks::Waiters", reinterpret_cast<const void*>(&Waiters));
+    mono_add_internal_call("WaitAndLogHooks::DestroyedGameObject", reinterpret_cast<const void*>(&DestroyedGameObject));
+}
+
+TEST_P(ScriptLifecycleTest, EachWaitResumesInItsPhaseOfTheFrameAndSecondsByGameTime)
+{
+    Run(
+        []
+        {
+            ManualGameClock clock;
+            AddScript(MakeGameObject("Made"), "Waiting");
+            TakeJournal();
+            // Start and its coroutines run in the start-up pass. The fixed-step
+            // pass comes after FixedUpdate, the frame pass after Update (and
+            // again after LateUpdate), the end-of-frame pass last; a null
+            // yield waits for the next frame.
+            EXPECT_EQ(clock.Frame(), "start.wait FixedUpdate fixed Update LateUpdate end");
+            const double started = GetTimeManager().GetCurTime();
+            // The first frame after the clock's reset takes the default step
+            // and no fixed step.
+            EXPECT_EQ(clock.Frame(), "Update start.next LateUpdate");
+            // WaitForSeconds(0.5): the first frame pass at 0.5 s of game time
+            // after the start, never earlier, once.
+            double previous = GetTimeManager().GetCurTime() - started;
+            for (int frame = 0; frame < 8; ++frame)
+            {
+                const std::string journal = clock.Frame();
+                const double elapsed = GetTimeManager().GetCurTime() - started;
+                const bool due = elapsed >= 0.5 && previous < 0.5;
+                EXPECT_EQ(journal, due ? "FixedUpdate Update seconds LateUpdate" : "FixedUpdate Update LateUpdate")
+                    << "after " << elapsed << " s";
+                previous = elapsed;
+            }
+            EXPECT_EQ(Messages(), "");
+            EXPECT_EQ(LiveRecordsAfterCollection(), 0);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, OnlyOneOfTwoWaitersOnACoroutineResumesAndStoppingByNameSkipsIt)
+{
+    Run(
+        []
+        {
+            MonoBehaviour* behaviour = AddScript(MakeGameObject("Made"), "Joining");
+            TakeJournal();
+            EXPECT_EQ(RunFrames(1), "first.wait second.wait");
+            EXPECT_EQ(Messages(), "Another coroutine is already waiting for this coroutine!\nCurrently only one "
+                                  "coroutine can wait for another coroutine!|");
+            // Both waiters were started by the name "Waiter"; the first waits
+            // for a coroutine, which stopping by name leaves alone.
+            behaviour->StopCoroutine("Waiter");
+            EXPECT_EQ(RunFrames(3), "shared.done first.joined");
+            EXPECT_EQ(RunFrames(2), "");
+            // The script's field holds the shared coroutine's managed Coroutine
+            // until the behaviour goes.
+            DestroyObjectImmediate(behaviour->GetGameObjectPtr(), false);
+            EXPECT_EQ(LiveRecordsAfterCollection(), 0);
+        });
+}
+
+struct AwaitCase
+{
+    const char* name;
+    int waiters;
+    bool destroyFirst;
+    // The journal of the next frame, then after the operation completes.
+    const char* nextFrame;
+    const char* afterCompletion;
+    const char* messages;
+};
+
+const AwaitCase kAwaitCases[] = {
+    {"yielded once", 1, false, "", "await.0", ""},
+    {"yielded twice", 2, false, "await.1", "await.0",
+     "This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can "
+     "only be yielded once.|"},
+    {"behaviour destroyed", 1, true, "", "", ""},
+};
+
+TEST_P(ScriptLifecycleTest, AnOperationResumesItsOneWaiterOnCompletionUnlessItsBehaviourIsGone)
+{
+    for (const AwaitCase& awaitCase : kAwaitCases)
+    {
+        SCOPED_TRACE(awaitCase.name);
+        Run(
+            [&]
+            {
+                RegisterWaitAndLogHooks();
+                gOperation = new ManualOperation();
+                gWaiters = awaitCase.waiters;
+                Orvex::GameObject& gameObject = MakeGameObject("Made");
+                AddScript(gameObject, "Awaiting");
+                EXPECT_EQ(RunFrames(1), "");
+                EXPECT_EQ(RunFrames(1), awaitCase.nextFrame);
+                if (awaitCase.destroyFirst)
+                    DestroyObjectImmediate(&gameObject, false);
+                gOperation->Complete();
+                EXPECT_EQ(RunFrames(1), awaitCase.afterCompletion);
+                EXPECT_EQ(Messages(), awaitCase.messages);
+                // The coroutine let go of the operation and every record is freed.
+                EXPECT_EQ(gOperation->GetRetainCount(), 1);
+                EXPECT_EQ(LiveRecordsAfterCollection(), 0);
+                gOperation->Release();
+            });
+    }
+}
+
+TEST_P(ScriptLifecycleTest, ADestroyedContextKeepsItsIDAndLevelsAboveOneLogAsErrors)
+{
+    Run(
+        []
+        {
+            RegisterWaitAndLogHooks();
+            AddScript(MakeGameObject("Made"), "LoggingMore");
+            TakeJournal();
+            gEntries.clear();
+            EXPECT_EQ(RunFrames(1), "enabled:.");
+            ASSERT_EQ(gEntries.size(), 3u) << Messages();
+            EXPECT_EQ(gEntries[0].message, "destroyed context");
+            EXPECT_EQ(gEntries[0].mode, 0x4400);
+            EXPECT_EQ(gEntries[0].instanceID, gDestroyedID);
+            EXPECT_NE(gDestroyedID, 0);
+            EXPECT_EQ(gEntries[1].message, "Null");
+            EXPECT_EQ(gEntries[1].instanceID, 0);
+            EXPECT_EQ(gEntries[2].message, "level three");
+            EXPECT_EQ(gEntries[2].mode, 0x4100);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, DestroyingABehaviourTakesItsInvokesOutOfTheQueue)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            const int callsBefore = GetDelayedCallManager().GetCallCount();
+            AddScript(gameObject, "Invoking");
+            RunFrames(1);
+            EXPECT_EQ(GetDelayedCallManager().GetCallCount(), callsBefore + 1);
+            DestroyObjectImmediate(&gameObject, false);
+            EXPECT_EQ(GetDelayedCallManager().GetCallCount(), callsBefore);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, TheRuntimesShutdownFreesTheRecordsItsFinalizersHandedOver)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            AddScript(gameObject, "Joining");
+            RunFrames(1);
+            DestroyObjectImmediate(&gameObject, false);
+            // The finalizers queue the records; no frame empties the queue.
+            CallStaticMethodByName(ScriptsClass("Journal"), "Collect", nullptr);
+            EXPECT_NE(Coroutine::GetLiveCount(), 0);
+            PlayerCleanup();
+            EXPECT_EQ(Coroutine::GetLiveCount(), 0);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, FinalizersRunningWhileCoroutinesStepOnlyQueueTheirRecords)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            AddScript(gameObject, "Churning");
+            RunFrames(30);
+            EXPECT_EQ(Messages(), "");
+            DestroyObjectImmediate(&gameObject, false);
+            EXPECT_EQ(LiveRecordsAfterCollection(), 0);
         });
 }
 

@@ -73,6 +73,30 @@ SInt32 RequireLocalID(const json& value, const std::string& where)
     return SInt32(value.get<long long>());
 }
 
+// The optional "script" of an object: only a script behaviour has one.
+ScriptClassDescription TakeScriptClass(const json& owner, const std::string& className, const std::string& where)
+{
+    ScriptClassDescription script;
+    if (!owner.contains("script"))
+        return script;
+    const std::string scriptWhere = where + ".script";
+    if (className != "MonoBehaviour")
+        throw DataError(scriptWhere, "only a \"MonoBehaviour\" names a script class.");
+    const json& value = RequireObject(owner.at("script"), scriptWhere);
+    CheckKeys(value, {"assembly", "namespace", "class"}, scriptWhere);
+    if (!value.contains("assembly") || !value.contains("class"))
+        throw DataError(scriptWhere, "a script class needs its \"assembly\" and its \"class\".");
+    script.assembly = RequireString(value.at("assembly"), scriptWhere + ".assembly");
+    script.className = RequireString(value.at("class"), scriptWhere + ".class");
+    if (value.contains("namespace"))
+    {
+        if (!value.at("namespace").is_string())
+            throw DataError(scriptWhere + ".namespace", "expected a string.");
+        script.nameSpace = value.at("namespace").get<std::string>();
+    }
+    return script;
+}
+
 // The fields given for an object; link fields the expansion owns are refused.
 json TakeFields(const json& owner, const char* key, const std::vector<const char*>& reserved, const std::string& where)
 {
@@ -120,7 +144,7 @@ public:
             {
                 const std::string componentWhere = where + ".components[" + std::to_string(index) + "]";
                 RequireObject(components[index], componentWhere);
-                CheckKeys(components[index], {"id", "class", "fields"}, componentWhere);
+                CheckKeys(components[index], {"id", "class", "script", "fields"}, componentWhere);
                 if (components[index].contains("id"))
                     Reserve(RequireLocalID(components[index].at("id"), componentWhere + ".id"), componentWhere + ".id");
             }
@@ -184,6 +208,7 @@ public:
                 entry.className = RequireString(component.at("class"), componentWhere + ".class");
                 entry.where = componentWhere;
                 entry.fields = TakeFields(component, "fields", kComponentLinkFields, componentWhere);
+                entry.script = TakeScriptClass(component, entry.className, componentWhere);
                 entry.fields["m_GameObject"] = gameObjectID;
                 const ClassID classID = Object::StringToClassID(entry.className);
                 if (!IsDerivedFromClassID(classID, kClassIDComponent))
@@ -259,7 +284,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
     {
         document = json::parse(text);
     }
-    catch (const json::parse_error& error)
+    catch (const json::exception& error)
     {
         throw DataError("", "not valid JSON (" + std::string(error.what()) + ").");
     }
@@ -274,7 +299,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         {
             const std::string where = "objects[" + std::to_string(index) + "]";
             const json& object = RequireObject(objects[index], where);
-            CheckKeys(object, {"id", "class", "fields"}, where);
+            CheckKeys(object, {"id", "class", "script", "fields"}, where);
             if (!object.contains("id") || !object.contains("class"))
                 throw DataError(where, "an object needs its \"id\" and its \"class\".");
             ObjectDescription entry;
@@ -282,6 +307,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
             entry.className = RequireString(object.at("class"), where + ".class");
             entry.where = where;
             entry.fields = TakeFields(object, "fields", std::vector<const char*>(), where);
+            entry.script = TakeScriptClass(object, entry.className, where);
             if (!usedIDs.insert(entry.localID).second)
                 throw DataError(where + ".id", "the local ID " + std::to_string(entry.localID) + " is used twice.");
             description.objects.push_back(std::move(entry));

@@ -22,6 +22,13 @@
 // local ID of this file, null, or { "file": "<file name>", "id": <local ID> }
 // for an object of another file of the data folder.
 //
+// A script behaviour (class "MonoBehaviour", as an object or a component) may
+// name its script's class beside its "m_Script" reference:
+//   "script": { "assembly": "DefaultScripts.dll", "namespace": "", "class": "Heartbeat" }
+// The builder then binds an instance of that class (from the assemblies of
+// the Managed folder it was given) before it describes the behaviour, so the
+// script's fields are set by name in "fields" like any other.
+//
 // A description is untrusted input: every fault is reported as a DataError
 // naming the description file and the place in it.
 
@@ -32,11 +39,21 @@
 #include <string>
 #include <vector>
 
+// The managed class of a script behaviour's script.
+struct ScriptClassDescription
+{
+    std::string assembly;
+    std::string nameSpace;
+    // Empty when the object names no script class.
+    std::string className;
+};
+
 // One object of the file, with its fields as the description gives them.
 struct ObjectDescription
 {
     SInt32 localID = 0;
     std::string className;
+    ScriptClassDescription script;
     nlohmann::json fields = nlohmann::json::object();
     // Where the object was described, for messages.
     std::string where;

@@ -1,6 +1,14 @@
 #include "tools/DataBuilder/DataFileBuilder.h"
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/LocalIdentifierMapper.h"
@@ -12,12 +20,31 @@
 #include "tools/DataBuilder/TypeTreeValue.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
 namespace
 {
+const char kEngineAssembly[] = "OrvexEngine.dll";
+
+// The manager of the runtime's assemblies (StartDataBuilderRuntime).
+MonoManager* gRuntimeManager = nullptr;
+
+// A MonoManager described by the data takes the manager slot and clears the
+// class mapping while it lives: after it, the runtime's manager goes back in.
+void RestoreRuntimeManager()
+{
+    if (gRuntimeManager != nullptr && GetMonoManagerIfExists() != gRuntimeManager)
+    {
+        SetGameManager(ManagerContext::kMonoManager, gRuntimeManager);
+        gRuntimeManager->RebuildClassIDToScriptClass();
+    }
+}
+
 // The external files a description may refer to: plain file names of the data
 // folder, and the engine's built-in resources file.
 const char kBuiltinResourcesPath[] = "library/orvex default resources";
@@ -45,6 +72,15 @@ public:
     ~RoundTripMapper() override { SetLocalIdentifierMapper(m_Previous); }
     RoundTripMapper(const RoundTripMapper&) = delete;
     RoundTripMapper& operator=(const RoundTripMapper&) = delete;
+
+    // References read as identifier name the object instanceID (an object
+    // made for the build), and the object is written back as identifier.
+    void Bind(const LocalObjectIdentifier& identifier, InstanceID instanceID)
+    {
+        const std::pair<SInt32, SInt32> key(identifier.localSerializedFileIndex, identifier.localIdentifierInFile);
+        m_ToInstanceID[key] = instanceID;
+        m_ToLocal[instanceID] = key;
+    }
 
     LocalObjectIdentifier InstanceIDToLocalIdentifier(InstanceID instanceID) override
     {
@@ -74,6 +110,67 @@ private:
     LocalIdentifierMapper* m_Previous;
     std::map<std::pair<SInt32, SInt32>, InstanceID> m_ToInstanceID;
     std::map<InstanceID, std::pair<SInt32, SInt32>> m_ToLocal;
+};
+
+// While it lives, a reference that names an object of the file being built
+// (by the stand-in ID the mapper gave it) resolves to a placeholder object of
+// the described class with that ID: script fields hold the managed wrapper of
+// the object they refer to, so the referenced object must exist for the
+// field to read back. Placeholders are destroyed with the loader.
+class PlaceholderLoader : public PersistentManagerInterface
+{
+public:
+    PlaceholderLoader(const FileDescription& description, RoundTripMapper& mapper)
+        : m_Description(description), m_Mapper(mapper), m_Previous(GetPersistentManagerInterface())
+    {
+        SetPersistentManagerInterface(this);
+    }
+    ~PlaceholderLoader() override
+    {
+        SetPersistentManagerInterface(m_Previous);
+        for (Object* object : m_Made)
+            DestroySingleObject(object);
+    }
+    PlaceholderLoader(const PlaceholderLoader&) = delete;
+    PlaceholderLoader& operator=(const PlaceholderLoader&) = delete;
+
+    Object* ReadObject(InstanceID instanceID) override
+    {
+        const ClassID classID = ClassOf(instanceID);
+        if (classID == kClassIDNone)
+            return nullptr;
+        Object* object = Object::Produce(classID, instanceID, kMemBaseObject, kCreateObjectDefault);
+        if (object != nullptr)
+            m_Made.push_back(object);
+        return object;
+    }
+    Object* ReadObjectThreaded(InstanceID) override { return nullptr; }
+    bool IsInstanceIDLoadable(InstanceID instanceID) override { return ClassOf(instanceID) != kClassIDNone; }
+    void MakeObjectUnpersistent(InstanceID, int) override {}
+
+private:
+    // The class of the file's object the ID stands for; none for objects of
+    // other files and classes that cannot be made.
+    ClassID ClassOf(InstanceID instanceID)
+    {
+        const LocalObjectIdentifier identifier = m_Mapper.InstanceIDToLocalIdentifier(instanceID);
+        if (identifier.localSerializedFileIndex != 0 || identifier.localIdentifierInFile == 0)
+            return kClassIDNone;
+        for (const ObjectDescription& object : m_Description.objects)
+        {
+            if (object.localID != identifier.localIdentifierInFile)
+                continue;
+            const ClassID classID = Object::StringToClassID(object.className);
+            const Object::ClassRecord* record = Object::ClassIDToRecord(classID);
+            return record != nullptr && !record->isAbstract && record->factory != nullptr ? classID : kClassIDNone;
+        }
+        return kClassIDNone;
+    }
+
+    const FileDescription& m_Description;
+    RoundTripMapper& m_Mapper;
+    PersistentManagerInterface* m_Previous;
+    std::vector<Object*> m_Made;
 };
 
 std::vector<UInt8> WriteObjectData(Object& object)
@@ -178,13 +275,58 @@ private:
                                "ID}.");
     }
 
+    // A script asset for the described script class, made for the build
+    // only: a behaviour bound to it has the class's fields.
+    MonoScript* MakeScript(const ObjectDescription& description)
+    {
+        const ScriptClassDescription& script = description.script;
+        const std::string where = description.where + ".script";
+        if (GetMonoManagerIfExists() == nullptr)
+            throw DataError(where, "script classes need the Managed folder of the data (--managed).");
+        MonoScript* made =
+            static_cast<MonoScript*>(Object::Produce(kClassIDMonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+        made->SetClassNames(script.className, script.nameSpace, script.assembly);
+        made->RebuildFromStoredNames();
+        if (made->GetClass() == nullptr)
+        {
+            DestroySingleObject(made);
+            throw DataError(where, "the assembly '" + script.assembly + "' has no script class '" +
+                                       (script.nameSpace.empty() ? "" : script.nameSpace + ".") + script.className +
+                                       "'.");
+        }
+        return made;
+    }
+
+    // Binds the behaviour to script and makes the described "m_Script"
+    // reference read back as that script.
+    void BindScript(Object& object, MonoScript& script, const ObjectDescription& description, RoundTripMapper& mapper)
+    {
+        const std::string where = description.where + ".fields.m_Script";
+        if (!description.fields.contains("m_Script") || description.fields.at("m_Script").is_null())
+            throw DataError(where, "a behaviour that names its script class needs its \"m_Script\" reference.");
+        mapper.Bind(ResolveReference(description.fields.at("m_Script"), where), script.GetInstanceID());
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+        behaviour.SetScript(PPtr<MonoScript>(&script));
+        if (behaviour.GetInstance() == nullptr)
+            throw DataError(description.where + ".script",
+                            "no script behaviour of the class '" + description.script.className + "' can be made.");
+    }
+
     void AddObject(const ObjectDescription& description)
     {
         ClassID classID = kClassIDNone;
         Object* object = Produce(description, classID);
+        MonoScript* script = nullptr;
         try
         {
             RoundTripMapper mapper;
+            std::unique_ptr<PlaceholderLoader> placeholders;
+            if (!description.script.className.empty())
+            {
+                script = MakeScript(description);
+                BindScript(*object, *script, description, mapper);
+                placeholders = std::make_unique<PlaceholderLoader>(m_Description, mapper);
+            }
             TypeTree tree;
             GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
 
@@ -212,14 +354,19 @@ private:
         catch (...)
         {
             Destroy(object);
+            if (script != nullptr)
+                DestroySingleObject(script);
             throw;
         }
         Destroy(object);
+        if (script != nullptr)
+            DestroySingleObject(script);
     }
 
     void Destroy(Object* object)
     {
         DestroySingleObject(object);
+        RestoreRuntimeManager();
         if (m_AfterObjectDestroyed)
             m_AfterObjectDestroyed();
     }
@@ -231,6 +378,50 @@ private:
     SerializedFileWriter m_Writer;
 };
 } // namespace
+
+bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& error)
+{
+    if (gRuntimeManager != nullptr)
+        return true;
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::absolute(managedFolder, ignored);
+    if (!std::filesystem::exists(folder / kEngineAssembly, ignored))
+    {
+        error = folder.string() + " holds no " + kEngineAssembly + ".";
+        return false;
+    }
+    std::vector<std::string> names = {kEngineAssembly, ""};
+    std::vector<std::string> others;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, ignored))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".dll" && name != kEngineAssembly)
+            others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());
+    names.insert(names.end(), others.begin(), others.end());
+
+    InstallScriptBindings();
+    if (!StartScriptingRuntime({folder.string()}, folder.string()))
+    {
+        error = "the managed runtime cannot start.";
+        return false;
+    }
+    MonoBehaviour::InitializeClass();
+    // The manager loads "Managed/<name>" from the current directory.
+    SetCurrentDirectory(folder.parent_path().string());
+    MonoManager* manager =
+        static_cast<MonoManager*>(Object::Produce(kClassIDMonoManager, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->SetAssemblyNames(names);
+    manager->AfterLoad(kAfterLoadDefault);
+    if (manager->GetImage(0) == nullptr)
+    {
+        error = std::string(kEngineAssembly) + " cannot be loaded.";
+        return false;
+    }
+    gRuntimeManager = manager;
+    return true;
+}
 
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
                                        const std::function<void()>& afterObjectDestroyed)

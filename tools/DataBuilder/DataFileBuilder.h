@@ -19,5 +19,12 @@
 // afterObjectDestroyed runs after each object made for the file is destroyed
 // (destroying some objects resets process-wide engine state the caller may
 // need to restore, such as the log preprocess callback).
+// Starts the managed runtime once per process over the assemblies of
+// managedFolder (the engine assembly "OrvexEngine.dll" at index 0, index 1
+// left empty, every other assembly after it in name order), so that script
+// behaviours of later builds can name their script class. The engine's class
+// registry must be initialized. False with the reason in error.
+bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& error);
+
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
                                        const std::function<void()>& afterObjectDestroyed = nullptr);

@@ -285,7 +285,7 @@ void TypeTreeValue::ApplyLeaf(const nlohmann::json& value, const std::string& wh
         m_Bytes = LittleEndianBytes(IntegerValue<SInt16>(value, where, type));
     else if (type == "UInt16")
         m_Bytes = LittleEndianBytes(IntegerValue<UInt16>(value, where, type));
-    else if (type == "SInt32")
+    else if (type == "SInt32" || type == "int")
         m_Bytes = LittleEndianBytes(IntegerValue<SInt32>(value, where, type));
     else if (type == "UInt32")
         m_Bytes = LittleEndianBytes(IntegerValue<UInt32>(value, where, type));

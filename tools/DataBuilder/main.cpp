@@ -1,6 +1,11 @@
 // orvex-databuilder: writes the player's data folder from text descriptions.
 //
-//   orvex-databuilder --out DIR DESCRIPTION.json...
+//   orvex-databuilder --out DIR [--managed MANAGED_DIR] DESCRIPTION.json...
+//
+// With --managed the managed runtime starts once over the assemblies of that
+// folder (the engine assembly "OrvexEngine.dll" and every other assembly in
+// it), so that script behaviours can name their script class and have their
+// script fields described.
 //
 // Each description "<name>.json" becomes the serialized file DIR/<name>
 // ("mainData.json" -> "mainData"). Every description is built before any
@@ -26,7 +31,7 @@
 
 namespace
 {
-const char kUsage[] = "usage: orvex-databuilder --out DIR DESCRIPTION.json...\n";
+const char kUsage[] = "usage: orvex-databuilder --out DIR [--managed MANAGED_DIR] DESCRIPTION.json...\n";
 const char kDescriptionExtension[] = ".json";
 
 // Engine log entries that are errors or assertions, made while a description
@@ -47,6 +52,13 @@ void InitializeEngineClasses()
     GetManagerContext().InitClassIDs();
     GetMessageHandler().InitializeMessageIdentifiers();
     TagManager::RegisterDefaultTagsAndLayers();
+}
+
+// Destroying an object made for a file may clear the log preprocess
+// callback (a MonoManager does): the recorder goes back in after each.
+void AfterObjectDestroyed()
+{
+    SetLogPreprocessCallback(&RecordEngineError);
 }
 
 struct BuiltFile
@@ -76,12 +88,15 @@ bool WriteFileAtomically(const BuiltFile& file)
 int main(int argc, char** argv)
 {
     std::string outFolder;
+    std::string managedFolder;
     std::vector<std::string> descriptions;
     for (int index = 1; index < argc; ++index)
     {
         const std::string argument = argv[index];
         if (argument == "--out" && index + 1 < argc)
             outFolder = argv[++index];
+        else if (argument == "--managed" && index + 1 < argc)
+            managedFolder = argv[++index];
         else if (!argument.empty() && argument[0] == '-')
         {
             std::fprintf(stderr, "Unknown option '%s'.\n%s", argument.c_str(), kUsage);
@@ -97,6 +112,15 @@ int main(int argc, char** argv)
     }
 
     InitializeEngineClasses();
+    if (!managedFolder.empty())
+    {
+        std::string error;
+        if (!StartDataBuilderRuntime(managedFolder, error))
+        {
+            std::fprintf(stderr, "orvex-databuilder: %s\n", error.c_str());
+            return 1;
+        }
+    }
     SetLogPreprocessCallback(&RecordEngineError);
 
     std::vector<BuiltFile> files;
@@ -118,9 +142,7 @@ int main(int argc, char** argv)
             const FileDescription description = ReadFileDescription(descriptionPath);
             BuiltFile file;
             file.path = std::filesystem::path(outFolder) / fileName.substr(0, fileName.size() - extensionLength);
-            // Destroying a MonoManager clears the log preprocess callback:
-            // the recorder goes back in after every object.
-            file.bytes = BuildSerializedFile(description, [] { SetLogPreprocessCallback(&RecordEngineError); });
+            file.bytes = BuildSerializedFile(description, &AfterObjectDestroyed);
             if (!gEngineErrors.empty())
                 throw DataError("", "the engine reported an error while building it: " + gEngineErrors.front());
             files.push_back(std::move(file));

@@ -1069,6 +1069,7 @@ void Mesh::InstallDeviceSeams()
         return vbo;
     };
     seams.getSubMeshCount = [](Mesh& mesh) { return mesh.GetSubMeshCount(); };
+    seams.transformVerticesStrided = &TransformVerticesStrided;
     seams.getSubMeshDrawInfo = [](Mesh& mesh, int index)
     {
         SubMeshDrawInfo info;

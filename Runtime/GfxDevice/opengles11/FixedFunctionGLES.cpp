@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/StageTexEnvGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -59,16 +60,6 @@ void GfxDeviceGLES::ActivateTextureUnit(int unit)
     m_State.activeTextureUnit = unit;
 }
 
-void GfxDeviceGLES::UpdateTexGenMasks(int unit)
-{
-    const TextureUnitStateGLES& record = m_State.textures[unit];
-    const int bit = 1 << unit;
-    m_State.texGenPositionMask =
-        record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
-    m_State.texGenNormalMask =
-        record.texGenNeedsNormal ? m_State.texGenNormalMask | bit : m_State.texGenNormalMask & ~bit;
-}
-
 // Every texture is bound as GL_TEXTURE_2D: the fixed-function pipeline has no
 // other target.
 void GfxDeviceGLES::SetTexture(int unit, TextureID texture, TextureDimension)
@@ -84,7 +75,7 @@ void GfxDeviceGLES::SetTexture(int unit, TextureID texture, TextureDimension)
     gl.BindTexture(GL_TEXTURE_2D, static_cast<uint32_t>(texture));
     record.enabled = true;
     record.texture = texture;
-    UpdateTexGenMasks(unit);
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
@@ -119,7 +110,7 @@ void GfxDeviceGLES::SetTextureTransform(int unit, TextureDimension, int texGen, 
     else
         std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
     record.identityMatrix = identity;
-    UpdateTexGenMasks(unit);
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 bool GfxDeviceGLES::IsPositionRequiredForTexGen(int unit) const
@@ -261,23 +252,12 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle combiners, const 
     {
         m_State.lastCombiners = combiners;
         m_State.lastCombinerSheet = sheet;
-        const GfxDeviceSeams& seams = GetGfxDeviceSeams();
         const int units = TextureUnitLimit();
         const int count = std::min(record->count, units);
         for (int unit = 0; unit < count; ++unit)
         {
             const Glimmer::TextureBinding& stage = record->stages[unit];
-            Glimmer::TexEnv* env = seams.getSheetTexEnv != nullptr
-                                       ? seams.getSheetTexEnv(sheet, stage.texEnvName, TextureDimension(kTexDimAny))
-                                       : nullptr;
-            if (env != nullptr && seams.applyTexEnvData != nullptr)
-            {
-                if (stage.matrixName != -1)
-                    env->SetMatrixName(stage.matrixName);
-                Glimmer::TexEnvData data;
-                env->PrepareData(stage.texEnvName, sheet, data);
-                seams.applyTexEnvData(unit, data);
-            }
+            ApplyStageTexEnvGLES(unit, stage, sheet);
             ActivateTextureUnit(unit);
             if (stage.hasConstantColor)
             {
@@ -295,8 +275,7 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle combiners, const 
             ActivateTextureUnit(unit);
             gl.Disable(GL_TEXTURE_2D);
             state.enabled = false;
-            m_State.texGenPositionMask &= ~(1 << unit);
-            m_State.texGenNormalMask &= ~(1 << unit);
+            m_State.SetTexGenNeeds(unit, false, false);
         }
     }
     if (m_State.activeTextureUnit != 0)
@@ -337,7 +316,7 @@ void GfxDeviceGLES::ApplyCombinerGLES(int unit, uint32_t colorWord, uint32_t alp
             d.operands[2] = static_cast<int>(((word >> 10) & 7) | 1) & 3;
         }
         else
-            d.operation = Translate(kCombinerOperations, static_cast<int>((word >> 8) & 0x7F));
+            d.operation = TranslateGLES(kCombinerOperations, static_cast<int>((word >> 8) & 0x7F));
         d.scale = static_cast<float>(word >> 24);
         return d;
     };
@@ -527,7 +506,7 @@ void GfxDeviceGLES::EnableFog(const GfxFogParams& fog)
     GfxFogParams& cache = GetFogParamsForWrite();
     if (fog.mode != cache.mode)
     {
-        gl.Fogx(GL_FOG_MODE, static_cast<int>(Translate(kFogModes, fog.mode)));
+        gl.Fogx(GL_FOG_MODE, static_cast<int>(TranslateGLES(kFogModes, fog.mode)));
         gl.Enable(GL_FOG);
         cache.mode = fog.mode;
     }

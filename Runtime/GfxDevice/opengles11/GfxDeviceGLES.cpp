@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles11/RenderTextureGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/ImmediateDrawGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -59,6 +60,7 @@ const uint32_t kCompareFunctions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQU
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 // No wrapping operations in OpenGL ES 1.1: they saturate instead.
 const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR, GL_DECR};
+const DepthStencilTablesGLES kDepthStencilTables{kCompareFunctions, kStencilOps};
 
 } // namespace
 
@@ -100,22 +102,10 @@ void GfxDeviceGLES::InvalidateState()
     GetFogParamsForWrite().Invalidate();
     // 2
     s.renderTargetFramebuffer = 0;
-    s.depthFunc = s.depthWrite = s.blending = -1;
-    s.srcBlend = s.dstBlend = s.srcBlendAlpha = s.dstBlendAlpha = -1;
-    s.alphaFunc = -1;
-    s.alphaValue = -1.0F;
-    s.culling = -1;
-    s.normalization = -1;
-    s.scissor = -1;
+    s.ForgetSentValues();
     s.lighting = -1;
     for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
         MarkNotCached(vector);
-    s.matShininess = -1.0F;
-    s.colorMaterial = -1;
-    s.offsetFactor = -1000.0F;
-    s.offsetUnits = -1000.0F;
-    s.colorWriteMask = -1;
-    s.activeTextureUnit = -1;
     // 3
     const int units = TextureUnitLimit();
     for (int unit = 0; unit < units; ++unit)
@@ -125,8 +115,6 @@ void GfxDeviceGLES::InvalidateState()
         ResetTextureUnitStateGLES(s.textures[unit]);
     }
     gl.ActiveTexture(GL_TEXTURE0);
-    s.texGenPositionMask = 0;
-    s.texGenNormalMask = 0;
     // 4
     for (int light = 0; light < kGLESLights; ++light)
     {
@@ -179,35 +167,10 @@ void GfxDeviceGLES::ApplyFrontFace()
 
 void GfxDeviceGLES::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    const GlesApi& gl = GetGlesApi();
     if (!IsColorWriteAllowed())
         clearFlags &= ~static_cast<UInt32>(kGfxClearColor);
-    uint32_t bits = 0;
-    if (clearFlags & kGfxClearColor)
-    {
-        if (m_State.colorWriteMask != 15)
-        {
-            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWriteMask = 15;
-            m_State.lastBlendState = nullptr;
-        }
-        gl.ClearColor(color.r, color.g, color.b, color.a);
-        bits |= GL_COLOR_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearDepth)
-    {
-        gl.DepthMask(GL_TRUE);
-        m_State.depthWrite = 1;
-        m_State.lastDepthState = nullptr;
-        gl.ClearDepthf(depth);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        gl.ClearStencil(stencil);
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
-    gl.Clear(bits);
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    m_State.ClearBuffers(clearFlags, rgba, depth, stencil);
 }
 
 void GfxDeviceGLES::SetInvertProjectionMatrix(bool)
@@ -222,29 +185,19 @@ bool GfxDeviceGLES::GetInvertProjectionMatrix() const
 const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
 {
     return m_BlendStates.Get(state, [](const GfxBlendState& descriptor, DeviceBlendStateGLES& result)
-                             { result.glAlphaFunc = Translate(kCompareFunctions, descriptor.alphaTest); });
+                             { result.glAlphaFunc = TranslateGLES(kCompareFunctions, descriptor.alphaTest); });
 }
 
 const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
 {
     return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES& result)
-                             { result.glFunc = Translate(kCompareFunctions, descriptor.depthFunc); });
+                             { TranslateDepthStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
 {
-    return m_StencilStates.Get(
-        state,
-        [](const GfxStencilState& d, DeviceStencilStateGLES& result)
-        {
-            const uint32_t values[8] = {
-                Translate(kCompareFunctions, d.stencilFuncFront), Translate(kStencilOps, d.stencilFailOpFront),
-                Translate(kStencilOps, d.stencilZFailOpFront),    Translate(kStencilOps, d.stencilPassOpFront),
-                Translate(kCompareFunctions, d.stencilFuncBack),  Translate(kStencilOps, d.stencilFailOpBack),
-                Translate(kStencilOps, d.stencilZFailOpBack),     Translate(kStencilOps, d.stencilPassOpBack),
-            };
-            std::copy(std::begin(values), std::end(values), result.glValues);
-        });
+    return m_StencilStates.Get(state, [](const GfxStencilState& descriptor, DeviceStencilStateGLES& result)
+                               { TranslateStencilStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
@@ -318,17 +271,7 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
             gl.Disable(GL_CULL_FACE);
         m_State.culling = d.cullMode;
     }
-    const float units = static_cast<float>(d.depthBias);
-    if (d.slopeScaledDepthBias != m_State.offsetFactor || units != m_State.offsetUnits)
-    {
-        gl.PolygonOffset(d.slopeScaledDepthBias, units);
-        if (d.slopeScaledDepthBias != 0.0F || units != 0.0F)
-            gl.Enable(GL_POLYGON_OFFSET_FILL);
-        else
-            gl.Disable(GL_POLYGON_OFFSET_FILL);
-        m_State.offsetFactor = d.slopeScaledDepthBias;
-        m_State.offsetUnits = units;
-    }
+    m_State.ApplyPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
 }
 
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
@@ -351,10 +294,10 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 
     // 2: factors. An unsupported one would make GL refuse the call; the
     // pass then draws unblended.
-    const uint32_t src = Translate(kSourceFactors, d.srcBlend);
-    const uint32_t dst = Translate(kDestinationFactors, d.dstBlend);
-    const uint32_t srcAlpha = Translate(kSourceFactors, d.srcBlendAlpha);
-    const uint32_t dstAlpha = Translate(kDestinationFactors, d.dstBlendAlpha);
+    const uint32_t src = TranslateGLES(kSourceFactors, d.srcBlend);
+    const uint32_t dst = TranslateGLES(kDestinationFactors, d.dstBlend);
+    const uint32_t srcAlpha = TranslateGLES(kSourceFactors, d.srcBlendAlpha);
+    const uint32_t dstAlpha = TranslateGLES(kDestinationFactors, d.dstBlendAlpha);
     bool blending = true;
     if (dst == kUnsupportedFactor)
     {
@@ -404,7 +347,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     {
         if (alphaFunc != kFuncDisabled)
         {
-            gl.AlphaFunc(Translate(kCompareFunctions, alphaFunc), alphaRef);
+            gl.AlphaFunc(TranslateGLES(kCompareFunctions, alphaFunc), alphaRef);
             gl.Enable(GL_ALPHA_TEST);
         }
         else
@@ -522,46 +465,32 @@ void GfxDeviceGLES::SetColor(const float color[4])
 
 void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
 {
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.viewport);
-    GetGlesApi().Viewport(x, y, width, height);
+    m_State.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES::GetViewport(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.viewport), std::end(m_State.viewport), outRect);
+    m_State.GetViewport(outRect);
 }
 
 void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
 {
-    const GlesApi& gl = GetGlesApi();
-    if (m_State.scissor != 1)
-    {
-        gl.Enable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.scissorRect);
-    gl.Scissor(x, y, width, height);
+    m_State.SetScissorRect(x, y, width, height);
 }
 
 void GfxDeviceGLES::DisableScissor()
 {
-    if (m_State.scissor != 0)
-    {
-        GetGlesApi().Disable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    m_State.DisableScissor();
 }
 
 bool GfxDeviceGLES::IsScissorEnabled() const
 {
-    return m_State.scissor == 1;
+    return m_State.IsScissorEnabled();
 }
 
 void GfxDeviceGLES::GetScissorRect(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.scissorRect), std::end(m_State.scissorRect), outRect);
+    m_State.GetScissorRect(outRect);
 }
 
 void GfxDeviceGLES::SetMaterialProperties(const MaterialPropertyLists&)
@@ -714,30 +643,7 @@ void GfxDeviceGLES::ImmediateEnd()
     BeforeDrawCall(true);
 
     const int count = static_cast<int>(immediate.vertices.size());
-    int triangles = -1;
-    switch (immediate.type)
-    {
-    case kPrimitiveTriangles:
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        triangles = count / 3;
-        break;
-    case kPrimitiveTriangleStripDeprecated:
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        triangles = count - 2;
-        break;
-    case kPrimitiveQuads:
-        gl.DrawElements(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, immediate.quadIndices.data());
-        triangles = count / 2;
-        break;
-    case kPrimitiveLines:
-        gl.DrawArrays(GL_LINES, 0, count);
-        triangles = count / 2;
-        break;
-    default:
-        break;
-    }
-    if (triangles >= 0)
-        m_Stats.AddDrawCall(triangles, count, 0, false, 0);
+    DrawImmediateGLES(immediate.type, count, immediate.quadIndices.data(), GetFrameStats());
     ResetVertexArraysGLES();
     immediate.vertices.clear();
 }

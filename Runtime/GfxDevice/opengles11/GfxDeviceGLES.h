@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/opengles20/DeviceStatesGLES.h"
+#include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
@@ -15,15 +17,6 @@ class DynamicGLESVBO;
 struct DeviceBlendStateGLES : DeviceBlendState
 {
     uint32_t glAlphaFunc = 0;
-};
-struct DeviceDepthStateGLES : DeviceDepthState
-{
-    uint32_t glFunc = 0;
-};
-struct DeviceStencilStateGLES : DeviceStencilState
-{
-    // Front function, fail, depth-fail, pass; then the same for the back.
-    uint32_t glValues[8] = {};
 };
 
 // One texture unit as the device last set it.
@@ -80,51 +73,22 @@ struct LightStateGLES
     float spotAngle = -1000.0F;
 };
 
-// Cached values are -1 (-1.0, -1000.0) while nothing was sent, so that the
-// next set always reaches GL.
-struct DeviceStateGLES
+// What only this device caches beside the shared render state: the material,
+// lights, colour and texture units as GL's fixed-function pipeline holds them
+// (-1 while nothing was sent).
+struct DeviceStateGLES : RenderStateCacheGLES
 {
-    uint32_t renderTargetFramebuffer = 0;
-    int depthFunc = -1;
-    int depthWrite = -1;
-    int blending = -1;
-    int srcBlend = -1;
-    int dstBlend = -1;
-    int srcBlendAlpha = -1;
-    int dstBlendAlpha = -1;
-    int alphaFunc = -1;
-    float alphaValue = -1.0F;
-    int culling = -1;
-    bool appBackfaceMode = false;
-    bool userBackfaceMode = false;
-    int normalization = -1;
-    int scissor = -1;
     int lighting = -1;
     float matDiffuse[4] = {-1.0F, -1.0F, -1.0F, -1.0F};
     float matAmbient[4] = {-1.0F, -1.0F, -1.0F, -1.0F};
     float matSpecular[4] = {-1.0F, -1.0F, -1.0F, -1.0F};
     float matEmissive[4] = {-1.0F, -1.0F, -1.0F, -1.0F};
     float ambient[4] = {-1.0F, -1.0F, -1.0F, -1.0F};
-    float matShininess = -1.0F;
-    int colorMaterial = -1;
-    float offsetFactor = -1000.0F;
-    float offsetUnits = -1000.0F;
-    int colorWriteMask = -1;
     float color[4] = {-1.0F, -1.0F, -1.0F, -1.0F};
     TextureUnitStateGLES textures[kGLESTextureUnits];
-    int activeTextureUnit = -1;
-    int texGenPositionMask = 0;
-    int texGenNormalMask = 0;
     LightStateGLES lights[kGLESLights];
-    int viewport[4] = {};
-    int scissorRect[4] = {};
     TextureCombinersHandle lastCombiners;
     const Glimmer::PropertySheet* lastCombinerSheet = nullptr;
-    const DeviceBlendState* lastBlendState = nullptr;
-    const DeviceDepthState* lastDepthState = nullptr;
-    const DeviceStencilState* lastStencilState = nullptr;
-    int lastStencilRef = -1;
-    const DeviceRasterState* lastRasterState = nullptr;
     ImmediateModeGLES immediate;
     Matrix4x4f viewMatrix;
     Matrix4x4f worldMatrix;
@@ -266,7 +230,6 @@ public:
 
 private:
     void ApplyFrontFace();
-    void UpdateTexGenMasks(int unit);
     void ApplyCombinerGLES(int unit, uint32_t colorWord, uint32_t alphaWord);
 
     DeviceStateGLES m_State;

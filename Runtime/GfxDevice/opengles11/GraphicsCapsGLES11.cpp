@@ -14,13 +14,6 @@
 
 namespace
 {
-int ReadGLInteger(uint32_t name, int untouched)
-{
-    int value = untouched;
-    GetGlesApi().GetIntegerv(name, &value);
-    return value;
-}
-
 // Empties GL's error state, so that a trial's answer is its own.
 void ClearGLErrors()
 {
@@ -53,7 +46,7 @@ bool TryDXT1Upload()
 {
     const GlesApi& gl = GetGlesApi();
     ClearGLErrors();
-    const int saved = ReadGLInteger(GL_TEXTURE_BINDING_2D, 0);
+    const int saved = ReadGLIntegerGLES(GL_TEXTURE_BINDING_2D, 0);
     uint32_t texture = 0;
     gl.GenTextures(1, &texture);
     gl.BindTexture(GL_TEXTURE_2D, texture);
@@ -65,64 +58,10 @@ bool TryDXT1Upload()
     ClearGLErrors();
     return works;
 }
-
-// Formats 4 to 6 (5-6-5, 4-4-4-4, 5-5-5-1) as colour textures beside a
-// 16-bit depth renderbuffer, each supported when the framebuffer is
-// complete. The caller's bindings come back and the three objects are
-// deleted.
-void ProbeRenderTextureFormats(GraphicsCaps& caps)
-{
-    const GlesApi& gl = GetGlesApi();
-    const int savedFramebuffer = ReadGLInteger(GL_FRAMEBUFFER_BINDING_OES, 0);
-    const int savedRenderbuffer = ReadGLInteger(GL_RENDERBUFFER_BINDING_OES, 0);
-    uint32_t framebuffer = 0;
-    uint32_t depth = 0;
-    uint32_t texture = 0;
-    gl.GenFramebuffers(1, &framebuffer);
-    gl.GenRenderbuffers(1, &depth);
-    gl.GenTextures(1, &texture);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
-    gl.BindRenderbuffer(GL_RENDERBUFFER_OES, depth);
-    gl.RenderbufferStorage(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, 8, 8);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    struct Candidate
-    {
-        int format;
-        uint32_t layout;
-        uint32_t type;
-    };
-    static const Candidate kCandidates[] = {
-        {4, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
-        {5, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
-        {6, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
-    };
-    for (const Candidate& candidate : kCandidates)
-    {
-        gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<int>(candidate.layout), 8, 8, 0, candidate.layout, candidate.type,
-                      nullptr);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depth);
-        caps.supportsRenderTextureFormat[candidate.format] =
-            gl.CheckFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-    }
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, 0, 0);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, 0);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER_OES, static_cast<uint32_t>(savedFramebuffer));
-    gl.BindRenderbuffer(GL_RENDERBUFFER_OES, static_cast<uint32_t>(savedRenderbuffer));
-    gl.DeleteFramebuffers(1, &framebuffer);
-    gl.DeleteRenderbuffers(1, &depth);
-    gl.DeleteTextures(1, &texture);
-}
 } // namespace
 
 void InitGLESCaps(GraphicsCaps& caps)
 {
-    const GlesApi& gl = GetGlesApi();
     // 1: strings, extension list, video memory.
     InitCommonGLCaps(caps);
 
@@ -131,24 +70,17 @@ void InitGLESCaps(GraphicsCaps& caps)
     caps.maxLights = 8;
 
     // 3
-    caps.hasAnisoFilter = QueryGLExtension("GL_EXT_texture_filter_anisotropic");
-    caps.maxAnisoLevel = 1;
-    if (caps.hasAnisoFilter)
-    {
-        float maxAniso = 1.0F;
-        gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
-        caps.maxAnisoLevel = static_cast<int>(maxAniso);
-    }
+    ProbeAnisotropyGLES(caps);
 
     // 4
-    caps.maxTexUnits = std::clamp(ReadGLInteger(GL_MAX_TEXTURE_UNITS, 2), 1, 8);
+    caps.maxTexUnits = std::clamp(ReadGLIntegerGLES(GL_MAX_TEXTURE_UNITS, 2), 1, 8);
     caps.maxTexCoords = 2;
     caps.maxTexImageUnits = 0;
 
     // 5
-    caps.maxTextureSize = ReadGLInteger(GL_MAX_TEXTURE_SIZE, 1024);
+    caps.maxTextureSize = ReadGLIntegerGLES(GL_MAX_TEXTURE_SIZE, 1024);
     caps.maxCubeMapSize = 0;
-    caps.maxRenderTextureSize = ReadGLInteger(GL_MAX_RENDERBUFFER_SIZE_OES, 1024);
+    caps.maxRenderTextureSize = ReadGLIntegerGLES(GL_MAX_RENDERBUFFER_SIZE_OES, 1024);
 
     // 6
     caps.hasMipLevelBias = QueryGLExtension("GL_EXT_texture_lod_bias");
@@ -199,7 +131,7 @@ void InitGLESCaps(GraphicsCaps& caps)
     caps.supportsRenderTextureFormat[0] = true;
     for (int format : {1, 2, 3, 8, 10})
         caps.supportsRenderTextureFormat[format] = false;
-    ProbeRenderTextureFormats(caps);
+    ProbeRenderTextureFormatsGLES(caps);
 
     // 9
     caps.gles1.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;

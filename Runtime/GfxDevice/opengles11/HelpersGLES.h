@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers the OpenGL ES 1.1 device files share: table translation and
-// the four-float caches. GL-free.
+// Small helpers the OpenGL ES 1.1 device files share: the four-float caches
+// and the unit limit. GL-free.
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -12,13 +12,6 @@
 
 namespace gles1
 {
-// Unknown engine values translate to the first entry instead of reading
-// past a table.
-template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
-{
-    return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
-}
-
 inline bool SameVector(const float a[4], const float b[4])
 {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];

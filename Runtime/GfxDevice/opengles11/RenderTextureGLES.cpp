@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/RenderTextureGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <GLES/gl.h>
@@ -189,46 +190,9 @@ bool IsColorWriteAllowedGLES()
     return gBoundColor == nullptr || !IsDepthFormat(gBoundColor->format);
 }
 
-int GetFramebufferColorFormatGLES()
-{
-    const GlesApi& gl = GetGlesApi();
-    int renderbuffer = 0;
-    gl.GetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
-    if (renderbuffer != 0)
-    {
-        int internal = 0;
-        gl.GetRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_INTERNAL_FORMAT_OES, &internal);
-        switch (internal)
-        {
-        case GL_RGBA4_OES:
-            return 5;
-        case GL_RGB5_A1_OES:
-            return 6;
-        case GL_RGB565_OES:
-            return 4;
-        default:
-            return 0;
-        }
-    }
-    int bits[4] = {};
-    gl.GetIntegerv(GL_RED_BITS, &bits[0]);
-    gl.GetIntegerv(GL_GREEN_BITS, &bits[1]);
-    gl.GetIntegerv(GL_BLUE_BITS, &bits[2]);
-    gl.GetIntegerv(GL_ALPHA_BITS, &bits[3]);
-    auto is = [&bits](int r, int g, int b, int a)
-    { return bits[0] == r && bits[1] == g && bits[2] == b && bits[3] == a; };
-    if (is(4, 4, 4, 4))
-        return 5;
-    if (is(5, 5, 5, 1))
-        return 6;
-    if (is(5, 6, 5, 0))
-        return 4;
-    return 0;
-}
-
 int GetCurrentColorFormatGLES()
 {
-    return gBoundColor != nullptr ? gBoundColor->format : GetFramebufferColorFormatGLES();
+    return gBoundColor != nullptr ? gBoundColor->format : GetFramebufferColorFormat();
 }
 
 bool GrabIntoRenderTextureGLES(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, int x, int y,

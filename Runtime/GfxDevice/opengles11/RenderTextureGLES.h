@@ -40,10 +40,9 @@ RenderSurfaceHandle GetBoundDepthSurfaceGLES();
 void ResetRenderSurfaceBindingGLES();
 // False while a colour surface of a depth format (1 or 3) is bound.
 bool IsColorWriteAllowedGLES();
-// The bound colour surface's format, or the bound framebuffer's.
+// The bound colour surface's format, or the bound framebuffer's
+// (GetFramebufferColorFormat, shared with the ES 2 surfaces).
 int GetCurrentColorFormatGLES();
-// The render-texture format of whatever framebuffer is bound.
-int GetFramebufferColorFormatGLES();
 // The framebuffer bound in GL, or gDefaultFBO when the query fails.
 int GetCurrentFramebufferGLES();
 // Copies the rectangle of the current target into the colour surface's

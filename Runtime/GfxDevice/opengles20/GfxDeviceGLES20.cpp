@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/ImmediateDrawGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles20/RenderTextureGLES20.h"
+#include "Runtime/GfxDevice/opengles20/StageTexEnvGLES.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"
@@ -47,13 +49,7 @@ const uint32_t kBlendOps[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUB
 const uint32_t kCompareFunctions[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-
-// Unknown engine values translate to the first entry instead of reading
-// past a table.
-template <size_t N> uint32_t Translate(const uint32_t (&table)[N], int value)
-{
-    return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
-}
+const DepthStencilTablesGLES kDepthStencilTables{kCompareFunctions, kStencilOps};
 
 // Indices of the GL-state matrices in a program's built-in matrix table.
 enum
@@ -470,30 +466,7 @@ void GfxDeviceGLES20::ImmediateEnd()
 
     BeforeDrawCall(true);
 
-    int triangles = -1;
-    switch (immediate.type)
-    {
-    case kPrimitiveTriangles:
-        gl.DrawArrays(GL_TRIANGLES, 0, count);
-        triangles = count / 3;
-        break;
-    case kPrimitiveTriangleStripDeprecated:
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        triangles = count - 2;
-        break;
-    case kPrimitiveQuads:
-        gl.DrawElements(GL_TRIANGLES, (count / 2) * 3, GL_UNSIGNED_SHORT, nullptr);
-        triangles = count / 2;
-        break;
-    case kPrimitiveLines:
-        gl.DrawArrays(GL_LINES, 0, count);
-        triangles = count / 2;
-        break;
-    default:
-        break;
-    }
-    if (triangles >= 0)
-        GetFrameStats().AddDrawCall(triangles, count, 0, false, 0);
+    DrawImmediateGLES(immediate.type, count, nullptr, GetFrameStats());
 
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -724,31 +697,15 @@ void GfxDeviceGLES20::ResetState(bool contextLost)
     GetFogParamsForWrite().Invalidate();
 
     DeviceStateGLES20& s = m_State;
-    s.depthFunc = -1;
-    s.depthWrite = -1;
-    s.blending = -1;
-    s.srcBlend = s.dstBlend = s.srcBlendAlpha = s.dstBlendAlpha = -1;
+    s.ForgetSentValues();
     s.blendOp = s.blendOpAlpha = -1;
-    s.alphaFunc = -1;
-    s.alphaValue = -1.0F;
-    s.culling = -1;
-    s.normalization = -1;
-    s.scissor = -1;
     s.lighting = false;
     s.separateSpecular = false;
     for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
         std::fill(vector, vector + 4, -1.0F);
-    s.matShininess = -1.0F;
-    s.colorMaterial = -1;
-    s.offsetFactor = -1000.0F;
-    s.offsetUnits = -1000.0F;
-    s.colorWriteMask = -1;
     for (TextureUnitStateGLES20& unit : s.textures)
         unit.Invalidate();
     s.textureCount = 0;
-    s.activeTextureUnit = -1;
-    s.texGenPositionMask = 0;
-    s.texGenNormalMask = 0;
     s.vertexLightCount = 0;
     std::fill(std::begin(s.lightTypes), std::end(s.lightTypes), 1);
     s.worldMatrix.SetIdentity();
@@ -801,43 +758,18 @@ void GfxDeviceGLES20::ApplyFrontFace()
 
 void GfxDeviceGLES20::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    const GlesApi& gl = GetGlesApi();
     if (!IsColorWriteAllowed())
         clearFlags &= ~kGfxClearColor;
-    uint32_t bits = 0;
-    if (clearFlags & kGfxClearColor)
+    float alpha = color.a;
+    if ((clearFlags & kGfxClearColor) && GetGraphicsCaps().gles2.clearAlphaWorkaround)
     {
-        float alpha = color.a;
-        if (GetGraphicsCaps().gles2.clearAlphaWorkaround)
-        {
-            int framebuffer = 0;
-            gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-            if (framebuffer == gDefaultFBO || gDefaultFBO == -1)
-                alpha = 1.0F;
-        }
-        if (m_State.colorWriteMask != 15)
-        {
-            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWriteMask = 15;
-            m_State.lastBlendState = nullptr;
-        }
-        gl.ClearColor(color.r, color.g, color.b, alpha);
-        bits |= GL_COLOR_BUFFER_BIT;
+        int framebuffer = 0;
+        GetGlesApi().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        if (framebuffer == gDefaultFBO || gDefaultFBO == -1)
+            alpha = 1.0F;
     }
-    if (clearFlags & kGfxClearDepth)
-    {
-        gl.DepthMask(GL_TRUE);
-        m_State.depthWrite = 1;
-        m_State.lastDepthState = nullptr;
-        gl.ClearDepthf(depth);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        gl.ClearStencil(stencil);
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
-    gl.Clear(bits);
+    const float rgba[4] = {color.r, color.g, color.b, alpha};
+    m_State.ClearBuffers(clearFlags, rgba, depth, stencil);
 }
 
 const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& state)
@@ -847,24 +779,14 @@ const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& s
 
 const DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
 {
-    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES20& result)
-                             { result.glFunc = Translate(kCompareFunctions, descriptor.depthFunc); });
+    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES& result)
+                             { TranslateDepthStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& state)
 {
-    return m_StencilStates.Get(
-        state,
-        [](const GfxStencilState& d, DeviceStencilStateGLES20& result)
-        {
-            const uint32_t values[8] = {
-                Translate(kCompareFunctions, d.stencilFuncFront), Translate(kStencilOps, d.stencilFailOpFront),
-                Translate(kStencilOps, d.stencilZFailOpFront),    Translate(kStencilOps, d.stencilPassOpFront),
-                Translate(kCompareFunctions, d.stencilFuncBack),  Translate(kStencilOps, d.stencilFailOpBack),
-                Translate(kStencilOps, d.stencilZFailOpBack),     Translate(kStencilOps, d.stencilPassOpBack),
-            };
-            std::copy(std::begin(values), std::end(values), result.glValues);
-        });
+    return m_StencilStates.Get(state, [](const GfxStencilState& descriptor, DeviceStencilStateGLES& result)
+                               { TranslateStencilStateGLES(descriptor, kDepthStencilTables, result); });
 }
 
 const DeviceRasterState* GfxDeviceGLES20::CreateRasterState(const GfxRasterState& state)
@@ -880,7 +802,7 @@ void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
     if (state == nullptr)
         return;
     const GlesApi& gl = GetGlesApi();
-    const auto* depth = static_cast<const DeviceDepthStateGLES20*>(state);
+    const auto* depth = static_cast<const DeviceDepthStateGLES*>(state);
     if (static_cast<int>(depth->glFunc) != m_State.depthFunc)
     {
         if (depth->glFunc == GL_NEVER)
@@ -907,7 +829,7 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     if (state == nullptr)
         return;
     const GlesApi& gl = GetGlesApi();
-    const auto* stencil = static_cast<const DeviceStencilStateGLES20*>(state);
+    const auto* stencil = static_cast<const DeviceStencilStateGLES*>(state);
     const GfxStencilState& d = stencil->sourceState;
     const uint32_t* v = stencil->glValues;
     if (d.stencilEnable)
@@ -948,17 +870,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
             gl.Disable(GL_CULL_FACE);
         m_State.culling = d.cullMode;
     }
-    const float units = static_cast<float>(d.depthBias);
-    if (d.slopeScaledDepthBias != m_State.offsetFactor || units != m_State.offsetUnits)
-    {
-        gl.PolygonOffset(d.slopeScaledDepthBias, units);
-        if (d.slopeScaledDepthBias != 0.0F || units != 0.0F)
-            gl.Enable(GL_POLYGON_OFFSET_FILL);
-        else
-            gl.Disable(GL_POLYGON_OFFSET_FILL);
-        m_State.offsetFactor = d.slopeScaledDepthBias;
-        m_State.offsetUnits = units;
-    }
+    m_State.ApplyPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
 }
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
@@ -971,12 +883,12 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     const GlesApi& gl = GetGlesApi();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GfxBlendState& d = state->sourceState;
-    const int src = static_cast<int>(Translate(kBlendModes, d.srcBlend));
-    const int dst = static_cast<int>(Translate(kBlendModes, d.dstBlend));
-    const int srcAlpha = static_cast<int>(Translate(kBlendModes, d.srcBlendAlpha));
-    const int dstAlpha = static_cast<int>(Translate(kBlendModes, d.dstBlendAlpha));
-    const int op = static_cast<int>(Translate(kBlendOps, d.blendOp));
-    const int opAlpha = static_cast<int>(Translate(kBlendOps, d.blendOpAlpha));
+    const int src = static_cast<int>(TranslateGLES(kBlendModes, d.srcBlend));
+    const int dst = static_cast<int>(TranslateGLES(kBlendModes, d.dstBlend));
+    const int srcAlpha = static_cast<int>(TranslateGLES(kBlendModes, d.srcBlendAlpha));
+    const int dstAlpha = static_cast<int>(TranslateGLES(kBlendModes, d.dstBlendAlpha));
+    const int op = static_cast<int>(TranslateGLES(kBlendOps, d.blendOp));
+    const int opAlpha = static_cast<int>(TranslateGLES(kBlendOps, d.blendOpAlpha));
     const bool blendingOff = src == GL_ONE && srcAlpha == GL_ONE && dst == GL_ZERO && dstAlpha == GL_ZERO;
 
     int mask = IsColorWriteAllowed() ? d.renderTargetWriteMask : 0;
@@ -1120,46 +1032,32 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 
 void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
 {
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.viewport);
-    GetGlesApi().Viewport(x, y, width, height);
+    m_State.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES20::GetViewport(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.viewport), std::end(m_State.viewport), outRect);
+    m_State.GetViewport(outRect);
 }
 
 void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
 {
-    const GlesApi& gl = GetGlesApi();
-    if (m_State.scissor != 1)
-    {
-        gl.Enable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    const int rect[4] = {x, y, width, height};
-    std::copy(std::begin(rect), std::end(rect), m_State.scissorRect);
-    gl.Scissor(x, y, width, height);
+    m_State.SetScissorRect(x, y, width, height);
 }
 
 void GfxDeviceGLES20::DisableScissor()
 {
-    if (m_State.scissor != 0)
-    {
-        GetGlesApi().Disable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    m_State.DisableScissor();
 }
 
 bool GfxDeviceGLES20::IsScissorEnabled() const
 {
-    return m_State.scissor == 1;
+    return m_State.IsScissorEnabled();
 }
 
 void GfxDeviceGLES20::GetScissorRect(int outRect[4]) const
 {
-    std::copy(std::begin(m_State.scissorRect), std::end(m_State.scissorRect), outRect);
+    m_State.GetScissorRect(outRect);
 }
 
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Glimmer::TextureBinding* stages,
@@ -1183,7 +1081,6 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     if (!combiners.IsValid())
         return;
     const TextureCombinersGLES20& record = combiners.object->combiners;
-    const GfxDeviceSeams& seams = GetGfxDeviceSeams();
     const int maxUnits = std::min(GetGraphicsCaps().maxTexUnits, static_cast<int>(kGLES20TextureUnits));
     // Only the stages that have a unit record are applied: the combiners may
     // hold more stages than there are units.
@@ -1192,19 +1089,7 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     for (int unit = 0; unit < count; ++unit)
     {
         const Glimmer::TextureBinding& stage = record.stages[unit];
-        Glimmer::TexEnv* env = seams.getSheetTexEnv != nullptr
-                                   ? seams.getSheetTexEnv(sheet, stage.texEnvName, TextureDimension(kTexDimAny))
-                                   : nullptr;
-        if (env != nullptr && seams.applyTexEnvData != nullptr)
-        {
-            // A stage naming a matrix property takes the environment's
-            // matrix from that property.
-            if (stage.matrixName != -1)
-                env->SetMatrixName(stage.matrixName);
-            Glimmer::TexEnvData data;
-            env->PrepareData(stage.texEnvName, sheet, data);
-            seams.applyTexEnvData(unit, data);
-        }
+        ApplyStageTexEnvGLES(unit, stage, sheet);
         TextureUnitStateGLES20& unitState = m_State.textures[unit];
         const Vector4f color = ResolveVector(stage.constantColor, sheet);
         const float constant[4] = {color.x, color.y, color.z, color.w};
@@ -1214,8 +1099,7 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     }
     for (int unit = count; unit < maxUnits; ++unit)
     {
-        m_State.texGenPositionMask &= ~(1 << unit);
-        m_State.texGenNormalMask &= ~(1 << unit);
+        m_State.SetTexGenNeeds(unit, false, false);
     }
     m_State.activeProgram = nullptr;
     ActivateTextureUnit(0);
@@ -1247,17 +1131,7 @@ void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, TextureDimension d
     record.dimension = dimension;
     if (record.texGen == -1)
         record.texGen = 0;
-    UpdateTexGenMasks(unit);
-}
-
-void GfxDeviceGLES20::UpdateTexGenMasks(int unit)
-{
-    const TextureUnitStateGLES20& record = m_State.textures[unit];
-    const int bit = 1 << unit;
-    m_State.texGenPositionMask =
-        record.texGenNeedsPosition ? m_State.texGenPositionMask | bit : m_State.texGenPositionMask & ~bit;
-    m_State.texGenNormalMask =
-        record.texGenNeedsNormal ? m_State.texGenNormalMask | bit : m_State.texGenNormalMask & ~bit;
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap,
@@ -1289,7 +1163,7 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension, int texGen
     else
         std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
     record.identityMatrix = identity;
-    UpdateTexGenMasks(unit);
+    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
 }
 
 void GfxDeviceGLES20::SetMaterialProperties(const MaterialPropertyLists& properties)

@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/opengles20/DeviceStatesGLES.h"
+#include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
@@ -10,18 +12,6 @@
 
 class DynamicGLES2VBO;
 class GpuProgramParameters;
-
-// State objects with the GL values translated once, when the descriptor is
-// first seen.
-struct DeviceDepthStateGLES20 : DeviceDepthState
-{
-    uint32_t glFunc = 0;
-};
-struct DeviceStencilStateGLES20 : DeviceStencilState
-{
-    // Front function, fail, depth-fail, pass; then the same for the back.
-    uint32_t glValues[8] = {};
-};
 
 // One texture unit as the device last set it; the fixed-function program
 // generator reads the combiners, the texgen mode and the matrix.
@@ -81,27 +71,12 @@ struct ImmediateModeGLES20
     uint32_t quadIndexBuffer = 0;
 };
 
-// Cached values are -1 (or -1.0) while nothing was sent, so that the next
-// set always reaches GL.
-struct DeviceStateGLES20
+// What only this device keeps beside the shared render state: the values the
+// fixed-function programs are generated from and fed with.
+struct DeviceStateGLES20 : RenderStateCacheGLES
 {
-    uint32_t renderTargetFramebuffer = 0;
-    int depthFunc = -1;
-    int depthWrite = -1;
-    int blending = -1;
-    int srcBlend = -1;
-    int dstBlend = -1;
-    int srcBlendAlpha = -1;
-    int dstBlendAlpha = -1;
     int blendOp = -1;
     int blendOpAlpha = -1;
-    int alphaFunc = -1;
-    float alphaValue = -1.0F;
-    int culling = -1;
-    bool appBackfaceMode = false;
-    bool userBackfaceMode = false;
-    int normalization = -1;
-    int scissor = -1;
 
     bool lighting = false;
     bool separateSpecular = false;
@@ -110,19 +85,11 @@ struct DeviceStateGLES20
     float matSpecular[4] = {};
     float matEmissive[4] = {};
     float ambient[4] = {};
-    float matShininess = -1.0F;
-    int colorMaterial = -1;
 
-    float offsetFactor = -1000.0F;
-    float offsetUnits = -1000.0F;
-    int colorWriteMask = -1;
     float color[4] = {};
 
     TextureUnitStateGLES20 textures[kGLES20TextureUnits];
     int textureCount = 0;
-    int activeTextureUnit = -1;
-    int texGenPositionMask = 0;
-    int texGenNormalMask = 0;
 
     int vertexLightCount = 0;
     int lightTypes[8] = {};
@@ -135,17 +102,9 @@ struct DeviceStateGLES20
     mutable int matrixDirty = 0;
 
     bool vertexColorsPresent = true;
-    int viewport[4] = {};
-    int scissorRect[4] = {};
     Glimmer::GpuProgram* activeProgram = nullptr;
     const Glimmer::PropertySheet* activeSheet = nullptr;
     int boundProgram = -1;
-
-    const DeviceBlendState* lastBlendState = nullptr;
-    const DeviceDepthState* lastDepthState = nullptr;
-    const DeviceStencilState* lastStencilState = nullptr;
-    int lastStencilRef = -1;
-    const DeviceRasterState* lastRasterState = nullptr;
 
     std::vector<MaterialPropertyEntry> propertyEntries;
     std::vector<float> propertyValues;
@@ -300,12 +259,11 @@ private:
     void UploadBuiltinMatrices(const BuiltinMatrixParam* table);
     void UploadMaterialProperties(GpuProgramParameters& params);
     // Bit unit of both texgen masks from the unit's two flags.
-    void UpdateTexGenMasks(int unit);
 
     DeviceStateGLES20 m_State;
     GfxStateCache<GfxBlendState, DeviceBlendState> m_BlendStates;
-    GfxStateCache<GfxDepthState, DeviceDepthStateGLES20> m_DepthStates;
-    GfxStateCache<GfxStencilState, DeviceStencilStateGLES20> m_StencilStates;
+    GfxStateCache<GfxDepthState, DeviceDepthStateGLES> m_DepthStates;
+    GfxStateCache<GfxStencilState, DeviceStencilStateGLES> m_StencilStates;
     GfxStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
     std::unique_ptr<DynamicGLES2VBO> m_DynamicVBO;
     void (*m_PresentHook)() = nullptr;

@@ -23,27 +23,25 @@ std::string ReadGLString(uint32_t name)
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string("<unknown>");
 }
 
-int ReadGLInteger(uint32_t name, int untouched)
+bool RendererContains(const GraphicsCaps& caps, const char* word)
+{
+    return caps.rendererString.find(word) != std::string::npos;
+}
+
+} // namespace
+
+int ReadGLIntegerGLES(unsigned int name, int untouched)
 {
     int value = untouched;
     GetGlesApi().GetIntegerv(name, &value);
     return value;
 }
 
-bool RendererContains(const GraphicsCaps& caps, const char* word)
-{
-    return caps.rendererString.find(word) != std::string::npos;
-}
-
-// Whether a colour texture of the given pixel type, with a 16-bit depth
-// renderbuffer, makes a complete framebuffer. The bindings of the caller
-// (the surface's framebuffer among them) are restored and the three objects
-// deleted, so that no GL name outlives the probe.
-void ProbeRenderTextureFormats(GraphicsCaps& caps)
+void ProbeRenderTextureFormatsGLES(GraphicsCaps& caps)
 {
     const GlesApi& gl = GetGlesApi();
-    const int savedFramebuffer = ReadGLInteger(GL_FRAMEBUFFER_BINDING, 0);
-    const int savedRenderbuffer = ReadGLInteger(GL_RENDERBUFFER_BINDING, 0);
+    const int savedFramebuffer = ReadGLIntegerGLES(GL_FRAMEBUFFER_BINDING, 0);
+    const int savedRenderbuffer = ReadGLIntegerGLES(GL_RENDERBUFFER_BINDING, 0);
     uint32_t framebuffer = 0;
     uint32_t depth = 0;
     uint32_t texture = 0;
@@ -87,7 +85,6 @@ void ProbeRenderTextureFormats(GraphicsCaps& caps)
     gl.DeleteRenderbuffers(1, &depth);
     gl.DeleteTextures(1, &texture);
 }
-} // namespace
 
 void InitCommonGLCaps(GraphicsCaps& caps)
 {
@@ -125,31 +122,35 @@ void ResetGLExtensionListForTests()
     gExtensionsFetched = false;
 }
 
-void InitGLES20Caps(GraphicsCaps& caps)
+void ProbeAnisotropyGLES(GraphicsCaps& caps)
 {
-    const GlesApi& gl = GetGlesApi();
-    InitCommonGLCaps(caps);
-
-    caps.shaderCaps = 30;
-    caps.maxLights = 4;
-
     caps.hasAnisoFilter = QueryGLExtension("GL_EXT_texture_filter_anisotropic");
     caps.maxAnisoLevel = 1;
     if (caps.hasAnisoFilter)
     {
         float maxAniso = 1.0F;
-        gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+        GetGlesApi().GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
         caps.maxAnisoLevel = static_cast<int>(maxAniso);
     }
+}
 
-    const int units = std::clamp(ReadGLInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 8), 1, 8);
+void InitGLES20Caps(GraphicsCaps& caps)
+{
+    InitCommonGLCaps(caps);
+
+    caps.shaderCaps = 30;
+    caps.maxLights = 4;
+
+    ProbeAnisotropyGLES(caps);
+
+    const int units = std::clamp(ReadGLIntegerGLES(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 8), 1, 8);
     caps.maxTexImageUnits = units;
     caps.maxTexCoords = units;
     caps.maxTexUnits = units;
 
-    caps.maxTextureSize = ReadGLInteger(GL_MAX_TEXTURE_SIZE, caps.maxTextureSize);
-    caps.maxCubeMapSize = ReadGLInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE, caps.maxCubeMapSize);
-    caps.maxRenderTextureSize = ReadGLInteger(GL_MAX_RENDERBUFFER_SIZE, caps.maxRenderTextureSize);
+    caps.maxTextureSize = ReadGLIntegerGLES(GL_MAX_TEXTURE_SIZE, caps.maxTextureSize);
+    caps.maxCubeMapSize = ReadGLIntegerGLES(GL_MAX_CUBE_MAP_TEXTURE_SIZE, caps.maxCubeMapSize);
+    caps.maxRenderTextureSize = ReadGLIntegerGLES(GL_MAX_RENDERBUFFER_SIZE, caps.maxRenderTextureSize);
 
     caps.hasMipLevelBias = QueryGLExtension("GL_EXT_texture_lod_bias");
     caps.hasMipMaxLevel = QueryGLExtension("GL_APPLE_texture_max_level");
@@ -198,7 +199,7 @@ void InitGLES20Caps(GraphicsCaps& caps)
     caps.supportsTextureFormat[9] = false;
 
     caps.supportsRenderTextureFormat[0] = true;
-    ProbeRenderTextureFormats(caps);
+    ProbeRenderTextureFormatsGLES(caps);
     caps.hasDepthTextures = QueryGLExtension("GL_OES_depth_texture") || QueryGLExtension("GL_GOOGLE_depth_texture");
     caps.supportsRenderTextureFormat[1] = caps.hasDepthTextures;
     caps.supportsRenderTextureFormat[2] = false;
@@ -207,7 +208,7 @@ void InitGLES20Caps(GraphicsCaps& caps)
     caps.hasDepthBesideColor = caps.hasDepthTextures && caps.hasPackedDepthStencil;
 
     caps.gles2.maxAttributes = 16;
-    caps.gles2.maxAttributes = ReadGLInteger(GL_MAX_VERTEX_ATTRIBS, caps.gles2.maxAttributes);
+    caps.gles2.maxAttributes = ReadGLIntegerGLES(GL_MAX_VERTEX_ATTRIBS, caps.gles2.maxAttributes);
 
     caps.gles2.colorMaskWorkaround = GetDeviceGeneration() == 10 && IsIOSVersionInRange("4.3", "5.0");
     caps.gles2.isAdreno = RendererContains(caps, "Adreno");

@@ -214,3 +214,87 @@ public class UpdateCounter : MonoBehaviour
 
     void Update() { count++; }
 }
+
+// The coroutine benchmark's behaviour: a coroutine that yields null for ever.
+public class NullYielder : MonoBehaviour
+{
+    public IEnumerator Forever()
+    {
+        while (true)
+            yield return null;
+    }
+}
+
+// Every kind of field the script-field walk stores, for the reader's fuzzing.
+public enum FuzzByteEnum : byte { A, B }
+public enum FuzzIntEnum { A, B }
+public enum FuzzLongEnum : long { A, B }
+
+[Serializable]
+public class FuzzNested
+{
+    public int number;
+    public string text;
+    public FuzzNested self;
+    public FuzzNestedMore more;
+    public List<FuzzNested> children;
+}
+
+[Serializable]
+public class FuzzNestedMore : FuzzNested
+{
+    public float[] values;
+}
+
+public class FieldKindsScript : MonoBehaviour
+{
+    public bool flag;
+    public byte small;
+    public int number;
+    public float ratio;
+    public double precise;
+    public string text;
+    public Vector2 v2;
+    public Vector3 v3;
+    public Vector4 v4;
+    public Rect rect;
+    public Quaternion rotation;
+    public Matrix4x4 matrix;
+    public Bounds bounds;
+    public Color color;
+    public Color32 color32;
+    public LayerMask mask;
+    public FuzzByteEnum byteEnum;
+    public FuzzIntEnum intEnum;
+    public FuzzLongEnum longEnum;
+    public FuzzNested nested;
+    public TextAsset asset;
+    public FieldKindsScript other;
+    public GUIStyle style;
+    public AnimationCurve curve;
+    public int[] ints;
+    public float[] floats;
+    public byte[] bytes;
+    public bool[] bools;
+    public string[] strings;
+    public Vector2[] v2s;
+    public Vector3[] v3s;
+    public Vector4[] v4s;
+    public Quaternion[] rotations;
+    public Matrix4x4[] matrices;
+    public Color[] colors;
+    public Color32[] colors32;
+    public Rect[] rects;
+    public LayerMask[] masks;
+    public FuzzByteEnum[] byteEnums;
+    public FuzzIntEnum[] intEnums;
+    public FuzzLongEnum[] longEnums;
+    public TextAsset[] assets;
+    public FieldKindsScript[] behaviours;
+    public FuzzNested[] nestedArray;
+    public List<int> intList;
+    public List<string> stringList;
+    public List<FuzzNested> nestedList;
+    public List<TextAsset> assetList;
+    public Bounds[] notStored;
+}

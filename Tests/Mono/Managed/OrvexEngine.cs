@@ -48,7 +48,10 @@ public struct Vector3 { public float x, y, z; }
 public struct Vector4 { public float x, y, z, w; }
 public struct Rect { public float x, y, width, height; }
 public struct Quaternion { public float x, y, z, w; }
-public struct Matrix4x4 { public float m00; }
+public struct Matrix4x4
+{
+    public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
+}
 public struct Bounds { public Vector3 center, extents; }
 public struct Resolution { public int width, height, refreshRate; }
 public struct Particle { public Vector3 position; }
@@ -76,7 +79,7 @@ public class AssetBundleCreateRequest : AsyncOperation {}
 public class AssetBundleRequest : AsyncOperation {}
 public sealed class Coroutine : YieldInstruction { internal IntPtr m_Ptr; }
 public sealed class Event { internal IntPtr m_Ptr; }
-public sealed class GUIStyle { internal IntPtr m_Ptr; }
+[Serializable] public sealed class GUIStyle { internal IntPtr m_Ptr; }
 public sealed class AnimationCurve { internal IntPtr m_Ptr; }
 public sealed class AnimationEvent { internal IntPtr m_Ptr; }
 public struct CacheIndex { public string name; }

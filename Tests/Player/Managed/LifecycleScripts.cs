@@ -219,3 +219,137 @@ public class Logging : MonoBehaviour
         Journal.Add(enabled ? "enabled" : "disabled");
     }
 }
+
+public static class WaitAndLogHooks
+{
+    // A managed AsyncOperation over the test's native operation, which the
+    // test completes.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern AsyncOperation PendingOperation();
+    // How many coroutines yield it.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int Waiters();
+    // The wrapper of a game object destroyed since.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern GameObject DestroyedGameObject();
+}
+
+// Each kind of wait once, beside the frame's own calls; Start returning an
+// enumerator is itself a coroutine.
+public class Waiting : MonoBehaviour
+{
+    IEnumerator Start()
+    {
+        StartCoroutine(Seconds());
+        StartCoroutine(Fixed());
+        StartCoroutine(EndOfFrame());
+        Journal.Add("start.wait");
+        yield return null;
+        Journal.Add("start.next");
+    }
+
+    IEnumerator Seconds()
+    {
+        yield return new WaitForSeconds(0.5f);
+        Journal.Add("seconds");
+    }
+
+    IEnumerator Fixed()
+    {
+        yield return new WaitForFixedUpdate();
+        Journal.Add("fixed");
+    }
+
+    IEnumerator EndOfFrame()
+    {
+        yield return new WaitForEndOfFrame();
+        Journal.Add("end");
+    }
+
+    void FixedUpdate() { Journal.Add("FixedUpdate"); }
+    void Update() { Journal.Add("Update"); }
+    void LateUpdate() { Journal.Add("LateUpdate"); }
+}
+
+// Two coroutines started by name wait for one third coroutine.
+public class Joining : MonoBehaviour
+{
+    Coroutine shared;
+
+    void Start()
+    {
+        shared = StartCoroutine(Shared());
+        StartCoroutine("Waiter", "first");
+        StartCoroutine("Waiter", "second");
+    }
+
+    IEnumerator Shared()
+    {
+        yield return null;
+        yield return null;
+        Journal.Add("shared.done");
+    }
+
+    IEnumerator Waiter(object name)
+    {
+        Journal.Add(name + ".wait");
+        yield return shared;
+        Journal.Add(name + ".joined");
+    }
+}
+
+public class Awaiting : MonoBehaviour
+{
+    void Start()
+    {
+        AsyncOperation operation = WaitAndLogHooks.PendingOperation();
+        for (int i = 0; i < WaitAndLogHooks.Waiters(); ++i)
+            StartCoroutine(Await("await." + i, operation));
+    }
+
+    IEnumerator Await(string name, AsyncOperation operation)
+    {
+        yield return operation;
+        Journal.Add(name);
+    }
+}
+
+public class LoggingMore : MonoBehaviour
+{
+    void Start()
+    {
+        Debug.Write("destroyed context", WaitAndLogHooks.DestroyedGameObject());
+        TestHooks.DestroyOwnGameObject(this);
+        Debug.Write(null);
+        typeof(Debug).GetMethod("Internal_Log", System.Reflection.BindingFlags.NonPublic |
+                                                    System.Reflection.BindingFlags.Static)
+            .Invoke(null, new object[] { 3, "level three", null });
+        try
+        {
+            Journal.Add(enabled ? "enabled" : "disabled");
+        }
+        catch (NullReferenceException e)
+        {
+            Journal.Add("enabled:" + e.Message + ".");
+        }
+    }
+}
+
+// Every frame new coroutines whose managed Coroutine objects are garbage at
+// once, and a collection whose finalizers run on their own thread while the
+// frame goes on stepping coroutines.
+public class Churning : MonoBehaviour
+{
+    void Update()
+    {
+        for (int i = 0; i < 20; ++i)
+            StartCoroutine(Short());
+        GC.Collect();
+    }
+
+    IEnumerator Short()
+    {
+        yield return null;
+        yield return null;
+    }
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the scene of renderers.
+void RegisterCameraClasses();

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the renderer base classes.
+void RegisterFiltersClasses();

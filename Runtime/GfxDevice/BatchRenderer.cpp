@@ -1,0 +1,63 @@
+#include "Runtime/GfxDevice/BatchRenderer.h"
+
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
+
+namespace
+{
+// Room for a pass's usual run of batchable instances without growing.
+constexpr size_t kReservedInstances = 128;
+// The renderer type byte of a mesh renderer.
+constexpr int kMeshRendererType = 1;
+
+void DrawDirectly(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels, const Matrix4x4f& matrix,
+                  int transformType)
+{
+    GetGfxDevice().SetWorldMatrixAndType(matrix.GetPtr(), transformType);
+    if (void (*render)(Renderer&, int, const ChannelBinding&) = GetGfxDeviceSeams().renderRenderer)
+        render(renderer, subMeshIndex, channels);
+}
+} // namespace
+
+BatchRenderer::BatchRenderer()
+{
+    m_Instances.reserve(kReservedInstances);
+}
+
+void BatchRenderer::Add(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels, const Matrix4x4f& matrix,
+                        int transformType)
+{
+    if (&channels != m_Channels)
+    {
+        Flush();
+        m_Channels = &channels;
+    }
+    GfxDevice& device = GetGfxDevice();
+    int (*rendererType)(Renderer&) = GetGfxDeviceSeams().getRendererType;
+    const bool batchable = !device.IsPositionRequiredForTexGenAny() && !device.IsNormalRequiredForTexGenAny() &&
+                           (channels.GetTargetMap() & (1U << kVertexCompVertex)) != 0 && rendererType != nullptr &&
+                           rendererType(renderer) == kMeshRendererType;
+    if (batchable)
+    {
+        m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});
+        return;
+    }
+    DrawDirectly(renderer, subMeshIndex, channels, matrix, transformType);
+}
+
+void BatchRenderer::Flush()
+{
+    if (m_Instances.size() == 1)
+    {
+        const BatchInstanceData& instance = m_Instances[0];
+        DrawDirectly(*instance.renderer, instance.subMeshIndex, *m_Channels, instance.matrix, instance.transformType);
+    }
+    else if (m_Instances.size() > 1)
+    {
+        if (void (*draw)(const BatchInstanceData*, int, const ChannelBinding&) = GetGfxDeviceSeams().drawBatchInstances)
+            draw(m_Instances.data(), int(m_Instances.size()), *m_Channels);
+    }
+    m_Instances.clear();
+    m_Channels = nullptr;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <vector>
+
+class ChannelBinding;
+class Renderer;
+
+// One renderer instance waiting in a batch collector.
+struct BatchInstanceData
+{
+    Matrix4x4f matrix;
+    Renderer* renderer = nullptr;
+    int subMeshIndex = 0;
+    int transformType = 0;
+};
+
+// The batch collector of a forward render-loop pass: gathers consecutive
+// renderer instances drawn with the same pass (the same channel assignment
+// object) and, at Flush, draws a lone instance directly and hands several to
+// the mesh renderer's batch drawing. Instances that cannot be batched are
+// drawn at once. Lives on the stack of one pass, is flushed at its end, and
+// reserves its array once. Main thread only.
+class BatchRenderer
+{
+public:
+    BatchRenderer();
+    ~BatchRenderer() = default;
+    BatchRenderer(const BatchRenderer&) = delete;
+    BatchRenderer& operator=(const BatchRenderer&) = delete;
+
+    // A channel assignment other than the one collected under flushes first.
+    // The instance is collected only when no texture unit's texgen needs
+    // positions or normals, the assignment's targets include the vertex
+    // position and the renderer is a mesh renderer (type 1); any other is
+    // drawn at once with its matrix, ahead of those collected, which stay.
+    // channels must outlive the collected instances.
+    void Add(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels, const Matrix4x4f& matrix,
+             int transformType);
+    // Draws what was collected, then empties the collector and forgets the
+    // channel assignment.
+    void Flush();
+
+    const std::vector<BatchInstanceData>& GetInstances() const { return m_Instances; }
+    const ChannelBinding* GetChannels() const { return m_Channels; }
+
+private:
+    std::vector<BatchInstanceData> m_Instances;
+    const ChannelBinding* m_Channels = nullptr;
+};

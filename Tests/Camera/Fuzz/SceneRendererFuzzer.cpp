@@ -1,0 +1,173 @@
+// Reads arbitrary bytes as the stored form of a renderer and of the scene,
+// then runs what follows a load: AfterLoad, the end-of-frame update pass, one
+// camera's cull with a callback that walks the renderer's materials and
+// subsets as a render loop does, and the next frame's became-invisible pass.
+// A crash, hang or out-of-bounds access is a fault.
+//
+// Layout of an input: byte 0 holds option bits (bit 0: run the consistency
+// pass on the renderer; bit 1: allow occlusion culling; bit 2: a scripted
+// occlusion kit that reads the stored blob as static objects, their user
+// indices and the query's answers, in place of the platform's kit, which
+// makes no data; bit 3: the renderer stands behind one more stored object),
+// bytes 1-2 the
+// length of the renderer's part (little-endian); the renderer's bytes follow,
+// the rest is the scene's.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/OcclusionKit.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
+
+#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// The scripted kit's data: blob "S", static object count, their user
+// indices, gate count, then the query's answers (visible static objects).
+struct OcclusionData
+{
+    std::vector<UInt8> bytes;
+    std::vector<int> userIndices;
+    std::vector<int> answers;
+    int gateCount = 0;
+};
+struct OcclusionQuery
+{
+    OcclusionData* data = nullptr;
+};
+
+namespace
+{
+class ScriptedOcclusionKit : public OcclusionKit
+{
+public:
+    OcclusionData* CreateData(const UInt8* bytes, size_t size) override
+    {
+        if (size < 3 || bytes[0] != 'S' || size < size_t(3) + bytes[1])
+            return nullptr;
+        OcclusionData* data = new OcclusionData();
+        data->bytes.assign(bytes, bytes + size);
+        for (int index = 0; index < bytes[1]; ++index)
+            data->userIndices.push_back(bytes[2 + index]);
+        data->gateCount = bytes[2 + bytes[1]];
+        for (size_t index = size_t(3) + bytes[1]; index < size; ++index)
+            data->answers.push_back(int(bytes[index]) - 8);
+        return data;
+    }
+    void ReleaseData(OcclusionData* data) override { delete data; }
+    size_t GetDataSize(const OcclusionData& data) override { return data.bytes.size(); }
+    void GetDataBytes(const OcclusionData& data, UInt8* out) override
+    {
+        std::copy(data.bytes.begin(), data.bytes.end(), out);
+    }
+    int GetStaticObjectCount(const OcclusionData& data) override { return int(data.userIndices.size()); }
+    int GetStaticObjectUserIndex(const OcclusionData& data, int object) override
+    {
+        return data.userIndices[size_t(object)];
+    }
+    int GetGateCount(const OcclusionData& data) override { return data.gateCount; }
+    int GetGateUserIndex(const OcclusionData&, int gate) override { return gate; }
+    size_t GetGateBlockSize(const OcclusionData& data) override { return size_t(data.gateCount); }
+    OcclusionQuery* CreateQuery(OcclusionData& data) override { return new OcclusionQuery{&data}; }
+    void DestroyQuery(OcclusionQuery* query) override { delete query; }
+    void AttachGateBlock(OcclusionQuery&, void*) override {}
+    void SetGateState(void*, int, bool) override {}
+    void SetCamera(OcclusionQuery&, const Plane*, int, const Matrix4x4f&, const Vector3f&) override {}
+    void AttachWorkingBlock(OcclusionQuery&, void*, size_t) override {}
+    int QueryVisibleStaticObjects(OcclusionQuery& query, UInt32 mode, int* results, int capacity,
+                                  bool& needsFrustumTest) override
+    {
+        needsFrustumTest = (mode & 1) != 0;
+        int count = 0;
+        for (int answer : query.data->answers)
+        {
+            if (count < capacity)
+                results[count++] = answer;
+        }
+        return count;
+    }
+    bool IsAABBVisible(OcclusionQuery&, const Vector3f& minimum, const Vector3f&) override { return minimum.x < 0.0F; }
+};
+
+// Reads every material and subset index of a surviving node, as a render
+// loop would.
+bool WalkAsARenderLoop(Culler*, SceneNode& node, AABB&)
+{
+    BaseRenderer& renderer = *node.renderer;
+    unsigned sum = 0;
+    for (int index = 0; index < renderer.GetMaterialCount(); ++index)
+    {
+        sum += unsigned(renderer.GetSubsetIndex(index));
+        sum += renderer.GetMaterial(index).GetInstanceID() != 0 ? 1u : 0u;
+    }
+    return sum != 12345u;
+}
+
+struct Environment
+{
+    Environment()
+    {
+        InitializeRendererTests();
+        SetGfxDevice(&device);
+        SetLogCallback([](const char*, const char*, LogType) {}, false);
+    }
+    GfxDeviceNull device;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Environment environment;
+    static ScriptedOcclusionKit scriptedKit;
+    if (size < 3)
+        return 0;
+    const uint8_t options = data[0];
+    size_t rendererSize = size_t(data[1]) | (size_t(data[2]) << 8);
+    data += 3;
+    size -= 3;
+    if (rendererSize > size)
+        rendererSize = size;
+
+    SetOcclusionKit((options & 4) != 0 ? &scriptedKit : nullptr);
+    SceneTestBase fixture;
+    Orvex::GameObject* gameObject = MakeGameObject("Fuzzed");
+    fixture.Track(gameObject);
+    TestRenderer* renderer = AddTestRenderer(*gameObject);
+    ReadObjectBytes(*renderer, std::vector<UInt8>(data, data + rendererSize));
+    // The stored game-object reference resolves to nothing here.
+    renderer->SetGameObjectInternal(gameObject);
+    if ((options & 1) != 0)
+        renderer->CheckConsistency();
+    renderer->AfterLoad(kAfterLoadFromDisk);
+
+    ReadObjectBytes(fixture.Scene(), std::vector<UInt8>(data + rendererSize, data + size));
+    // Bit 3: the renderer stands behind one more stored object (references
+    // are resolved by the loader, not here).
+    if ((options & 8) != 0)
+        fixture.Scene().GetPVSObjects().push_back(renderer);
+    fixture.Scene().AfterLoad(kAfterLoadFromDisk);
+
+    Renderer::UpdateAllRenderers();
+    CullingParameters params = MakeBoxCullingParameters(Vector3f(-10, -10, -100), Vector3f(10, 10, 0));
+    params.useOcclusionCulling = (options & 2) != 0;
+    fixture.Scene().BeginCameraRender();
+    fixture.Scene().CullScene(params, &WalkAsARenderLoop, nullptr, nullptr);
+    fixture.Scene().EndCameraRender();
+    fixture.Scene().NotifyBecameInvisible();
+    // A second renderer enters and the first leaves: nodes move over the
+    // set-up's static slots and placeholders.
+    Orvex::GameObject* second = MakeGameObject("Second");
+    fixture.Track(second);
+    AddTestRenderer(*second);
+    Renderer::UpdateAllRenderers();
+    renderer->SetEnabled(false);
+    fixture.Scene().BeginCameraRender();
+    params = MakeBoxCullingParameters(Vector3f(-10, -10, -100), Vector3f(10, 10, 0));
+    params.useOcclusionCulling = (options & 2) != 0;
+    fixture.Scene().CullScene(params, &WalkAsARenderLoop, nullptr, nullptr);
+    fixture.Scene().EndCameraRender();
+    return 0;
+}

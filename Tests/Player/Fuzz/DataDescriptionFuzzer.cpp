@@ -1,0 +1,42 @@
+// Feeds arbitrary text to the data builder's description reader, which takes
+// descriptions as untrusted input: every input must end as a description or
+// as a DataError. Any other exception, crash, hang or out-of-bounds access is
+// a fault. The text is read both as an ordinary file and as "mainData" (whose
+// hierarchies number from 19).
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "tools/DataBuilder/DataDescription.h"
+#include "tools/DataBuilder/DataError.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterAllClasses();
+    Object::InitializeClassRegistry();
+    GetManagerContext().InitClassIDs();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    TagManager::RegisterDefaultTagsAndLayers();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const char* path : {"fuzz/level0.json", "fuzz/mainData.json"})
+    {
+        try
+        {
+            ParseFileDescription(text, path);
+        }
+        catch (const DataError&)
+        {
+        }
+    }
+    return 0;
+}
