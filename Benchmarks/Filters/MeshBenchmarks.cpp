@@ -1,8 +1,11 @@
 // Reading a large mesh (its checks included) beside a memcpy of its bytes,
 // building one strip from a grid beside destripping that strip, and a full
-// re-upload of a mesh's buffer beside a memcpy of its vertex block.
+// re-upload of a mesh's buffer beside a memcpy of its vertex block, and
+// combining 100 meshes of 300 vertices per output vertex beside a memcpy of
+// their vertex bytes.
 
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -217,4 +220,71 @@ static void BM_DestripifyGrid256Strip(benchmark::State& state)
 BENCHMARK(BM_DestripifyGrid256Strip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSharedVBO_FullReupload);
 BENCHMARK(BM_Baseline_MemcpyVertexBlock);
+namespace
+{
+const int kCombinedMeshes = 100;
+const int kVerticesEach = 300;
+
+// Positions, normals and uv0, one list submesh each; every mesh moved along x.
+struct CombineInput
+{
+    std::vector<Mesh*> meshes;
+    std::vector<CombineInstance> instances;
+
+    CombineInput()
+    {
+        std::vector<Vector3f> positions(kVerticesEach), normals(kVerticesEach, Vector3f(0, 1, 0));
+        std::vector<Vector2f> uvs(kVerticesEach, Vector2f(0.5F, 0.5F));
+        std::vector<UInt16> indices;
+        for (int i = 0; i < kVerticesEach; ++i)
+        {
+            positions[i] = Vector3f(float(i), float(i % 7), 1.0F);
+            if (i + 2 < kVerticesEach)
+                indices.insert(indices.end(), {UInt16(i), UInt16(i + 1), UInt16(i + 2)});
+        }
+        for (int m = 0; m < kCombinedMeshes; ++m)
+        {
+            Mesh* mesh = NewMesh();
+            mesh->SetVertices(positions.data(), kVerticesEach);
+            mesh->SetNormals(normals.data(), kVerticesEach);
+            mesh->SetUVChannel(0, uvs.data(), kVerticesEach);
+            mesh->SetSubMeshIndices16(indices.data(), int(indices.size()), 0, false);
+            meshes.push_back(mesh);
+            CombineInstance instance;
+            instance.mesh = mesh;
+            instance.transform.Get(0, 3) = float(m);
+            instances.push_back(instance);
+        }
+    }
+};
+
+void BM_CombineMeshes100x300(benchmark::State& state)
+{
+    CombineInput input;
+    Mesh* output = NewMesh();
+    for (auto _ : state)
+    {
+        CombineMeshes(input.instances.data(), input.instances.size(), *output, state.range(0) != 0, true);
+        benchmark::DoNotOptimize(output->GetVertexData().GetDataPtr());
+    }
+    state.SetItemsProcessed(state.iterations() * kCombinedMeshes * kVerticesEach);
+}
+
+void BM_Baseline_MemcpyCombinedVertexBytes(benchmark::State& state)
+{
+    CombineInput input;
+    const std::size_t each = input.meshes[0]->GetVertexData().GetDataSize();
+    std::vector<UInt8> out(each * kCombinedMeshes);
+    for (auto _ : state)
+    {
+        for (int m = 0; m < kCombinedMeshes; ++m)
+            std::memcpy(out.data() + each * m, input.meshes[m]->GetVertexData().GetDataPtr(), each);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCombinedMeshes * kVerticesEach);
+}
+} // namespace
+
+BENCHMARK(BM_CombineMeshes100x300)->Arg(1)->Arg(0);
+BENCHMARK(BM_Baseline_MemcpyCombinedVertexBytes);
 BENCHMARK_MAIN();

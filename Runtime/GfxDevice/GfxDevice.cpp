@@ -29,12 +29,6 @@ dynamic_array<SkinMeshInfo>& GetSkinJobs()
 }
 
 const BuiltinMatrixParam kDefaultBuiltinMatrixTable[kShaderInstanceMatCount] = {};
-
-void ReleaseTempBuffer(SkinMeshInfo& job)
-{
-    if (void (*release)(SkinMeshInfo&) = GetGfxDeviceSeams().releaseSkinTempBuffer)
-        release(job);
-}
 } // namespace
 
 GfxDevice::GfxDevice()
@@ -115,20 +109,20 @@ bool GfxDevice::SkinMesh(const SkinMeshInfo& info, VBO* vbo)
     if (vbo != nullptr && !vbo->MapVertexStream(mapped))
     {
         SkinMeshInfo failed = info;
-        ReleaseTempBuffer(failed);
+        SkinMeshInfo::ReleaseTempBuffer(failed);
         return false;
     }
     dynamic_array<SkinMeshInfo>& jobs = GetSkinJobs();
     SkinMeshInfo& job = jobs.push_back();
     job = info;
-    job.vbo = vbo;
+    job.destVBO = vbo;
     if (vbo != nullptr)
         job.outVertices = mapped.channels[0].data;
     if (void (*deform)(SkinMeshInfo&) = GetGfxDeviceSeams().deformSkinnedMesh)
         deform(job);
-    if (job.vbo != nullptr)
-        job.vbo->UnmapVertexStream();
-    ReleaseTempBuffer(job);
+    if (job.destVBO != nullptr)
+        job.destVBO->UnmapVertexStream();
+    SkinMeshInfo::ReleaseTempBuffer(job);
     return true;
 }
 

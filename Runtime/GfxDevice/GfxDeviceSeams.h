@@ -57,10 +57,8 @@ struct GfxDeviceSeams
     GpuProgram* (*createGLESProgram)(const std::string& source, Glimmer::GpuProgram& variant,
                                      ShaderErrors& errors) = nullptr;
 
-    // Skins one job into its destination, and frees the job's temporary
-    // buffer.
+    // Skins one job into its destination (the meshes' CPU skinning).
     void (*deformSkinnedMesh)(SkinMeshInfo& job) = nullptr;
-    void (*releaseSkinTempBuffer)(SkinMeshInfo& job) = nullptr;
 
     // Meshes: the mesh's buffer for the channels needed (null when it cannot
     // be drawn with them; the channels it lacks go to outMissingChannels),

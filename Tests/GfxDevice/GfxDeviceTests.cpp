@@ -2,6 +2,8 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/SkinMeshInfo.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/EngineSeams.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -203,48 +206,60 @@ TEST_F(GfxDeviceBaseTest, RenderTargetSizeAgainstTheDefaultMaximum)
             << c.width << " x " << c.height;
 }
 
-std::vector<void*> gReleasedTempBuffers;
 std::vector<void*> gSkinnedDestinations;
+
+// Live blocks of the skinning label: the device frees each job's matrices.
+int LiveSkinningBlocks()
+{
+    return GetMemoryManager().GetAllocator(kMemSkinning)->GetAllocationCount();
+}
 
 TEST_F(GfxDeviceBaseTest, SkinningFrontEnd)
 {
-    gReleasedTempBuffers.clear();
     gSkinnedDestinations.clear();
-    GetGfxDeviceSeams().releaseSkinTempBuffer = [](SkinMeshInfo& job)
-    { gReleasedTempBuffers.push_back(job.tempBuffer); };
     GetGfxDeviceSeams().deformSkinnedMesh = [](SkinMeshInfo& job) { gSkinnedDestinations.push_back(job.outVertices); };
-    int tempA = 0;
-    int tempB = 0;
-    int tempC = 0;
     UInt8 ownOutput[16];
-
+    // The job list's own block is reserved here.
     m_Device.BeginSkinning(4);
+    const int liveBefore = LiveSkinningBlocks();
     TestVBO refusing(false);
     SkinMeshInfo info;
-    info.tempBuffer = &tempA;
+    SkinMeshInfo::AllocateBuffer(info, 3);
+    ASSERT_NE(info.cachedPose, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(info.cachedPose) % 64, 0u);
+    EXPECT_EQ(LiveSkinningBlocks(), liveBefore + 1);
     EXPECT_FALSE(m_Device.SkinMesh(info, &refusing));
     EXPECT_TRUE(GfxDevice::GetSkinningJobs().empty());
     EXPECT_TRUE(gSkinnedDestinations.empty());
-    EXPECT_EQ(gReleasedTempBuffers, std::vector<void*>{&tempA});
+    EXPECT_EQ(LiveSkinningBlocks(), liveBefore);
 
     TestVBO mapping(true);
-    info.tempBuffer = &tempB;
+    SkinMeshInfo::AllocateBuffer(info, 2);
     EXPECT_TRUE(m_Device.SkinMesh(info, &mapping));
     EXPECT_FALSE(mapping.IsMapped());
     EXPECT_EQ(mapping.unmapCount, 1);
+    EXPECT_EQ(LiveSkinningBlocks(), liveBefore);
 
-    info.tempBuffer = &tempC;
+    SkinMeshInfo::AllocateBuffer(info, 1);
     info.outVertices = ownOutput;
     EXPECT_TRUE(m_Device.SkinMesh(info, nullptr));
+    EXPECT_EQ(LiveSkinningBlocks(), liveBefore);
 
     EXPECT_EQ(gSkinnedDestinations, (std::vector<void*>{mapping.memory, ownOutput}));
-    EXPECT_EQ(gReleasedTempBuffers, (std::vector<void*>{&tempA, &tempB, &tempC}));
     ASSERT_EQ(GfxDevice::GetSkinningJobs().size(), 2u);
-    EXPECT_EQ(GfxDevice::GetSkinningJobs()[0].vbo, &mapping);
-    EXPECT_EQ(GfxDevice::GetSkinningJobs()[1].vbo, nullptr);
+    EXPECT_EQ(GfxDevice::GetSkinningJobs()[0].destVBO, &mapping);
+    EXPECT_EQ(GfxDevice::GetSkinningJobs()[1].destVBO, nullptr);
+    EXPECT_EQ(GfxDevice::GetSkinningJobs()[1].cachedPose, nullptr);
 
     m_Device.EndSkinning();
     EXPECT_TRUE(GfxDevice::GetSkinningJobs().empty());
+    GetGfxDeviceSeams().deformSkinnedMesh = nullptr;
+
+    // No matrices: nothing to free.
+    SkinMeshInfo empty;
+    SkinMeshInfo::AllocateBuffer(empty, 0);
+    EXPECT_EQ(empty.cachedPose, nullptr);
+    SkinMeshInfo::ReleaseTempBuffer(empty);
 }
 
 std::vector<std::string> gReloadSteps;

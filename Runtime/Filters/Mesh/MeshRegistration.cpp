@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshSkinning.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
 
 void RegisterMeshClasses()
 {
@@ -10,4 +12,5 @@ void RegisterMeshClasses()
     Object::RegisterClassIDCallbacks(kClassIDMeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass,
                                      nullptr);
     Mesh::InstallDeviceSeams();
+    GetGfxDeviceSeams().deformSkinnedMesh = &DeformSkinnedMesh;
 }

@@ -9,8 +9,16 @@
 // damage lands inside a well-formed file. 5 builds a compressed mesh from the
 // rest: submeshes, then every packed vector with its count, width, start,
 // range and bytes taken from the input, written in the stored layout.
+//
+// Every mesh that reads is then skinned with identity bones for one, two and
+// four influences (when its skin passes the skinned-mesh update's checks and
+// its vertices are one interleaved stream), and combined with itself, every
+// submesh twice, into a third mesh.
 
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
+#include "Runtime/Filters/Mesh/MeshSkinning.h"
+#include "Runtime/GfxDevice/SkinMeshInfo.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -163,6 +171,73 @@ void ReadEverything(Mesh& mesh)
     gSink = sum;
 }
 
+// Skins mesh into a buffer of its own with identity bones, as the
+// skinned-mesh update would hand it over: bone indices must lie within the
+// bind poses, and the channels must form one interleaved stream.
+void SkinWithIdentityBones(Mesh& mesh)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    const int boneCount = int(mesh.GetBindPose().size());
+    if (mesh.GetSkin().size() < vertices.GetVertexCount() || boneCount == 0 || vertices.GetVertexCount() == 0)
+        return;
+    for (const BoneInfluence& influence : mesh.GetSkin())
+        for (int index : influence.boneIndex)
+            if (index < 0 || index >= boneCount)
+                return;
+    const StreamInfo& stream = vertices.GetStream(0);
+    if (stream.channelMask != vertices.GetChannelMask() || !vertices.HasChannel(kShaderChannelVertex) ||
+        vertices.GetChannel(kShaderChannelVertex).offset != stream.offset)
+        return;
+    const int stride = int(stream.stride);
+    const UInt8* first = vertices.GetDataPtr() + stream.offset;
+    auto offsetOf = [&](ShaderChannel channel) { return int(vertices.GetChannel(channel).offset - stream.offset); };
+
+    SkinMeshInfo job;
+    job.inVertices = first;
+    job.inStride = job.outStride = stride;
+    job.vertexCount = int(vertices.GetVertexCount());
+    job.vertexData = &vertices;
+    job.skinNormals = vertices.HasChannel(kShaderChannelNormal);
+    job.skinTangents = vertices.HasChannel(kShaderChannelTangent);
+    job.normalOffset = job.skinNormals ? offsetOf(kShaderChannelNormal) : 0;
+    job.tangentOffset = job.skinTangents ? offsetOf(kShaderChannelTangent) : 0;
+    job.copyDataOffset = job.skinNormals ? job.normalOffset + 12 : 12;
+    job.copyDataSize = (job.skinTangents ? job.tangentOffset : stride) - job.copyDataOffset;
+    if (job.copyDataSize < 0)
+        return;
+    std::vector<UInt8> destination(std::size_t(stride) * std::size_t(job.vertexCount));
+    for (int bones : {1, 2, 4})
+    {
+        job.bonesPerVertex = bones;
+        job.compactSkin = mesh.GetSkinInfluence(bones);
+        SkinMeshInfo::AllocateBuffer(job, boneCount);
+        for (int b = 0; b < boneCount; ++b)
+            job.cachedPose[b] = Matrix4x4f::identity;
+        job.outVertices = destination.data();
+        DeformSkinnedMesh(job);
+        SkinMeshInfo::ReleaseTempBuffer(job);
+    }
+}
+
+// Combines every submesh of mesh twice into a new mesh.
+void CombineWithItself(Mesh& mesh)
+{
+    std::vector<CombineInstance> instances;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int s = 0; s < mesh.GetSubMeshCount(); ++s)
+        {
+            CombineInstance instance;
+            instance.mesh = &mesh;
+            instance.submesh = s;
+            instance.transform.Get(0, 3) = float(copy);
+            instances.push_back(instance);
+        }
+    Mesh* combined = NewMesh();
+    for (bool merge : {true, false})
+        CombineMeshes(instances.data(), instances.size(), *combined, merge, merge);
+    DestroySingleObject(combined);
+}
+
 void ReadMesh(const std::uint8_t* data, std::size_t size)
 {
     dynamic_array<UInt8> view(kMemSerializationTemp);
@@ -182,6 +257,8 @@ void ReadMesh(const std::uint8_t* data, std::size_t size)
         mesh->AfterLoadThreaded();
         mesh->AfterLoad(kAfterLoadFromDiskThreaded);
         ReadEverything(*mesh);
+        SkinWithIdentityBones(*mesh);
+        CombineWithItself(*mesh);
     }
     else
         __builtin_trap();
