@@ -5,8 +5,18 @@
 
 #include <mono/metadata/loader.h>
 
+namespace
+{
+std::vector<std::string>& RegisteredNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+} // namespace
+
 void AddInternalCall(const char* name, const void* function)
 {
+    RegisteredNames().emplace_back(name);
     // The runtime copies the name and takes its loader lock itself.
     mono_add_internal_call(name, function);
 }
@@ -15,8 +25,10 @@ void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
     RegisterBehaviourBindings();
+    RegisterComponentBindings();
     RegisterCoroutineBindings();
     RegisterDebugBindings();
+    RegisterGameObjectBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterScriptableObjectBindings();
@@ -30,4 +42,9 @@ void RegisterAllInternalCalls()
 void InstallScriptBindings()
 {
     SetRegisterScriptBindingsFunction(&RegisterAllInternalCalls);
+}
+
+const std::vector<std::string>& GetRegisteredInternalCallNames()
+{
+    return RegisteredNames();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Registration of the engine assembly's internal calls. Each binding unit
 // (one per managed class) has one registration function per binding, which
 // only calls AddInternalCall with the binding's managed name
@@ -10,6 +13,9 @@
 // Enters the function under the managed name; a second registration under
 // the same name replaces the first.
 void AddInternalCall(const char* name, const void* function);
+// Every name given to AddInternalCall, in registration order (repeats kept,
+// so a name registered twice shows).
+const std::vector<std::string>& GetRegisteredInternalCallNames();
 
 // Calls every binding unit's registration, the units in the case-insensitive
 // order of their managed class names.

@@ -2,6 +2,10 @@
 
 // The registration of each binding unit, called by RegisterScriptBindings.
 
+// OrvexEngine.Component
+void RegisterComponentBindings();
+// OrvexEngine.GameObject
+void RegisterGameObjectBindings();
 // OrvexEngine.Object
 void RegisterObjectBindings();
 // OrvexEngine.MonoBehaviour
