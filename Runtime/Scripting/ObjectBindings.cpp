@@ -104,10 +104,10 @@ template <class F> const void* Fn(F* function)
 
 void RegisterObjectBindings()
 {
+    AddInternalCall("OrvexEngine.Object::CompareBaseObjects", Fn(&Object_CUSTOM_CompareBaseObjects));
     AddInternalCall("OrvexEngine.Object::ToString", Fn(&ToString));
     AddInternalCall("OrvexEngine.Object::get_name", Fn(&GetName));
     AddInternalCall("OrvexEngine.Object::set_name", Fn(&SetName));
-    AddInternalCall("OrvexEngine.Object::CompareBaseObjects", Fn(&Object_CUSTOM_CompareBaseObjects));
     AddInternalCall("OrvexEngine.Object::Destroy", Fn(&Destroy));
     AddInternalCall("OrvexEngine.Object::DestroyObject", Fn(&Destroy));
     AddInternalCall("OrvexEngine.Object::DontDestroyOnLoad", Fn(&DontDestroyOnLoadBinding));

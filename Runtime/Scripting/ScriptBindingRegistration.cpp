@@ -7,16 +7,14 @@
 
 namespace
 {
-std::vector<std::string>& RegisteredNames()
-{
-    static std::vector<std::string> names;
-    return names;
-}
+// Set while CollectScriptBindingNames runs.
+std::vector<std::string>* gCollectedNames = nullptr;
 } // namespace
 
 void AddInternalCall(const char* name, const void* function)
 {
-    RegisteredNames().emplace_back(name);
+    if (gCollectedNames != nullptr)
+        gCollectedNames->emplace_back(name);
     // The runtime copies the name and takes its loader lock itself.
     mono_add_internal_call(name, function);
 }
@@ -44,7 +42,11 @@ void InstallScriptBindings()
     SetRegisterScriptBindingsFunction(&RegisterAllInternalCalls);
 }
 
-const std::vector<std::string>& GetRegisteredInternalCallNames()
+std::vector<std::string> CollectScriptBindingNames()
 {
-    return RegisteredNames();
+    std::vector<std::string> names;
+    gCollectedNames = &names;
+    RegisterScriptBindings();
+    gCollectedNames = nullptr;
+    return names;
 }

@@ -13,13 +13,15 @@
 // Enters the function under the managed name; a second registration under
 // the same name replaces the first.
 void AddInternalCall(const char* name, const void* function);
-// Every name given to AddInternalCall, in registration order (repeats kept,
-// so a name registered twice shows).
-const std::vector<std::string>& GetRegisteredInternalCallNames();
 
 // Calls every binding unit's registration, the units in the case-insensitive
 // order of their managed class names.
 void RegisterScriptBindings();
+
+// The registration table: runs RegisterScriptBindings again (each name gets
+// the function it already has) and returns the names it registered, in
+// order, repeats kept so that a name registered twice shows.
+std::vector<std::string> CollectScriptBindingNames();
 
 // What the scripting runtime runs once, right after its root domain exists
 // and before any assembly is loaded: RegisterScriptBindings.
