@@ -35,6 +35,7 @@ void RegisterScriptBindings()
 void RegisterAllInternalCalls()
 {
     RegisterScriptBindings();
+    RegisterEngineValueTypeLayouts();
 }
 
 void InstallScriptBindings()

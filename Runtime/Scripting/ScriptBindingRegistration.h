@@ -24,7 +24,8 @@ void RegisterScriptBindings();
 std::vector<std::string> CollectScriptBindingNames();
 
 // What the scripting runtime runs once, right after its root domain exists
-// and before any assembly is loaded: RegisterScriptBindings.
+// and before any assembly is loaded: RegisterScriptBindings, and the value
+// types of the start-up layout check.
 void RegisterAllInternalCalls();
 
 // Puts RegisterAllInternalCalls into the scripting runtime's registration

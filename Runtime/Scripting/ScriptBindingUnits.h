@@ -15,3 +15,7 @@ void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
 void RegisterCoroutineBindings();
 void RegisterDebugBindings();
+
+// The value types the bindings share with the engine assembly, entered into
+// the start-up layout check.
+void RegisterEngineValueTypeLayouts();
