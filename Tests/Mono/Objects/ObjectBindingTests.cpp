@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -20,7 +22,9 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cstring>
 #include <sstream>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -467,6 +471,45 @@ TEST(ObjectBindingTest, CollisionNamesTheBodysGameObjectElseTheColliders)
             // A destroyed body counts as none.
             DestroyObjectImmediate(body, false);
             EXPECT_EQ(Check("OtherGameObject", {collision}), "Shape (OrvexEngine.GameObject)");
+        });
+}
+// Value-type results leave a binding as the native struct returned by value:
+// the platform's C calling convention then matches the managed struct's.
+static_assert(std::is_trivially_copyable_v<Quaternionf> && std::is_standard_layout_v<Quaternionf>);
+static_assert(std::is_trivially_copyable_v<Matrix4x4f> && std::is_standard_layout_v<Matrix4x4f>);
+
+// Values whose every bit shows: negative zero, a denormal and distinct
+// payloads per element.
+Quaternionf ProbeRotation()
+{
+    return Quaternionf(-0.0F, 1.0e-40F, 3.25F, -7.5e12F);
+}
+
+Matrix4x4f ProbeMatrix()
+{
+    Matrix4x4f matrix;
+    for (int index = 0; index < 16; ++index)
+        matrix.m_Data[index] = float(index) * -1.5F + 0.125F;
+    matrix.m_Data[5] = -0.0F;
+    return matrix;
+}
+
+TEST(ObjectBindingTest, ValueTypeResultsArriveBitForBit)
+{
+    RunInScriptPlayer(
+        []
+        {
+            mono_add_internal_call("NativeProbes::Rotation", reinterpret_cast<const void*>(&ProbeRotation));
+            mono_add_internal_call("NativeProbes::Matrix", reinterpret_cast<const void*>(&ProbeMatrix));
+            MonoClass* probes = BindingClass("NativeProbes");
+            MonoObject* rotation = CallStaticMethodByName(probes, "ReadRotation", nullptr);
+            MonoObject* matrix = CallStaticMethodByName(probes, "ReadMatrix", nullptr);
+            ASSERT_NE(rotation, nullptr);
+            ASSERT_NE(matrix, nullptr);
+            const Quaternionf expectedRotation = ProbeRotation();
+            const Matrix4x4f expectedMatrix = ProbeMatrix();
+            EXPECT_EQ(std::memcmp(mono_object_unbox(rotation), &expectedRotation, sizeof(Quaternionf)), 0);
+            EXPECT_EQ(std::memcmp(mono_object_unbox(matrix), &expectedMatrix, sizeof(Matrix4x4f)), 0);
         });
 }
 } // namespace

@@ -274,9 +274,24 @@ public static class BindingChecks
             any |= target == null;
         return any;
     }
-    public static void EmptyCalls(GameObject go, int count)
+}
+
+// Internal calls the tests and the benchmark register themselves.
+public static class NativeProbes
+{
+    // Value-type results, returned by value from native code.
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    public static extern Quaternion Rotation();
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    public static extern Matrix4x4 Matrix();
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    public static extern void Empty();
+
+    public static Quaternion ReadRotation() { return Rotation(); }
+    public static Matrix4x4 ReadMatrix() { return Matrix(); }
+    public static void EmptyCalls(GameObject unused, int count)
     {
         for (int i = 0; i < count; ++i)
-            go.isStatic = false;
+            Empty();
     }
 }
