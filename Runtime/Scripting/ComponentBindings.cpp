@@ -80,26 +80,18 @@ MonoBoolean BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObjec
 
 void RegisterComponentBindings()
 {
-    AddInternalCall("OrvexEngine.Component::get_gameObject", reinterpret_cast<const void*>(&GetGameObject));
-    AddInternalCall("OrvexEngine.Component::get_transform",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDTransform>));
-    AddInternalCall("OrvexEngine.Component::get_rigidbody",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDRigidbody>));
-    AddInternalCall("OrvexEngine.Component::get_camera", reinterpret_cast<const void*>(&GetSibling<kClassIDCamera>));
-    AddInternalCall("OrvexEngine.Component::get_animation",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDAnimation>));
-    AddInternalCall("OrvexEngine.Component::get_renderer",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDRenderer>));
-    AddInternalCall("OrvexEngine.Component::get_audio",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDAudioSource>));
-    AddInternalCall("OrvexEngine.Component::get_guiTexture",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDGUITexture>));
-    AddInternalCall("OrvexEngine.Component::get_collider",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDCollider>));
-    AddInternalCall("OrvexEngine.Component::get_particleEmitter",
-                    reinterpret_cast<const void*>(&GetSibling<kClassIDParticleEmitter>));
-    AddInternalCall("OrvexEngine.Component::GetComponent", reinterpret_cast<const void*>(&GetComponent));
-    AddInternalCall("OrvexEngine.Component::get_tag", reinterpret_cast<const void*>(&GetTag));
-    AddInternalCall("OrvexEngine.Component::SendMessage", reinterpret_cast<const void*>(&SendMessage));
-    AddInternalCall("OrvexEngine.Component::BroadcastMessage", reinterpret_cast<const void*>(&BroadcastMessage));
+    AddInternalCall("OrvexEngine.Component::get_gameObject", &GetGameObject);
+    AddInternalCall("OrvexEngine.Component::get_transform", &GetSibling<kClassIDTransform>);
+    AddInternalCall("OrvexEngine.Component::get_rigidbody", &GetSibling<kClassIDRigidbody>);
+    AddInternalCall("OrvexEngine.Component::get_camera", &GetSibling<kClassIDCamera>);
+    AddInternalCall("OrvexEngine.Component::get_animation", &GetSibling<kClassIDAnimation>);
+    AddInternalCall("OrvexEngine.Component::get_renderer", &GetSibling<kClassIDRenderer>);
+    AddInternalCall("OrvexEngine.Component::get_audio", &GetSibling<kClassIDAudioSource>);
+    AddInternalCall("OrvexEngine.Component::get_guiTexture", &GetSibling<kClassIDGUITexture>);
+    AddInternalCall("OrvexEngine.Component::get_collider", &GetSibling<kClassIDCollider>);
+    AddInternalCall("OrvexEngine.Component::get_particleEmitter", &GetSibling<kClassIDParticleEmitter>);
+    AddInternalCall("OrvexEngine.Component::GetComponent", &GetComponent);
+    AddInternalCall("OrvexEngine.Component::get_tag", &GetTag);
+    AddInternalCall("OrvexEngine.Component::SendMessage", &SendMessage);
+    AddInternalCall("OrvexEngine.Component::BroadcastMessage", &BroadcastMessage);
 }

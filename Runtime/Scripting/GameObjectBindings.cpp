@@ -259,55 +259,50 @@ void StopAnimation(MonoObject* /*self*/)
 {
     ErrorString("gameObject.StopAnimation(); is not supported anymore. Use animation.Stop();");
 }
-
-template <class F> const void* Fn(F* function)
-{
-    return reinterpret_cast<const void*>(function);
-}
 } // namespace
 
 void RegisterGameObjectBindings()
 {
-    AddInternalCall("OrvexEngine.GameObject::Internal_CreateGameObject", Fn(&Internal_CreateGameObject));
-    AddInternalCall("OrvexEngine.GameObject::CreatePrimitive", Fn(&CreatePrimitiveBinding));
-    AddInternalCall("OrvexEngine.GameObject::Find", Fn(&Find));
-    AddInternalCall("OrvexEngine.GameObject::FindGameObjectWithTag", Fn(&FindGameObjectWithTagBinding));
-    AddInternalCall("OrvexEngine.GameObject::FindGameObjectsWithTag", Fn(&FindGameObjectsWithTagBinding));
-    AddInternalCall("OrvexEngine.GameObject::get_transform", Fn(&GetComponentOfClass<kClassIDTransform>));
-    AddInternalCall("OrvexEngine.GameObject::get_rigidbody", Fn(&GetComponentOfClass<kClassIDRigidbody>));
-    AddInternalCall("OrvexEngine.GameObject::get_camera", Fn(&GetComponentOfClass<kClassIDCamera>));
-    AddInternalCall("OrvexEngine.GameObject::get_light", Fn(&GetLight));
-    AddInternalCall("OrvexEngine.GameObject::get_animation", Fn(&GetComponentOfClass<kClassIDAnimation>));
-    AddInternalCall("OrvexEngine.GameObject::get_constantForce", Fn(&GetComponentOfClass<kClassIDConstantForce>));
-    AddInternalCall("OrvexEngine.GameObject::get_renderer", Fn(&GetComponentOfClass<kClassIDRenderer>));
-    AddInternalCall("OrvexEngine.GameObject::get_audio", Fn(&GetComponentOfClass<kClassIDAudioSource>));
-    AddInternalCall("OrvexEngine.GameObject::get_guiText", Fn(&GetComponentOfClass<kClassIDGUIText>));
-    AddInternalCall("OrvexEngine.GameObject::get_networkView", Fn(&GetComponentOfClass<kClassIDNetworkView>));
-    AddInternalCall("OrvexEngine.GameObject::get_guiElement", Fn(&GetComponentOfClass<kClassIDGUIElement>));
-    AddInternalCall("OrvexEngine.GameObject::get_guiTexture", Fn(&GetComponentOfClass<kClassIDGUITexture>));
-    AddInternalCall("OrvexEngine.GameObject::get_collider", Fn(&GetComponentOfClass<kClassIDCollider>));
-    AddInternalCall("OrvexEngine.GameObject::get_hingeJoint", Fn(&GetComponentOfClass<kClassIDHingeJoint>));
-    AddInternalCall("OrvexEngine.GameObject::get_particleEmitter", Fn(&GetComponentOfClass<kClassIDParticleEmitter>));
-    AddInternalCall("OrvexEngine.GameObject::GetComponent", Fn(&GetComponent));
-    AddInternalCall("OrvexEngine.GameObject::GetComponentByName", Fn(&GetComponentByNameBinding));
-    AddInternalCall("OrvexEngine.GameObject::GetComponentsInternal", Fn(&GetComponentsInternal));
-    AddInternalCall("OrvexEngine.GameObject::Internal_AddComponentWithType", Fn(&Internal_AddComponentWithType));
-    AddInternalCall("OrvexEngine.GameObject::AddComponent", Fn(&AddComponent));
-    AddInternalCall("OrvexEngine.GameObject::SendMessageUpwards", Fn(&SendMessageUpwards));
-    AddInternalCall("OrvexEngine.GameObject::SendMessage", Fn(&SendMessage));
-    AddInternalCall("OrvexEngine.GameObject::BroadcastMessage", Fn(&BroadcastMessage));
-    AddInternalCall("OrvexEngine.GameObject::get_tag", Fn(&GetTag));
-    AddInternalCall("OrvexEngine.GameObject::set_tag", Fn(&SetTag));
-    AddInternalCall("OrvexEngine.GameObject::CompareTag", Fn(&CompareTag));
-    AddInternalCall("OrvexEngine.GameObject::get_layer", Fn(&GetLayer));
-    AddInternalCall("OrvexEngine.GameObject::set_layer", Fn(&SetLayer));
-    AddInternalCall("OrvexEngine.GameObject::get_active", Fn(&GetActive));
-    AddInternalCall("OrvexEngine.GameObject::set_active", Fn(&SetActive));
-    AddInternalCall("OrvexEngine.GameObject::SetActiveRecursively", Fn(&SetActiveRecursively));
-    AddInternalCall("OrvexEngine.GameObject::get_isStatic", Fn(&GetIsStatic));
-    AddInternalCall("OrvexEngine.GameObject::set_isStatic", Fn(&SetIsStatic));
-    AddInternalCall("OrvexEngine.GameObject::get_isStaticBatchable", Fn(&GetIsStaticBatchable));
-    AddInternalCall("OrvexEngine.GameObject::SampleAnimation", Fn(&SampleAnimation));
-    AddInternalCall("OrvexEngine.GameObject::PlayAnimation", Fn(&PlayAnimation));
-    AddInternalCall("OrvexEngine.GameObject::StopAnimation", Fn(&StopAnimation));
+    AddInternalCall("OrvexEngine.GameObject::Internal_CreateGameObject", &Internal_CreateGameObject);
+    AddInternalCall("OrvexEngine.GameObject::CreatePrimitive", &CreatePrimitiveBinding);
+    AddInternalCall("OrvexEngine.GameObject::Find", &Find);
+    AddInternalCall("OrvexEngine.GameObject::FindGameObjectWithTag", &FindGameObjectWithTagBinding);
+    AddInternalCall("OrvexEngine.GameObject::FindGameObjectsWithTag", &FindGameObjectsWithTagBinding);
+    AddInternalCall("OrvexEngine.GameObject::get_transform", &GetComponentOfClass<kClassIDTransform>);
+    AddInternalCall("OrvexEngine.GameObject::get_rigidbody", &GetComponentOfClass<kClassIDRigidbody>);
+    AddInternalCall("OrvexEngine.GameObject::get_camera", &GetComponentOfClass<kClassIDCamera>);
+    AddInternalCall("OrvexEngine.GameObject::get_light", &GetLight);
+    AddInternalCall("OrvexEngine.GameObject::get_animation", &GetComponentOfClass<kClassIDAnimation>);
+    AddInternalCall("OrvexEngine.GameObject::get_constantForce", &GetComponentOfClass<kClassIDConstantForce>);
+    AddInternalCall("OrvexEngine.GameObject::get_renderer", &GetComponentOfClass<kClassIDRenderer>);
+    AddInternalCall("OrvexEngine.GameObject::get_audio", &GetComponentOfClass<kClassIDAudioSource>);
+    AddInternalCall("OrvexEngine.GameObject::get_guiText", &GetComponentOfClass<kClassIDGUIText>);
+    AddInternalCall("OrvexEngine.GameObject::get_networkView", &GetComponentOfClass<kClassIDNetworkView>);
+    AddInternalCall("OrvexEngine.GameObject::get_guiElement", &GetComponentOfClass<kClassIDGUIElement>);
+    AddInternalCall("OrvexEngine.GameObject::get_guiTexture", &GetComponentOfClass<kClassIDGUITexture>);
+    AddInternalCall("OrvexEngine.GameObject::get_collider", &GetComponentOfClass<kClassIDCollider>);
+    AddInternalCall("OrvexEngine.GameObject::get_hingeJoint", &GetComponentOfClass<kClassIDHingeJoint>);
+    AddInternalCall("OrvexEngine.GameObject::get_particleEmitter", &GetComponentOfClass<kClassIDParticleEmitter>);
+    AddInternalCall("OrvexEngine.GameObject::GetComponent", &GetComponent);
+    AddInternalCall("OrvexEngine.GameObject::GetComponentByName", &GetComponentByNameBinding);
+    AddInternalCall("OrvexEngine.GameObject::GetComponentsInternal", &GetComponentsInternal);
+    AddInternalCall("OrvexEngine.GameObject::Internal_AddComponentWithType", &Internal_AddComponentWithType);
+    AddInternalCall("OrvexEngine.GameObject::AddComponent", &AddComponent);
+    AddInternalCall("OrvexEngine.GameObject::SendMessageUpwards", &SendMessageUpwards);
+    AddInternalCall("OrvexEngine.GameObject::SendMessage", &SendMessage);
+    AddInternalCall("OrvexEngine.GameObject::BroadcastMessage", &BroadcastMessage);
+    AddInternalCall("OrvexEngine.GameObject::get_tag", &GetTag);
+    AddInternalCall("OrvexEngine.GameObject::set_tag", &SetTag);
+    AddInternalCall("OrvexEngine.GameObject::CompareTag", &CompareTag);
+    AddInternalCall("OrvexEngine.GameObject::get_layer", &GetLayer);
+    AddInternalCall("OrvexEngine.GameObject::set_layer", &SetLayer);
+    AddInternalCall("OrvexEngine.GameObject::get_active", &GetActive);
+    AddInternalCall("OrvexEngine.GameObject::set_active", &SetActive);
+    AddInternalCall("OrvexEngine.GameObject::SetActiveRecursively", &SetActiveRecursively);
+    AddInternalCall("OrvexEngine.GameObject::get_isStatic", &GetIsStatic);
+    AddInternalCall("OrvexEngine.GameObject::set_isStatic", &SetIsStatic);
+    AddInternalCall("OrvexEngine.GameObject::get_isStaticBatchable", &GetIsStaticBatchable);
+    AddInternalCall("OrvexEngine.GameObject::SampleAnimation", &SampleAnimation);
+    AddInternalCall("OrvexEngine.GameObject::PlayAnimation", &PlayAnimation);
+    AddInternalCall("OrvexEngine.GameObject::StopAnimation", &StopAnimation);
 }

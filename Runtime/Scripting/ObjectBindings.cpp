@@ -95,24 +95,19 @@ MonoObject* INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vec
     Object* copy = InstantiateSingle(*source, *position, *rotation);
     return copy != nullptr ? ScriptingObjectOf(copy) : nullptr;
 }
-
-template <class F> const void* Fn(F* function)
-{
-    return reinterpret_cast<const void*>(function);
-}
 } // namespace
 
 void RegisterObjectBindings()
 {
-    AddInternalCall("OrvexEngine.Object::CompareBaseObjects", Fn(&Object_CUSTOM_CompareBaseObjects));
-    AddInternalCall("OrvexEngine.Object::ToString", Fn(&ToString));
-    AddInternalCall("OrvexEngine.Object::get_name", Fn(&GetName));
-    AddInternalCall("OrvexEngine.Object::set_name", Fn(&SetName));
-    AddInternalCall("OrvexEngine.Object::Destroy", Fn(&Destroy));
-    AddInternalCall("OrvexEngine.Object::DestroyObject", Fn(&Destroy));
-    AddInternalCall("OrvexEngine.Object::DontDestroyOnLoad", Fn(&DontDestroyOnLoadBinding));
-    AddInternalCall("OrvexEngine.Object::FindObjectsOfType", Fn(&FindObjectsOfType));
-    AddInternalCall("OrvexEngine.Object::Internal_CloneSingle", Fn(&Internal_CloneSingle));
+    AddInternalCall("OrvexEngine.Object::CompareBaseObjects", &Object_CUSTOM_CompareBaseObjects);
+    AddInternalCall("OrvexEngine.Object::ToString", &ToString);
+    AddInternalCall("OrvexEngine.Object::get_name", &GetName);
+    AddInternalCall("OrvexEngine.Object::set_name", &SetName);
+    AddInternalCall("OrvexEngine.Object::Destroy", &Destroy);
+    AddInternalCall("OrvexEngine.Object::DestroyObject", &Destroy);
+    AddInternalCall("OrvexEngine.Object::DontDestroyOnLoad", &DontDestroyOnLoadBinding);
+    AddInternalCall("OrvexEngine.Object::FindObjectsOfType", &FindObjectsOfType);
+    AddInternalCall("OrvexEngine.Object::Internal_CloneSingle", &Internal_CloneSingle);
     AddInternalCall("OrvexEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
-                    Fn(&INTERNAL_CALL_Internal_InstantiateSingle));
+                    &INTERNAL_CALL_Internal_InstantiateSingle);
 }

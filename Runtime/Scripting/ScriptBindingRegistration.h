@@ -13,6 +13,11 @@
 // Enters the function under the managed name; a second registration under
 // the same name replaces the first.
 void AddInternalCall(const char* name, const void* function);
+// The same for a native function of any signature.
+template <class Function> void AddInternalCall(const char* name, Function* function)
+{
+    AddInternalCall(name, reinterpret_cast<const void*>(function));
+}
 
 // Calls every binding unit's registration, the units in the case-insensitive
 // order of their managed class names.
