@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -355,6 +356,25 @@ TEST(ObjectBindingTest, CreatingAndCopyingFromScripts)
                                          "New Game Object (OrvexEngine.Transform)|1|"
                                          "ArgumentException(The object to copy is null.)|null|null|"
                                          "Transform,EnemyAI,Plain,");
+        });
+}
+
+TEST(ObjectBindingTest, APlacedCopyTakesThePositionAndRotationGivenByAddress)
+{
+    RunInScriptPlayer(
+        []
+        {
+            Orvex::GameObject& tree = MakeGameObject("Tree");
+            MonoObject* copy = CallStaticMethodByName(BindingClass("BindingChecks"), "PlacedCopy",
+                                                      std::vector<void*>{ScriptingObjectOf(&tree)}.data());
+            auto* placed = static_cast<Orvex::GameObject*>(ScriptingObjectGetCachedPtr(copy));
+            ASSERT_NE(placed, nullptr);
+            EXPECT_EQ(std::string(placed->GetName()), "Tree(Clone)");
+            const Vector3f position = placed->QueryTransform()->GetPosition();
+            EXPECT_EQ(position, Vector3f(1.0F, 2.0F, 3.0F));
+            const Quaternionf rotation = placed->QueryTransform()->GetRotation();
+            EXPECT_FLOAT_EQ(rotation.y, 1.0F);
+            EXPECT_FLOAT_EQ(rotation.w, 0.0F);
         });
 }
 

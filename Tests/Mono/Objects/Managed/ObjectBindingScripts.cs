@@ -209,6 +209,18 @@ public static class BindingChecks
         return text.ToString();
     }
 
+    // A copy placed at (1, 2, 3), turned half round the y axis.
+    public static GameObject PlacedCopy(GameObject source)
+    {
+        Quaternion half = new Quaternion();
+        half.y = 1.0f;
+        Vector3 position = new Vector3();
+        position.x = 1.0f;
+        position.y = 2.0f;
+        position.z = 3.0f;
+        return (GameObject)OrvexEngine.Object.CloneObjectAt(source, position, half);
+    }
+
     public static string Primitive(int type)
     {
         GameObject shape = GameObject.CreatePrimitive(type);
