@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Threads/JobScheduler.h"
@@ -250,6 +251,11 @@ std::string PlayerLoadGlobalManagers(const std::string& path)
     const std::string error = FindAndSetGlobalManagers();
     if (!error.empty())
         return Format("PlayerLoadGlobalManagers: %s\n", error.c_str());
+    // The scripting manager checked the engine assembly's value types as it
+    // loaded; native code cannot share them when they differ.
+    if (MonoManager* monoManager = GetMonoManagerIfExists();
+        monoManager != nullptr && monoManager->HasValueTypeLayoutMismatch())
+        return "PlayerLoadGlobalManagers: the engine assembly's value types do not match the engine's\n";
 
     if (persistentManager != nullptr)
         persistentManager->ReserveLowInstanceIDs();

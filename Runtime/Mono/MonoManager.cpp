@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/ScriptingValueTypeLayouts.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -132,6 +133,11 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(const AssemblyMask& mask)
         ResetClassTables();
         return kReloadEngineAssemblyMissing;
     }
+
+    std::string layoutError;
+    m_ValueTypeLayoutMismatch = !CheckScriptingValueTypeLayouts(m_Images[0], layoutError);
+    if (m_ValueTypeLayoutMismatch)
+        ErrorString(layoutError);
 
     RebuildClassIDToScriptClass();
     AfterAssemblyReload();

@@ -59,6 +59,9 @@ public:
     int GetImageIndex(MonoImage* image) const;
     MonoImage* GetImage(int index) const;
     int GetImageCount() const { return int(m_Images.size()); }
+    // The last reload found a value type whose layout is not its engine
+    // type's (logged as an error); start-up cannot go on.
+    bool HasValueTypeLayoutMismatch() const { return m_ValueTypeLayoutMismatch; }
     const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
     void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
 
@@ -87,6 +90,7 @@ private:
 
     ScriptingClassTable m_CommonClasses;
     std::vector<MonoImage*> m_Images;
+    bool m_ValueTypeLayoutMismatch = false;
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassIDToVTable;
 };

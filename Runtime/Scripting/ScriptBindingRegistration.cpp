@@ -5,8 +5,16 @@
 
 #include <mono/metadata/loader.h>
 
+namespace
+{
+// Set while CollectScriptBindingNames runs.
+std::vector<std::string>* gCollectedNames = nullptr;
+} // namespace
+
 void AddInternalCall(const char* name, const void* function)
 {
+    if (gCollectedNames != nullptr)
+        gCollectedNames->emplace_back(name);
     // The runtime copies the name and takes its loader lock itself.
     mono_add_internal_call(name, function);
 }
@@ -15,8 +23,10 @@ void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
     RegisterBehaviourBindings();
+    RegisterComponentBindings();
     RegisterCoroutineBindings();
     RegisterDebugBindings();
+    RegisterGameObjectBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterScriptableObjectBindings();
@@ -25,9 +35,19 @@ void RegisterScriptBindings()
 void RegisterAllInternalCalls()
 {
     RegisterScriptBindings();
+    RegisterEngineValueTypeLayouts();
 }
 
 void InstallScriptBindings()
 {
     SetRegisterScriptBindingsFunction(&RegisterAllInternalCalls);
+}
+
+std::vector<std::string> CollectScriptBindingNames()
+{
+    std::vector<std::string> names;
+    gCollectedNames = &names;
+    RegisterScriptBindings();
+    gCollectedNames = nullptr;
+    return names;
 }

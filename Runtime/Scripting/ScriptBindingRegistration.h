@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Registration of the engine assembly's internal calls. Each binding unit
 // (one per managed class) has one registration function per binding, which
 // only calls AddInternalCall with the binding's managed name
@@ -10,13 +13,24 @@
 // Enters the function under the managed name; a second registration under
 // the same name replaces the first.
 void AddInternalCall(const char* name, const void* function);
+// The same for a native function of any signature.
+template <class Function> void AddInternalCall(const char* name, Function* function)
+{
+    AddInternalCall(name, reinterpret_cast<const void*>(function));
+}
 
 // Calls every binding unit's registration, the units in the case-insensitive
 // order of their managed class names.
 void RegisterScriptBindings();
 
+// The registration table: runs RegisterScriptBindings again (each name gets
+// the function it already has) and returns the names it registered, in
+// order, repeats kept so that a name registered twice shows.
+std::vector<std::string> CollectScriptBindingNames();
+
 // What the scripting runtime runs once, right after its root domain exists
-// and before any assembly is loaded: RegisterScriptBindings.
+// and before any assembly is loaded: RegisterScriptBindings, and the value
+// types of the start-up layout check.
 void RegisterAllInternalCalls();
 
 // Puts RegisterAllInternalCalls into the scripting runtime's registration

@@ -2,6 +2,10 @@
 
 // The registration of each binding unit, called by RegisterScriptBindings.
 
+// OrvexEngine.Component
+void RegisterComponentBindings();
+// OrvexEngine.GameObject
+void RegisterGameObjectBindings();
 // OrvexEngine.Object
 void RegisterObjectBindings();
 // OrvexEngine.MonoBehaviour
@@ -11,3 +15,7 @@ void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
 void RegisterCoroutineBindings();
 void RegisterDebugBindings();
+
+// The value types the bindings share with the engine assembly, entered into
+// the start-up layout check.
+void RegisterEngineValueTypeLayouts();

@@ -28,3 +28,21 @@ public sealed class ComponentDependencyAttribute : Attribute
     }
 }
 }
+
+namespace OrvexEngine
+{
+// Where a script class appears in the component menu.
+[AttributeUsage(AttributeTargets.Class)]
+public sealed class ComponentMenuAttribute : Attribute
+{
+    public string m_MenuPath;
+    public ComponentMenuAttribute(string menuPath) { m_MenuPath = menuPath; }
+}
+// A method of a script offered as a context-menu command.
+[AttributeUsage(AttributeTargets.Method)]
+public sealed class ContextCommandAttribute : Attribute
+{
+    public string m_CommandName;
+    public ContextCommandAttribute(string commandName) { m_CommandName = commandName; }
+}
+}

@@ -25,14 +25,70 @@ public class Object
 
     public static bool operator !=(Object x, Object y) { return !CompareBaseObjects(x, y); }
 
+    // "null" for a dead object, else "name (type)".
     [MethodImpl(MethodImplOptions.InternalCall)]
     public override extern string ToString();
+
+    public extern string name
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+
+    // The object is destroyed by the delayed-call pass after t seconds; with
+    // t 0 or less a behaviour (or every behaviour of a game object and of its
+    // direct children) is disabled at once. Null or dead: nothing.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void Destroy(Object obj, float t);
+    public static void Destroy(Object obj) { Destroy(obj, 0.0f); }
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void DestroyObject(Object obj, float t);
+    public static void DestroyObject(Object obj) { DestroyObject(obj, 0.0f); }
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void DontDestroyOnLoad(Object target);
+
+    // The live scene objects of the type, in instance-ID order.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern Object[] FindObjectsOfType(Type type);
+    public static Object FindFirstObjectOfType(Type type)
+    {
+        Object[] objects = FindObjectsOfType(type);
+        return objects != null && objects.Length > 0 ? objects[0] : null;
+    }
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern Object Internal_CloneSingle(Object data);
+    private static Object Internal_InstantiateSingle(Object data, Vector3 pos, Quaternion rot)
+    {
+        return INTERNAL_CALL_Internal_InstantiateSingle(data, ref pos, ref rot);
+    }
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
+
+    // A copy named "<name>(Clone)", placed at position and rotation when it is
+    // a game object or a component.
+    public static Object CloneObjectAt(Object original, Vector3 position, Quaternion rotation)
+    {
+        RequireNonNullArgument(original, "The object to copy is null.");
+        return Internal_InstantiateSingle(original, position, rotation);
+    }
+    public static Object CloneObject(Object original)
+    {
+        RequireNonNullArgument(original, "The object to copy is null.");
+        return Internal_CloneSingle(original);
+    }
+
+    // Only the reference is tested: a destroyed object passes.
+    private static void RequireNonNullArgument(object argument, string message)
+    {
+        if (argument == null)
+            throw new ArgumentException(message);
+    }
 
     // The identity the engine keeps for this object: its instance ID.
     internal int GetInstanceIdentifier() { return m_InstanceID; }
 }
 
-public class Component : Object {}
 public class Behaviour : Component
 {
     public extern bool enabled
@@ -90,7 +146,6 @@ public class ScriptableObject : Object
     [MethodImpl(MethodImplOptions.InternalCall)]
     public extern ScriptableObject();
 }
-public sealed class GameObject : Object {}
 public class Transform : Component {}
 public class TextAsset : Object {}
 public class AssetBundle : Object {}

@@ -1,0 +1,75 @@
+// The engine's value types as the engine assembly must lay them out: size
+// and field offsets of each native type, checked when the assembly loads.
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/BoneInfluence.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/ScriptingValueTypeLayouts.h"
+#include "Runtime/Scripting/ScriptBindingUnits.h"
+
+#include <cstddef>
+#include <mutex>
+
+void RegisterEngineValueTypeLayouts()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       constexpr std::size_t kFloat = sizeof(float);
+                       AddScriptingValueTypeLayouts({
+                           {"Vector2", sizeof(Vector2f), {{"x", offsetof(Vector2f, x)}, {"y", offsetof(Vector2f, y)}}},
+                           {"Vector3",
+                            sizeof(Vector3f),
+                            {{"x", offsetof(Vector3f, x)}, {"y", offsetof(Vector3f, y)}, {"z", offsetof(Vector3f, z)}}},
+                           {"Vector4",
+                            sizeof(Vector4f),
+                            {{"x", offsetof(Vector4f, x)},
+                             {"y", offsetof(Vector4f, y)},
+                             {"z", offsetof(Vector4f, z)},
+                             {"w", offsetof(Vector4f, w)}}},
+                           {"Quaternion",
+                            sizeof(Quaternionf),
+                            {{"x", offsetof(Quaternionf, x)},
+                             {"y", offsetof(Quaternionf, y)},
+                             {"z", offsetof(Quaternionf, z)},
+                             {"w", offsetof(Quaternionf, w)}}},
+                           {"Rect",
+                            sizeof(Rectf),
+                            {{"m_XMin", offsetof(Rectf, x)},
+                             {"m_YMin", offsetof(Rectf, y)},
+                             {"m_Width", offsetof(Rectf, width)},
+                             {"m_Height", offsetof(Rectf, height)}}},
+                           {"Color",
+                            sizeof(ColorRGBAf),
+                            {{"r", offsetof(ColorRGBAf, r)},
+                             {"g", offsetof(ColorRGBAf, g)},
+                             {"b", offsetof(ColorRGBAf, b)},
+                             {"a", offsetof(ColorRGBAf, a)}}},
+                           {"Color32", sizeof(ColorRGBA32), {{"r", 0}, {"g", 1}, {"b", 2}, {"a", 3}}},
+                           // Column-major.
+                           {"Matrix4x4",
+                            sizeof(Matrix4x4f),
+                            {{"m00", 0},
+                             {"m10", kFloat},
+                             {"m20", 2 * kFloat},
+                             {"m30", 3 * kFloat},
+                             {"m01", 4 * kFloat},
+                             {"m02", 8 * kFloat},
+                             {"m03", 12 * kFloat},
+                             {"m33", 15 * kFloat}}},
+                           {"Bounds", sizeof(AABB), {{"m_Center", 0}, {"m_Extents", sizeof(Vector3f)}}},
+                           {"BoneWeight",
+                            sizeof(BoneInfluence),
+                            {{"m_Weight0", offsetof(BoneInfluence, weight)},
+                             {"m_Weight3", offsetof(BoneInfluence, weight) + 3 * kFloat},
+                             {"m_BoneIndex0", offsetof(BoneInfluence, boneIndex)},
+                             {"m_BoneIndex3", offsetof(BoneInfluence, boneIndex) + 3 * sizeof(int)}}},
+                       });
+                   });
+}

@@ -1,0 +1,111 @@
+// The guard of the binding table: the internal calls the engine assembly
+// declares and the names the engine registers are the same set.
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
+#include "Tests/Mono/EngineApi/EngineApiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/tokentype.h>
+
+namespace
+{
+// The method implementation flag of an internal call (ECMA-335 II.23.1.11);
+// the runtime's public headers do not carry it.
+constexpr uint32_t kMethodImplInternalCall = 0x1000;
+
+struct DeclaredCall
+{
+    std::string name;
+    std::string className;
+    uint32_t token;
+};
+
+// Every method of the engine assembly implemented as an internal call, as
+// "Namespace.Class::method", in metadata order.
+std::vector<DeclaredCall> DeclaredInternalCalls()
+{
+    std::vector<DeclaredCall> calls;
+    MonoImage* image = GetMonoManager().GetImage(0);
+    EXPECT_NE(image, nullptr);
+    if (image == nullptr)
+        return calls;
+    const MonoTableInfo* methods = mono_image_get_table_info(image, MONO_TABLE_METHOD);
+    const int rows = mono_table_info_get_rows(methods);
+    for (int row = 0; row < rows; ++row)
+    {
+        const uint32_t implFlags = mono_metadata_decode_row_col(methods, row, MONO_METHOD_IMPLFLAGS);
+        if ((implFlags & kMethodImplInternalCall) == 0)
+            continue;
+        const uint32_t token = MONO_TOKEN_METHOD_DEF | uint32_t(row + 1);
+        MonoMethod* method = mono_get_method(image, token, nullptr);
+        if (method == nullptr)
+        {
+            ADD_FAILURE() << "unreadable method " << std::hex << token;
+            continue;
+        }
+        MonoClass* klass = mono_method_get_class(method);
+        const std::string nameSpace = mono_class_get_namespace(klass);
+        const std::string className = (nameSpace.empty() ? "" : nameSpace + ".") + mono_class_get_name(klass);
+        calls.push_back({className + "::" + mono_method_get_name(method), className, token});
+    }
+    return calls;
+}
+
+TEST(BindingTableTest, RegisteredNamesEqualTheAssemblysInternalCalls)
+{
+    const std::vector<std::string> registered = CollectScriptBindingNames();
+    std::set<std::string> registeredSet;
+    for (const std::string& name : registered)
+        EXPECT_TRUE(registeredSet.insert(name).second) << "registered twice: " << name;
+
+    std::set<std::string> declaredSet;
+    for (const DeclaredCall& call : DeclaredInternalCalls())
+        EXPECT_TRUE(declaredSet.insert(call.name).second) << "declared twice: " << call.name;
+
+    for (const std::string& name : declaredSet)
+        EXPECT_TRUE(registeredSet.count(name) != 0) << "declared, not registered: " << name;
+    for (const std::string& name : registeredSet)
+        EXPECT_TRUE(declaredSet.count(name) != 0) << "registered, not declared: " << name;
+}
+
+TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder)
+{
+    std::map<std::string, std::vector<uint32_t>> tokensByClass;
+    std::map<std::string, uint32_t> tokenOfName;
+    for (const DeclaredCall& call : DeclaredInternalCalls())
+    {
+        tokensByClass[call.className].push_back(call.token);
+        tokenOfName[call.name] = call.token;
+    }
+    const std::map<std::string, size_t> expectedCounts = {
+        {"OrvexEngine.Object", 10},
+        {"OrvexEngine.Component", 14},
+        {"OrvexEngine.GameObject", 42},
+    };
+    for (const auto& [className, count] : expectedCounts)
+        EXPECT_EQ(tokensByClass[className].size(), count) << className;
+
+    // Within each class the registration follows the declarations: the
+    // tokens rise in registration order.
+    std::map<std::string, uint32_t> lastTokenOfClass;
+    for (const std::string& name : CollectScriptBindingNames())
+    {
+        const std::string className = name.substr(0, name.find("::"));
+        if (expectedCounts.count(className) == 0)
+            continue;
+        const uint32_t token = tokenOfName[name];
+        EXPECT_GT(token, lastTokenOfClass[className]) << name;
+        lastTokenOfClass[className] = token;
+    }
+}
+} // namespace
