@@ -133,8 +133,8 @@ void RegisterMonoBehaviourBindings()
         {"OrvexEngine.MonoBehaviour::CancelInvoke", reinterpret_cast<const void*>(&CancelInvoke)},
         {"OrvexEngine.MonoBehaviour::Internal_CancelInvokeAll", reinterpret_cast<const void*>(&CancelInvokeAll)},
         {"OrvexEngine.MonoBehaviour::IsInvoking", reinterpret_cast<const void*>(&IsInvoking)},
-        {"OrvexEngine.MonoBehaviour::StartCoroutine", reinterpret_cast<const void*>(&StartCoroutine)},
         {"OrvexEngine.MonoBehaviour::StartCoroutine_Auto", reinterpret_cast<const void*>(&StartCoroutineAuto)},
+        {"OrvexEngine.MonoBehaviour::StartCoroutine", reinterpret_cast<const void*>(&StartCoroutine)},
         {"OrvexEngine.MonoBehaviour::StopCoroutine", reinterpret_cast<const void*>(&StopCoroutine)},
         {"OrvexEngine.MonoBehaviour::StopAllCoroutines", reinterpret_cast<const void*>(&StopAllCoroutines)},
     };

@@ -1,7 +1,6 @@
 using System;
 using System.Diagnostics;
 using System.Reflection;
-using System.Runtime.Serialization;
 using System.Text;
 
 namespace OrvexEngine
@@ -172,21 +171,5 @@ public static class StackTraceUtility
         }
         return builder.ToString();
     }
-}
-
-[Serializable]
-public class OrvexException : SystemException
-{
-    const int Result = unchecked((int)0x80004003);
-
-    public OrvexException() : base("An engine exception occurred.") { HResult = Result; }
-    public OrvexException(string message) : base(message) { HResult = Result; }
-    public OrvexException(string message, Exception innerException) : base(message, innerException) { HResult = Result; }
-    protected OrvexException(SerializationInfo info, StreamingContext context) : base(info, context) {}
-}
-
-public static class LocalClock
-{
-    public static DateTime Now { get { return DateTime.Now; } }
 }
 }

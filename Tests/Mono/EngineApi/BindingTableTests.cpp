@@ -108,4 +108,26 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         lastTokenOfClass[className] = token;
     }
 }
+
+// The assembly's types come in the case-insensitive order of their full names
+// and the table registers its classes in that order, each in declaration
+// order: the tokens rise across the whole table, class boundaries included.
+TEST(BindingTableTest, TokensRiseInRegistrationOrderAcrossAllClasses)
+{
+    std::map<std::string, uint32_t> tokenOfName;
+    for (const DeclaredCall& call : DeclaredInternalCalls())
+        tokenOfName[call.name] = call.token;
+
+    uint32_t lastToken = 0;
+    std::string lastName = "(start)";
+    for (const std::string& name : CollectScriptBindingNames())
+    {
+        const auto found = tokenOfName.find(name);
+        if (found == tokenOfName.end())
+            continue; // reported by RegisteredNamesEqualTheAssemblysInternalCalls
+        EXPECT_GT(found->second, lastToken) << name << " is registered after " << lastName;
+        lastToken = found->second;
+        lastName = name;
+    }
+}
 } // namespace

@@ -1,30 +1,8 @@
 using System;
 using System.Collections.Generic;
-using System.Reflection;
 
 namespace OrvexEngine
 {
-// Calls the engine makes by name when a script method's argument does not
-// match its parameter exactly.
-internal sealed class SetupCoroutine
-{
-    static object InvokeMember(object behaviour, string name, object variable)
-    {
-        object[] args = null;
-        if (variable != null)
-            args = new object[] { variable };
-        return behaviour.GetType().InvokeMember(name, (BindingFlags)308, null, behaviour, args, null, null, null);
-    }
-
-    static object InvokeStatic(Type klass, string name, object variable)
-    {
-        object[] args = null;
-        if (variable != null)
-            args = new object[] { variable };
-        return klass.InvokeMember(name, (BindingFlags)312, null, null, args, null, null, null);
-    }
-}
-
 internal sealed class AttributeHelperEngine
 {
     // The components a script class requires, nearest class first. A class
@@ -65,20 +43,5 @@ internal sealed class AttributeHelperEngine
         }
         return false;
     }
-}
-
-public sealed class Application
-{
-    // The engine reports each log entry here; no handler is installed yet.
-    static void CallLogCallback(string logString, string stackTrace, int type, bool invokedOnMainThread) {}
-}
-
-public sealed class GUIUtility
-{
-    internal static int FocusedControlID;
-
-    static int Internal_GetKeyboardControl() { return FocusedControlID; }
-
-    static void Internal_SetKeyboardControl(int value) { FocusedControlID = value; }
 }
 }

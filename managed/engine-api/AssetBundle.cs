@@ -1,0 +1,4 @@
+namespace OrvexEngine
+{
+public class AssetBundle : Object {}
+}

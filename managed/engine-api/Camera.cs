@@ -1,0 +1,4 @@
+namespace OrvexEngine
+{
+public sealed class Camera : Behaviour {}
+}

@@ -1,0 +1,6 @@
+using System;
+
+namespace OrvexEngine
+{
+[AttributeUsage(AttributeTargets.Class)] public sealed class EditModeMarkerAttribute : Attribute {}
+}

@@ -1,0 +1,11 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace OrvexEngine
+{
+// Managed faces of native records that are not engine objects; each holds
+// the record's address.
+[Serializable]
+[StructLayout(LayoutKind.Sequential)]
+public sealed class GUIStyle { internal IntPtr m_Ptr; }
+}

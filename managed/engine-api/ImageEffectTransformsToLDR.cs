@@ -1,0 +1,6 @@
+using System;
+
+namespace OrvexEngine
+{
+[AttributeUsage(AttributeTargets.Method)] public sealed class ImageEffectTransformsToLDR : Attribute {}
+}

@@ -1,0 +1,9 @@
+using System;
+
+namespace OrvexEngine
+{
+public static class LocalClock
+{
+    public static DateTime Now { get { return DateTime.Now; } }
+}
+}

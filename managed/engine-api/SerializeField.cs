@@ -1,0 +1,6 @@
+using System;
+
+namespace OrvexEngine
+{
+[AttributeUsage(AttributeTargets.Field)] public sealed class SerializeField : Attribute {}
+}
