@@ -32,6 +32,25 @@ enum GameCenterDelivery
     kGameCenterDeliverOnNewThread,
 };
 
+// A picture as the service hands it over: its encoded PNG bytes and its size
+// in points.
+struct GameCenterImage
+{
+    std::vector<uint8_t> png;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// A player's photo as a photo load answers it: the picture, the error, or
+// both (a cached picture despite the error).
+struct GameCenterPhoto
+{
+    bool hasImage = false;
+    GameCenterImage image;
+    bool hasError = false;
+    GameCenterError error;
+};
+
 // The local player as the service knows it.
 struct GameCenterLocalPlayer
 {
@@ -118,6 +137,8 @@ public:
     // The leaderboard, or the error (and none).
     typedef std::function<void(const GameCenterError* error, const GameCenterLeaderboardData* leaderboard)>
         LeaderboardCompletion;
+    // The picture (null when none came) and the error (null on success).
+    typedef std::function<void(const GameCenterImage* image, const GameCenterError* error)> PhotoCompletion;
 
     GameCenterService();
     ~GameCenterService();
@@ -137,6 +158,10 @@ public:
     void SetExists(bool exists);
     // What the next authentication gives: the player on success, or the error.
     void SetLocalPlayer(const GameCenterLocalPlayer& player);
+    // What a photo load of the player ID answers; by default the local
+    // player "G:1" has a plain 2 x 2 picture and other players none (an
+    // error).
+    void SetPhoto(const std::string& playerID, const GameCenterPhoto& photo);
     // Requests of that name ("authenticate", ...) fail with the error until
     // cleared with ClearFailure.
     void FailRequest(const std::string& request, const GameCenterError& error);
@@ -170,6 +195,8 @@ public:
     GameCenterLocalPlayer GetLocalPlayer() const;
     // Authenticates the local player; the completion sees the error or null.
     void AuthenticateLocalPlayer(ErrorCompletion completion);
+    // "loadPhoto": the player's photo as set.
+    void LoadPhoto(const std::string& playerID, PhotoCompletion completion);
     // "loadAchievements": the kept achievements.
     void LoadAchievements(AchievementsCompletion completion);
     // "reportAchievement": kept on success (completed at 100 percent).

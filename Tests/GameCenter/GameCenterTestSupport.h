@@ -10,6 +10,10 @@
 // system version set, the calling thread marked as the main one, the service
 // at its default, the queue and the achievement cache empty.
 void StartGameCenterRuntime(const char* systemVersion = "6.1");
+// Texture uploads the test device saw since the runtime started, and how
+// many of them came from a thread other than the main one.
+int GameCenterTextureUploads();
+int GameCenterOffMainThreadTextureUploads();
 // The replies the platform class received since the last call:
 // "Name(arguments)@main" or "...@other", each followed by ';'.
 std::string TakeGameCenterLog();

@@ -7,6 +7,12 @@ using System.Runtime.CompilerServices;
 using System.Text;
 using System.Threading;
 
+namespace OrvexEngine
+{
+// The engine's texture made from code, as the pictures arrive.
+public class Texture2D : Texture {}
+}
+
 namespace OrvexEngine.SocialPlatforms.GameCenter
 {
 public class GameCenterPlatform
