@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterPictures.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterPlayers.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Utilities/PrintConsole.h"
@@ -145,4 +146,5 @@ void GameCenterPlatformState::LoadFriends()
         GameCenterCallStatic("FriendsCallbackWrapper", 0);
         return;
     }
+    GameCenterLoadFriendPlayers();
 }

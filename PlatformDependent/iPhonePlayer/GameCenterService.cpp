@@ -45,6 +45,8 @@ struct GameCenterService::State
     GameCenterLocalPlayer scriptedPlayer = DefaultLocalPlayer();
     GameCenterLocalPlayer localPlayer;
     std::map<std::string, GameCenterPhoto> photos = DefaultPhotos();
+    std::vector<std::string> friendIDs;
+    std::map<std::string, GameCenterPlayer> players;
     std::map<std::string, GameCenterError> failures;
     GameCenterDelivery delivery = kGameCenterDeliverOnMainRunLoop;
     bool hold = false;
@@ -96,6 +98,8 @@ void GameCenterService::Reset()
     m_State->scriptedPlayer = DefaultLocalPlayer();
     m_State->localPlayer = GameCenterLocalPlayer();
     m_State->photos = DefaultPhotos();
+    m_State->friendIDs.clear();
+    m_State->players.clear();
     m_State->failures.clear();
     m_State->delivery = kGameCenterDeliverOnMainRunLoop;
     m_State->hold = false;
@@ -167,6 +171,20 @@ int GameCenterService::ReleaseHeldCompletions(int count)
         ++released;
     }
     return released;
+}
+
+bool GameCenterService::ReleaseHeldCompletionAt(int index)
+{
+    std::function<void()> completion;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        if (index < 0 || size_t(index) >= m_State->held.size())
+            return false;
+        completion = std::move(m_State->held[size_t(index)]);
+        m_State->held.erase(m_State->held.begin() + index);
+    }
+    Deliver(std::move(completion));
+    return true;
 }
 
 void GameCenterService::WaitForThreads()
@@ -286,6 +304,49 @@ void GameCenterService::AuthenticateLocalPlayer(ErrorCompletion completion)
         m_State->localPlayer.authenticated = true;
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::SetFriendIDs(const std::vector<std::string>& playerIDs)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->friendIDs = playerIDs;
+}
+
+void GameCenterService::SetPlayers(const std::vector<GameCenterPlayer>& players)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->players.clear();
+    for (const GameCenterPlayer& player : players)
+        m_State->players[player.playerID] = player;
+}
+
+void GameCenterService::LoadFriendIDs(PlayerIDsCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadFriends"));
+    auto playerIDs = std::make_shared<std::vector<std::string>>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        *playerIDs = m_State->friendIDs;
+    }
+    Complete([completion = std::move(completion), error, playerIDs]
+             { completion(error.get(), error == nullptr ? playerIDs.get() : nullptr); });
+}
+
+void GameCenterService::LoadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadPlayers"));
+    auto players = std::make_shared<std::vector<GameCenterPlayer>>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        for (const std::string& playerID : playerIDs)
+        {
+            auto found = m_State->players.find(playerID);
+            if (found != m_State->players.end())
+                players->push_back(found->second);
+        }
+    }
+    Complete([completion = std::move(completion), error, players]
+             { completion(error.get(), error == nullptr ? players.get() : nullptr); });
 }
 
 void GameCenterService::SetPhoto(const std::string& playerID, const GameCenterPhoto& photo)

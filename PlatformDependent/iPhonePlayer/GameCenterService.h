@@ -60,6 +60,14 @@ struct GameCenterLocalPlayer
     bool underage = false;
 };
 
+// Another player as the service knows it.
+struct GameCenterPlayer
+{
+    std::string playerID;
+    std::string alias;
+    bool isFriend = false;
+};
+
 // One achievement of the local player. Dates are seconds since 1970.
 struct GameCenterAchievement
 {
@@ -69,6 +77,19 @@ struct GameCenterAchievement
     bool hidden = false;
     double lastReportedDate = 0.0;
     bool showsCompletionBanner = false;
+};
+
+// The description of an achievement, with its picture or the error of its
+// picture's load.
+struct GameCenterAchievementDescription
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    bool hidden = false;
+    int maximumPoints = 0;
+    GameCenterPhoto image;
 };
 
 // One score as reported.
@@ -137,6 +158,12 @@ public:
     // The leaderboard, or the error (and none).
     typedef std::function<void(const GameCenterError* error, const GameCenterLeaderboardData* leaderboard)>
         LeaderboardCompletion;
+    // The IDs, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error, const std::vector<std::string>* playerIDs)>
+        PlayerIDsCompletion;
+    // The players, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error, const std::vector<GameCenterPlayer>* players)>
+        PlayersCompletion;
     // The picture (null when none came) and the error (null on success).
     typedef std::function<void(const GameCenterImage* image, const GameCenterError* error)> PhotoCompletion;
 
@@ -158,6 +185,10 @@ public:
     void SetExists(bool exists);
     // What the next authentication gives: the player on success, or the error.
     void SetLocalPlayer(const GameCenterLocalPlayer& player);
+    // The local player's friends, by ID (none by default).
+    void SetFriendIDs(const std::vector<std::string>& playerIDs);
+    // The players a player load can find, by ID (none by default).
+    void SetPlayers(const std::vector<GameCenterPlayer>& players);
     // What a photo load of the player ID answers; by default the local
     // player "G:1" has a plain 2 x 2 picture and other players none (an
     // error).
@@ -173,6 +204,9 @@ public:
     // Delivers up to count held completions (all when negative), oldest first,
     // each on the chosen thread; answers how many went.
     int ReleaseHeldCompletions(int count = -1);
+    // Delivers the held completion at index (0 is the oldest) out of order;
+    // false when there is none.
+    bool ReleaseHeldCompletionAt(int index);
     // Waits until every completion sent to the worker or a new thread ran.
     void WaitForThreads();
     // The names of the requests received, in order.
@@ -195,6 +229,10 @@ public:
     GameCenterLocalPlayer GetLocalPlayer() const;
     // Authenticates the local player; the completion sees the error or null.
     void AuthenticateLocalPlayer(ErrorCompletion completion);
+    // "loadFriends": the friends' IDs.
+    void LoadFriendIDs(PlayerIDsCompletion completion);
+    // "loadPlayers": the players of the IDs that it knows, in the IDs' order.
+    void LoadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion);
     // "loadPhoto": the player's photo as set.
     void LoadPhoto(const std::string& playerID, PhotoCompletion completion);
     // "loadAchievements": the kept achievements.

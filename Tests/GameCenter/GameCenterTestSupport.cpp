@@ -126,6 +126,11 @@ std::string SettleGameCenter()
     return TakeGameCenterLog();
 }
 
+void ArmGameCenterOtherThreadPush()
+{
+    CallStaticMethodByName(PlatformClass(), "ArmPushFromAnotherThread", nullptr);
+}
+
 bool GameCenterOtherThreadPushFinishedDuringDelivery()
 {
     return gPushedDuringDelivery;

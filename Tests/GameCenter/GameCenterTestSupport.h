@@ -22,8 +22,10 @@ void RunGameCenterMainLoop();
 // Delivers the service's completions (main run loop and threads), then every
 // queued reply, and answers the log of the replies received.
 std::string SettleGameCenter();
-// The push that the fixture's "Test_QueueFromAnotherThread" started on a
+// The push that the fixture's "Test_QueueFromAnotherThread" started (once
+// armed, from the next "TriggerAchievementDescriptionCallback") on a
 // thread of its own: whether it had finished when the call returned, and a
 // wait for its end.
+void ArmGameCenterOtherThreadPush();
 bool GameCenterOtherThreadPushFinishedDuringDelivery();
 void JoinGameCenterOtherThreadPush();
