@@ -46,6 +46,7 @@ struct GameCenterService::State
     GameCenterLocalPlayer localPlayer;
     std::map<std::string, GameCenterPhoto> photos = DefaultPhotos();
     std::vector<std::string> friendIDs;
+    std::vector<GameCenterAchievementDescription> descriptions;
     std::map<std::string, GameCenterPlayer> players;
     std::map<std::string, GameCenterError> failures;
     GameCenterDelivery delivery = kGameCenterDeliverOnMainRunLoop;
@@ -99,6 +100,7 @@ void GameCenterService::Reset()
     m_State->localPlayer = GameCenterLocalPlayer();
     m_State->photos = DefaultPhotos();
     m_State->friendIDs.clear();
+    m_State->descriptions.clear();
     m_State->players.clear();
     m_State->failures.clear();
     m_State->delivery = kGameCenterDeliverOnMainRunLoop;
@@ -304,6 +306,47 @@ void GameCenterService::AuthenticateLocalPlayer(ErrorCompletion completion)
         m_State->localPlayer.authenticated = true;
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::SetAchievementDescriptions(const std::vector<GameCenterAchievementDescription>& descriptions)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->descriptions = descriptions;
+}
+
+void GameCenterService::LoadAchievementDescriptions(DescriptionsCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadAchievementDescriptions"));
+    auto descriptions = std::make_shared<std::vector<GameCenterAchievementDescription>>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        *descriptions = m_State->descriptions;
+    }
+    Complete([completion = std::move(completion), error, descriptions]
+             { completion(error.get(), error == nullptr ? descriptions.get() : nullptr); });
+}
+
+void GameCenterService::LoadAchievementDescriptionImage(const std::string& identifier, PhotoCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadImage"));
+    auto image = std::make_shared<GameCenterPhoto>();
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        for (const GameCenterAchievementDescription& description : m_State->descriptions)
+            if (description.identifier == identifier)
+                *image = description.image;
+        if (!image->hasImage && !image->hasError)
+        {
+            image->hasError = true;
+            image->error.description = "The achievement has no image.";
+            image->error.domain = "GKErrorDomain";
+        }
+        if (image->hasError)
+            error = std::make_shared<GameCenterError>(image->error);
+    }
+    Complete([completion = std::move(completion), error, image]
+             { completion(image->hasImage ? &image->image : nullptr, error.get()); });
 }
 
 void GameCenterService::SetFriendIDs(const std::vector<std::string>& playerIDs)

@@ -164,6 +164,10 @@ public:
     // The players, or the error (and no list).
     typedef std::function<void(const GameCenterError* error, const std::vector<GameCenterPlayer>* players)>
         PlayersCompletion;
+    // The descriptions, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error,
+                               const std::vector<GameCenterAchievementDescription>* descriptions)>
+        DescriptionsCompletion;
     // The picture (null when none came) and the error (null on success).
     typedef std::function<void(const GameCenterImage* image, const GameCenterError* error)> PhotoCompletion;
 
@@ -185,6 +189,8 @@ public:
     void SetExists(bool exists);
     // What the next authentication gives: the player on success, or the error.
     void SetLocalPlayer(const GameCenterLocalPlayer& player);
+    // The game's achievement descriptions (none by default).
+    void SetAchievementDescriptions(const std::vector<GameCenterAchievementDescription>& descriptions);
     // The local player's friends, by ID (none by default).
     void SetFriendIDs(const std::vector<std::string>& playerIDs);
     // The players a player load can find, by ID (none by default).
@@ -229,6 +235,11 @@ public:
     GameCenterLocalPlayer GetLocalPlayer() const;
     // Authenticates the local player; the completion sees the error or null.
     void AuthenticateLocalPlayer(ErrorCompletion completion);
+    // "loadAchievementDescriptions": the descriptions as set.
+    void LoadAchievementDescriptions(DescriptionsCompletion completion);
+    // "loadImage": the picture of the description with the identifier, or
+    // its error (an error too when it has neither).
+    void LoadAchievementDescriptionImage(const std::string& identifier, PhotoCompletion completion);
     // "loadFriends": the friends' IDs.
     void LoadFriendIDs(PlayerIDsCompletion completion);
     // "loadPlayers": the players of the IDs that it knows, in the IDs' order.

@@ -91,11 +91,7 @@ TEST(GameCenterPicturesTest, PhotoErrorsAreLoggedAndAMissingPhotoGivesTheEmptyPi
         []
         {
             StartGameCenterRuntime();
-            GameCenterImage plain;
-            // The default player's photo, taken through a load.
-            GameCenterService::Get().LoadPhoto("G:1", [&plain](const GameCenterImage* image, const GameCenterError*)
-                                               { plain = *image; });
-            RunGameCenterMainLoop();
+            const GameCenterImage plain = PlainGameCenterPicture();
             ASSERT_FALSE(plain.png.empty());
 
             const GameCenterError noPhoto{"No photo.", "GKErrorDomain", 3};

@@ -105,6 +105,15 @@ int GameCenterOffMainThreadTextureUploads()
     return gDevice.offMainThread;
 }
 
+GameCenterImage PlainGameCenterPicture()
+{
+    GameCenterImage picture;
+    GameCenterService::Get().LoadPhoto("G:1", [&picture](const GameCenterImage* image, const GameCenterError*)
+                                       { picture = *image; });
+    RunGameCenterMainLoop();
+    return picture;
+}
+
 std::string TakeGameCenterLog()
 {
     return StringResult(CallStaticMethodByName(PlatformClass(), "TakeLog", nullptr));

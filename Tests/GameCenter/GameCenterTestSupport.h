@@ -14,6 +14,10 @@ void StartGameCenterRuntime(const char* systemVersion = "6.1");
 // many of them came from a thread other than the main one.
 int GameCenterTextureUploads();
 int GameCenterOffMainThreadTextureUploads();
+// The service's default photo of the local player (a plain 2 x 2 picture),
+// taken through a photo load on the main run loop.
+struct GameCenterImage;
+GameCenterImage PlainGameCenterPicture();
 // The replies the platform class received since the last call:
 // "Name(arguments)@main" or "...@other", each followed by ';'.
 std::string TakeGameCenterLog();
