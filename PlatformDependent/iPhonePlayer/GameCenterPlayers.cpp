@@ -124,9 +124,8 @@ void GameCenterLoadPlayers(const std::vector<std::string>* playerIDs, bool frien
 
 void GameCenterLoadFriendPlayers()
 {
-    GameCenterService::Get().LoadFriendIDs(
-        [](const GameCenterError*, const std::vector<std::string>* playerIDs)
-        { GameCenterLoadPlayers(playerIDs, true); });
+    GameCenterService::Get().LoadFriendIDs([](const GameCenterError*, const std::vector<std::string>* playerIDs)
+                                           { GameCenterLoadPlayers(playerIDs, true); });
 }
 
 void GameCenterLoadUsers(MonoArray* playerIDs)

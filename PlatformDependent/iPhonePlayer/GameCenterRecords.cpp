@@ -75,9 +75,9 @@ GameCenterRecordLayout MakeUserProfileDataLayout(MonoClass* recordClass)
 GameCenterRecordLayout MakeAchievementDescriptionDataLayout(MonoClass* recordClass)
 {
     using namespace GameCenterRecordFields;
-    return GameCenterRecordLayout(recordClass, {kAchievementIdentifier, kDescriptionTitle, kDescriptionImage,
-                                                kDescriptionEarnedText, kDescriptionUnearnedText, kAchievementHidden,
-                                                kDescriptionPoints});
+    return GameCenterRecordLayout(recordClass,
+                                  {kAchievementIdentifier, kDescriptionTitle, kDescriptionImage, kDescriptionEarnedText,
+                                   kDescriptionUnearnedText, kAchievementHidden, kDescriptionPoints});
 }
 
 int32_t GameCenterRecordDate(double seconds)

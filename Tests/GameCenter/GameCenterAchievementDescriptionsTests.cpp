@@ -27,13 +27,15 @@ TEST(GameCenterDescriptionsTest, DescriptionsArriveWithTheirPicturesAndOneTrigge
                   "ClearAchievementDescriptions(0)@main;TriggerAchievementDescriptionCallback()@main;"},
              Case{"error", true, true, kGameCenterDeliverOnWorkerThread, "",
                   "ClearAchievementDescriptions(0)@main;TriggerAchievementDescriptionCallback()@main;"},
-             Case{"two", false, true, kGameCenterDeliverOnMainRunLoop, "Failed to load achievement image nr 1\n",
-                  "ClearAchievementDescriptions(2)@main;SetAchievementDescription(a1/First/null/Done/To do/1/10,0)@main;"
-                  "SetAchievementDescription(a2/null/null/null/null/0/5,1)@main;"
-                  "SetAchievementDescriptionImage(Texture2D,0)@main;TriggerAchievementDescriptionCallback()@main;"},
+             Case{
+                 "two", false, true, kGameCenterDeliverOnMainRunLoop, "Failed to load achievement image nr 1\n",
+                 "ClearAchievementDescriptions(2)@main;SetAchievementDescription(a1/First/null/Done/To do/1/10,0)@main;"
+                 "SetAchievementDescription(a2/null/null/null/null/0/5,1)@main;"
+                 "SetAchievementDescriptionImage(Texture2D,0)@main;TriggerAchievementDescriptionCallback()@main;"},
              Case{"two on the worker", false, true, kGameCenterDeliverOnWorkerThread,
                   "Failed to load achievement image nr 1\n",
-                  "ClearAchievementDescriptions(2)@other;SetAchievementDescription(a1/First/null/Done/To do/1/10,0)@other;"
+                  "ClearAchievementDescriptions(2)@other;SetAchievementDescription(a1/First/null/Done/To "
+                  "do/1/10,0)@other;"
                   "SetAchievementDescription(a2/null/null/null/null/0/5,1)@other;"
                   "SetAchievementDescriptionImage(Texture2D,0)@main;TriggerAchievementDescriptionCallback()@main;"},
          })

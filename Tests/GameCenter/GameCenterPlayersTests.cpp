@@ -151,9 +151,17 @@ TEST(GameCenterPlayersTest, MissingOrFailedListsStillEndWithTheTrigger)
     for (const Case& entry : {
              Case{"", true, true, "", "TriggerUsersCallbackWrapper()@main;", {}},
              Case{"loadFriends", false, false, "", "TriggerFriendsCallbackWrapper(1)@main;", {"loadFriends"}},
-             Case{"loadPlayers", false, false, "Error while loading user list\n",
-                  "TriggerFriendsCallbackWrapper(1)@main;", {"loadFriends", "loadPlayers"}},
-             Case{"loadPlayers", true, false, "Error while loading user list\n", "TriggerUsersCallbackWrapper()@main;",
+             Case{"loadPlayers",
+                  false,
+                  false,
+                  "Error while loading user list\n",
+                  "TriggerFriendsCallbackWrapper(1)@main;",
+                  {"loadFriends", "loadPlayers"}},
+             Case{"loadPlayers",
+                  true,
+                  false,
+                  "Error while loading user list\n",
+                  "TriggerUsersCallbackWrapper()@main;",
                   {"loadPlayers"}},
          })
     {

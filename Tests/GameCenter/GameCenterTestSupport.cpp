@@ -61,8 +61,8 @@ public:
         ++uploads;
         if (!Thread::CurrentThreadIsMainThread())
             ++offMainThread;
-        GfxDeviceNull::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
-                                       uploadFlags, skipMipLevels, usage, colorSpace);
+        GfxDeviceNull::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags,
+                                       skipMipLevels, usage, colorSpace);
     }
 
     std::atomic<int> uploads{0};
