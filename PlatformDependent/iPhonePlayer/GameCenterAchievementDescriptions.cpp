@@ -42,16 +42,8 @@ void RequestImage(const std::shared_ptr<DescriptionsLoad>& load, int index, cons
 {
     GameCenterService::Get().LoadAchievementDescriptionImage(
         identifier,
-        [load, index](const GameCenterImage* image, const GameCenterError* error)
-        {
-            const bool hasImage = image != nullptr;
-            const bool hasError = error != nullptr;
-            GameCenterImage keptImage = hasImage ? *image : GameCenterImage();
-            GameCenterError keptError = hasError ? *error : GameCenterError();
-            GameCenterRunOnMainThread(
-                [load, index, hasImage, hasError, keptImage, keptError]
-                { DeliverImage(load, index, hasImage ? &keptImage : nullptr, hasError ? &keptError : nullptr); });
-        });
+        GameCenterPictureStepOnMainThread([load, index](const GameCenterImage* image, const GameCenterError* error)
+                                          { DeliverImage(load, index, image, error); }));
 }
 } // namespace
 

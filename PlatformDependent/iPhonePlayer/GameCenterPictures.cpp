@@ -77,3 +77,17 @@ void GameCenterRunOnMainThread(std::function<void()> step)
     else
         GetMainRunLoop().Post(std::move(step), false);
 }
+
+std::function<void(const GameCenterImage*, const GameCenterError*)>
+GameCenterPictureStepOnMainThread(std::function<void(const GameCenterImage* image, const GameCenterError* error)> step)
+{
+    return [step = std::move(step)](const GameCenterImage* image, const GameCenterError* error)
+    {
+        const bool hasImage = image != nullptr;
+        const bool hasError = error != nullptr;
+        GameCenterImage keptImage = hasImage ? *image : GameCenterImage();
+        GameCenterError keptError = hasError ? *error : GameCenterError();
+        GameCenterRunOnMainThread([step, hasImage, hasError, keptImage, keptError]
+                                  { step(hasImage ? &keptImage : nullptr, hasError ? &keptError : nullptr); });
+    };
+}

@@ -22,6 +22,11 @@ MonoObject* CreateEmptyUserImage();
 // missing profile photo says so.
 MonoObject* TextureFromPlayerPhoto(const GameCenterImage* photo, const GameCenterError* error);
 
+// A picture load's completion that runs step with the picture and the error
+// on the main thread (copies of them, through GameCenterRunOnMainThread).
+std::function<void(const GameCenterImage*, const GameCenterError*)>
+GameCenterPictureStepOnMainThread(std::function<void(const GameCenterImage* image, const GameCenterError* error)> step);
+
 // Runs step at once on the main thread; from any other thread posts it to the
 // main run loop without waiting.
 void GameCenterRunOnMainThread(std::function<void()> step);

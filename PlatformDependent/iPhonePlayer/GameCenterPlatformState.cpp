@@ -60,22 +60,14 @@ void GameCenterPlatformState::Authenticate()
                     PrintConsole("User authenticated (>iOS5)\n");
                     GameCenterService::Get().LoadPhoto(
                         GameCenterService::Get().GetLocalPlayer().playerID,
-                        [](const GameCenterImage* photo, const GameCenterError* photoError)
-                        {
-                            // The picture is made on the main thread; the
-                            // reply follows it there.
-                            GameCenterImage kept = photo != nullptr ? *photo : GameCenterImage();
-                            const bool hasPhoto = photo != nullptr;
-                            GameCenterError keptError = photoError != nullptr ? *photoError : GameCenterError();
-                            const bool hasError = photoError != nullptr;
-                            GameCenterRunOnMainThread(
-                                [kept, hasPhoto, keptError, hasError]
-                                {
-                                    Get().SetUserImage(TextureFromPlayerPhoto(hasPhoto ? &kept : nullptr,
-                                                                              hasError ? &keptError : nullptr));
-                                    GameCenterQueueCallback("AuthenticateCallbackWrapper", 1);
-                                });
-                        });
+                        GameCenterPictureStepOnMainThread(
+                            [](const GameCenterImage* photo, const GameCenterError* photoError)
+                            {
+                                // The picture is made on the main thread; the
+                                // reply follows it there.
+                                Get().SetUserImage(TextureFromPlayerPhoto(photo, photoError));
+                                GameCenterQueueCallback("AuthenticateCallbackWrapper", 1);
+                            }));
                     return;
                 }
                 PrintConsole("User authenticated\n");

@@ -48,16 +48,8 @@ void RequestPhoto(const std::shared_ptr<PlayersLoad>& load, int index, const std
 {
     GameCenterService::Get().LoadPhoto(
         playerID,
-        [load, index](const GameCenterImage* photo, const GameCenterError* error)
-        {
-            const bool hasPhoto = photo != nullptr;
-            const bool hasError = error != nullptr;
-            GameCenterImage keptPhoto = hasPhoto ? *photo : GameCenterImage();
-            GameCenterError keptError = hasError ? *error : GameCenterError();
-            GameCenterRunOnMainThread(
-                [load, index, hasPhoto, hasError, keptPhoto, keptError]
-                { DeliverPhoto(load, index, hasPhoto ? &keptPhoto : nullptr, hasError ? &keptError : nullptr); });
-        });
+        GameCenterPictureStepOnMainThread([load, index](const GameCenterImage* photo, const GameCenterError* error)
+                                          { DeliverPhoto(load, index, photo, error); }));
 }
 
 // The list received: the count, then each player's record (with an empty
