@@ -128,10 +128,7 @@ void GameCenterLeaderboard::Create()
 void GameCenterLeaderboard::CreateWithPlayerIDs(MonoArray* playerIDs)
 {
     Create();
-    if (playerIDs == nullptr)
-        return;
-    for (uintptr_t index = 0; index < mono_array_length(playerIDs); ++index)
-        m_Leaderboard->playerIDs.push_back(MonoStringToUTF8(mono_array_get(playerIDs, MonoString*, index)));
+    m_Leaderboard->playerIDs = ScriptingStringArrayToVector(playerIDs);
 }
 
 void GameCenterLeaderboard::SetOwner(MonoObject* owner)

@@ -1,18 +1,21 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterPlatformState.h"
 
 #include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterPictures.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterPlayers.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Utilities/PrintConsole.h"
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
 
 bool IsSystemVersionAtLeast(const char* version)
 {
     return CompareVersions(GetSystemVersion(), version) >= 0;
 }
 
-GameCenterPlatformState::GameCenterPlatformState() : m_Available(false)
+GameCenterPlatformState::GameCenterPlatformState() : m_Available(false), m_UserImageHandle(0)
 {
     SetGameCenterDomain(mono_domain_get());
 }
@@ -52,8 +55,28 @@ void GameCenterPlatformState::Authenticate()
         {
             if (GameCenterService::Get().GetLocalPlayer().authenticated)
             {
-                PrintConsole(IsSystemVersionAtLeast("5.0") ? "User authenticated (>iOS5)\n" : "User authenticated\n");
-                GameCenterQueueCallback("AuthenticateCallbackWrapper", 1);
+                if (IsSystemVersionAtLeast("5.0"))
+                {
+                    PrintConsole("User authenticated (>iOS5)\n");
+                    GameCenterService::Get().LoadPhoto(
+                        GameCenterService::Get().GetLocalPlayer().playerID,
+                        GameCenterPictureStepOnMainThread(
+                            [](const GameCenterImage* photo, const GameCenterError* photoError)
+                            {
+                                // The picture is made on the main thread; the
+                                // reply follows it there.
+                                Get().SetUserImage(TextureFromPlayerPhoto(photo, photoError));
+                                GameCenterQueueCallback("AuthenticateCallbackWrapper", 1);
+                            }));
+                    return;
+                }
+                PrintConsole("User authenticated\n");
+                GameCenterRunOnMainThread(
+                    []
+                    {
+                        Get().SetUserImage(CreateEmptyUserImage());
+                        GameCenterQueueCallback("AuthenticateCallbackWrapper", 1);
+                    });
                 return;
             }
             PrintConsole("Failed to authenticate local user %s\n", error != nullptr ? error->description.c_str() : "");
@@ -81,6 +104,32 @@ std::string GameCenterPlatformState::GetUserID() const
     return m_Available ? GameCenterService::Get().GetLocalPlayer().playerID : std::string();
 }
 
+MonoObject* GameCenterPlatformState::GetUserImage()
+{
+    if (IsAuthenticated())
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_UserImageHandle != 0)
+            return mono_gchandle_get_target(m_UserImageHandle);
+    }
+    MonoObject* image = CreateEmptyUserImage();
+    SetUserImage(image);
+    return image;
+}
+
+void GameCenterPlatformState::SetUserImage(MonoObject* image)
+{
+    const uint32_t handle = image != nullptr ? mono_gchandle_new(image, false) : 0;
+    uint32_t previous;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        previous = m_UserImageHandle;
+        m_UserImageHandle = handle;
+    }
+    if (previous != 0)
+        mono_gchandle_free(previous);
+}
+
 void GameCenterPlatformState::LoadFriends()
 {
     if (!IsAuthenticated())
@@ -89,4 +138,5 @@ void GameCenterPlatformState::LoadFriends()
         GameCenterCallStatic("FriendsCallbackWrapper", 0);
         return;
     }
+    GameCenterLoadFriendPlayers();
 }

@@ -5,6 +5,10 @@
 // authentication with its answer "AuthenticateCallbackWrapper". One
 // process-wide instance, never destroyed.
 
+#include "Runtime/Mono/ScriptingTypes.h"
+
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 class GameCenterPlatformState
@@ -23,6 +27,13 @@ public:
     // Empty when the service is not usable or gives none.
     std::string GetUserName() const;
     std::string GetUserID() const;
+    // The local player's picture (a managed Texture2D): while authenticated,
+    // the one stored at sign-in; otherwise a new empty picture, stored, on
+    // every call. Main thread.
+    MonoObject* GetUserImage();
+    // Keeps image (null clears it) as the user image through a strong GC
+    // handle, which replaces the previous one.
+    void SetUserImage(MonoObject* image);
     // Without authentication: "Must authenticate first" and
     // "FriendsCallbackWrapper" 0 at once.
     void LoadFriends();
@@ -36,6 +47,9 @@ private:
     void Init();
 
     bool m_Available;
+    // Guards the user image handle; never held during a managed call.
+    std::mutex m_Mutex;
+    uint32_t m_UserImageHandle;
 };
 
 // The system version (the shell's setting) compared numerically with version:

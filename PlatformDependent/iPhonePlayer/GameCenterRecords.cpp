@@ -26,6 +26,12 @@ void SetStringField(const GameCenterRecordLayout& layout, void* data, int index,
         mono_gc_wbarrier_generic_store(address, reinterpret_cast<MonoObject*>(string));
     }
 }
+
+void SetObjectField(const GameCenterRecordLayout& layout, void* data, int index, MonoObject* object)
+{
+    if (char* address = layout.Field(data, index))
+        mono_gc_wbarrier_generic_store(address, object);
+}
 } // namespace
 
 GameCenterRecordLayout::GameCenterRecordLayout(MonoClass* recordClass, std::initializer_list<const char*> names)
@@ -60,6 +66,20 @@ GameCenterRecordLayout MakeScoreDataLayout(MonoClass* recordClass)
                                                 kScoreDisplayValue, kScorePlayerKey, kScoreRank});
 }
 
+GameCenterRecordLayout MakeUserProfileDataLayout(MonoClass* recordClass)
+{
+    using namespace GameCenterRecordFields;
+    return GameCenterRecordLayout(recordClass, {kUserDisplayName, kUserKey, kUserFriendFlag, kUserImage});
+}
+
+GameCenterRecordLayout MakeAchievementDescriptionDataLayout(MonoClass* recordClass)
+{
+    using namespace GameCenterRecordFields;
+    return GameCenterRecordLayout(recordClass,
+                                  {kAchievementIdentifier, kDescriptionTitle, kDescriptionImage, kDescriptionEarnedText,
+                                   kDescriptionUnearnedText, kAchievementHidden, kDescriptionPoints});
+}
+
 int32_t GameCenterRecordDate(double seconds)
 {
     return ScriptingDoubleToInt32(seconds);
@@ -84,4 +104,35 @@ void FillScoreData(const GameCenterRecordLayout& layout, void* data, const GameC
     SetStringField(layout, data, 4, score.formattedValue);
     SetStringField(layout, data, 5, score.playerID);
     SetValueField<int32_t>(layout, data, 6, score.rank);
+}
+
+void FillUserProfileData(const GameCenterRecordLayout& layout, void* data, const GameCenterPlayer& player,
+                         MonoObject* image)
+{
+    SetStringField(layout, data, 0, player.alias);
+    SetStringField(layout, data, 1, player.playerID);
+    SetValueField<int32_t>(layout, data, 2, player.isFriend ? 1 : 0);
+    SetObjectField(layout, data, 3, image);
+}
+
+void FillAchievementDescriptionData(const GameCenterRecordLayout& layout, void* data,
+                                    const GameCenterAchievementDescription& description)
+{
+    SetStringField(layout, data, 0, description.identifier);
+    SetStringField(layout, data, 1, description.title);
+    SetObjectField(layout, data, 2, nullptr);
+    SetStringField(layout, data, 3, description.achievedDescription);
+    SetStringField(layout, data, 4, description.unachievedDescription);
+    SetValueField<int32_t>(layout, data, 5, description.hidden ? 1 : 0);
+    SetValueField<int32_t>(layout, data, 6, description.maximumPoints);
+}
+
+std::vector<std::string> ScriptingStringArrayToVector(MonoArray* array)
+{
+    std::vector<std::string> strings;
+    if (array == nullptr)
+        return strings;
+    for (uintptr_t index = 0; index < mono_array_length(array); ++index)
+        strings.push_back(MonoStringToUTF8(mono_array_get(array, MonoString*, index)));
+    return strings;
 }

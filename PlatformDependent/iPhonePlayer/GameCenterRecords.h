@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 struct GameCenterAchievement;
+struct GameCenterAchievementDescription;
+struct GameCenterPlayer;
 struct GameCenterScore;
 
 // The record fields by name, as the engine assembly declares them.
@@ -37,6 +40,7 @@ constexpr const char* kScoreRank = "rank";
 constexpr const char* kUserDisplayName = "displayName";
 constexpr const char* kUserKey = "userKey";
 constexpr const char* kUserFriendFlag = "friendFlag";
+constexpr const char* kUserImage = "image";
 } // namespace GameCenterRecordFields
 
 // Seconds since 1970 as the records hold them: truncated toward zero and
@@ -62,8 +66,20 @@ private:
 
 GameCenterRecordLayout MakeAchievementDataLayout(MonoClass* recordClass);
 GameCenterRecordLayout MakeScoreDataLayout(MonoClass* recordClass);
+GameCenterRecordLayout MakeUserProfileDataLayout(MonoClass* recordClass);
+GameCenterRecordLayout MakeAchievementDescriptionDataLayout(MonoClass* recordClass);
 
 // Fill the unboxed record at data (an array element or a boxed payload). A
 // text the service did not give (empty) stays a null string.
 void FillAchievementData(const GameCenterRecordLayout& layout, void* data, const GameCenterAchievement& achievement);
 void FillScoreData(const GameCenterRecordLayout& layout, void* data, const GameCenterScore& score);
+// friendFlag 1 for a friend, else 0; image may be null.
+void FillUserProfileData(const GameCenterRecordLayout& layout, void* data, const GameCenterPlayer& player,
+                         MonoObject* image);
+// The image stays null: the picture follows separately.
+void FillAchievementDescriptionData(const GameCenterRecordLayout& layout, void* data,
+                                    const GameCenterAchievementDescription& description);
+
+// The strings of a managed string array (null elements as empty texts); an
+// empty list for a null array.
+std::vector<std::string> ScriptingStringArrayToVector(MonoArray* array);

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,23 @@ GameCenterLocalPlayer DefaultLocalPlayer()
     player.playerID = "G:1";
     return player;
 }
+
+// A plain 2 x 2 picture, the default local player's photo.
+const uint8_t kPlainPicture[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x70, 0x68, 0x38, 0xf0, 0x1f, 0x84, 0x19, 0x60, 0x0c, 0x00, 0x54, 0xf4, 0x09,
+    0xfd, 0x0e, 0x22, 0xb6, 0x4f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+std::map<std::string, GameCenterPhoto> DefaultPhotos()
+{
+    GameCenterPhoto photo;
+    photo.hasImage = true;
+    photo.image.png.assign(std::begin(kPlainPicture), std::end(kPlainPicture));
+    photo.image.width = 2.0;
+    photo.image.height = 2.0;
+    return {{DefaultLocalPlayer().playerID, photo}};
+}
 } // namespace
 
 struct GameCenterService::State
@@ -26,6 +44,10 @@ struct GameCenterService::State
     bool exists = true;
     GameCenterLocalPlayer scriptedPlayer = DefaultLocalPlayer();
     GameCenterLocalPlayer localPlayer;
+    std::map<std::string, GameCenterPhoto> photos = DefaultPhotos();
+    std::vector<std::string> friendIDs;
+    std::vector<GameCenterAchievementDescription> descriptions;
+    std::map<std::string, GameCenterPlayer> players;
     std::map<std::string, GameCenterError> failures;
     GameCenterDelivery delivery = kGameCenterDeliverOnMainRunLoop;
     bool hold = false;
@@ -76,6 +98,10 @@ void GameCenterService::Reset()
     m_State->exists = true;
     m_State->scriptedPlayer = DefaultLocalPlayer();
     m_State->localPlayer = GameCenterLocalPlayer();
+    m_State->photos = DefaultPhotos();
+    m_State->friendIDs.clear();
+    m_State->descriptions.clear();
+    m_State->players.clear();
     m_State->failures.clear();
     m_State->delivery = kGameCenterDeliverOnMainRunLoop;
     m_State->hold = false;
@@ -147,6 +173,20 @@ int GameCenterService::ReleaseHeldCompletions(int count)
         ++released;
     }
     return released;
+}
+
+bool GameCenterService::ReleaseHeldCompletionAt(int index)
+{
+    std::function<void()> completion;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        if (index < 0 || size_t(index) >= m_State->held.size())
+            return false;
+        completion = std::move(m_State->held[size_t(index)]);
+        m_State->held.erase(m_State->held.begin() + index);
+    }
+    Deliver(std::move(completion));
+    return true;
 }
 
 void GameCenterService::WaitForThreads()
@@ -266,6 +306,122 @@ void GameCenterService::AuthenticateLocalPlayer(ErrorCompletion completion)
         m_State->localPlayer.authenticated = true;
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+void GameCenterService::SetAchievementDescriptions(const std::vector<GameCenterAchievementDescription>& descriptions)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->descriptions = descriptions;
+}
+
+void GameCenterService::LoadAchievementDescriptions(DescriptionsCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadAchievementDescriptions"));
+    auto descriptions = std::make_shared<std::vector<GameCenterAchievementDescription>>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        *descriptions = m_State->descriptions;
+    }
+    Complete([completion = std::move(completion), error, descriptions]
+             { completion(error.get(), error == nullptr ? descriptions.get() : nullptr); });
+}
+
+void GameCenterService::LoadAchievementDescriptionImage(const std::string& identifier, PhotoCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadImage"));
+    auto image = std::make_shared<GameCenterPhoto>();
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        for (const GameCenterAchievementDescription& description : m_State->descriptions)
+            if (description.identifier == identifier)
+                *image = description.image;
+        if (!image->hasImage && !image->hasError)
+        {
+            image->hasError = true;
+            image->error.description = "The achievement has no image.";
+            image->error.domain = "GKErrorDomain";
+        }
+        if (image->hasError)
+            error = std::make_shared<GameCenterError>(image->error);
+    }
+    Complete([completion = std::move(completion), error, image]
+             { completion(image->hasImage ? &image->image : nullptr, error.get()); });
+}
+
+void GameCenterService::SetFriendIDs(const std::vector<std::string>& playerIDs)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->friendIDs = playerIDs;
+}
+
+void GameCenterService::SetPlayers(const std::vector<GameCenterPlayer>& players)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->players.clear();
+    for (const GameCenterPlayer& player : players)
+        m_State->players[player.playerID] = player;
+}
+
+void GameCenterService::LoadFriendIDs(PlayerIDsCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadFriends"));
+    auto playerIDs = std::make_shared<std::vector<std::string>>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        *playerIDs = m_State->friendIDs;
+    }
+    Complete([completion = std::move(completion), error, playerIDs]
+             { completion(error.get(), error == nullptr ? playerIDs.get() : nullptr); });
+}
+
+void GameCenterService::LoadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadPlayers"));
+    auto players = std::make_shared<std::vector<GameCenterPlayer>>();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        for (const std::string& playerID : playerIDs)
+        {
+            auto found = m_State->players.find(playerID);
+            if (found != m_State->players.end())
+                players->push_back(found->second);
+        }
+    }
+    Complete([completion = std::move(completion), error, players]
+             { completion(error.get(), error == nullptr ? players.get() : nullptr); });
+}
+
+void GameCenterService::SetPhoto(const std::string& playerID, const GameCenterPhoto& photo)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->photos[playerID] = photo;
+}
+
+void GameCenterService::LoadPhoto(const std::string& playerID, PhotoCompletion completion)
+{
+    std::shared_ptr<GameCenterError> error(BeginRequest("loadPhoto"));
+    auto photo = std::make_shared<GameCenterPhoto>();
+    if (error == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        auto found = m_State->photos.find(playerID);
+        if (found != m_State->photos.end())
+        {
+            *photo = found->second;
+        }
+        else
+        {
+            photo->hasError = true;
+            photo->error.description = "The player has no photo.";
+            photo->error.domain = "GKErrorDomain";
+            photo->error.code = 3;
+        }
+        if (photo->hasError)
+            error = std::make_shared<GameCenterError>(photo->error);
+    }
+    Complete([completion = std::move(completion), error, photo]
+             { completion(photo->hasImage ? &photo->image : nullptr, error.get()); });
 }
 
 void GameCenterService::LoadAchievements(AchievementsCompletion completion)

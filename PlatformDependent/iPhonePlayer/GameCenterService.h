@@ -32,6 +32,25 @@ enum GameCenterDelivery
     kGameCenterDeliverOnNewThread,
 };
 
+// A picture as the service hands it over: its encoded PNG bytes and its size
+// in points.
+struct GameCenterImage
+{
+    std::vector<uint8_t> png;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// A player's photo as a photo load answers it: the picture, the error, or
+// both (a cached picture despite the error).
+struct GameCenterPhoto
+{
+    bool hasImage = false;
+    GameCenterImage image;
+    bool hasError = false;
+    GameCenterError error;
+};
+
 // The local player as the service knows it.
 struct GameCenterLocalPlayer
 {
@@ -39,6 +58,14 @@ struct GameCenterLocalPlayer
     std::string alias;
     std::string playerID;
     bool underage = false;
+};
+
+// Another player as the service knows it.
+struct GameCenterPlayer
+{
+    std::string playerID;
+    std::string alias;
+    bool isFriend = false;
 };
 
 // One achievement of the local player. Dates are seconds since 1970.
@@ -50,6 +77,19 @@ struct GameCenterAchievement
     bool hidden = false;
     double lastReportedDate = 0.0;
     bool showsCompletionBanner = false;
+};
+
+// The description of an achievement, with its picture or the error of its
+// picture's load.
+struct GameCenterAchievementDescription
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    bool hidden = false;
+    int maximumPoints = 0;
+    GameCenterPhoto image;
 };
 
 // One score as reported.
@@ -118,6 +158,18 @@ public:
     // The leaderboard, or the error (and none).
     typedef std::function<void(const GameCenterError* error, const GameCenterLeaderboardData* leaderboard)>
         LeaderboardCompletion;
+    // The IDs, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error, const std::vector<std::string>* playerIDs)>
+        PlayerIDsCompletion;
+    // The players, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error, const std::vector<GameCenterPlayer>* players)>
+        PlayersCompletion;
+    // The descriptions, or the error (and no list).
+    typedef std::function<void(const GameCenterError* error,
+                               const std::vector<GameCenterAchievementDescription>* descriptions)>
+        DescriptionsCompletion;
+    // The picture (null when none came) and the error (null on success).
+    typedef std::function<void(const GameCenterImage* image, const GameCenterError* error)> PhotoCompletion;
 
     GameCenterService();
     ~GameCenterService();
@@ -137,6 +189,16 @@ public:
     void SetExists(bool exists);
     // What the next authentication gives: the player on success, or the error.
     void SetLocalPlayer(const GameCenterLocalPlayer& player);
+    // The game's achievement descriptions (none by default).
+    void SetAchievementDescriptions(const std::vector<GameCenterAchievementDescription>& descriptions);
+    // The local player's friends, by ID (none by default).
+    void SetFriendIDs(const std::vector<std::string>& playerIDs);
+    // The players a player load can find, by ID (none by default).
+    void SetPlayers(const std::vector<GameCenterPlayer>& players);
+    // What a photo load of the player ID answers; by default the local
+    // player "G:1" has a plain 2 x 2 picture and other players none (an
+    // error).
+    void SetPhoto(const std::string& playerID, const GameCenterPhoto& photo);
     // Requests of that name ("authenticate", ...) fail with the error until
     // cleared with ClearFailure.
     void FailRequest(const std::string& request, const GameCenterError& error);
@@ -148,6 +210,9 @@ public:
     // Delivers up to count held completions (all when negative), oldest first,
     // each on the chosen thread; answers how many went.
     int ReleaseHeldCompletions(int count = -1);
+    // Delivers the held completion at index (0 is the oldest) out of order;
+    // false when there is none.
+    bool ReleaseHeldCompletionAt(int index);
     // Waits until every completion sent to the worker or a new thread ran.
     void WaitForThreads();
     // The names of the requests received, in order.
@@ -170,6 +235,17 @@ public:
     GameCenterLocalPlayer GetLocalPlayer() const;
     // Authenticates the local player; the completion sees the error or null.
     void AuthenticateLocalPlayer(ErrorCompletion completion);
+    // "loadAchievementDescriptions": the descriptions as set.
+    void LoadAchievementDescriptions(DescriptionsCompletion completion);
+    // "loadImage": the picture of the description with the identifier, or
+    // its error (an error too when it has neither).
+    void LoadAchievementDescriptionImage(const std::string& identifier, PhotoCompletion completion);
+    // "loadFriends": the friends' IDs.
+    void LoadFriendIDs(PlayerIDsCompletion completion);
+    // "loadPlayers": the players of the IDs that it knows, in the IDs' order.
+    void LoadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion);
+    // "loadPhoto": the player's photo as set.
+    void LoadPhoto(const std::string& playerID, PhotoCompletion completion);
     // "loadAchievements": the kept achievements.
     void LoadAchievements(AchievementsCompletion completion);
     // "reportAchievement": kept on success (completed at 100 percent).

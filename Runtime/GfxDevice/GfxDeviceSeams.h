@@ -70,8 +70,8 @@ struct GfxDeviceSeams
     // strided transform (packed records of the present channels; see
     // TransformVerticesStrided). Empty: the device's per-channel loop does
     // the same work.
-    void (*transformVerticesStrided)(const UInt8* position, const UInt8* normal, const UInt8* color,
-                                     const UInt8* uv0, const UInt8* uv1, const UInt8* tangent, UInt8* destination,
+    void (*transformVerticesStrided)(const UInt8* position, const UInt8* normal, const UInt8* color, const UInt8* uv0,
+                                     const UInt8* uv1, const UInt8* tangent, UInt8* destination,
                                      const Matrix4x4f& matrix, int count, int stride) = nullptr;
 
     // Renderers, for the batch collector: a renderer's type byte (1 a mesh

@@ -96,6 +96,7 @@ TEST(GameCenterQueueTest, APushFromAnotherThreadWaitsForTheDelivery)
         []
         {
             StartGameCenterRuntime();
+            ArmGameCenterOtherThreadPush();
             GameCenterQueueCallback("TriggerAchievementDescriptionCallback");
             GameCenterProcessCallbackQueue();
             JoinGameCenterOtherThreadPush();

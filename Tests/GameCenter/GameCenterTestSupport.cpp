@@ -5,7 +5,9 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
@@ -47,6 +49,28 @@ void QueueFromAnotherThread()
     gPushedDuringDelivery = gPushed;
 }
 
+// The graphics device of these tests: it counts uploads and those made off
+// the main thread, where the real device would fault.
+class MainThreadCheckingDevice : public GfxDeviceNull
+{
+public:
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int dataSize, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int usage,
+                         int colorSpace) override
+    {
+        ++uploads;
+        if (!Thread::CurrentThreadIsMainThread())
+            ++offMainThread;
+        GfxDeviceNull::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags,
+                                       skipMipLevels, usage, colorSpace);
+    }
+
+    std::atomic<int> uploads{0};
+    std::atomic<int> offMainThread{0};
+};
+
+MainThreadCheckingDevice gDevice;
+
 MonoClass* PlatformClass()
 {
     return GetScriptingClassTable().GetClass(kScriptingGameCenterPlatform);
@@ -56,6 +80,8 @@ MonoClass* PlatformClass()
 void StartGameCenterRuntime(const char* systemVersion)
 {
     SetSystemVersion(systemVersion);
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    SetGfxDevice(&gDevice);
     ASSERT_TRUE(StartTestScriptingRuntime({kDataFolder + "/Managed"}));
     mono_add_internal_call("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Test_QueueFromInside",
                            reinterpret_cast<const void*>(&QueueFromInside));
@@ -67,6 +93,25 @@ void StartGameCenterRuntime(const char* systemVersion)
     GameCenterService::Get().Reset();
     GameCenterClearCallbackQueue();
     GameCenterResetAchievementCache();
+}
+
+int GameCenterTextureUploads()
+{
+    return gDevice.uploads;
+}
+
+int GameCenterOffMainThreadTextureUploads()
+{
+    return gDevice.offMainThread;
+}
+
+GameCenterImage PlainGameCenterPicture()
+{
+    GameCenterImage picture;
+    GameCenterService::Get().LoadPhoto("G:1", [&picture](const GameCenterImage* image, const GameCenterError*)
+                                       { picture = *image; });
+    RunGameCenterMainLoop();
+    return picture;
 }
 
 std::string TakeGameCenterLog()
@@ -88,6 +133,11 @@ std::string SettleGameCenter()
     while (GameCenterGetQueuedCallbackCount() > 0)
         GameCenterProcessCallbackQueue();
     return TakeGameCenterLog();
+}
+
+void ArmGameCenterOtherThreadPush()
+{
+    CallStaticMethodByName(PlatformClass(), "ArmPushFromAnotherThread", nullptr);
 }
 
 bool GameCenterOtherThreadPushFinishedDuringDelivery()

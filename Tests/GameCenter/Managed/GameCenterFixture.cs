@@ -7,6 +7,12 @@ using System.Runtime.CompilerServices;
 using System.Text;
 using System.Threading;
 
+namespace OrvexEngine
+{
+// The engine's texture made from code, as the pictures arrive.
+public class Texture2D : Texture {}
+}
+
 namespace OrvexEngine.SocialPlatforms.GameCenter
 {
 public class GameCenterPlatform
@@ -66,11 +72,39 @@ public class GameCenterPlatform
     [MethodImpl(MethodImplOptions.InternalCall)]
     static extern void Test_QueueFromAnotherThread();
 
-    // Starts a push from another thread while it is being delivered.
+    // Once armed, the next description trigger starts a push from another
+    // thread while it is being delivered.
+    static bool s_PushFromAnotherThread;
+    public static void ArmPushFromAnotherThread() { s_PushFromAnotherThread = true; }
+
     static void TriggerAchievementDescriptionCallback()
     {
         Record("TriggerAchievementDescriptionCallback()");
+        if (!s_PushFromAnotherThread)
+            return;
+        s_PushFromAnotherThread = false;
         Test_QueueFromAnotherThread();
+    }
+
+    static string Picture(Texture2D image) { return image == null ? "null" : image.GetType().Name; }
+    static string Text(string text) { return text == null ? "null" : text; }
+
+    static void ClearUsers(int count) { Record("ClearUsers(" + count + ")"); }
+    static void SetFriends(GcUserProfileData data, int index) { Record("SetFriends(" + data + "," + index + ")"); }
+    static void SetUser(GcUserProfileData data, int index) { Record("SetUser(" + data + "," + index + ")"); }
+    static void SetFriendImage(Texture2D image, int index) { Record("SetFriendImage(" + Picture(image) + "," + index + ")"); }
+    static void SetUserImage(Texture2D image, int index) { Record("SetUserImage(" + Picture(image) + "," + index + ")"); }
+
+    static void ClearAchievementDescriptions(int count) { Record("ClearAchievementDescriptions(" + count + ")"); }
+    static void SetAchievementDescription(GcAchievementDescriptionData data, int index)
+    {
+        Record("SetAchievementDescription(" + Text(data.identifier) + "/" + Text(data.title) + "/" +
+               Picture(data.image) + "/" + Text(data.earnedText) + "/" + Text(data.unearnedText) + "/" + data.hidden +
+               "/" + data.points + "," + index + ")");
+    }
+    static void SetAchievementDescriptionImage(Texture2D image, int index)
+    {
+        Record("SetAchievementDescriptionImage(" + Picture(image) + "," + index + ")");
     }
 
     static void AuthenticateCallbackWrapper(int result) { Record("AuthenticateCallbackWrapper(" + result + ")"); }
@@ -140,6 +174,28 @@ public class GcLeaderboard
     void SetMaxRange(uint range) { GameCenterPlatform.RecordEntry("SetMaxRange(" + range + ")"); }
     void SetTitle(string title) { GameCenterPlatform.RecordEntry("SetTitle(" + (title == null ? "null" : title) + ")"); }
 }
-public struct GcAchievementDescriptionData { public int m_Hidden; }
-public struct GcUserProfileData { public int isFriend; }
+public struct GcAchievementDescriptionData
+{
+    public string identifier;
+    public string title;
+    public OrvexEngine.Texture2D image;
+    public string earnedText;
+    public string unearnedText;
+    public int hidden;
+    public int points;
+}
+
+public struct GcUserProfileData
+{
+    public string displayName;
+    public string userKey;
+    public int friendFlag;
+    public OrvexEngine.Texture2D image;
+
+    public override string ToString()
+    {
+        return (displayName == null ? "null" : displayName) + "/" + (userKey == null ? "null" : userKey) + "/" +
+               friendFlag + "/" + (image == null ? "null" : image.GetType().Name);
+    }
+}
 }
