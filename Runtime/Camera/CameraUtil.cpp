@@ -1,0 +1,92 @@
+#include "Runtime/Camera/CameraUtil.h"
+
+#include <cmath>
+
+namespace
+{
+int RoundToInt(float value)
+{
+    const float shifted = value + 0.5F;
+    // Truncation rounds toward zero: below zero it is moved one step down
+    // first so the result is the floor.
+    if (shifted < 0.0F)
+        return int(shifted - 0.99999994F);
+    return int(shifted);
+}
+
+Vector3f Column(const Matrix4x4f& matrix, int column)
+{
+    return Vector3f(matrix[column * 4], matrix[column * 4 + 1], matrix[column * 4 + 2]);
+}
+} // namespace
+
+RectInt RectfToRectInt(const Rectf& rect)
+{
+    RectInt result;
+    result.x = RoundToInt(rect.x);
+    result.y = RoundToInt(rect.y);
+    result.width = int(UInt32(rect.width + 0.5F));
+    result.height = int(UInt32(rect.height + 0.5F));
+    return result;
+}
+
+MatrixRow GetMatrixRow(const Matrix4x4f& matrix, int row)
+{
+    return MatrixRow{matrix[row], matrix[row + 4], matrix[row + 8], matrix[row + 12]};
+}
+
+void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane* planes)
+{
+    const MatrixRow r3 = GetMatrixRow(matrix, 3);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const MatrixRow r = GetMatrixRow(matrix, axis);
+        const MatrixRow sums[2] = {{r3.x + r.x, r3.y + r.y, r3.z + r.z, r3.w + r.w},
+                                   {r3.x - r.x, r3.y - r.y, r3.z - r.z, r3.w - r.w}};
+        for (int side = 0; side < 2; ++side)
+        {
+            const MatrixRow& sum = sums[side];
+            const Vector3f normal(sum.x, sum.y, sum.z);
+            const float length = Magnitude(normal);
+            planes[axis * 2 + side] = Plane(normal / length, sum.w / length);
+        }
+    }
+}
+
+bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                   const RectInt& viewport, Vector3f& out)
+{
+    Vector3f clip;
+    if (!worldToClip.PerspectiveMultiplyPoint3(point, clip))
+    {
+        out = Vector3f(0.0F, 0.0F, 0.0F);
+        return false;
+    }
+    out.x = float(viewport.x) + (clip.x + 1.0F) * float(viewport.width) * 0.5F;
+    out.y = float(viewport.y) + (clip.y + 1.0F) * float(viewport.height) * 0.5F;
+    out.z = -Dot(Column(cameraToWorld, 2), point - Column(cameraToWorld, 3));
+    return true;
+}
+
+bool CameraUnProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                     const RectInt& viewport, Vector3f& out)
+{
+    const Vector3f normalized((point.x - float(viewport.x)) * 2.0F / float(viewport.width) - 1.0F,
+                              (point.y - float(viewport.y)) * 2.0F / float(viewport.height) - 1.0F, 0.95F);
+    Vector3f world;
+    out = Vector3f(0.0F, 0.0F, 0.0F);
+    if (!clipToWorld.PerspectiveMultiplyPoint3(normalized, world))
+        return false;
+    const Vector3f eye = Column(cameraToWorld, 3);
+    const Vector3f direction = Column(cameraToWorld, 2);
+    const float t = -Dot(direction, world - eye);
+    if (std::fabs(t) < 0.000001F)
+        return false;
+    const bool projective =
+        clipToWorld[3] != 0.0F || clipToWorld[7] != 0.0F || clipToWorld[11] != 0.0F || clipToWorld[15] != 1.0F;
+    if (projective)
+        out = eye + (world - eye) * (point.z / t);
+    else
+        out = world + direction * (t - point.z);
+    return true;
+}
