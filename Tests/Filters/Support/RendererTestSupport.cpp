@@ -1,5 +1,8 @@
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -89,6 +92,8 @@ void InitializeRendererTests()
             // What the player's class initialisation does.
             Renderer::InitializeClass();
             Orvex::Scene::InitializeClass();
+            Camera::InitializeClass();
+            RenderManager::InitializeClass();
             MeshFilter::InitializeClass();
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameVisible, &RecordVisibility<&kOnBecameVisible>,
                                     kOnBecameVisible.parameterType);
