@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -40,12 +41,16 @@ void GetTargetSize(PPtr<RenderTexture> target, float& width, float& height)
 Camera::Camera(MemLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_BackGroundColor(kDefaultBackgroundColor)
 {
+    m_VisibleNodes.reserve(200);
 }
 
 Camera::~Camera()
 {
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
+    ClearIntermediateRenderers(0);
+    if (m_Culler != nullptr)
+        m_Culler->Flush();
 }
 
 void Camera::Reset()
@@ -173,13 +178,106 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    if (s_FlushCuller != nullptr)
-        s_FlushCuller(*this);
+    GetCuller().Flush();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }
 
-void (*Camera::s_FlushCuller)(Camera& camera) = nullptr;
+void (*Camera::s_CullAllTerrains)(UInt32) = nullptr;
+
+// Culling ----------------------------------------------------------------------------
+
+Culler& Camera::GetCuller()
+{
+    if (m_Culler == nullptr)
+        m_Culler = std::make_unique<Culler>();
+    return *m_Culler;
+}
+
+void Camera::ClearIntermediateRenderers(size_t firstIndex)
+{
+    ::ClearIntermediateRenderers(m_IntermediateRenderers, firstIndex);
+}
+
+Vector3f Camera::GetPosition() const
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
+    return transform != nullptr ? transform->GetPosition() : Vector3f(0.0F, 0.0F, 0.0F);
+}
+
+float Camera::CalculateFrustumPlanes(Plane* planes, const Matrix4x4f& worldToClip, float farDistance, bool force) const
+{
+    ExtractProjectionPlanes(worldToClip, planes);
+    if (m_ImplicitWorldToCameraMatrix || force)
+    {
+        const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+        const Vector3f forward = NormalizeVector3(Vector3f(-cameraToWorld[8], -cameraToWorld[9], -cameraToWorld[10]));
+        const Vector3f position = GetPosition();
+        const float base = Dot(forward, position);
+        planes[4] = Plane(forward, -base - m_NearClip);
+        planes[5] = Plane(-forward, base + farDistance);
+        return base;
+    }
+    return planes[5].distance - farDistance;
+}
+
+void Camera::CalculateFarCullDistances(float* distances, float base) const
+{
+    for (int layer = 0; layer < kLayerCount; ++layer)
+        distances[layer] = base + (m_LayerCullDistances[layer] != 0.0F ? m_LayerCullDistances[layer] : m_FarClip);
+}
+
+void Camera::CalculateCullingParameters(CullingParameters& out, bool useOcclusion) const
+{
+    const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    out.worldToClip = worldToClip;
+    const Vector3f position = GetPosition();
+    out.position = position;
+    const float base = CalculateFrustumPlanes(out.cullingPlanes, worldToClip, m_FarClip, false);
+    out.lodPosition = position;
+    out.lodFieldOfView = m_FieldOfView;
+    out.orthoSize = m_OrthographicSize;
+    out.cameraPixelHeight = int(GetScreenViewportRect().height);
+    out.cullingPlaneCount = 6;
+    out.layerCull = kLayerCullNone;
+    out.isOrthographic = m_Orthographic;
+    out.lodMasks = nullptr;
+    out.occlusionBuffer = nullptr;
+    out.useOcclusionCulling = useOcclusion;
+    out.cullingMask = m_CullingMask.m_Bits;
+    if (m_LayerCullSpherical)
+    {
+        std::copy(m_LayerCullDistances, m_LayerCullDistances + kLayerCount, out.layerFarCullDistances);
+        out.layerCull = kLayerCullSpherical;
+    }
+    else
+    {
+        CalculateFarCullDistances(out.layerFarCullDistances, base);
+        out.layerCull = kLayerCullPlanar;
+    }
+}
+
+void Camera::Cull()
+{
+    CustomCull(*this, false, m_OcclusionCulling);
+}
+
+void Camera::CustomCull(Camera& cullingCamera, bool force, bool useOcclusion)
+{
+    m_VisibleNodes.clear();
+    if (!IsValidToRender())
+        return;
+    ++CullingDepthCounter();
+    if (GetGameObjectPtr() != nullptr)
+        GetGameObject().SendMessageWithArgument(kOnPreCull, MessageData());
+    CullingParameters params;
+    cullingCamera.CalculateCullingParameters(params, useOcclusion);
+    if (params.cullingMask != 0 && s_CullAllTerrains != nullptr)
+        s_CullAllTerrains(params.cullingMask);
+    if ((IsActive() && GetEnabled()) || force)
+        GetCuller().Cull(params, &m_IntermediateRenderers, m_VisibleNodes);
+    --CullingDepthCounter();
+}
 
 // Projection settings -----------------------------------------------------------
 

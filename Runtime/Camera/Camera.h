@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,28 @@ public:
     // The render settings' skybox material through the engine seam; null
     // without one.
     Orvex::Material* GetSkyboxMaterial() const;
+    // Culling. Cull: this camera culls itself, not forced, with its own
+    // occlusion flag.
+    void Cull();
+    // Empties the visible list; an invalid camera stops there. Then
+    // OnPreCull, the culling camera's parameters, the terrains' hook, and the
+    // cull itself when this camera is active and enabled or force is set.
+    void CustomCull(Camera& cullingCamera, bool force, bool useOcclusion);
+    void CalculateCullingParameters(CullingParameters& out, bool useOcclusion) const;
+    // The six planes of worldToClip; with an implicit view or force, near and
+    // far come from the camera's position and forward direction instead.
+    // Returns the base distance the layer distances add to.
+    float CalculateFrustumPlanes(Plane* planes, const Matrix4x4f& worldToClip, float farDistance, bool force) const;
+    // Planar: base + (the layer's distance, or far when it is 0).
+    void CalculateFarCullDistances(float* distances, float base) const;
+    Culler& GetCuller();
+    VisibleNodes& GetVisibleNodes() { return m_VisibleNodes; }
+    IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // Deletes the entries from firstIndex on and shrinks the list.
+    void ClearIntermediateRenderers(size_t firstIndex = 0);
+    // World position of the Transform; the origin without one.
+    Vector3f GetPosition() const;
+
     // Legacy clear flags outside 1..4 mapped to the current values.
     static UInt32 ConvertLegacyClearFlags(UInt32 flags, bool hasSkybox);
     // Warnings when HDR cannot be granted.
@@ -185,9 +209,9 @@ public:
     // Seam of the render settings: their skybox material; null while there
     // are no render settings.
     static Orvex::Material* (*s_GetRenderSettingsSkybox)();
-    // Seam of the culler: empties the camera's visible list before it leaves
-    // the render manager; null while there is no culler.
-    static void (*s_FlushCuller)(Camera& camera);
+    // Seam of the scripting host: the loaded scripts' static "CullAllTerrains"
+    // called with the culling mask; null while no script provides it.
+    static void (*s_CullAllTerrains)(UInt32 cullingMask);
 
 protected:
     // Behaviour
@@ -197,6 +221,7 @@ protected:
 private:
     void SetProjectionDirty();
 
+    VisibleNodes m_VisibleNodes;
     ColorRGBAf m_BackGroundColor;
     UInt32 m_ClearFlags = kSkybox;
     Rectf m_NormalizedViewPortRect{0.0F, 0.0F, 1.0F, 1.0F};
@@ -213,6 +238,8 @@ private:
     bool m_LayerCullSpherical = false;
     float m_Aspect = 1.0F;
     int m_SortMode = 0;
+    std::unique_ptr<Culler> m_Culler;
+    IntermediateRendererList m_IntermediateRenderers;
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;

@@ -99,6 +99,10 @@ void InitializeRendererTests()
                                     kOnBecameVisible.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameInvisible, &RecordVisibility<&kOnBecameInvisible>,
                                     kOnBecameInvisible.parameterType);
+            RegisterMessageCallback(kVisibilityProbeClassID, kOnWillRenderObject,
+                                    &RecordVisibility<&kOnWillRenderObject>, kOnWillRenderObject.parameterType);
+            RegisterMessageCallback(kVisibilityProbeClassID, kOnPreCull, &RecordVisibility<&kOnPreCull>,
+                                    kOnPreCull.parameterType);
             BuildMessageHandlerTables();
         });
 }
