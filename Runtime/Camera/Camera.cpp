@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Serialize/FieldRenames.h"
@@ -557,6 +558,7 @@ void Camera::RegisterClass()
 
 void Camera::InitializeClass()
 {
+    GetEngineSeams().flushCuller = &Culler::FlushAll;
     RegisterMessageCallback(
         kClassIDCamera, kOnTransformChanged,
         [](Object* receiver, int, MessageData&) { static_cast<Camera*>(receiver)->TransformChanged(); },

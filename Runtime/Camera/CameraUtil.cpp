@@ -1,17 +1,38 @@
 #include "Runtime/Camera/CameraUtil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
+// Float to int truncation that saturates at the int range (NaN gives 0), as
+// the processor's conversion does; stored viewports can hold any float.
+int SaturatingTruncate(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0F)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0F)
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
 int RoundToInt(float value)
 {
     const float shifted = value + 0.5F;
     // Truncation rounds toward zero: below zero it is moved one step down
     // first so the result is the floor.
     if (shifted < 0.0F)
-        return int(shifted - 0.99999994F);
-    return int(shifted);
+        return SaturatingTruncate(shifted - 0.99999994F);
+    return SaturatingTruncate(shifted);
+}
+
+// The unsigned truncation of a size: negative sizes give 0.
+int SizeToInt(float value)
+{
+    return std::max(SaturatingTruncate(value + 0.5F), 0);
 }
 
 Vector3f Column(const Matrix4x4f& matrix, int column)
@@ -25,8 +46,8 @@ RectInt RectfToRectInt(const Rectf& rect)
     RectInt result;
     result.x = RoundToInt(rect.x);
     result.y = RoundToInt(rect.y);
-    result.width = int(UInt32(rect.width + 0.5F));
-    result.height = int(UInt32(rect.height + 0.5F));
+    result.width = SizeToInt(rect.width);
+    result.height = SizeToInt(rect.height);
     return result;
 }
 

@@ -506,6 +506,8 @@ TEST(CameraSpaceTest, RectfToRectIntRoundsHalfUpAndTruncatesSizes)
         {Rectf(-0.5F, 2.5F, 10.4F, 10.6F), RectInt{0, 3, 10, 11}},
         {Rectf(-1.2F, -2.4F, 0.0F, 0.49F), RectInt{-1, -2, 0, 0}},
         {Rectf(-1.6F, 0.49F, 1.5F, 2.0F), RectInt{-2, 0, 2, 2}},
+        // Out of range and negative sizes saturate instead of wrapping.
+        {Rectf(3e22F, -3e22F, -5.0F, 3e22F), RectInt{2147483647, -2147483647 - 1, 0, 2147483647}},
     };
     for (const auto& row : cases)
     {
