@@ -527,6 +527,74 @@ float Camera::GetProjectionFar() const
     return (r3.w - r2.w) / Magnitude(Vector3f(r3.x - r2.x, r3.y - r2.y, r3.z - r2.z));
 }
 
+// Conversions ---------------------------------------------------------------------------
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* ok) const
+{
+    Vector3f out;
+    const bool projected = CameraProject(point, GetCameraToWorldMatrix(), GetWorldToClipMatrix(),
+                                         RectfToRectInt(GetScreenViewportRect()), out);
+    if (ok != nullptr)
+        *ok = projected;
+    return out;
+}
+
+Vector3f Camera::WorldToViewportPoint(const Vector3f& point) const
+{
+    return ScreenToViewportPoint(WorldToScreenPoint(point));
+}
+
+Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
+{
+    const Rectf rect = GetScreenViewportRect();
+    return Vector3f((point.x - rect.x) / rect.width, (point.y - rect.y) / rect.height, point.z);
+}
+
+Vector3f Camera::ViewportToScreenPoint(const Vector3f& point) const
+{
+    const Rectf rect = GetScreenViewportRect();
+    return Vector3f(point.x * rect.width + rect.x, point.y * rect.height + rect.y, point.z);
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& point, bool* ok) const
+{
+    Vector3f out;
+    const bool unprojected = CameraUnProject(point, GetCameraToWorldMatrix(), GetClipToWorldMatrix(),
+                                             RectfToRectInt(GetScreenViewportRect()), out);
+    if (ok != nullptr)
+        *ok = unprojected;
+    return out;
+}
+
+Vector3f Camera::ViewportToWorldPoint(const Vector3f& point) const
+{
+    return ScreenToWorldPoint(ViewportToScreenPoint(point));
+}
+
+void Camera::ScreenPointToRay(float x, float y, Vector3f& origin, Vector3f& direction) const
+{
+    bool nearOk = false;
+    bool farOk = false;
+    const Vector3f a = ScreenToWorldPoint(Vector3f(x, y, m_NearClip), &nearOk);
+    const Vector3f b = ScreenToWorldPoint(Vector3f(x, y, m_NearClip + 1.0F), &farOk);
+    if (nearOk && farOk)
+    {
+        origin = a;
+        direction = NormalizeVector3(b - a);
+        return;
+    }
+    origin = GetPosition();
+    direction = Vector3f(0.0F, 0.0F, 1.0F);
+}
+
+float Camera::CalculateFarPlaneWorldSpaceLength() const
+{
+    const Rectf rect = GetScreenViewportRect();
+    const Vector3f left = ScreenToWorldPoint(Vector3f(rect.x, rect.y, m_FarClip));
+    const Vector3f right = ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, m_FarClip));
+    return Magnitude(right - left);
+}
+
 bool Camera::IsValidToRender() const
 {
     const Rectf& viewport = m_NormalizedViewPortRect;

@@ -197,6 +197,21 @@ public:
     // World position of the Transform; the origin without one.
     Vector3f GetPosition() const;
 
+    // Point conversions through the pixel rect (screen: pixels from the
+    // bottom-left; viewport: 0..1; z the distance in front of the camera).
+    // The world forms report failure and give the zero vector.
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* ok = nullptr) const;
+    Vector3f WorldToViewportPoint(const Vector3f& point) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& point, bool* ok = nullptr) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    // From the near plane through the pixel; when a point cannot be
+    // unprojected, from the camera's position along +z.
+    void ScreenPointToRay(float x, float y, Vector3f& origin, Vector3f& direction) const;
+    // The world width of the far plane across the pixel rect.
+    float CalculateFarPlaneWorldSpaceLength() const;
+
     // Legacy clear flags outside 1..4 mapped to the current values.
     static UInt32 ConvertLegacyClearFlags(UInt32 flags, bool hasSkybox);
     // Warnings when HDR cannot be granted.

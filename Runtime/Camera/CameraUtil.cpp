@@ -1,5 +1,8 @@
 #include "Runtime/Camera/CameraUtil.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/ScreenManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -110,4 +113,99 @@ bool CameraUnProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, con
     else
         out = world + direction * (t - point.z);
     return true;
+}
+
+void FlipRectForDevice(const GfxDevice& device, RectInt& rect)
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    FlipRectForDevice(device, rect, screen != nullptr ? screen->GetHeight() : 0);
+}
+
+void FlipRectForDevice(const GfxDevice& device, RectInt& rect, int screenHeight)
+{
+    if (device.GetActiveRenderTexture() != nullptr)
+        return;
+    const int top = screenHeight - rect.y;
+    const int bottom = std::max(top - rect.height, 0);
+    rect.y = bottom;
+    rect.height = top - bottom;
+}
+
+void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
+{
+    RectInt pixels = RectfToRectInt(rect);
+    FlipRectForDevice(device, pixels);
+    device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);
+}
+
+void GetHalfTexelOffset(const GfxDevice& device, float& x, float& y)
+{
+    if (!device.UsesHalfTexelOffset())
+    {
+        x = y = 0.0F;
+        return;
+    }
+    x = 0.5F;
+    y = device.GetActiveRenderTexture() != nullptr ? 0.5F : -0.5F;
+}
+
+void ApplyHalfTexelOffset(const GfxDevice& device, bool flip, Matrix4x4f& matrix)
+{
+    float x = 0.0F;
+    float y = 0.0F;
+    GetHalfTexelOffset(device, x, y);
+    if (flip)
+        y = -y;
+    matrix[12] -= matrix[0] * x;
+    matrix[13] -= matrix[5] * y;
+}
+
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewIdentity, bool flip)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0F, 100.0F);
+    ApplyHalfTexelOffset(device, flip, projection);
+    device.SetProjectionMatrix(projection.GetPtr(), true);
+    if (setViewIdentity)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetViewMatrix(identity.GetPtr());
+    }
+}
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane, bool suppressOffset)
+{
+    float dx = 0.0F;
+    float dy = 0.0F;
+    if (device.UsesHalfTexelOffset() && !suppressOffset)
+    {
+        int viewport[4] = {};
+        device.GetViewport(viewport);
+        const float sign = device.GetActiveRenderTexture() != nullptr ? 0.5F : -0.5F;
+        dx = viewport[2] != 0 ? 0.5F / float(viewport[2]) : 0.0F;
+        dy = viewport[3] != 0 ? sign / float(viewport[3]) : 0.0F;
+    }
+    Matrix4x4f projection;
+    projection.SetOrtho(dx, dx + 1.0F, dy, dy + 1.0F, nearPlane, farPlane);
+    device.SetProjectionMatrix(projection.GetPtr(), true);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity.GetPtr());
+}
+
+DeviceMatricesScope::DeviceMatricesScope(GfxDevice& device)
+    : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+      m_Projection(device.GetProjectionMatrix())
+{
+}
+
+DeviceMatricesScope::~DeviceMatricesScope()
+{
+    m_Device.SetViewMatrix(m_View.GetPtr());
+    m_Device.SetWorldMatrix(m_World.GetPtr());
+    // A projection without a perspective row is orthographic.
+    const bool orthographic =
+        m_Projection[3] == 0.0F && m_Projection[7] == 0.0F && m_Projection[11] == 0.0F && m_Projection[15] == 1.0F;
+    m_Device.SetProjectionMatrix(m_Projection.GetPtr(), orthographic);
 }

@@ -41,3 +41,46 @@ bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const
 // False (and zero) for a point on the camera plane or a vanishing w.
 bool CameraUnProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                      const RectInt& viewport, Vector3f& out);
+
+class GfxDevice;
+
+// Turns a rect measured from the bottom-left into the device's convention:
+// the vertical extent [y, y + height) becomes [H - y - height, H - y), the
+// lower edge raised to 0. Nothing while a render texture is active.
+// screenHeight is H; the first form takes it from the screen manager.
+void FlipRectForDevice(const GfxDevice& device, RectInt& rect);
+void FlipRectForDevice(const GfxDevice& device, RectInt& rect, int screenHeight);
+// Snapped, flipped and set as the device viewport.
+void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
+
+// The pixel-centre shift of devices with the half-texel offset: (0.5, 0.5)
+// while a render texture is active, (0.5, -0.5) for the back buffer; (0, 0)
+// on other devices.
+void GetHalfTexelOffset(const GfxDevice& device, float& x, float& y);
+// Element 12 -= element 0 * x; element 13 -= element 5 * y (y negated when
+// flip is set).
+void ApplyHalfTexelOffset(const GfxDevice& device, bool flip, Matrix4x4f& matrix);
+// A pixel-exact orthographic projection over rect (depth -1..100), and the
+// identity view when asked.
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewIdentity, bool flip);
+// A projection over the unit square shifted by half a texel of the current
+// viewport (unless suppressed), and the identity view.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane, bool suppressOffset);
+
+// Saves the device's world, view and projection matrices; restores the view,
+// then the world, then the projection when it ends (setting the view resets
+// the world, so the world must follow it).
+class DeviceMatricesScope
+{
+public:
+    explicit DeviceMatricesScope(GfxDevice& device);
+    ~DeviceMatricesScope();
+    DeviceMatricesScope(const DeviceMatricesScope&) = delete;
+    DeviceMatricesScope& operator=(const DeviceMatricesScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};

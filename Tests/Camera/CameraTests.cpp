@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Quaternion.h"
@@ -586,5 +587,133 @@ TEST_F(CameraTest, ExtractedPlanesOfAKnownCamera)
         ExpectVector(planes[index].normal, expected[index].normal, 1e-5F);
         EXPECT_NEAR(planes[index].distance, expected[index].distance, 1e-4F) << index;
     }
+}
+} // namespace
+
+namespace
+{
+// The null device with the half-texel offset switched on or off.
+class OffsetDevice : public GfxDeviceNull
+{
+public:
+    explicit OffsetDevice(bool offset) { m_UsesHalfTexelOffset = offset; }
+};
+
+TEST_F(CameraTest, FlippingRectsForTheDevice)
+{
+    GfxDeviceNull device;
+    const struct
+    {
+        RectInt in;
+        RectInt out;
+    } cases[] = {
+        {RectInt{0, 0, 100, 50}, RectInt{0, 270, 100, 50}},
+        {RectInt{10, 300, 100, 50}, RectInt{10, 0, 100, 20}},
+        {RectInt{0, 0, 480, 320}, RectInt{0, 0, 480, 320}},
+    };
+    for (const auto& row : cases)
+    {
+        RectInt rect = row.in;
+        FlipRectForDevice(device, rect, 320);
+        EXPECT_EQ(rect, row.out) << row.in.y;
+    }
+    device.SetActiveRenderTexture(MakeRenderTexture(64, 64));
+    RectInt rect{0, 0, 100, 50};
+    FlipRectForDevice(device, rect, 320);
+    EXPECT_EQ(rect, (RectInt{0, 0, 100, 50}));
+    device.SetActiveRenderTexture(nullptr);
+}
+
+TEST_F(CameraTest, HalfTexelOffsetsByDeviceAndTarget)
+{
+    RenderTexture* texture = MakeRenderTexture(64, 64);
+    const struct
+    {
+        bool offset;
+        bool toTexture;
+        float x, y;
+    } cases[] = {{true, false, 0.5F, -0.5F}, {true, true, 0.5F, 0.5F}, {false, false, 0.0F, 0.0F}};
+    for (const auto& row : cases)
+    {
+        OffsetDevice device(row.offset);
+        device.SetActiveRenderTexture(row.toTexture ? texture : nullptr);
+        float x = -1.0F;
+        float y = -1.0F;
+        GetHalfTexelOffset(device, x, y);
+        EXPECT_EQ(x, row.x);
+        EXPECT_EQ(y, row.y);
+        // Element 12 -= element 0 * x, element 13 -= element 5 * y, y
+        // negated by the flip.
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        matrix[0] = 2.0F;
+        matrix[5] = 4.0F;
+        ApplyHalfTexelOffset(device, true, matrix);
+        EXPECT_FLOAT_EQ(matrix[12], -2.0F * row.x);
+        EXPECT_FLOAT_EQ(matrix[13], 4.0F * row.y);
+        device.SetActiveRenderTexture(nullptr);
+    }
+}
+
+TEST_F(CameraTest, DeviceMatricesScopeRestoresViewThenWorldThenProjection)
+{
+    GfxDeviceNull device;
+    Matrix4x4f world, view, projection;
+    world.SetTranslate(Vector3f(1.0F, 2.0F, 3.0F));
+    view.SetTranslate(Vector3f(0.0F, 0.0F, -5.0F));
+    projection.SetPerspective(60.0F, 1.5F, 0.3F, 100.0F);
+    device.SetViewMatrix(view.GetPtr());
+    device.SetWorldMatrix(world.GetPtr());
+    device.SetProjectionMatrix(projection.GetPtr(), false);
+    std::vector<std::string> calls;
+    {
+        DeviceMatricesScope scope(device);
+        LoadPixelMatrix(Rectf(0.0F, 0.0F, 480.0F, 320.0F), device, true, false);
+        device.SetWorldMatrix(projection.GetPtr());
+        device.SetCallLog(&calls);
+    }
+    device.SetCallLog(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"GfxDevice::SetViewMatrix", "GfxDevice::SetWorldMatrix",
+                                               "GfxDevice::SetProjectionMatrix"}));
+    EXPECT_TRUE(CompareApproximately(Matrix4x4f(device.GetWorldMatrix()), world));
+    EXPECT_TRUE(CompareApproximately(Matrix4x4f(device.GetViewMatrix()), view));
+    EXPECT_TRUE(CompareApproximately(Matrix4x4f(device.GetProjectionMatrix()), projection));
+}
+
+TEST_F(CameraTest, RaysFromScreenPointsAndTheirFallback)
+{
+    Camera* camera = MakeCamera("Camera");
+    GetTransform(camera->GetGameObject()).SetPosition(Vector3f(1.0F, 2.0F, 3.0F));
+    Vector3f origin, direction;
+    camera->ScreenPointToRay(240.0F, 160.0F, origin, direction);
+    ExpectVector(origin, Vector3f(1.0F, 2.0F, 3.3F));
+    ExpectVector(direction, Vector3f(0.0F, 0.0F, 1.0F));
+    const Vector3f viewport = camera->WorldToViewportPoint(Vector3f(1.0F, 2.0F, 13.0F));
+    ExpectVector(viewport, Vector3f(0.5F, 0.5F, 10.0F));
+    ExpectVector(camera->ViewportToWorldPoint(Vector3f(0.5F, 0.5F, 10.0F)), Vector3f(1.0F, 2.0F, 13.0F));
+
+    // A pixel rect without size cannot unproject: the camera's position,
+    // looking along +z.
+    GetTransform(camera->GetGameObject()).SetRotation(EulerToQuaternion(Vector3f(0.0F, 1.0F, 0.0F)));
+    camera->SetNormalizedViewportRect(Rectf(0.0F, 0.0F, 0.0F, 0.0F));
+    camera->ScreenPointToRay(10.0F, 10.0F, origin, direction);
+    ExpectVector(origin, Vector3f(1.0F, 2.0F, 3.0F));
+    ExpectVector(direction, Vector3f(0.0F, 0.0F, 1.0F));
+    bool ok = true;
+    ExpectVector(camera->ScreenToWorldPoint(Vector3f(10.0F, 10.0F, 5.0F), &ok), Vector3f(0.0F, 0.0F, 0.0F), 0.0F);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(CameraTest, HDRWarningsNameTheCamera)
+{
+    Camera* camera = MakeCamera("Camera");
+    camera->SetHDR(true);
+    LogCapture log;
+    camera->AfterLoad(kAfterLoadFromDisk);
+    for (const LoggedEntry& entry : log.Entries())
+        EXPECT_EQ(entry.instanceID, camera->GetInstanceID()) << entry.message;
+    EXPECT_EQ(log.Count("HDR RenderTexture format is not supported on this platform. This camera will render without "
+                        "HDR buffers."),
+              1);
 }
 } // namespace

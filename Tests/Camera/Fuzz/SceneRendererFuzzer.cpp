@@ -126,7 +126,10 @@ unsigned ExerciseCamera(Orvex::GameObject& gameObject, const std::vector<UInt8>&
     Vector3f screen;
     CameraProject(Vector3f(1.0F, 2.0F, 3.0F), camera->GetCameraToWorldMatrix(), camera->GetWorldToClipMatrix(),
                   viewport, screen);
+    CullingParameters params;
+    camera->CalculateCullingParameters(params, false);
     unsigned sum = camera->IsValidToRender() ? 1u : 0u;
+    sum += params.layerFarCullDistances[0] > 0.0F ? 1u : 0u;
     sum += unsigned(camera->GetRenderingPath() + 1);
     sum += camera->GetProjectionNear() < camera->GetProjectionFar() ? 1u : 0u;
     sum += unsigned(viewport.width & 1);
