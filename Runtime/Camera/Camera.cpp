@@ -238,7 +238,7 @@ void Camera::CalculateCullingParameters(CullingParameters& out, bool useOcclusio
     out.lodPosition = position;
     out.lodFieldOfView = m_FieldOfView;
     out.orthoSize = m_OrthographicSize;
-    out.cameraPixelHeight = int(GetScreenViewportRect().height);
+    out.cameraPixelHeight = SaturatingTruncate(GetScreenViewportRect().height);
     out.cullingPlaneCount = 6;
     out.layerCull = kLayerCullNone;
     out.isOrthographic = m_Orthographic;

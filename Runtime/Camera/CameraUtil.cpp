@@ -7,10 +7,6 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-// Float to int truncation that saturates at the int range (NaN gives 0), as
-// the processor's conversion does; stored viewports can hold any float.
 int SaturatingTruncate(float value)
 {
     if (!(value == value))
@@ -22,6 +18,8 @@ int SaturatingTruncate(float value)
     return int(value);
 }
 
+namespace
+{
 int RoundToInt(float value)
 {
     const float shifted = value + 0.5F;

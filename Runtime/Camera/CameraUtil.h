@@ -17,6 +17,10 @@ struct RectInt
     bool operator==(const RectInt& other) const = default;
 };
 
+// Float to int truncation that saturates at the int range (NaN gives 0), as
+// the processor's conversion does; stored viewports can hold any float.
+int SaturatingTruncate(float value);
+
 // x and y rounded half up (floor(v + 0.5)); width and height by unsigned
 // truncation of v + 0.5.
 RectInt RectfToRectInt(const Rectf& rect);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace
@@ -96,6 +97,19 @@ TEST_F(CullerTest, CullingParametersOfAKnownCamera)
     EXPECT_EQ(params.layerCull, int(kLayerCullSpherical));
     EXPECT_FLOAT_EQ(params.layerFarCullDistances[3], 20.0F);
     EXPECT_FLOAT_EQ(params.layerFarCullDistances[0], 0.0F);
+
+    // Stored viewports can hold anything: a NaN height gives 0 pixels.
+    const struct
+    {
+        float height;
+        int pixels;
+    } heights[] = {{std::nanf(""), 0}, {0.5F, 64}};
+    for (const auto& row : heights)
+    {
+        m_Camera->SetNormalizedViewportRect(Rectf(0.0F, 0.0F, 1.0F, row.height));
+        m_Camera->CalculateCullingParameters(params, false);
+        EXPECT_EQ(params.cameraPixelHeight, row.pixels) << row.height;
+    }
 }
 
 TEST_F(CullerTest, WillRenderObjectGoesOncePerRendererToReceiversOnly)
