@@ -130,7 +130,7 @@ unsigned ExerciseCamera(Orvex::GameObject& gameObject, const std::vector<UInt8>&
     camera->CalculateCullingParameters(params, false);
     unsigned sum = camera->IsValidToRender() ? 1u : 0u;
     sum += params.layerFarCullDistances[0] > 0.0F ? 1u : 0u;
-    sum += unsigned(camera->GetRenderingPath() + 1);
+    sum += unsigned(camera->GetRenderingPath()) + 1u;
     sum += camera->GetProjectionNear() < camera->GetProjectionFar() ? 1u : 0u;
     sum += unsigned(viewport.width & 1);
     DestroyObjectImmediate(camera, true);
