@@ -102,6 +102,8 @@ public:
     int GetCurrentIndex() const { return m_CurrentQuality; }
     // Requires at least one level (CheckConsistency ensures one).
     const QualitySetting& GetCurrent() const { return m_QualitySettings[size_t(m_CurrentQuality)]; }
+    // The current level for a change that needs no ApplySettings.
+    QualitySetting& GetCurrentForWriting() { return m_QualitySettings[size_t(m_CurrentQuality)]; }
     const std::vector<QualitySetting>& GetQualitySettings() const { return m_QualitySettings; }
     int GetStrippedMaximumLODLevel() const { return m_StrippedMaximumLODLevel; }
     // The current level's shadow distance in world units.

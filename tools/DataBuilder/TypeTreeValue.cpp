@@ -143,7 +143,9 @@ TypeTreeValue TypeTreeValue::Decode(const TypeTree& node, const std::vector<UInt
     }
     else if (node.m_Children.empty())
     {
-        if (node.m_ByteSize <= 0)
+        // A record without fields (a manager with no stored data of its own)
+        // has size 0 and takes no bytes.
+        if (node.m_ByteSize < 0)
             throw DataError(where, "the field '" + node.m_Name + "' has no size in its type description.");
         const std::size_t size = std::size_t(node.m_ByteSize);
         if (data.size() - offset < size)
@@ -232,8 +234,9 @@ void TypeTreeValue::Apply(const nlohmann::json& value, const std::string& where,
     {
         m_Children[0].ApplyElements(value, where, resolver);
     }
-    else if (m_Node->m_Children.empty())
+    else if (m_Node->m_Children.empty() && !(m_Node->m_ByteSize == 0 && value.is_object()))
     {
+        // (A record without fields has size 0 and is given as an object.)
         ApplyLeaf(value, where);
     }
     else

@@ -1,4 +1,4 @@
-// Reads arbitrary bytes as the stored form of a renderer and of the scene,
+// Reads arbitrary bytes as the stored form of a renderer (and of a camera) and of the scene,
 // then runs what follows a load: AfterLoad, the end-of-frame update pass, one
 // camera's cull with a callback that walks the renderer's materials and
 // subsets as a render loop does, and the next frame's became-invisible pass.
@@ -8,7 +8,8 @@
 // pass on the renderer; bit 1: allow occlusion culling; bit 2: a scripted
 // occlusion kit that reads the stored blob as static objects, their user
 // indices and the query's answers, in place of the platform's kit, which
-// makes no data; bit 3: the renderer stands behind one more stored object),
+// makes no data; bit 3: the renderer stands behind one more stored object;
+// bit 4: a camera on the same game object reads the renderer's bytes too),
 // bytes 1-2 the
 // length of the renderer's part (little-endian); the renderer's bytes follow,
 // the rest is the scene's.
@@ -18,6 +19,8 @@
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <cstddef>
@@ -106,6 +109,34 @@ bool WalkAsARenderLoop(Culler*, SceneNode& node, AABB&)
     return sum != 12345u;
 }
 
+unsigned ExerciseCamera(Orvex::GameObject& gameObject, const std::vector<UInt8>& bytes, bool checkConsistency)
+{
+    Camera* camera = static_cast<Camera*>(AddComponentUnchecked(gameObject, kClassIDCamera, nullptr, nullptr));
+    if (camera == nullptr)
+        return 0;
+    ReadObjectBytes(*camera, bytes);
+    camera->SetGameObjectInternal(&gameObject);
+    if (checkConsistency)
+        camera->CheckConsistency();
+    camera->AfterLoad(kAfterLoadFromDisk);
+    const Rectf pixels = camera->GetScreenViewportRect();
+    const RectInt viewport = RectfToRectInt(pixels);
+    Plane planes[6];
+    ExtractProjectionPlanes(camera->GetWorldToClipMatrix(), planes);
+    Vector3f screen;
+    CameraProject(Vector3f(1.0F, 2.0F, 3.0F), camera->GetCameraToWorldMatrix(), camera->GetWorldToClipMatrix(),
+                  viewport, screen);
+    CullingParameters params;
+    camera->CalculateCullingParameters(params, false);
+    unsigned sum = camera->IsValidToRender() ? 1u : 0u;
+    sum += params.layerFarCullDistances[0] > 0.0F ? 1u : 0u;
+    sum += unsigned(camera->GetRenderingPath()) + 1u;
+    sum += camera->GetProjectionNear() < camera->GetProjectionFar() ? 1u : 0u;
+    sum += unsigned(viewport.width & 1);
+    DestroyObjectImmediate(camera, true);
+    return sum;
+}
+
 struct Environment
 {
     Environment()
@@ -142,6 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((options & 1) != 0)
         renderer->CheckConsistency();
     renderer->AfterLoad(kAfterLoadFromDisk);
+    // Bit 4: the same bytes as the stored form of a camera beside it, then
+    // what runs over a loaded camera: its pixel rect, matrices and planes.
+    if ((options & 16) != 0)
+        ExerciseCamera(*gameObject, std::vector<UInt8>(data, data + rendererSize), (options & 1) != 0);
 
     ReadObjectBytes(fixture.Scene(), std::vector<UInt8>(data + rendererSize, data + size));
     // Bit 3: the renderer stands behind one more stored object (references

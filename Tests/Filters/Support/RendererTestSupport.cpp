@@ -1,5 +1,8 @@
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -89,11 +92,17 @@ void InitializeRendererTests()
             // What the player's class initialisation does.
             Renderer::InitializeClass();
             Orvex::Scene::InitializeClass();
+            Camera::InitializeClass();
+            RenderManager::InitializeClass();
             MeshFilter::InitializeClass();
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameVisible, &RecordVisibility<&kOnBecameVisible>,
                                     kOnBecameVisible.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameInvisible, &RecordVisibility<&kOnBecameInvisible>,
                                     kOnBecameInvisible.parameterType);
+            RegisterMessageCallback(kVisibilityProbeClassID, kOnWillRenderObject,
+                                    &RecordVisibility<&kOnWillRenderObject>, kOnWillRenderObject.parameterType);
+            RegisterMessageCallback(kVisibilityProbeClassID, kOnPreCull, &RecordVisibility<&kOnPreCull>,
+                                    kOnPreCull.parameterType);
             BuildMessageHandlerTables();
         });
 }

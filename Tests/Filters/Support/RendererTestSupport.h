@@ -41,7 +41,18 @@ class VisibilityProbe : public Orvex::Component
 
 public:
     VisibilityProbe(MemLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
+    // A probe that wants OnWillRenderObject says so (as a script with that
+    // method does); it also records OnPreCull and OnWillRenderObject.
+    int GetSupportedMessages() override { return m_WantsWillRenderObject ? Orvex::kHasOnWillRenderObject : 0; }
+    void SetWantsWillRenderObject(bool wants)
+    {
+        m_WantsWillRenderObject = wants;
+        GetGameObject().SetSupportedMessagesDirty();
+    }
     static void RegisterClass();
+
+private:
+    bool m_WantsWillRenderObject = false;
 };
 
 std::vector<std::string>& VisibilityLog();
