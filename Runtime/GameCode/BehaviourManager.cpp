@@ -114,7 +114,7 @@ template <BaseBehaviourManager::BehaviourHook Hook> void BaseBehaviourManager::C
 
     // Behaviours live apart in memory and every call reads their first
     // cache lines: fetching them some slots ahead hides most of the misses.
-    constexpr size_t kPrefetchDistance = 16;
+    constexpr size_t kPrefetchDistance = 32;
     // A hook may run a pass of its own manager: the outer one keeps its
     // arrays fixed until it ends.
     const bool outerPass = m_InPass;
