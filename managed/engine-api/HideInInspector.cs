@@ -1,6 +1,0 @@
-using System;
-
-namespace OrvexEngine
-{
-[AttributeUsage(AttributeTargets.Field)] public sealed class HideInInspector : Attribute {}
-}
