@@ -324,8 +324,11 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
             MonoBehaviour* thrower = AddScript(MakeGameObject("Throwing"), "ThrowingUpdate");
             AddScript(MakeGameObject("Calm"), "Plain");
             TakeJournal();
-            const std::string journal = RunFrames(2);
-            EXPECT_EQ(journal, "Plain.Start ThrowingUpdate.Update Plain.Update ThrowingUpdate.Update Plain.Update");
+            // From the second pass on a started behaviour's Update is made
+            // straight from its manager slot: the third frame goes that way.
+            const std::string journal = RunFrames(3);
+            EXPECT_EQ(journal, "Plain.Start ThrowingUpdate.Update Plain.Update ThrowingUpdate.Update Plain.Update "
+                               "ThrowingUpdate.Update Plain.Update");
             int exceptions = 0;
             for (const std::pair<std::string, LogType>& entry : gDelivered)
             {
@@ -333,7 +336,7 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
                 EXPECT_NE(entry.first.find("thrown in Update"), std::string::npos) << entry.first;
                 exceptions += entry.second == kLogTypeException ? 1 : 0;
             }
-            EXPECT_EQ(exceptions, 2);
+            EXPECT_EQ(exceptions, 3);
             EXPECT_NE(thrower->GetInstance(), nullptr);
         });
 }
@@ -344,7 +347,9 @@ TEST_P(ScriptLifecycleTest, AScriptRebuiltWithAnotherClassCallsNothingUntilTheIn
         []
         {
             MonoBehaviour* behaviour = AddScript(MakeGameObject("Made"), "Plain");
-            RunFrames(1);
+            // Two frames: the behaviour has started and its Update is made
+            // from the manager's slot when the cache changes.
+            RunFrames(2);
             MonoScript* script = behaviour->GetScript();
             script->Rebuild(ScriptsClass("Other"));
             EXPECT_EQ(RunFrames(2), "");
