@@ -4,6 +4,7 @@
 // runs with the direct-call entries off and on.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/CloneObject.h"
@@ -338,6 +339,37 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
             }
             EXPECT_EQ(exceptions, 3);
             EXPECT_NE(thrower->GetInstance(), nullptr);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, ACameraCallsTheScriptsTerrainHookWithItsMaskAndCullsOnWhenItThrows)
+{
+    Run(
+        []
+        {
+            std::string error;
+            Camera* camera = static_cast<Camera*>(
+                AddComponent(MakeGameObject("Viewer"), kClassIDCamera, nullptr, &error));
+            ASSERT_NE(camera, nullptr) << error;
+            TakeJournal();
+            gDelivered.clear();
+            camera->SetCullingMask(0x1234u);
+            camera->Cull();
+            EXPECT_EQ(TakeJournal(), "CullAllTerrains 4660");
+
+            camera->SetCullingMask(0x666u);
+            camera->Cull();
+            ASSERT_EQ(gDelivered.size(), 1u);
+            EXPECT_EQ(gDelivered[0].second, kLogTypeException);
+            EXPECT_NE(gDelivered[0].first.find("terrain cull failed"), std::string::npos) << gDelivered[0].first;
+
+            // A mask of 0 skips the hook; the next cull calls it again.
+            camera->SetCullingMask(0u);
+            camera->Cull();
+            camera->SetCullingMask(0x1234u);
+            camera->Cull();
+            EXPECT_EQ(TakeJournal(), "CullAllTerrains 4660");
+            EXPECT_EQ(gDelivered.size(), 1u);
         });
 }
 
