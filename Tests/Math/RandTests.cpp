@@ -1,4 +1,5 @@
 #include "Runtime/Math/Rand.h"
+#include "Tests/Support/RandStates.h"
 
 #include <gtest/gtest.h>
 
@@ -77,26 +78,17 @@ TEST(Rand, GetFloatCoversZeroToOneInclusive)
     }
 }
 
-// A generator whose next output is low23: with x = 0 the output is
-// w ^ (w >> 19), solved for w from the top bit down.
-Rand GeneratorWhoseNextLowBitsAre(UInt32 low23)
+Rand GeneratorWhoseNextOutputIs(UInt32 value)
 {
-    UInt32 w = 0;
-    for (int bit = 31; bit >= 0; --bit)
-    {
-        const UInt32 wanted = (low23 >> bit) & 1U;
-        const UInt32 shifted = bit + 19 <= 31 ? (w >> (bit + 19)) & 1U : 0U;
-        w |= (wanted ^ shifted) << bit;
-    }
     Rand generator;
-    generator.SetState({0U, 0U, 0U, w});
+    generator.SetState(RandStateWhoseNextOutputIs(value));
     return generator;
 }
 
 TEST(Rand, RangedRandomReachesBothEndsAndCubeDrawsThreeTimes)
 {
-    Rand low = GeneratorWhoseNextLowBitsAre(0U);
-    Rand high = GeneratorWhoseNextLowBitsAre(0x7FFFFFU);
+    Rand low = GeneratorWhoseNextOutputIs(0U);
+    Rand high = GeneratorWhoseNextOutputIs(0x7FFFFFU);
     {
         Rand probe = high;
         EXPECT_EQ(probe.Get() & 0x7FFFFFU, 0x7FFFFFU);
@@ -119,11 +111,8 @@ TEST(Rand, RangedRandomReachesBothEndsAndCubeDrawsThreeTimes)
     }
 
     Rand cube(5);
-    Rand counted(5);
     EXPECT_EQ(RandomPointInsideCube(cube, Vector3f(0.0F, 0.0F, 0.0F)), Vector3f(0.0F, 0.0F, 0.0F));
-    for (int i = 0; i < 3; ++i)
-        counted.Get();
-    EXPECT_EQ(cube.GetState(), counted.GetState());
+    EXPECT_EQ(RandDrawsSince(Rand(5).GetState(), cube), 3);
 
     Rand inside(6);
     for (int i = 0; i < 256; ++i)

@@ -1,4 +1,5 @@
 #include "Runtime/Math/RandomSampling.h"
+#include "Tests/Support/RandStates.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,9 @@
 
 namespace
 {
-// How many Get calls moved a generator from seed to its current state.
 int DrawsSince(UInt32 seed, const Rand& generator)
 {
-    Rand counter(seed);
-    for (int draws = 0; draws < 16; ++draws)
-    {
-        if (counter.GetState() == generator.GetState())
-            return draws;
-        counter.Get();
-    }
-    return -1;
+    return RandDrawsSince(Rand(seed).GetState(), generator);
 }
 
 TEST(RandomSampling, RandomRangeCoversItsHalfOpenRangeInEitherDirection)
@@ -104,9 +97,8 @@ TEST(RandomSampling, EachHelperTakesItsDrawsAndLandsWhereItShould)
 
 TEST(RandomSampling, AFullFirstDrawGivesTheSouthPole)
 {
-    // With x = 0 the next output is w ^ (w >> 19): 0x7FFFF0 gives 0x7FFFFF.
     Rand generator;
-    generator.SetState({0U, 0U, 0U, 0x7FFFF0U});
+    generator.SetState(RandStateWhoseNextOutputIs(0x7FFFFFU));
     const Vector3f pole = RandomUnitVector(generator);
     EXPECT_EQ(pole.z, -1.0F);
     EXPECT_EQ(pole.x, 0.0F);

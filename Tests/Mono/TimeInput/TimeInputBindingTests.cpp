@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/RandomBindings.h"
 #include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/RandStates.h"
 
 #include <gtest/gtest.h>
 
@@ -85,34 +86,6 @@ std::string F(float value)
 float FromF(const std::string& text)
 {
     return std::bit_cast<float>(unsigned(std::stoul(text, nullptr, 16)));
-}
-
-// A state whose next output is the value (with x = 0 the output is
-// w ^ (w >> 19), solved for w from the top bit down; y and z take no part
-// and keep the state from being all zero, which never moves).
-std::array<UInt32, 4> StateWhoseNextOutputIs(UInt32 value)
-{
-    UInt32 w = 0;
-    for (int bit = 31; bit >= 0; --bit)
-    {
-        const UInt32 shifted = bit + 19 <= 31 ? (w >> (bit + 19)) & 1U : 0U;
-        w |= (((value >> bit) & 1U) ^ shifted) << bit;
-    }
-    return {0U, 1U, 2U, w};
-}
-
-// How many Get calls lead from state to the generator's current state.
-int DrawsSince(const std::array<UInt32, 4>& state, const Rand& generator)
-{
-    Rand counter;
-    counter.SetState(state);
-    for (int draws = 0; draws < 8; ++draws)
-    {
-        if (counter.GetState() == generator.GetState())
-            return draws;
-        counter.Get();
-    }
-    return -1;
 }
 
 TEST(TimeBindingTest, TimeScaleBelowOneHundredIsTakenElseRefusedWithItsMessage)
@@ -223,10 +196,10 @@ TEST(RandomBindingTest, UnitValueRangesAndIntegerRangesOverAFixedState)
             const Case cases[] = {{0x7FFFFFU, 1.0F, 0.0F}, {0U, 0.0F, 10.0F}, {0xFF800000U, 0.0F, 10.0F}};
             for (const Case& c : cases)
             {
-                const std::array<UInt32, 4> state = StateWhoseNextOutputIs(c.nextOutput);
+                const std::array<UInt32, 4> state = RandStateWhoseNextOutputIs(c.nextOutput);
                 generator.SetState(state);
                 EXPECT_EQ(Value<float>("Value"), c.value) << std::hex << c.nextOutput;
-                EXPECT_EQ(DrawsSince(state, generator), 1);
+                EXPECT_EQ(RandDrawsSince(state, generator), 1);
                 generator.SetState(state);
                 float min = 0.0F;
                 float max = 10.0F;
@@ -261,7 +234,7 @@ TEST(RandomBindingTest, UnitValueRangesAndIntegerRangesOverAFixedState)
                     else
                         EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), value), c.allowed.end())
                             << c.min << ", " << c.max << ": " << value;
-                    EXPECT_EQ(DrawsSince(before, generator), c.draws) << c.min << ", " << c.max;
+                    EXPECT_EQ(RandDrawsSince(before, generator), c.draws) << c.min << ", " << c.max;
                 }
             }
         });
@@ -286,7 +259,7 @@ TEST(RandomBindingTest, OnUnitSphereTakesTwoDrawsAndTheSameSeedGivesTheSameSeque
                 const float y = FromF(ys);
                 const float z = FromF(zs);
                 EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 1.0F, 1e-6F);
-                EXPECT_EQ(DrawsSince(before, generator), 2);
+                EXPECT_EQ(RandDrawsSince(before, generator), 2);
             }
 
             // Two starts within one calendar second draw the same numbers.
