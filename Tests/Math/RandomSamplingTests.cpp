@@ -67,9 +67,11 @@ TEST(RandomSampling, EachHelperTakesItsDrawsAndLandsWhereItShould)
     };
     const Case cases[] = {
         {"RandomUnitVector", 2, [](Rand& r) { return Magnitude(RandomUnitVector(r)); }},
-        {"RandomPointInsideUnitSphere", 3, [](Rand& r) { return Magnitude(RandomPointInsideUnitSphere(r)) <= 1.000001F ? 1.0F : 0.0F; }},
+        {"RandomPointInsideUnitSphere", 3,
+         [](Rand& r) { return Magnitude(RandomPointInsideUnitSphere(r)) <= 1.000001F ? 1.0F : 0.0F; }},
         {"RandomPointOnUnitCircle", 1, [](Rand& r) { return Magnitude(RandomPointOnUnitCircle(r)); }},
-        {"RandomPointInsideUnitCircle", 2, [](Rand& r) { return Magnitude(RandomPointInsideUnitCircle(r)) <= 1.000001F ? 1.0F : 0.0F; }},
+        {"RandomPointInsideUnitCircle", 2,
+         [](Rand& r) { return Magnitude(RandomPointInsideUnitCircle(r)) <= 1.000001F ? 1.0F : 0.0F; }},
         {"RandomBarycentric", 2,
          [](Rand& r)
          {

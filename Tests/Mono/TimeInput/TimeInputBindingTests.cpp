@@ -100,8 +100,8 @@ TEST(TimeBindingTest, TimeScaleBelowOneHundredIsTakenElseRefusedWithItsMessage)
                 float expected;
                 int errors;
             };
-            const Case cases[] = {{0.0F, 0.0F, 0}, {-1.0F, -1.0F, 0}, {99.9F, 99.9F, 0}, {100.0F, 99.9F, 1},
-                                  {1.0F, 1.0F, 0}, {1000.0F, 1.0F, 1}};
+            const Case cases[] = {{0.0F, 0.0F, 0},    {-1.0F, -1.0F, 0}, {99.9F, 99.9F, 0},
+                                  {100.0F, 99.9F, 1}, {1.0F, 1.0F, 0},   {1000.0F, 1.0F, 1}};
             for (const Case& c : cases)
             {
                 ErrorLog log;
@@ -266,13 +266,14 @@ TEST(RandomBindingTest, OnUnitSphereTakesTwoDrawsAndTheSameSeedGivesTheSameSeque
             std::vector<float> sequences[2];
             for (std::vector<float>& sequence : sequences)
             {
-                SeedScriptRand([](std::time_t* out)
-                               {
-                                   const std::time_t fixed = 1700000000;
-                                   if (out != nullptr)
-                                       *out = fixed;
-                                   return fixed;
-                               });
+                SeedScriptRand(
+                    [](std::time_t* out)
+                    {
+                        const std::time_t fixed = 1700000000;
+                        if (out != nullptr)
+                            *out = fixed;
+                        return fixed;
+                    });
                 EXPECT_EQ(generator.GetState(), Rand(1700000000U).GetState());
                 for (int i = 0; i < 8; ++i)
                     sequence.push_back(Value<float>("Value"));
@@ -336,7 +337,8 @@ TEST(InputBindingTest, TouchesComeInTableOrderAndBadIndexesRaise)
             BeginTouchFrame();
             BeginTouchFrame();
             ASSERT_EQ(GetActiveTouchCount(), 2U);
-            EXPECT_EQ(Text("Touches"), "2 1:Stationary@" + F(20.0F) + "," + F(-5.0F) + " 2:Stationary@" + F(30.0F) + "," + F(-5.0F));
+            EXPECT_EQ(Text("Touches"),
+                      "2 1:Stationary@" + F(20.0F) + "," + F(-5.0F) + " 2:Stationary@" + F(30.0F) + "," + F(-5.0F));
             index = 1;
             EXPECT_EQ(Text("TouchAt", {&index}), "ok:2:Stationary");
             for (int bad : {2, -1, INT_MIN, INT_MAX})
@@ -388,8 +390,7 @@ TEST(InputBindingTest, KeysMouseButtonsAndNamedButtons)
             }
 
             // "Look" (mouse movement) and "Jump" (keys) both list space.
-            const auto buttons = [](const char* name)
-            { return Text("Buttons", {CreateScriptingString(name)}); };
+            const auto buttons = [](const char* name) { return Text("Buttons", {CreateScriptingString(name)}); };
             EXPECT_EQ(buttons("Look"), "True False False");
             EXPECT_EQ(buttons("Jump"), "True True False");
             EXPECT_EQ(buttons("jump"), "False False False");
