@@ -27,9 +27,12 @@ void RegisterScriptBindings()
     RegisterCoroutineBindings();
     RegisterDebugBindings();
     RegisterGameObjectBindings();
+    RegisterInputBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterRandomBindings();
     RegisterScriptableObjectBindings();
+    RegisterTimeBindings();
 }
 
 void RegisterAllInternalCalls()

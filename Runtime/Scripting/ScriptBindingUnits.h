@@ -15,6 +15,12 @@ void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
 void RegisterCoroutineBindings();
 void RegisterDebugBindings();
+// OrvexEngine.Input
+void RegisterInputBindings();
+// OrvexEngine.Random
+void RegisterRandomBindings();
+// OrvexEngine.Time
+void RegisterTimeBindings();
 
 // The value types the bindings share with the engine assembly, entered into
 // the start-up layout check.

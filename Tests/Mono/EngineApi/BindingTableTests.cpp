@@ -91,6 +91,9 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Object", 10},
         {"OrvexEngine.Component", 14},
         {"OrvexEngine.GameObject", 42},
+        {"OrvexEngine.Time", 7},
+        {"OrvexEngine.Random", 4},
+        {"OrvexEngine.Input", 13},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;
