@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -706,14 +707,43 @@ TEST_F(CameraTest, RaysFromScreenPointsAndTheirFallback)
 
 TEST_F(CameraTest, HDRWarningsNameTheCamera)
 {
+    const char* const kAntiAliasingWarning =
+        "HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera will render "
+        "without HDR buffers. Disable Antialiasing in the Quality settings if you want to use HDR.";
+    const char* const kFormatWarning =
+        "HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.";
     Camera* camera = MakeCamera("Camera");
     camera->SetHDR(true);
-    LogCapture log;
-    camera->AfterLoad(kAfterLoadFromDisk);
-    for (const LoggedEntry& entry : log.Entries())
-        EXPECT_EQ(entry.instanceID, camera->GetInstanceID()) << entry.message;
-    EXPECT_EQ(log.Count("HDR RenderTexture format is not supported on this platform. This camera will render without "
-                        "HDR buffers."),
-              1);
+    {
+        LogCapture log;
+        camera->AfterLoad(kAfterLoadFromDisk);
+        for (const LoggedEntry& entry : log.Entries())
+            EXPECT_EQ(entry.instanceID, camera->GetInstanceID()) << entry.message;
+        EXPECT_EQ(log.Count(kAntiAliasingWarning), 0);
+        EXPECT_EQ(log.Count(kFormatWarning), 1);
+    }
+
+    // Anti-aliasing in the current quality level warns on the forward path
+    // only.
+    ObjectHandle<QualitySettings> quality = ProduceForTest<QualitySettings>();
+    quality->Reset();
+    quality->GetCurrentForWriting().antiAliasing = 4;
+    GameManager* previous = GetGameManagerIfExists(ManagerContext::kQualitySettings);
+    SetGameManager(ManagerContext::kQualitySettings, quality.get());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.shaderCaps = 30;
+    caps.flagProgrammable = true;
+    for (const int path : {int(Camera::kRenderingPathForward), int(Camera::kRenderingPathVertexLit)})
+    {
+        camera->SetRenderingPathSetting(path);
+        LogCapture log;
+        camera->AfterLoad(kAfterLoadFromDisk);
+        EXPECT_EQ(log.Count(kAntiAliasingWarning), path == Camera::kRenderingPathForward ? 1 : 0) << path;
+        for (const LoggedEntry& entry : log.Entries())
+            EXPECT_EQ(entry.instanceID, camera->GetInstanceID()) << entry.message;
+    }
+    caps = saved;
+    SetGameManager(ManagerContext::kQualitySettings, previous);
 }
 } // namespace
