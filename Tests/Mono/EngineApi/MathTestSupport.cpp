@@ -44,6 +44,26 @@ MonoObject* InvokeEngine(const std::string& description, void* self, std::initia
     return raised != nullptr ? nullptr : result;
 }
 
+MonoObject* InvokeConversion(const char* className, const char* resultClassName, void* argument)
+{
+    MonoClass* klass = mono_class_from_name(EngineImage(), "OrvexEngine", className);
+    void* iterator = nullptr;
+    while (MonoMethod* method = klass != nullptr ? mono_class_get_methods(klass, &iterator) : nullptr)
+    {
+        MonoType* result = mono_signature_get_return_type(mono_method_signature(method));
+        if (std::string(mono_method_get_name(method)) != "op_Implicit" ||
+            std::string(mono_class_get_name(mono_class_from_mono_type(result))) != resultClassName)
+            continue;
+        void* arguments[] = {argument};
+        MonoObject* raised = nullptr;
+        MonoObject* converted = mono_runtime_invoke(method, nullptr, arguments, &raised);
+        EXPECT_EQ(raised, nullptr) << ExceptionClassName(raised);
+        return converted;
+    }
+    ADD_FAILURE() << "no conversion from " << className << " to " << resultClassName;
+    return nullptr;
+}
+
 bool CallBool(const std::string& description, void* self, std::initializer_list<void*> arguments)
 {
     return Unboxed<std::uint8_t>(InvokeEngine(description, self, arguments)) != 0;

@@ -32,6 +32,9 @@ template <class T> T CallEngine(const std::string& description, void* self, std:
     return Unboxed<T>(InvokeEngine(description, self, arguments));
 }
 
+// A conversion operator of the class, picked by the name of the type it
+// returns ("Color32"); argument as for InvokeEngine.
+MonoObject* InvokeConversion(const char* className, const char* resultClassName, void* argument);
 bool CallBool(const std::string& description, void* self, std::initializer_list<void*> arguments);
 // A value of the engine assembly's value type (native layout), boxed.
 MonoObject* Boxed(const char* className, const void* value);
