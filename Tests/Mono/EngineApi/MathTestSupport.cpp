@@ -69,9 +69,14 @@ bool CallBool(const std::string& description, void* self, std::initializer_list<
     return Unboxed<std::uint8_t>(InvokeEngine(description, self, arguments)) != 0;
 }
 
+MonoClass* EngineClass(const char* className)
+{
+    return mono_class_from_name(EngineImage(), "OrvexEngine", className);
+}
+
 MonoObject* Boxed(const char* className, const void* value)
 {
-    MonoClass* klass = mono_class_from_name(EngineImage(), "OrvexEngine", className);
+    MonoClass* klass = EngineClass(className);
     EXPECT_NE(klass, nullptr) << className;
     return klass != nullptr ? mono_value_box(mono_domain_get(), klass, const_cast<void*>(value)) : nullptr;
 }

@@ -36,6 +36,7 @@ template <class T> T CallEngine(const std::string& description, void* self, std:
 // returns ("Color32"); argument as for InvokeEngine.
 MonoObject* InvokeConversion(const char* className, const char* resultClassName, void* argument);
 bool CallBool(const std::string& description, void* self, std::initializer_list<void*> arguments);
+MonoClass* EngineClass(const char* className);
 // A value of the engine assembly's value type (native layout), boxed.
 MonoObject* Boxed(const char* className, const void* value);
 MonoObject* BoxedFloat(float value);
