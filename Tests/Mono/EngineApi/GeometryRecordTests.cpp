@@ -85,8 +85,7 @@ TEST(GeometryRecordTest, RectEdgesSettersAndContainment)
     EXPECT_TRUE(CallBool("Rect:op_Equality(OrvexEngine.Rect,OrvexEngine.Rect)", nullptr, {&plain, &samePlain}));
     // x, then width << 2, y >> 2 and height >> 1.
     Rectf hashed = MakeRect(1, -2, 0, 0);
-    EXPECT_EQ(std::uint32_t(Unboxed<int>(InvokeEngine("Rect:GetHashCode()", &hashed, {}))),
-              0x3F800000U ^ 0xF0000000U);
+    EXPECT_EQ(std::uint32_t(Unboxed<int>(InvokeEngine("Rect:GetHashCode()", &hashed, {}))), 0x3F800000U ^ 0xF0000000U);
 }
 
 TEST(GeometryRecordTest, EdgeOffsetsGrowThenShrinkReturnsTheRectangle)

@@ -51,16 +51,17 @@ TEST(MathBindingTest, MatrixInverseTransposeAndTRS)
     Quaternionf rotation = NormalizeQuaternion(Quaternionf(0.1F, 0.7F, -0.2F, 0.6F));
     Matrix4x4f trs;
     trs.SetTRS(position, rotation, scale);
-    EXPECT_EQ(HexOf(CallEngine<Matrix4x4f>(
-                  "Matrix4x4:TRS(OrvexEngine.Vector3,OrvexEngine.Quaternion,OrvexEngine.Vector3)", nullptr,
-                  {&position, &rotation, &scale})),
-              HexOf(trs));
+    EXPECT_EQ(
+        HexOf(CallEngine<Matrix4x4f>("Matrix4x4:TRS(OrvexEngine.Vector3,OrvexEngine.Quaternion,OrvexEngine.Vector3)",
+                                     nullptr, {&position, &rotation, &scale})),
+        HexOf(trs));
 }
 
 TEST(MathBindingTest, QuaternionInverseFlipsSignsWithoutDividing)
 {
     Quaternionf scaled(0, 0, 0, 2);
-    const Quaternionf inverse = CallEngine<Quaternionf>("Quaternion:Inverse(OrvexEngine.Quaternion)", nullptr, {&scaled});
+    const Quaternionf inverse =
+        CallEngine<Quaternionf>("Quaternion:Inverse(OrvexEngine.Quaternion)", nullptr, {&scaled});
     EXPECT_EQ(HexOf(inverse), HexOf(Quaternionf(-0.0F, -0.0F, -0.0F, 2)));
     Quaternionf q(0.5F, -1, 2, -3);
     EXPECT_EQ(HexOf(CallEngine<Quaternionf>("Quaternion:Inverse(OrvexEngine.Quaternion)", nullptr, {&q})),
@@ -118,9 +119,9 @@ TEST(MathBindingTest, AngleAxisInDegreesAndTheIdentityForAZeroAxis)
                   HexOf(Quaternionf::identity));
     // Scaling by the axis length 2 is exact: the unit-axis routine agrees.
     const float radians = angle / 360.0F * 2.0F * 3.1415927F;
-    EXPECT_EQ(HexOf(CallEngine<Quaternionf>("Quaternion:AngleAxis(single,OrvexEngine.Vector3)", nullptr,
-                                            {&angle, &axis})),
-              HexOf(AxisAngleToQuaternion(Vector3f(0, 1, 0), radians)));
+    EXPECT_EQ(
+        HexOf(CallEngine<Quaternionf>("Quaternion:AngleAxis(single,OrvexEngine.Vector3)", nullptr, {&angle, &axis})),
+        HexOf(AxisAngleToQuaternion(Vector3f(0, 1, 0), radians)));
 }
 
 TEST(MathBindingTest, LookRotationFallsBackAndLogsAZeroForwardOncePerCall)
@@ -137,8 +138,8 @@ TEST(MathBindingTest, LookRotationFallsBackAndLogsAZeroForwardOncePerCall)
     fromTo.SetFromToRotation(Vector3f::zAxis, along / Magnitude(along));
     Quaternionf fallback;
     MatrixToQuaternion(fromTo, fallback);
-    EXPECT_EQ(HexOf(CallEngine<Quaternionf>("Quaternion:LookRotation(OrvexEngine.Vector3,OrvexEngine.Vector3)",
-                                            nullptr, {&along, &up})),
+    EXPECT_EQ(HexOf(CallEngine<Quaternionf>("Quaternion:LookRotation(OrvexEngine.Vector3,OrvexEngine.Vector3)", nullptr,
+                                            {&along, &up})),
               HexOf(fallback));
 
     ScriptLog log;

@@ -40,9 +40,9 @@ TEST(QuaternionTest, ProductRotationDotAndAngleRoundedAtStores)
 
     Quaternionf a = BitsQ(0xBF10A286, 0x3F547C51, 0x3EA4CFFD, 0x3EF6E20A);
     Quaternionf b = BitsQ(0x3F6E1399, 0x3F7DD4F9, 0xBED47A53, 0xBF826DA5);
-    EXPECT_EQ(BitsOf(CallEngine<float>("Quaternion:Dot(OrvexEngine.Quaternion,OrvexEngine.Quaternion)", nullptr,
-                                       {&a, &b})),
-              0xBEA79B9FU);
+    EXPECT_EQ(
+        BitsOf(CallEngine<float>("Quaternion:Dot(OrvexEngine.Quaternion,OrvexEngine.Quaternion)", nullptr, {&a, &b})),
+        0xBEA79B9FU);
     Quaternionf c = BitsQ(0xBD83CABE, 0xBE552A18, 0xBD5DD516, 0x3F58A7BE);
     Quaternionf d = BitsQ(0xBE47B077, 0xBF6B919C, 0xBF5E2AA1, 0x3F0A7CB8);
     EXPECT_EQ(BitsOf(CallEngine<float>("Quaternion:AngleBetween(OrvexEngine.Quaternion,OrvexEngine.Quaternion)",
@@ -65,9 +65,9 @@ TEST(QuaternionTest, TurnTowardsAlignedRotationsGivesTheTargetForAnyMaximum)
     for (float maximum : {10.0F, 0.0F, -5.0F})
     {
         Quaternionf same = from;
-        const Quaternionf turned = CallEngine<Quaternionf>(
-            "Quaternion:TurnTowards(OrvexEngine.Quaternion,OrvexEngine.Quaternion,single)", nullptr,
-            {&from, &same, &maximum});
+        const Quaternionf turned =
+            CallEngine<Quaternionf>("Quaternion:TurnTowards(OrvexEngine.Quaternion,OrvexEngine.Quaternion,single)",
+                                    nullptr, {&from, &same, &maximum});
         EXPECT_FALSE(std::isnan(turned.x) || std::isnan(turned.w)) << maximum;
         EXPECT_EQ(HexOf(turned), HexOf(Slerp(from, from, 1.0F))) << maximum;
     }
@@ -77,9 +77,9 @@ TEST(QuaternionTest, TurnTowardsAlignedRotationsGivesTheTargetForAnyMaximum)
     float maximum = 30;
     const float angle = CallEngine<float>("Quaternion:AngleBetween(OrvexEngine.Quaternion,OrvexEngine.Quaternion)",
                                           nullptr, {&identity, &quarter});
-    const Quaternionf turned = CallEngine<Quaternionf>(
-        "Quaternion:TurnTowards(OrvexEngine.Quaternion,OrvexEngine.Quaternion,single)", nullptr,
-        {&identity, &quarter, &maximum});
+    const Quaternionf turned =
+        CallEngine<Quaternionf>("Quaternion:TurnTowards(OrvexEngine.Quaternion,OrvexEngine.Quaternion,single)", nullptr,
+                                {&identity, &quarter, &maximum});
     EXPECT_EQ(HexOf(turned), HexOf(Slerp(identity, quarter, maximum / angle)));
 }
 
@@ -98,13 +98,22 @@ TEST(QuaternionTest, ObjectEqualityAndHash)
 Matrix4x4f RoundingProbe()
 {
     const float t = FloatOfBits(0xBFAB0773);
-    const float values[16] = {FloatOfBits(0xBFDDD359), FloatOfBits(0xBFDC140E), FloatOfBits(0x3F8CAE04),
-                              FloatOfBits(0x3D36817B), FloatOfBits(0x3F9850AF), FloatOfBits(0x3FA794F4),
-                              t,                       kP.x,
-                              kP.y,                    kP.z,
-                              kP.w,                    kQ.x,
-                              kQ.y,                    kQ.z,
-                              kQ.w,                    1.0F + t};
+    const float values[16] = {FloatOfBits(0xBFDDD359),
+                              FloatOfBits(0xBFDC140E),
+                              FloatOfBits(0x3F8CAE04),
+                              FloatOfBits(0x3D36817B),
+                              FloatOfBits(0x3F9850AF),
+                              FloatOfBits(0x3FA794F4),
+                              t,
+                              kP.x,
+                              kP.y,
+                              kP.z,
+                              kP.w,
+                              kQ.x,
+                              kQ.y,
+                              kQ.z,
+                              kQ.w,
+                              1.0F + t};
     Matrix4x4f m;
     for (int i = 0; i < 16; ++i)
         m[i] = values[i];
@@ -135,9 +144,8 @@ TEST(Matrix4x4Test, ElementChecksOnlyTheCombinedIndex)
 TEST(Matrix4x4Test, ProductAndTransformsRoundedAtStores)
 {
     Matrix4x4f m = RoundingProbe(), same = RoundingProbe();
-    const Matrix4x4f product =
-        CallEngine<Matrix4x4f>("Matrix4x4:op_Multiply(OrvexEngine.Matrix4x4,OrvexEngine.Matrix4x4)", nullptr,
-                               {&m, &same});
+    const Matrix4x4f product = CallEngine<Matrix4x4f>(
+        "Matrix4x4:op_Multiply(OrvexEngine.Matrix4x4,OrvexEngine.Matrix4x4)", nullptr, {&m, &same});
     const float picked[6] = {product.Get(0, 0), product.Get(1, 1), product.Get(2, 2),
                              product.Get(3, 3), product.Get(1, 2), product.Get(3, 0)};
     EXPECT_EQ(HexFloats(picked, 6), "BE16F305 C00B2956 3F3CB8DC BF8B5852 40214684 C00D96D3");
@@ -150,8 +158,7 @@ TEST(Matrix4x4Test, ProductAndTransformsRoundedAtStores)
 
     Matrix4x4f identity = CallEngine<Matrix4x4f>("Matrix4x4:get_Identity()", nullptr, {});
     EXPECT_EQ(HexOf(identity), HexOf(Matrix4x4f::identity));
-    EXPECT_EQ(HexOf(CallEngine<Vector3f>("Matrix4x4:TransformPoint(OrvexEngine.Vector3)", &identity, {&p})),
-              HexOf(p));
+    EXPECT_EQ(HexOf(CallEngine<Vector3f>("Matrix4x4:TransformPoint(OrvexEngine.Vector3)", &identity, {&p})), HexOf(p));
     // No test of a zero denominator: 0 * infinity.
     Matrix4x4f flat = Matrix4x4f::identity;
     flat.Get(3, 3) = 0;

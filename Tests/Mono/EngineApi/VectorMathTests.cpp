@@ -87,7 +87,9 @@ TEST(VectorMathTest, StepTowardsClampLengthBlendAndProjection)
         {Vector3f(3, 4, 0), {}, 5, Vector3f(3, 4, 0)},
         {Vector3f(3, 4, 0), {}, 2.5F, Vector3f(1.5F, 2, 0)},
         {Vector3f(kNaN, 4, 0), {}, 2.5F, Vector3f(kNaN, 4, 0)},
-        {Bits3(0xBFE199AF, 0x3FDEE22B, 0x3E5A1A3D), {}, FloatOfBits(0x3FC6FAC1),
+        {Bits3(0xBFE199AF, 0x3FDEE22B, 0x3E5A1A3D),
+         {},
+         FloatOfBits(0x3FC6FAC1),
          Bits3(0xBF8D0783, 0x3F8B54B9, 0x3E08579C)},
     };
     for (StepCase c : clamps)
@@ -184,7 +186,8 @@ TEST(VectorMathTest, DampTowardsStepsTheSpringAndStopsOnTheTarget)
 
     // A settle time of 0 is the minimum, 0.0001.
     const DampResult zero = Damp(Vector3f(0, 0, 0), Vector3f(1, 2, 3), Vector3f(0.5F, 0, 0), 0, 1000, 0.00002F);
-    const DampResult minimum = Damp(Vector3f(0, 0, 0), Vector3f(1, 2, 3), Vector3f(0.5F, 0, 0), 0.0001F, 1000, 0.00002F);
+    const DampResult minimum =
+        Damp(Vector3f(0, 0, 0), Vector3f(1, 2, 3), Vector3f(0.5F, 0, 0), 0.0001F, 1000, 0.00002F);
     EXPECT_EQ(HexOf(zero.output), HexOf(minimum.output));
     EXPECT_EQ(HexOf(zero.velocity), HexOf(minimum.velocity));
     EXPECT_NE(HexOf(zero.output), HexOf(Vector3f(0, 0, 0)));
