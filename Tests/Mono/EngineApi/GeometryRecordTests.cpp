@@ -1,9 +1,14 @@
 // Bounds, Rect, EdgeOffsets and BoneWeight run in the engine's runtime.
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Tests/Mono/EngineApi/MathTestSupport.h"
+#include "Tests/Mono/MonoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -134,5 +139,43 @@ TEST(GeometryRecordTest, BoneWeightEqualityStopsAtTheFirstDifferentIndex)
     // bits(1) << 5, and -4 >> 1 arithmetically.
     EXPECT_EQ(std::uint32_t(Unboxed<int>(InvokeEngine("BoneWeight:GetHashCode()", &hashed, {}))),
               (0x3F800000U << 5) ^ 0xFFFFFFFEU);
+}
+} // namespace
+
+namespace
+{
+// The text forms go through the class library's composite formatting, one
+// format text per type with the components in order (a matrix row by row).
+TEST(GeometryRecordTest, TextFormsListTheComponentsInOrder)
+{
+    Vector3f v(1, 2.5F, -3);
+    Vector4f four(0.5F, 0, 1, 2);
+    Quaternionf q(0, 0, 0, 1);
+    ColorRGBAf color(1, 0.5F, 0.25F, 1);
+    ColorRGBA32 bytes(255, 127, 0, 255);
+    Rectf rect = MakeRect(1, 2, 3, 4);
+    AABB bounds(Vector3f(0, 1, 0), Vector3f(1, 1, 1));
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 3) = 5;
+    struct Case
+    {
+        const char* description;
+        void* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Vector3:ToString()", &v, "(1.00, 2.50, -3.00)"},
+        {"Vector4:ToString()", &four, "(0.50, 0.00, 1.00, 2.00)"},
+        {"Quaternion:ToString()", &q, "(0.000, 0.000, 0.000, 1.000)"},
+        {"Color:ToString()", &color, "RGBA(1.000, 0.500, 0.250, 1.000)"},
+        {"Color32:ToString()", &bytes, "RGBA(255, 127, 0, 255)"},
+        {"Rect:ToString()", &rect, "(x:1.00, y:2.00, width:3.00, height:4.00)"},
+        {"Bounds:ToString()", &bounds, "Center: (0.00, 1.00, 0.00), Extents: (1.00, 1.00, 1.00)"},
+        {"Matrix4x4:ToString()", &m,
+         "1.00000\t0.00000\t0.00000\t5.00000\n0.00000\t1.00000\t0.00000\t0.00000\n"
+         "0.00000\t0.00000\t1.00000\t0.00000\n0.00000\t0.00000\t0.00000\t1.00000\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StringResult(InvokeEngine(c.description, c.value, {})), c.expected) << c.description;
 }
 } // namespace
