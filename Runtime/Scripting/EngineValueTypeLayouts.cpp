@@ -1,5 +1,6 @@
 // The engine's value types as the engine assembly must lay them out: size
 // and field offsets of each native type, checked when the assembly loads.
+#include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
@@ -76,6 +77,15 @@ void RegisterEngineValueTypeLayouts()
                             {{"m_Width", offsetof(ScreenResolution, width)},
                              {"m_Height", offsetof(ScreenResolution, height)},
                              {"m_RefreshRate", offsetof(ScreenResolution, refreshRate)}}},
+                           // The first bytes of the platform's touch slot.
+                           {"Touch",
+                            sizeof(Touch),
+                            {{"fingerNumber", offsetof(Touch, fingerId)},
+                             {"position", offsetof(Touch, position)},
+                             {"pointDelta", offsetof(Touch, deltaPosition)},
+                             {"deltaTime", offsetof(Touch, deltaTime)},
+                             {"taps", offsetof(Touch, tapCount)},
+                             {"phase", offsetof(Touch, phase)}}},
                        });
                    });
 }

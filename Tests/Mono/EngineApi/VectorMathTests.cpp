@@ -4,6 +4,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/Mono/EngineApi/MathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -268,5 +269,32 @@ TEST(VectorMathTest, ObjectEqualityIsExactAndHashesUseArithmeticShifts)
     for (HashCase c : hashes)
         EXPECT_EQ(std::uint32_t(Unboxed<int>(InvokeEngine(c.description, &c.value, {}))), c.expected)
             << c.description << " " << HexOf(c.value);
+}
+} // namespace
+
+namespace
+{
+int gDeltaTimeReads = 0;
+
+float ProbeDeltaTime()
+{
+    ++gDeltaTimeReads;
+    return 0.0166F;
+}
+
+// The frame-step form takes its step from the clock's delta-time getter; this
+// binary runs no clock, so the getter is a probe here.
+TEST(VectorMathTest, DampTowardsFrameStepReadsTheDeltaTime)
+{
+    AddInternalCall("OrvexEngine.Time::get_deltaTime", &ProbeDeltaTime);
+    Vector3f current(0, 1, 2), target(3, -1, 0.5F), velocity(0.25F, 0, -1);
+    float settleTime = 0.3F, speedLimit = 50;
+    const DampResult expected = Damp(current, target, velocity, settleTime, speedLimit, 0.0166F);
+    const Vector3f output = CallEngine<Vector3f>(
+        "Vector3:DampTowards(OrvexEngine.Vector3,OrvexEngine.Vector3,OrvexEngine.Vector3&,single,single)", nullptr,
+        {&current, &target, &velocity, &settleTime, &speedLimit});
+    EXPECT_EQ(gDeltaTimeReads, 1);
+    EXPECT_EQ(HexOf(output), HexOf(expected.output));
+    EXPECT_EQ(HexOf(velocity), HexOf(expected.velocity));
 }
 } // namespace
