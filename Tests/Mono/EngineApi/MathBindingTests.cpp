@@ -66,6 +66,8 @@ TEST(MathBindingTest, QuaternionInverseFlipsSignsWithoutDividing)
     Quaternionf q(0.5F, -1, 2, -3);
     EXPECT_EQ(HexOf(CallEngine<Quaternionf>("Quaternion:Inverse(OrvexEngine.Quaternion)", nullptr, {&q})),
               HexOf(Quaternionf(-0.5F, 1, -2, -3)));
+    EXPECT_EQ(HexOf(CallEngine<Quaternionf>("Quaternion:Inverse(OrvexEngine.Quaternion)", nullptr, {&q})),
+              HexOf(Conjugate(q)));
 }
 
 TEST(MathBindingTest, EulerConversionsSlerpAndFromTo)
@@ -153,7 +155,7 @@ TEST(MathBindingTest, LookRotationFallsBackAndLogsAZeroForwardOncePerCall)
     {
         EXPECT_EQ(entry.message, "Look rotation viewing vector is zero");
         EXPECT_EQ(entry.mode, 4);
-        EXPECT_EQ(entry.file, "Runtime/Scripting/Math");
+        EXPECT_EQ(entry.file, "Runtime/Scripting/MathBindings");
         EXPECT_EQ(entry.line, 53);
     }
 }
