@@ -298,3 +298,35 @@ TEST(VectorMathTest, DampTowardsFrameStepReadsTheDeltaTime)
     EXPECT_EQ(HexOf(velocity), HexOf(expected.velocity));
 }
 } // namespace
+
+namespace
+{
+// The constants of the maths types carry exactly these single-precision bit
+// patterns (float literals that parse to the neighbouring value would show).
+TEST(VectorMathTest, ConstantsHaveTheirBitPatterns)
+{
+    struct Case
+    {
+        const char* className;
+        const char* field;
+        std::uint32_t bits;
+    };
+    const Case cases[] = {
+        {"Vector3", "VectorEqualityTolerance", 0x2EDBE6FE}, {"Vector3", "NormalizeThreshold", 0x3727C5AC},
+        {"Vector3", "MinimumSmoothTime", 0x38D1B717},       {"Vector3", "DampingCoefficient2", 0x3EF5C28F},
+        {"Vector3", "DampingCoefficient3", 0x3E70A3D7},     {"Vector3", "RadiansToDegrees", 0x42652EE1},
+        {"Vector3", "SmallestNormalFloat", 0x00800000},     {"ScalarMath", "NearlyEqualRelative", 0x358637BD},
+        {"ScalarMath", "NearlyEqualFloor", 0x02000000},     {"Quaternion", "DegreesToRadians", 0x3C8EFA35},
+    };
+    for (const Case& c : cases)
+    {
+        MonoClass* klass = EngineClass(c.className);
+        ASSERT_NE(klass, nullptr) << c.className;
+        MonoClassField* field = mono_class_get_field_from_name(klass, c.field);
+        ASSERT_NE(field, nullptr) << c.className << "." << c.field;
+        float value = 0;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
+        EXPECT_EQ(BitsOf(value), c.bits) << c.className << "." << c.field;
+    }
+}
+} // namespace
