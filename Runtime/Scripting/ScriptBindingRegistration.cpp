@@ -28,8 +28,10 @@ void RegisterScriptBindings()
     RegisterDebugBindings();
     RegisterGameObjectBindings();
     RegisterInputBindings();
+    RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterQuaternionBindings();
     RegisterRandomBindings();
     RegisterScriptableObjectBindings();
     RegisterTimeBindings();

@@ -91,6 +91,8 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Object", 10},
         {"OrvexEngine.Component", 14},
         {"OrvexEngine.GameObject", 42},
+        {"OrvexEngine.Matrix4x4", 3},
+        {"OrvexEngine.Quaternion", 7},
         {"OrvexEngine.Time", 7},
         {"OrvexEngine.Random", 4},
         {"OrvexEngine.Input", 13},
