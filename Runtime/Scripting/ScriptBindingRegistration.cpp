@@ -22,6 +22,9 @@ void AddInternalCall(const char* name, const void* function)
 void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
+    RegisterApplicationBindings();
+    RegisterAssetBundleCreateRequestBindings();
+    RegisterAsyncOperationBindings();
     RegisterBehaviourBindings();
     RegisterComponentBindings();
     RegisterCoroutineBindings();
@@ -29,7 +32,11 @@ void RegisterScriptBindings()
     RegisterGameObjectBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterOrvexLogWriterBindings();
+    RegisterPlayerPrefsBindings();
+    RegisterResourcesBindings();
     RegisterScriptableObjectBindings();
+    RegisterTextAssetBindings();
 }
 
 void RegisterAllInternalCalls()
