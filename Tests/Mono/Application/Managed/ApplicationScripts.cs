@@ -193,6 +193,7 @@ public static class ApplicationProbe
         Journal.Add("[" + message + "]");
         throw new InvalidOperationException("handler failed");
     }
+    public static void OnLogIgnored(string message, string stackTrace, LogType type) {}
     public static void SetHandler(int which)
     {
         if (which == 0)
@@ -203,11 +204,13 @@ public static class ApplicationProbe
             Application.SetThreadedLogCallback(OnLog);
         else if (which == 3)
             Application.SetLogCallback(OnLogThatLogs);
+        else if (which == 5)
+            Application.SetLogCallback(OnLogIgnored);
         else
             Application.SetLogCallback(OnLogThatThrows);
     }
     public static void Write(string message) { Debug.Write(message); }
-    public static void WriteManyNoCallback(int count)
+    public static void WriteMany(int count)
     {
         for (int i = 0; i < count; i++)
             Debug.Write("entry");
