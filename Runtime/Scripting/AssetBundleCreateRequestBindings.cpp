@@ -11,8 +11,8 @@ namespace
 // without an operation or a bundle.
 MonoObject* GetAssetBundle(MonoObject* self)
 {
-    auto* operation = dynamic_cast<AssetBundleCreateOperation*>(
-        static_cast<AsyncOperation*>(GetPointerWrapperAddress(self)));
+    auto* operation =
+        dynamic_cast<AssetBundleCreateOperation*>(static_cast<AsyncOperation*>(GetPointerWrapperAddress(self)));
     if (operation == nullptr)
         return nullptr;
     const InstanceID bundle = operation->GetAssetBundleInstanceID();

@@ -38,7 +38,8 @@ float GetFloat(MonoString* key, float defaultValue)
 
 MonoString* GetString(MonoString* key, MonoString* defaultValue)
 {
-    return CreateScriptingStringFromStdString(PlayerPrefsGetString(MonoStringToUTF8(key), MonoStringToUTF8(defaultValue)));
+    return CreateScriptingStringFromStdString(
+        PlayerPrefsGetString(MonoStringToUTF8(key), MonoStringToUTF8(defaultValue)));
 }
 
 MonoBoolean HasKey(MonoString* key)

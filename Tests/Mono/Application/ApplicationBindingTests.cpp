@@ -75,8 +75,8 @@ TEST(ApplicationBindingTest, ACoroutineYieldingABackgroundLoadResumesOnceTheLeve
         {
             Orvex::GameObject& waiter = CreateGameObject("Waiter", {"Transform"});
             std::string error;
-            AddComponent(waiter, kClassIDMonoBehaviour, CreateMonoScriptForClass(ApplicationScriptsClass("LevelWaiter")),
-                         &error);
+            AddComponent(waiter, kClassIDMonoBehaviour,
+                         CreateMonoScriptForClass(ApplicationScriptsClass("LevelWaiter")), &error);
             ASSERT_EQ(error, "");
             RunFrames(1);
             EXPECT_EQ(TakeJournal(), "requested False");
@@ -153,7 +153,8 @@ TEST(ApplicationBindingTest, AScreenshotRequestReplacesTheLastClampsItsFactorAnd
             ASSERT_TRUE(TakeScreenshotRequest(path, superSize));
             EXPECT_EQ(superSize, 0);
 
-            for (const std::string name : {"", "../up.png", "/tmp/abs.png", "a\\b.png", "bad\x01name.png", "a/../../b.png"})
+            for (const std::string name :
+                 {"", "../up.png", "/tmp/abs.png", "a\\b.png", "bad\x01name.png", "a/../../b.png"})
             {
                 LogRecorder log;
                 Screenshot(name, 1);
@@ -171,10 +172,23 @@ TEST(ApplicationBindingTest, ScriptLiteralsCallTextsAndPageEvaluationFollowTheir
         []
         {
             const char* const literals[] = {
-                "null",          "\"plain\"", "\"say \\\"hi\\\"\\n\"", "\"back\\\\slash\"", "42",
-                "-7",            "7",         "8",                     "255",               "1.5",
-                "2.25",          "\"x\"",     "\"\\\"\"",              "[1,2]",             "[\"a\",null,3]",
-                "[]",            "\"Monday\"",
+                "null",
+                "\"plain\"",
+                "\"say \\\"hi\\\"\\n\"",
+                "\"back\\\\slash\"",
+                "42",
+                "-7",
+                "7",
+                "8",
+                "255",
+                "1.5",
+                "2.25",
+                "\"x\"",
+                "\"\\\"\"",
+                "[1,2]",
+                "[\"a\",null,3]",
+                "[]",
+                "\"Monday\"",
             };
             std::istringstream results(StringOf(CallProbe("ScriptLiterals")));
             std::string line;
@@ -271,8 +285,8 @@ TEST(ApplicationBindingTest, TheLevelLoadingFormsPassNameIndexModeAndCompletion)
                 const char* expected;
             };
             const Form forms[] = {
-                {"LoadNowByIndex", nullptr, 2, "null 2 0 1"}, {"LoadNowByName", "Second", 0, "Second -1 0 1"},
-                {"AddNowByIndex", nullptr, 1, "null 1 1 1"},  {"AddNowByName", "Menu", 0, "Menu -1 1 1"},
+                {"LoadNowByIndex", nullptr, 2, "null 2 0 1"},  {"LoadNowByName", "Second", 0, "Second -1 0 1"},
+                {"AddNowByIndex", nullptr, 1, "null 1 1 1"},   {"AddNowByName", "Menu", 0, "Menu -1 1 1"},
                 {"AddInBackground", "Menu", 0, "Menu -1 1 0"}, {"LoadLevelByName", "x", 0, "x -1 0 0"},
             };
             for (const Form& form : forms)
