@@ -225,3 +225,20 @@ public static class SuicideProbe
         method.Invoke(null, new object[] { mode });
     }
 }
+
+public static class HandleProbe
+{
+    // A handle a script makes itself holds no operation.
+    public static string ScriptMadeHandles()
+    {
+        AsyncOperation operation = new AsyncOperation();
+        AssetBundleCreateRequest request = new AssetBundleCreateRequest();
+        return operation.isDone + " " + request.isDone + " " + (request.assetBundle == null);
+    }
+
+    public static void Collect()
+    {
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+    }
+}
