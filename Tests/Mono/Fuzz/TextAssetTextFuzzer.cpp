@@ -5,14 +5,14 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
+#include "Runtime/Utilities/UTF8ToUTF16.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <mono/metadata/object.h>
+#include <vector>
 
 namespace
 {
@@ -36,11 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MonoString* text = TextAssetTextForScript(*asset);
     if (text == nullptr)
         std::abort();
-    // The script sees at most the bytes before the first zero, and nothing at
-    // all for text that is not UTF-8.
-    const std::string back = MonoStringToUTF8(text);
-    const size_t cut = std::strlen(bytes.c_str());
-    if (!back.empty() && back != bytes.substr(0, cut))
+    // A text that is well-formed UTF-8 up to its first zero byte reaches the
+    // script as exactly those bytes. The runtime's own decoder is lenient
+    // (it does not check continuation bytes), so for other texts only the
+    // conversion's safety is checked.
+    const std::string cut(bytes.c_str());
+    std::vector<UInt16> units(cut.size() + 1);
+    const UInt8* source = reinterpret_cast<const UInt8*>(cut.data());
+    UInt16* target = units.data();
+    const bool wellFormed = ConvertUTF8ToUTF16Range(&source, source + cut.size(), &target, units.data() + units.size(),
+                                                    false) == kConversionOK;
+    if (wellFormed && MonoStringToUTF8(text) != cut)
         std::abort();
     return 0;
 }
