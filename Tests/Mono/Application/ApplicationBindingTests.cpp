@@ -12,6 +12,7 @@
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -116,11 +117,19 @@ TEST(ApplicationBindingTest, TheFoldersOfThePlayerAndTheUserFoldersAreCreated)
         });
 }
 
-TEST(ApplicationBindingTest, QuitAndCancelQuitSetAndClearTheFlagTheShellReads)
+std::vector<std::string> gOpenedURLs;
+
+TEST(ApplicationBindingTest, QuitAndCancelQuitSetAndClearTheFlagTheShellReadsAndOpenURLReachesTheShell)
 {
     RunInApplicationPlayer(
         []
         {
+            void* url[] = {ManagedString("https://example.org/a b")};
+            CallStaticMethodByName(ApplicationScriptsClass("ApplicationProbe"), "OpenURL", url);
+            SetApplicationOpenURLFunction([](const std::string& text) { gOpenedURLs.push_back(text); });
+            CallStaticMethodByName(ApplicationScriptsClass("ApplicationProbe"), "OpenURL", url);
+            EXPECT_EQ(gOpenedURLs, std::vector<std::string>{"https://example.org/a b"});
+
             CallProbe("Quit");
             EXPECT_TRUE(GetInputManager().GetQuitRequested());
             CallProbe("CancelQuit");

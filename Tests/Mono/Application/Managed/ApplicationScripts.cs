@@ -85,6 +85,7 @@ public static class ApplicationProbe
                Application.temporaryCachePath;
     }
     public static void Quit() { Application.Quit(); }
+    public static void OpenURL(string url) { Application.OpenURL(url); }
     public static void CancelQuit() { Application.CancelQuit(); }
     public static void Screenshot(string name, int superSize) { Application.CaptureScreenshot(name, superSize); }
     public static void LoadNowByIndex(int index) { Application.LoadLevelNow(index); }
