@@ -8,7 +8,50 @@ BehaviourManager* s_BehaviourManager = nullptr;
 FixedBehaviourManager* s_FixedBehaviourManager = nullptr;
 LateBehaviourManager* s_LateBehaviourManager = nullptr;
 UpdateManager* s_UpdateManager = nullptr;
+// Bumped by InvalidateBehaviourDirectCalls; each manager compares it with the
+// one it last saw at the start of its pass.
+unsigned s_DirectCallGeneration = 0;
+BehaviourDirectCallErrorHandler s_DirectCallErrorHandler = nullptr;
 } // namespace
+
+void InvalidateBehaviourDirectCalls()
+{
+    ++s_DirectCallGeneration;
+}
+
+void SetBehaviourDirectCallErrorHandler(BehaviourDirectCallErrorHandler handler)
+{
+    s_DirectCallErrorHandler = handler;
+}
+
+void BehaviourListNode::SetDirectCall(BehaviourDirectEntry entry, void* target)
+{
+    if (m_Order == nullptr || m_IsPending)
+        return;
+    BehaviourSlot& slot = m_Order->active[size_t(m_Index)];
+    slot.directEntry = entry;
+    slot.directTarget = target;
+}
+
+void BehaviourListNode::ClearDirectCall()
+{
+    SetDirectCall(nullptr, nullptr);
+}
+
+void BaseBehaviourManager::DropStaleDirectCalls()
+{
+    if (m_DirectCallGeneration == s_DirectCallGeneration)
+        return;
+    m_DirectCallGeneration = s_DirectCallGeneration;
+    for (auto& entry : m_Lists)
+    {
+        for (BehaviourSlot& slot : entry.second.active)
+        {
+            slot.directEntry = nullptr;
+            slot.directTarget = nullptr;
+        }
+    }
+}
 
 void BaseBehaviourManager::Compact(std::vector<BehaviourSlot>& slots, int& holes)
 {
@@ -26,12 +69,12 @@ void BehaviourListNode::RemoveFromList()
         return;
     if (m_IsPending)
     {
-        m_Order->pending[size_t(m_Index)] = BehaviourSlot{nullptr, nullptr};
+        m_Order->pending[size_t(m_Index)] = BehaviourSlot{nullptr, nullptr, nullptr, nullptr};
         ++m_Order->pendingHoles;
     }
     else
     {
-        m_Order->active[size_t(m_Index)] = BehaviourSlot{nullptr, nullptr};
+        m_Order->active[size_t(m_Index)] = BehaviourSlot{nullptr, nullptr, nullptr, nullptr};
         ++m_Order->activeHoles;
     }
     m_Order = nullptr;
@@ -66,7 +109,7 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOr
     node.m_Order = &order;
     node.m_Index = int(order.pending.size());
     node.m_IsPending = true;
-    order.pending.push_back(BehaviourSlot{&node, node.m_Data});
+    order.pending.push_back(BehaviourSlot{&node, node.m_Data, nullptr, nullptr});
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
@@ -111,6 +154,7 @@ int BaseBehaviourManager::GetBehaviourCount() const
 template <BaseBehaviourManager::BehaviourHook Hook> void BaseBehaviourManager::CommonUpdate()
 {
     IntegrateLists();
+    DropStaleDirectCalls();
 
     // Behaviours live apart in memory and every call reads their first
     // cache lines: fetching them some slots ahead hides most of the misses.
@@ -133,12 +177,28 @@ template <BaseBehaviourManager::BehaviourHook Hook> void BaseBehaviourManager::C
             if (index + kPrefetchDistance < count)
             {
                 // A prefetch never faults, even on a behaviour destroyed
-                // meanwhile.
-                const char* ahead = reinterpret_cast<const char*>(active[index + kPrefetchDistance].behaviour);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
+                // meanwhile. A direct call reads only its target.
+                const BehaviourSlot& ahead = active[index + kPrefetchDistance];
+                if (ahead.directEntry != nullptr)
+                    __builtin_prefetch(ahead.directTarget);
+                else
+                {
+                    const char* behaviour = reinterpret_cast<const char*>(ahead.behaviour);
+                    __builtin_prefetch(behaviour);
+                    __builtin_prefetch(behaviour + 64);
+                }
             }
-            if (Behaviour* behaviour = active[index].behaviour)
+            const BehaviourSlot& slot = active[index];
+            if (slot.directEntry != nullptr)
+            {
+                // The slot may be cleared by the call: the target is kept.
+                void* target = slot.directTarget;
+                void* error = nullptr;
+                slot.directEntry(target, &error);
+                if (error != nullptr && s_DirectCallErrorHandler != nullptr) [[unlikely]]
+                    s_DirectCallErrorHandler(target, error);
+            }
+            else if (Behaviour* behaviour = slot.behaviour)
                 (behaviour->*Hook)();
         }
     }

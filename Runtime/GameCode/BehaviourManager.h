@@ -6,12 +6,24 @@
 class Behaviour;
 class BehaviourListNode;
 
+// A call a behaviour lets the pass make for it without reading the behaviour
+// itself: a compiled entry taking its target and an error slot it fills.
+typedef void (*BehaviourDirectEntry)(void* target, void** error);
+// Reports an error a direct call left, with the target it was made on (the
+// behaviour may be gone by then).
+typedef void (*BehaviourDirectCallErrorHandler)(void* target, void* error);
+
 // One registration: the node and its behaviour side by side, so a pass reads
 // the behaviour without going through the node. Both null once the node left.
+// A behaviour may also leave its hook's call here (entry and target), which
+// the pass then makes without touching the behaviour; the behaviour clears it
+// whenever what it was made from changes.
 struct BehaviourSlot
 {
     BehaviourListNode* node;
     Behaviour* behaviour;
+    BehaviourDirectEntry directEntry = nullptr;
+    void* directTarget = nullptr;
 };
 
 // The registrations of one execution order in one behaviour manager. Slots
@@ -46,6 +58,14 @@ public:
     bool IsInList() const { return m_Order != nullptr; }
     // Leaves the manager; a node in none is left alone.
     void RemoveFromList();
+
+    // Lets the pass make the hook's call directly, from the node's slot in
+    // the active array; nothing while the node is pending or in no manager.
+    // The error handler of SetBehaviourDirectCallErrorHandler reports what
+    // the entry leaves in its error slot.
+    void SetDirectCall(BehaviourDirectEntry entry, void* target);
+    // The pass goes back to calling the behaviour's hook.
+    void ClearDirectCall();
 
 private:
     friend class BaseBehaviourManager;
@@ -99,11 +119,15 @@ protected:
 private:
     // Drops the null slots, keeping the order, and renumbers the nodes.
     static void Compact(std::vector<BehaviourSlot>& slots, int& holes);
+    // Clears every slot's direct call when InvalidateBehaviourDirectCalls ran
+    // since the last pass.
+    void DropStaleDirectCalls();
 
     // Made on the order's first use; kept, even when empty, for the
     // manager's life (nodes point at them).
     std::map<int, BehaviourOrderSlots> m_Lists;
     bool m_InPass = false;
+    unsigned m_DirectCallGeneration = 0;
 };
 
 // Behaviour::Update once per frame, after the fixed steps.
@@ -146,3 +170,11 @@ UpdateManager& GetUpdateManager();
 // four managers (in the order above, each empty) and delete them again.
 void CreateBehaviourManagers();
 void DestroyBehaviourManagers();
+
+// Every direct call left in any manager is dropped before its next pass: for
+// changes that move or unbind many targets at once (a script's method cache
+// rebuilt, managed wrappers weakened for a collection). Changes to one
+// behaviour clear its own nodes instead.
+void InvalidateBehaviourDirectCalls();
+// Installed once by the scripting runtime; errors are dropped without one.
+void SetBehaviourDirectCallErrorHandler(BehaviourDirectCallErrorHandler handler);

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -258,6 +259,9 @@ void GarbageCollectSharedAssets(bool includeManagedReferences)
         object->WeakenScriptingObject();
         weakened.push_back(object);
     }
+    // A collection may move the wrappers that update passes call directly.
+    if (!weakened.empty())
+        InvalidateBehaviourDirectCalls();
     if (host != nullptr)
         host->FullManagedCollection();
     for (Object* object : weakened)

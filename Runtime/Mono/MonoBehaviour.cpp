@@ -98,6 +98,15 @@ void CloneScript(Object& sourceBehaviour, Object& cloneBehaviour)
     static_cast<MonoBehaviour&>(cloneBehaviour).SetScript(static_cast<MonoBehaviour&>(sourceBehaviour).GetScript());
 }
 
+// An exception a direct update call left: logged as InvokeCachedMethod logs
+// it, with the ID the instance keeps even when the call destroyed its
+// behaviour.
+void LogDirectCallException(void* target, void* exception)
+{
+    MonoObject* instance = static_cast<MonoObject*>(target);
+    LogScriptingException(static_cast<MonoObject*>(exception), ScriptingObjectGetInstanceID(instance), nullptr);
+}
+
 void ReleaseAllBehaviourInstances()
 {
     std::vector<Object*> behaviours;
@@ -276,6 +285,7 @@ void MonoBehaviour::RebuildMonoInstanceInternal(MonoObject* instance, bool threa
 
 void MonoBehaviour::ReleaseMonoInstance()
 {
+    ClearDirectCalls();
     if (MonoObject* instance = GetRawInstance())
     {
         // After the runtime's clean-up its objects are gone: only the
@@ -294,6 +304,7 @@ void MonoBehaviour::CancelCallsAndReleaseInstance()
 {
     if (GetRawInstance() == nullptr)
     {
+        ClearDirectCalls();
         m_BoundScript = nullptr;
         return;
     }
@@ -441,7 +452,45 @@ void MonoBehaviour::CallUpdateMethod(int index)
         CallCachedMethod(index);
         return;
     }
+    OfferDirectCall(instance, index);
     InvokeCachedMethod(instance, index);
+}
+
+BehaviourListNode* MonoBehaviour::GetHookNode(int index)
+{
+    switch (index)
+    {
+    case kScriptMethodUpdate:
+        return &m_UpdateNode;
+    case kScriptMethodFixedUpdate:
+        return &m_FixedUpdateNode;
+    case kScriptMethodLateUpdate:
+        return &m_LateUpdateNode;
+    default:
+        return nullptr;
+    }
+}
+
+// Once started, a bound behaviour's hook is the same compiled call on the
+// same instance every pass until the binding changes, so the manager may make
+// it without reading the behaviour. ReleaseMonoInstance takes it back; a
+// rebuilt method cache and weakened wrappers drop every such call at once.
+void MonoBehaviour::OfferDirectCall(MonoObject* instance, int index)
+{
+    if (!IsAddedToManager() || m_BoundScript->GetCachedMethod(index) == nullptr)
+        return;
+    void* entry = m_BoundScript->GetCompiledEntry(index);
+    BehaviourListNode* node = GetHookNode(index);
+    if (entry == nullptr || node == nullptr)
+        return;
+    node->SetDirectCall(reinterpret_cast<BehaviourDirectEntry>(entry), instance);
+}
+
+void MonoBehaviour::ClearDirectCalls()
+{
+    m_UpdateNode.ClearDirectCall();
+    m_FixedUpdateNode.ClearDirectCall();
+    m_LateUpdateNode.ClearDirectCall();
 }
 
 void MonoBehaviour::Update()
@@ -958,6 +1007,7 @@ void MonoBehaviour::InitializeClass()
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     SetCloneScriptFunction(&CloneScript);
     SetReleaseBehaviourInstancesFunction(&ReleaseAllBehaviourInstances);
+    SetBehaviourDirectCallErrorHandler(&LogDirectCallException);
     InstallCoroutineSeams();
     InstallScriptFieldSeams();
 }

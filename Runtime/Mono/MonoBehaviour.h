@@ -189,6 +189,12 @@ private:
     // The cached method at index on instance (the bound one), through its
     // direct entry when it has one; an exception is logged.
     void InvokeCachedMethod(MonoObject* instance, int index);
+    // The manager node of an update hook's method index; null for others.
+    BehaviourListNode* GetHookNode(int index);
+    // Leaves the started hook's compiled call with its manager, when it has
+    // one; ClearDirectCalls takes all three back.
+    void OfferDirectCall(MonoObject* instance, int index);
+    void ClearDirectCalls();
 
     // The walk over the script's fields (a seam), while there is an instance.
     template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)

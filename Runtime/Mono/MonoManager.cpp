@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -342,9 +343,25 @@ static Object* ProduceMonoManager(MemLabel label, ObjectCreationMode mode)
     return ConstructObjectWithLabel<MonoManager>(label, mode, __FILE__, __LINE__);
 }
 
+// The loaded scripts' static "CullAllTerrains" (int mask), when they have one:
+// a terrain system culls itself there before each camera culls. An exception
+// is logged and the cull goes on.
+static void CallCullAllTerrains(UInt32 cullingMask)
+{
+    if (GetMonoManagerIfExists() == nullptr)
+        return;
+    MonoMethod* method = GetScriptingClassTable().GetMethod(kScriptingCullAllTerrains);
+    if (method == nullptr)
+        return;
+    int mask = int(cullingMask);
+    void* arguments[] = {&mask};
+    CallStaticMethod(method, arguments);
+}
+
 void MonoManager::RegisterClass()
 {
     RegisterDerivedClass<MonoManager>(&ProduceMonoManager);
+    Camera::s_CullAllTerrains = &CallCullAllTerrains;
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoManager)

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
@@ -122,6 +123,9 @@ bool MonoScript::RebuildFromStoredNames()
 
 bool MonoScript::Rebuild(MonoClass* klass)
 {
+    // Behaviours started on the old cache may have left its entries with
+    // their managers.
+    InvalidateBehaviourDirectCalls();
     m_MethodCache.clear();
     m_CompiledEntries.clear();
     m_MethodMap.clear();

@@ -1,5 +1,6 @@
 // The engine's value types as the engine assembly must lay them out: size
 // and field offsets of each native type, checked when the assembly loads.
+#include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
@@ -70,6 +71,15 @@ void RegisterEngineValueTypeLayouts()
                              {"m_Weight3", offsetof(BoneInfluence, weight) + 3 * kFloat},
                              {"m_BoneIndex0", offsetof(BoneInfluence, boneIndex)},
                              {"m_BoneIndex3", offsetof(BoneInfluence, boneIndex) + 3 * sizeof(int)}}},
+                           // The first bytes of the platform's touch slot.
+                           {"Touch",
+                            sizeof(Touch),
+                            {{"fingerNumber", offsetof(Touch, fingerId)},
+                             {"position", offsetof(Touch, position)},
+                             {"pointDelta", offsetof(Touch, deltaPosition)},
+                             {"deltaTime", offsetof(Touch, deltaTime)},
+                             {"taps", offsetof(Touch, tapCount)},
+                             {"phase", offsetof(Touch, phase)}}},
                        });
                    });
 }

@@ -30,13 +30,16 @@ void RegisterScriptBindings()
     RegisterCoroutineBindings();
     RegisterDebugBindings();
     RegisterGameObjectBindings();
+    RegisterInputBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterOrvexLogWriterBindings();
     RegisterPlayerPrefsBindings();
+    RegisterRandomBindings();
     RegisterResourcesBindings();
     RegisterScriptableObjectBindings();
     RegisterTextAssetBindings();
+    RegisterTimeBindings();
 }
 
 void RegisterAllInternalCalls()

@@ -21,6 +21,12 @@ void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
 void RegisterCoroutineBindings();
 void RegisterDebugBindings();
+// OrvexEngine.Input
+void RegisterInputBindings();
+// OrvexEngine.Random
+void RegisterRandomBindings();
+// OrvexEngine.Time
+void RegisterTimeBindings();
 void RegisterApplicationBindings();
 void RegisterAssetBundleCreateRequestBindings();
 void RegisterAsyncOperationBindings();

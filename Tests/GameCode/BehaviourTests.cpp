@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,23 @@ public:
     {
     }
 
-    void Update() override { Hook('U', onUpdate); }
+    void Update() override
+    {
+        Hook('U', onUpdate);
+        if (offerDirectCall)
+            m_UpdateNode.SetDirectCall(&DirectUpdate, this);
+    }
+    void ClearDirectCall() { m_UpdateNode.ClearDirectCall(); }
+
+    // What a behaviour leaves with its Update manager: recorded as 'D'.
+    static void DirectUpdate(void* target, void** error)
+    {
+        TestBehaviour* behaviour = static_cast<TestBehaviour*>(target);
+        gCalls.emplace_back(behaviour->number, 'D');
+        *error = behaviour->directError;
+        if (std::function<void()> copy = behaviour->onDirectUpdate)
+            copy();
+    }
     void FixedUpdate() override { Hook('F', onFixedUpdate); }
     void LateUpdate() override { Hook('L', nullptr); }
 
@@ -35,6 +52,9 @@ public:
     int removeCount = 0;
     std::function<void()> onUpdate;
     std::function<void()> onFixedUpdate;
+    bool offerDirectCall = false;
+    void* directError = nullptr;
+    std::function<void()> onDirectUpdate;
 
 protected:
     void AddToManager() override
@@ -311,6 +331,69 @@ TEST_F(BehaviourTest, IntegratingDuringAPassWaitsForItsEnd)
     first->onUpdate = nullptr;
     EXPECT_EQ(UpdatePass(), (std::vector<int>{1, 2}));
     EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), 2);
+}
+
+// The direct calls a behaviour leaves in its slot replace its hook until it,
+// a global invalidation, or its leaving takes them back; errors reach the
+// handler with the target, also when the call destroyed the behaviour.
+TEST_F(BehaviourTest, DirectCallsReplaceTheHookUntilTakenBack)
+{
+    std::vector<std::pair<void*, void*>> errors;
+    static std::vector<std::pair<void*, void*>>* s_Errors = nullptr;
+    s_Errors = &errors;
+    SetBehaviourDirectCallErrorHandler([](void* target, void* error) { s_Errors->emplace_back(target, error); });
+    auto passKinds = []
+    {
+        gCalls.clear();
+        GetBehaviourManager().Update();
+        std::string kinds;
+        for (const auto& call : gCalls)
+            kinds += std::to_string(call.first) + call.second + " ";
+        return kinds;
+    };
+
+    TestBehaviour* first = Make(1);
+    TestBehaviour* second = Make(2);
+    first->offerDirectCall = true;
+    second->offerDirectCall = true;
+    EXPECT_EQ(passKinds(), "1U 2U ");
+    EXPECT_EQ(passKinds(), "1D 2D ");
+
+    first->ClearDirectCall();
+    InvalidateBehaviourDirectCalls();
+    first->offerDirectCall = false;
+    EXPECT_EQ(passKinds(), "1U 2U ");
+    EXPECT_EQ(passKinds(), "1U 2D ");
+
+    // Leaving and coming back starts from the hook again.
+    second->SetEnabled(false);
+    second->SetEnabled(true);
+    EXPECT_EQ(passKinds(), "1U 2U ");
+
+    int marker = 0;
+    second->directError = &marker;
+    second->onDirectUpdate = [this, second]
+    {
+        Forget(second);
+        Destroy(second);
+    };
+    EXPECT_EQ(passKinds(), "1U 2D ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, second);
+    EXPECT_EQ(errors[0].second, &marker);
+    EXPECT_EQ(passKinds(), "1U ");
+    SetBehaviourDirectCallErrorHandler(nullptr);
+}
+
+// A node offers its call only from the active array.
+TEST(BehaviourManagerTest, APendingNodeTakesNoDirectCall)
+{
+    BehaviourListNode node;
+    BehaviourManager manager;
+    manager.AddBehaviour(node, 0);
+    node.SetDirectCall([](void*, void**) { FAIL() << "a pending node's call was made"; }, nullptr);
+    manager.IntegrateLists();
+    manager.Update();
 }
 
 TEST(BehaviourManagerTest, AManagerDestroyedFirstReleasesItsNodes)

@@ -1,8 +1,10 @@
 #include "Runtime/Math/Rand.h"
+#include "Tests/Support/RandStates.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <bit>
 #include <vector>
 
@@ -74,5 +76,57 @@ TEST(Rand, GetFloatCoversZeroToOneInclusive)
         EXPECT_GE(value, 0.0F);
         EXPECT_LE(value, 1.0F);
     }
+}
+
+Rand GeneratorWhoseNextOutputIs(UInt32 value)
+{
+    Rand generator;
+    generator.SetState(RandStateWhoseNextOutputIs(value));
+    return generator;
+}
+
+TEST(Rand, RangedRandomReachesBothEndsAndCubeDrawsThreeTimes)
+{
+    Rand low = GeneratorWhoseNextOutputIs(0U);
+    Rand high = GeneratorWhoseNextOutputIs(0x7FFFFFU);
+    {
+        Rand probe = high;
+        EXPECT_EQ(probe.Get() & 0x7FFFFFU, 0x7FFFFFU);
+    }
+    // r = 0 gives b, r = 1 gives a.
+    EXPECT_EQ(RangedRandom(low, -3.5F, 10.0F), 10.0F);
+    EXPECT_EQ(RangedRandom(high, -3.5F, 10.0F), -3.5F);
+
+    // The two products and one sum, rounded each in single precision.
+    Rand generator(99);
+    Rand mirror(99);
+    for (int i = 0; i < 256; ++i)
+    {
+        const float r = mirror.GetFloat();
+        const float a = 0.1F * float(i) - 7.0F;
+        const float b = 3.0F;
+        const float fromA = a * r;
+        const float fromB = b * (1.0F - r);
+        EXPECT_EQ(RangedRandom(generator, a, b), fromA + fromB);
+    }
+
+    Rand cube(5);
+    EXPECT_EQ(RandomPointInsideCube(cube, Vector3f(0.0F, 0.0F, 0.0F)), Vector3f(0.0F, 0.0F, 0.0F));
+    EXPECT_EQ(RandDrawsSince(Rand(5).GetState(), cube), 3);
+
+    Rand inside(6);
+    for (int i = 0; i < 256; ++i)
+    {
+        const Vector3f point = RandomPointInsideCube(inside, Vector3f(1.0F, 2.0F, 0.5F));
+        EXPECT_LE(std::abs(point.x), 1.0F);
+        EXPECT_LE(std::abs(point.y), 2.0F);
+        EXPECT_LE(std::abs(point.z), 0.5F);
+    }
+}
+
+TEST(Rand, GlobalGeneratorStartsFromSeedOne)
+{
+    // Nothing else in this binary draws from it.
+    EXPECT_EQ(GetGlobalRand().GetState(), Rand(1).GetState());
 }
 } // namespace

@@ -4,6 +4,7 @@
 // runs with the direct-call entries off and on.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/CloneObject.h"
@@ -324,8 +325,11 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
             MonoBehaviour* thrower = AddScript(MakeGameObject("Throwing"), "ThrowingUpdate");
             AddScript(MakeGameObject("Calm"), "Plain");
             TakeJournal();
-            const std::string journal = RunFrames(2);
-            EXPECT_EQ(journal, "Plain.Start ThrowingUpdate.Update Plain.Update ThrowingUpdate.Update Plain.Update");
+            // From the second pass on a started behaviour's Update is made
+            // straight from its manager slot: the third frame goes that way.
+            const std::string journal = RunFrames(3);
+            EXPECT_EQ(journal, "Plain.Start ThrowingUpdate.Update Plain.Update ThrowingUpdate.Update Plain.Update "
+                               "ThrowingUpdate.Update Plain.Update");
             int exceptions = 0;
             for (const std::pair<std::string, LogType>& entry : gDelivered)
             {
@@ -333,8 +337,39 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
                 EXPECT_NE(entry.first.find("thrown in Update"), std::string::npos) << entry.first;
                 exceptions += entry.second == kLogTypeException ? 1 : 0;
             }
-            EXPECT_EQ(exceptions, 2);
+            EXPECT_EQ(exceptions, 3);
             EXPECT_NE(thrower->GetInstance(), nullptr);
+        });
+}
+
+TEST_P(ScriptLifecycleTest, ACameraCallsTheScriptsTerrainHookWithItsMaskAndCullsOnWhenItThrows)
+{
+    Run(
+        []
+        {
+            std::string error;
+            Camera* camera = static_cast<Camera*>(
+                AddComponent(MakeGameObject("Viewer"), kClassIDCamera, nullptr, &error));
+            ASSERT_NE(camera, nullptr) << error;
+            TakeJournal();
+            gDelivered.clear();
+            camera->SetCullingMask(0x1234u);
+            camera->Cull();
+            EXPECT_EQ(TakeJournal(), "CullAllTerrains 4660");
+
+            camera->SetCullingMask(0x666u);
+            camera->Cull();
+            ASSERT_EQ(gDelivered.size(), 1u);
+            EXPECT_EQ(gDelivered[0].second, kLogTypeException);
+            EXPECT_NE(gDelivered[0].first.find("terrain cull failed"), std::string::npos) << gDelivered[0].first;
+
+            // A mask of 0 skips the hook; the next cull calls it again.
+            camera->SetCullingMask(0u);
+            camera->Cull();
+            camera->SetCullingMask(0x1234u);
+            camera->Cull();
+            EXPECT_EQ(TakeJournal(), "CullAllTerrains 4660");
+            EXPECT_EQ(gDelivered.size(), 1u);
         });
 }
 
@@ -344,7 +379,9 @@ TEST_P(ScriptLifecycleTest, AScriptRebuiltWithAnotherClassCallsNothingUntilTheIn
         []
         {
             MonoBehaviour* behaviour = AddScript(MakeGameObject("Made"), "Plain");
-            RunFrames(1);
+            // Two frames: the behaviour has started and its Update is made
+            // from the manager's slot when the cache changes.
+            RunFrames(2);
             MonoScript* script = behaviour->GetScript();
             script->Rebuild(ScriptsClass("Other"));
             EXPECT_EQ(RunFrames(2), "");

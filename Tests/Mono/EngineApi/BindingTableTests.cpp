@@ -88,11 +88,19 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         tokenOfName[call.name] = call.token;
     }
     const std::map<std::string, size_t> expectedCounts = {
-        {"OrvexEngine.Object", 10},        {"OrvexEngine.Component", 14},
-        {"OrvexEngine.GameObject", 42},    {"OrvexEngine.Application", 45},
-        {"OrvexEngine.AsyncOperation", 2}, {"OrvexEngine.PlayerPrefs", 9},
-        {"OrvexEngine.Resources", 1},      {"OrvexEngine.AssetBundleCreateRequest", 1},
-        {"OrvexEngine.OrvexLogWriter", 1}, {"OrvexEngine.TextAsset", 1},
+        {"OrvexEngine.Object", 10},
+        {"OrvexEngine.Component", 14},
+        {"OrvexEngine.GameObject", 42},
+        {"OrvexEngine.Time", 7},
+        {"OrvexEngine.Random", 4},
+        {"OrvexEngine.Input", 13},
+        {"OrvexEngine.Application", 45},
+        {"OrvexEngine.AsyncOperation", 2},
+        {"OrvexEngine.PlayerPrefs", 9},
+        {"OrvexEngine.Resources", 1},
+        {"OrvexEngine.AssetBundleCreateRequest", 1},
+        {"OrvexEngine.OrvexLogWriter", 1},
+        {"OrvexEngine.TextAsset", 1},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

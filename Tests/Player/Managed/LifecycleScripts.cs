@@ -353,3 +353,20 @@ public class Churning : MonoBehaviour
         yield return null;
     }
 }
+
+namespace OrvexEngine
+{
+// The scripts' terrain hook that every camera calls before it culls. Only the
+// masks the tests choose are journaled (other cameras cull with theirs); one
+// of them throws.
+public class Terrain
+{
+    public static void CullAllTerrains(int mask)
+    {
+        if (mask == 0x1234)
+            Journal.Add("CullAllTerrains " + mask);
+        if (mask == 0x666)
+            throw new InvalidOperationException("terrain cull failed");
+    }
+}
+}
