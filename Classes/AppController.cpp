@@ -82,7 +82,6 @@ constexpr double kRunLoopDrainSlice = 0.001;
 const PlayerOptions* gOptions = nullptr;
 int gFrameCount = 0;
 AppController::FrameHook gFrameHook = nullptr;
-PreloadLevelOperation* gRequestedLoad = nullptr;
 
 [[noreturn]] void FailStartUp(const char* text)
 {
@@ -114,30 +113,10 @@ bool IsSystemVersionAtLeast(const char* version)
     return CompareVersions(GetSystemVersion(), version) >= 0;
 }
 
-// A script's level request as --load-level stands in for it.
 void BeforeFrame(int frame)
 {
-    if (gOptions != nullptr && gOptions->loadLevel >= 0 && frame == gOptions->loadLevelAtFrame)
-        gRequestedLoad = LoadLevelAsync(std::string(), gOptions->loadLevel, false, false);
     if (gFrameHook != nullptr)
         gFrameHook(frame);
-}
-
-void AfterFrame()
-{
-    if (gRequestedLoad != nullptr && gRequestedLoad->IsDone())
-    {
-        PrintConsole("Loaded level %d (%s)\n", GetLoadedLevel(), GetLoadedLevelName().c_str());
-        gRequestedLoad->Release();
-        gRequestedLoad = nullptr;
-    }
-}
-
-void ReleaseRequestedLoad()
-{
-    if (gRequestedLoad != nullptr)
-        gRequestedLoad->Release();
-    gRequestedLoad = nullptr;
 }
 
 std::string WithoutTrailingSeparators(std::string path)
@@ -248,7 +227,6 @@ void ShellPlayerLoopStep()
     const InputManager* input = GetInputManagerIfExists();
     if (input != nullptr && input->GetQuitRequested())
     {
-        ReleaseRequestedLoad();
         ShellCleanup();
         ShellExit(0);
     }
@@ -361,13 +339,6 @@ bool IsGLExtensionSupported(const char* name)
 {
     if (GetShellSeams().isGLExtensionSupported != nullptr)
         return GetShellSeams().isGLExtensionSupported(name);
-    return false;
-}
-
-bool IsScreenshotRequested()
-{
-    if (GetShellSeams().isScreenshotRequested != nullptr)
-        return GetShellSeams().isScreenshotRequested();
     return false;
 }
 
@@ -686,7 +657,6 @@ void AppController::Repaint()
     {
         BeforeFrame(gFrameCount);
         ShellPlayerLoopStep();
-        AfterFrame();
         ++gFrameCount;
     }
     if (seams.updateOrientation != nullptr)
@@ -777,7 +747,6 @@ void AppController::DidFailToRegisterForRemoteNotificationsWithError(const void*
 void AppController::WillTerminate()
 {
     PrintConsole("-> applicationWillTerminate()\n");
-    ReleaseRequestedLoad();
     ShellCleanup();
 }
 

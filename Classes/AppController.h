@@ -55,6 +55,7 @@ void SetScreenManagerOrientation(int orientation);
 void SetContentScale(float scale);
 float GetContentScale();
 bool IsGLExtensionSupported(const char* name);
+// The engine's pending screenshot request (Runtime/Misc/Screenshot.h).
 bool IsScreenshotRequested();
 void CaptureScreenshotFromFramebuffer();
 void FinishRenderingOnDevice();

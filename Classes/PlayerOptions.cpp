@@ -22,12 +22,11 @@ bool ParseCount(const char* text, int& count)
 
 const char* PlayerUsageText()
 {
-    return "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR] [--load-level N [--at-frame K]]\n";
+    return "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR]\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
 {
-    bool atFrameGiven = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -54,35 +53,11 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             }
             ++i;
         }
-        else if (std::strcmp(argument, "--load-level") == 0)
-        {
-            if (!hasValue || !ParseCount(argv[i + 1], options.loadLevel))
-            {
-                error = "The option --load-level needs a level index, 0 or more.";
-                return false;
-            }
-            ++i;
-        }
-        else if (std::strcmp(argument, "--at-frame") == 0)
-        {
-            if (!hasValue || !ParseCount(argv[i + 1], options.loadLevelAtFrame))
-            {
-                error = "The option --at-frame needs a whole frame number, 0 or more.";
-                return false;
-            }
-            atFrameGiven = true;
-            ++i;
-        }
         else
         {
             error = std::string("Unknown option '") + argument + "'.";
             return false;
         }
-    }
-    if (atFrameGiven && options.loadLevel < 0)
-    {
-        error = "The option --at-frame needs --load-level.";
-        return false;
     }
     return true;
 }

@@ -8,11 +8,6 @@ struct PlayerOptions
     std::string dataFolder; // empty: the default data the build makes
     std::string rootFolder; // empty: ORVEX_ROOT or the user's data home
     int frames = -1;        // -1: run until asked to quit
-    // Test aid until scripts exist: before frame loadLevelAtFrame (counted
-    // from 0) the level loadLevel is requested as a script's replacing load
-    // would request it. -1: no request.
-    int loadLevel = -1;
-    int loadLevelAtFrame = 0;
     bool headless = false;
     bool showHelp = false;
 };

@@ -1,14 +1,17 @@
 #include "Classes/ScriptingStart.h"
 
+#include "Classes/OpenURL.h"
 #include "Classes/ShellSeams.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
+#include "Runtime/Scripting/ScriptBindingUnits.h"
 
 void InstallScriptingRuntime()
 {
     InstallScriptBindings();
+    SetApplicationOpenURLFunction(&OpenURL);
     GetShellSeams().startScriptingRuntime = &StartScriptingRuntime;
     SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
 }

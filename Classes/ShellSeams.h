@@ -91,7 +91,6 @@ struct ShellSeams
     void (*failToRegisterForRemoteNotifications)(const void* error) = nullptr;
 
     // Screenshots and device statistics.
-    bool (*isScreenshotRequested)() = nullptr;
     Step captureScreenshotFromFramebuffer = nullptr;
     // Starts the device's frame statistics after the first level (the
     // device's own BeginFrameStats when unset; tests record the order).

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the player and runs it on its default data.
-# Without arguments it runs headless for 120 frames and loads level 1 at frame
-# 30 (as a script's level request would); arguments replace that and go to the
-# player (--data DIR, --frames N, --headless, --root DIR, --load-level N
-# --at-frame K).
+# Without arguments it runs headless for 120 frames: level 0 at start, then
+# level 1, which level 0's script loads at frame 30; arguments replace that and
+# go to the player (--data DIR, --frames N, --headless, --root DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -11,6 +10,6 @@ BUILD_DIR="${ORVEX_BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvex-player
 if [ "$#" -eq 0 ]; then
-  set -- --headless --frames 120 --load-level 1 --at-frame 30
+  set -- --headless --frames 120
 fi
 exec "$BUILD_DIR/Classes/orvex-player" "$@"

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/UserAuthorizationManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
@@ -159,6 +160,7 @@ bool InitializeEngine()
     RunEngineStep(seams.createRenderBufferManager);
     InitScreenManager();
     RunEngineStep(seams.createGUIManager);
+    GetUserAuthorizationManager().Reset();
 
     // The player's own steps of the frame and of the shutdown.
     PlayerLoopSeams& loop = GetPlayerLoopSeams();

@@ -233,6 +233,10 @@ void MonoManager::AfterAssemblyReload()
         void* arguments[] = {CreateScriptingStringFromStdString(GetScriptingProjectFolder())};
         CallStaticMethod(setProjectFolder, arguments);
     }
+    // From here on the class library's console output reaches the console
+    // through the engine.
+    if (MonoMethod* setupClassLibrary = FindMethodIfExists("ClassLibrarySetup", "Run"))
+        CallStaticMethod(setupClassLibrary, nullptr);
 }
 
 void MonoManager::ResetClassTables()

@@ -66,12 +66,6 @@ void Destroy(MonoObject* object, float delay)
     DestroyObjectFromScript(object, delay);
 }
 
-void DontDestroyOnLoadBinding(MonoObject* target)
-{
-    if (Object* object = ScriptingObjectToObjectOfClass(target, kClassIDObject))
-        DontDestroyOnLoad(object);
-}
-
 MonoArray* FindObjectsOfType(MonoObject* type)
 {
     return FindAllObjectsOfType(type, kFindActiveSceneObjects);
@@ -97,6 +91,12 @@ MonoObject* INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vec
 }
 } // namespace
 
+void DontDestroyOnLoadFromScript(MonoObject* target)
+{
+    if (Object* object = ScriptingObjectToObjectOfClass(target, kClassIDObject))
+        DontDestroyOnLoad(object);
+}
+
 void RegisterObjectBindings()
 {
     AddInternalCall("OrvexEngine.Object::CompareBaseObjects", &Object_CUSTOM_CompareBaseObjects);
@@ -105,7 +105,7 @@ void RegisterObjectBindings()
     AddInternalCall("OrvexEngine.Object::set_name", &SetName);
     AddInternalCall("OrvexEngine.Object::Destroy", &Destroy);
     AddInternalCall("OrvexEngine.Object::DestroyObject", &Destroy);
-    AddInternalCall("OrvexEngine.Object::DontDestroyOnLoad", &DontDestroyOnLoadBinding);
+    AddInternalCall("OrvexEngine.Object::DontDestroyOnLoad", &DontDestroyOnLoadFromScript);
     AddInternalCall("OrvexEngine.Object::FindObjectsOfType", &FindObjectsOfType);
     AddInternalCall("OrvexEngine.Object::Internal_CloneSingle", &Internal_CloneSingle);
     AddInternalCall("OrvexEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",

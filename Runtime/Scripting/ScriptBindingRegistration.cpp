@@ -22,6 +22,9 @@ void AddInternalCall(const char* name, const void* function)
 void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
+    RegisterApplicationBindings();
+    RegisterAssetBundleCreateRequestBindings();
+    RegisterAsyncOperationBindings();
     RegisterBehaviourBindings();
     RegisterComponentBindings();
     RegisterCoroutineBindings();
@@ -31,9 +34,13 @@ void RegisterScriptBindings()
     RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterOrvexLogWriterBindings();
+    RegisterPlayerPrefsBindings();
     RegisterQuaternionBindings();
     RegisterRandomBindings();
+    RegisterResourcesBindings();
     RegisterScriptableObjectBindings();
+    RegisterTextAssetBindings();
     RegisterTimeBindings();
 }
 

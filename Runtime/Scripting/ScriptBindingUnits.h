@@ -1,5 +1,11 @@
 #pragma once
 
+#include "Runtime/Mono/ScriptingTypes.h"
+
+#include <string>
+
+class TextAsset;
+
 // The registration of each binding unit, called by RegisterScriptBindings.
 
 // OrvexEngine.Component
@@ -25,7 +31,27 @@ void RegisterInputBindings();
 void RegisterRandomBindings();
 // OrvexEngine.Time
 void RegisterTimeBindings();
+void RegisterApplicationBindings();
+void RegisterAssetBundleCreateRequestBindings();
+void RegisterAsyncOperationBindings();
+void RegisterOrvexLogWriterBindings();
+void RegisterPlayerPrefsBindings();
+void RegisterResourcesBindings();
+void RegisterTextAssetBindings();
 
 // The value types the bindings share with the engine assembly, entered into
 // the start-up layout check.
 void RegisterEngineValueTypeLayouts();
+
+// Object.DontDestroyOnLoad and Application.DontDestroyOnLoad: a null or dead
+// object is ignored.
+void DontDestroyOnLoadFromScript(MonoObject* target);
+
+// The text asset's text as a managed string: up to its first zero byte; text
+// that is not valid UTF-8 gives "".
+MonoString* TextAssetTextForScript(const TextAsset& asset);
+
+// Application.OpenURL hands the URL to the shell's opener; without one the
+// URL is dropped.
+typedef void (*ApplicationOpenURLFunction)(const std::string& url);
+void SetApplicationOpenURLFunction(ApplicationOpenURLFunction function);

@@ -2,6 +2,17 @@
 
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+MonoClassField* PointerField(MonoObject* wrapper)
+{
+    return wrapper != nullptr ? mono_class_get_field_from_name(mono_object_get_class(wrapper), "m_Ptr") : nullptr;
+}
+} // namespace
+
 Object* ScriptingObjectToObjectOfClass(MonoObject* wrapper, ClassID classID)
 {
     if (wrapper == nullptr)
@@ -23,4 +34,18 @@ Object* InternalCreateObject(MonoObject* wrapper, ClassID classID)
     object->AfterLoad(kAfterLoadDefault);
     BindScriptingWrapper(wrapper, object);
     return object;
+}
+
+void* GetPointerWrapperAddress(MonoObject* wrapper)
+{
+    void* address = nullptr;
+    if (MonoClassField* field = PointerField(wrapper))
+        mono_field_get_value(wrapper, field, &address);
+    return address;
+}
+
+void SetPointerWrapperAddress(MonoObject* wrapper, void* address)
+{
+    if (MonoClassField* field = PointerField(wrapper))
+        mono_field_set_value(wrapper, field, &address);
 }

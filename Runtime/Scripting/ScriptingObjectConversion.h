@@ -33,3 +33,9 @@ inline bool ScriptingBoolToBool(std::uint8_t value)
 // object of classID, binds it to the wrapper whose constructor runs and
 // returns it. Null (nothing bound) when the class cannot be made.
 Object* InternalCreateObject(MonoObject* wrapper, ClassID classID);
+
+// Pointer wrappers (AsyncOperation and the classes derived from it): the
+// native address in the "m_Ptr" field, found from the wrapper's class up;
+// null for a null wrapper or a class without the field.
+void* GetPointerWrapperAddress(MonoObject* wrapper);
+void SetPointerWrapperAddress(MonoObject* wrapper, void* address);

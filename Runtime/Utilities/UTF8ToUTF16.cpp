@@ -64,7 +64,7 @@ bool IsLegalUTF8(const UInt8* source, int length)
                 return false;
             break;
         case 0xED:
-            if (trail > 0x9F)
+            if (trail < 0x80 || trail > 0x9F)
                 return false;
             break;
         case 0xF0:
@@ -72,7 +72,7 @@ bool IsLegalUTF8(const UInt8* source, int length)
                 return false;
             break;
         case 0xF4:
-            if (trail > 0x8F)
+            if (trail < 0x80 || trail > 0x8F)
                 return false;
             break;
         default:

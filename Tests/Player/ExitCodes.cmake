@@ -16,11 +16,16 @@ set(usage "usage: orvex-player ")
 # and its creation line.
 set(device "Renderer: [^\n]*\nVendor:   [^\n]*\nVersion:  [^\n]*\n[^\n]*\nCreating OpenGLES2.0 graphics device\n")
 
-set(names bad-option help no-main-data no-headless gfx-failure frames)
+set(names bad-option retired-option help no-main-data no-headless gfx-failure frames)
 set(bad-option_args --frames -3)
 set(bad-option_code 2)
 set(bad-option_out "^$")
 set(bad-option_err "^The option --frames needs a whole number of frames, 0 or more.\n${usage}")
+# The level-loading test aid is gone: scripts load levels.
+set(retired-option_args --load-level 1)
+set(retired-option_code 2)
+set(retired-option_out "^$")
+set(retired-option_err "^Unknown option '--load-level'.\n${usage}")
 set(help_args --help)
 set(help_code 0)
 set(help_out "^${usage}[^\n]*\n$")

@@ -1,5 +1,6 @@
 # Runs the player headless on its default data: level 0 at start, level 1
-# requested at frame 30 as a script would request it, 120 frames, then quit.
+# loaded by level 0's script at frame 30 and announced by level 1's script,
+# 120 frames, then quit.
 #
 # The run fails on:
 # - an exit code other than 0;
@@ -15,11 +16,11 @@
 # - the default scripts' behaviour on level 0 not printing "Awake", then
 #   "Start", then the field values its data stored, then one numbered "Update"
 #   line per frame (1, 2, ... without a gap or repeat) from the first frame
-#   until level 1 replaces level 0 (requested at frame 30, so at least 29
+#   until level 1 replaces level 0 (loaded at frame 30, so at least 29
 #   frames).
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
-  COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 120 --load-level 1 --at-frame 30
+  COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 120
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors

@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"LoneContinuation", "ab\x80", false, {}},
                     ConversionCase{"BadContinuation", "\xC3\x28", false, {}},
                     ConversionCase{"BadSecondContinuation", "\xE2\x82\x28", false, {}},
+                    ConversionCase{"BadContinuationAfterED", "\xED\x27\xAE", false, {}},
+                    ConversionCase{"BadContinuationAfterF4", "\xF4\x27\x80\x80", false, {}},
                     ConversionCase{"IllegalAfterGoodText", "good\xFF\xFF\xFF\xFF\xFF\xFF", false, {}}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 

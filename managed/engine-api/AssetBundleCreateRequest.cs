@@ -1,4 +1,13 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
-public sealed class AssetBundleCreateRequest : AsyncOperation {}
+// The handle of an asset bundle being made from memory.
+public sealed class AssetBundleCreateRequest : AsyncOperation
+{
+    public extern AssetBundle assetBundle
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+    }
+}
 }

@@ -1,4 +1,14 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
-public class TextAsset : Object {}
+// A text file of the game.
+public class TextAsset : Object
+{
+    public extern string text
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+    }
+    public override string ToString() { return text; }
+}
 }

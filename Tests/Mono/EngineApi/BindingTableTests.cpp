@@ -96,6 +96,13 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Time", 7},
         {"OrvexEngine.Random", 4},
         {"OrvexEngine.Input", 13},
+        {"OrvexEngine.Application", 45},
+        {"OrvexEngine.AsyncOperation", 2},
+        {"OrvexEngine.PlayerPrefs", 9},
+        {"OrvexEngine.Resources", 1},
+        {"OrvexEngine.AssetBundleCreateRequest", 1},
+        {"OrvexEngine.OrvexLogWriter", 1},
+        {"OrvexEngine.TextAsset", 1},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;
