@@ -30,6 +30,7 @@ void RegisterScriptBindings()
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterScriptableObjectBindings();
+    RegisterTransformBindings();
 }
 
 void RegisterAllInternalCalls()

@@ -15,6 +15,8 @@ void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
 void RegisterCoroutineBindings();
 void RegisterDebugBindings();
+// OrvexEngine.Transform
+void RegisterTransformBindings();
 
 // The value types the bindings share with the engine assembly, entered into
 // the start-up layout check.

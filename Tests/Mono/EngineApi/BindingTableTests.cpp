@@ -91,6 +91,7 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Object", 10},
         {"OrvexEngine.Component", 14},
         {"OrvexEngine.GameObject", 42},
+        {"OrvexEngine.Transform", 31},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;
