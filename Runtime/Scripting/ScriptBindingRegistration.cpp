@@ -27,8 +27,10 @@ void RegisterScriptBindings()
     RegisterCoroutineBindings();
     RegisterDebugBindings();
     RegisterGameObjectBindings();
+    RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterQuaternionBindings();
     RegisterScriptableObjectBindings();
     RegisterTransformBindings();
 }

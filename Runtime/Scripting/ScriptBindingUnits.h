@@ -15,6 +15,10 @@ void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
 void RegisterCoroutineBindings();
 void RegisterDebugBindings();
+// The Math unit: OrvexEngine.Matrix4x4 and OrvexEngine.Quaternion, each
+// registered at its own class's place in the order.
+void RegisterMatrix4x4Bindings();
+void RegisterQuaternionBindings();
 // OrvexEngine.Transform
 void RegisterTransformBindings();
 

@@ -185,6 +185,93 @@ public class Transform : Component, IEnumerable
         }
     }
 
+    // World rotation as Euler angles in degrees.
+    public Vector3 EulerAngles
+    {
+        get { return Rotation.EulerDegrees; }
+        set { Rotation = Quaternion.FromEulerDegrees(value); }
+    }
+    // The world directions of the local axes. Setting the X or Y axis turns
+    // from the fixed unit axis, so the roll about that axis is dropped;
+    // setting Z keeps the world up direction as the reference.
+    public Vector3 WorldAxisX
+    {
+        get { return Rotation * new Vector3(1.0f, 0.0f, 0.0f); }
+        set { Rotation = Quaternion.FromToRotation(new Vector3(1.0f, 0.0f, 0.0f), value); }
+    }
+    public Vector3 WorldAxisY
+    {
+        get { return Rotation * new Vector3(0.0f, 1.0f, 0.0f); }
+        set { Rotation = Quaternion.FromToRotation(new Vector3(0.0f, 1.0f, 0.0f), value); }
+    }
+    public Vector3 WorldAxisZ
+    {
+        get { return Rotation * new Vector3(0.0f, 0.0f, 1.0f); }
+        set { Rotation = Quaternion.LookRotation(value); }
+    }
+
+    // World space moves by the offset as it is; any other space by the
+    // offset turned into world space with this transform's rotation.
+    public void MoveBy(Vector3 offset, TransformSpace space)
+    {
+        if (space == TransformSpace.World)
+            Position = Position + offset;
+        else
+            Position = Position + DirectionToWorld(offset);
+    }
+    public void MoveBy(Vector3 offset) { MoveBy(offset, TransformSpace.Local); }
+    public void MoveBy(float x, float y, float z) { MoveBy(new Vector3(x, y, z), TransformSpace.Local); }
+    public void MoveBy(float x, float y, float z, TransformSpace space) { MoveBy(new Vector3(x, y, z), space); }
+    // The offset in moveSpace's space; world space when moveSpace is null or
+    // destroyed.
+    public void MoveRelativeTo(Vector3 offset, Transform moveSpace)
+    {
+        if (moveSpace)
+            Position = Position + moveSpace.DirectionToWorld(offset);
+        else
+            Position = Position + offset;
+    }
+    public void MoveRelativeTo(float x, float y, float z, Transform moveSpace)
+    {
+        MoveRelativeTo(new Vector3(x, y, z), moveSpace);
+    }
+
+    // Degrees. In local space the turn follows the local rotation; in any
+    // other space it turns about the world axes: R (R⁻¹ q) R, with R read
+    // anew for each of its three uses.
+    public void RotateByEuler(Vector3 angles, TransformSpace space)
+    {
+        Quaternion q = Quaternion.FromEulerDegrees(new Vector3(angles.x, angles.y, angles.z));
+        if (space == TransformSpace.Local)
+            LocalRotation = LocalRotation * q;
+        else
+            Rotation = Rotation * ((Quaternion.Inverse(Rotation) * q) * Rotation);
+    }
+    public void RotateByEuler(Vector3 angles) { RotateByEuler(angles, TransformSpace.Local); }
+    public void RotateByEuler(float x, float y, float z) { RotateByEuler(new Vector3(x, y, z), TransformSpace.Local); }
+    public void RotateByEuler(float x, float y, float z, TransformSpace space)
+    {
+        RotateByEuler(new Vector3(x, y, z), space);
+    }
+    // Degrees about an axis in this transform's space (local) or in world
+    // space (any other value).
+    public void RotateAboutAxis(Vector3 axis, float angle, TransformSpace space)
+    {
+        if (space == TransformSpace.Local)
+            axis = DirectionToWorld(axis);
+        RotateAroundWorldAxis(axis, (float)(angle * Quaternion.DegreesToRadians));
+    }
+    public void RotateAboutAxis(Vector3 axis, float angle) { RotateAboutAxis(axis, angle, TransformSpace.Local); }
+    // Degrees about a world axis through a world point: the position moves
+    // round the point first, then the rotation turns by the same angle.
+    public void RotateAboutPoint(Vector3 point, Vector3 axis, float angle)
+    {
+        Vector3 position = Position;
+        Quaternion q = Quaternion.AngleAxis(angle, axis);
+        Position = point + q * (position - point);
+        RotateAroundWorldAxis(axis, (float)(angle * Quaternion.DegreesToRadians));
+    }
+
     // Angles in radians.
     public void RotateAroundWorldAxis(Vector3 axis, float radians) { INTERNAL_CALL_RotateAround(this, ref axis, radians); }
     public void RotateAroundLocalAxis(Vector3 axis, float radians)
@@ -194,7 +281,7 @@ public class Transform : Component, IEnumerable
 
     // Turns the forward (z) axis towards a point or a live transform, the up
     // axis as near to upHint as it goes. A dead target turns nothing.
-    public void LookAt(Transform target) { LookAt(target, WorldUp); }
+    public void LookAt(Transform target) { LookAt(target, new Vector3(0.0f, 1.0f, 0.0f)); }
     public void LookAt(Transform target, Vector3 upHint)
     {
         if (target)
@@ -203,22 +290,22 @@ public class Transform : Component, IEnumerable
     public void LookAt(Vector3 targetPoint, Vector3 upHint) { INTERNAL_CALL_LookAt(this, ref targetPoint, ref upHint); }
     public void LookAt(Vector3 targetPoint)
     {
-        Vector3 upHint = WorldUp;
+        Vector3 upHint = new Vector3(0.0f, 1.0f, 0.0f);
         INTERNAL_CALL_LookAt(this, ref targetPoint, ref upHint);
     }
 
     // Rotation only: scale is ignored.
     public Vector3 DirectionToWorld(Vector3 direction) { return INTERNAL_CALL_TransformDirection(this, ref direction); }
-    public Vector3 DirectionToWorld(float x, float y, float z) { return DirectionToWorld(Make(x, y, z)); }
+    public Vector3 DirectionToWorld(float x, float y, float z) { return DirectionToWorld(new Vector3(x, y, z)); }
     public Vector3 DirectionToLocal(Vector3 direction)
     {
         return INTERNAL_CALL_InverseTransformDirection(this, ref direction);
     }
-    public Vector3 DirectionToLocal(float x, float y, float z) { return DirectionToLocal(Make(x, y, z)); }
+    public Vector3 DirectionToLocal(float x, float y, float z) { return DirectionToLocal(new Vector3(x, y, z)); }
     public Vector3 PointToWorld(Vector3 position) { return INTERNAL_CALL_TransformPoint(this, ref position); }
-    public Vector3 PointToWorld(float x, float y, float z) { return PointToWorld(Make(x, y, z)); }
+    public Vector3 PointToWorld(float x, float y, float z) { return PointToWorld(new Vector3(x, y, z)); }
     public Vector3 PointToLocal(Vector3 position) { return INTERNAL_CALL_InverseTransformPoint(this, ref position); }
-    public Vector3 PointToLocal(float x, float y, float z) { return PointToLocal(Make(x, y, z)); }
+    public Vector3 PointToLocal(float x, float y, float z) { return PointToLocal(new Vector3(x, y, z)); }
 
     // Find under a second name.
     public Transform FindChild(string name) { return Find(name); }
@@ -249,18 +336,5 @@ public class Transform : Component, IEnumerable
         public void Reset() { currentIndex = -1; }
     }
 
-    private static Vector3 WorldUp
-    {
-        get { return Make(0.0f, 1.0f, 0.0f); }
-    }
-
-    private static Vector3 Make(float x, float y, float z)
-    {
-        Vector3 value;
-        value.x = x;
-        value.y = y;
-        value.z = z;
-        return value;
-    }
 }
 }

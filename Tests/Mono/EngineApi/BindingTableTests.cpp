@@ -91,6 +91,8 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Object", 10},
         {"OrvexEngine.Component", 14},
         {"OrvexEngine.GameObject", 42},
+        {"OrvexEngine.Matrix4x4", 3},
+        {"OrvexEngine.Quaternion", 7},
         {"OrvexEngine.Transform", 31},
     };
     for (const auto& [className, count] : expectedCounts)
