@@ -6,10 +6,12 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/Mono/Objects/ObjectsTestSupport.h"
+#include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -410,6 +413,187 @@ TEST(TransformBindingTest, FirstComponentInChildrenSearchesThroughAnInactivePare
             root.Deactivate(Orvex::kNormalDeactivate);
 
             EXPECT_EQ(Check("FirstInChildren", {ScriptingObjectOf(&root)}), "Nested (EnemyAI)|Nested (EnemyAI)|null");
+        });
+}
+// The single-precision degree factor of the compiled members.
+constexpr float kDegreesToRadians = 0.0174532924F;
+
+Quaternionf EulerDegrees(float x, float y, float z)
+{
+    return EulerToQuaternion(Vector3f(x, y, z) * kDegreesToRadians);
+}
+
+void MoveBy(Transform& t, const Vector3f& offset)
+{
+    t.SetPosition(t.GetPosition() + offset);
+}
+
+// Each compiled operation on one transform, the same operation written with
+// the native Transform on its twin: the results agree within rounding.
+TEST(TransformScriptTest, CompiledOperationsAgreeWithTheNativeTransform)
+{
+    RunInTransformPlayer(
+        []
+        {
+            GameObject& parent = MakeGameObject("P");
+            TransformOf(parent).SetLocalTRS(Vector3f(-1.0F, 0.5F, 2.0F), EulerToQuaternion(Vector3f(0.2F, 0.4F, 0.1F)),
+                                            Vector3f::one);
+            GameObject& other = MakeGameObject("Other");
+            TransformOf(other).SetLocalTRS(Vector3f(5.0F, 5.0F, 5.0F), EulerToQuaternion(Vector3f(0.0F, 0.7F, 0.3F)),
+                                           Vector3f::one);
+            GameObject& doomed = MakeGameObject("Doomed");
+            MonoObject* dead = Wrapper(doomed);
+            DestroyObjectImmediate(&doomed, false);
+            Transform& space = TransformOf(other);
+
+            const Vector3f x = Vector3f::xAxis;
+            const Vector3f xyz(1.0F, 2.0F, 3.0F);
+            const Vector3f axis(0.3F, 1.0F, -0.2F);
+            const Quaternionf yaw = EulerDegrees(0.0F, 90.0F, 0.0F);
+            enum Other
+            {
+                kNone,
+                kLive,
+                kDead
+            };
+            struct Row
+            {
+                const char* operation;
+                Other other;
+                std::function<void(Transform&)> native;
+            };
+            const auto localYaw = [&](Transform& n) { n.SetLocalRotation(n.GetLocalRotation() * yaw); };
+            const auto worldYaw = [&](Transform& n) { n.SetRotation(yaw * n.GetRotation()); };
+            const std::vector<Row> rows = {
+                {"MoveBy", kNone, [&](Transform& n) { MoveBy(n, n.TransformDirection(x)); }},
+                {"MoveBy world", kNone, [&](Transform& n) { MoveBy(n, x); }},
+                {"MoveBy space 7", kNone, [&](Transform& n) { MoveBy(n, n.TransformDirection(x)); }},
+                {"MoveBy xyz", kNone, [&](Transform& n) { MoveBy(n, n.TransformDirection(xyz)); }},
+                {"MoveBy xyz world", kNone, [&](Transform& n) { MoveBy(n, xyz); }},
+                {"MoveRelativeTo", kLive, [&](Transform& n) { MoveBy(n, space.TransformDirection(x)); }},
+                {"MoveRelativeTo", kNone, [&](Transform& n) { MoveBy(n, x); }},
+                {"MoveRelativeTo", kDead, [&](Transform& n) { MoveBy(n, x); }},
+                {"MoveRelativeTo xyz", kLive, [&](Transform& n) { MoveBy(n, space.TransformDirection(xyz)); }},
+                {"MoveRelativeTo xyz", kNone, [&](Transform& n) { MoveBy(n, xyz); }},
+                {"RotateByEuler", kNone, localYaw},
+                {"RotateByEuler xyz", kNone, localYaw},
+                {"RotateByEuler world", kNone, worldYaw},
+                {"RotateByEuler space 7", kNone, worldYaw},
+                {"RotateByEuler xyz world", kNone, worldYaw},
+                {"RotateAboutAxis", kNone,
+                 [&](Transform& n) { n.RotateAround(n.TransformDirection(axis), 30.0F * kDegreesToRadians); }},
+                {"RotateAboutAxis world", kNone,
+                 [&](Transform& n) { n.RotateAround(axis, 30.0F * kDegreesToRadians); }},
+                {"RotateAboutPoint", kNone,
+                 [&](Transform& n)
+                 {
+                     const Vector3f point(2.0F, -1.0F, 0.5F);
+                     const Quaternionf q = AxisAngleToQuaternion(NormalizeVector3(axis), 45.0F * kDegreesToRadians);
+                     n.SetPosition(point + RotateVectorByQuat(q, n.GetPosition() - point));
+                     n.RotateAround(axis, 45.0F * kDegreesToRadians);
+                 }},
+                {"EulerAngles", kNone, [&](Transform& n) { n.SetRotation(EulerDegrees(10.0F, 20.0F, 30.0F)); }},
+                {"WorldAxisX", kNone,
+                 [&](Transform& n) { n.SetRotation(FromToQuaternionSafe(x, RotateVectorByQuat(n.GetRotation(), x))); }},
+                {"WorldAxisY", kNone,
+                 [&](Transform& n)
+                 { n.SetRotation(FromToQuaternionSafe(Vector3f::yAxis, Vector3f(1.0F, 1.0F, 0.0F))); }},
+                {"WorldAxisZ", kNone,
+                 [&](Transform& n)
+                 {
+                     Quaternionf q;
+                     ASSERT_TRUE(LookRotationToQuaternion(Vector3f(0.0F, 1.0F, 1.0F), Vector3f::yAxis, &q));
+                     n.SetRotation(q);
+                 }},
+                // A zero forward: the look rotation gives the identity.
+                {"WorldAxisZ zero", kNone, [&](Transform& n) { n.SetRotation(Quaternionf::identity); }},
+                {"LookAt", kLive,
+                 [&](Transform& n)
+                 {
+                     Quaternionf q;
+                     ASSERT_TRUE(LookRotationToQuaternion(space.GetPosition() - n.GetPosition(), Vector3f::yAxis, &q));
+                     n.SetRotation(q);
+                 }},
+                {"LookAt", kDead, [](Transform&) {}},
+                {"LookAt", kNone, [](Transform&) {}},
+            };
+            for (const Row& row : rows)
+            {
+                const std::string what = std::string(row.operation) + " other " + std::to_string(row.other);
+                GameObject& scripted = MakeGameObject("S", &parent);
+                GameObject& native = MakeGameObject("N", &parent);
+                for (GameObject* twin : {&scripted, &native})
+                    TransformOf(*twin).SetLocalTRS(xyz, EulerToQuaternion(Vector3f(0.5F, 0.0F, 0.35F)), Vector3f::one);
+                const Quaternionf before = TransformOf(scripted).GetRotation();
+
+                MonoString* operation = CreateScriptingString(row.operation);
+                MonoObject* otherWrapper = row.other == kLive ? Wrapper(other) : row.other == kDead ? dead : nullptr;
+                Check("Apply", {operation, Wrapper(scripted), otherWrapper});
+                row.native(TransformOf(native));
+
+                ExpectNear(Floats(TransformOf(scripted).GetPosition()), Floats(TransformOf(native).GetPosition()),
+                           what + " position", 1e-4F);
+                ExpectSameRotation(TransformOf(scripted).GetRotation(), TransformOf(native).GetRotation(),
+                                   what + " rotation");
+                // The rows that must not turn, and the ones that must.
+                if (std::string(row.operation).rfind("Move", 0) == 0 || row.other == kDead ||
+                    (row.other == kNone && std::string(row.operation) == "LookAt"))
+                    EXPECT_EQ(Floats(TransformOf(scripted).GetRotation()), Floats(before)) << what;
+                else
+                    EXPECT_NE(Floats(TransformOf(scripted).GetRotation()), Floats(before)) << what;
+                DestroyObjectImmediate(&scripted, false);
+                DestroyObjectImmediate(&native, false);
+            }
+        });
+}
+
+TEST(TransformScriptTest, AxisGettersAndSettersFollowTheRotation)
+{
+    RunInTransformPlayer(
+        []
+        {
+            GameObject& rolled = MakeGameObject("Rolled");
+            Transform& t = TransformOf(rolled);
+            t.SetRotation(EulerDegrees(40.0F, 0.0F, 0.0F));
+
+            const std::vector<std::string> parts = Split(Check("Axes", {Wrapper(rolled)}), '|');
+            ASSERT_EQ(parts.size(), 4U);
+            ExpectNear(Floats(parts[0]), {40.0F, 0.0F, 0.0F}, "Euler angles", 1e-3F);
+            ExpectNear(Floats(parts[1]), Floats(RotateVectorByQuat(t.GetRotation(), Vector3f::xAxis)), "x axis");
+            ExpectNear(Floats(parts[2]), Floats(RotateVectorByQuat(t.GetRotation(), Vector3f::yAxis)), "y axis");
+            ExpectNear(Floats(parts[3]), Floats(RotateVectorByQuat(t.GetRotation(), Vector3f::zAxis)), "z axis");
+
+            // The X axis set to itself: the roll about it is dropped.
+            Check("Apply", {CreateScriptingString("WorldAxisX"), Wrapper(rolled), nullptr});
+            ExpectSameRotation(t.GetRotation(), Quaternionf::identity, "unrolled");
+        });
+}
+
+// A behaviour added from a script moves its game object along world X and
+// turns it about its own Y axis in Update: frame after frame the world
+// matrix follows, and nothing is logged as an error.
+TEST(TransformScriptTest, ABehaviourMovesAndTurnsItsGameObjectFrameByFrame)
+{
+    RunInTransformPlayer(
+        []
+        {
+            GameObject& mover = MakeGameObject("Mover");
+            ErrorLog log;
+            void* arguments[] = {ScriptingObjectOf(&mover)};
+            CallStaticMethodByName(BindingClass("TransformMover"), "AddTo", arguments);
+            const Transform& t = TransformOf(mover);
+            for (int frame = 1; frame <= 5; ++frame)
+            {
+                PlayerLoop();
+                const Matrix4x4f world = t.GetLocalToWorldMatrix();
+                const float angle = 10.0F * float(frame) * kDegreesToRadians;
+                EXPECT_NEAR(world.Get(0, 3), float(frame), 1e-5F) << "frame " << frame;
+                EXPECT_NEAR(world.Get(1, 3), 0.0F, 1e-5F) << "frame " << frame;
+                EXPECT_NEAR(world.Get(0, 0), std::cos(angle), 1e-5F) << "frame " << frame;
+                EXPECT_NEAR(world.Get(0, 2), std::sin(angle), 1e-5F) << "frame " << frame;
+                EXPECT_NEAR(world.Get(2, 0), -std::sin(angle), 1e-5F) << "frame " << frame;
+            }
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
         });
 }
 } // namespace

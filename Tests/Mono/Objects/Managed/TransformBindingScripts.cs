@@ -232,11 +232,57 @@ public static class TransformChecks
                Text(root.FirstComponentInChildren(typeof(Game.AI.Pilot)));
     }
 
+    // One compiled operation by name on t; other is a second transform for
+    // the relative forms (null or destroyed in some rows).
+    public static void Apply(string operation, Transform t, Transform other)
+    {
+        Vector3 v = new Vector3(1.0f, 0.0f, 0.0f);
+        Vector3 axis = new Vector3(0.3f, 1.0f, -0.2f);
+        Vector3 yaw = new Vector3(0.0f, 90.0f, 0.0f);
+        switch (operation)
+        {
+        case "MoveBy": t.MoveBy(v); break;
+        case "MoveBy world": t.MoveBy(v, TransformSpace.World); break;
+        case "MoveBy space 7": t.MoveBy(v, (TransformSpace)7); break;
+        case "MoveBy xyz": t.MoveBy(1.0f, 2.0f, 3.0f); break;
+        case "MoveBy xyz world": t.MoveBy(1.0f, 2.0f, 3.0f, TransformSpace.World); break;
+        case "MoveRelativeTo": t.MoveRelativeTo(v, other); break;
+        case "MoveRelativeTo xyz": t.MoveRelativeTo(1.0f, 2.0f, 3.0f, other); break;
+        case "RotateByEuler": t.RotateByEuler(yaw); break;
+        case "RotateByEuler world": t.RotateByEuler(yaw, TransformSpace.World); break;
+        case "RotateByEuler space 7": t.RotateByEuler(yaw, (TransformSpace)7); break;
+        case "RotateByEuler xyz": t.RotateByEuler(0.0f, 90.0f, 0.0f); break;
+        case "RotateByEuler xyz world": t.RotateByEuler(0.0f, 90.0f, 0.0f, TransformSpace.World); break;
+        case "RotateAboutAxis": t.RotateAboutAxis(axis, 30.0f); break;
+        case "RotateAboutAxis world": t.RotateAboutAxis(axis, 30.0f, TransformSpace.World); break;
+        case "RotateAboutPoint": t.RotateAboutPoint(new Vector3(2.0f, -1.0f, 0.5f), axis, 45.0f); break;
+        case "EulerAngles": t.EulerAngles = new Vector3(10.0f, 20.0f, 30.0f); break;
+        case "WorldAxisX": t.WorldAxisX = t.WorldAxisX; break;
+        case "WorldAxisY": t.WorldAxisY = new Vector3(1.0f, 1.0f, 0.0f); break;
+        case "WorldAxisZ": t.WorldAxisZ = new Vector3(0.0f, 1.0f, 1.0f); break;
+        case "WorldAxisZ zero": t.WorldAxisZ = new Vector3(0.0f, 0.0f, 0.0f); break;
+        case "LookAt": t.LookAt(other); break;
+        default: throw new ArgumentException(operation);
+        }
+    }
+
+    // The compiled getters: Euler angles and the three world axes.
+    public static string Axes(Transform t)
+    {
+        return Text(t.EulerAngles) + "|" + Text(t.WorldAxisX) + "|" + Text(t.WorldAxisY) + "|" + Text(t.WorldAxisZ);
+    }
+
     // Calls for the benchmark: each runs the operation count times.
     public static void PositionGetSetCalls(Transform t, int count)
     {
         for (int i = 0; i < count; ++i)
             t.Position = t.Position;
+    }
+    public static void MoveByCalls(Transform t, int count)
+    {
+        Vector3 step = new Vector3(0.001f, 0.0f, 0.0f);
+        for (int i = 0; i < count; ++i)
+            t.MoveBy(step);
     }
 }
 
@@ -246,4 +292,17 @@ public static class TransformHooks
     // Destroys the game object of the transform's child at the index at once.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void DestroyChildNow(Transform t, int index);
+}
+
+// Moves its game object one unit along world X and turns it 10 degrees
+// about its own Y axis every frame.
+public class TransformMover : MonoBehaviour
+{
+    void Update()
+    {
+        transform.MoveBy(1.0f, 0.0f, 0.0f, TransformSpace.World);
+        transform.RotateByEuler(0.0f, 10.0f, 0.0f);
+    }
+
+    public static void AddTo(GameObject go) { go.AddComponentOfType(typeof(TransformMover)); }
 }
