@@ -237,8 +237,8 @@ public class Transform : Component, IEnumerable
     }
 
     // Degrees. In local space the turn follows the local rotation; in any
-    // other space it turns about the world axes: R (R⁻¹ q) R, with R read
-    // anew for each of its three uses.
+    // other space it turns about the world axes: R * ((Inverse(R) * q) * R),
+    // with R read anew for each of its three uses.
     public void RotateByEuler(Vector3 angles, TransformSpace space)
     {
         Quaternion q = Quaternion.FromEulerDegrees(new Vector3(angles.x, angles.y, angles.z));
