@@ -146,4 +146,6 @@ void InstallSurfaceServices()
     GetPlayerLoopSeams().shutdownPlatformInput = &ShutdownPlatformInput;
     GetPlayerLoopSeams().pausePlatformInput = &PausePlatformInput;
     GetEngineSeams().resetPlatformInput = &ResetPlatformInput;
+    GetEngineSeams().getActiveTouchCount = &GetActiveTouchCount;
+    GetEngineSeams().getTouch = &GetTouch;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <array>
 
@@ -24,6 +25,9 @@ public:
 
     // x, y, z, w.
     std::array<UInt32, 4> GetState() const { return {m_X, m_Y, m_Z, m_W}; }
+    // Puts the four words back as GetState gave them (tests fix outputs
+    // this way).
+    void SetState(const std::array<UInt32, 4>& state);
 
 private:
     UInt32 m_X = 0;
@@ -31,3 +35,15 @@ private:
     UInt32 m_Z = 0;
     UInt32 m_W = 0;
 };
+
+// a * r + b * (1 - r) for r = generator.GetFloat(), in single precision as
+// two products and one sum: r = 0 gives b, r = 1 gives a. One draw.
+float RangedRandom(Rand& generator, float a, float b);
+
+// (RangedRandom(-e.x, e.x), RangedRandom(-e.y, e.y), RangedRandom(-e.z, e.z)),
+// drawn in that order: three draws, also for zero extents.
+Vector3f RandomPointInsideCube(Rand& generator, const Vector3f& extents);
+
+// The process-wide generator (physics' own), seeded with 1 at start-up; a
+// replacing level load seeds it with 1 again.
+Rand& GetGlobalRand();

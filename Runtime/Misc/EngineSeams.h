@@ -4,6 +4,7 @@
 
 class GfxDevice;
 class Object;
+struct Touch;
 
 // The steps of engine start-up, clean-up and level loading whose work belongs
 // to subsystems outside the player: rendering, shaders, GUI and text, video,
@@ -102,6 +103,13 @@ struct EngineSeams
     void* (*getCurrentScriptingDomain)() = nullptr;
     void (*attachThreadToScriptingDomain)(void* domain) = nullptr;
     Step detachThreadFromScriptingRuntime = nullptr;
+
+    // The platform layer's touch table, as the script input bindings read
+    // it: the number of slots updated in the current input frame that hold a
+    // touch, and a copy of the index-th such slot's record in table order
+    // (false when there is none). Empty slots read as no touches.
+    unsigned (*getActiveTouchCount)() = nullptr;
+    bool (*getTouch)(unsigned index, Touch& touch) = nullptr;
 };
 
 // The process-wide slots.

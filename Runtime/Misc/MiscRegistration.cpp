@@ -1,7 +1,9 @@
 #include "Runtime/Misc/MiscRegistration.h"
 
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/NotificationManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -23,4 +25,6 @@ void RegisterMiscClasses()
     Object::RegisterClassIDCallbacks(kClassIDTextAsset, &TextAsset::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDPreloadData, &PreloadData::RegisterClass, nullptr, nullptr);
+    // The process-wide generator is the first a replacing level load seeds.
+    GetEngineSeams().seedRandomGenerator[0] = [](UInt32 seed) { GetGlobalRand().SetSeed(seed); };
 }

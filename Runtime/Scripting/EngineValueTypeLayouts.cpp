@@ -1,5 +1,6 @@
 // The engine's value types as the engine assembly must lay them out: size
 // and field offsets of each native type, checked when the assembly loads.
+#include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/ScriptingValueTypeLayouts.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 
@@ -70,6 +72,20 @@ void RegisterEngineValueTypeLayouts()
                              {"m_Weight3", offsetof(BoneInfluence, weight) + 3 * kFloat},
                              {"m_BoneIndex0", offsetof(BoneInfluence, boneIndex)},
                              {"m_BoneIndex3", offsetof(BoneInfluence, boneIndex) + 3 * sizeof(int)}}},
+                           {"Resolution",
+                            sizeof(ScreenResolution),
+                            {{"m_Width", offsetof(ScreenResolution, width)},
+                             {"m_Height", offsetof(ScreenResolution, height)},
+                             {"m_RefreshRate", offsetof(ScreenResolution, refreshRate)}}},
+                           // The first bytes of the platform's touch slot.
+                           {"Touch",
+                            sizeof(Touch),
+                            {{"fingerNumber", offsetof(Touch, fingerId)},
+                             {"position", offsetof(Touch, position)},
+                             {"pointDelta", offsetof(Touch, deltaPosition)},
+                             {"deltaTime", offsetof(Touch, deltaTime)},
+                             {"taps", offsetof(Touch, tapCount)},
+                             {"phase", offsetof(Touch, phase)}}},
                        });
                    });
 }

@@ -16,7 +16,7 @@
 namespace
 {
 // Where the look-rotation log entry says it comes from.
-constexpr const char kMathSourcePath[] = "Runtime/Scripting/Math";
+constexpr const char kMathSourcePath[] = "Runtime/Scripting/MathBindings";
 constexpr int kLookRotationLogLine = 53;
 // Axes of this length or less give the identity rotation.
 constexpr float kAngleAxisMinimumLength = 0.000001F;

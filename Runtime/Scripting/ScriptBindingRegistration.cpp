@@ -27,11 +27,14 @@ void RegisterScriptBindings()
     RegisterCoroutineBindings();
     RegisterDebugBindings();
     RegisterGameObjectBindings();
+    RegisterInputBindings();
     RegisterMatrix4x4Bindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterQuaternionBindings();
+    RegisterRandomBindings();
     RegisterScriptableObjectBindings();
+    RegisterTimeBindings();
     RegisterTransformBindings();
 }
 

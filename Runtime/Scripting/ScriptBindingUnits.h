@@ -19,6 +19,12 @@ void RegisterDebugBindings();
 // registered at its own class's place in the order.
 void RegisterMatrix4x4Bindings();
 void RegisterQuaternionBindings();
+// OrvexEngine.Input
+void RegisterInputBindings();
+// OrvexEngine.Random
+void RegisterRandomBindings();
+// OrvexEngine.Time
+void RegisterTimeBindings();
 // OrvexEngine.Transform
 void RegisterTransformBindings();
 

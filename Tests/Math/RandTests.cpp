@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <bit>
 #include <vector>
 
@@ -74,5 +75,69 @@ TEST(Rand, GetFloatCoversZeroToOneInclusive)
         EXPECT_GE(value, 0.0F);
         EXPECT_LE(value, 1.0F);
     }
+}
+
+// A generator whose next output is low23: with x = 0 the output is
+// w ^ (w >> 19), solved for w from the top bit down.
+Rand GeneratorWhoseNextLowBitsAre(UInt32 low23)
+{
+    UInt32 w = 0;
+    for (int bit = 31; bit >= 0; --bit)
+    {
+        const UInt32 wanted = (low23 >> bit) & 1U;
+        const UInt32 shifted = bit + 19 <= 31 ? (w >> (bit + 19)) & 1U : 0U;
+        w |= (wanted ^ shifted) << bit;
+    }
+    Rand generator;
+    generator.SetState({0U, 0U, 0U, w});
+    return generator;
+}
+
+TEST(Rand, RangedRandomReachesBothEndsAndCubeDrawsThreeTimes)
+{
+    Rand low = GeneratorWhoseNextLowBitsAre(0U);
+    Rand high = GeneratorWhoseNextLowBitsAre(0x7FFFFFU);
+    {
+        Rand probe = high;
+        EXPECT_EQ(probe.Get() & 0x7FFFFFU, 0x7FFFFFU);
+    }
+    // r = 0 gives b, r = 1 gives a.
+    EXPECT_EQ(RangedRandom(low, -3.5F, 10.0F), 10.0F);
+    EXPECT_EQ(RangedRandom(high, -3.5F, 10.0F), -3.5F);
+
+    // The two products and one sum, rounded each in single precision.
+    Rand generator(99);
+    Rand mirror(99);
+    for (int i = 0; i < 256; ++i)
+    {
+        const float r = mirror.GetFloat();
+        const float a = 0.1F * float(i) - 7.0F;
+        const float b = 3.0F;
+        const float fromA = a * r;
+        const float fromB = b * (1.0F - r);
+        EXPECT_EQ(RangedRandom(generator, a, b), fromA + fromB);
+    }
+
+    Rand cube(5);
+    Rand counted(5);
+    EXPECT_EQ(RandomPointInsideCube(cube, Vector3f(0.0F, 0.0F, 0.0F)), Vector3f(0.0F, 0.0F, 0.0F));
+    for (int i = 0; i < 3; ++i)
+        counted.Get();
+    EXPECT_EQ(cube.GetState(), counted.GetState());
+
+    Rand inside(6);
+    for (int i = 0; i < 256; ++i)
+    {
+        const Vector3f point = RandomPointInsideCube(inside, Vector3f(1.0F, 2.0F, 0.5F));
+        EXPECT_LE(std::abs(point.x), 1.0F);
+        EXPECT_LE(std::abs(point.y), 2.0F);
+        EXPECT_LE(std::abs(point.z), 0.5F);
+    }
+}
+
+TEST(Rand, GlobalGeneratorStartsFromSeedOne)
+{
+    // Nothing else in this binary draws from it.
+    EXPECT_EQ(GetGlobalRand().GetState(), Rand(1).GetState());
 }
 } // namespace

@@ -141,10 +141,10 @@ public struct Quaternion
         return result;
     }
 
+    // The hash of the same four components as a Vector4.
     public override int GetHashCode()
     {
-        return BitConverter.SingleToInt32Bits(x) ^ (BitConverter.SingleToInt32Bits(y) << 2) ^
-               (BitConverter.SingleToInt32Bits(z) >> 2) ^ (BitConverter.SingleToInt32Bits(w) >> 1);
+        return new Vector4(x, y, z, w).GetHashCode();
     }
 
     // Exact per component; NaN equals NaN.

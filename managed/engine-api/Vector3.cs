@@ -48,6 +48,13 @@ public struct Vector3
         return current + toTarget / distance * maxStep;
     }
 
+    // The step of the current frame: dt is the frame's delta time.
+    public static Vector3 DampTowards(Vector3 current, Vector3 target, ref Vector3 velocity, float settleTime,
+                                      float speedLimit)
+    {
+        return DampTowards(current, target, ref velocity, settleTime, speedLimit, Time.deltaTime);
+    }
+
     // A critically damped spring towards target, approximated by a rational
     // function of settleTime and dt; velocity is carried from call to call.
     // A step that would pass the target stops on it with zero velocity.

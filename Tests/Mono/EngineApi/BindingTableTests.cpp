@@ -93,6 +93,9 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.GameObject", 42},
         {"OrvexEngine.Matrix4x4", 3},
         {"OrvexEngine.Quaternion", 7},
+        {"OrvexEngine.Time", 7},
+        {"OrvexEngine.Random", 4},
+        {"OrvexEngine.Input", 13},
         {"OrvexEngine.Transform", 31},
     };
     for (const auto& [className, count] : expectedCounts)

@@ -90,6 +90,7 @@ TEST(EngineAssemblyTest, ValueTypesHaveTheEngineLayout)
         {"LayerMask", sizeof(UInt32), {{"m_Mask", 0}}},
         {"Keyframe", 4 * sizeof(float), {{"m_Time", 0}, {"m_OutTangent", 3 * sizeof(float)}}},
         {"Resolution", 3 * sizeof(int), {{"m_Width", 0}, {"m_RefreshRate", 2 * sizeof(int)}}},
+        {"RayLine", 2 * sizeof(Vector3f), {{"m_Origin", 0}, {"m_Direction", sizeof(Vector3f)}}},
         {"Particle",
          2 * sizeof(Vector3f) + 5 * sizeof(float) + sizeof(ColorRGBA32),
          {{"m_Velocity", sizeof(Vector3f)},

@@ -152,3 +152,31 @@ public static class BindingProbe
     public static int StringEmpty() { return TakeString(""); }
     public static int StringText() { return TakeString("text"); }
 }
+
+// The maths benchmark's managed loops; each returns what it computed so that
+// nothing is left out.
+public static class MathLoops
+{
+    // Three Vector3 operations a round: a sum, a scaling and a dot product.
+    public static float Vector3Operations(int count)
+    {
+        Vector3 a = new Vector3(0.25F, -1.5F, 2F);
+        Vector3 b = new Vector3(0.5F, 0.125F, -0.75F);
+        float sum = 0F;
+        for (int i = 0; i < count; ++i)
+        {
+            a = (a + b) * 0.5F;
+            sum += Vector3.Dot(a, b);
+        }
+        return sum + a.x;
+    }
+
+    public static float QuaternionProducts(int count)
+    {
+        Quaternion q = new Quaternion(0F, 0F, 0F, 1F);
+        Quaternion step = new Quaternion(0.0087265F, 0.0043633F, 0F, 0.9999524F);
+        for (int i = 0; i < count; ++i)
+            q = q * step;
+        return q.x + q.y + q.z + q.w;
+    }
+}
