@@ -42,6 +42,7 @@ void RegisterScriptBindings()
     RegisterScriptableObjectBindings();
     RegisterTextAssetBindings();
     RegisterTimeBindings();
+    RegisterTransformBindings();
 }
 
 void RegisterAllInternalCalls()

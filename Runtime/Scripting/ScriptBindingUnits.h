@@ -38,6 +38,8 @@ void RegisterOrvexLogWriterBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterResourcesBindings();
 void RegisterTextAssetBindings();
+// OrvexEngine.Transform
+void RegisterTransformBindings();
 
 // The value types the bindings share with the engine assembly, entered into
 // the start-up layout check.

@@ -103,6 +103,7 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.AssetBundleCreateRequest", 1},
         {"OrvexEngine.OrvexLogWriter", 1},
         {"OrvexEngine.TextAsset", 1},
+        {"OrvexEngine.Transform", 31},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

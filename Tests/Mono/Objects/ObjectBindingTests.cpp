@@ -31,13 +31,6 @@
 
 namespace
 {
-const char kBindingScripts[] = "ObjectBindingScripts.dll";
-
-MonoClass* BindingClass(const char* name, const char* nameSpace = "")
-{
-    return GetMonoManager().FindClassInAssembly(kBindingScripts, nameSpace, name);
-}
-
 std::string Check(const char* method, std::vector<void*> arguments = {})
 {
     return StringOf(CallStaticMethodByName(BindingClass("BindingChecks"), method, arguments.data()));
@@ -46,19 +39,6 @@ std::string Check(const char* method, std::vector<void*> arguments = {})
 MonoObject* TypeOfBinding(const char* name, const char* nameSpace = "")
 {
     return TypeOf(BindingClass(name, nameSpace));
-}
-
-MonoBehaviour* AddBindingScript(Orvex::GameObject& gameObject, const char* className)
-{
-    MonoClass* klass = BindingClass(className);
-    EXPECT_NE(klass, nullptr) << className;
-    Object* script = GetMonoManager().FindScriptByClass(klass);
-    if (script == nullptr)
-        script = CreateMonoScriptForClass(klass);
-    std::string error;
-    Orvex::Component* added = AddComponent(gameObject, kClassIDMonoBehaviour, script, &error);
-    EXPECT_EQ(error, "") << className;
-    return static_cast<MonoBehaviour*>(added);
 }
 
 // Stand-ins for component classes whose own code is not part of the player
@@ -144,19 +124,6 @@ public:
     }
     ~SourcedLog() { SetLogPreprocessCallback(nullptr); }
 };
-
-std::vector<std::pair<std::string, std::string>> ParseLines(const std::string& text)
-{
-    std::vector<std::pair<std::string, std::string>> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-    {
-        const size_t equals = line.find('=');
-        lines.emplace_back(line.substr(0, equals), line.substr(equals + 1));
-    }
-    return lines;
-}
 
 TEST(ObjectBindingTest, DeadWrappersRaiseAnEmptyNullReferenceExceptBindingsThatNeedNoObject)
 {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include <mono/metadata/appdomain.h>
@@ -196,4 +197,35 @@ std::vector<Object*> ObjectsOf(MonoArray* array)
 std::string IDText(const Object& object)
 {
     return std::to_string(object.GetInstanceID());
+}
+
+MonoClass* BindingClass(const char* name, const char* nameSpace)
+{
+    return GetMonoManager().FindClassInAssembly("ObjectBindingScripts.dll", nameSpace, name);
+}
+
+MonoBehaviour* AddBindingScript(Orvex::GameObject& gameObject, const char* className)
+{
+    MonoClass* klass = BindingClass(className);
+    EXPECT_NE(klass, nullptr) << className;
+    Object* script = GetMonoManager().FindScriptByClass(klass);
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(klass);
+    std::string error;
+    Orvex::Component* added = AddComponent(gameObject, kClassIDMonoBehaviour, script, &error);
+    EXPECT_EQ(error, "") << className;
+    return static_cast<MonoBehaviour*>(added);
+}
+
+std::vector<std::pair<std::string, std::string>> ParseLines(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+    {
+        const size_t equals = line.find('=');
+        lines.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return lines;
 }

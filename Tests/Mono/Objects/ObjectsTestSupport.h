@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MonoBehaviour;
@@ -49,3 +50,9 @@ MonoBehaviour* MakeScriptObject(const char* className);
 std::vector<Object*> ObjectsOf(MonoArray* array);
 // Instance IDs as text, for journal comparisons.
 std::string IDText(const Object& object);
+
+// The object-binding test scripts (ObjectBindingScripts.dll).
+MonoClass* BindingClass(const char* name, const char* nameSpace = "");
+MonoBehaviour* AddBindingScript(Orvex::GameObject& gameObject, const char* className);
+// "name=outcome" lines as pairs.
+std::vector<std::pair<std::string, std::string>> ParseLines(const std::string& text);

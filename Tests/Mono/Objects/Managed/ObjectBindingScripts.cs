@@ -29,9 +29,9 @@ public static class BindingChecks
 {
     // What a call did: "ok" or "ok:<value>", else the exception's class and
     // message.
-    delegate string Call();
+    internal delegate string Call();
 
-    static string Outcome(Call call)
+    internal static string Outcome(Call call)
     {
         try
         {
