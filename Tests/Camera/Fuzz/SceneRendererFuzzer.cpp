@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -174,12 +175,14 @@ struct Environment
 // What a render loop does with a mesh renderer read from the input: its
 // bounds, each material's submesh drawn alone and through the collector,
 // and a run with a statically batched neighbour of the same mesh.
-unsigned ExerciseMeshRenderer(MeshRenderer& renderer, Orvex::GameObject& gameObject, Environment& environment)
+unsigned ExerciseMeshRenderer(MeshRenderer& renderer, SceneTestBase& fixture, Environment& environment)
 {
     renderer.UpdateLocalAABB();
     unsigned sum = std::isfinite(renderer.GetTransformInfo().localAABB.GetCenter().x) ? 1u : 0u;
+    Orvex::GameObject* other = MakeGameObject("Neighbour");
+    fixture.Track(other);
     MeshRenderer* neighbour =
-        static_cast<MeshRenderer*>(AddComponentUnchecked(gameObject, kClassIDMeshRenderer, nullptr, nullptr));
+        static_cast<MeshRenderer*>(AddComponentUnchecked(*other, kClassIDMeshRenderer, nullptr, nullptr));
     if (neighbour == nullptr)
         return sum;
     neighbour->SetMaterialCount(1);
@@ -200,7 +203,6 @@ unsigned ExerciseMeshRenderer(MeshRenderer& renderer, Orvex::GameObject& gameObj
         batch.Add(*instance.renderer, instance.subMeshIndex, environment.channels, instance.matrix,
                   instance.transformType);
     batch.Flush();
-    DestroyObjectImmediate(neighbour, true);
     return sum + unsigned(instances.size());
 }
 } // namespace
@@ -255,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fixture.Scene().EndCameraRender();
     fixture.Scene().NotifyBecameInvisible();
     if (meshRenderer)
-        ExerciseMeshRenderer(*static_cast<MeshRenderer*>(renderer), *gameObject, environment);
+        ExerciseMeshRenderer(*static_cast<MeshRenderer*>(renderer), fixture, environment);
     // A second renderer enters and the first leaves: nodes move over the
     // set-up's static slots and placeholders.
     Orvex::GameObject* second = MakeGameObject("Second");
