@@ -100,8 +100,8 @@ void BM_MeshRendererDynamicBatches(benchmark::State& state)
         for (int index = 0; index < count; ++index)
         {
             UInt32 missing = 0;
-            meshes[size_t(index)]->FillVertexBufferData(sources[size_t(index)], meshes[size_t(index)]->GetAvailableChannels(),
-                                                        missing);
+            meshes[size_t(index)]->FillVertexBufferData(sources[size_t(index)],
+                                                        meshes[size_t(index)]->GetAvailableChannels(), missing);
         }
         std::vector<UInt8> destination(size_t(count) * kVerticesPerMesh * 32);
         const auto baselineStart = std::chrono::steady_clock::now();
@@ -111,11 +111,10 @@ void BM_MeshRendererDynamicBatches(benchmark::State& state)
             for (int index = 0; index < count; ++index)
             {
                 const VertexBufferData& data = sources[size_t(index)];
-                TransformVerticesStrided(data.channels[kShaderChannelVertex].data,
-                                         data.channels[kShaderChannelNormal].data, nullptr,
-                                         data.channels[kShaderChannelTexCoord0].data, nullptr, nullptr, out,
-                                         instances[size_t(index)].matrix, kVerticesPerMesh,
-                                         data.channels[kShaderChannelVertex].stride);
+                TransformVerticesStrided(
+                    data.channels[kShaderChannelVertex].data, data.channels[kShaderChannelNormal].data, nullptr,
+                    data.channels[kShaderChannelTexCoord0].data, nullptr, nullptr, out, instances[size_t(index)].matrix,
+                    kVerticesPerMesh, data.channels[kShaderChannelVertex].stride);
                 out += kVerticesPerMesh * 32;
             }
             benchmark::ClobberMemory();

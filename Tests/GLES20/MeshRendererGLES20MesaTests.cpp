@@ -42,10 +42,10 @@ protected:
         {
             Orvex::GameObject* gameObject = MakeGameObject("Cube");
             m_GameObjects.push_back(gameObject);
-            gameObject->QueryTransform()->SetLocalPosition(Vector3f(float(i % 4) * 2.0F - 3.0F,
-                                                                    float(i / 4) * 3.0F - 1.0F, float(-i)));
-            MeshRenderer* renderer = static_cast<MeshRenderer*>(
-                AddComponentUnchecked(*gameObject, kClassIDMeshRenderer, nullptr, nullptr));
+            gameObject->QueryTransform()->SetLocalPosition(
+                Vector3f(float(i % 4) * 2.0F - 3.0F, float(i / 4) * 3.0F - 1.0F, float(-i)));
+            MeshRenderer* renderer =
+                static_cast<MeshRenderer*>(AddComponentUnchecked(*gameObject, kClassIDMeshRenderer, nullptr, nullptr));
             renderer->SetSharedMesh(m_Cube);
             m_Renderers.push_back(renderer);
         }
@@ -115,8 +115,7 @@ protected:
         for (MeshRenderer* renderer : m_Renderers)
         {
             BatchInstanceData instance;
-            instance.transformType =
-                renderer->GetGameObject().QueryTransform()->GetLocalToWorldMatrix(instance.matrix);
+            instance.transformType = renderer->GetGameObject().QueryTransform()->GetLocalToWorldMatrix(instance.matrix);
             instance.renderer = renderer;
             instances.push_back(instance);
         }

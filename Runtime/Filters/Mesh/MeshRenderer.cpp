@@ -113,8 +113,7 @@ void DrawSingly(const BatchInstanceData* instances, int begin, int end, const Ch
 
 // From instances[begin], whose static batch ID is not 0: the end of the run
 // that can share one static batch.
-int FindStaticRunEnd(const BatchInstanceData* instances, int begin, int count, const InstanceMesh& first,
-                     UInt32 mask)
+int FindStaticRunEnd(const BatchInstanceData* instances, int begin, int count, const InstanceMesh& first, UInt32 mask)
 {
     const int staticID = first.renderer->GetStaticBatchMeshID();
     const UInt64 limit = UInt64(GetMaxStaticBatchIndexCount());
@@ -126,10 +125,9 @@ int FindStaticRunEnd(const BatchInstanceData* instances, int begin, int count, c
         if (next.mesh == nullptr || next.vbo == nullptr)
             break;
         const UInt64 total = indices + next.subMesh->indexCount + kLaterMemberExtraIndices;
-        if (total > limit || next.renderer->GetStaticBatchMeshID() != staticID ||
-            first.mesh == nullptr || next.subMesh->isTriStrip != first.subMesh->isTriStrip ||
-            next.vbo != first.vbo || instances[end].transformType != instances[begin].transformType ||
-            next.missing != first.missing)
+        if (total > limit || next.renderer->GetStaticBatchMeshID() != staticID || first.mesh == nullptr ||
+            next.subMesh->isTriStrip != first.subMesh->isTriStrip || next.vbo != first.vbo ||
+            instances[end].transformType != instances[begin].transformType || next.missing != first.missing)
             break;
         indices = total;
     }
@@ -294,8 +292,9 @@ void MeshRenderer::InitializeClass()
     GfxDeviceSeams& seams = GetGfxDeviceSeams();
     // Only mesh renderers are collected; another renderer that carries the
     // mesh type code is drawn at once through its own Render.
-    seams.getRendererType = [](Renderer& renderer)
-    { return IsDerivedFrom(&renderer, kClassIDMeshRenderer) ? int(renderer.GetRendererType()) : int(kRendererUnknown); };
+    seams.getRendererType = [](Renderer& renderer) {
+        return IsDerivedFrom(&renderer, kClassIDMeshRenderer) ? int(renderer.GetRendererType()) : int(kRendererUnknown);
+    };
     seams.renderRenderer = [](Renderer& renderer, int subMeshIndex, const ChannelBinding& channels)
     { renderer.Render(subMeshIndex, &channels); };
     seams.drawBatchInstances = &MeshRenderer::RenderMultiple;

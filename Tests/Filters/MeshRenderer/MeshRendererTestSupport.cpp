@@ -92,8 +92,8 @@ void RecordingBatchDevice::EndStaticBatching(VBO& vbo, const float matrix[16], i
     m_InBatch = false;
 }
 
-void RecordingBatchDevice::BeginDynamicBatching(const ChannelBinding& channels, UInt32 channelMask,
-                                                UInt32 vertexCount, UInt32 indexCount, bool strip)
+void RecordingBatchDevice::BeginDynamicBatching(const ChannelBinding& channels, UInt32 channelMask, UInt32 vertexCount,
+                                                UInt32 indexCount, bool strip)
 {
     Add("dynamic+" + Join({channelMask, vertexCount, indexCount, strip}));
     m_InBatch = true;
@@ -149,8 +149,8 @@ MeshRendererTestBase::~MeshRendererTestBase()
     SetGfxDevice(m_PreviousDevice);
 }
 
-Mesh* MeshRendererTestBase::MakeMesh(UInt32 vertexCount, const std::vector<std::vector<UInt16>>& subMeshes,
-                                     bool strip, const Vector3f& offset)
+Mesh* MeshRendererTestBase::MakeMesh(UInt32 vertexCount, const std::vector<std::vector<UInt16>>& subMeshes, bool strip,
+                                     const Vector3f& offset)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
     m_Meshes.push_back(mesh->GetInstanceID());

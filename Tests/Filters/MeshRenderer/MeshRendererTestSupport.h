@@ -33,8 +33,8 @@ public:
                          int indexCount) override;
     void EndStaticBatching(VBO& vbo, const float matrix[16], int transformType, int triangleCount,
                            UInt32 missingChannels, UInt32 channelMask) override;
-    void BeginDynamicBatching(const ChannelBinding& channels, UInt32 channelMask, UInt32 vertexCount,
-                              UInt32 indexCount, bool strip) override;
+    void BeginDynamicBatching(const ChannelBinding& channels, UInt32 channelMask, UInt32 vertexCount, UInt32 indexCount,
+                              bool strip) override;
     UInt32 DynamicBatchMesh(const float matrix[16], const VertexBufferData& vertices, UInt32 firstVertex,
                             UInt32 vertexCount, const IndexBufferData& indices, UInt32 firstByte,
                             int indexCount) override;

@@ -91,8 +91,8 @@ TEST_F(MeshRendererTest, RunsOfCollectedInstancesDrawAsBatchesOrSingly)
     // 15999 indices: two would count 32002.
     MeshRenderer* i15999 = Ready(MakeRenderer(MakeMesh(4, {CycledIndices(15999, 3)})));
 
-    const Events smallBatch = {"next fence", "dynamic+ 11 8 16 0", "dynamic 0 4 0 6", "dynamic 0 4 0 6",
-                               "scale 1",    "dynamic- 1 4",       "fence"};
+    const Events smallBatch = {
+        "next fence", "dynamic+ 11 8 16 0", "dynamic 0 4 0 6", "dynamic 0 4 0 6", "scale 1", "dynamic- 1 4", "fence"};
     const struct
     {
         const char* name;
@@ -255,8 +255,7 @@ TEST_F(MeshRendererTest, ScaledCopyFollowsTheNonUniformScaleAndTheMesh)
     EXPECT_EQ(batched->GetScaledMesh(), nullptr);
     // The scaled copy is drawn in the collector's runs too.
     renderer->GetMeshUsedForRendering();
-    EXPECT_EQ(Draw({{renderer, 0, kNonUniformScaleTransform}}),
-              (Events{"matrix 4", "draw 0 6 0"}));
+    EXPECT_EQ(Draw({{renderer, 0, kNonUniformScaleTransform}}), (Events{"matrix 4", "draw 0 6 0"}));
 }
 
 TEST_F(MeshRendererTest, LocalBoundsOfOrdinaryAndStaticallyBatchedRenderers)
