@@ -14,7 +14,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDAudioManager, kClassIDGlobalGameManager, "AudioManager", false},
     {kClassIDParticleAnimator, kClassIDComponent, "ParticleAnimator", false},
     {kClassIDEllipsoidParticleEmitter, kClassIDParticleEmitter, "EllipsoidParticleEmitter", false},
-    {kClassIDMeshRenderer, kClassIDRenderer, "MeshRenderer", false},
     {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
     {kClassIDRigidbody, kClassIDComponent, "Rigidbody", false},
     {kClassIDPhysicsManager, kClassIDGlobalGameManager, "PhysicsManager", false},

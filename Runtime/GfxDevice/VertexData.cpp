@@ -97,9 +97,17 @@ void DrawMeshSubset(const ChannelBinding& binding, Mesh& mesh, int subMeshIndex)
     VBO* vbo = seams.getMeshVBO(mesh, binding.GetSourceMap(), &missingChannels);
     if (vbo == nullptr)
         return;
+    DrawVBOSubset(*vbo, mesh, binding, subMeshIndex, missingChannels);
+}
+
+void DrawVBOSubset(VBO& vbo, Mesh& mesh, const ChannelBinding& binding, int subMeshIndex, UInt32 missingChannels)
+{
+    const GfxDeviceSeams& seams = GetGfxDeviceSeams();
+    if (seams.getSubMeshCount == nullptr || seams.getSubMeshDrawInfo == nullptr)
+        return;
     const int lastSubMesh = std::max(seams.getSubMeshCount(mesh) - 1, 0);
     const SubMeshDrawInfo subMesh = seams.getSubMeshDrawInfo(mesh, std::clamp(subMeshIndex, 0, lastSubMesh));
-    vbo->DrawVBO(binding, subMesh.firstByte, UInt32(subMesh.indexCount), subMesh.topology == kTopologyTriangleStrip,
-                 UInt32(subMesh.triangleCount), UInt32(subMesh.firstVertex), UInt32(subMesh.vertexCount),
-                 missingChannels);
+    vbo.DrawVBO(binding, subMesh.firstByte, UInt32(subMesh.indexCount), subMesh.topology == kTopologyTriangleStrip,
+                UInt32(subMesh.triangleCount), UInt32(subMesh.firstVertex), UInt32(subMesh.vertexCount),
+                missingChannels);
 }

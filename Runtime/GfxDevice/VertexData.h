@@ -9,6 +9,7 @@
 #include <cstddef>
 
 class Mesh;
+class VBO;
 
 enum
 {
@@ -101,3 +102,8 @@ struct SubMeshDrawInfo
 // channels the binding reads; nothing without one. An index past the last
 // sub-mesh draws the last.
 void DrawMeshSubset(const ChannelBinding& binding, Mesh& mesh, int subMeshIndex);
+
+// Draws one sub-mesh of mesh through vbo, the mesh's buffer for the channels
+// the binding reads; missingChannels are those of them the mesh lacks. An
+// index past the last sub-mesh draws the last (below the first, the first).
+void DrawVBOSubset(VBO& vbo, Mesh& mesh, const ChannelBinding& binding, int subMeshIndex, UInt32 missingChannels);

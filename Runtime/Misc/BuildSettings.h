@@ -36,6 +36,7 @@ public:
     int GetLevelCount() const { return int(m_Levels.size()); }
 
     bool GetEnableDynamicBatching() const { return m_EnableDynamicBatching; }
+    void SetEnableDynamicBatchingForTests(bool enable) { m_EnableDynamicBatching = enable; }
     bool GetIsDebugBuild() const { return m_IsDebugBuild; }
     const std::string& GetVersion() const { return m_Version; }
     // The version packed as GetNumericVersion does.

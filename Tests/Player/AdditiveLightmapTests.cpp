@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/LevelGameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -50,15 +50,6 @@ public:
     using LevelGameManager::LevelGameManager;
 };
 
-class MeshRendererStandIn : public Renderer
-{
-    DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, kClassIDMeshRenderer, false)
-
-public:
-    MeshRendererStandIn(MemLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
-    void Render(int, const ChannelBinding*) override {}
-};
-
 template <class T> Object* Construct(MemLabel label, ObjectCreationMode mode)
 {
     return ConstructObjectWithLabel<T>(label, mode, __FILE__, __LINE__);
@@ -74,9 +65,6 @@ void RegisterStandIns()
                           int(sizeof(LightmapSettingsStandIn)), &Construct<LightmapSettingsStandIn>, false);
     Object::RegisterClass(kClassIDRenderSettings, kClassIDLevelGameManager, "RenderSettings",
                           int(sizeof(RenderSettingsStandIn)), &Construct<RenderSettingsStandIn>, false);
-    Renderer::RegisterClass();
-    Object::RegisterClass(kClassIDMeshRenderer, kClassIDRenderer, "MeshRenderer", int(sizeof(MeshRendererStandIn)),
-                          &Construct<MeshRendererStandIn>, false);
 
     EngineSeams& seams = GetEngineSeams();
     seams.getLightmapCount = [](Object& settings)
@@ -111,7 +99,7 @@ void WriteLitLevel(const std::string& path, int loadedLightmaps)
         Orvex::GameObject* gameObject = Make<Orvex::GameObject>(kClassIDGameObject);
         gameObject->SetName(name);
         Transform* transform = Make<Transform>(kClassIDTransform);
-        MeshRendererStandIn* renderer = Make<MeshRendererStandIn>(kClassIDMeshRenderer);
+        MeshRenderer* renderer = Make<MeshRenderer>(kClassIDMeshRenderer);
         renderer->SetLightmapIndex(std::string(name) == "Lit" ? 0 : -1);
         gameObject->AddComponentInternal(transform);
         gameObject->AddComponentInternal(renderer);
@@ -156,10 +144,10 @@ int LiveCount(ClassID classID)
     return Object::FindAllDerivedObjects(classID, nullptr, false);
 }
 
-MeshRendererStandIn& RendererOf(const std::string& gameObjectName)
+MeshRenderer& RendererOf(const std::string& gameObjectName)
 {
     Orvex::GameObject* gameObject = FindGameObject(gameObjectName);
-    return *static_cast<MeshRendererStandIn*>(gameObject->FindComponent(kClassIDMeshRenderer));
+    return *static_cast<MeshRenderer*>(gameObject->FindComponent(kClassIDMeshRenderer));
 }
 
 // Starts the player on the copy, sets the current lightmap count and loads

@@ -9,8 +9,10 @@
 // occlusion kit that reads the stored blob as static objects, their user
 // indices and the query's answers, in place of the platform's kit, which
 // makes no data; bit 3: the renderer stands behind one more stored object;
-// bit 4: a camera on the same game object reads the renderer's bytes too),
-// bytes 1-2 the
+// bit 4: a camera on the same game object reads the renderer's bytes too;
+// bit 5: the renderer is a mesh renderer showing a combined mesh of two
+// submeshes, whose bounds are computed and which is drawn, alone and in a
+// batch run beside a statically batched neighbour), bytes 1-2 the
 // length of the renderer's part (little-endian); the renderer's bytes follow,
 // the rest is the scene's.
 
@@ -20,11 +22,17 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <cstddef>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -144,9 +152,59 @@ struct Environment
         InitializeRendererTests();
         SetGfxDevice(&device);
         SetLogCallback([](const char*, const char*, LogType) {}, false);
+        // A combined mesh: two quads, submesh k over vertices 4k..4k+3.
+        combined = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 8; ++i)
+            positions.push_back(Vector3f(float(i), float(i % 2), 0.0F));
+        combined->SetVertices(positions.data(), int(positions.size()));
+        combined->SetSubMeshCount(2);
+        for (UInt16 k = 0; k < 2; ++k)
+        {
+            const UInt16 base = UInt16(4 * k);
+            const UInt16 quad[] = {base, UInt16(base + 1), UInt16(base + 2), base, UInt16(base + 2), UInt16(base + 3)};
+            combined->SetSubMeshIndices16(quad, 6, k, false);
+        }
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     }
     GfxDeviceNull device;
+    Mesh* combined = nullptr;
+    ChannelBinding channels;
 };
+
+// What a render loop does with a mesh renderer read from the input: its
+// bounds, each material's submesh drawn alone and through the collector,
+// and a run with a statically batched neighbour of the same mesh.
+unsigned ExerciseMeshRenderer(MeshRenderer& renderer, SceneTestBase& fixture, Environment& environment)
+{
+    renderer.UpdateLocalAABB();
+    unsigned sum = std::isfinite(renderer.GetTransformInfo().localAABB.GetCenter().x) ? 1u : 0u;
+    Orvex::GameObject* other = MakeGameObject("Neighbour");
+    fixture.Track(other);
+    MeshRenderer* neighbour =
+        static_cast<MeshRenderer*>(AddComponentUnchecked(*other, kClassIDMeshRenderer, nullptr, nullptr));
+    if (neighbour == nullptr)
+        return sum;
+    neighbour->SetMaterialCount(1);
+    neighbour->SetSubsetIndices({1});
+    neighbour->SetSharedMesh(environment.combined);
+    std::vector<BatchInstanceData> instances;
+    const int materials = std::min(renderer.GetMaterialCount(), 64);
+    for (int index = 0; index < materials; ++index)
+    {
+        const int subset = renderer.GetSubsetIndex(index);
+        renderer.Render(subset, &environment.channels);
+        instances.push_back(BatchInstanceData{Matrix4x4f(), &renderer, subset, kNoScaleTransform});
+        instances.push_back(BatchInstanceData{Matrix4x4f(), neighbour, 1, kNoScaleTransform});
+    }
+    MeshRenderer::RenderMultiple(instances.data(), int(instances.size()), environment.channels);
+    BatchRenderer batch;
+    for (const BatchInstanceData& instance : instances)
+        batch.Add(*instance.renderer, instance.subMeshIndex, environment.channels, instance.matrix,
+                  instance.transformType);
+    batch.Flush();
+    return sum + unsigned(instances.size());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -166,10 +224,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SceneTestBase fixture;
     Orvex::GameObject* gameObject = MakeGameObject("Fuzzed");
     fixture.Track(gameObject);
-    TestRenderer* renderer = AddTestRenderer(*gameObject);
+    const bool meshRenderer = (options & 32) != 0;
+    Renderer* renderer =
+        meshRenderer
+            ? static_cast<Renderer*>(AddComponentUnchecked(*gameObject, kClassIDMeshRenderer, nullptr, nullptr))
+            : AddTestRenderer(*gameObject);
     ReadObjectBytes(*renderer, std::vector<UInt8>(data, data + rendererSize));
     // The stored game-object reference resolves to nothing here.
     renderer->SetGameObjectInternal(gameObject);
+    if (meshRenderer)
+        static_cast<MeshRenderer*>(renderer)->SetSharedMesh(environment.combined);
     if ((options & 1) != 0)
         renderer->CheckConsistency();
     renderer->AfterLoad(kAfterLoadFromDisk);
@@ -192,6 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fixture.Scene().CullScene(params, &WalkAsARenderLoop, nullptr, nullptr);
     fixture.Scene().EndCameraRender();
     fixture.Scene().NotifyBecameInvisible();
+    if (meshRenderer)
+        ExerciseMeshRenderer(*static_cast<MeshRenderer*>(renderer), fixture, environment);
     // A second renderer enters and the first leaves: nodes move over the
     // set-up's static slots and placeholders.
     Orvex::GameObject* second = MakeGameObject("Second");

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/CopySerialized.h"
 
@@ -95,6 +96,7 @@ void InitializeRendererTests()
             Camera::InitializeClass();
             RenderManager::InitializeClass();
             MeshFilter::InitializeClass();
+            MeshRenderer::InitializeClass();
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameVisible, &RecordVisibility<&kOnBecameVisible>,
                                     kOnBecameVisible.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameInvisible, &RecordVisibility<&kOnBecameInvisible>,
