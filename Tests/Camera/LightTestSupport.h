@@ -16,6 +16,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "External/glimmer/Library/GlimmerLibrary.h"
 
@@ -24,6 +25,29 @@
 #include <array>
 #include <mutex>
 #include <vector>
+
+// One expected child of a type tree's root; flags -1: not checked.
+struct TypeTreeRow
+{
+    const char* name;
+    const char* type;
+    int flags;
+};
+
+// The root's children are exactly the rows, in order.
+template <size_t N> void ExpectTypeTreeRows(const TypeTree& tree, const TypeTreeRow (&rows)[N])
+{
+    ASSERT_EQ(tree.m_Children.size(), N);
+    size_t index = 0;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        const TypeTreeRow& row = rows[index++];
+        EXPECT_EQ(child.m_Name, row.name);
+        EXPECT_EQ(child.m_Type, row.type) << row.name;
+        if (row.flags >= 0)
+            EXPECT_EQ(child.m_MetaFlag & ~int(kTransferAsVectorValueMask), row.flags) << row.name;
+    }
+}
 
 class LightRecordingDevice : public GfxDeviceNull
 {

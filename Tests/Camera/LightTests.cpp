@@ -421,12 +421,7 @@ TEST_F(LightComponentTest, StoredFormRoundTripsWithItsTypeTree)
     TypeTree tree;
     GenerateTypeTree(*light, tree);
     EXPECT_EQ(tree.m_Type, "Light");
-    const struct
-    {
-        const char* name;
-        const char* type;
-        int flags;
-    } rows[] = {
+    const TypeTreeRow rows[] = {
         {"m_GameObject", "PPtr<GameObject>", -1},
         {"m_Enabled", "UInt8", -1},
         {"m_Type", "SInt32", 2048},
@@ -444,16 +439,7 @@ TEST_F(LightComponentTest, StoredFormRoundTripsWithItsTypeTree)
         {"m_CullingMask", "BitField", -1},
         {"m_Lightmapping", "SInt32", 0},
     };
-    ASSERT_EQ(tree.m_Children.size(), std::size(rows));
-    size_t index = 0;
-    for (const TypeTree& child : tree.m_Children)
-    {
-        const auto& row = rows[index++];
-        EXPECT_EQ(child.m_Name, row.name);
-        EXPECT_EQ(child.m_Type, row.type) << row.name;
-        if (row.flags >= 0)
-            EXPECT_EQ(child.m_MetaFlag & ~int(kTransferAsVectorValueMask), row.flags) << row.name;
-    }
+    ExpectTypeTreeRows(tree, rows);
     const TypeTree* shadowType = FindTypeTreeChild(tree, "m_Shadows.m_Type");
     ASSERT_NE(shadowType, nullptr);
     EXPECT_EQ(shadowType->m_MetaFlag & 2048, 2048);

@@ -150,13 +150,8 @@ TEST_F(RenderSettingsTest, StoredFormRoundTripsWithItsTypeTreeAndTheAmbientRenam
     TypeTree tree;
     GenerateTypeTree(*m_Settings, tree);
     EXPECT_EQ(tree.m_Type, "RenderSettings");
-    const struct
-    {
-        const char* name;
-        const char* type;
-        int flags;
-    } rows[] = {
-        {"m_Fog", "bool", 2048 | kAlignBytesFlag},
+    const TypeTreeRow rows[] = {
+        {"m_Fog", "bool", int(2048 | kAlignBytesFlag)},
         {"m_FogColor", "ColorRGBA", 2048},
         {"m_FogMode", "SInt32", 2048},
         {"m_FogDensity", "float", 2048},
@@ -169,15 +164,7 @@ TEST_F(RenderSettingsTest, StoredFormRoundTripsWithItsTypeTreeAndTheAmbientRenam
         {"m_HaloTexture", "PPtr<Texture2D>", 0},
         {"m_SpotCookie", "PPtr<Texture2D>", 0},
     };
-    ASSERT_EQ(tree.m_Children.size(), std::size(rows));
-    size_t index = 0;
-    for (const TypeTree& child : tree.m_Children)
-    {
-        const auto& row = rows[index++];
-        EXPECT_EQ(child.m_Name, row.name);
-        EXPECT_EQ(child.m_Type, row.type) << row.name;
-        EXPECT_EQ(child.m_MetaFlag & ~int(kTransferAsVectorValueMask), row.flags) << row.name;
-    }
+    ExpectTypeTreeRows(tree, rows);
 
     // Older files named the ambient colour "m_Ambient"; it lies in the same
     // place, so its value lands in m_AmbientLight.
