@@ -45,7 +45,9 @@ template <size_t N> void ExpectTypeTreeRows(const TypeTree& tree, const TypeTree
         EXPECT_EQ(child.m_Name, row.name);
         EXPECT_EQ(child.m_Type, row.type) << row.name;
         if (row.flags >= 0)
+        {
             EXPECT_EQ(child.m_MetaFlag & ~int(kTransferAsVectorValueMask), row.flags) << row.name;
+        }
     }
 }
 

@@ -135,7 +135,9 @@ TEST_F(LightComponentTest, ConsistencyDropsWrongCookiesAndClamps)
         EXPECT_EQ(light->GetCookie().GetInstanceID() != 0, row.kept) << row.type << " " << row.cookie;
         EXPECT_EQ(log.Count("Spotlight cookies must be square (width and height must be equal)"), row.message ? 1 : 0);
         if (row.message)
+        {
             EXPECT_EQ(log.Entries().front().instanceID, light->GetInstanceID());
+        }
     }
 
     const struct
