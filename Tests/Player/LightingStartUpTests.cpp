@@ -13,6 +13,8 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
@@ -38,6 +40,19 @@ TEST(LightingStartUpTest, BuiltinTexturesExistBeforeTheFirstLevelsRenderSettings
             EXPECT_EQ(bound->GetTextureID(), attenuation->GetTextureID());
             // Made once: a second start-up step changes nothing.
             InitializeBuiltinTextures();
+            EXPECT_EQ(GetAttenuationTexture(), attenuation);
+            // The main data's render settings, not a default one.
+            EXPECT_FLOAT_EQ(settings->GetFlareStrength(), 0.8F);
+            EXPECT_EQ(RenderSettings::GetCurrentFogMode(), 0);
+
+            // Level 1 brings its own, with linear fog.
+            PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, false);
+            ASSERT_NE(operation, nullptr);
+            ASSERT_TRUE(RunFramesUntilDone(*operation));
+            operation->Release();
+            ASSERT_NE(GetRenderSettingsPtr(), nullptr);
+            EXPECT_TRUE(GetRenderSettingsPtr()->GetFog());
+            EXPECT_EQ(RenderSettings::GetCurrentFogMode(), 1);
             EXPECT_EQ(GetAttenuationTexture(), attenuation);
         });
 }
