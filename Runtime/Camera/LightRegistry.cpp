@@ -35,7 +35,10 @@ LightRegistry::LightRegistry() = default;
 
 LightRegistry::~LightRegistry()
 {
-    WaitForThreadedCollection();
+    // An open collection is closed: its job is waited for and the
+    // process-wide array freed.
+    if (m_Collecting)
+        EndVisibleLights();
     m_VisibleLights.clear();
     m_VisibleLights.shrink_to_fit();
     while (!m_Lights.empty())
