@@ -1,15 +1,13 @@
-// Additive loads and lightmaps. The lightmap classes and the mesh renderer
-// have no code in this player yet, so these tests register small stand-ins
-// under their class IDs (a LightmapSettings with a lightmap count, a
-// RenderSettings, a MeshRenderer on the engine's renderer base, whose
-// lightmap index the renderer's own slots reach), fill the lightmap seams
-// with them and write the loaded level file themselves.
+// Additive loads and lightmaps, with the engine's own mesh renderer, lightmap
+// and render settings. The tests write the loaded level file themselves.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LevelGameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -25,55 +23,15 @@
 
 namespace
 {
-class LightmapSettingsStandIn : public LevelGameManager
+// That many empty lightmap slots.
+std::vector<LightmapData> Slots(int count)
 {
-    DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager, kClassIDLightmapSettings, false)
-    DECLARE_OBJECT_SERIALIZE()
-
-public:
-    using LevelGameManager::LevelGameManager;
-    SInt32 m_LightmapCount = 0;
-};
-
-template <class TransferFunction> void LightmapSettingsStandIn::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_LightmapCount, "m_LightmapCount");
-}
-IMPLEMENT_OBJECT_SERIALIZE(LightmapSettingsStandIn)
-
-class RenderSettingsStandIn : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager, kClassIDRenderSettings, false)
-
-public:
-    using LevelGameManager::LevelGameManager;
-};
-
-template <class T> Object* Construct(MemLabel label, ObjectCreationMode mode)
-{
-    return ConstructObjectWithLabel<T>(label, mode, __FILE__, __LINE__);
+    return std::vector<LightmapData>(size_t(count));
 }
 
-// Before engine start-up: the stand-ins take the place of the classes that
-// are registered by identity only.
-void RegisterStandIns()
+int LightmapCount()
 {
-    LevelGameManager::RegisterClass();
-    Orvex::Component::RegisterClass();
-    Object::RegisterClass(kClassIDLightmapSettings, kClassIDLevelGameManager, "LightmapSettings",
-                          int(sizeof(LightmapSettingsStandIn)), &Construct<LightmapSettingsStandIn>, false);
-    Object::RegisterClass(kClassIDRenderSettings, kClassIDLevelGameManager, "RenderSettings",
-                          int(sizeof(RenderSettingsStandIn)), &Construct<RenderSettingsStandIn>, false);
-
-    EngineSeams& seams = GetEngineSeams();
-    seams.getLightmapCount = [](Object& settings)
-    { return int(static_cast<LightmapSettingsStandIn&>(settings).m_LightmapCount); };
-    seams.appendLightmaps = [](Object& current, Object& loaded)
-    {
-        static_cast<LightmapSettingsStandIn&>(current).m_LightmapCount +=
-            static_cast<LightmapSettingsStandIn&>(loaded).m_LightmapCount;
-    };
+    return int(GetLightmapSettingsPtr()->GetLightmaps().size());
 }
 
 template <class T> T* Make(ClassID classID)
@@ -107,9 +65,9 @@ void WriteLitLevel(const std::string& path, int loadedLightmaps)
         add(transform);
         add(renderer);
     }
-    add(Make<RenderSettingsStandIn>(kClassIDRenderSettings));
-    LightmapSettingsStandIn* lightmaps = Make<LightmapSettingsStandIn>(kClassIDLightmapSettings);
-    lightmaps->m_LightmapCount = loadedLightmaps;
+    add(Make<RenderSettings>(kClassIDRenderSettings));
+    LightmapSettings* lightmaps = Make<LightmapSettings>(kClassIDLightmapSettings);
+    lightmaps->SetLightmaps(Slots(loadedLightmaps));
     add(lightmaps);
 
     SInt32 localID = 1;
@@ -154,14 +112,12 @@ MeshRenderer& RendererOf(const std::string& gameObjectName)
 // level 1 additively.
 void LoadLitLevelAdditively(int currentLightmaps, int loadedLightmaps)
 {
-    RegisterStandIns();
     const std::string folder = CopyOfDefaultData();
     ASSERT_TRUE(StartPlayer(folder));
     WriteLitLevel(folder + "/level0", loadedLightmaps);
-    LightmapSettingsStandIn* current =
-        static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
+    LightmapSettings* current = GetLightmapSettingsPtr();
     ASSERT_NE(current, nullptr);
-    current->m_LightmapCount = currentLightmaps;
+    current->SetLightmaps(Slots(currentLightmaps));
 
     PreloadLevelOperation* operation = LoadLevelAsync("", 1, true, false);
     ASSERT_NE(operation, nullptr);
@@ -179,9 +135,7 @@ TEST(AdditiveLightmapTest, LoadedRenderersMovePastTheCurrentLightmaps)
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(3, 2));
             EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 3);
             EXPECT_EQ(RendererOf("Unlit").GetLightmapIndexByte(), 255);
-            auto* current =
-                static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
-            EXPECT_EQ(current->m_LightmapCount, 5);
+            EXPECT_EQ(LightmapCount(), 5);
             // The loaded LightmapSettings is gone; the RenderSettings was never
             // read: only the current level's managers are live.
             EXPECT_EQ(LiveCount(kClassIDLightmapSettings), 1);
@@ -197,9 +151,7 @@ TEST(AdditiveLightmapTest, WithoutCurrentLightmapsNothingShifts)
         {
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(0, 2));
             EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 0);
-            auto* current =
-                static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
-            EXPECT_EQ(current->m_LightmapCount, 2);
+            EXPECT_EQ(LightmapCount(), 2);
             EXPECT_EQ(LiveCount(kClassIDLightmapSettings), 1);
         });
 }
@@ -211,9 +163,7 @@ TEST(AdditiveLightmapTest, ALevelWithoutLightmapsShiftsAndAppendsNothing)
         {
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(3, 0));
             EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 0);
-            auto* current =
-                static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
-            EXPECT_EQ(current->m_LightmapCount, 3);
+            EXPECT_EQ(LightmapCount(), 3);
             EXPECT_EQ(LiveCount(kClassIDLightmapSettings), 1);
         });
 }
