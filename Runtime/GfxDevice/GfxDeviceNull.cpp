@@ -29,9 +29,11 @@ public:
         m_Device.Record(
             ("UpdateVertexData " + std::to_string(supplied) + " " + std::to_string(data.vertexCount)).c_str());
         m_VertexDataLost = false;
-        // The size a real buffer would have; the contents are not kept.
+        // The size a real buffer would have, in a block of exactly that size
+        // (so that a write past it is caught); the contents are not kept.
         m_Layout = data;
-        m_Vertices.assign(std::size_t(std::max(data.vertexSize, 0)) * std::size_t(std::max(data.vertexCount, 0)), 0);
+        m_Vertices =
+            std::vector<UInt8>(std::size_t(std::max(data.vertexSize, 0)) * std::size_t(std::max(data.vertexCount, 0)));
         m_HasVertices = true;
     }
     void UpdateIndexData(const IndexBufferData& data) override
