@@ -77,6 +77,7 @@ enum ClassIDType : ClassID
     kClassIDGUIElement = 133,
     kClassIDSphereCollider = 135,
     kClassIDCapsuleCollider = 136,
+    kClassIDSkinnedMeshRenderer = 137,
     kClassIDBuildSettings = 141,
     kClassIDAssetBundle = 142,
     kClassIDCharacterController = 143,

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ public:
         m_Device.Record(
             ("UpdateVertexData " + std::to_string(supplied) + " " + std::to_string(data.vertexCount)).c_str());
         m_VertexDataLost = false;
+        // The size a real buffer would have, in a block of exactly that size
+        // (so that a write past it is caught); the contents are not kept.
+        m_Layout = data;
+        m_Vertices =
+            std::vector<UInt8>(std::size_t(std::max(data.vertexSize, 0)) * std::size_t(std::max(data.vertexCount, 0)));
+        m_HasVertices = true;
     }
     void UpdateIndexData(const IndexBufferData& data) override
     {
@@ -38,14 +45,31 @@ public:
                            UInt32) override
     {
     }
-    bool MapVertexStream(VertexBufferData&) override { return false; }
+    // Lends the vertexSize x vertexCount bytes of the last upload; fails
+    // before any upload and while a failure is asked for.
+    bool MapVertexStream(VertexBufferData& outData) override
+    {
+        if (!m_HasVertices || m_MapFails)
+            return false;
+        outData = m_Layout;
+        for (ChannelInfo& channel : outData.channels)
+            channel = ChannelInfo();
+        outData.channels[0].data = m_Vertices.data();
+        outData.channels[0].stride = m_Layout.vertexSize;
+        m_IsStreamMapped = true;
+        return true;
+    }
     void UnmapVertexStream() override { m_IsStreamMapped = false; }
     bool IsUsingStaticBuffer() const override { return true; }
     bool IsVertexBufferLost() const override { return m_VertexDataLost; }
-    int GetVertexDataSize() const override { return 0; }
+    int GetVertexDataSize() const override { return int(m_Vertices.size()); }
     void UnloadSourceVertices() override {}
 
     bool m_VertexDataLost = false;
+    bool m_MapFails = false;
+    bool m_HasVertices = false;
+    VertexBufferData m_Layout;
+    std::vector<UInt8> m_Vertices;
 
 private:
     GfxDeviceNull& m_Device;
@@ -409,6 +433,17 @@ VBO* GfxDeviceNull::CreateVBO()
 void GfxDeviceNull::SetVertexBufferLost(VBO& vbo, bool lost)
 {
     static_cast<NullVBO&>(vbo).m_VertexDataLost = lost;
+}
+
+void GfxDeviceNull::SetMapVertexStreamFails(VBO& vbo, bool fails)
+{
+    static_cast<NullVBO&>(vbo).m_MapFails = fails;
+}
+
+std::span<UInt8> GfxDeviceNull::GetVertexMemory(VBO& vbo)
+{
+    std::vector<UInt8>& vertices = static_cast<NullVBO&>(vbo).m_Vertices;
+    return std::span<UInt8>(vertices.data(), vertices.size());
 }
 
 void GfxDeviceNull::DeleteVBO(VBO* vbo)

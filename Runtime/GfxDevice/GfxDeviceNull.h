@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxStateCache.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ class NullDynamicVBO;
 // that the order of the frame's device steps can be checked) and can lose the
 // device on purpose. Checks that device frames do not nest and that every
 // EndFrame closes one. Renderer kind 4 (every program text counts as
-// supported, so shaders load headless). Its buffers keep nothing and draw
-// nothing; the dynamic buffer lends real memory under the chunk protocol.
+// supported, so shaders load headless). Its buffers draw nothing and keep
+// only the size of their vertex data, which they lend as real memory when
+// mapped; the dynamic buffer lends real memory under the chunk protocol.
 class GfxDeviceNull : public GfxDevice
 {
 public:
@@ -142,6 +144,12 @@ public:
     // Makes a buffer this device created report (or stop reporting) that
     // its vertex data was lost; the next vertex upload clears it.
     static void SetVertexBufferLost(VBO& vbo, bool lost);
+    // Makes MapVertexStream of a buffer this device created fail (or succeed
+    // again).
+    static void SetMapVertexStreamFails(VBO& vbo, bool fails);
+    // The memory MapVertexStream lends: vertexSize x vertexCount bytes of the
+    // last vertex upload, zeroed by each upload.
+    static std::span<UInt8> GetVertexMemory(VBO& vbo);
     // false loses the device, true gives it back.
     void SetValidState(bool valid) { m_Valid = valid; }
     bool IsInsideFrame() const { return m_InsideFrame; }

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
@@ -29,5 +30,6 @@ void RegisterAllClasses()
     RegisterGraphicsClasses();
     RegisterFiltersClasses();
     RegisterCameraClasses();
+    RegisterDeformationClasses();
     RegisterPendingClasses();
 }
