@@ -1,0 +1,97 @@
+#pragma once
+
+// A recording device and a fixture for rendering cameras: a render manager
+// with a 64 x 48 window, a scene, the shader library's mapper, the temporary
+// render-texture pool, and the render loop's path hooks recording what they
+// receive into the shared log (VisibilityLog), where the probes' messages
+// go too.
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class ScriptMapper;
+namespace Orvex
+{
+class Material;
+}
+
+// Logs each chunk it draws as "DrawChunk" with the chunk's first vertex.
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode,
+                  void** outVertices, void** outIndices) override;
+    void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override;
+    void DrawChunk(const ChannelBinding& binding, int triangleCount) override;
+
+private:
+    std::vector<float> m_Vertices;
+};
+
+// Records clears, sRGB switches, viewports, scissors and immediate-mode
+// geometry into VisibilityLog while recording is on.
+class CameraRecordingDevice : public GfxDeviceNull
+{
+public:
+    void Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetSRGBWrite(bool enable) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    void ImmediateBegin(GfxPrimitiveType type) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateEnd() override;
+    DynamicVBO& GetDynamicVBO() override { return m_Chunks; }
+
+    bool recording = true;
+    // x, y, z of each immediate vertex and of its texture coordinate.
+    std::vector<float> immediateVertices;
+    std::vector<float> immediateTexCoords;
+
+private:
+    RecordingDynamicVBO m_Chunks;
+};
+
+// "name(queue)" of each entry, space-separated.
+std::string DescribeEntries(const RenderObjectEntries& entries);
+
+class CameraRenderTest : public testing::Test, public SceneTestBase
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Camera* MakeCamera(const char* name, float depth = 0.0F);
+    // A renderer (with probe) at position drawing one material per queue.
+    TestRenderer* PlaceWithQueues(const char* name, const Vector3f& position, std::vector<int> queues);
+    // A material of its own queue over a plain one-pass shader.
+    Orvex::Material* MakeMaterial(int queue);
+    // A shader of the text, tracked for destruction.
+    Shader* MakeShader(const std::string& text);
+    RenderTexture* MakeRenderTexture(int width, int height);
+    // Makes the shader findable by name through the mapper.
+    void MapShaderName(Shader& shader, const std::string& name);
+    std::vector<std::string> TakeLog();
+
+    CameraRecordingDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    RenderManager* m_Manager = nullptr;
+    GameManager* m_PreviousManager = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    GameManager* m_PreviousMapper = nullptr;
+    GraphicsCaps m_SavedCaps;
+    int m_SavedGuard = 0;
+    bool m_OwnsScreenManager = false;
+    std::vector<InstanceID> m_Objects;
+};
