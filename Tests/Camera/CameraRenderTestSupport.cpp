@@ -10,6 +10,7 @@
 #include "Runtime/Misc/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Shaders/ShaderTableSupport.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -69,6 +70,12 @@ void CameraRecordingDevice::Clear(UInt32 clearFlags, const ColorRGBAf& color, fl
     GfxDeviceNull::Clear(clearFlags, color, depth, stencil);
 }
 
+void CameraRecordingDevice::SetInvertProjectionMatrix(bool enable)
+{
+    m_InvertProjection = enable;
+    GfxDeviceNull::SetInvertProjectionMatrix(enable);
+}
+
 void CameraRecordingDevice::SetSRGBWrite(bool enable)
 {
     if (recording)
@@ -121,6 +128,35 @@ void CameraRecordingDevice::ImmediateEnd()
     if (recording)
         VisibilityLog().push_back(Text("Immediate quads %zu vertices", immediateVertices.size() / 3));
     GfxDeviceNull::ImmediateEnd();
+}
+
+RenderSurfaceHandle CameraRecordingDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int,
+                                                                    UInt32)
+{
+    return RenderSurfaceHandle{new RenderSurfaceBase{texture, width, height, true}};
+}
+
+RenderSurfaceHandle CameraRecordingDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int,
+                                                                    UInt32)
+{
+    return RenderSurfaceHandle{new RenderSurfaceBase{texture, width, height, false}};
+}
+
+void CameraRecordingDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    if (surface.object == m_Color)
+        m_Color = nullptr;
+    if (surface.object == m_Depth)
+        m_Depth = nullptr;
+    delete surface.object;
+    surface.object = nullptr;
+}
+
+void CameraRecordingDevice::SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                                                 int, UInt32)
+{
+    m_Color = count > 0 ? colors[0].object : nullptr;
+    m_Depth = depth.object;
 }
 
 std::string DescribeEntries(const RenderObjectEntries& entries)
@@ -244,30 +280,10 @@ RenderTexture* CameraRenderTest::MakeRenderTexture(int width, int height)
 
 void CameraRenderTest::MapShaderName(Shader& shader, const std::string& name)
 {
-    // The mapper's stored form: the object-to-name table (a count, then
-    // each reference and its name, aligned to 4).
-    std::vector<UInt8> bytes;
-    auto put = [&bytes](const void* data, size_t size)
-    { bytes.insert(bytes.end(), static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + size); };
-    std::vector<std::pair<InstanceID, std::string>> entries;
-    for (const auto& [reference, entryName] : m_Mapper->GetShaders().GetObjectToName())
-        entries.emplace_back(reference.GetInstanceID(), entryName);
-    entries.emplace_back(shader.GetInstanceID(), name);
-    const SInt32 count = SInt32(entries.size());
-    put(&count, 4);
-    for (const auto& [id, entryName] : entries)
-    {
-        const SInt32 fileID = 0;
-        const SInt32 pathID = id;
-        const SInt32 length = SInt32(entryName.size());
-        put(&fileID, 4);
-        put(&pathID, 4);
-        put(&length, 4);
-        put(entryName.data(), entryName.size());
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-    ReadObjectBytes(*m_Mapper, bytes);
+    ShaderTable table;
+    table.m_ObjectToName = m_Mapper->GetShaders().GetObjectToName();
+    table.m_ObjectToName[PPtr<Shader>(&shader)] = name;
+    StoreShaderTable(*m_Mapper, table);
 }
 
 std::vector<std::string> CameraRenderTest::TakeLog()

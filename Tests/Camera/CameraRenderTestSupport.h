@@ -44,6 +44,8 @@ class CameraRecordingDevice : public GfxDeviceNull
 {
 public:
     void Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    bool GetInvertProjectionMatrix() const override { return m_InvertProjection; }
     void SetSRGBWrite(bool enable) override;
     void SetViewport(int x, int y, int width, int height) override;
     void SetScissorRect(int x, int y, int width, int height) override;
@@ -53,6 +55,16 @@ public:
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateEnd() override;
     DynamicVBO& GetDynamicVBO() override { return m_Chunks; }
+    // Surfaces are plain records, so that render textures can be made.
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                 UInt32 flags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
+                                                 UInt32 flags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
+                              UInt32 flags) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return RenderSurfaceHandle{m_Color}; }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return RenderSurfaceHandle{m_Depth}; }
 
     bool recording = true;
     // x, y, z of each immediate vertex and of its texture coordinate.
@@ -61,6 +73,9 @@ public:
 
 private:
     RecordingDynamicVBO m_Chunks;
+    bool m_InvertProjection = false;
+    RenderSurfaceBase* m_Color = nullptr;
+    RenderSurfaceBase* m_Depth = nullptr;
 };
 
 // "name(queue)" of each entry, space-separated.

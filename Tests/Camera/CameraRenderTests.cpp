@@ -8,7 +8,17 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
+
+#include <cmath>
+#include <numbers>
 
 #include <fstream>
 #include <functional>
@@ -297,5 +307,234 @@ TEST_F(CameraFrameTest, ClearFlagsChooseTheClearMask)
         else
             EXPECT_EQ(clears, (std::vector<std::string>{row.clear}));
     }
+}
+
+// Built-in parameters ---------------------------------------------------------------
+
+Vector4f BuiltinVector(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(IsBuiltinVectorParamName(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[index] : Vector4f();
+}
+
+Matrix4x4f BuiltinMatrix(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(IsBuiltinOtherMatrixParamName(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinParamValues().matrices[index] : Matrix4x4f();
+}
+
+void ExpectVector(const Vector4f& actual, const Vector4f& expected, const char* name)
+{
+    SCOPED_TRACE(name);
+    EXPECT_FLOAT_EQ(actual.x, expected.x);
+    EXPECT_FLOAT_EQ(actual.y, expected.y);
+    EXPECT_FLOAT_EQ(actual.z, expected.z);
+    EXPECT_FLOAT_EQ(actual.w, expected.w);
+}
+
+void ExpectMatrix(const Matrix4x4f& actual, const Matrix4x4f& expected, const char* name)
+{
+    SCOPED_TRACE(name);
+    for (int element = 0; element < 16; ++element)
+        EXPECT_NEAR(actual[element], expected[element], 1e-5F) << element;
+}
+
+class BuiltinParamsTest : public CameraRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderTest::SetUp();
+        m_PreviousTime = GetGameManagerIfExists(ManagerContext::kTimeManager);
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(kClassIDTimeManager, 0, kMemBaseObject, kCreateObjectDefault));
+        SetGameManager(ManagerContext::kTimeManager, m_Time);
+        m_Time->ResetTime();
+        // Default steps of 0.02 s scaled by 50, 50 and 25 after the first
+        // update, which a reset skips: 2.5 s, the last step 0.5 s.
+        for (float scale : {50.0F, 50.0F, 50.0F, 25.0F})
+        {
+            m_Time->SetTimeScale(scale);
+            m_Time->UseDefaultStepOnce();
+            m_Time->Update();
+        }
+        m_Time->SetTimeScale(1.0F);
+        Glimmer::InitializeGlimmer();
+    }
+    void TearDown() override
+    {
+        SetActiveColorSpace(kGammaColorSpace);
+        m_Device.SetInvertProjectionMatrix(false);
+        SetGameManager(ManagerContext::kTimeManager, m_PreviousTime);
+        DestroySingleObject(m_Time);
+        CameraRenderTest::TearDown();
+    }
+
+    TimeManager* m_Time = nullptr;
+    GameManager* m_PreviousTime = nullptr;
+};
+
+// A camera at (1, 2, 3) turned 90 degrees about y, near 0.3 and far 1000,
+// over the 64 x 48 window, 2.5 s after the level loaded.
+TEST_F(BuiltinParamsTest, ExactValuesAtAKnownPoseAndTime)
+{
+    Camera* camera = MakeCamera("Eye");
+    Transform& transform = GetTransform(camera->GetGameObject());
+    transform.SetPosition(Vector3f(1.0F, 2.0F, 3.0F));
+    transform.SetRotation(AxisAngleToQuaternion(Vector3f(0.0F, 1.0F, 0.0F), std::numbers::pi_v<float> / 2.0F));
+    transform.SetLocalScale(Vector3f(2.0F, 2.0F, 2.0F));
+
+    ASSERT_EQ(m_Time->GetTimeSinceLevelLoad(), 2.5);
+    ASSERT_EQ(m_Time->GetInvDeltaTime(), 2.0F);
+    const float t = 2.5F;
+    const float pi = std::numbers::pi_v<float>;
+    const double ratio = 1000.0 / double(0.3F);
+    const struct
+    {
+        const char* name;
+        Vector4f expected;
+    } gamma[] = {
+        {"_WorldSpaceCameraPos", Vector4f(1.0F, 2.0F, 3.0F, 0.0F)},
+        {"_Time", Vector4f(t / 20.0F, t, 2.0F * t, 3.0F * t)},
+        {"_SinTime", Vector4f(std::sin(t / 8.0F), std::sin(t / 4.0F), std::sin(t / 2.0F), std::sin(t))},
+        {"_CosTime", Vector4f(std::cos(t / 8.0F), std::cos(t / 4.0F), std::cos(t / 2.0F), std::cos(t))},
+        {"_PiTime", Vector4f(2.5F, 5.0F - pi, 7.5F - 2.0F * pi, 10.0F - 3.0F * pi)},
+        {"_ProjectionParams", Vector4f(1.0F, 0.3F, 1000.0F, 0.001F)},
+        {"_ScreenParams", Vector4f(64.0F, 48.0F, 1.0F + 1.0F / 64.0F, 1.0F + 1.0F / 48.0F)},
+        {"orvex_ColorSpaceGrey", Vector4f(0.5F, 0.5F, 0.5F, 0.5F)},
+    };
+    camera->SetupBuiltinShaderParams();
+    for (const auto& row : gamma)
+        ExpectVector(BuiltinVector(row.name), row.expected, row.name);
+
+    // The divisions in double precision, exactly.
+    const Vector4f zBuffer = BuiltinVector("_ZBufferParams");
+    EXPECT_EQ(zBuffer.x, float(1.0 - ratio));
+    EXPECT_EQ(zBuffer.y, float(ratio));
+    EXPECT_EQ(zBuffer.z, float((1.0 - ratio) / 1000.0));
+    EXPECT_EQ(zBuffer.w, float(ratio / 1000.0));
+
+    // Matrices without the Transform's scale.
+    ExpectMatrix(BuiltinMatrix("_WorldToCamera"), transform.GetWorldToLocalMatrixNoScale(), "_WorldToCamera");
+    ExpectMatrix(BuiltinMatrix("_CameraToWorld"), transform.GetLocalToWorldMatrixNoScale(), "_CameraToWorld");
+    Matrix4x4f mirror;
+    mirror.SetScale(Vector3f(1.0F, -1.0F, 1.0F));
+    Matrix4x4f reflection;
+    const Matrix4x4f localToWorld = transform.GetLocalToWorldMatrixNoScale();
+    MultiplyMatrices4x4(&localToWorld, &mirror, &reflection);
+    const Matrix4x4f* stored = Glimmer::GetGlobalProperties()->FindMatrix(FastPropertyName("_Reflection"));
+    ASSERT_NE(stored, nullptr);
+    ExpectMatrix(*stored, reflection, "_Reflection");
+
+    // The device's projection inversion and the linear colour space.
+    m_Device.SetInvertProjectionMatrix(true);
+    SetActiveColorSpace(kLinearColorSpace);
+    camera->SetupBuiltinShaderParams();
+    ExpectVector(BuiltinVector("_ProjectionParams"), Vector4f(-1.0F, 0.3F, 1000.0F, 0.001F), "inverted");
+    const float grey = GammaToLinearSpace(0.5F);
+    ExpectVector(BuiltinVector("orvex_ColorSpaceGrey"), Vector4f(grey, grey, grey, 0.5F), "linear grey");
+
+    // The velocity of a render: the move times the inverse delta time.
+    camera->Render(Camera::kRenderFlagSetRenderTarget, nullptr, "");
+    transform.SetPosition(Vector3f(2.0F, 2.0F, 3.0F));
+    camera->Render(Camera::kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_FLOAT_EQ(camera->GetVelocity().x, 2.0F);
+}
+
+// Depth textures ------------------------------------------------------------------
+
+class DepthTextureTest : public CameraFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraFrameTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasRenderToTexture = true;
+        caps.hasDepthTextures = true;
+        caps.npotSupport = 1;
+        for (bool& format : caps.supportsRenderTextureFormat)
+            format = true;
+        m_PreviousQuality = GetGameManagerIfExists(ManagerContext::kQualitySettings);
+        m_Quality = static_cast<QualitySettings*>(
+            Object::Produce(kClassIDQualitySettings, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Quality->Reset();
+        SetGameManager(ManagerContext::kQualitySettings, m_Quality);
+        RenderTextureSeams& seams = GetRenderTextureSeams();
+        m_PreviousSetGlobal = seams.setGlobalTexture;
+        sGlobals.clear();
+        seams.setGlobalTexture = [](const char* name, Texture* texture)
+        { sGlobals.push_back(std::string(name) + (texture != nullptr ? " set" : " none")); };
+        static std::vector<std::string>* replacements = &sReplacements;
+        replacements->clear();
+        GetRenderLoopHooks().replacement = [](Camera&, VisibleNodes&, Shader* shader, const std::string& tag)
+        { sReplacements.push_back(shader->GetShaderName() + " " + tag); };
+    }
+    void TearDown() override
+    {
+        GetRenderTextureSeams().setGlobalTexture = m_PreviousSetGlobal;
+        SetGameManager(ManagerContext::kQualitySettings, m_PreviousQuality);
+        DestroySingleObject(m_Quality);
+        CameraFrameTest::TearDown();
+    }
+    bool SoftParticlesOn() { return GetGlobalShaderKeywords().IsEnabled(ShaderKeyword::Create("SOFTPARTICLES_ON")); }
+    void SetSoftParticles(bool on)
+    {
+        m_Quality->GetCurrentForWriting().softParticles = on;
+    }
+
+    static inline std::vector<std::string> sGlobals;
+    static inline std::vector<std::string> sReplacements;
+    QualitySettings* m_Quality = nullptr;
+    GameManager* m_PreviousQuality = nullptr;
+    void (*m_PreviousSetGlobal)(const char*, Texture*) = nullptr;
+};
+
+TEST_F(DepthTextureTest, ModeZeroOrMissingCapabilitiesDoNothing)
+{
+    Camera* camera = MakeCamera("Eye");
+    SetSoftParticles(true);
+    GetGlobalShaderKeywords().Enable(ShaderKeyword::Create("SOFTPARTICLES_ON"));
+    MapShaderName(*MakeShader("Shader \"Hidden/Camera-DepthTexture\" { SubShader { Pass { } } }"),
+                  "Hidden/Camera-DepthTexture");
+    Frame();
+    EXPECT_FALSE(SoftParticlesOn());
+    EXPECT_TRUE(sReplacements.empty());
+
+    camera->SetDepthTextureMode(Camera::kDepthTexture);
+    GetGraphicsCaps().hasDepthTextures = false;
+    Frame();
+    EXPECT_FALSE(SoftParticlesOn());
+    EXPECT_TRUE(sReplacements.empty());
+    EXPECT_EQ(GetRenderBufferManager().GetTempBufferCounter(), 0);
+}
+
+TEST_F(DepthTextureTest, ModeOneWithSoftParticlesSetsTheKeywordAndTheGlobalTexture)
+{
+    Camera* camera = MakeCamera("Eye");
+    camera->SetDepthTextureMode(Camera::kDepthTexture | Camera::kDepthNormalsTexture);
+    SetSoftParticles(true);
+    MapShaderName(*MakeShader("Shader \"Hidden/Camera-DepthTexture\" { SubShader { Pass { } } }"),
+                  "Hidden/Camera-DepthTexture");
+    // Not parsable: the error shader, which the device does not count as
+    // supported; that texture is skipped.
+    MapShaderName(*MakeShader("Shader \"Hidden/Camera-DepthNormalTexture\" { SubShader { Pass { "),
+                  "Hidden/Camera-DepthNormalTexture");
+    LogCapture log;
+    Frame();
+    EXPECT_TRUE(SoftParticlesOn());
+    EXPECT_EQ(sReplacements, (std::vector<std::string>{"Hidden/Camera-DepthTexture RenderType"}));
+    EXPECT_EQ(sGlobals, (std::vector<std::string>{"_CameraDepthTexture set"}));
+    // Released after the render, and the slot emptied: a second frame gives
+    // back nothing twice.
+    EXPECT_EQ(camera->GetDepthTexture(), nullptr);
+    EXPECT_EQ(camera->GetDepthNormalsTexture(), nullptr);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0);
+    Frame();
+    EXPECT_TRUE(log.Empty());
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0);
+    EXPECT_EQ(sReplacements.size(), 2U);
 }
 } // namespace
