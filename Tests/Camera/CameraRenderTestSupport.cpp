@@ -70,6 +70,18 @@ void CameraRecordingDevice::Clear(UInt32 clearFlags, const ColorRGBAf& color, fl
     GfxDeviceNull::Clear(clearFlags, color, depth, stencil);
 }
 
+void CameraRecordingDevice::SetWorldMatrix(const float matrix[16])
+{
+    worldMatrices.emplace_back(matrix);
+    GfxDeviceNull::SetWorldMatrix(matrix);
+}
+
+void CameraRecordingDevice::SetProjectionMatrix(const float matrix[16], bool orthographic)
+{
+    projectionMatrices.emplace_back(matrix);
+    GfxDeviceNull::SetProjectionMatrix(matrix, orthographic);
+}
+
 void CameraRecordingDevice::SetInvertProjectionMatrix(bool enable)
 {
     m_InvertProjection = enable;

@@ -44,6 +44,8 @@ class CameraRecordingDevice : public GfxDeviceNull
 {
 public:
     void Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16], bool orthographic) override;
     void SetInvertProjectionMatrix(bool enable) override;
     bool GetInvertProjectionMatrix() const override { return m_InvertProjection; }
     void SetSRGBWrite(bool enable) override;
@@ -70,6 +72,9 @@ public:
     // x, y, z of each immediate vertex and of its texture coordinate.
     std::vector<float> immediateVertices;
     std::vector<float> immediateTexCoords;
+    // Every world and projection matrix set, in order.
+    std::vector<Matrix4x4f> worldMatrices;
+    std::vector<Matrix4x4f> projectionMatrices;
 
 private:
     RecordingDynamicVBO m_Chunks;
