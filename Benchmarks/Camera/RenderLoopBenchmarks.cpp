@@ -97,8 +97,7 @@ void BM_RunRenderLoop(benchmark::State& state)
             RunRenderLoop(loop, Camera::kRenderingPathForward, nodes);
             benchmark::ClobberMemory();
         }
-        const double loopSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
+        const double loopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
         gCounting = false;
         const long heapCalls = gHeapCalls;
 
@@ -126,8 +125,7 @@ void BM_RunRenderLoop(benchmark::State& state)
             }
             benchmark::ClobberMemory();
         }
-        const double baselineSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double baselineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
         const double iterations = double(state.iterations());
         state.counters["visible"] = double(nodes.size());

@@ -414,9 +414,9 @@ void Camera::RenderDepthTextures()
 
     bool rendered = false;
     if ((mode & kDepthTexture) != 0)
-        rendered |= RenderDepthTexture(m_DepthTexture, kDepthColorFormat,
-                                       FindSupportedShader("Hidden/Camera-DepthTexture"),
-                                       ColorRGBAf(1.0F, 1.0F, 1.0F, 1.0F), "_CameraDepthTexture");
+        rendered |=
+            RenderDepthTexture(m_DepthTexture, kDepthColorFormat, FindSupportedShader("Hidden/Camera-DepthTexture"),
+                               ColorRGBAf(1.0F, 1.0F, 1.0F, 1.0F), "_CameraDepthTexture");
     if ((mode & kDepthNormalsTexture) != 0)
         rendered |= RenderDepthTexture(m_DepthNormalsTexture, kDepthNormalsColorFormat,
                                        FindSupportedShader("Hidden/Camera-DepthNormalTexture"),

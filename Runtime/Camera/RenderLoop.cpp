@@ -16,8 +16,7 @@ RenderLoopHooks& GetRenderLoopHooks()
     return hooks;
 }
 
-RenderLoop::RenderLoop(Camera& camera)
-    : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
 {
 }
 
@@ -123,8 +122,8 @@ void RenderLoop::RunPath(int renderingPath, bool opaque, bool linear)
     RenderObjectEntries& entries = opaque ? m_Opaque : m_Transparent;
     // Opaque entries go to the forward loop for the forward path only;
     // transparent ones for every path but vertex lit.
-    const bool forward = opaque ? renderingPath == Camera::kRenderingPathForward
-                                : renderingPath != Camera::kRenderingPathVertexLit;
+    const bool forward =
+        opaque ? renderingPath == Camera::kRenderingPathForward : renderingPath != Camera::kRenderingPathVertexLit;
     if (const auto loop = forward ? hooks.forward : hooks.vertexLit)
         loop(*this, entries, opaque, linear);
 }

@@ -58,8 +58,8 @@ void RecordingDynamicVBO::DrawChunk(const ChannelBinding&, int)
         return;
     const float* v = m_Vertices.data();
     VisibilityLog().push_back(Text("DrawChunk mask %u mode %d vertices %u first (%g, %g, %g, %g, %g)",
-                                   m_LastChunkShaderChannelMask, int(m_LastRenderMode), m_LastChunkVertices, v[0],
-                                   v[1], v[2], v[3], v[4]));
+                                   m_LastChunkShaderChannelMask, int(m_LastRenderMode), m_LastChunkVertices, v[0], v[1],
+                                   v[2], v[3], v[4]));
 }
 
 void CameraRecordingDevice::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
@@ -164,8 +164,8 @@ void CameraRecordingDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
     surface.object = nullptr;
 }
 
-void CameraRecordingDevice::SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                                                 int, UInt32)
+void CameraRecordingDevice::SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int,
+                                                 UInt32)
 {
     m_Color = count > 0 ? colors[0].object : nullptr;
     m_Depth = depth.object;

@@ -29,8 +29,8 @@ class Material;
 class RecordingDynamicVBO : public DynamicVBO
 {
 public:
-    bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode,
-                  void** outVertices, void** outIndices) override;
+    bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode, void** outVertices,
+                  void** outIndices) override;
     void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override;
     void DrawChunk(const ChannelBinding& binding, int triangleCount) override;
 

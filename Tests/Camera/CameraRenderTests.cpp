@@ -118,9 +118,8 @@ TEST_F(CameraFrameTest, CamerasRenderOffscreenFirstThenByDepth)
     offscreen->AfterLoad(kAfterLoadDefault);
     TakeLog();
     Frame();
-    EXPECT_EQ(Only(TakeLog(), "OnPreRender"),
-              (std::vector<std::string>{"Offscreen OnPreRender", "Second OnPreRender", "First OnPreRender",
-                                        "Third OnPreRender"}));
+    EXPECT_EQ(Only(TakeLog(), "OnPreRender"), (std::vector<std::string>{"Offscreen OnPreRender", "Second OnPreRender",
+                                                                        "First OnPreRender", "Third OnPreRender"}));
 }
 
 TEST_F(CameraFrameTest, ACameraEnabledInOnPostRenderDrawsFromTheNextFrame)
@@ -480,10 +479,7 @@ protected:
         CameraFrameTest::TearDown();
     }
     bool SoftParticlesOn() { return GetGlobalShaderKeywords().IsEnabled(ShaderKeyword::Create("SOFTPARTICLES_ON")); }
-    void SetSoftParticles(bool on)
-    {
-        m_Quality->GetCurrentForWriting().softParticles = on;
-    }
+    void SetSoftParticles(bool on) { m_Quality->GetCurrentForWriting().softParticles = on; }
 
     static inline std::vector<std::string> sGlobals;
     static inline std::vector<std::string> sReplacements;

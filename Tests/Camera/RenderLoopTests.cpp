@@ -9,8 +9,7 @@
 
 namespace
 {
-const char kSixPassSkybox[] =
-    "Shader \"Sky6\" { SubShader { Pass { } Pass { } Pass { } Pass { } Pass { } Pass { } } }";
+const char kSixPassSkybox[] = "Shader \"Sky6\" { SubShader { Pass { } Pass { } Pass { } Pass { } Pass { } Pass { } } }";
 const char kOnePassSkybox[] = "Shader \"Sky1\" { SubShader { Pass { } } }";
 
 class RenderLoopTest : public CameraRenderTest
@@ -156,8 +155,8 @@ private:
 TEST_F(RenderLoopTest, QueueRenderablesDrawBeforeTheirQueueOrAtTheEndOfThePass)
 {
     std::vector<std::string> log;
-    RecordingRenderable background(log, "r1000"), first(log, "r2000a"), second(log, "r2000b"),
-        halo(log, "r3000"), removed(log, "removed");
+    RecordingRenderable background(log, "r1000"), first(log, "r2000a"), second(log, "r2000b"), halo(log, "r3000"),
+        removed(log, "removed");
     m_Manager->AddRenderable(&halo, 3000);
     m_Manager->AddRenderable(&first, 2000);
     m_Manager->AddRenderable(&removed, 2000);
@@ -174,8 +173,8 @@ TEST_F(RenderLoopTest, QueueRenderablesDrawBeforeTheirQueueOrAtTheEndOfThePass)
         log.push_back("entry " + std::to_string(queue));
     }
     opaque.End(flush);
-    EXPECT_EQ(log, (std::vector<std::string>{"flush", "r1000", "r2000a", "r2000b", "entry 2000", "entry 2000",
-                                             "flush", "entry 2450", "flush"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"flush", "r1000", "r2000a", "r2000b", "entry 2000", "entry 2000", "flush",
+                                             "entry 2450", "flush"}));
     log.clear();
     QueueRenderables transparent(m_Manager->GetRenderables(), 2501, 5000);
     transparent.End(flush);

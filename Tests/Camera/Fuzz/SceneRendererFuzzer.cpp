@@ -9,7 +9,9 @@
 // occlusion kit that reads the stored blob as static objects, their user
 // indices and the query's answers, in place of the platform's kit, which
 // makes no data; bit 3: the renderer stands behind one more stored object;
-// bit 4: a camera on the same game object reads the renderer's bytes too),
+// bit 4: a camera on the same game object reads the renderer's bytes too;
+// bit 5: a camera renders the loaded renderer through the render-loop
+// driver, which resolves its stored material references),
 // bytes 1-2 the
 // length of the renderer's part (little-endian); the renderer's bytes follow,
 // the rest is the scene's.
@@ -21,6 +23,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <cstddef>
@@ -191,6 +194,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fixture.Scene().BeginCameraRender();
     fixture.Scene().CullScene(params, &WalkAsARenderLoop, nullptr, nullptr);
     fixture.Scene().EndCameraRender();
+    // Bit 5: a camera at the origin looking down +z culls and renders: the
+    // driver makes an entry of every material the renderer names.
+    if ((options & 32) != 0)
+    {
+        Orvex::GameObject* eye = MakeGameObject("Eye");
+        fixture.Track(eye);
+        if (Camera* camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr)))
+        {
+            camera->Cull();
+            camera->Render(Camera::kRenderFlagSetRenderTarget, nullptr, std::string());
+            RenderLoop& loop = camera->GetRenderLoop();
+            if (loop.GetOpaqueEntries().size() + loop.GetTransparentEntries().size() == 12345u)
+                return 0;
+        }
+    }
     fixture.Scene().NotifyBecameInvisible();
     // A second renderer enters and the first leaves: nodes move over the
     // set-up's static slots and placeholders.

@@ -28,8 +28,7 @@ TEST(ScriptCameraTest, ACameraFrameSendsItsMessagesThenOnRenderObject)
             EXPECT_EQ(TakeJournal(), "Probe.OnPreCull Probe.OnPreRender Probe.OnPostRender Quitter.OnRenderObject "
                                      "Probe.OnRenderObject");
             GetRenderManager().RenderCameras();
-            EXPECT_EQ(TakeJournal(),
-                      "Probe.OnPreCull Probe.OnPreRender Probe.OnPostRender Probe.OnRenderObject");
+            EXPECT_EQ(TakeJournal(), "Probe.OnPreCull Probe.OnPreRender Probe.OnPostRender Probe.OnRenderObject");
         });
 }
 } // namespace
