@@ -534,3 +534,30 @@ TEST_F(DepthTextureTest, ModeOneWithSoftParticlesSetsTheKeywordAndTheGlobalTextu
     EXPECT_EQ(sReplacements.size(), 2U);
 }
 } // namespace
+
+namespace
+{
+// What a grab pass reads of the camera being drawn.
+TEST_F(CameraFrameTest, GrabPassesReadTheCurrentCamera)
+{
+    Glimmer::GrabCameraInfo info;
+    m_Manager->SetCurrentCamera(nullptr);
+    EXPECT_FALSE(Glimmer::GetGlimmerSeams().getCurrentCamera(info));
+
+    Camera* camera = MakeCamera("Eye");
+    camera->SetNormalizedViewportRect(Rectf(0.5F, 0.0F, 0.5F, 1.0F));
+    RenderTexture* target = MakeRenderTexture(32, 32);
+    camera->SetTargetTexture(PPtr<RenderTexture>(target));
+    m_Manager->SetCurrentCamera(camera);
+    m_Manager->SetCurrentViewPort(RectInt{1, 2, 3, 4});
+    camera->SetCurrentTargetTexture(target);
+    ASSERT_TRUE(Glimmer::GetGlimmerSeams().getCurrentCamera(info));
+    EXPECT_FALSE(info.hdr);
+    EXPECT_EQ(std::vector<float>(info.screenViewport, info.screenViewport + 4), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<float>(info.pixelRect, info.pixelRect + 4), (std::vector<float>{16, 0, 16, 32}));
+    for (int element = 0; element < 16; ++element)
+        EXPECT_EQ(info.projection[element], camera->GetProjectionMatrix()[element]);
+    EXPECT_EQ(info.intermediate, target);
+    EXPECT_EQ(info.target, target);
+}
+} // namespace
