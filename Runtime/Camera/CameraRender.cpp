@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "External/glimmer/Library/GlimmerLibrary.h"
+#include "External/glimmer/Library/GrabTextures.h"
 #include "External/glimmer/Library/PropertySheet.h"
 #include "External/glimmer/Library/ShaderKeywords.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -175,7 +176,16 @@ void Camera::Render(int renderFlags, Shader* replacementShader, const std::strin
 
     RenderDepthTextures();
     SetupRender(renderFlags | (explicitShader ? 0 : kRenderFlagPrepareImageFilters));
+    const InstanceID id = GetInstanceID();
     DoRender(explicitShader, shader, *tag);
+    if (Object::IDToPointer(id) == nullptr)
+    {
+        // Destroyed at once by its OnPostRender: its destruction released
+        // what the render held; only the render's own state is left.
+        --CullingDepthCounter();
+        Glimmer::ReleaseGrabTextures();
+        return;
+    }
 
     RenderTexture* target = m_TargetTexture;
     if (GetEnabled())

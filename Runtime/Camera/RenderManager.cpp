@@ -111,8 +111,9 @@ void RenderManager::RenderCameraList(CameraContainer& cameras, bool sceneCameraR
         if (camera != nullptr && camera->GetEnabled())
         {
             camera->Cull();
-            // OnPreCull may have disabled it.
-            if (camera->GetEnabled())
+            // OnPreCull may have disabled it, or destroyed it: resolved anew.
+            camera = entry;
+            if (camera != nullptr && camera->GetEnabled())
                 camera->Render(Camera::kRenderFlagSetRenderTarget, nullptr, kNoTag);
         }
         if (sceneCameraRender)

@@ -561,3 +561,31 @@ TEST_F(CameraFrameTest, GrabPassesReadTheCurrentCamera)
     EXPECT_EQ(info.target, target);
 }
 } // namespace
+
+namespace
+{
+// A camera destroyed at once by its own OnPostRender (the guard covers only
+// the render loop) ends its render without touching itself again, and the
+// next camera of the frame still draws.
+TEST_F(CameraFrameTest, ACameraDestroyedInItsOwnOnPostRenderEndsItsRender)
+{
+    Camera* doomed = MakeCamera("Doomed", 0.0F);
+    MakeCamera("Next", 1.0F);
+    const InstanceID doomedObject = doomed->GetGameObject().GetInstanceID();
+    VisibilityHook() = [doomedObject](VisibilityProbe& probe, const std::string& message)
+    {
+        if (message == "OnPostRender" && std::string(probe.GetName()) == "Doomed")
+            DestroyObjectImmediate(Object::IDToPointer(doomedObject), false);
+    };
+    TakeLog();
+    Frame();
+    EXPECT_EQ(Object::IDToPointer(doomedObject), nullptr);
+    EXPECT_EQ(Only(TakeLog(), "OnPostRender"), (std::vector<std::string>{"Doomed OnPostRender", "Next OnPostRender"}));
+    EXPECT_EQ(CullingDepthCounter(), 0);
+    // Its entry no longer resolves and is passed over.
+    int resolved = 0;
+    for (const PPtr<Camera>& entry : m_Manager->GetOnscreenCameras())
+        resolved += static_cast<Camera*>(entry) != nullptr ? 1 : 0;
+    EXPECT_EQ(resolved, 1);
+}
+} // namespace
