@@ -2,6 +2,8 @@
 
 #include "External/glimmer/Library/GrabTextures.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightRegistry.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -130,10 +132,10 @@ void RenderLoop::RunPath(int renderingPath, bool opaque, bool linear)
 
 void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes)
 {
-    const RenderLoopHooks& hooks = GetRenderLoopHooks();
     loop.Prepare();
-    if (hooks.beginVisibleLights != nullptr)
-        hooks.beginVisibleLights(*loop.m_CullingData, renderingPath == Camera::kRenderingPathDeferred);
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->GetLightRegistry().BeginVisibleLights(*loop.m_CullingData,
+                                                        renderingPath == Camera::kRenderingPathDeferred);
     loop.BuildEntries(nodes);
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
 
@@ -156,8 +158,8 @@ void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes)
     loop.m_EndQueue = kQueueIndexMax;
     loop.RunPath(renderingPath, false, linear);
 
-    if (hooks.endVisibleLights != nullptr)
-        hooks.endVisibleLights();
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->GetLightRegistry().EndVisibleLights();
 }
 
 QueueRenderables::QueueRenderables(const RenderableMap& renderables, int firstQueue, int endQueue)

@@ -102,8 +102,8 @@ private:
 RenderLoop* CreateRenderLoop(Camera& camera);
 // Null is accepted.
 void DeleteRenderLoop(RenderLoop* loop);
-// Builds and splits the entries of nodes, collects the visible lights and
-// draws the opaque list, the skybox, the after-opaque effects and the
+// Builds and splits the entries of nodes, collects the visible lights (the
+// level's render settings' light registry) and draws the opaque list, the skybox, the after-opaque effects and the
 // transparent list through the path's loop (0 vertex lit, 1 forward, 2
 // deferred, which this platform lacks).
 void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes);
@@ -120,9 +120,6 @@ struct RenderLoopHooks
     void (*vertexLit)(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear) = nullptr;
     // Draws a visible list with a replacement shader and tag.
     void (*replacement)(Camera& camera, VisibleNodes& nodes, Shader* shader, const std::string& tag) = nullptr;
-    // The light registry's visible lights of one camera.
-    void (*beginVisibleLights)(ShadowCullData& cullData, bool prePass) = nullptr;
-    void (*endVisibleLights)() = nullptr;
     // One phase of a camera's image effects.
     void (*renderImageEffects)(RenderLoop& loop, RenderTexture* target, bool afterOpaque) = nullptr;
 };

@@ -210,6 +210,7 @@ void CameraRenderTest::SetUp()
     { RecordEntries("forward", entries, opaque); };
     hooks.vertexLit = [](RenderLoop&, RenderObjectEntries& entries, bool opaque, bool)
     { RecordEntries("vertex-lit", entries, opaque); };
+    m_PreviousSkyboxSeam = Camera::s_GetRenderSettingsSkybox;
     Camera::s_GetRenderSettingsSkybox = nullptr;
     GetGlobalShaderKeywords().Reset();
     VisibilityLog().clear();
@@ -218,7 +219,7 @@ void CameraRenderTest::SetUp()
 void CameraRenderTest::TearDown()
 {
     GetRenderLoopHooks() = RenderLoopHooks();
-    Camera::s_GetRenderSettingsSkybox = nullptr;
+    Camera::s_GetRenderSettingsSkybox = m_PreviousSkyboxSeam;
     SetDisableImmediateDestruction(m_SavedGuard);
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         if (Object* object = Object::LookupInstanceID(*it))

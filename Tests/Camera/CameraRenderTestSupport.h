@@ -113,5 +113,6 @@ protected:
     GraphicsCaps m_SavedCaps;
     int m_SavedGuard = 0;
     bool m_OwnsScreenManager = false;
+    Orvex::Material* (*m_PreviousSkyboxSeam)() = nullptr;
     std::vector<InstanceID> m_Objects;
 };
