@@ -1,7 +1,10 @@
 #include "External/glimmer/Library/ShaderKeywords.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -274,5 +277,32 @@ TEST_F(RenderLoopTest, ShadowAndLODFadeKeywords)
         const Vector4f& scale = m_Device.GetBuiltinParamValues().vectors[kShaderVecScale];
         EXPECT_EQ(scale, Vector4f(0.0F, 0.0F, row.fade, 0.25F));
     }
+}
+} // namespace
+
+namespace
+{
+// The visible lights are collected once per camera from the level's render
+// settings: open while both lists draw, closed after.
+TEST_F(RenderLoopTest, VisibleLightsAreCollectedAroundBothLists)
+{
+    GameManager* previous = GetGameManagerIfExists(ManagerContext::kRenderSettings);
+    RenderSettings* settings =
+        static_cast<RenderSettings*>(Object::Produce(kClassIDRenderSettings, 0, kMemBaseObject, kCreateObjectDefault));
+    SetGameManager(ManagerContext::kRenderSettings, settings);
+    static std::vector<std::string> states;
+    states.clear();
+    GetRenderLoopHooks().forward = [](RenderLoop&, RenderObjectEntries&, bool opaque, bool)
+    {
+        const LightRegistry& registry = GetRenderSettings().GetLightRegistry();
+        states.push_back(std::string(opaque ? "opaque " : "transparent ") +
+                         (registry.IsCollecting() ? "collecting" : "closed"));
+    };
+    PlaceWithQueues("Both", Vector3f(0.0F, 0.0F, 5.0F), {2000, 3000});
+    Run(Camera::kRenderingPathForward);
+    EXPECT_EQ(states, (std::vector<std::string>{"opaque collecting", "transparent collecting"}));
+    EXPECT_FALSE(settings->GetLightRegistry().IsCollecting());
+    SetGameManager(ManagerContext::kRenderSettings, previous);
+    DestroySingleObject(settings);
 }
 } // namespace
