@@ -4,7 +4,10 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -40,18 +43,21 @@ void GetTargetSize(PPtr<RenderTexture> target, float& width, float& height)
 } // namespace
 
 Camera::Camera(MemLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_BackGroundColor(kDefaultBackgroundColor)
+    : Behaviour(label, mode), m_BackGroundColor(kDefaultBackgroundColor), m_RenderLoop(CreateRenderLoop(*this))
 {
     m_VisibleNodes.reserve(200);
 }
 
 Camera::~Camera()
 {
+    ReleaseDepthTexture(m_DepthTexture);
+    ReleaseDepthTexture(m_DepthNormalsTexture);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
     ClearIntermediateRenderers(0);
     if (m_Culler != nullptr)
         m_Culler->Flush();
+    DeleteRenderLoop(m_RenderLoop);
 }
 
 void Camera::Reset()
@@ -162,6 +168,9 @@ int Camera::GetRenderingPath() const
 
 Orvex::Material* Camera::GetSkyboxMaterial() const
 {
+    if (GetGameObjectPtr() != nullptr)
+        if (Orvex::Material* own = Skybox::GetMaterial(GetGameObject()))
+            return own;
     return s_GetRenderSettingsSkybox != nullptr ? s_GetRenderSettingsSkybox() : nullptr;
 }
 
@@ -627,6 +636,7 @@ void Camera::RegisterClass()
 void Camera::InitializeClass()
 {
     GetEngineSeams().flushCuller = &Culler::FlushAll;
+    RegisterRenderKeywords();
     RegisterMessageCallback(
         kClassIDCamera, kOnTransformChanged,
         [](Object* receiver, int, MessageData&) { static_cast<Camera*>(receiver)->TransformChanged(); },

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class RenderLoop;
 class RenderTexture;
 class Shader;
 namespace Orvex
@@ -69,6 +70,20 @@ public:
     enum
     {
         kLayerCount = 32
+    };
+    // Bits of the render flags.
+    enum
+    {
+        // Activate the render target and set the viewport.
+        kRenderFlagSetRenderTarget = 2,
+        // Prepare the image effects' intermediate textures.
+        kRenderFlagPrepareImageFilters = 4,
+    };
+    // Bits of the depth-texture mode.
+    enum
+    {
+        kDepthTexture = 1,
+        kDepthNormalsTexture = 2,
     };
 
     Camera(MemLabel label, ObjectCreationMode mode);
@@ -172,8 +187,8 @@ public:
     // (2) resolve to forward only on a programmable device with the forward
     // path, else vertex lit.
     int GetRenderingPath() const;
-    // The render settings' skybox material through the engine seam; null
-    // without one.
+    // The material of the game object's skybox component, else the render
+    // settings' skybox material through the engine seam; null without one.
     Orvex::Material* GetSkyboxMaterial() const;
     // Culling. Cull: this camera culls itself, not forced, with its own
     // occlusion flag.
@@ -212,6 +227,41 @@ public:
     // The world width of the far plane across the pixel rect.
     float CalculateFarPlaneWorldSpaceLength() const;
 
+    // Rendering. Render: velocity, current camera, depth textures, set-up,
+    // the draw between OnPreRender and OnPostRender, then (while still
+    // enabled) flares, OnRenderObject, image effects and the GUI layer, and
+    // the clean-up. With an explicit replacement shader no message is sent
+    // and none of the after-draw steps runs.
+    void Render(int renderFlags, Shader* replacementShader, const std::string& replacementTag);
+    // Target, viewport, matrices and built-in shader parameters.
+    void SetupRender(int renderFlags);
+    void DoRender(bool skipMessages, Shader* replacementShader, const std::string& replacementTag);
+    void SetupBuiltinShaderParams();
+    // Clears rect of the render in progress as the clear flags say;
+    // skyboxFollows: a skybox will cover the colour.
+    void Clear(const Rectf& rect, bool skyboxFollows);
+    // The skybox material, when clearing with the skybox.
+    void RenderSkybox();
+    void RenderDepthTextures();
+    // After-opaque image effects with no multisampling in force.
+    bool NeedsOpaqueEffectTexture() const;
+    // The effects work straight on the back buffer: no after-opaque texture,
+    // no target texture, and multisampling in force or a clear that does not
+    // fill the colour.
+    bool RendersEffectsOnBackBuffer(bool opaqueEffectTexture) const;
+    bool GetUsesHDR() const { return m_HDR && m_UsesHDR; }
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    void SetReplacementShader(PPtr<Shader> shader, const std::string& tag)
+    {
+        m_ReplacementShader = shader;
+        m_ReplacementTag = tag;
+    }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
     // Legacy clear flags outside 1..4 mapped to the current values.
     static UInt32 ConvertLegacyClearFlags(UInt32 flags, bool hasSkybox);
     // Warnings when HDR cannot be granted.
@@ -227,6 +277,9 @@ public:
     // Seam of the scripting host: the loaded scripts' static "CullAllTerrains"
     // called with the culling mask; null while no script provides it.
     static void (*s_CullAllTerrains)(UInt32 cullingMask);
+    // Seam of the GUI layer (class 92): draws the layer of this camera; null
+    // while there is no GUI layer code.
+    static void (*s_RenderGUILayer)(Behaviour& guiLayer, Camera& camera);
 
 protected:
     // Behaviour
@@ -235,6 +288,13 @@ protected:
 
 private:
     void SetProjectionDirty();
+    void RenderFlaresAndOnRenderObject();
+    void RenderGUILayer();
+    // Whether the texture was rendered (and made the active target).
+    bool RenderDepthTexture(RenderTexture*& slot, int colorFormat, Shader* shader, const ColorRGBAf& clearColor,
+                            const char* propertyName);
+    // Back to the pool, and the slot emptied.
+    static void ReleaseDepthTexture(RenderTexture*& slot);
 
     VisibleNodes m_VisibleNodes;
     ColorRGBAf m_BackGroundColor;
@@ -254,6 +314,7 @@ private:
     float m_Aspect = 1.0F;
     int m_SortMode = 0;
     std::unique_ptr<Culler> m_Culler;
+    RenderLoop* m_RenderLoop = nullptr;
     IntermediateRendererList m_IntermediateRenderers;
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
@@ -274,6 +335,8 @@ private:
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     int m_DepthTextureMode = 0;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
 };
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)

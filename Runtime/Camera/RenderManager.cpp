@@ -1,9 +1,14 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "External/glimmer/Library/GlimmerLibrary.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponentSeams.h"
 
 #include <algorithm>
 
@@ -90,6 +95,80 @@ void RenderManager::ApplyPendingCameraChanges()
     m_CamerasToAdd.clear();
 }
 
+void RenderManager::RenderCameraList(CameraContainer& cameras, bool sceneCameraRender)
+{
+    static const std::string kNoTag;
+    // Changes to the lists wait in the pending lists meanwhile, so the list
+    // stays as it is.
+    m_InsideRenderOrCull = true;
+    for (const PPtr<Camera>& entry : cameras)
+    {
+        if (sceneCameraRender)
+            if (Orvex::Scene* scene = Orvex::GetScenePtr())
+                scene->BeginCameraRender();
+        Camera* camera = entry;
+        m_CurrentCamera = camera;
+        if (camera != nullptr && camera->GetEnabled())
+        {
+            camera->Cull();
+            // OnPreCull may have disabled it, or destroyed it: resolved anew.
+            camera = entry;
+            if (camera != nullptr && camera->GetEnabled())
+                camera->Render(Camera::kRenderFlagSetRenderTarget, nullptr, kNoTag);
+        }
+        if (sceneCameraRender)
+            if (Orvex::Scene* scene = Orvex::GetScenePtr())
+                scene->EndCameraRender();
+    }
+    m_InsideRenderOrCull = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    const RectInt viewport = m_CurrentViewPort;
+    RenderCameraList(m_OffscreenCameras, false);
+    m_CurrentViewPort = viewport;
+}
+
+void RenderManager::RenderCameras()
+{
+    RenderCameraList(m_Cameras, true);
+    // A removal asked while an off-screen camera held the scene's lock waits
+    // for an end of camera render, which only on-screen cameras run: without
+    // one it would wait for ever while the node still names its renderer.
+    Orvex::Scene* scene = Orvex::GetScenePtr();
+    if (scene != nullptr && !scene->IsLocked() && !scene->GetPendingRemovals().empty())
+        scene->EndCameraRender();
+}
+
+void RenderManager::AddRenderable(Renderable* renderable, int queue)
+{
+    // Inserted after the entries of an equal key.
+    m_Renderables.emplace(queue, renderable);
+}
+
+void RenderManager::RemoveRenderable(Renderable* renderable)
+{
+    std::erase_if(m_Renderables, [renderable](const auto& entry) { return entry.second == renderable; });
+}
+
+void RenderManager::RenderOnRenderObjectCallbacks()
+{
+    if (m_OnRenderObjectCallbacks.empty())
+        return;
+    // Each behaviour goes back to the list just before it is handled, so it
+    // may leave the list (or others may) meanwhile.
+    List<ListNode<MonoBehaviour>> pending;
+    pending.swap(m_OnRenderObjectCallbacks);
+    while (!pending.empty())
+    {
+        ListNode<MonoBehaviour>& node = pending.front();
+        m_OnRenderObjectCallbacks.push_back(node);
+        node->CallRenderObject();
+    }
+}
+
 void RenderManager::SetWindowRect(const Rectf& window)
 {
     m_WindowRect = window;
@@ -108,8 +187,56 @@ void RenderManager::RegisterClass()
     RegisterDerivedClass<RenderManager>(&ProduceRenderManager);
 }
 
+namespace
+{
+void RenderOffscreenCamerasStep()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RenderOffscreenCameras();
+}
+
+void RenderCamerasStep()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RenderCameras();
+}
+
+// What a grab pass reads of the camera being drawn.
+bool GetCurrentCameraForGrab(Glimmer::GrabCameraInfo& out)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    out.hdr = camera->GetUsesHDR();
+    const RectInt& viewport = manager->GetCurrentViewPort();
+    out.screenViewport[0] = float(viewport.x);
+    out.screenViewport[1] = float(viewport.y);
+    out.screenViewport[2] = float(viewport.width);
+    out.screenViewport[3] = float(viewport.height);
+    const Rectf pixels = camera->GetScreenViewportRect();
+    out.pixelRect[0] = pixels.x;
+    out.pixelRect[1] = pixels.y;
+    out.pixelRect[2] = pixels.width;
+    out.pixelRect[3] = pixels.height;
+    out.projection = camera->GetProjectionMatrix();
+    out.intermediate = camera->GetCurrentTargetTexture();
+    out.target = camera->GetTargetTexture();
+    return true;
+}
+} // namespace
+
 void RenderManager::InitializeClass()
 {
+    PlayerLoopSeams& loop = GetPlayerLoopSeams();
+    loop.renderOffscreenCameras = &RenderOffscreenCamerasStep;
+    loop.renderCameras = &RenderCamerasStep;
+    GetScriptComponentSeams().addToRenderObjectList = [](MonoBehaviour& behaviour)
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->AddOnRenderObject(behaviour.GetRenderObjectNode());
+    };
+    Glimmer::GetGlimmerSeams().getCurrentCamera = &GetCurrentCameraForGrab;
     SetWindowRectReceiver(
         [](const Rectf& rect)
         {

@@ -3,12 +3,16 @@
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Renderable.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <list>
 
 class Camera;
+class MonoBehaviour;
 
 // Holds the cameras in drawing order: those that render into textures, and
 // the on-screen ones. Cameras are kept by instance ID and resolved when used;
@@ -36,6 +40,29 @@ public:
     // The removals, then the additions asked during a camera loop.
     void ApplyPendingCameraChanges();
 
+    // Once a frame: every off-screen camera culls and renders, in order; the
+    // current viewport is put back afterwards.
+    void RenderOffscreenCameras();
+    // Once a frame (and per screenshot pass): every on-screen camera between
+    // the scene's begin and end of a camera render, culled and, when still
+    // enabled, rendered. Removals from the scene still waiting afterwards
+    // (asked during an off-screen camera's callbacks) are applied then.
+    void RenderCameras();
+
+    // Drawn by the render loops when they reach queue; equal queues keep the
+    // order of adding.
+    void AddRenderable(Renderable* renderable, int queue);
+    // Every entry of renderable.
+    void RemoveRenderable(Renderable* renderable);
+    const RenderableMap& GetRenderables() const { return m_Renderables; }
+
+    // The script behaviours with OnRenderObject; a behaviour's own node
+    // links it, and unlinking the node leaves the list.
+    void AddOnRenderObject(ListNode<MonoBehaviour>& node) { m_OnRenderObjectCallbacks.push_back(node); }
+    // After a camera draws: each behaviour in order gets its pending Start,
+    // then OnRenderObject; behaviours may leave the list meanwhile.
+    void RenderOnRenderObjectCallbacks();
+
     // Re-derives the implicit aspect of every on-screen camera.
     void SetWindowRect(const Rectf& window);
     const Rectf& GetWindowRect() const { return m_WindowRect; }
@@ -58,6 +85,8 @@ public:
     static void InitializeClass();
 
 private:
+    void RenderCameraList(CameraContainer& cameras, bool sceneCameraRender);
+
     Camera* m_CurrentCamera = nullptr;
     CameraContainer m_Cameras;
     CameraContainer m_OffscreenCameras;
@@ -66,6 +95,8 @@ private:
     bool m_InsideRenderOrCull = false;
     Rectf m_WindowRect{0.0F, 0.0F, 128.0F, 128.0F};
     RectInt m_CurrentViewPort{0, 0, 128, 128};
+    RenderableMap m_Renderables;
+    List<ListNode<MonoBehaviour>> m_OnRenderObjectCallbacks;
 };
 
 template <class TransferFunction> void RenderManager::Transfer(TransferFunction& transfer)

@@ -14,7 +14,9 @@
 // submeshes, whose bounds are computed and which is drawn, alone and in a
 // batch run beside a statically batched neighbour; bit 6: the bytes are also
 // read by a light on the game object, the level's render settings and its
-// lightmap settings), bytes 1-2 the
+// lightmap settings; bit 7: a camera renders the loaded renderer through the
+// render-loop driver, which resolves its stored material references), bytes
+// 1-2 the
 // length of the renderer's part (little-endian); the renderer's bytes follow,
 // the rest is the scene's.
 
@@ -31,6 +33,7 @@
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -329,6 +332,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fixture.Scene().BeginCameraRender();
     fixture.Scene().CullScene(params, &WalkAsARenderLoop, nullptr, nullptr);
     fixture.Scene().EndCameraRender();
+    // Bit 7: a camera at the origin looking down +z culls and renders: the
+    // driver makes an entry of every material the renderer names.
+    if ((options & 128) != 0)
+    {
+        Orvex::GameObject* eye = MakeGameObject("Eye");
+        fixture.Track(eye);
+        if (Camera* camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr)))
+        {
+            camera->Cull();
+            camera->Render(Camera::kRenderFlagSetRenderTarget, nullptr, std::string());
+            RenderLoop& loop = camera->GetRenderLoop();
+            if (loop.GetOpaqueEntries().size() + loop.GetTransparentEntries().size() == 12345u)
+                return 0;
+        }
+    }
     fixture.Scene().NotifyBecameInvisible();
     if (meshRenderer)
         ExerciseMeshRenderer(*static_cast<MeshRenderer*>(renderer), fixture, environment);

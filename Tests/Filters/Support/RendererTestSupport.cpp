@@ -105,6 +105,10 @@ void InitializeRendererTests()
                                     &RecordVisibility<&kOnWillRenderObject>, kOnWillRenderObject.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnPreCull, &RecordVisibility<&kOnPreCull>,
                                     kOnPreCull.parameterType);
+            RegisterMessageCallback(kVisibilityProbeClassID, kOnPreRender, &RecordVisibility<&kOnPreRender>,
+                                    kOnPreRender.parameterType);
+            RegisterMessageCallback(kVisibilityProbeClassID, kOnPostRender, &RecordVisibility<&kOnPostRender>,
+                                    kOnPostRender.parameterType);
             BuildMessageHandlerTables();
         });
 }

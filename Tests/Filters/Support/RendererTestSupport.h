@@ -27,14 +27,17 @@ public:
     TestRenderer(MemLabel label, ObjectCreationMode mode);
     void Render(int subsetIndex, const ChannelBinding* channels) override;
     void UpdateLocalAABB() override;
+    float GetSortingFudge() const override { return m_SortingFudge; }
     static void RegisterClass();
 
     AABB m_LocalBounds{Vector3f(0.0F, 0.0F, 0.0F), Vector3f(0.5F, 0.5F, 0.5F)};
     int m_LocalAABBUpdates = 0;
+    float m_SortingFudge = 0.0F;
 };
 
 // Records "<game object> OnBecameVisible" / "... OnBecameInvisible" in
-// VisibilityLog, then runs VisibilityHook when set.
+// VisibilityLog, then runs VisibilityHook when set; also OnPreRender and
+// OnPostRender, which cameras send to their own game object.
 class VisibilityProbe : public Orvex::Component
 {
     DECLARE_OBJECT_CLASS(VisibilityProbe, Orvex::Component, kVisibilityProbeClassID, false)

@@ -181,3 +181,22 @@ public class GuiUser : MonoBehaviour
             throw new InvalidOperationException("gui failed");
     }
 }
+
+// A camera's script messages, in order.
+public class CameraProbe : MonoBehaviour
+{
+    void OnPreCull() { Journal.Add("Probe.OnPreCull"); }
+    void OnPreRender() { Journal.Add("Probe.OnPreRender"); }
+    void OnPostRender() { Journal.Add("Probe.OnPostRender"); }
+    void OnRenderObject() { Journal.Add("Probe.OnRenderObject"); }
+}
+
+// Leaves the render-object list from its own OnRenderObject.
+public class RenderObjectQuitter : MonoBehaviour
+{
+    void OnRenderObject()
+    {
+        Journal.Add("Quitter.OnRenderObject");
+        enabled = false;
+    }
+}

@@ -1,0 +1,144 @@
+// RunRenderLoop over 10 000 visible renderers with two materials each (one
+// opaque, one transparent) on the null device, the path loops empty, beside
+// the raw baseline of the same run: a bare loop computing the same distance
+// keys into a preallocated array of the same entries. Reported per frame:
+// the ratio of the two times and the heap allocations of the frames after
+// the first (calls of the malloc family made while the loop runs).
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* p, size_t size);
+
+namespace
+{
+std::atomic<bool> gCounting{false};
+std::atomic<long> gHeapCalls{0};
+
+void CountCall()
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gHeapCalls.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" void* malloc(size_t size)
+{
+    CountCall();
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(size_t count, size_t size)
+{
+    CountCall();
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* p, size_t size)
+{
+    CountCall();
+    return __libc_realloc(p, size);
+}
+
+namespace
+{
+void BM_RunRenderLoop(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    GfxDeviceNull device;
+    GfxDevice* previousDevice = SetGfxDevice(&device);
+    {
+        SceneTestBase fixture;
+        Orvex::Material* opaque = Orvex::Material::CreateMaterial(nullptr, 0);
+        Orvex::Material* transparent = Orvex::Material::CreateMaterial(nullptr, 0);
+        opaque->SetCustomRenderQueue(2000);
+        transparent->SetCustomRenderQueue(3000);
+        const int side = int(std::ceil(std::sqrt(double(count))));
+        for (int index = 0; index < count; ++index)
+        {
+            const float x = float(index % side) * 0.01F;
+            const float z = float(index / side) * 0.01F + 5.0F;
+            TestRenderer* renderer = fixture.Place("Box", Vector3f(x, 0.0F, z)).renderer;
+            renderer->SetMaterialCount(2);
+            renderer->SetMaterial(PPtr<Orvex::Material>(opaque), 0);
+            renderer->SetMaterial(PPtr<Orvex::Material>(transparent), 1);
+        }
+        Renderer::UpdateAllRenderers();
+        Orvex::GameObject* eye = MakeGameObject("Eye");
+        fixture.Track(eye);
+        Camera* camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr));
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->Cull();
+        VisibleNodes& nodes = camera->GetVisibleNodes();
+        RenderLoop& loop = camera->GetRenderLoop();
+
+        // The first frame grows the lists; later frames reuse them.
+        RunRenderLoop(loop, Camera::kRenderingPathForward, nodes);
+        gHeapCalls = 0;
+        gCounting = true;
+        const auto loopStart = std::chrono::steady_clock::now();
+        for (auto _ : state)
+        {
+            RunRenderLoop(loop, Camera::kRenderingPathForward, nodes);
+            benchmark::ClobberMemory();
+        }
+        const double loopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
+        gCounting = false;
+        const long heapCalls = gHeapCalls;
+
+        // The raw baseline: the same keys and entries into preallocated
+        // arrays, the materials already resolved.
+        const Matrix4x4f view = camera->GetWorldToCameraMatrix();
+        const Vector3f position = camera->GetPosition();
+        std::vector<RenderObjectEntry> opaqueEntries(nodes.size());
+        std::vector<RenderObjectEntry> transparentEntries(nodes.size());
+        const float* m = view.GetPtr();
+        const auto start = std::chrono::steady_clock::now();
+        for (benchmark::IterationCount pass = 0; pass < state.iterations(); ++pass)
+        {
+            for (size_t index = 0; index < nodes.size(); ++index)
+            {
+                const Vector3f c = nodes[index].transformInfo.worldAABB.GetCenter();
+                const float z = c.x * m[2] + c.y * m[6] + c.z * m[10] + m[14];
+                const float key = -SqrMagnitude(c - position);
+                RenderObjectEntry entry{opaque, 2000, 0, 0, 255, 0, key, -z, &nodes[index], nullptr};
+                opaqueEntries[index] = entry;
+                entry.material = transparent;
+                entry.queue = 3000;
+                entry.materialIndex = 1;
+                transparentEntries[index] = entry;
+            }
+            benchmark::ClobberMemory();
+        }
+        const double baselineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        const double iterations = double(state.iterations());
+        state.counters["visible"] = double(nodes.size());
+        state.counters["entries"] = double(loop.GetOpaqueEntries().size() + loop.GetTransparentEntries().size());
+        state.counters["heap_allocations_per_frame"] = double(heapCalls) / iterations;
+        state.counters["baseline_ns_per_frame"] = baselineSeconds * 1e9 / iterations;
+        state.counters["ratio_to_baseline"] = baselineSeconds > 0.0 ? loopSeconds / baselineSeconds : 0.0;
+        DestroySingleObject(opaque);
+        DestroySingleObject(transparent);
+    }
+    SetGfxDevice(previousDevice);
+}
+} // namespace
+
+BENCHMARK(BM_RunRenderLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,5 @@
+#include "Runtime/Camera/ImageFilters.h"
+
+void ImageFilters::Prepare(bool, bool)
+{
+}

@@ -1,0 +1,179 @@
+#include "Runtime/Camera/RenderLoop.h"
+
+#include "External/glimmer/Library/GrabTextures.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightRegistry.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/BaseRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+RenderLoopHooks& GetRenderLoopHooks()
+{
+    static RenderLoopHooks hooks;
+    return hooks;
+}
+
+RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+{
+}
+
+RenderLoop* CreateRenderLoop(Camera& camera)
+{
+    return new RenderLoop(camera);
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    delete loop;
+}
+
+bool RenderLoop::AddTemporaryTexture(RenderTexture* texture)
+{
+    if (m_TemporaryTextureCount >= kMaxTemporaryRenderTextures)
+        return false;
+    m_TemporaryTextures[m_TemporaryTextureCount++] = texture;
+    return true;
+}
+
+void RenderLoop::CleanupAfterRendering()
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (int index = 0; index < m_TemporaryTextureCount; ++index)
+    {
+        if (pool != nullptr)
+            pool->ReleaseTempBuffer(m_TemporaryTextures[index]);
+        m_TemporaryTextures[index] = nullptr;
+    }
+    m_TemporaryTextureCount = 0;
+    Glimmer::ReleaseGrabTextures();
+}
+
+void RenderLoop::RenderImageEffects(RenderTexture* target, bool afterOpaque)
+{
+    if (const auto hook = GetRenderLoopHooks().renderImageEffects)
+        hook(*this, target, afterOpaque);
+}
+
+void RenderLoop::Prepare()
+{
+    const Camera& camera = *m_Camera;
+    m_WorldToCamera = camera.GetWorldToCameraMatrix();
+    m_CameraPosition = camera.GetPosition();
+    switch (camera.GetSortMode())
+    {
+    case 1:
+        m_SortByViewDepth = false;
+        break;
+    case 2:
+        m_SortByViewDepth = true;
+        break;
+    default:
+        m_SortByViewDepth = camera.GetOrthographic();
+        break;
+    }
+    CalculateShadowCullData(camera, m_CameraPosition, m_ShadowCullData);
+    m_CullingData = &m_ShadowCullData;
+    m_Opaque.resize_uninitialized(0);
+    m_Transparent.resize_uninitialized(0);
+}
+
+void RenderLoop::BuildEntries(VisibleNodes& nodes)
+{
+    const float* view = m_WorldToCamera.GetPtr();
+    for (VisibleNode& node : nodes)
+    {
+        BaseRenderer& renderer = *node.renderer;
+        const Vector3f center = node.transformInfo.worldAABB.GetCenter();
+        // The view-space z of the centre: negative in front of the camera.
+        const float z = center.x * view[2] + center.y * view[6] + center.z * view[10] + view[14];
+        // Larger is nearer in both forms.
+        const float key = m_SortByViewDepth ? z : -SqrMagnitude(center - m_CameraPosition);
+        const float distance = key - renderer.GetSortingFudge();
+        const int materialCount = renderer.GetMaterialCount();
+        const SInt32 batchID = renderer.GetStaticBatchMeshID();
+        const UInt16 lightmap = renderer.GetLightmapIndexByte();
+        for (int index = 0; index < materialCount; ++index)
+        {
+            Orvex::Material* material = renderer.GetMaterial(index);
+            if (material == nullptr)
+                material = Orvex::Material::GetInternalBlankMaterial();
+            const int queue = material->GetActualRenderQueue();
+            RenderObjectEntry& entry = (queue <= kQueueIndexMaxOpaque ? m_Opaque : m_Transparent).push_back();
+            entry.material = material;
+            entry.queue = SInt16(queue);
+            entry.subsetIndex = UInt16(renderer.GetSubsetIndex(index));
+            entry.materialIndex = UInt16(index);
+            entry.lightmapIndex = lightmap;
+            entry.staticBatchMeshID = batchID;
+            entry.sortDistance = distance;
+            entry.viewDepth = -z;
+            entry.visibleNode = &node;
+            entry.shader = material->GetShader();
+        }
+    }
+}
+
+void RenderLoop::RunPath(int renderingPath, bool opaque, bool linear)
+{
+    const RenderLoopHooks& hooks = GetRenderLoopHooks();
+    RenderObjectEntries& entries = opaque ? m_Opaque : m_Transparent;
+    // Opaque entries go to the forward loop for the forward path only;
+    // transparent ones for every path but vertex lit.
+    const bool forward =
+        opaque ? renderingPath == Camera::kRenderingPathForward : renderingPath != Camera::kRenderingPathVertexLit;
+    if (const auto loop = forward ? hooks.forward : hooks.vertexLit)
+        loop(*this, entries, opaque, linear);
+}
+
+void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes)
+{
+    loop.Prepare();
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->GetLightRegistry().BeginVisibleLights(*loop.m_CullingData,
+                                                        renderingPath == Camera::kRenderingPathDeferred);
+    loop.BuildEntries(nodes);
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+
+    loop.m_FirstQueue = 0;
+    loop.m_EndQueue = kQueueIndexMaxOpaque + 1;
+    if (renderingPath == Camera::kRenderingPathDeferred)
+        ErrorString("Pre-pass rendering loop should never happen on this platform!");
+    else
+        loop.RunPath(renderingPath, true, linear);
+
+    GfxDevice& device = GetGfxDevice();
+    device.SetSRGBWrite(linear);
+    loop.m_Camera->RenderSkybox();
+    device.SetSRGBWrite(false);
+
+    RenderTexture* target = loop.m_Camera->GetTargetTexture();
+    loop.RenderImageEffects(target, true);
+
+    loop.m_FirstQueue = kQueueIndexMaxOpaque + 1;
+    loop.m_EndQueue = kQueueIndexMax;
+    loop.RunPath(renderingPath, false, linear);
+
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->GetLightRegistry().EndVisibleLights();
+}
+
+QueueRenderables::QueueRenderables(const RenderableMap& renderables, int firstQueue, int endQueue)
+    : m_Renderables(renderables), m_Cursor(renderables.lower_bound(firstQueue)), m_CurrentQueue(firstQueue),
+      m_EndQueue(endQueue)
+{
+}
+
+void QueueRenderables::DrawUpTo(int queue, bool inclusive)
+{
+    while (m_Cursor != m_Renderables.end() && (inclusive ? m_Cursor->first <= queue : m_Cursor->first < queue))
+    {
+        Renderable* renderable = m_Cursor->second;
+        ++m_Cursor;
+        renderable->RenderRenderable();
+    }
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/Renderable.h"
+#include "Runtime/Camera/ShadowCullData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <string>
+
+class Camera;
+class RenderTexture;
+class Shader;
+namespace Orvex
+{
+class Material;
+}
+
+// One visible renderer with one of its materials, as the render loops draw
+// it. Entries stay in visible-list order until a loop sorts them.
+struct RenderObjectEntry
+{
+    Orvex::Material* material;
+    SInt16 queue;
+    UInt16 subsetIndex;
+    UInt16 materialIndex;
+    // The renderer's lightmap byte (255: none).
+    UInt16 lightmapIndex;
+    // 0 when not statically batched.
+    SInt32 staticBatchMeshID;
+    // The distance key less the renderer's sorting fudge; larger is nearer.
+    float sortDistance;
+    // Distance in front of the camera along its view axis.
+    float viewDepth;
+    VisibleNode* visibleNode;
+    Shader* shader;
+};
+typedef dynamic_array<RenderObjectEntry> RenderObjectEntries;
+
+enum
+{
+    // A queue up to this is opaque, above it transparent.
+    kQueueIndexMaxOpaque = 2500,
+    kQueueIndexMax = 5000,
+    kMaxTemporaryRenderTextures = 8,
+};
+
+// A camera's render loop: its last render's entry lists, split at queue 2500
+// and kept (with their capacity) across frames, the light-culling record the
+// light registry reads, the camera's image effects and the temporary render
+// textures taken during a render. Made with its camera, deleted with it.
+// Main thread only.
+class RenderLoop
+{
+public:
+    explicit RenderLoop(Camera& camera);
+
+    Camera& GetCamera() const { return *m_Camera; }
+    const Matrix4x4f& GetWorldToCameraMatrix() const { return m_WorldToCamera; }
+    const Vector3f& GetCameraPosition() const { return m_CameraPosition; }
+    bool GetSortByViewDepth() const { return m_SortByViewDepth; }
+    int GetFirstQueue() const { return m_FirstQueue; }
+    int GetEndQueue() const { return m_EndQueue; }
+    ShadowCullData& GetShadowCullData() { return m_ShadowCullData; }
+    RenderObjectEntries& GetOpaqueEntries() { return m_Opaque; }
+    RenderObjectEntries& GetTransparentEntries() { return m_Transparent; }
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+
+    // Held until CleanupAfterRendering; false (nothing held) when all slots
+    // are taken.
+    bool AddTemporaryTexture(RenderTexture* texture);
+    int GetTemporaryTextureCount() const { return m_TemporaryTextureCount; }
+    // Every held temporary texture back to the pool, then the grab-pass
+    // textures.
+    void CleanupAfterRendering();
+    // One phase of the camera's image effects (through the effects' hook).
+    void RenderImageEffects(RenderTexture* target, bool afterOpaque);
+
+private:
+    friend void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes);
+    void Prepare();
+    void BuildEntries(VisibleNodes& nodes);
+    void RunPath(int renderingPath, bool opaque, bool linear);
+
+    Camera* m_Camera;
+    ShadowCullData* m_CullingData = nullptr;
+    Matrix4x4f m_WorldToCamera;
+    Vector3f m_CameraPosition;
+    bool m_SortByViewDepth = false;
+    int m_FirstQueue = 0;
+    int m_EndQueue = 0;
+    ShadowCullData m_ShadowCullData;
+    RenderObjectEntries m_Opaque;
+    RenderObjectEntries m_Transparent;
+    ImageFilters m_ImageFilters;
+    RenderTexture* m_TemporaryTextures[kMaxTemporaryRenderTextures] = {};
+    int m_TemporaryTextureCount = 0;
+};
+
+RenderLoop* CreateRenderLoop(Camera& camera);
+// Null is accepted.
+void DeleteRenderLoop(RenderLoop* loop);
+// Builds and splits the entries of nodes, collects the visible lights (the
+// level's render settings' light registry) and draws the opaque list, the skybox, the after-opaque effects and the
+// transparent list through the path's loop (0 vertex lit, 1 forward, 2
+// deferred, which this platform lacks).
+void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes);
+
+// Where the render-loop driver reaches the loops and services that other
+// units provide. Each slot is empty until its unit fills it; an empty slot
+// draws or collects nothing.
+struct RenderLoopHooks
+{
+    // The forward and the vertex-lit loop over one list (opaque: the opaque
+    // list; linear: the active colour space is linear). A loop sorts the
+    // list itself and draws the queue renderables through QueueRenderables.
+    void (*forward)(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear) = nullptr;
+    void (*vertexLit)(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear) = nullptr;
+    // Draws a visible list with a replacement shader and tag.
+    void (*replacement)(Camera& camera, VisibleNodes& nodes, Shader* shader, const std::string& tag) = nullptr;
+    // One phase of a camera's image effects.
+    void (*renderImageEffects)(RenderLoop& loop, RenderTexture* target, bool afterOpaque) = nullptr;
+};
+RenderLoopHooks& GetRenderLoopHooks();
+
+// The queue renderables of one pass of a path loop over a list: each is
+// drawn right before the first entry of a queue at or above its key, or at
+// the end of the pass when its key is below the loop's end queue; a
+// renderable keyed below the loop's first queue is never drawn. flush is the
+// loop's batch flush, called before renderables draw.
+class QueueRenderables
+{
+public:
+    QueueRenderables(const RenderableMap& renderables, int firstQueue, int endQueue);
+    template <class Flush> void BeforeEntry(int queue, Flush&& flush)
+    {
+        if (queue <= m_CurrentQueue)
+            return;
+        flush();
+        DrawUpTo(queue, true);
+        m_CurrentQueue = queue;
+    }
+    template <class Flush> void End(Flush&& flush)
+    {
+        flush();
+        DrawUpTo(m_EndQueue, false);
+    }
+
+private:
+    // Draws from the cursor on every renderable keyed below queue (or at
+    // it, when inclusive).
+    void DrawUpTo(int queue, bool inclusive);
+
+    const RenderableMap& m_Renderables;
+    RenderableMap::const_iterator m_Cursor;
+    int m_CurrentQueue;
+    int m_EndQueue;
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+// A recording device and a fixture for rendering cameras: a render manager
+// with a 64 x 48 window, a scene, the shader library's mapper, the temporary
+// render-texture pool, and the render loop's path hooks recording what they
+// receive into the shared log (VisibilityLog), where the probes' messages
+// go too.
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class ScriptMapper;
+namespace Orvex
+{
+class Material;
+}
+
+// Logs each chunk it draws as "DrawChunk" with the chunk's first vertex.
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode, void** outVertices,
+                  void** outIndices) override;
+    void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override;
+    void DrawChunk(const ChannelBinding& binding, int triangleCount) override;
+
+private:
+    std::vector<float> m_Vertices;
+};
+
+// Records clears, sRGB switches, viewports, scissors and immediate-mode
+// geometry into VisibilityLog while recording is on.
+class CameraRecordingDevice : public GfxDeviceNull
+{
+public:
+    void Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16], bool orthographic) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    bool GetInvertProjectionMatrix() const override { return m_InvertProjection; }
+    void SetSRGBWrite(bool enable) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    void ImmediateBegin(GfxPrimitiveType type) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateEnd() override;
+    DynamicVBO& GetDynamicVBO() override { return m_Chunks; }
+    // Surfaces are plain records, so that render textures can be made.
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                 UInt32 flags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
+                                                 UInt32 flags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
+                              UInt32 flags) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return RenderSurfaceHandle{m_Color}; }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return RenderSurfaceHandle{m_Depth}; }
+
+    bool recording = true;
+    // x, y, z of each immediate vertex and of its texture coordinate.
+    std::vector<float> immediateVertices;
+    std::vector<float> immediateTexCoords;
+    // Every world and projection matrix set, in order.
+    std::vector<Matrix4x4f> worldMatrices;
+    std::vector<Matrix4x4f> projectionMatrices;
+
+private:
+    RecordingDynamicVBO m_Chunks;
+    bool m_InvertProjection = false;
+    RenderSurfaceBase* m_Color = nullptr;
+    RenderSurfaceBase* m_Depth = nullptr;
+};
+
+// "name(queue)" of each entry, space-separated.
+std::string DescribeEntries(const RenderObjectEntries& entries);
+
+class CameraRenderTest : public testing::Test, public SceneTestBase
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Camera* MakeCamera(const char* name, float depth = 0.0F);
+    // A renderer (with probe) at position drawing one material per queue.
+    TestRenderer* PlaceWithQueues(const char* name, const Vector3f& position, std::vector<int> queues);
+    // A material of its own queue over a plain one-pass shader.
+    Orvex::Material* MakeMaterial(int queue);
+    // A shader of the text, tracked for destruction.
+    Shader* MakeShader(const std::string& text);
+    RenderTexture* MakeRenderTexture(int width, int height);
+    // Makes the shader findable by name through the mapper.
+    void MapShaderName(Shader& shader, const std::string& name);
+    std::vector<std::string> TakeLog();
+
+    CameraRecordingDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    RenderManager* m_Manager = nullptr;
+    GameManager* m_PreviousManager = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    GameManager* m_PreviousMapper = nullptr;
+    GraphicsCaps m_SavedCaps;
+    int m_SavedGuard = 0;
+    bool m_OwnsScreenManager = false;
+    Orvex::Material* (*m_PreviousSkyboxSeam)() = nullptr;
+    std::vector<InstanceID> m_Objects;
+};

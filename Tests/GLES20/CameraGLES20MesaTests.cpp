@@ -1,0 +1,112 @@
+// Cameras clearing the OpenGL ES 2.0 surface on Mesa: the render manager's
+// camera loop over a solid-colour camera, read back from the surface.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
+#include "Tests/GLES20/MesaDeviceFixture.h"
+
+#include <cstdlib>
+
+namespace
+{
+class CameraMesaTest : public MesaDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MesaDeviceTest::SetUp();
+        InitializeRendererTests();
+        m_PreviousManager = GetGameManagerIfExists(ManagerContext::kRenderManager);
+        m_Manager = static_cast<RenderManager*>(
+            Object::Produce(kClassIDRenderManager, 0, kMemBaseObject, kCreateObjectDefault));
+        SetGameManager(ManagerContext::kRenderManager, m_Manager);
+        // A 64 x 48 window in the surface's lower-left corner; back-buffer
+        // rects flip against the same height.
+        if (GetScreenManagerPtr() == nullptr)
+        {
+            InitScreenManager();
+            m_OwnsScreenManager = true;
+        }
+        GetScreenManager().SetCurrentSize(64, 48);
+        m_Manager->SetWindowRect(Rectf(0.0F, 0.0F, 64.0F, 48.0F));
+        m_Camera = MakeCamera();
+    }
+
+    void TearDown() override
+    {
+        if (Object* object = Object::LookupInstanceID(m_CameraObject))
+            DestroyObjectImmediate(object, true);
+        DestroySingleObject(m_Manager);
+        SetGameManager(ManagerContext::kRenderManager, m_PreviousManager);
+        if (m_OwnsScreenManager)
+            ReleaseScreenManager();
+        MesaDeviceTest::TearDown();
+    }
+
+    Camera* MakeCamera()
+    {
+        Orvex::GameObject* gameObject = MakeGameObject("Camera", false);
+        m_CameraObject = gameObject->GetInstanceID();
+        Camera* camera = static_cast<Camera*>(AddComponentUnchecked(*gameObject, kClassIDCamera, nullptr, nullptr));
+        camera->SetClearFlags(Camera::kSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.25F, 0.5F, 0.75F, 1.0F));
+        gameObject->Activate();
+        return camera;
+    }
+
+    // The surface black, then one frame of the cameras.
+    std::vector<uint8_t> RenderFrame()
+    {
+        m_Device->DisableScissor();
+        m_Device->SetViewport(0, 0, 64, 64);
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
+        m_Manager->RenderOffscreenCameras();
+        m_Manager->RenderCameras();
+        return Read();
+    }
+
+    static bool Near(const std::vector<uint8_t>& pixel, const uint8_t expected[4])
+    {
+        for (int channel = 0; channel < 4; ++channel)
+            if (std::abs(int(pixel[size_t(channel)]) - int(expected[channel])) > 1)
+                return false;
+        return true;
+    }
+
+    // Pixels of rows 0 to 47 that are not expected (background inside
+    // [x0, x1), black outside).
+    int CountWrong(const std::vector<uint8_t>& pixels, int x0, int x1)
+    {
+        static const uint8_t kBackground[4] = {64, 128, 191, 255};
+        static const uint8_t kBlack[4] = {0, 0, 0, 255};
+        int wrong = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (!Near(Pixel(pixels, x, y), x >= x0 && x < x1 ? kBackground : kBlack))
+                    ++wrong;
+        return wrong;
+    }
+
+    RenderManager* m_Manager = nullptr;
+    GameManager* m_PreviousManager = nullptr;
+    Camera* m_Camera = nullptr;
+    InstanceID m_CameraObject = 0;
+    bool m_OwnsScreenManager = false;
+};
+
+TEST_F(CameraMesaTest, ASolidColourCameraFillsItsWindowWithTheBackground)
+{
+    EXPECT_EQ(CountWrong(RenderFrame(), 0, 64), 0);
+}
+
+TEST_F(CameraMesaTest, AViewportOfTheRightHalfClearsOnlyThatHalf)
+{
+    m_Camera->SetNormalizedViewportRect(Rectf(0.5F, 0.0F, 0.5F, 1.0F));
+    EXPECT_EQ(CountWrong(RenderFrame(), 32, 64), 0);
+}
+} // namespace
