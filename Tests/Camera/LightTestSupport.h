@@ -80,14 +80,9 @@ class LightTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // Also registers the light's handlers: the handler tables are built
+        // once, from everything registered by then.
         InitializeRendererTests();
-        static std::once_flag once;
-        std::call_once(once,
-                       []
-                       {
-                           Light::InitializeClass();
-                           BuildMessageHandlerTables();
-                       });
         Glimmer::InitializeGlimmer();
         m_PreviousDevice = SetGfxDevice(&m_Device);
         for (int slot : {int(ManagerContext::kRenderManager), int(ManagerContext::kRenderSettings)})

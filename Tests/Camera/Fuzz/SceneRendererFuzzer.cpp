@@ -222,8 +222,6 @@ struct Environment
     Environment()
     {
         InitializeRendererTests();
-        Light::InitializeClass();
-        BuildMessageHandlerTables();
         Glimmer::InitializeGlimmer();
         SetGfxDevice(&device);
         SetLogCallback([](const char*, const char*, LogType) {}, false);

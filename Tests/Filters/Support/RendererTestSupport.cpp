@@ -1,6 +1,7 @@
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -97,6 +98,7 @@ void InitializeRendererTests()
             RenderManager::InitializeClass();
             MeshFilter::InitializeClass();
             MeshRenderer::InitializeClass();
+            Light::InitializeClass();
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameVisible, &RecordVisibility<&kOnBecameVisible>,
                                     kOnBecameVisible.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameInvisible, &RecordVisibility<&kOnBecameInvisible>,
