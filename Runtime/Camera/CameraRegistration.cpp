@@ -1,8 +1,10 @@
 #include "Runtime/Camera/CameraRegistration.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 
 void RegisterCameraClasses()
 {
@@ -11,4 +13,7 @@ void RegisterCameraClasses()
     Object::RegisterClassIDCallbacks(kClassIDCamera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDRenderManager, &RenderManager::RegisterClass,
                                      &RenderManager::InitializeClass, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDRenderSettings, &RenderSettings::RegisterClass,
+                                     &RenderSettings::InitializeClass, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDLight, &Light::RegisterClass, &Light::InitializeClass, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ShadowCullData.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Misc/QualitySettings.h"
 
 #include <algorithm>
@@ -91,4 +92,15 @@ void CalculateShadowCullData(const Camera& camera, const Vector3f& eyePos, Shado
 
     std::copy(camera.GetLayerCullDistances(), camera.GetLayerCullDistances() + 32, out.layerCullDistances);
     out.layerCullSpherical = camera.GetLayerCullSpherical();
+}
+
+void CalculateSpotLightCorners(const Light& light, const Matrix4x4f& localToWorld, Vector3f out[5])
+{
+    const float range = light.GetRange();
+    const float half = range / light.GetSpotCotangent();
+    out[0] = localToWorld.GetPosition();
+    out[1] = localToWorld.MultiplyPoint3(Vector3f(-half, -half, range));
+    out[2] = localToWorld.MultiplyPoint3(Vector3f(half, -half, range));
+    out[3] = localToWorld.MultiplyPoint3(Vector3f(half, half, range));
+    out[4] = localToWorld.MultiplyPoint3(Vector3f(-half, half, range));
 }

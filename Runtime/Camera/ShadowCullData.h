@@ -40,3 +40,9 @@ void CalculateShadowCullData(const Camera& camera, const Vector3f& eyePos, Shado
 float GetShadowDistance(const Camera& camera);
 // False (nothing written) when the quality level has no shadow projection.
 bool CalculateShadowCullSphere(const Camera& camera, Vector3f& center, float& radius);
+
+class Light;
+// The apex of a spot light's cone (the translation of localToWorld), then the
+// four corners of its far square (±h, ±h, range) through localToWorld, with
+// h = range / the light's spot cotangent.
+void CalculateSpotLightCorners(const Light& light, const Matrix4x4f& localToWorld, Vector3f out[5]);

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -14,6 +15,8 @@ void RegisterGraphicsClasses()
     Object::RegisterClassIDCallbacks(kClassIDTexture2D, &Texture2D::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDCubemap, &Cubemap::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDRenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDLightmapSettings, &LightmapSettings::RegisterClass,
+                                     &LightmapSettings::InitializeClass, nullptr);
     Texture::InstallEngineSeams();
     RenderTexture::InstallEngineSeams();
     InstallRenderBufferManagerSeams();

@@ -1,15 +1,16 @@
-// Additive loads and lightmaps. The lightmap classes and the mesh renderer
-// have no code in this player yet, so these tests register small stand-ins
-// under their class IDs (a LightmapSettings with a lightmap count, a
-// RenderSettings, a MeshRenderer on the engine's renderer base, whose
-// lightmap index the renderer's own slots reach), fill the lightmap seams
-// with them and write the loaded level file themselves.
+// Additive loads and lightmaps. The mesh renderer has no code in this player
+// yet, so these tests register a small stand-in under its class ID (on the
+// engine's renderer base, whose lightmap index the renderer's own slots
+// reach); the lightmap and render settings are the engine's own. The tests
+// write the loaded level file themselves.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LevelGameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -25,31 +26,6 @@
 
 namespace
 {
-class LightmapSettingsStandIn : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager, kClassIDLightmapSettings, false)
-    DECLARE_OBJECT_SERIALIZE()
-
-public:
-    using LevelGameManager::LevelGameManager;
-    SInt32 m_LightmapCount = 0;
-};
-
-template <class TransferFunction> void LightmapSettingsStandIn::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_LightmapCount, "m_LightmapCount");
-}
-IMPLEMENT_OBJECT_SERIALIZE(LightmapSettingsStandIn)
-
-class RenderSettingsStandIn : public LevelGameManager
-{
-    DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager, kClassIDRenderSettings, false)
-
-public:
-    using LevelGameManager::LevelGameManager;
-};
-
 class MeshRendererStandIn : public Renderer
 {
     DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, kClassIDMeshRenderer, false)
@@ -64,28 +40,25 @@ template <class T> Object* Construct(MemLabel label, ObjectCreationMode mode)
     return ConstructObjectWithLabel<T>(label, mode, __FILE__, __LINE__);
 }
 
-// Before engine start-up: the stand-ins take the place of the classes that
-// are registered by identity only.
+// Before engine start-up: the stand-in takes the place of the class that is
+// registered by identity only.
 void RegisterStandIns()
 {
-    LevelGameManager::RegisterClass();
     Orvex::Component::RegisterClass();
-    Object::RegisterClass(kClassIDLightmapSettings, kClassIDLevelGameManager, "LightmapSettings",
-                          int(sizeof(LightmapSettingsStandIn)), &Construct<LightmapSettingsStandIn>, false);
-    Object::RegisterClass(kClassIDRenderSettings, kClassIDLevelGameManager, "RenderSettings",
-                          int(sizeof(RenderSettingsStandIn)), &Construct<RenderSettingsStandIn>, false);
     Renderer::RegisterClass();
     Object::RegisterClass(kClassIDMeshRenderer, kClassIDRenderer, "MeshRenderer", int(sizeof(MeshRendererStandIn)),
                           &Construct<MeshRendererStandIn>, false);
+}
 
-    EngineSeams& seams = GetEngineSeams();
-    seams.getLightmapCount = [](Object& settings)
-    { return int(static_cast<LightmapSettingsStandIn&>(settings).m_LightmapCount); };
-    seams.appendLightmaps = [](Object& current, Object& loaded)
-    {
-        static_cast<LightmapSettingsStandIn&>(current).m_LightmapCount +=
-            static_cast<LightmapSettingsStandIn&>(loaded).m_LightmapCount;
-    };
+// count empty lightmap slots.
+std::vector<LightmapData> Slots(int count)
+{
+    return std::vector<LightmapData>(size_t(count));
+}
+
+int LightmapCount()
+{
+    return int(GetLightmapSettingsPtr()->GetLightmaps().size());
 }
 
 template <class T> T* Make(ClassID classID)
@@ -119,9 +92,9 @@ void WriteLitLevel(const std::string& path, int loadedLightmaps)
         add(transform);
         add(renderer);
     }
-    add(Make<RenderSettingsStandIn>(kClassIDRenderSettings));
-    LightmapSettingsStandIn* lightmaps = Make<LightmapSettingsStandIn>(kClassIDLightmapSettings);
-    lightmaps->m_LightmapCount = loadedLightmaps;
+    add(Make<RenderSettings>(kClassIDRenderSettings));
+    LightmapSettings* lightmaps = Make<LightmapSettings>(kClassIDLightmapSettings);
+    lightmaps->SetLightmaps(Slots(loadedLightmaps));
     add(lightmaps);
 
     SInt32 localID = 1;
@@ -170,10 +143,9 @@ void LoadLitLevelAdditively(int currentLightmaps, int loadedLightmaps)
     const std::string folder = CopyOfDefaultData();
     ASSERT_TRUE(StartPlayer(folder));
     WriteLitLevel(folder + "/level0", loadedLightmaps);
-    LightmapSettingsStandIn* current =
-        static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
+    LightmapSettings* current = GetLightmapSettingsPtr();
     ASSERT_NE(current, nullptr);
-    current->m_LightmapCount = currentLightmaps;
+    current->SetLightmaps(Slots(currentLightmaps));
 
     PreloadLevelOperation* operation = LoadLevelAsync("", 1, true, false);
     ASSERT_NE(operation, nullptr);
@@ -191,9 +163,7 @@ TEST(AdditiveLightmapTest, LoadedRenderersMovePastTheCurrentLightmaps)
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(3, 2));
             EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 3);
             EXPECT_EQ(RendererOf("Unlit").GetLightmapIndexByte(), 255);
-            auto* current =
-                static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
-            EXPECT_EQ(current->m_LightmapCount, 5);
+            EXPECT_EQ(LightmapCount(), 5);
             // The loaded LightmapSettings is gone; the RenderSettings was never
             // read: only the current level's managers are live.
             EXPECT_EQ(LiveCount(kClassIDLightmapSettings), 1);
@@ -209,9 +179,7 @@ TEST(AdditiveLightmapTest, WithoutCurrentLightmapsNothingShifts)
         {
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(0, 2));
             EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 0);
-            auto* current =
-                static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
-            EXPECT_EQ(current->m_LightmapCount, 2);
+            EXPECT_EQ(LightmapCount(), 2);
             EXPECT_EQ(LiveCount(kClassIDLightmapSettings), 1);
         });
 }
@@ -223,9 +191,7 @@ TEST(AdditiveLightmapTest, ALevelWithoutLightmapsShiftsAndAppendsNothing)
         {
             ASSERT_NO_FATAL_FAILURE(LoadLitLevelAdditively(3, 0));
             EXPECT_EQ(RendererOf("Lit").GetLightmapIndexByte(), 0);
-            auto* current =
-                static_cast<LightmapSettingsStandIn*>(GetGameManagerIfExists(ManagerContext::kLightmapSettings));
-            EXPECT_EQ(current->m_LightmapCount, 3);
+            EXPECT_EQ(LightmapCount(), 3);
             EXPECT_EQ(LiveCount(kClassIDLightmapSettings), 1);
         });
 }

@@ -9,7 +9,9 @@
 // occlusion kit that reads the stored blob as static objects, their user
 // indices and the query's answers, in place of the platform's kit, which
 // makes no data; bit 3: the renderer stands behind one more stored object;
-// bit 4: a camera on the same game object reads the renderer's bytes too),
+// bit 4: a camera on the same game object reads the renderer's bytes too;
+// bit 5: so do a light on it, the level's render settings and its lightmap
+// settings),
 // bytes 1-2 the
 // length of the renderer's part (little-endian); the renderer's bytes follow,
 // the rest is the scene's.
@@ -21,6 +23,11 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowCullData.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "External/glimmer/Library/GlimmerLibrary.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <cstddef>
@@ -137,11 +144,76 @@ unsigned ExerciseCamera(Orvex::GameObject& gameObject, const std::vector<UInt8>&
     return sum;
 }
 
+// The bytes as the stored forms of the render settings, the lightmap
+// settings and a light on the game object, then what runs over them after
+// loading: fog, ambient, lightmap set-up and appending, the light's texture,
+// matrix and vertex record, and one visible-light collection.
+unsigned ExerciseLighting(Orvex::GameObject& gameObject, const std::vector<UInt8>& bytes, bool checkConsistency)
+{
+    unsigned sum = 0;
+    RenderSettings* settings =
+        static_cast<RenderSettings*>(Object::Produce(kClassIDRenderSettings, 0, kMemBaseObject, kCreateObjectDefault));
+    ReadObjectBytes(*settings, bytes);
+    if (checkConsistency)
+        settings->CheckConsistency();
+    GameManager* previousSettings = GetGameManagerIfExists(ManagerContext::kRenderSettings);
+    SetGameManager(ManagerContext::kRenderSettings, settings);
+    settings->AfterLoad(kAfterLoadFromDisk);
+    settings->SetupAmbient();
+    sum += settings->CalculateFogFactor(10.0F) > 0.5F ? 1u : 0u;
+    sum += unsigned(RenderSettings::GetCurrentFogMode());
+
+    LightmapSettings* lightmaps = static_cast<LightmapSettings*>(
+        Object::Produce(kClassIDLightmapSettings, 0, kMemBaseObject, kCreateObjectDefault));
+    ReadObjectBytes(*lightmaps, bytes);
+    lightmaps->AfterLoad(kAfterLoadFromDisk);
+    for (int index : {-1, 0, 1, 253, 254, 255})
+        sum += lightmaps->SetupObjectLightmap(index, Vector4f(1.0F, 1.0F, 0.0F, 0.0F), true) ? 1u : 0u;
+    const std::vector<LightmapData> own = lightmaps->GetLightmaps();
+    lightmaps->AppendLightmaps(own);
+    sum += unsigned(lightmaps->GetTextureTableCount());
+
+    Light* light = static_cast<Light*>(AddComponentUnchecked(gameObject, kClassIDLight, nullptr, nullptr));
+    if (light != nullptr)
+    {
+        ReadObjectBytes(*light, bytes);
+        light->SetGameObjectInternal(&gameObject);
+        if (checkConsistency)
+            light->CheckConsistency();
+        light->AfterLoad(kAfterLoadFromDisk);
+        light->UpdateLightTexture();
+        Matrix4x4f matrix;
+        light->CalculateLightMatrix(matrix);
+        light->SetupVertexLight(0);
+        light->SetLightKeyword();
+        light->ApplyColorAndTexture(1.0F);
+        sum += light->HasEffect() ? 1u : 0u;
+
+        ShadowCullData cullData;
+        const CullingParameters box = MakeBoxCullingParameters(Vector3f(-10, -10, -100), Vector3f(10, 10, 0));
+        std::copy(box.cullingPlanes, box.cullingPlanes + 6, cullData.cameraCullPlanes);
+        cullData.viewDir = Vector3f(0.0F, 0.0F, -1.0F);
+        LightRegistry& registry = settings->GetLightRegistry();
+        registry.BeginVisibleLights(cullData, false);
+        for (const VisibleLightEntry& entry : registry.GetVisibleLights())
+            sum += entry.inView;
+        registry.EndVisibleLights();
+        DestroyObjectImmediate(light, true);
+    }
+    DestroySingleObject(lightmaps);
+    SetGameManager(ManagerContext::kRenderSettings, previousSettings);
+    DestroySingleObject(settings);
+    return sum;
+}
+
 struct Environment
 {
     Environment()
     {
         InitializeRendererTests();
+        Light::InitializeClass();
+        BuildMessageHandlerTables();
+        Glimmer::InitializeGlimmer();
         SetGfxDevice(&device);
         SetLogCallback([](const char*, const char*, LogType) {}, false);
     }
@@ -177,6 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // what runs over a loaded camera: its pixel rect, matrices and planes.
     if ((options & 16) != 0)
         ExerciseCamera(*gameObject, std::vector<UInt8>(data, data + rendererSize), (options & 1) != 0);
+    if ((options & 32) != 0)
+        ExerciseLighting(*gameObject, std::vector<UInt8>(data, data + rendererSize), (options & 1) != 0);
 
     ReadObjectBytes(fixture.Scene(), std::vector<UInt8>(data + rendererSize, data + size));
     // Bit 3: the renderer stands behind one more stored object (references
