@@ -1,6 +1,7 @@
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -95,6 +96,7 @@ void InitializeRendererTests()
             Camera::InitializeClass();
             RenderManager::InitializeClass();
             MeshFilter::InitializeClass();
+            LODGroup::InitializeClass();
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameVisible, &RecordVisibility<&kOnBecameVisible>,
                                     kOnBecameVisible.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameInvisible, &RecordVisibility<&kOnBecameInvisible>,
