@@ -83,8 +83,10 @@ void LODGroup::Deactivate(Orvex::DeactivateOperation operation)
 void LODGroup::OnTransformChanged(int changeMask)
 {
     LODGroupRegistry* registry = GetLODGroupRegistryPtr();
-    // Index 0 (disabled) has no record of its own.
-    if (m_GroupIndex <= 0 || registry == nullptr)
+    // Index 0 (disabled) has no record of its own; an index from a registry
+    // that was destroyed names nothing.
+    if (m_GroupIndex <= 0 || registry == nullptr || m_GroupIndex >= registry->GetGroupCount() ||
+        registry->GetRecord(m_GroupIndex).group != this)
         return;
     if ((changeMask & kScaleChanged) != 0)
         registry->UpdateGroup(m_GroupIndex, *this, GetWorldReferencePoint(), GetWorldSize());
