@@ -51,7 +51,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDNavMeshSettings, kClassIDLevelGameManager, "NavMeshSettings", false},
     {kClassIDParticleSystem, kClassIDComponent, "ParticleSystem", false},
     {kClassIDParticleSystemRenderer, kClassIDRenderer, "ParticleSystemRenderer", false},
-    {kClassIDLODGroup, kClassIDComponent, "LODGroup", false},
 };
 constexpr size_t kPendingClassCount = sizeof(kPendingClasses) / sizeof(kPendingClasses[0]);
 

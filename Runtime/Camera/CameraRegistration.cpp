@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraRegistration.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -16,4 +17,6 @@ void RegisterCameraClasses()
     Object::RegisterClassIDCallbacks(kClassIDRenderSettings, &RenderSettings::RegisterClass,
                                      &RenderSettings::InitializeClass, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDLight, &Light::RegisterClass, &Light::InitializeClass, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDLODGroup, &LODGroup::RegisterClass, &LODGroup::InitializeClass,
+                                     &LODGroup::CleanupClass);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Renderer.h"
 
 #include "Runtime/Camera/AnimationCulling.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -41,6 +42,8 @@ Renderer::~Renderer()
 {
     if (m_AnimationLink != nullptr)
         m_AnimationLink->RemoveContainedRenderer(*this);
+    if (m_LODGroup != nullptr)
+        m_LODGroup->ForgetRenderer(*this);
     m_UpdateListNode.RemoveFromList();
     if (m_SceneHandle != kInvalidSceneHandle)
     {

@@ -30,8 +30,8 @@ class Renderer : public Orvex::Component, public BaseRenderer
 
 public:
     Renderer(RendererType type, MemLabel label, ObjectCreationMode mode);
-    // Leaves the scene without notices, the animation's culling list and the
-    // update list.
+    // Leaves the scene without notices, the animation's culling list, its LOD
+    // group and the update list.
     ~Renderer() override;
 
     // Object
@@ -106,6 +106,10 @@ public:
     // box when all of it is finite, else the origin.
     static Vector3f GetLightProbeSamplePosition(Renderer& renderer, const TransformInfo* info);
 
+    // The LOD group that claimed this renderer, or null; set and cleared by
+    // the group's registration.
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
     AnimationCullingTarget* GetAnimationLink() const { return m_AnimationLink; }
     void SetAnimationLink(AnimationCullingTarget* animation) { m_AnimationLink = animation; }
 

@@ -22,6 +22,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -217,6 +219,31 @@ unsigned ExerciseLighting(Orvex::GameObject& gameObject, const std::vector<UInt8
     return sum;
 }
 
+// A stored LOD group (any number of levels, references that resolve to
+// nothing or to anything) registers; the culls select from its record.
+void ExerciseLODGroup(Orvex::GameObject& gameObject, Renderer& renderer, const std::vector<UInt8>& bytes,
+                      bool checkConsistency)
+{
+    LODGroup* group = static_cast<LODGroup*>(AddComponentUnchecked(gameObject, kClassIDLODGroup, nullptr, nullptr));
+    if (group == nullptr)
+        return;
+    ReadObjectBytes(*group, bytes);
+    group->SetGameObjectInternal(&gameObject);
+    if (checkConsistency)
+        group->CheckConsistency();
+    std::vector<LOD> lods = group->GetLODs();
+    if (!lods.empty())
+    {
+        lods.back().renderers.push_back(LODRenderer{&renderer});
+        group->SetLODs(lods);
+    }
+    group->AfterLoad(kAfterLoadFromDisk);
+    group->OnTransformChanged(kScaleChanged);
+    int groupIndex = 0;
+    UInt32 levelMask = 0;
+    group->GetRendererLODInfo(renderer, groupIndex, levelMask);
+}
+
 struct Environment
 {
     Environment()
@@ -316,6 +343,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ExerciseCamera(*gameObject, std::vector<UInt8>(data, data + rendererSize), (options & 1) != 0);
     if ((options & 64) != 0)
         ExerciseLighting(*gameObject, std::vector<UInt8>(data, data + rendererSize), (options & 1) != 0);
+
+    // With the lighting bit, also a stored LOD group that lists the renderer.
+    if ((options & 64) != 0)
+        ExerciseLODGroup(*gameObject, *renderer, std::vector<UInt8>(data, data + rendererSize), (options & 1) != 0);
 
     ReadObjectBytes(fixture.Scene(), std::vector<UInt8>(data + rendererSize, data + size));
     // Bit 3: the renderer stands behind one more stored object (references

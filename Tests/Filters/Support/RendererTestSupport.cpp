@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -99,6 +100,7 @@ void InitializeRendererTests()
             MeshFilter::InitializeClass();
             MeshRenderer::InitializeClass();
             Light::InitializeClass();
+            LODGroup::InitializeClass();
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameVisible, &RecordVisibility<&kOnBecameVisible>,
                                     kOnBecameVisible.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameInvisible, &RecordVisibility<&kOnBecameInvisible>,
