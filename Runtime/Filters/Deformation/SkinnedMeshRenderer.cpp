@@ -1,5 +1,7 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 
+#include "Runtime/GfxDevice/VertexData.h"
+
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Deformation/SkinningScratch.h"
@@ -87,9 +89,7 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ChannelBinding* channels
     Mesh* mesh = m_CachedMesh;
     if (channels == nullptr || mesh == nullptr || m_VBO == nullptr || !m_HasCopy || mesh->GetSubMeshCount() == 0)
         return;
-    const SubMesh& subMesh = mesh->GetSubMesh(std::clamp(subsetIndex, 0, mesh->GetSubMeshCount() - 1));
-    m_VBO->DrawVBO(*channels, subMesh.firstByte, subMesh.indexCount, subMesh.isTriStrip, subMesh.triangleCount,
-                   subMesh.firstVertex, subMesh.vertexCount, m_MissingChannelMask);
+    DrawVBOSubset(*m_VBO, *mesh, *channels, subsetIndex, m_MissingChannelMask);
 }
 
 void SkinnedMeshRenderer::UpdateLocalAABB()
