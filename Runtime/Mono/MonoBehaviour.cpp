@@ -477,11 +477,13 @@ BehaviourListNode* MonoBehaviour::GetHookNode(int index)
 // rebuilt method cache and weakened wrappers drop every such call at once.
 void MonoBehaviour::OfferDirectCall(MonoObject* instance, int index)
 {
-    if (!IsAddedToManager() || m_BoundScript->GetCachedMethod(index) == nullptr)
-        return;
+    // An entry exists only for a cached method; without one (direct calls
+    // off) the pass keeps calling the hook.
     void* entry = m_BoundScript->GetCompiledEntry(index);
+    if (entry == nullptr || !IsAddedToManager())
+        return;
     BehaviourListNode* node = GetHookNode(index);
-    if (entry == nullptr || node == nullptr)
+    if (node == nullptr)
         return;
     node->SetDirectCall(reinterpret_cast<BehaviourDirectEntry>(entry), instance);
 }
