@@ -137,13 +137,7 @@ void Camera::CheckHDRSupport() const
                             "will render without HDR buffers. Disable Antialiasing in the Quality settings if you "
                             "want to use HDR.",
                             GetInstanceID());
-    bool hdrFormat = false;
-    if (GfxDevice* device = GetGfxDevicePtr())
-    {
-        const int format = device->GetDefaultHDRRTFormat();
-        hdrFormat = format >= 0 && format < kGraphicsCapsRenderTextureFormatCount &&
-                    GetGraphicsCaps().supportsRenderTextureFormat[format];
-    }
+    const bool hdrFormat = IsDefaultHDRFormatSupported();
     if (!hdrFormat)
         WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
                             "without HDR buffers.",
@@ -353,8 +347,7 @@ void Camera::SetFar(float farClip)
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
 {
     m_NormalizedViewPortRect = rect;
-    if (m_ImplicitAspect)
-        ResetAspect();
+    UpdateImplicitAspect();
 }
 
 void Camera::SetScreenViewportRect(const Rectf& pixels)

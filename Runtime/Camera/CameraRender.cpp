@@ -103,15 +103,6 @@ bool IsMultisamplingInForce()
     return GetGraphicsCaps().hasMultiSample && quality != nullptr && quality->antiAliasing > 1;
 }
 
-bool IsDefaultHDRFormatSupported()
-{
-    GfxDevice* device = GetGfxDevicePtr();
-    if (device == nullptr)
-        return false;
-    const int format = device->GetDefaultHDRRTFormat();
-    return format >= 0 && format < kGraphicsCapsRenderTextureFormatCount &&
-           GetGraphicsCaps().supportsRenderTextureFormat[format];
-}
 
 // A shader the script mapper knows by name, when the device can run it.
 Shader* FindSupportedShader(const char* name)
@@ -285,20 +276,23 @@ void Camera::SetupBuiltinShaderParams()
     BuiltinShaderParams& params = device.GetBuiltinParamValues();
     const CameraParamIndices& indices = GetParamIndices();
 
+    // One walk up the hierarchy gives the position and both matrices.
     Matrix4x4f worldToLocal;
     Matrix4x4f localToWorld;
+    Vector3f position(0.0F, 0.0F, 0.0F);
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
     if (transform != nullptr)
     {
-        worldToLocal = transform->GetWorldToLocalMatrixNoScale();
-        localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        Quaternionf rotation;
+        transform->GetPositionAndRotation(position, rotation);
+        worldToLocal.SetTRInverse(position, rotation);
+        localToWorld.SetTR(position, rotation);
     }
     else
     {
         worldToLocal.SetIdentity();
         localToWorld.SetIdentity();
     }
-    const Vector3f position = GetPosition();
     SetVector(params, indices.worldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 0.0F));
     SetMatrix(params, indices.worldToCamera, worldToLocal);
     SetMatrix(params, indices.cameraToWorld, localToWorld);
@@ -353,7 +347,9 @@ void Camera::DoRender(bool skipMessages, Shader* replacementShader, const std::s
         RenderTexture* active = device.GetActiveRenderTexture();
         device.SetSRGBWrite(active != nullptr ? active->GetSRGBReadWrite()
                                               : GetActiveColorSpace() == kLinearColorSpace);
-        Clear(GetCameraTargetRect(), replacementShader == nullptr && GetSkyboxMaterial() != nullptr);
+        // Only the skybox clear reads whether a skybox follows.
+        Clear(GetCameraTargetRect(),
+              m_ClearFlags == kSkybox && replacementShader == nullptr && GetSkyboxMaterial() != nullptr);
         device.SetSRGBWrite(false);
 
         if (replacementShader != nullptr)

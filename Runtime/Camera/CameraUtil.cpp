@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/ScreenManager.h"
 
 #include <algorithm>
@@ -136,6 +137,16 @@ void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
     device.SetViewport(pixels.x, pixels.y, pixels.width, pixels.height);
 }
 
+bool IsDefaultHDRFormatSupported()
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    if (device == nullptr)
+        return false;
+    const int format = device->GetDefaultHDRRTFormat();
+    return format >= 0 && format < kGraphicsCapsRenderTextureFormatCount &&
+           GetGraphicsCaps().supportsRenderTextureFormat[format];
+}
+
 void GetHalfTexelOffset(const GfxDevice& device, float& x, float& y)
 {
     if (!device.UsesHalfTexelOffset())
@@ -178,11 +189,13 @@ void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlan
     float dy = 0.0F;
     if (device.UsesHalfTexelOffset() && !suppressOffset)
     {
+        float halfX = 0.0F;
+        float halfY = 0.0F;
+        GetHalfTexelOffset(device, halfX, halfY);
         int viewport[4] = {};
         device.GetViewport(viewport);
-        const float sign = device.GetActiveRenderTexture() != nullptr ? 0.5F : -0.5F;
-        dx = viewport[2] != 0 ? 0.5F / float(viewport[2]) : 0.0F;
-        dy = viewport[3] != 0 ? sign / float(viewport[3]) : 0.0F;
+        dx = viewport[2] != 0 ? halfX / float(viewport[2]) : 0.0F;
+        dy = viewport[3] != 0 ? halfY / float(viewport[3]) : 0.0F;
     }
     Matrix4x4f projection;
     projection.SetOrtho(dx, dx + 1.0F, dy, dy + 1.0F, nearPlane, farPlane);

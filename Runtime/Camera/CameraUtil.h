@@ -21,6 +21,10 @@ struct RectInt
 // the processor's conversion does; stored viewports can hold any float.
 int SaturatingTruncate(float value);
 
+// Whether the current device can render to its default HDR format; false
+// without a device.
+bool IsDefaultHDRFormatSupported();
+
 // x and y rounded half up (floor(v + 0.5)); width and height by unsigned
 // truncation of v + 0.5.
 RectInt RectfToRectInt(const Rectf& rect);

@@ -215,9 +215,7 @@ void LODGroup::Unregister()
     }
     m_RegisteredRenderers.clear();
     LODGroupRegistry* registry = GetLODGroupRegistryPtr();
-    if (m_GroupIndex == 0 || registry == nullptr)
-        m_GroupIndex = -1;
-    else
+    if (m_GroupIndex != 0 && registry != nullptr)
         registry->RemoveGroup(*this);
     m_GroupIndex = -1;
 }

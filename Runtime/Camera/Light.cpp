@@ -137,8 +137,6 @@ void Light::AfterLoad(AfterLoadMode mode)
         UpdateTransformCache();
         if (m_Registry != nullptr)
             m_Registry->UpdateMainLight(*this);
-        UpdateHalo();
-        UpdateFlare();
     }
     m_VertexLightValid = false;
     UpdateLightTexture();
