@@ -108,11 +108,6 @@ void InstallDisplayLinkSeam()
     GetPlayerLoopSeams().updateDisplayLinkFrameInterval = [] { UpdateDisplayLinkFrameInterval(GetTargetFrameRate()); };
 }
 
-bool IsSystemVersionAtLeast(const char* version)
-{
-    return CompareVersions(GetSystemVersion(), version) >= 0;
-}
-
 void BeforeFrame(int frame)
 {
     if (gFrameHook != nullptr)

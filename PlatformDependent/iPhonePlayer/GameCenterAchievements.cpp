@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterPlatformState.h"
 #include "PlatformDependent/iPhonePlayer/PlatformLog.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/Format.h"

@@ -10,11 +10,6 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-bool IsSystemVersionAtLeast(const char* version)
-{
-    return CompareVersions(GetSystemVersion(), version) >= 0;
-}
-
 GameCenterPlatformState::GameCenterPlatformState() : m_Available(false), m_UserImageHandle(0)
 {
     SetGameCenterDomain(mono_domain_get());

@@ -52,6 +52,3 @@ private:
     uint32_t m_UserImageHandle;
 };
 
-// The system version (the shell's setting) compared numerically with version:
-// true unless it orders before it.
-bool IsSystemVersionAtLeast(const char* version);

@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterPlatformState.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterRecords.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PrintConsole.h"

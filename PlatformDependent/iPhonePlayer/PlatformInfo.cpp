@@ -199,6 +199,11 @@ int CompareVersions(const std::string& left, const std::string& right)
     return 0;
 }
 
+bool IsSystemVersionAtLeast(const char* version)
+{
+    return CompareVersions(GetSystemVersion(), version) >= 0;
+}
+
 bool IsIOSVersionInRange(const char* minimum, const char* maximum)
 {
     const std::string version = GetSystemVersion();

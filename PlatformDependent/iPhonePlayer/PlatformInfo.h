@@ -33,6 +33,9 @@ void SetSystemVersion(const std::string& version);
 // Compares two version texts numerically, part by part ("4.10" is above
 // "4.9", "5" equals "5.0"): negative, 0 or positive.
 int CompareVersions(const std::string& left, const std::string& right);
+// Whether the system version is at least version (true unless it orders
+// before it).
+bool IsSystemVersionAtLeast(const char* version);
 // Whether the system version is at least minimum and below maximum.
 bool IsIOSVersionInRange(const char* minimum, const char* maximum);
 

@@ -65,31 +65,11 @@ const UInt16* IndexSource(const IndexBufferData& indices, UInt32 firstByte)
     return reinterpret_cast<const UInt16*>(static_cast<const UInt8*>(indices.indices) + firstByte);
 }
 
-// Appends n indices behind the count already in buffer. Strips are joined by
-// two degenerate triangles (the last index again, then the first new one),
-// and an odd strip repeats its last index so the next starts with the same
-// winding.
-void AppendStaticBatchIndices(UInt16* buffer, int& count, const UInt16* source, int n, bool strip)
-{
-    if (n <= 0)
-        return;
-    if (strip && count > 0)
-    {
-        buffer[count] = buffer[count - 1];
-        buffer[count + 1] = source[0];
-        count += 2;
-    }
-    std::memcpy(buffer + count, source, size_t(n) * sizeof(UInt16));
-    count += n;
-    if (strip && (n & 1) != 0)
-    {
-        buffer[count] = buffer[count - 1];
-        ++count;
-    }
-}
-
 // Writes n indices, each plus offset (16-bit arithmetic), at destination;
-// written is how many the batch holds already. Returns how many were written.
+// written is how many the batch holds already. Strips are joined by two
+// degenerate triangles (the last index again, then the first new one), and an
+// odd strip repeats its last index so the next starts with the same winding.
+// Returns how many were written.
 UInt32 AppendDynamicBatchIndices(UInt16* destination, UInt32 written, const UInt16* source, int n, UInt16 offset,
                                  bool strip, bool joinStrips)
 {
@@ -111,6 +91,13 @@ UInt32 AppendDynamicBatchIndices(UInt16* destination, UInt32 written, const UInt
         ++out;
     }
     return UInt32(out - destination);
+}
+
+// Appends n indices behind the count already in buffer: the dynamic form
+// with no offset, strips always joined.
+void AppendStaticBatchIndices(UInt16* buffer, int& count, const UInt16* source, int n, bool strip)
+{
+    count += int(AppendDynamicBatchIndices(buffer + count, UInt32(count), source, n, 0, strip, true));
 }
 
 Vector3f LoadVector3(const UInt8* source)

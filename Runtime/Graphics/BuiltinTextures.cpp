@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rand.h"
 
 #include <algorithm>
@@ -83,12 +84,6 @@ void SetBytes(UInt8* pixel, UInt8 r, UInt8 g, UInt8 b, UInt8 a)
     pixel[3] = a;
 }
 
-// round(255 × c) with c clamped to [0, 1] first: add 0.5 and truncate.
-UInt8 UnitToByte(float value)
-{
-    return UInt8(std::clamp(value, 0.0F, 1.0F) * 255.0F + 0.5F);
-}
-
 void FillBump(Texture2D*, UInt8* pixel, int, int, int, int)
 {
     SetBytes(pixel, 127, 127, 255, 127);
@@ -136,8 +131,8 @@ void FillRandomRotation(Texture2D*, UInt8* pixel, int, int, int, int)
         float(gRotationRandom.Get() & 0x7FFFFFU) * (1.0F / 8388608.0F) * 2.0F * std::numbers::pi_v<float>;
     const float cosine = std::cos(angle);
     const float sine = std::sin(angle);
-    SetBytes(pixel, UnitToByte(cosine * 0.5F + 0.5F), UnitToByte(0.5F - sine * 0.5F), UnitToByte(sine * 0.5F + 0.5F),
-             UnitToByte(cosine * 0.5F + 0.5F));
+    SetBytes(pixel, NormalizedFloatToByte(cosine * 0.5F + 0.5F), NormalizedFloatToByte(0.5F - sine * 0.5F), NormalizedFloatToByte(sine * 0.5F + 0.5F),
+             NormalizedFloatToByte(cosine * 0.5F + 0.5F));
 }
 
 // Alpha 1 - d at distance² d from the centre (in half-sizes), 0 outside the

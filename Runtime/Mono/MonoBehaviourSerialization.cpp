@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
-#include "Runtime/Utilities/BitField.h"
+#include "Runtime/Utilities/PlainBitField.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -108,7 +108,7 @@ void TransferEngineValue(EngineValueType value, MonoObject* instance, int offset
         TransferInPlace<ColorRGBA32>(instance, offset, name, kScriptFieldMetaFlags, transfer);
         break;
     case kEngineLayerMask:
-        TransferInPlace<BitField>(instance, offset, name, kScriptFieldMetaFlags, transfer);
+        TransferInPlace<PlainBitField>(instance, offset, name, kScriptFieldMetaFlags, transfer);
         break;
     default:
         break;
@@ -225,7 +225,6 @@ template <class TransferFunction> void WalkScriptFields(ScriptTransferContext& c
     {
         ScriptTransferContext base = context;
         base.klass = fields.walkParent;
-        base.serializePrivate = GetScriptClassFields(fields.walkParent, *context.commonClasses).serializePrivate;
         WalkScriptFields(base, transfer);
     }
 
@@ -313,7 +312,6 @@ void TransferInstance(TransferFunction& transfer, MonoObject* instance, MonoClas
     context.instance = instance;
     context.klass = klass;
     context.commonClasses = &GetScriptingClassTable();
-    context.serializePrivate = GetScriptClassFields(klass, *context.commonClasses).serializePrivate;
     context.depth = 0;
     TransferScriptFields(context, transfer);
 }
@@ -348,7 +346,7 @@ std::size_t EngineValueSize(EngineValueType value)
 {
     constexpr std::size_t kSizes[] = {sizeof(Vector3f),    sizeof(Vector2f),   sizeof(Vector4f), sizeof(Rectf),
                                       sizeof(Quaternionf), sizeof(Matrix4x4f), sizeof(AABB),     sizeof(ColorRGBAf),
-                                      sizeof(ColorRGBA32), sizeof(BitField)};
+                                      sizeof(ColorRGBA32), sizeof(PlainBitField)};
     return value >= 0 && value < int(std::size(kSizes)) ? kSizes[value] : 0;
 }
 
@@ -539,7 +537,6 @@ bool SetupNestedScriptObject(MonoClassField* field, MonoClass* fieldClass, MonoO
     out.instance = nested;
     out.klass = fieldClass;
     out.commonClasses = &GetScriptingClassTable();
-    out.serializePrivate = GetScriptClassFields(fieldClass, *out.commonClasses).serializePrivate;
     out.depth = ownerDepth + 1;
     return true;
 }

@@ -38,7 +38,8 @@ struct ScriptTransferContext
     // The class whose own declared fields this walk lists.
     MonoClass* klass = nullptr;
     // The listed class carries SerializePrivateVariables (each class of a
-    // chain answers for itself).
+    // chain answers for itself). Set by the classification that fills the
+    // class's field cache; the walks read the cache instead.
     bool serializePrivate = false;
     const ScriptingClassTable* commonClasses = nullptr;
     int depth = 0;

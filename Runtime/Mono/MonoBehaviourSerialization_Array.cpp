@@ -24,7 +24,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
-#include "Runtime/Utilities/BitField.h"
+#include "Runtime/Utilities/PlainBitField.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -262,7 +262,6 @@ void TransferNestedObjectArray(const ScriptArrayField& resolved, const ScriptObj
 {
     ScriptTransferContext element;
     element.klass = objects.elementClass;
-    element.serializePrivate = GetScriptClassFields(objects.elementClass, *objects.commonClasses).serializePrivate;
     element.commonClasses = objects.commonClasses;
     element.depth = objects.depth;
 
@@ -448,7 +447,7 @@ void TransferArrayField(MonoObject* owner, MonoClassField* field, const char* na
         TransferValueArray<Rectf>(resolved, name, metaFlags, false, transfer);
         break;
     case kArrayOfLayerMask:
-        TransferValueArray<BitField>(resolved, name, metaFlags, false, transfer);
+        TransferValueArray<PlainBitField>(resolved, name, metaFlags, false, transfer);
         break;
     case kArrayOfReference:
         TransferReferenceArray(resolved, name, metaFlags, transfer);

@@ -1,7 +1,6 @@
 // Bindings of OrvexEngine.Matrix4x4 and OrvexEngine.Quaternion: the
 // constructions the managed value types leave to the engine's maths library.
 // Value-type arguments arrive by address; results leave by value. None raises.
-#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -99,10 +98,7 @@ Quaternionf Quaternion_INTERNAL_CALL_LookRotation(const Vector3f* forward, const
     const float length = Magnitude(*forward);
     if (length > Vector3f::epsilon)
     {
-        Matrix3x3f rotation;
-        rotation.SetFromToRotation(Vector3f::zAxis, *forward / length);
-        MatrixToQuaternion(rotation, result);
-        return result;
+        return FromToQuaternion(Vector3f::zAxis, *forward / length);
     }
     LogMessage("Look rotation viewing vector is zero", 0, kMathSourcePath, kLookRotationLogLine, kLogEngineLog, 0, 0);
     return Quaternionf::identity;

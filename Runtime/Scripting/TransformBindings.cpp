@@ -7,7 +7,6 @@
 // by value (the platform's C ABI: Vector3 in SSE registers).
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -164,9 +163,7 @@ void INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, const Vector
         const float length = Magnitude(direction);
         if (!(length > 1e-5F))
             return;
-        Matrix3x3f fromTo;
-        fromTo.SetFromToRotation(Vector3f::zAxis, direction / length);
-        MatrixToQuaternion(fromTo, rotation);
+        rotation = FromToQuaternion(Vector3f::zAxis, direction / length);
     }
     // Converted again: the pose reads above may have run engine code.
     if (Transform* again = Self(self))

@@ -190,6 +190,7 @@ inline constexpr ValueRecordInfo kValueRecords[] = {
     {"Vector4f", "Vector4f", 0x200000, 16},    {"Quaternionf", "Quaternionf", 0x200000, 16},
     {"ColorRGBAf", "ColorRGBA", 0x200000, 16}, {"ColorRGBA32", "ColorRGBA", 0, 4},
     {"Rectf", "Rectf", 0, 16},                 {"BitField", "BitField", 0, 4},
+    {"PlainBitField", "BitField", 0, 4},
 };
 
 // Index of T in kValueRecords, -1 when T is none of them.

@@ -2,8 +2,10 @@
 
 #include "Runtime/BaseClasses/BaseTypes.h"
 
-// A 32-bit mask of layers or flags. Serialized as one 32-bit field "m_Bits".
-struct BitField
+// A 32-bit mask of layers or flags as script fields store it: one 32-bit
+// field "m_Bits" under the type name "BitField". The camera's layer mask is a
+// record of its own (versioned, all layers by default).
+struct PlainBitField
 {
     UInt32 m_Bits = 0;
 
