@@ -39,15 +39,13 @@ MonoClass* GameCenterPlatformClass()
 
 void CallStaticAttached(const char* methodName, void** arguments)
 {
-    const bool attach = !Thread::CurrentThreadIsMainThread();
-    if (attach && AttachToScriptingDomain(GetGameCenterDomain()) == nullptr)
+    GameCenterHandlerAttach attach;
+    if (!attach.IsUsable())
     {
         ErrorString(Format("Game Center could not call %s: no thread attachment is free for this thread.", methodName));
         return;
     }
     CallStaticMethodByName(GameCenterPlatformClass(), methodName, arguments);
-    if (attach)
-        DetachFromScriptingDomain();
 }
 } // namespace
 

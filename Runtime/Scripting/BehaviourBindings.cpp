@@ -9,10 +9,7 @@ namespace
 {
 Behaviour* Self(MonoObject* self)
 {
-    Behaviour* behaviour = self != nullptr ? ScriptingObjectToObject<Behaviour>(self) : nullptr;
-    if (behaviour == nullptr)
-        RaiseNullException();
-    return behaviour;
+    return ScriptingObjectToObjectOrRaise<Behaviour>(self);
 }
 
 bool GetEnabled(MonoObject* self)

@@ -17,10 +17,7 @@ namespace
 {
 Orvex::Component* Self(MonoObject* self)
 {
-    Orvex::Component* component = ScriptingObjectToObject<Orvex::Component>(self);
-    if (component == nullptr)
-        RaiseNullException();
-    return component;
+    return ScriptingObjectToObjectOrRaise<Orvex::Component>(self);
 }
 
 // The component's game object; null with the exception pending for a dead

@@ -27,10 +27,7 @@ using Orvex::GameObject;
 
 GameObject* Self(MonoObject* self)
 {
-    GameObject* gameObject = ScriptingObjectToObject<GameObject>(self);
-    if (gameObject == nullptr)
-        RaiseNullException();
-    return gameObject;
+    return ScriptingObjectToObjectOrRaise<GameObject>(self);
 }
 
 // TagFromScriptString raises for an undefined name and gives 0, which is

@@ -21,10 +21,7 @@ void MonoBehaviour_CUSTOM_INTERNAL_CALL_Ctor(MonoObject*)
 // message) and answers null otherwise.
 MonoBehaviour* Self(MonoObject* self)
 {
-    MonoBehaviour* behaviour = self != nullptr ? ScriptingObjectToObject<MonoBehaviour>(self) : nullptr;
-    if (behaviour == nullptr)
-        RaiseNullException();
-    return behaviour;
+    return ScriptingObjectToObjectOrRaise<MonoBehaviour>(self);
 }
 
 // A null managed string stays null: such a name schedules, stops and cancels

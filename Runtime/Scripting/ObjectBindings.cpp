@@ -28,10 +28,7 @@ namespace
 {
 Object* Self(MonoObject* self)
 {
-    Object* object = ScriptingObjectToObjectOfClass(self, kClassIDObject);
-    if (object == nullptr)
-        RaiseNullException();
-    return object;
+    return ScriptingObjectToObjectOrRaise<Object>(self);
 }
 
 // A dead object gives "null", not an exception.

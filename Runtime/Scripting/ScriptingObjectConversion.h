@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 #include <cstdint>
@@ -18,6 +19,16 @@ Object* ScriptingObjectToObjectOfClass(MonoObject* wrapper, ClassID classID);
 template <class T> T* ScriptingObjectToObject(MonoObject* wrapper)
 {
     return static_cast<T*>(ScriptingObjectToObjectOfClass(wrapper, T::GetClassIDStatic()));
+}
+
+// The object behind a binding's "this", raising NullReferenceException (empty
+// message) when the wrapper is null, unbound or of another class.
+template <class T> T* ScriptingObjectToObjectOrRaise(MonoObject* wrapper)
+{
+    T* object = ScriptingObjectToObject<T>(wrapper);
+    if (object == nullptr)
+        RaiseNullException();
+    return object;
 }
 
 // A managed bool argument arrives as one byte.

@@ -34,10 +34,7 @@ namespace
 // message and gives null.
 Transform* Self(MonoObject* self)
 {
-    Transform* transform = ScriptingObjectToObject<Transform>(self);
-    if (transform == nullptr)
-        RaiseNullException();
-    return transform;
+    return ScriptingObjectToObjectOrRaise<Transform>(self);
 }
 
 MonoObject* WrapperOf(Transform* transform)

@@ -48,16 +48,6 @@ dynamic_array<SkinnedMeshRenderer*>& GetLastPass()
     return lastPass;
 }
 
-// A negative bone index passes the largest-index check but would make the
-// kernels read before the skinning matrices.
-bool HasNegativeBoneIndex(const Mesh& mesh)
-{
-    for (const BoneInfluence& influence : mesh.GetSkin())
-        for (int index : influence.boneIndex)
-            if (index < 0)
-                return true;
-    return false;
-}
 } // namespace
 
 // Component --------------------------------------------------------------------------
@@ -196,8 +186,10 @@ bool SkinnedMeshRenderer::PrepareSkin(SkinnedMeshRenderer& renderer, SkinMeshInf
     if (mesh == nullptr || mesh->GetSkin().empty())
         return false;
     const int boneCount = int(renderer.m_Bones.size());
+    // A negative bone index passes the largest-index check but would make the
+    // kernels read before the skinning matrices.
     if (boneCount != int(mesh->GetBindPose().size()) || mesh->GetMaxBoneIndex() >= boneCount ||
-        HasNegativeBoneIndex(*mesh))
+        mesh->GetMinBoneIndex() < 0)
     {
         ErrorStringObject(kBindPoseMismatch, renderer.GetInstanceID());
         return false;

@@ -105,10 +105,15 @@ int Mesh::GetMaxBoneIndex()
     if (m_MaxBoneIndex == -1)
     {
         int highest = 0;
+        int lowest = 0;
         for (const BoneInfluence& influence : m_Skin)
             for (int index : influence.boneIndex)
+            {
                 highest = std::max(highest, index);
+                lowest = std::min(lowest, index);
+            }
         m_MaxBoneIndex = highest;
+        m_MinBoneIndex = lowest;
     }
     return m_MaxBoneIndex;
 }

@@ -114,6 +114,13 @@ public:
     // The largest bone index of the skin (weights not looked at), 0 for an
     // empty skin; cached until ClearSkinCache.
     int GetMaxBoneIndex();
+    // The smallest bone index of the skin, 0 for an empty skin; cached with
+    // the largest.
+    int GetMinBoneIndex()
+    {
+        GetMaxBoneIndex();
+        return m_MinBoneIndex;
+    }
     // The skin for bonesPerVertex 4 (BoneInfluence), 2 (BoneInfluence2) or 1
     // (int bone indices); the last two are built on first request. Null for an
     // empty skin or any other count.
@@ -262,6 +269,7 @@ private:
     dynamic_array<BoneInfluence2> m_CachedBonesPerVertex2{kMemGeometry};
     dynamic_array<int> m_CachedBonesPerVertex1{kMemGeometry};
     int m_MaxBoneIndex = -1;
+    int m_MinBoneIndex = 0;
     AABB m_LocalAABB;
     CollisionMeshData m_CollisionMesh;
     List<UserNode> m_Users;
