@@ -96,19 +96,22 @@ bool IsDynamicBatchingEnabled()
     return settings == nullptr || settings->GetEnableDynamicBatching();
 }
 
+// Draws one instance whose mesh was read already; nothing without a mesh or
+// buffer.
+void DrawInstance(const BatchInstanceData& instance, const InstanceMesh& read, const ChannelBinding& channels)
+{
+    if (read.mesh == nullptr || read.vbo == nullptr)
+        return;
+    GetGfxDevice().SetWorldMatrixAndType(instance.matrix.GetPtr(), instance.transformType);
+    DrawVBOSubset(*read.vbo, *read.mesh, channels, instance.subMeshIndex, read.missing);
+}
+
 // Draws instances [begin, end) one by one.
 void DrawSingly(const BatchInstanceData* instances, int begin, int end, const ChannelBinding& channels)
 {
-    GfxDevice& device = GetGfxDevice();
     const UInt32 mask = channels.GetSourceMap();
     for (int k = begin; k < end; ++k)
-    {
-        const InstanceMesh read = ReadInstance(instances[k], mask);
-        if (read.mesh == nullptr || read.vbo == nullptr)
-            continue;
-        device.SetWorldMatrixAndType(instances[k].matrix.GetPtr(), instances[k].transformType);
-        DrawVBOSubset(*read.vbo, *read.mesh, channels, instances[k].subMeshIndex, read.missing);
-    }
+        DrawInstance(instances[k], ReadInstance(instances[k], mask), channels);
 }
 
 // From instances[begin], whose static batch ID is not 0: the end of the run
@@ -478,7 +481,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, int count,
 
         if (first.vbo == nullptr || first.missing != 0 || !dynamicBatching)
         {
-            DrawSingly(instances, begin, begin + 1, channels);
+            DrawInstance(instances[begin], first, channels);
             ++begin;
             continue;
         }
@@ -486,7 +489,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, int count,
         if (first.subMesh->vertexCount * channelCount > kMaxDynamicBatchVertexChannels ||
             first.subMesh->indexCount + kFirstMemberExtraIndices > kMaxDynamicBatchIndices)
         {
-            DrawSingly(instances, begin, begin + 1, channels);
+            DrawInstance(instances[begin], first, channels);
             ++begin;
             continue;
         }
@@ -494,7 +497,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, int count,
         if (run.end - begin >= 2)
             DrawDynamicBatch(instances, run, begin, first, meshChannels, channels);
         else
-            DrawSingly(instances, begin, run.end, channels);
+            DrawInstance(instances[begin], first, channels);
         begin = run.end;
     }
 }
