@@ -113,10 +113,21 @@ void LightRegistry::CollectVisibleLights(const ShadowCullData& cullData, std::ve
             continue;
         }
 
+        // A point light needs only its position; a spot light its whole
+        // matrix for the cone's corners.
         Transform* transform = light.GetGameObject().QueryTransform();
-        const Matrix4x4f localToWorld =
-            transform != nullptr ? transform->GetLocalToWorldMatrixNoScale() : Matrix4x4f::identity;
-        const Vector3f position = localToWorld.GetPosition();
+        Matrix4x4f localToWorld = Matrix4x4f::identity;
+        Vector3f position(0.0F, 0.0F, 0.0F);
+        if (transform != nullptr)
+        {
+            if (light.GetType() == kLightSpot)
+            {
+                localToWorld = transform->GetLocalToWorldMatrixNoScale();
+                position = localToWorld.GetPosition();
+            }
+            else
+                position = transform->GetPosition();
+        }
         float radius = light.GetRange();
         if (light.GetType() == kLightSpot)
             radius *= light.GetSpotSecant();
