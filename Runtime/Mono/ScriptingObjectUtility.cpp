@@ -404,14 +404,20 @@ void DisableAllComponents(Orvex::GameObject& gameObject)
     }
 }
 
-int TagFromScriptString(MonoString* name)
+bool TagFromScriptString(MonoString* name, int& tag)
 {
     const std::string text = MonoStringToUTF8(name);
-    const int tag = StringToTag(text);
-    if (tag == -1)
-    {
-        RaiseFormattedEngineException("Tag: %s is not defined!", text.c_str());
-        return 0;
-    }
+    tag = StringToTag(text);
+    if (tag != -1)
+        return true;
+    RaiseFormattedEngineException("Tag: %s is not defined!", text.c_str());
+    tag = 0;
+    return false;
+}
+
+int TagFromScriptString(MonoString* name)
+{
+    int tag = 0;
+    TagFromScriptString(name, tag);
     return tag;
 }

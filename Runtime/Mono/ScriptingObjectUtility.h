@@ -86,3 +86,5 @@ void DisableAllComponents(Orvex::GameObject& gameObject);
 // The tag number of the name; an undefined name raises the engine exception
 // "Tag: <name> is not defined!" and gives 0.
 int TagFromScriptString(MonoString* name);
+// The same, telling a raise (false, tag 0) from "Untagged" (true, tag 0).
+bool TagFromScriptString(MonoString* name, int& tag);

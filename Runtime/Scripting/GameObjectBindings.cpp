@@ -30,14 +30,6 @@ GameObject* Self(MonoObject* self)
     return ScriptingObjectToObjectOrRaise<GameObject>(self);
 }
 
-// TagFromScriptString raises for an undefined name and gives 0, which is
-// also the number of "Untagged": false when it raised.
-bool ConvertTag(MonoString* name, int& tag)
-{
-    tag = TagFromScriptString(name);
-    return tag != 0 || StringToTag(MonoStringToUTF8(name)) == 0;
-}
-
 // Reused by FindGameObjectsWithTag; scripts run on the main thread only.
 std::vector<GameObject*>& TaggedScratch()
 {
@@ -66,7 +58,7 @@ MonoObject* Find(MonoString* path)
 MonoObject* FindGameObjectWithTagBinding(MonoString* tagName)
 {
     int tag = 0;
-    if (!ConvertTag(tagName, tag))
+    if (!TagFromScriptString(tagName, tag))
         return nullptr;
     GameObject* gameObject = FindGameObjectWithTag(UInt16(tag));
     return gameObject != nullptr ? ScriptingObjectOf(gameObject) : nullptr;
@@ -75,7 +67,7 @@ MonoObject* FindGameObjectWithTagBinding(MonoString* tagName)
 MonoArray* FindGameObjectsWithTagBinding(MonoString* tagName)
 {
     int tag = 0;
-    if (!ConvertTag(tagName, tag))
+    if (!TagFromScriptString(tagName, tag))
         return nullptr;
     std::vector<GameObject*>& found = TaggedScratch();
     found.clear();
@@ -164,7 +156,7 @@ void SetTag(MonoObject* self, MonoString* tagName)
     if (gameObject == nullptr)
         return;
     int tag = 0;
-    if (ConvertTag(tagName, tag))
+    if (TagFromScriptString(tagName, tag))
         gameObject->SetTag(UInt16(tag));
 }
 
@@ -172,7 +164,7 @@ void SetTag(MonoObject* self, MonoString* tagName)
 MonoBoolean CompareTag(MonoObject* self, MonoString* tagName)
 {
     int tag = 0;
-    if (!ConvertTag(tagName, tag))
+    if (!TagFromScriptString(tagName, tag))
         return false;
     GameObject* gameObject = Self(self);
     return gameObject != nullptr && gameObject->GetTag() == tag;
