@@ -265,6 +265,10 @@ TEST_F(ScriptMapperTest, GlimmerLookupParsesOnDemandAndKeepsTheParsersCurrentNam
 
 TEST_F(ScriptMapperTest, GlimmerLookupWithoutAShaderLibraryFindsButParsesNothing)
 {
+    // The shader class's registration installs the real bridge, which would
+    // treat the stand-in shaders as real ones and read past them.
+    ShaderParserInterface* installed = GetShaderParserInterface();
+    SetShaderParserInterface(nullptr);
     ScriptMapper* mapper = LoadMapper({"Specular"}, {{1, "Specular"}});
     ASSERT_NE(mapper, nullptr);
     InstanceID instanceID = -1;
@@ -277,6 +281,7 @@ TEST_F(ScriptMapperTest, GlimmerLookupWithoutAShaderLibraryFindsButParsesNothing
     EXPECT_EQ(instanceID, ShaderID(1));
     SetGameManager(ManagerContext::kScriptMapper, nullptr);
     EXPECT_EQ(GetScriptMapperIfExists(), nullptr);
+    SetShaderParserInterface(installed);
 }
 
 TEST(ScriptMapperTypeTree, DescribesTheShaderTable)
