@@ -556,6 +556,13 @@ TEST_F(ForwardLightTest, AddLightToSHMatchesHandWorkedCoefficients)
             {3.0F, 4.0F, 0.0F}, 1.0F,
             {0.004129188F, 0.004129188F, 0.004129188F, 0, 0, 0, 0.007151963F, 0.007151963F, 0.007151963F,
              0, 0, 0, 0, 0, 0, 0, 0, 0, 0.009233144F, 0.009233144F, 0.009233144F, 0, 0, 0, 0, 0, 0}},
+        // A light at the very centre has no direction: the constant terms
+        // (0 and 6) take it, nothing turns to not-a-number. e = 0.75 above
+        // d² = 0: intensity 1 / (1 + 0.75 × 0.25).
+        {"point light at the centre", kLightPoint, {0.0F, 0.0F, 0.0F}, 10.0F, kWhite, 1.0F, 1.0F,
+            {0.5F, 0.5F, 0.5F}, 1.0F,
+            {1.404793F, 1.404793F, 1.404793F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+             -1.570606F, -1.570606F, -1.570606F, 0, 0, 0, 0, 0, 0}},
         // Unturned: local (0, 0, -1) is the direction.
         {"directional light", kLightDirectional, {0.0F, 0.0F, 0.0F}, 10.0F, kWhite, 1.0F, 1.0F,
             {0.5F, 0.5F, 0.5F}, 0.5F,
