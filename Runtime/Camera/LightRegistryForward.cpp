@@ -70,11 +70,11 @@ float Score(const Light& light, const AABB& worldBounds)
 {
     const ColorRGBAf& color = light.GetColor();
     float score = (0.3F * color.r + 0.59F * color.g + 0.11F * color.b) * light.GetIntensity();
-    if (light.GetType() == kLightDirectional)
-    {
-        if (light.GetShadows().m_Type != 0)
-            score *= 16.0F;
-    }
+    // Only a shadowed directional light is ranked without distance; any other
+    // light, an unshadowed directional one included, is attenuated from its
+    // position.
+    if (light.GetType() == kLightDirectional && light.GetShadows().m_Type != 0)
+        score *= 16.0F;
     else
         score *= light.AttenuateSquaredDistance(SqrMagnitude(worldBounds.GetCenter() - light.GetWorldPosition()));
     return score + RenderModeBias(light.GetRenderMode());
