@@ -17,12 +17,15 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
+#include "Tests/GLES20/ColorProgram.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
+#include "Tests/GLES20/RenderManagerScope.h"
 #include "Tests/Shaders/ShaderTableSupport.h"
 
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -36,17 +39,7 @@ public:
                              "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }";
         const char* fragment = "uniform sampler2D depth; varying mediump vec2 uv;"
                                "void main() { gl_FragColor = vec4(texture2D(depth, uv).r, 0.0, 0.0, 1.0); }";
-        m_Program = glCreateProgram();
-        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
-        {
-            const GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(m_Program, shader);
-            glDeleteShader(shader);
-        }
-        glBindAttribLocation(m_Program, 0, "position");
-        glLinkProgram(m_Program);
+        m_Program = LinkTestProgram(vertex, fragment, {"position"});
     }
     ~SampleProgram()
     {
@@ -86,17 +79,8 @@ protected:
         MesaDeviceTest::SetUp();
         ASSERT_NE(m_Device, nullptr);
         InstallReplacementRenderLoop();
-        m_PreviousManager = GetGameManagerIfExists(ManagerContext::kRenderManager);
-        m_Manager = static_cast<RenderManager*>(
-            Object::Produce(kClassIDRenderManager, 0, kMemBaseObject, kCreateObjectDefault));
-        SetGameManager(ManagerContext::kRenderManager, m_Manager);
-        if (GetScreenManagerPtr() == nullptr)
-        {
-            InitScreenManager();
-            m_OwnsScreenManager = true;
-        }
-        GetScreenManager().SetCurrentSize(64, 48);
-        m_Manager->SetWindowRect(Rectf(0.0F, 0.0F, 64.0F, 48.0F));
+        m_Scope = std::make_unique<RenderManagerScope>();
+        m_Manager = &m_Scope->Get();
         m_Mapper =
             static_cast<ScriptMapper*>(Object::Produce(kClassIDScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
         SetGameManager(ManagerContext::kScriptMapper, m_Mapper);
@@ -137,10 +121,7 @@ protected:
         Shader::Cleanup();
         SetGameManager(ManagerContext::kScriptMapper, nullptr);
         DestroySingleObject(m_Mapper);
-        DestroySingleObject(m_Manager);
-        SetGameManager(ManagerContext::kRenderManager, m_PreviousManager);
-        if (m_OwnsScreenManager)
-            ReleaseScreenManager();
+        m_Scope.reset();
         MesaDeviceTest::TearDown();
     }
 
@@ -152,14 +133,13 @@ protected:
         return shader;
     }
 
+    std::unique_ptr<RenderManagerScope> m_Scope;
     RenderManager* m_Manager = nullptr;
-    GameManager* m_PreviousManager = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     std::vector<Shader*> m_Shaders;
     Orvex::Material* m_Material = nullptr;
     Mesh* m_Quad = nullptr;
     std::vector<InstanceID> m_Objects;
-    bool m_OwnsScreenManager = false;
 };
 
 TEST_F(DepthTextureMesaTest, ACamerasDepthTextureHoldsItsObjects)
