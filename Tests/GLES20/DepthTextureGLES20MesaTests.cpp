@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/ReplacementRenderLoop.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -70,7 +69,8 @@ private:
     GLuint m_Program = 0;
 };
 
-// The scene of renderers is the level's for the fixture's lifetime.
+// The scene of renderers is the level's for the fixture's lifetime; the
+// camera classes' registration filled the driver's replacement slot.
 class DepthTextureMesaTest : public MesaDeviceTest, public SceneTestBase
 {
 protected:
@@ -78,7 +78,6 @@ protected:
     {
         MesaDeviceTest::SetUp();
         ASSERT_NE(m_Device, nullptr);
-        InstallReplacementRenderLoop();
         m_Scope = std::make_unique<RenderManagerScope>();
         m_Manager = &m_Scope->Get();
         m_Mapper =
