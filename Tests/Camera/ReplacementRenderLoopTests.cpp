@@ -301,3 +301,24 @@ TEST_F(ReplacementLoopTest, TheDepthTextureDrawsTheCamerasObjects)
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0);
 }
 } // namespace
+
+namespace
+{
+// Without a current camera (or a shader) there is no view to draw from:
+// nothing is drawn.
+TEST_F(ReplacementLoopTest, NoCurrentCameraOrNoShaderDrawsNothing)
+{
+    PlaceWithShaders("A", 5.0F, {"Opaque"});
+    Renderer::UpdateAllRenderers();
+    m_Camera->Cull();
+    Shader* replacement = MakeShader(kReplacement);
+    TakeLog();
+    m_Manager->SetCurrentCamera(nullptr);
+    RenderWithReplacementShader(m_Camera->GetVisibleNodes(), replacement, "");
+    m_Manager->SetCurrentCamera(m_Camera);
+    RenderWithReplacementShader(m_Camera->GetVisibleNodes(), nullptr, "");
+    EXPECT_TRUE(Keep(TakeLog(), {"View (", "Render"}).empty());
+    RenderWithReplacementShader(m_Camera->GetVisibleNodes(), replacement, "");
+    EXPECT_EQ(Keep(TakeLog(), {"Render"}), (std::vector<std::string>{"Render A/0 s0p0", "Render A/0 s0p1"}));
+}
+} // namespace
