@@ -4,6 +4,7 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/OrvexScene.h"
+#include "Runtime/Camera/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 
@@ -19,4 +20,5 @@ void RegisterCameraClasses()
     Object::RegisterClassIDCallbacks(kClassIDLight, &Light::RegisterClass, &Light::InitializeClass, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDLODGroup, &LODGroup::RegisterClass, &LODGroup::InitializeClass,
                                      &LODGroup::CleanupClass);
+    InstallReplacementRenderLoop();
 }

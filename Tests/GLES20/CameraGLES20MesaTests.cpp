@@ -9,8 +9,10 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
+#include "Tests/GLES20/RenderManagerScope.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -21,19 +23,8 @@ protected:
     {
         MesaDeviceTest::SetUp();
         InitializeRendererTests();
-        m_PreviousManager = GetGameManagerIfExists(ManagerContext::kRenderManager);
-        m_Manager = static_cast<RenderManager*>(
-            Object::Produce(kClassIDRenderManager, 0, kMemBaseObject, kCreateObjectDefault));
-        SetGameManager(ManagerContext::kRenderManager, m_Manager);
-        // A 64 x 48 window in the surface's lower-left corner; back-buffer
-        // rects flip against the same height.
-        if (GetScreenManagerPtr() == nullptr)
-        {
-            InitScreenManager();
-            m_OwnsScreenManager = true;
-        }
-        GetScreenManager().SetCurrentSize(64, 48);
-        m_Manager->SetWindowRect(Rectf(0.0F, 0.0F, 64.0F, 48.0F));
+        m_Scope = std::make_unique<RenderManagerScope>();
+        m_Manager = &m_Scope->Get();
         m_Camera = MakeCamera();
     }
 
@@ -41,10 +32,7 @@ protected:
     {
         if (Object* object = Object::LookupInstanceID(m_CameraObject))
             DestroyObjectImmediate(object, true);
-        DestroySingleObject(m_Manager);
-        SetGameManager(ManagerContext::kRenderManager, m_PreviousManager);
-        if (m_OwnsScreenManager)
-            ReleaseScreenManager();
+        m_Scope.reset();
         MesaDeviceTest::TearDown();
     }
 
@@ -92,11 +80,10 @@ protected:
         return wrong;
     }
 
+    std::unique_ptr<RenderManagerScope> m_Scope;
     RenderManager* m_Manager = nullptr;
-    GameManager* m_PreviousManager = nullptr;
     Camera* m_Camera = nullptr;
     InstanceID m_CameraObject = 0;
-    bool m_OwnsScreenManager = false;
 };
 
 TEST_F(CameraMesaTest, ASolidColourCameraFillsItsWindowWithTheBackground)

@@ -4,7 +4,33 @@
 
 #include <GLES2/gl2.h>
 
+#include <initializer_list>
 #include <utility>
+
+// A program of the two sources, the attributes bound to locations 0, 1, ...
+// in the order given; 0 when it does not link.
+inline GLuint LinkTestProgram(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes)
+{
+    const GLuint program = glCreateProgram();
+    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
+    {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    GLuint location = 0;
+    for (const char* attribute : attributes)
+        glBindAttribLocation(program, location++, attribute);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE)
+        return program;
+    glDeleteProgram(program);
+    return 0;
+}
 
 // Passes the position through and paints the vertex colour, with the
 // attribute names bound to the device's locations.
@@ -16,21 +42,8 @@ public:
         const char* vertex = "attribute vec4 position; attribute vec4 color; varying lowp vec4 v;"
                              "void main() { gl_Position = position; v = color; }";
         const char* fragment = "varying lowp vec4 v; void main() { gl_FragColor = v; }";
-        m_Program = glCreateProgram();
-        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
-        {
-            const GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(m_Program, shader);
-            glDeleteShader(shader);
-        }
-        glBindAttribLocation(m_Program, 0, "position");
-        glBindAttribLocation(m_Program, 1, "color");
-        glLinkProgram(m_Program);
-        GLint linked = 0;
-        glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
-        m_Linked = linked == GL_TRUE;
+        m_Program = LinkTestProgram(vertex, fragment, {"position", "color"});
+        m_Linked = m_Program != 0;
     }
     ~ColorProgram()
     {

@@ -20,8 +20,10 @@ TestRenderer::TestRenderer(MemLabel label, ObjectCreationMode mode) : Renderer(k
 {
 }
 
-void TestRenderer::Render(int, const ChannelBinding*)
+void TestRenderer::Render(int subsetIndex, const ChannelBinding*)
 {
+    if (s_OnRender)
+        s_OnRender(*this, subsetIndex);
 }
 
 void TestRenderer::UpdateLocalAABB()

@@ -33,6 +33,8 @@ public:
     AABB m_LocalBounds{Vector3f(0.0F, 0.0F, 0.0F), Vector3f(0.5F, 0.5F, 0.5F)};
     int m_LocalAABBUpdates = 0;
     float m_SortingFudge = 0.0F;
+    // Told of every Render while set (tests that follow the draw order).
+    static inline std::function<void(TestRenderer& renderer, int subsetIndex)> s_OnRender;
 };
 
 // Records "<game object> OnBecameVisible" / "... OnBecameInvisible" in
