@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/BuiltinShaderMaterial.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Flare.h"
@@ -12,7 +13,6 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Ray.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "External/glimmer/Library/GlimmerLibrary.h"
@@ -23,24 +23,10 @@
 
 namespace
 {
-const char kFlareShaderName[] = "Internal-Flare.shader";
-// Not saved, not shown, not editable.
-constexpr int kFlareMaterialHideFlags = 13;
-
-PPtr<Orvex::Material>& FlareMaterialReference()
+BuiltinShaderMaterial& FlareMaterial()
 {
-    static PPtr<Orvex::Material> material;
+    static BuiltinShaderMaterial material("Internal-Flare.shader");
     return material;
-}
-
-void MakeFlareMaterialIfMissing()
-{
-    if (static_cast<Orvex::Material*>(FlareMaterialReference()) != nullptr)
-        return;
-    Shader* shader = ObjectAsClass<Shader>(GetBuiltinResourceManager().GetResource(kClassIDShader, kFlareShaderName));
-    if (shader == nullptr)
-        return;
-    FlareMaterialReference() = PPtr<Orvex::Material>(Orvex::Material::CreateMaterial(shader, kFlareMaterialHideFlags));
 }
 
 bool IsInViewport(const Vector3f& point)
@@ -52,13 +38,13 @@ bool IsInViewport(const Vector3f& point)
 FlareManager& FlareManager::Get()
 {
     static std::unique_ptr<FlareManager> manager(new FlareManager());
-    MakeFlareMaterialIfMissing();
+    FlareMaterial().MakeIfMissing();
     return *manager;
 }
 
 Orvex::Material* FlareManager::GetFlareMaterial()
 {
-    return FlareMaterialReference();
+    return FlareMaterial().Get();
 }
 
 int FlareManager::AddFlare()

@@ -1,13 +1,13 @@
 #include "Runtime/Camera/HaloManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/BuiltinShaderMaterial.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -16,11 +16,8 @@
 
 namespace
 {
-const char kHaloShaderName[] = "Internal-Halo.shader";
 // Position, colour and the first texture coordinate.
 constexpr UInt32 kHaloChannelMask = 13;
-// Not saved, not shown, not editable.
-constexpr int kHaloMaterialHideFlags = 13;
 
 // One vertex of the strip: position, colour, texture coordinate (24 bytes).
 struct HaloVertex
@@ -52,22 +49,10 @@ constexpr StripPoint kStrip[HaloManager::kVerticesPerHalo] = {
     {true, 0, 0, 0.5F, 0.5F},
 };
 
-// The process-wide material, by reference: destroyed with every object at
-// shutdown (or by a test), it is made again by the next AfterLoad.
-PPtr<Orvex::Material>& HaloMaterialReference()
+BuiltinShaderMaterial& HaloMaterial()
 {
-    static PPtr<Orvex::Material> material;
+    static BuiltinShaderMaterial material("Internal-Halo.shader");
     return material;
-}
-
-void MakeHaloMaterialIfMissing()
-{
-    if (static_cast<Orvex::Material*>(HaloMaterialReference()) != nullptr)
-        return;
-    Shader* shader = ObjectAsClass<Shader>(GetBuiltinResourceManager().GetResource(kClassIDShader, kHaloShaderName));
-    if (shader == nullptr)
-        return;
-    HaloMaterialReference() = PPtr<Orvex::Material>(Orvex::Material::CreateMaterial(shader, kHaloMaterialHideFlags));
 }
 
 bool IsRegistered(const RenderManager& manager, const Renderable* renderable)
@@ -124,7 +109,7 @@ void HaloManager::AfterLoad(AfterLoadMode mode)
     // Once only: a second registration would draw every halo twice.
     if (RenderManager* manager = GetRenderManagerPtr(); manager != nullptr && !IsRegistered(*manager, this))
         manager->AddRenderable(this, kRenderQueue);
-    MakeHaloMaterialIfMissing();
+    HaloMaterial().MakeIfMissing();
 }
 
 int HaloManager::AddHalo()
@@ -157,7 +142,7 @@ void HaloManager::DeleteHalo(int handle)
 
 Orvex::Material* HaloManager::GetHaloMaterial()
 {
-    return HaloMaterialReference();
+    return HaloMaterial().Get();
 }
 
 void HaloManager::RenderRenderable()

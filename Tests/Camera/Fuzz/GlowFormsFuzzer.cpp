@@ -15,10 +15,7 @@
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/CopySerialized.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,23 +28,15 @@ namespace
 std::vector<UInt8> Write(Object& object)
 {
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.SetupWrite(sink, 0);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.CompleteWriting();
+    WriteObjectToBuffer(object, bytes, 0);
     return std::vector<UInt8>(bytes.begin(), bytes.end());
 }
 
-void Read(Object& object, const UInt8* data, std::size_t size)
+void Read(Object& object, const std::vector<UInt8>& record)
 {
-    dynamic_array<UInt8> view(kMemSerializationTemp);
-    view.assign_external(const_cast<UInt8*>(data), const_cast<UInt8*>(data) + size);
-    MemoryCacheReader source(view);
-    BinaryReadTransfer transfer;
-    transfer.SetupRead(source, 0, size, 0);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.EndRead();
+    dynamic_array<UInt8> bytes(kMemSerializationTemp);
+    bytes.assign(record.data(), record.data() + record.size());
+    ReadObjectFromBuffer(object, bytes, 0);
 }
 
 std::unique_ptr<Object> Make(int form)
@@ -113,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::unique_ptr<Object> object = Make(form);
-    Read(*object, record.data(), record.size());
+    Read(*object, record);
     if (Flare* flare = dynamic_cast<Flare*>(object.get()))
     {
         flare->AfterLoad(kAfterLoadFromDisk);
@@ -123,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<UInt8> first = Write(*object);
     std::unique_ptr<Object> again = Make(form);
-    Read(*again, first.data(), first.size());
+    Read(*again, first);
     if (Write(*again) != first)
         __builtin_trap();
     return 0;
