@@ -61,8 +61,8 @@ void BM_RenderHalos(benchmark::State& state)
         RenderManager* renderManager = static_cast<RenderManager*>(
             Object::Produce(kClassIDRenderManager, 0, kMemBaseObject, kCreateObjectDefault));
         SetGameManager(ManagerContext::kRenderManager, renderManager);
-        HaloManager* halos = static_cast<HaloManager*>(
-            Object::Produce(kClassIDHaloManager, 0, kMemBaseObject, kCreateObjectDefault));
+        HaloManager* halos =
+            static_cast<HaloManager*>(Object::Produce(kClassIDHaloManager, 0, kMemBaseObject, kCreateObjectDefault));
         halos->Reset();
         halos->AfterLoad(kAfterLoadDefault);
         Orvex::GameObject* eye = MakeGameObject("Eye");

@@ -68,8 +68,7 @@ public:
     // vertex buffer, with the pass already applied: viewPosition is the
     // source in camera space, brightness the faded source brightness, color
     // the source colour.
-    void Render(const Vector3f& viewPosition, float brightness, const ColorRGBAf& color,
-                const ChannelBinding& binding);
+    void Render(const Vector3f& viewPosition, float brightness, const ColorRGBAf& color, const ChannelBinding& binding);
 
     // Image k of a layout, inset by the half texel where the layout says so.
     // Layout 0: one large image above a 2-column grid of quarter-height

@@ -41,11 +41,11 @@ struct StripPoint
     float v;
 };
 constexpr StripPoint kStrip[HaloManager::kVerticesPerHalo] = {
-    {true, 0, 0, 0.5F, 0.5F},  {true, 0, 0, 0.5F, 0.5F},  {false, -1, 0, 0, 0.5F}, {true, 0, 0, 0.5F, 0.5F},
-    {false, -1, -1, 0, 0},     {true, 0, 0, 0.5F, 0.5F},  {false, 0, -1, 0.5F, 0}, {true, 0, 0, 0.5F, 0.5F},
-    {false, 1, -1, 1, 0},      {true, 0, 0, 0.5F, 0.5F},  {false, 1, 0, 1, 0.5F},  {true, 0, 0, 0.5F, 0.5F},
-    {false, 1, 1, 1, 1},       {true, 0, 0, 0.5F, 0.5F},  {false, 0, 1, 0.5F, 1},  {true, 0, 0, 0.5F, 0.5F},
-    {false, -1, 1, 0, 1},      {true, 0, 0, 0.5F, 0.5F},  {false, -1, 0, 0, 0.5F}, {true, 0, 0, 0.5F, 0.5F},
+    {true, 0, 0, 0.5F, 0.5F}, {true, 0, 0, 0.5F, 0.5F}, {false, -1, 0, 0, 0.5F}, {true, 0, 0, 0.5F, 0.5F},
+    {false, -1, -1, 0, 0},    {true, 0, 0, 0.5F, 0.5F}, {false, 0, -1, 0.5F, 0}, {true, 0, 0, 0.5F, 0.5F},
+    {false, 1, -1, 1, 0},     {true, 0, 0, 0.5F, 0.5F}, {false, 1, 0, 1, 0.5F},  {true, 0, 0, 0.5F, 0.5F},
+    {false, 1, 1, 1, 1},      {true, 0, 0, 0.5F, 0.5F}, {false, 0, 1, 0.5F, 1},  {true, 0, 0, 0.5F, 0.5F},
+    {false, -1, 1, 0, 1},     {true, 0, 0, 0.5F, 0.5F}, {false, -1, 0, 0, 0.5F}, {true, 0, 0, 0.5F, 0.5F},
     {true, 0, 0, 0.5F, 0.5F},
 };
 
@@ -181,8 +181,8 @@ void HaloManager::RenderRenderable()
         const float centreZ = p.z + 0.333F * s;
         for (const StripPoint& point : kStrip)
         {
-            out->position = point.centre ? Vector3f(p.x, p.y, centreZ)
-                                         : Vector3f(p.x + point.x * s, p.y + point.y * s, p.z);
+            out->position =
+                point.centre ? Vector3f(p.x, p.y, centreZ) : Vector3f(p.x + point.x * s, p.y + point.y * s, p.z);
             out->color = color;
             out->u = point.u;
             out->v = point.v;

@@ -220,20 +220,43 @@ TEST_F(FlareTest, RotationPlacementAndColourFollowTheElement)
     const float a = -0.025F;
     const Case cases[] = {
         // At the exact centre a rotated sprite points along +x: (a, e) = (1.4 h, 0).
-        {"centre, rotated", {0, 0, -10}, 0.0F, true, false, false,
-         {{-1.4F * a, 0}, {0, -1.4F * a}, {1.4F * a, 0}, {0, 1.4F * a}}, ColorRGBA32(128, 64, 0, 128)},
+        {"centre, rotated",
+         {0, 0, -10},
+         0.0F,
+         true,
+         false,
+         false,
+         {{-1.4F * a, 0}, {0, -1.4F * a}, {1.4F * a, 0}, {0, 1.4F * a}},
+         ColorRGBA32(128, 64, 0, 128)},
         // Position 2 mirrors the sprite through the centre.
-        {"mirrored", {3, 4, -10}, 2.0F, false, false, false,
-         {{-3 - a, -4 - a}, {-3 + a, -4 - a}, {-3 + a, -4 + a}, {-3 - a, -4 + a}}, ColorRGBA32(128, 64, 0, 128)},
+        {"mirrored",
+         {3, 4, -10},
+         2.0F,
+         false,
+         false,
+         false,
+         {{-3 - a, -4 - a}, {-3 + a, -4 - a}, {-3 + a, -4 + a}, {-3 - a, -4 + a}},
+         ColorRGBA32(128, 64, 0, 128)},
         // Rotated towards (0.6, 0.8).
-        {"rotated off centre", {3, 4, -10}, 0.0F, true, true, true,
+        {"rotated off centre",
+         {3, 4, -10},
+         0.0F,
+         true,
+         true,
+         true,
          {{3 - 1.4F * a * 0.6F, 4 - 1.4F * a * 0.8F},
           {3 + 1.4F * a * 0.8F, 4 - 1.4F * a * 0.6F},
           {3 + 1.4F * a * 0.6F, 4 + 1.4F * a * 0.8F},
           {3 - 1.4F * a * 0.8F, 4 + 1.4F * a * 0.6F}},
          ColorRGBA32(64, 64, 0, 64)},
-        {"light colour without fade", {0, 0, -10}, 0.0F, false, true, false,
-         {{-a, -a}, {a, -a}, {a, a}, {-a, a}}, ColorRGBA32(128, 128, 0, 128)},
+        {"light colour without fade",
+         {0, 0, -10},
+         0.0F,
+         false,
+         true,
+         false,
+         {{-a, -a}, {a, -a}, {a, a}, {-a, a}},
+         ColorRGBA32(128, 128, 0, 128)},
     };
     Flare* flare = MakeFlare(64);
     for (const Case& test : cases)
@@ -245,8 +268,7 @@ TEST_F(FlareTest, RotationPlacementAndColourFollowTheElement)
         element.m_Rotate = test.rotate;
         element.m_UseLightColor = test.useLightColor;
         element.m_Fade = test.fade;
-        const std::vector<GlowVertex> vertices =
-            RenderOne(*flare, test.view, 0.5F, ColorRGBAf(0.5F, 1.0F, 1.0F, 0.5F));
+        const std::vector<GlowVertex> vertices = RenderOne(*flare, test.view, 0.5F, ColorRGBAf(0.5F, 1.0F, 1.0F, 0.5F));
         ExpectCorners(vertices, test.corners);
         ASSERT_EQ(vertices.size(), 4u);
         EXPECT_EQ(vertices[0].color, test.color);
@@ -334,8 +356,8 @@ TEST_F(FlareTest, VisibilityTestsTheViewportTheFarPlaneAndTheOcclusionRay)
         FlareManager flares;
         flares.AddCamera(*m_Camera);
         const int handle = flares.AddFlare();
-        flares.UpdateFlare(handle, nullptr, test.position, test.directional, 1.0F, ColorRGBAf(1, 1, 1, 1),
-                           test.layers, 6);
+        flares.UpdateFlare(handle, nullptr, test.position, test.directional, 1.0F, ColorRGBAf(1, 1, 1, 1), test.layers,
+                           6);
         (*flares.GetFades(*m_Camera))[0] = test.start;
         physics.hit = test.hit;
         physics.rays.clear();
@@ -401,8 +423,8 @@ TEST_F(FlareTest, AFlareLayerGivesItsCameraFadesAndTheCameraDrawsFlaresWhileItIs
     FlareManager& manager = FlareManager::Get();
     const int handle = manager.AddFlare();
     manager.UpdateFlare(handle, flare, Vector3f(0, 0, 10), false, 1.0F, ColorRGBAf(1, 1, 1, 1), 1, 0);
-    Behaviour* layer = static_cast<Behaviour*>(
-        AddComponentUnchecked(m_Camera->GetGameObject(), kClassIDFlareLayer, nullptr, nullptr));
+    Behaviour* layer =
+        static_cast<Behaviour*>(AddComponentUnchecked(m_Camera->GetGameObject(), kClassIDFlareLayer, nullptr, nullptr));
     ASSERT_NE(manager.GetFades(*m_Camera), nullptr);
     EXPECT_EQ(manager.GetFades(*m_Camera)->size(), manager.GetEntries().size());
 
@@ -498,9 +520,12 @@ TEST_F(FlareTest, FlareAndLensFlareKeepTheirDefaultsAndStoredForms)
     TypeTree lensTree;
     GenerateTypeTree(lensFlare, lensTree);
     const TypeTreeRow lensRows[] = {
-        {"m_GameObject", "PPtr<GameObject>", -1}, {"m_Enabled", "UInt8", -1},
-        {"m_Flare", "PPtr<Flare>", 2048},         {"m_Color", "ColorRGBA", 2048},
-        {"m_Brightness", "float", 0},             {"m_IgnoreLayers", "BitField", -1},
+        {"m_GameObject", "PPtr<GameObject>", -1},
+        {"m_Enabled", "UInt8", -1},
+        {"m_Flare", "PPtr<Flare>", 2048},
+        {"m_Color", "ColorRGBA", 2048},
+        {"m_Brightness", "float", 0},
+        {"m_IgnoreLayers", "BitField", -1},
         {"m_Directional", "bool", -1},
     };
     ExpectTypeTreeRows(lensTree, lensRows);

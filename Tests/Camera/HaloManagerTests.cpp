@@ -26,8 +26,8 @@ protected:
     {
         GlowTest::SetUp();
         m_PreviousHalos = GetGameManagerIfExists(ManagerContext::kHaloManager);
-        m_Halos = static_cast<HaloManager*>(
-            Object::Produce(kClassIDHaloManager, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Halos =
+            static_cast<HaloManager*>(Object::Produce(kClassIDHaloManager, 0, kMemBaseObject, kCreateObjectDefault));
         m_Halos->Reset();
         m_Halos->AfterLoad(kAfterLoadDefault);
         SetGameManager(ManagerContext::kHaloManager, m_Halos);
@@ -64,8 +64,8 @@ protected:
     int CountRegistrations() const
     {
         const RenderableMap& renderables = m_Manager->GetRenderables();
-        return int(std::count_if(renderables.begin(), renderables.end(), [this](const auto& entry)
-                                 { return entry.first == 3000 && entry.second == m_Halos; }));
+        return int(std::count_if(renderables.begin(), renderables.end(),
+                                 [this](const auto& entry) { return entry.first == 3000 && entry.second == m_Halos; }));
     }
 
     HaloManager* m_Halos = nullptr;
