@@ -104,6 +104,7 @@ bool IsMultisamplingInForce()
     return GetGraphicsCaps().hasMultiSample && quality != nullptr && quality->antiAliasing > 1;
 }
 
+
 // A shader the script mapper knows by name, when the device can run it.
 Shader* FindSupportedShader(const char* name)
 {

@@ -15,7 +15,9 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Camera/GlowTestSupport.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/LightTestSupport.h"
 #include "External/glimmer/Library/GlimmerLibrary.h"
 #include "External/glimmer/Library/PropertySheet.h"
@@ -529,5 +531,37 @@ TEST_F(FlareTest, FlareAndLensFlareKeepTheirDefaultsAndStoredForms)
         {"m_Directional", "bool", -1},
     };
     ExpectTypeTreeRows(lensTree, lensRows);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FlareTest, TheFlareMaterialIsAskedForAgainOnEveryGetWhileTheShaderIsMissing)
+{
+    FlareManager::Get();
+    const InstanceID shaderID = m_FlareShader->GetInstanceID();
+    const std::string text(m_FlareShader->GetScript().c_str());
+    DestroySingleObject(FlareManager::GetFlareMaterial());
+    DestroySingleObject(m_FlareShader);
+    m_FlareShader = nullptr;
+    {
+        LogCapture log;
+        FlareManager::Get();
+        EXPECT_EQ(FlareManager::GetFlareMaterial(), nullptr);
+        EXPECT_TRUE(log.Contains("The resource Internal-Flare.shader could not be loaded from the resource file!"));
+    }
+    // Nothing to draw with: the pass is skipped without a word.
+    m_Flares.AddCamera(*m_Camera);
+    m_Flares.UpdateFlare(m_Flares.AddFlare(), MakeFlare(64), Vector3f(0, 0, 10), false, 1, ColorRGBAf(1, 1, 1, 1), 1, 0);
+    m_Flares.RenderFlares();
+    EXPECT_EQ((*m_Flares.GetFades(*m_Camera))[0], 0.0F);
+
+    m_FlareShader =
+        static_cast<Shader*>(Object::Produce(kClassIDShader, shaderID, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(m_FlareShader->SetScript(text));
+    FlareManager::Get();
+    ASSERT_NE(FlareManager::GetFlareMaterial(), nullptr);
+    EXPECT_EQ(FlareManager::GetFlareMaterial()->GetShader(), m_FlareShader);
+    EXPECT_EQ(FlareManager::GetFlareMaterial()->GetHideFlags(), 13);
 }
 } // namespace
