@@ -68,7 +68,8 @@ ColorRGBA32 FadeHaloColor(const ColorRGBA32& color, float depth, float size)
 {
     if (depth <= -2.0F * size)
         return color;
-    const int k = int(std::floor(255.0F * (-depth / size - 1.0F) + 0.5F));
+    // Saturated: a size of infinity gives no number here.
+    const int k = std::clamp(SaturatingTruncate(std::floor(255.0F * (-depth / size - 1.0F) + 0.5F)), 0, 255);
     return ColorRGBA32(UInt8((color.r * k) >> 8), UInt8((color.g * k) >> 8), UInt8((color.b * k) >> 8),
                        UInt8((color.a * k) >> 8));
 }
@@ -173,9 +174,9 @@ void HaloManager::RenderRenderable()
         const HaloEntry& halo = m_Halos[index];
         const Vector3f p = worldToCamera.MultiplyPoint3(halo.position);
         const float s = halo.size;
-        // Nearer than its size, behind the camera, or on a layer the camera
-        // does not draw.
-        if (p.z > -s || (halo.layers & cullingMask) == 0)
+        // Nearer than its size, behind the camera, not a number, or on a
+        // layer the camera does not draw.
+        if (!(p.z <= -s) || (halo.layers & cullingMask) == 0)
             continue;
         const ColorRGBA32 color = FadeHaloColor(halo.color, p.z, s);
         const float centreZ = p.z + 0.333F * s;

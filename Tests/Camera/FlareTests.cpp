@@ -552,7 +552,8 @@ TEST_F(FlareTest, TheFlareMaterialIsAskedForAgainOnEveryGetWhileTheShaderIsMissi
     }
     // Nothing to draw with: the pass is skipped without a word.
     m_Flares.AddCamera(*m_Camera);
-    m_Flares.UpdateFlare(m_Flares.AddFlare(), MakeFlare(64), Vector3f(0, 0, 10), false, 1, ColorRGBAf(1, 1, 1, 1), 1, 0);
+    m_Flares.UpdateFlare(m_Flares.AddFlare(), MakeFlare(64), Vector3f(0, 0, 10), false, 1, ColorRGBAf(1, 1, 1, 1), 1,
+                         0);
     m_Flares.RenderFlares();
     EXPECT_EQ((*m_Flares.GetFades(*m_Camera))[0], 0.0F);
 

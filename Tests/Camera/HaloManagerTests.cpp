@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -137,7 +138,14 @@ TEST_F(HaloManagerTest, AHaloFadesOverTheLastSizeOfItsDistanceAndNearerIsNotDraw
     };
     // Size 2, channel 200: k = floor(255 (distance / 2 - 1) + 0.5), c k >> 8.
     const Case cases[] = {
-        {5.0F, true, 200}, {4.0F, true, 200}, {3.0F, true, 100}, {2.0F, true, 0}, {1.99F, false, 0}, {-3.0F, false, 0},
+        {5.0F, true, 200},
+        {4.0F, true, 200},
+        {3.0F, true, 100},
+        {2.0F, true, 0},
+        {1.99F, false, 0},
+        {-3.0F, false, 0},
+        // A position that is not a number is never drawn.
+        {std::nanf(""), false, 0},
     };
     for (const Case& test : cases)
     {
