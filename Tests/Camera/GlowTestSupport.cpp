@@ -50,7 +50,7 @@ Shader* MakeBuiltinShader(InstanceID instanceID, int localID)
 
 std::string DefaultResourceShaderText(int localID)
 {
-    std::ifstream file(ORVEX_DEFAULT_DATA "/orvex default resources.json");
+    std::ifstream file(std::string(ORVEX_DEFAULT_DATA_DIR) + "/orvex default resources.json");
     const nlohmann::json data = nlohmann::json::parse(file);
     for (const nlohmann::json& object : data.at("objects"))
     {
