@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LayerMask.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -268,5 +269,17 @@ TEST_F(HaloManagerTest, AHaloComponentKeepsItsDefaultsAndStoredForm)
     const TypeTree* rgba = FindTypeTreeChild(tree, "m_Color.rgba");
     ASSERT_NE(rgba, nullptr);
     EXPECT_EQ(rgba->m_Type, "UInt32");
+}
+} // namespace
+
+namespace
+{
+// Halos and flares take their source's layer as a one-bit mask; a layer of 32
+// or more (only a damaged file holds one) used to shift past the word.
+TEST(LayerMaskOf, OneBitPerLayerAndNoneOutsideTheWord)
+{
+    const std::pair<UInt32, UInt32> cases[] = {{0u, 1u}, {8u, 256u}, {31u, 0x80000000u}, {32u, 0u}, {4000u, 0u}};
+    for (const auto& [layer, mask] : cases)
+        EXPECT_EQ(LayerMaskOf(layer), mask) << layer;
 }
 } // namespace
