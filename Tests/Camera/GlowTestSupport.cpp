@@ -43,7 +43,9 @@ Shader* MakeBuiltinShader(InstanceID instanceID, int localID)
         static_cast<Shader*>(Object::Produce(kClassIDShader, instanceID, kMemBaseObject, kCreateObjectDefault));
     EXPECT_NE(shader, nullptr);
     if (shader != nullptr)
+    {
         EXPECT_TRUE(shader->SetScript(DefaultResourceShaderText(localID))) << "local ID " << localID;
+    }
     return shader;
 }
 } // namespace
@@ -89,6 +91,7 @@ std::vector<GlowVertex> GlowTest::ChunkVertices()
     EXPECT_EQ(chunks.GetChunkStride(), sizeof(GlowVertex));
     std::vector<GlowVertex> vertices(chunks.GetChunkVertexCount());
     if (!vertices.empty())
-        std::memcpy(vertices.data(), chunks.GetVertices().data(), vertices.size() * sizeof(GlowVertex));
+        std::memcpy(static_cast<void*>(vertices.data()), chunks.GetVertices().data(),
+                    vertices.size() * sizeof(GlowVertex));
     return vertices;
 }
