@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CameraRegistration.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/OrvexScene.h"
@@ -20,5 +22,7 @@ void RegisterCameraClasses()
     Object::RegisterClassIDCallbacks(kClassIDLight, &Light::RegisterClass, &Light::InitializeClass, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDLODGroup, &LODGroup::RegisterClass, &LODGroup::InitializeClass,
                                      &LODGroup::CleanupClass);
+    Object::RegisterClassIDCallbacks(kClassIDFlareLayer, &FlareLayer::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDHaloManager, &HaloManager::RegisterClass, nullptr, nullptr);
     InstallReplacementRenderLoop();
 }

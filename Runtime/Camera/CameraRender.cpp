@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Skybox.h"
@@ -199,8 +200,13 @@ void Camera::Render(int renderFlags, Shader* replacementShader, const std::strin
 
 void Camera::RenderFlaresAndOnRenderObject()
 {
-    // Flares draw here once the flare layer (class 124) exists; no game
-    // object carries one yet.
+    if (GetGameObjectPtr() != nullptr)
+    {
+        const Behaviour* flareLayer =
+            static_cast<const Behaviour*>(GetGameObject().FindComponentExactClassID(kClassIDFlareLayer));
+        if (flareLayer != nullptr && flareLayer->GetEnabled())
+            FlareManager::Get().RenderFlares();
+    }
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RenderOnRenderObjectCallbacks();
 }

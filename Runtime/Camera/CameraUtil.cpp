@@ -220,3 +220,15 @@ DeviceMatricesScope::~DeviceMatricesScope()
         m_Projection[3] == 0.0F && m_Projection[7] == 0.0F && m_Projection[11] == 0.0F && m_Projection[15] == 1.0F;
     m_Device.SetProjectionMatrix(m_Projection.GetPtr(), orthographic);
 }
+
+CameraSpaceDrawScope::CameraSpaceDrawScope(GfxDevice& device)
+    : m_Device(device), m_View(device.GetViewMatrix()), m_World(device.GetWorldMatrix())
+{
+    m_Device.SetViewMatrix(Matrix4x4f::identity.GetPtr());
+}
+
+CameraSpaceDrawScope::~CameraSpaceDrawScope()
+{
+    m_Device.SetViewMatrix(m_View.GetPtr());
+    m_Device.SetWorldMatrix(m_World.GetPtr());
+}

@@ -92,3 +92,20 @@ private:
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
 };
+
+// Vertices given in camera space: saves the device's view and world
+// matrices and sets the view to identity (which resets the world too); at
+// the end restores the view, then the world. The projection is left alone.
+class CameraSpaceDrawScope
+{
+public:
+    explicit CameraSpaceDrawScope(GfxDevice& device);
+    ~CameraSpaceDrawScope();
+    CameraSpaceDrawScope(const CameraSpaceDrawScope&) = delete;
+    CameraSpaceDrawScope& operator=(const CameraSpaceDrawScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_View;
+    Matrix4x4f m_World;
+};

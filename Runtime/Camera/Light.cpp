@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/LayerMask.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -21,9 +22,6 @@
 
 namespace
 {
-// The lens flare asset's class: it has no code here, so no reference to it
-// resolves until the flare unit fills the seam.
-constexpr ClassID kFlareClassID = 121;
 // A light's flare is never drawn over the layers of this mask.
 constexpr UInt32 kFlareIgnoredLayers = 6;
 
@@ -382,7 +380,8 @@ void Light::UpdateHalo()
         const float factor = strength * m_Intensity * m_Color.a;
         const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(
             ColorRGBAf(m_Color.r * factor, m_Color.g * factor, m_Color.b * factor, m_Color.a * factor));
-        seams.updateHalo(m_HaloHandle, m_WorldPosition, color, strength * m_Range, 1u << GetGameObject().GetLayer());
+        seams.updateHalo(m_HaloHandle, m_WorldPosition, color, strength * m_Range,
+                         LayerMaskOf(GetGameObject().GetLayer()));
         return;
     }
     if (m_HaloHandle != 0)
@@ -400,8 +399,6 @@ void Light::UpdateFlare()
     if (m_Flare.GetInstanceID() != 0 && seams.resolveFlare != nullptr)
     {
         flare = seams.resolveFlare(m_Flare.GetInstanceID());
-        if (flare != nullptr && !IsDerivedFrom(flare, kFlareClassID))
-            flare = nullptr;
     }
     if (flare != nullptr && IsEnabledAndActive())
     {
@@ -417,7 +414,7 @@ void Light::UpdateFlare()
             m_FlareHandle = seams.addFlare();
         if (m_FlareHandle != -1 && seams.updateFlare != nullptr)
             seams.updateFlare(m_FlareHandle, *flare, position, directional, GetFlareStrength(), m_FinalColor,
-                              1u << GetGameObject().GetLayer(), kFlareIgnoredLayers);
+                              LayerMaskOf(GetGameObject().GetLayer()), kFlareIgnoredLayers);
         return;
     }
     if (m_FlareHandle != -1)

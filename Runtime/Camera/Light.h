@@ -85,7 +85,8 @@ struct LightEffectSeams
     void (*updateHalo)(int handle, const Vector3f& position, const ColorRGBA32& color, float size,
                        UInt32 layerMask) = nullptr;
     void (*deleteHalo)(int handle) = nullptr;
-    // The flare asset the reference names, or null.
+    // The flare asset the reference names, or null (also for an object of
+    // another class).
     Object* (*resolveFlare)(InstanceID flare) = nullptr;
     // A new flare handle; -1 means none.
     int (*addFlare)() = nullptr;

@@ -52,10 +52,11 @@ void RecordingDynamicVBO::ReleaseChunk(UInt32 actualVertices, UInt32 actualIndic
     EndChunk(actualVertices, actualIndices);
 }
 
-void RecordingDynamicVBO::DrawChunk(const ChannelBinding&, int)
+void RecordingDynamicVBO::DrawChunk(const ChannelBinding&, int triangleCount)
 {
     if (!HasChunkToDraw())
         return;
+    lastTriangleCount = triangleCount;
     const float* v = m_Vertices.data();
     VisibilityLog().push_back(Text("DrawChunk mask %u mode %d vertices %u first (%g, %g, %g, %g, %g)",
                                    m_LastChunkShaderChannelMask, int(m_LastRenderMode), m_LastChunkVertices, v[0], v[1],

@@ -34,6 +34,11 @@ public:
     void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override;
     void DrawChunk(const ChannelBinding& binding, int triangleCount) override;
 
+    // The last chunk's memory (its stride in floats per vertex).
+    const std::vector<float>& GetVertices() const { return m_Vertices; }
+    // The triangle count of the last drawn chunk; -1 before any.
+    int lastTriangleCount = -1;
+
 private:
     std::vector<float> m_Vertices;
 };
