@@ -75,7 +75,9 @@ public:
     // Every held temporary texture back to the pool, then the grab-pass
     // textures.
     void CleanupAfterRendering();
-    // One phase of the camera's image effects (through the effects' hook).
+    // One phase of the camera's image effects into target (null: the back
+    // buffer); after the after-opaque phase the camera's current target is
+    // the texture that holds the picture.
     void RenderImageEffects(RenderTexture* target, bool afterOpaque);
 
 private:
@@ -120,8 +122,6 @@ struct RenderLoopHooks
     void (*vertexLit)(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear) = nullptr;
     // Draws a visible list with a replacement shader and tag.
     void (*replacement)(Camera& camera, VisibleNodes& nodes, Shader* shader, const std::string& tag) = nullptr;
-    // One phase of a camera's image effects.
-    void (*renderImageEffects)(RenderLoop& loop, RenderTexture* target, bool afterOpaque) = nullptr;
 };
 RenderLoopHooks& GetRenderLoopHooks();
 
