@@ -295,7 +295,7 @@ void ImageFilters::Run(RenderTexture* destination, bool forced, bool afterOpaque
     bool copied = false;
     if (!afterOpaquePhase && forced && filters.empty())
     {
-        BlitCopy(source, destination);
+        ImageFilters::BlitCopy(source, destination);
         copied = true;
     }
     if (!filters.empty() || copied)
@@ -350,7 +350,8 @@ void ImageFilters::SetActiveRenderTarget(RenderTexture* texture, int flags)
     RenderTexture::SetSRGBWriteForTarget(texture);
 }
 
-void Blit(RenderTexture* source, RenderTexture* destination, Orvex::Material* material, int pass, bool setTarget)
+void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Orvex::Material* material, int pass,
+                        bool setTarget)
 {
     if (setTarget)
         ImageFilters::SetActiveRenderTarget(destination, 0);
@@ -381,7 +382,7 @@ void Blit(RenderTexture* source, RenderTexture* destination, Orvex::Material* ma
     }
 }
 
-void BlitCopy(RenderTexture* source, RenderTexture* destination)
+void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)
 {
     Orvex::Material* material = GetBlitCopyMaterial();
     if (material == nullptr)

@@ -66,6 +66,15 @@ public:
     // Whether an effect callback is running now.
     static bool IsInsideEffect();
 
+    // Draws a full-screen quad with material from source ("_MainTex") into
+    // destination (made active first when setTarget). pass -1 draws every
+    // pass of the material's shader in turn; a pass out of range logs and
+    // draws nothing.
+    static void Blit(RenderTexture* source, RenderTexture* destination, Orvex::Material* material, int pass,
+                     bool setTarget);
+    // Blit with the built-in copy shader, every pass, setting the target.
+    static void BlitCopy(RenderTexture* source, RenderTexture* destination);
+
 private:
     std::vector<ImageFilter> m_AfterOpaque;
     std::vector<ImageFilter> m_Final;
@@ -73,11 +82,3 @@ private:
     RenderTexture* m_SecondTarget = nullptr;
     RenderTexture* m_CurrentResult = nullptr;
 };
-
-// Draws a full-screen quad with material from source ("_MainTex") into
-// destination (made active first when setTarget). pass -1 draws every pass
-// of the material's shader in turn; a pass out of range logs and draws
-// nothing.
-void Blit(RenderTexture* source, RenderTexture* destination, Orvex::Material* material, int pass, bool setTarget);
-// Blit with the built-in copy shader, every pass, setting the target.
-void BlitCopy(RenderTexture* source, RenderTexture* destination);

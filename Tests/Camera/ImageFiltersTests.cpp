@@ -349,7 +349,7 @@ TEST_F(BlitTest, PassesAndFlipsOfTheFullScreenQuad)
         m_Device.projectionMatrices.clear();
         LogCapture log;
         TakeLog();
-        Blit(row.source, nullptr, material, row.pass, false);
+        ImageFilters::Blit(row.source, nullptr, material, row.pass, false);
         const std::vector<std::string> drawn = TakeLog();
         EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Immediate quads 4 vertices"), row.quads);
         EXPECT_EQ(m_Device.immediateTexCoords, row.texCoords);
