@@ -1,13 +1,21 @@
 // The lit test scene through real cameras and the forward render loop on the
-// OpenGL ES 2.0 device on Mesa, compared with its golden image.
+// OpenGL ES 2.0 device on Mesa, compared with its golden image, and the same
+// scene through an inverting image effect.
 
 #include "External/glimmer/Library/IntShader.h"
 #include "External/glimmer/Library/SubShader.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/Support/LitTestScene.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
 #include "Tests/Support/GoldenImage.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -59,5 +67,88 @@ TEST_F(ForwardLitSceneMesaTest, TestShadersKeepTheirForwardSubShaderOnTheDevice)
         EXPECT_TRUE(runtime->GetSubShader(forward).HasForwardAdd());
     }
     EXPECT_EQ(m_Scene->GetTransparentShader().GetShader()->GetRenderQueue(), 3000);
+}
+
+// A one-pass inverting image effect over the same scene, through the
+// camera's effect chain and Blit.
+// The colour of the source turned over; alpha kept.
+const char kInvertShader[] = "Shader \"Hidden/Invert\" {\n"
+                             "  Properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
+                             "  SubShader { Pass {\n"
+                             "    ZTest Always Cull Off ZWrite Off Fog { Mode Off }\n"
+                             "    SetTexture [_MainTex] { combine one - texture, texture }\n"
+                             "  } }\n"
+                             "}\n";
+
+Orvex::Material* gInvert = nullptr;
+
+void Invert(Orvex::Component*, RenderTexture* source, RenderTexture* destination)
+{
+    ImageFilters::Blit(source, destination, gInvert, -1, true);
+}
+
+// The lit scene with the temporary render-texture pool that image effects
+// take their textures from.
+class ImageEffectMesaTest : public ForwardLitSceneMesaTest
+{
+protected:
+    void SetUp() override
+    {
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            InitializeRenderBufferManager();
+            m_OwnsPool = true;
+        }
+        ForwardLitSceneMesaTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (gInvert != nullptr)
+        {
+            Shader* shader = gInvert->GetShader();
+            DestroySingleObject(gInvert);
+            DestroySingleObject(shader);
+            gInvert = nullptr;
+        }
+        m_Scene.reset();
+        if (m_OwnsPool)
+        {
+            RenderTexture::SetActive(nullptr);
+            GetRenderBufferManager().Cleanup();
+            CleanupRenderBufferManager();
+        }
+        ForwardLitSceneMesaTest::TearDown();
+    }
+
+    bool m_OwnsPool = false;
+};
+
+TEST_F(ImageEffectMesaTest, InvertingEffectOverTheLitSceneMatchesItsGolden)
+{
+    ASSERT_TRUE(RenderTexture::IsEnabled());
+    const std::vector<uint8_t> plain = RenderFrame();
+
+    Shader* shader = static_cast<Shader*>(Object::Produce(kClassIDShader, 0, kMemBaseObject, kCreateObjectDefault));
+    shader->SetScript(kInvertShader);
+    ASSERT_TRUE(shader->IsSupported());
+    gInvert = Orvex::Material::CreateMaterial(shader, 0);
+    Camera& camera = m_Scene->GetCamera();
+    camera.AddImageFilter(ImageFilter{&camera, &Invert, false, false});
+
+    const std::vector<uint8_t> inverted = RenderFrame();
+    EXPECT_TRUE(GoldenImage::MatchesGolden("GLES20", "InvertedLitScene", 64, 64, inverted));
+    // Independently of the golden: every pixel is the plain frame's turned
+    // over.
+    int differing = 0;
+    for (size_t index = 0; index < plain.size(); ++index)
+    {
+        const int expected = index % 4 == 3 ? plain[index] : 255 - plain[index];
+        differing += std::abs(int(inverted[index]) - expected) > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0);
+    // The same frame again draws the same picture.
+    EXPECT_EQ(RenderFrame(), inverted);
+    camera.RemoveImageFilter(&camera, &Invert);
 }
 } // namespace
