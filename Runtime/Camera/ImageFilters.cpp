@@ -45,10 +45,11 @@ bool gInsideEffect = false;
 RenderTexture* gPhaseSource = nullptr;
 RenderTexture* gPhaseDestination = nullptr;
 
-const FastPropertyName& MainTexName()
+// Looked up on each blit: the shader library's clean-up frees the interned
+// names, and a name interned again gets a new ID.
+FastPropertyName MainTexName()
 {
-    static const FastPropertyName name("_MainTex");
-    return name;
+    return FastPropertyName("_MainTex");
 }
 
 bool CanUseImageFilters()
@@ -63,13 +64,13 @@ int ComponentIndex(Orvex::Component* component)
     return component->GetGameObject().GetComponentIndex(component);
 }
 
-RenderTexture* TakeTemporary(int depthFormat, bool hdr)
+RenderTexture* TakeTemporary(int depthFormat, bool hdr, int readWriteMode)
 {
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
     if (pool == nullptr)
         return nullptr;
     return pool->GetTempBuffer(-1, -1, depthFormat, hdr ? kDefaultHDRFormat : kDefaultFormat, false, false,
-                               ReadWriteMode(hdr));
+                               readWriteMode);
 }
 
 void GiveBack(RenderTexture* texture)
@@ -180,13 +181,16 @@ void ImageFilters::Prepare(bool forced, bool hdr)
     // A render that ended without its final phase (a camera destroyed in its
     // own render) may have left the previous targets.
     ReleaseTargets();
-    m_FirstTarget = TakeTemporary(kDepthBuffer, hdr);
+    // Both targets are sRGB exactly when the picture is: a linear colour
+    // space without HDR.
+    const int readWriteMode = ReadWriteMode(hdr);
+    m_FirstTarget = TakeTemporary(kDepthBuffer, hdr, readWriteMode);
     if (m_FirstTarget != nullptr)
         m_FirstTarget->SetFlipOffset(true);
     bool secondHDR = hdr;
     for (const ImageFilter& filter : m_AfterOpaque)
         secondHDR = secondHDR && !filter.transformsToLDR;
-    m_SecondTarget = TakeTemporary(kNoDepth, secondHDR);
+    m_SecondTarget = TakeTemporary(kNoDepth, secondHDR, readWriteMode);
 }
 
 RenderTexture* ImageFilters::GetFinalPhaseSource(bool forced, bool direct) const
@@ -239,7 +243,7 @@ void ImageFilters::Run(RenderTexture* destination, bool forced, bool afterOpaque
         {
             if (filter.transformsToLDR && currentHDR)
             {
-                RenderTexture* ldr = TakeTemporary(kNoDepth, false);
+                RenderTexture* ldr = TakeTemporary(kNoDepth, false, ReadWriteMode(false));
                 if (spare != nullptr && spare == m_FirstTarget)
                 {
                     GiveBack(m_FirstTarget);
@@ -259,7 +263,7 @@ void ImageFilters::Run(RenderTexture* destination, bool forced, bool afterOpaque
             }
             else if (spare == nullptr)
             {
-                spare = TakeTemporary(kNoDepth, currentHDR);
+                spare = TakeTemporary(kNoDepth, currentHDR, ReadWriteMode(currentHDR));
                 if (spare != nullptr)
                     taken.push_back(spare);
             }
@@ -364,10 +368,11 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Orvex
         return;
     }
     bool flipV = false;
-    if (source != nullptr && material->HasProperty(MainTexName()))
+    const FastPropertyName mainTex = MainTexName();
+    if (source != nullptr && material->HasProperty(mainTex))
     {
         flipV = source->GetTexelSize().y < 0.0F;
-        material->SetTexture(MainTexName(), source);
+        material->SetTexture(mainTex, source);
     }
 
     GfxDevice& device = GetGfxDevice();

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -267,6 +268,64 @@ TEST_F(ImageEffectsTest, ForcedWithoutFinalEffectsCopiesWithTheBuiltinCopyShader
     EXPECT_EQ(RenderTexture::GetActive(), m_Target);
     EXPECT_EQ(Taken(), 0);
     EXPECT_TRUE(log.Empty());
+}
+
+// The first target has depth, the second none; HDR formats follow the
+// camera and, for the second target, the after-opaque effects; both are
+// sRGB only in the linear colour space without HDR.
+TEST_F(ImageEffectsTest, PrepareTakesTargetsInTheFormatsOfTheChain)
+{
+    m_Manager->SetCurrentCamera(m_Camera);
+    m_Manager->SetCurrentViewPort(RectInt{0, 0, 64, 48});
+    Orvex::Component& component = AddComponent();
+    const int hdrFormat = GetGfxDevice().GetDefaultHDRRTFormat();
+    const int ldrFormat = GetGfxDevice().GetDefaultRTFormat();
+    const struct
+    {
+        int colorSpace;
+        bool hdr;
+        bool afterOpaqueToLDR;
+        bool sRGB;
+        int firstFormat;
+        int secondFormat;
+    } cases[] = {
+        {kGammaColorSpace, false, false, false, ldrFormat, ldrFormat},
+        {kLinearColorSpace, false, false, true, ldrFormat, ldrFormat},
+        {kLinearColorSpace, true, false, false, hdrFormat, hdrFormat},
+        {kLinearColorSpace, true, true, false, hdrFormat, ldrFormat},
+        {kGammaColorSpace, true, true, false, hdrFormat, ldrFormat},
+    };
+    const int savedSpace = GetActiveColorSpace();
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << row.colorSpace << row.hdr << row.afterOpaqueToLDR);
+        SetActiveColorSpace(row.colorSpace);
+        ImageFilters filters;
+        filters.AddImageFilter(MakeRecordingFilter(component, true, row.afterOpaqueToLDR));
+        filters.Prepare(false, row.hdr);
+        RenderTexture* first = filters.GetFirstTarget();
+        RenderTexture* second = filters.GetSecondTarget();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->GetWidth(), 64);
+        EXPECT_EQ(first->GetHeight(), 48);
+        EXPECT_NE(first->GetDepthFormat(), 0);
+        EXPECT_EQ(second->GetDepthFormat(), 0);
+        EXPECT_EQ(first->GetColorFormat(), row.firstFormat);
+        EXPECT_EQ(second->GetColorFormat(), row.secondFormat);
+        EXPECT_EQ(first->GetSRGBReadWrite(), row.sRGB);
+        EXPECT_EQ(second->GetSRGBReadWrite(), row.sRGB);
+        EXPECT_EQ(Taken(), 2);
+        filters.ReleaseTargets();
+        EXPECT_EQ(Taken(), 0);
+    }
+    SetActiveColorSpace(savedSpace);
+    // Neither filters nor forced: nothing is taken.
+    ImageFilters empty;
+    empty.Prepare(false, false);
+    EXPECT_EQ(empty.GetFirstTarget(), nullptr);
+    empty.Prepare(true, false);
+    EXPECT_NE(empty.GetFirstTarget(), nullptr);
 }
 
 // Without render textures of any size the chain logs once per process and
