@@ -159,11 +159,11 @@ std::string LitTestScene::TransparentShaderText(const std::string& extraSubShade
                       "ZWrite Off Blend SrcAlpha One", extraSubShaders);
 }
 
-void LitTestScene::FillCube(Mesh& mesh)
+void LitTestScene::FillCube(Mesh& mesh, float halfSize)
 {
     std::vector<Vector3f> positions, normals;
     std::vector<UInt16> indices;
-    const float h = 0.5F;
+    const float h = halfSize;
     for (int axis = 0; axis < 3; ++axis)
         for (float side : {-1.0F, 1.0F})
         {
