@@ -75,8 +75,8 @@ public:
     // degrees.
     Orvex::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
     MeshRenderer* AddCube(const Vector3f& position, const Vector3f& euler, Orvex::Material* material);
-    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color,
-                    float intensity, float range);
+    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color, float intensity,
+                    float range);
 
 private:
     Shader* MakeShader(const std::string& text);
