@@ -178,8 +178,8 @@ void ImageFilters::Prepare(bool forced, bool hdr)
         }
         return;
     }
-    // A render that ended without its final phase (a camera destroyed in its
-    // own render) may have left the previous targets.
+    // Targets still held by a render that never reached its final phase go
+    // back before new ones are taken.
     ReleaseTargets();
     // Both targets are sRGB exactly when the picture is: a linear colour
     // space without HDR.
