@@ -133,7 +133,9 @@ TEST_F(ImageEffectsTest, ChainsOfFinalEffectsPassTheirTexturesOnAndGiveEveryTemp
         }
         // From the third effect on, the textures are reused in turn.
         if (count >= 3)
+        {
             EXPECT_EQ(runs[1].destination, runs[0].source);
+        }
         EXPECT_EQ(runs.back().destination, m_Target);
         EXPECT_EQ(Taken(), 0);
         EXPECT_EQ(log.Count(kReleaseError), 0);
