@@ -14,6 +14,8 @@
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponentSeams.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -613,6 +615,32 @@ bool Camera::IsValidToRender() const
     return m_NearClip > 0.0F && std::fabs(m_FieldOfView) >= 0.000001F;
 }
 
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    m_RenderLoop->GetImageFilters().AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(Orvex::Component* component, ImageFilterCallback callback)
+{
+    m_RenderLoop->GetImageFilters().RemoveImageFilter(component, callback);
+}
+
+namespace
+{
+// A script behaviour's image effect: its OnRenderImage (source, destination).
+void RenderScriptImageFilter(Orvex::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<MonoBehaviour*>(component)->RenderImageFilter(source, destination);
+}
+
+Camera* CameraOf(MonoBehaviour& behaviour)
+{
+    if (behaviour.GetGameObjectPtr() == nullptr)
+        return nullptr;
+    return static_cast<Camera*>(behaviour.GetGameObject().FindComponent(kClassIDCamera));
+}
+} // namespace
+
 // Registration ----------------------------------------------------------------------
 
 static Object* ProduceCamera(MemLabel label, ObjectCreationMode mode)
@@ -630,6 +658,17 @@ void Camera::InitializeClass()
 {
     GetEngineSeams().flushCuller = &Culler::FlushAll;
     RegisterRenderKeywords();
+    ScriptComponentSeams& seams = GetScriptComponentSeams();
+    seams.addImageFilter = [](MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque)
+    {
+        if (Camera* camera = CameraOf(behaviour))
+            camera->AddImageFilter(ImageFilter{&behaviour, &RenderScriptImageFilter, transformsToLDR, afterOpaque});
+    };
+    seams.removeImageFilter = [](MonoBehaviour& behaviour)
+    {
+        if (Camera* camera = CameraOf(behaviour))
+            camera->RemoveImageFilter(&behaviour, &RenderScriptImageFilter);
+    };
     RegisterMessageCallback(
         kClassIDCamera, kOnTransformChanged,
         [](Object* receiver, int, MessageData&) { static_cast<Camera*>(receiver)->TransformChanged(); },

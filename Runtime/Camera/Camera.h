@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilter.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -251,6 +252,9 @@ public:
     bool RendersEffectsOnBackBuffer(bool opaqueEffectTexture) const;
     bool GetUsesHDR() const { return m_HDR && m_UsesHDR; }
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    // An image effect enters or leaves the render loop's chain.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(Orvex::Component* component, ImageFilterCallback callback);
     void SetReplacementShader(PPtr<Shader> shader, const std::string& tag)
     {
         m_ReplacementShader = shader;

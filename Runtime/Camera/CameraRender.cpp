@@ -104,7 +104,6 @@ bool IsMultisamplingInForce()
     return GetGraphicsCaps().hasMultiSample && quality != nullptr && quality->antiAliasing > 1;
 }
 
-
 // A shader the script mapper knows by name, when the device can run it.
 Shader* FindSupportedShader(const char* name)
 {
@@ -186,6 +185,12 @@ void Camera::Render(int renderFlags, Shader* replacementShader, const std::strin
             RenderFlaresAndOnRenderObject();
         if (!explicitShader)
             m_RenderLoop->RenderImageEffects(target, false);
+    }
+    else
+    {
+        // Disabled during its own render: the final phase that would return
+        // the effects' targets does not run, so they go back here.
+        m_RenderLoop->GetImageFilters().ReleaseTargets();
     }
     m_CurrentTargetTexture = target;
     if (GetEnabled() && !explicitShader)

@@ -2,6 +2,7 @@
 
 #include "External/glimmer/Library/GrabTextures.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/BaseRenderer.h"
@@ -12,14 +13,22 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cmath>
+
 RenderLoopHooks& GetRenderLoopHooks()
 {
     static RenderLoopHooks hooks;
     return hooks;
 }
 
-RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+RenderLoop::RenderLoop(Camera& camera)
+    : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer), m_ForwardLoop(CreateForwardRenderLoop())
 {
+}
+
+RenderLoop::~RenderLoop()
+{
+    DeleteForwardRenderLoop(m_ForwardLoop);
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)
@@ -55,8 +64,27 @@ void RenderLoop::CleanupAfterRendering()
 
 void RenderLoop::RenderImageEffects(RenderTexture* target, bool afterOpaque)
 {
-    if (const auto hook = GetRenderLoopHooks().renderImageEffects)
-        hook(*this, target, afterOpaque);
+    Camera& camera = *m_Camera;
+    ImageFilters& filters = m_ImageFilters;
+    const bool forced = camera.NeedsOpaqueEffectTexture();
+    const bool direct = filters.HasImageFilters() && camera.RendersEffectsOnBackBuffer(forced);
+    if (direct)
+    {
+        // The camera drew into the back buffer: its picture is copied into
+        // the phase's source first.
+        RenderTexture* source = afterOpaque ? filters.GetFirstTarget() : filters.GetFinalPhaseSource(forced, true);
+        if (source != nullptr)
+        {
+            const Rectf rect = camera.GetScreenViewportRect();
+            const auto round = [](float value) { return int(std::floor(value + 0.5F)); };
+            source->GrabPixels(round(rect.x), round(rect.y), round(rect.width), round(rect.height));
+            source->SetFlipOffset(false);
+        }
+    }
+    filters.Run(target, forced, afterOpaque, direct, camera.GetUsesHDR());
+    // The transparent geometry draws into the texture that holds the picture.
+    if (afterOpaque && !direct)
+        camera.SetCurrentTargetTexture(filters.GetFinalPhaseSource(forced, false));
 }
 
 void RenderLoop::Prepare()

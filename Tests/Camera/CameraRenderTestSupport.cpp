@@ -165,11 +165,46 @@ void CameraRecordingDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
     surface.object = nullptr;
 }
 
+void CameraRecordingDevice::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                                  int width, int height)
+{
+    if (recording)
+        VisibilityLog().push_back(Text("Grab %d %d %d %d", x, y, width, height));
+    GfxDeviceNull::GrabIntoRenderTexture(color, depth, x, y, width, height);
+}
+
 void CameraRecordingDevice::SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int,
                                                  UInt32)
 {
     m_Color = count > 0 ? colors[0].object : nullptr;
     m_Depth = depth.object;
+}
+
+std::vector<EffectRun>& EffectRuns()
+{
+    static std::vector<EffectRun> runs;
+    return runs;
+}
+
+std::function<void(Orvex::Component&, RenderTexture*, RenderTexture*)>& EffectHook()
+{
+    static std::function<void(Orvex::Component&, RenderTexture*, RenderTexture*)> hook;
+    return hook;
+}
+
+namespace
+{
+void RecordEffect(Orvex::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    EffectRuns().push_back(EffectRun{component, source, destination, RenderTexture::GetActive()});
+    if (EffectHook())
+        EffectHook()(*component, source, destination);
+}
+} // namespace
+
+ImageFilter MakeRecordingFilter(Orvex::Component& component, bool afterOpaque, bool transformsToLDR)
+{
+    return ImageFilter{&component, &RecordEffect, transformsToLDR, afterOpaque};
 }
 
 std::string DescribeEntries(const RenderObjectEntries& entries)
@@ -220,6 +255,8 @@ void CameraRenderTest::SetUp()
 void CameraRenderTest::TearDown()
 {
     GetRenderLoopHooks() = RenderLoopHooks();
+    EffectHook() = nullptr;
+    EffectRuns().clear();
     Camera::s_GetRenderSettingsSkybox = m_PreviousSkyboxSeam;
     SetDisableImmediateDestruction(m_SavedGuard);
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)

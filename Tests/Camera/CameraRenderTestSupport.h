@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ private:
     std::vector<float> m_Vertices;
 };
 
-// Records clears, sRGB switches, viewports, scissors and immediate-mode
-// geometry into VisibilityLog while recording is on.
+// Records clears, sRGB switches, viewports, scissors, grabs and
+// immediate-mode geometry into VisibilityLog while recording is on.
 class CameraRecordingDevice : public GfxDeviceNull
 {
 public:
@@ -68,6 +69,8 @@ public:
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
                                                  UInt32 flags) override;
     void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
     void SetRenderTargetsImpl(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
                               UInt32 flags) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return RenderSurfaceHandle{m_Color}; }
@@ -87,6 +90,23 @@ private:
     RenderSurfaceBase* m_Color = nullptr;
     RenderSurfaceBase* m_Depth = nullptr;
 };
+
+// One run of a recording image effect.
+struct EffectRun
+{
+    Orvex::Component* component;
+    RenderTexture* source;
+    RenderTexture* destination;
+    // The device's active render texture when the effect began.
+    RenderTexture* active;
+};
+// Every recording effect run since the last clear, in order.
+std::vector<EffectRun>& EffectRuns();
+// Runs inside each recording effect after it is recorded, when set.
+std::function<void(Orvex::Component& component, RenderTexture* source, RenderTexture* destination)>& EffectHook();
+// An image effect of component that records its runs and then runs
+// EffectHook.
+ImageFilter MakeRecordingFilter(Orvex::Component& component, bool afterOpaque, bool transformsToLDR = false);
 
 // "name(queue)" of each entry, space-separated.
 std::string DescribeEntries(const RenderObjectEntries& entries);

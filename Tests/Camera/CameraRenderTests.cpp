@@ -71,6 +71,15 @@ protected:
         caps.flagProgrammable = true;
         gSkybox = nullptr;
     }
+    // Render textures of any size: image effects can run.
+    void EnableImageEffects()
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasRenderToTexture = true;
+        caps.npotSupport = 2;
+        caps.supportsRenderTextureFormat[GetGfxDevice().GetDefaultRTFormat()] = true;
+        caps.supportsRenderTextureFormat[GetGfxDevice().GetDefaultHDRRTFormat()] = true;
+    }
     void UseSkybox()
     {
         gSkybox = Orvex::Material::CreateMaterial(MakeShader(kOnePassSkybox), 0);
@@ -195,13 +204,16 @@ TEST_F(CameraFrameTest, ARemovalDuringAnOffscreenCameraIsAppliedAfterTheOnscreen
 TEST_F(CameraFrameTest, AnExplicitReplacementShaderSkipsMessagesAndTheAfterDrawSteps)
 {
     Camera* camera = MakeCamera("Eye");
+    EnableImageEffects();
     static std::vector<std::string> calls;
     calls.clear();
     RenderLoopHooks& hooks = GetRenderLoopHooks();
     hooks.replacement = [](Camera&, VisibleNodes& nodes, Shader*, const std::string& tag)
     { calls.push_back("replacement " + std::to_string(nodes.size()) + " '" + tag + "'"); };
-    hooks.renderImageEffects = [](RenderLoop&, RenderTexture*, bool afterOpaque)
-    { calls.push_back(afterOpaque ? "effects after opaque" : "effects final"); };
+    camera->AddImageFilter(MakeRecordingFilter(ProbeOf(camera->GetGameObject()), true));
+    camera->AddImageFilter(MakeRecordingFilter(ProbeOf(camera->GetGameObject()), false));
+    EffectHook() = [](Orvex::Component&, RenderTexture* source, RenderTexture*)
+    { calls.push_back(source == EffectRuns()[0].source ? "effects after opaque" : "effects final"); };
     Shader* replacement = MakeShader(kOnePassSkybox);
 
     camera->Cull();
@@ -220,10 +232,10 @@ TEST_F(CameraFrameTest, AnExplicitReplacementShaderSkipsMessagesAndTheAfterDrawS
 TEST_F(CameraFrameTest, ACameraDisabledInItsOwnOnPostRenderFinishesItsDrawAndSkipsTheRest)
 {
     Camera* camera = MakeCamera("Eye");
-    static std::vector<std::string> effects;
-    effects.clear();
-    GetRenderLoopHooks().renderImageEffects = [](RenderLoop&, RenderTexture*, bool afterOpaque)
-    { effects.push_back(afterOpaque ? "after opaque" : "final"); };
+    EnableImageEffects();
+    VisibilityProbe& probe = ProbeOf(camera->GetGameObject());
+    camera->AddImageFilter(MakeRecordingFilter(probe, true));
+    camera->AddImageFilter(MakeRecordingFilter(probe, false));
     VisibilityHook() = [camera](VisibilityProbe&, const std::string& message)
     {
         if (message == "OnPostRender")
@@ -234,7 +246,11 @@ TEST_F(CameraFrameTest, ACameraDisabledInItsOwnOnPostRenderFinishesItsDrawAndSki
     const std::vector<std::string> log = TakeLog();
     EXPECT_EQ(Only(log, "Clear").size(), 1U);
     EXPECT_EQ(Only(log, "forward").size(), 2U);
-    EXPECT_EQ(effects, (std::vector<std::string>{"after opaque"}));
+    // Only the after-opaque effect ran; the two targets still went back.
+    ASSERT_EQ(EffectRuns().size(), 1U);
+    EXPECT_EQ(EffectRuns()[0].source, EffectRuns()[0].active);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0);
+    EXPECT_EQ(camera->GetRenderLoop().GetImageFilters().GetFirstTarget(), nullptr);
 }
 
 // The guard from OnPreRender to the end of the render loop: an immediate
@@ -243,7 +259,10 @@ TEST_F(CameraFrameTest, ACameraDisabledInItsOwnOnPostRenderFinishesItsDrawAndSki
 // as it was (1 here), not cleared.
 TEST_F(CameraFrameTest, ImmediateDestroyDuringTheRenderLoopIsRefused)
 {
-    MakeCamera("Eye");
+    Camera* camera = MakeCamera("Eye");
+    EnableImageEffects();
+    const ImageFilter effect = MakeRecordingFilter(ProbeOf(camera->GetGameObject()), true);
+    camera->AddImageFilter(effect);
     TestRenderer* target = PlaceWithQueues("Target", Vector3f(0.0F, 0.0F, 5.0F), {2000, 3000});
     Renderer::UpdateAllRenderers();
     static TestRenderer* sTarget = nullptr;
@@ -253,11 +272,7 @@ TEST_F(CameraFrameTest, ImmediateDestroyDuringTheRenderLoopIsRefused)
         if (message == "OnPreRender")
             DestroyObjectImmediate(sTarget, false);
     };
-    GetRenderLoopHooks().renderImageEffects = [](RenderLoop&, RenderTexture*, bool afterOpaque)
-    {
-        if (afterOpaque)
-            DestroyObjectImmediate(sTarget, false);
-    };
+    EffectHook() = [](Orvex::Component&, RenderTexture*, RenderTexture*) { DestroyObjectImmediate(sTarget, false); };
     SetDisableImmediateDestruction(1);
     LogCapture log;
     TakeLog();
@@ -269,7 +284,8 @@ TEST_F(CameraFrameTest, ImmediateDestroyDuringTheRenderLoopIsRefused)
 
     // Unguarded, the delayed path is not needed: the destroy goes through.
     SetDisableImmediateDestruction(0);
-    GetRenderLoopHooks().renderImageEffects = nullptr;
+    camera->RemoveImageFilter(effect.component, effect.callback);
+    EffectHook() = nullptr;
     VisibilityHook() = nullptr;
     DestroyObjectImmediate(target, false);
     EXPECT_EQ(Object::LookupInstanceID(target->GetInstanceID()), nullptr);

@@ -90,7 +90,7 @@ protected:
         SetGfxDevice(&m_Recorder);
         InstallReplacementRenderLoop();
         m_Camera = MakeCamera("Eye");
-        TestRenderer::s_OnRender = [this](TestRenderer& renderer, int subset)
+        TestRenderer::s_RenderHook = [this](TestRenderer& renderer, int subset)
         {
             VisibilityLog().push_back(std::string("Render ") + renderer.GetGameObject().GetName() + "/" +
                                       std::to_string(subset) + " s" +
@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        TestRenderer::s_OnRender = nullptr;
+        TestRenderer::s_RenderHook = nullptr;
         CameraRenderTest::TearDown();
     }
 
@@ -248,7 +248,7 @@ TEST_F(ReplacementLoopTest, PassesDrawWithTheMaterialsProperties)
         expected.push_back(tints[index]);
     }
     std::vector<ColorRGBAf> drawn;
-    TestRenderer::s_OnRender = [&](TestRenderer&, int) { drawn.push_back(m_Recorder.lastColor); };
+    TestRenderer::s_RenderHook = [&](TestRenderer&, int) { drawn.push_back(m_Recorder.lastColor); };
     RenderWith(replacement, "RenderType");
     ASSERT_EQ(drawn.size(), expected.size());
     for (size_t index = 0; index < drawn.size(); ++index)
@@ -278,7 +278,7 @@ TEST_F(ReplacementLoopTest, TheDepthTextureDrawsTheCamerasObjects)
     PlaceWithShaders("Near", 5.0F, {"Opaque", "Transparent"});
     PlaceWithShaders("Far", 6.0F, {"Opaque"});
     Renderer::UpdateAllRenderers();
-    TestRenderer::s_OnRender = [this](TestRenderer& renderer, int)
+    TestRenderer::s_RenderHook = [this](TestRenderer& renderer, int)
     {
         RenderTexture* depth = m_Camera->GetDepthTexture();
         const bool intoDepth = depth != nullptr && m_Recorder.GetActiveRenderTexture() == depth;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/CloneObject.h"
@@ -348,8 +349,8 @@ TEST_P(ScriptLifecycleTest, ACameraCallsTheScriptsTerrainHookWithItsMaskAndCulls
         []
         {
             std::string error;
-            Camera* camera = static_cast<Camera*>(
-                AddComponent(MakeGameObject("Viewer"), kClassIDCamera, nullptr, &error));
+            Camera* camera =
+                static_cast<Camera*>(AddComponent(MakeGameObject("Viewer"), kClassIDCamera, nullptr, &error));
             ASSERT_NE(camera, nullptr) << error;
             TakeJournal();
             gDelivered.clear();
@@ -370,6 +371,46 @@ TEST_P(ScriptLifecycleTest, ACameraCallsTheScriptsTerrainHookWithItsMaskAndCulls
             camera->Cull();
             EXPECT_EQ(TakeJournal(), "CullAllTerrains 4660");
             EXPECT_EQ(gDelivered.size(), 1u);
+        });
+}
+
+// A behaviour with OnRenderImage on a camera's game object joins the camera's
+// chain as its method's attributes say, runs through it with the textures it
+// is given, and leaves it when disabled.
+TEST_P(ScriptLifecycleTest, OnRenderImageJoinsTheCameraChainAsItsAttributesSay)
+{
+    Run(
+        []
+        {
+            std::string error;
+            Orvex::GameObject& viewer = MakeGameObject("Viewer");
+            Camera* camera = static_cast<Camera*>(AddComponent(viewer, kClassIDCamera, nullptr, &error));
+            ASSERT_NE(camera, nullptr) << error;
+            MonoBehaviour* final = AddScript(viewer, "FinalEffect");
+            MonoBehaviour* opaque = AddScript(viewer, "OpaqueEffect");
+            MonoBehaviour* toneMapper = AddScript(viewer, "ToneMapper");
+            const ImageFilters& filters = camera->GetRenderLoop().GetImageFilters();
+            const std::vector<ImageFilter>& finalList = filters.GetFinalFilters();
+            ASSERT_EQ(finalList.size(), 2u);
+            EXPECT_EQ(finalList[0].component, final);
+            EXPECT_FALSE(finalList[0].transformsToLDR);
+            EXPECT_EQ(finalList[1].component, toneMapper);
+            EXPECT_TRUE(finalList[1].transformsToLDR);
+            ASSERT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
+            EXPECT_EQ(filters.GetAfterOpaqueFilters()[0].component, opaque);
+            EXPECT_TRUE(filters.GetAfterOpaqueFilters()[0].afterOpaque);
+
+            TakeJournal();
+            for (const ImageFilter& filter : std::vector<ImageFilter>(finalList))
+                filter.callback(filter.component, nullptr, nullptr);
+            EXPECT_EQ(TakeJournal(), "FinalEffect False False ToneMapper");
+
+            opaque->SetEnabled(false);
+            final->SetEnabled(false);
+            EXPECT_FALSE(filters.HasAfterOpaqueFilters());
+            ASSERT_EQ(finalList.size(), 1u);
+            EXPECT_EQ(finalList[0].component, toneMapper);
+            EXPECT_EQ(Messages(), "");
         });
 }
 

@@ -42,6 +42,27 @@ public class Plain : MonoBehaviour
     void OnDestroy() { Journal.Add("Plain.OnDestroy"); }
 }
 
+// Image effects: each journals its run and whether it was handed textures.
+public class FinalEffect : MonoBehaviour
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        Journal.Add("FinalEffect " + (source != null) + " " + (destination != null));
+    }
+}
+
+public class OpaqueEffect : MonoBehaviour
+{
+    [ImageEffectOpaque]
+    void OnRenderImage(RenderTexture source, RenderTexture destination) { Journal.Add("OpaqueEffect"); }
+}
+
+public class ToneMapper : MonoBehaviour
+{
+    [ImageEffectTransformsToLDR]
+    void OnRenderImage(RenderTexture source, RenderTexture destination) { Journal.Add("ToneMapper"); }
+}
+
 public class Enabling : MonoBehaviour
 {
     void Awake() { Journal.Add("Enabling.Awake"); }
