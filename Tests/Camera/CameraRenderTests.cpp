@@ -287,8 +287,9 @@ TEST_F(CameraFrameTest, ImmediateDestroyDuringTheRenderLoopIsRefused)
     camera->RemoveImageFilter(effect.component, effect.callback);
     EffectHook() = nullptr;
     VisibilityHook() = nullptr;
+    const InstanceID targetID = target->GetInstanceID();
     DestroyObjectImmediate(target, false);
-    EXPECT_EQ(Object::LookupInstanceID(target->GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::LookupInstanceID(targetID), nullptr);
 }
 
 TEST_F(CameraFrameTest, ClearFlagsChooseTheClearMask)
