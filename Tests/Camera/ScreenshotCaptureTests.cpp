@@ -6,14 +6,13 @@
 // the anisotropic limits must come back as they were.
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageDecodeDestination.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
+#include "Tests/Support/DecodedPNG.h"
 #include "Tests/Threads/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -23,41 +22,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace
 {
-// A decoded PNG: format 5 (A, R, G, B), bottom row first.
-class DecodedImage : public ImageDecodeDestination
-{
-public:
-    bool PrepareLevel(int width, int height, TextureFormat format, ImageReference& level) override
-    {
-        image = Image(width, height, format);
-        level = image;
-        return true;
-    }
-    // R, G, B of pixel (x, y).
-    std::vector<int> At(int x, int y) const
-    {
-        const UInt8* pixel = image.GetRowPtr(y) + x * 4;
-        return {pixel[1], pixel[2], pixel[3]};
-    }
-
-    Image image;
-};
-
-bool ReadPNG(const std::string& path, DecodedImage& decoded)
-{
-    std::ifstream stream(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    return !bytes.empty() && DecodePNGImage(bytes.data(), bytes.size(), decoded);
-}
-
 // The pass offset (column j or row i) a camera was moved by along one axis:
 // offset = (k / f - 0.5) / (size / 2).
 int PassOffset(float offset, float size, int factor)
@@ -217,8 +187,8 @@ TEST_F(ScreenshotCaptureTest, FactorTwoPutsEveryPassPixelInItsInterleavedPlaceAn
         EXPECT_EQ(m_Shot.passes[pass].anisoMaximum, 16);
     }
 
-    DecodedImage decoded;
-    ASSERT_TRUE(ReadPNG(path, decoded));
+    DecodedPNG decoded;
+    ASSERT_TRUE(decoded.Read(path));
     ASSERT_EQ(decoded.image.GetWidth(), 128);
     ASSERT_EQ(decoded.image.GetHeight(), 96);
     int misplaced = 0;
@@ -263,8 +233,8 @@ TEST_F(ScreenshotCaptureTest, FactorsGiveTheirSizesAndASecondRequestReplacesTheF
         SCOPED_TRACE("factor " + std::to_string(c.factor));
         m_Shot.captures = 0;
         const std::string path = Shot("size.png", c.factor);
-        DecodedImage decoded;
-        ASSERT_TRUE(ReadPNG(path, decoded));
+        DecodedPNG decoded;
+        ASSERT_TRUE(decoded.Read(path));
         EXPECT_EQ(decoded.image.GetWidth(), c.width);
         EXPECT_EQ(decoded.image.GetHeight(), c.height);
         EXPECT_EQ(m_Shot.captures, c.captures);
