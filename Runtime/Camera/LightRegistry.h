@@ -7,8 +7,13 @@
 
 #include <vector>
 
+class GrowableByteBuffer;
 class Light;
+struct AABB;
+struct ColorRGBAf;
 struct ShadowCullData;
+struct TransformInfo;
+struct VisibleNode;
 
 // A light that may touch a camera's view, collected once per camera render.
 struct VisibleLightEntry
@@ -79,6 +84,25 @@ public:
     bool IsCollected() const { return m_Collected; }
     // Waits for the threaded collection's job; nothing when none runs.
     void WaitForThreadedCollection();
+
+    // Forward and vertex-lit light selection over the inline collection's
+    // visible lights (LightRegistryForward.cpp).
+
+    // Appends a ScoredLight for every visible light that reaches the object
+    // to out and sorts the appended range highest score first; returns how
+    // many were appended.
+    int ScoreLightsForObject(const AABB& worldBounds, const AABB& localBounds, const TransformInfo& transformInfo,
+                             float invScale, UInt32 layerMask, GrowableByteBuffer& out, bool skipAutomaticLights) const;
+    // Appends the node's ObjectLightSet to out and returns its offset; scratch
+    // holds the scored lights while choosing and is left at its size on
+    // entry. ambient is in the active colour space.
+    size_t SelectForwardLights(const VisibleNode& node, bool lightmapped, bool dualLightmaps, bool vertexLitOnly,
+                               int pixelLightLimit, bool noAdditionalLights, const ColorRGBAf& ambient,
+                               GrowableByteBuffer& out, GrowableByteBuffer& scratch) const;
+    // Appends the node's VertexLitLightSet to out (the brightest min(scored,
+    // the device's light count, 8) lights) and returns its offset.
+    size_t SelectVertexLitLights(const VisibleNode& node, bool lightmapped, GrowableByteBuffer& out,
+                                 GrowableByteBuffer& scratch) const;
 
 private:
     static void* CollectJob(void* userData);
