@@ -2,6 +2,7 @@
 
 #include "External/glimmer/Library/GrabTextures.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/BaseRenderer.h"
@@ -18,8 +19,14 @@ RenderLoopHooks& GetRenderLoopHooks()
     return hooks;
 }
 
-RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+RenderLoop::RenderLoop(Camera& camera)
+    : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer), m_ForwardLoop(CreateForwardRenderLoop())
 {
+}
+
+RenderLoop::~RenderLoop()
+{
+    DeleteForwardRenderLoop(m_ForwardLoop);
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)
