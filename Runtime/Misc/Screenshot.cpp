@@ -108,6 +108,10 @@ void JitterCameras(const std::vector<SavedCamera>& cameras, int i, int j, int f)
             projection = camera->GetProjectionMatrix();
         }
         const Rectf viewport = camera->GetScreenViewportRect();
+        // A camera without pixels draws nothing; its projection is left as
+        // the pass found it.
+        if (viewport.width <= 0.0F || viewport.height <= 0.0F)
+            continue;
         const float dx = (float(j) / float(f) - 0.5F) / (viewport.width * 0.5F);
         const float dy = (float(i) / float(f) - 0.5F) / (viewport.height * 0.5F);
         if (camera->GetOrthographic())
