@@ -194,8 +194,7 @@ void ForwardRenderLoop::Prepare(bool linear)
             std::memset(&empty, 0, sizeof(empty));
             empty.additionalFade = empty.vertexFade = 1.0F;
         }
-        const bool hasAdditionalLights =
-            m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)->additionalCount != 0;
+        const bool hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)->additionalCount != 0;
 
         const Glimmer::SubShader& subShader = shader->GetSubShader(subShaderIndex);
         const int passCount = subShader.GetPassCount();
@@ -203,8 +202,8 @@ void ForwardRenderLoop::Prepare(bool linear)
         for (int p = 0; p < passCount && accepted < 2; ++p)
         {
             const Glimmer::Pass& pass = *subShader.GetPass(p);
-            if (ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, pass.GetLightMode(),
-                                        lightmapped, useRGBM, vertexLit, hasAdditionalLights))
+            if (ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, pass.GetLightMode(), lightmapped,
+                                        useRGBM, vertexLit, hasAdditionalLights))
                 ++accepted;
         }
         const UInt32 multi = accepted == 2 ? UInt32(kMultiPassBit) : 0u;
@@ -213,8 +212,8 @@ void ForwardRenderLoop::Prepare(bool linear)
         {
             const Glimmer::Pass& pass = *subShader.GetPass(p);
             const int lightMode = pass.GetLightMode();
-            if (!ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, lightMode, lightmapped,
-                                         useRGBM, vertexLit, hasAdditionalLights))
+            if (!ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, lightMode, lightmapped, useRGBM,
+                                         vertexLit, hasAdditionalLights))
                 continue;
             PassEntry& out = m_Passes.push_back();
             out.entryIndex = int(k);
@@ -337,8 +336,7 @@ void ForwardRenderLoop::Draw(bool linear)
                                    LightmapSTOf(renderer)};
         // Multi-pass objects are never grouped, except statically batched ones.
         if (lightMode == Glimmer::kLightModeForwardAdd ||
-            (renderer.GetStaticBatchMeshID() == 0 && (pass.key & kMultiPassBit) != 0) ||
-            !Equivalent(current, previous))
+            (renderer.GetStaticBatchMeshID() == 0 && (pass.key & kMultiPassBit) != 0) || !Equivalent(current, previous))
         {
             Flush();
             previous = current;
