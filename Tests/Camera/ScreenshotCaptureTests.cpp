@@ -291,7 +291,8 @@ void RecordEvent(ScreenshotEvent event, const std::string& path)
     // The first write is held until the main thread announced its wait for
     // the next one.
     if (event == kScreenshotWriteBegins && name == "one.png")
-        gEventChanged.wait(lock, [] { return std::find(gEvents.begin(), gEvents.end(), "wait two.png") != gEvents.end(); });
+        gEventChanged.wait(lock,
+                           [] { return std::find(gEvents.begin(), gEvents.end(), "wait two.png") != gEvents.end(); });
 }
 
 TEST_F(ScreenshotCaptureTest, ASecondShotWaitsForTheFirstWriteAndCleanUpJoinsTheWriter)
