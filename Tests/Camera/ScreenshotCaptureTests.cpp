@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -289,10 +290,12 @@ void RecordEvent(ScreenshotEvent event, const std::string& path)
     gEvents.push_back(kNames[event] + name);
     gEventChanged.notify_all();
     // The first write is held until the main thread announced its wait for
-    // the next one.
+    // the next one (a generous bound keeps a broken wait from hanging the
+    // run; the order checks then fail).
     if (event == kScreenshotWriteBegins && name == "one.png")
-        gEventChanged.wait(lock,
-                           [] { return std::find(gEvents.begin(), gEvents.end(), "wait two.png") != gEvents.end(); });
+        gEventChanged.wait_for(lock, std::chrono::seconds(30),
+                               []
+                               { return std::find(gEvents.begin(), gEvents.end(), "wait two.png") != gEvents.end(); });
 }
 
 TEST_F(ScreenshotCaptureTest, ASecondShotWaitsForTheFirstWriteAndCleanUpJoinsTheWriter)
