@@ -271,8 +271,9 @@ TEST_F(CameraFrameTest, ImmediateDestroyDuringTheRenderLoopIsRefused)
     SetDisableImmediateDestruction(0);
     GetRenderLoopHooks().renderImageEffects = nullptr;
     VisibilityHook() = nullptr;
+    const InstanceID targetID = target->GetInstanceID();
     DestroyObjectImmediate(target, false);
-    EXPECT_EQ(Object::LookupInstanceID(target->GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::LookupInstanceID(targetID), nullptr);
 }
 
 TEST_F(CameraFrameTest, ClearFlagsChooseTheClearMask)

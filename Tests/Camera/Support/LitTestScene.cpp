@@ -70,13 +70,6 @@ void main()
     gl_Position = glstate_matrix_mvp * _glesVertex;
 }
 #endif
-#ifdef FRAGMENT
-varying lowp vec4 xlv_COLOR;
-void main()
-{
-    gl_FragColor = xlv_COLOR;
-}
-#endif
 )";
 
 // Per-vertex diffuse lighting of one additional light: a point light at
@@ -105,7 +98,10 @@ void main()
     gl_Position = glstate_matrix_mvp * _glesVertex;
 }
 #endif
-#ifdef FRAGMENT
+)";
+
+// Both passes' fragment program: the colour lit per vertex.
+const char kFragmentProgram[] = R"(#ifdef FRAGMENT
 varying lowp vec4 xlv_COLOR;
 void main()
 {
@@ -128,13 +124,13 @@ std::string ShaderText(const char* name, const char* subShaderTags, const char* 
            "  Pass {\n"
            "    Name \"BASE\"\n"
            "    Tags { \"LightMode\" = \"ForwardBase\" }\n    " +
-           baseState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram +
+           baseState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram + kFragmentProgram +
            "\" } }\n"
            "  }\n"
            "  Pass {\n"
            "    Name \"ADD\"\n"
            "    Tags { \"LightMode\" = \"ForwardAdd\" }\n    " +
-           addState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram +
+           addState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram + kFragmentProgram +
            "\" } }\n"
            "  }\n"
            "}\n" +
