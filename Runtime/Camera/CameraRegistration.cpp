@@ -6,6 +6,7 @@
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 
 void RegisterCameraClasses()
 {
@@ -19,4 +20,5 @@ void RegisterCameraClasses()
     Object::RegisterClassIDCallbacks(kClassIDLight, &Light::RegisterClass, &Light::InitializeClass, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDLODGroup, &LODGroup::RegisterClass, &LODGroup::InitializeClass,
                                      &LODGroup::CleanupClass);
+    RegisterVertexLitRenderLoop();
 }

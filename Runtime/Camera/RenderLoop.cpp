@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Filters/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -24,11 +25,15 @@ RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera), m_Opaque(kMemRendere
 
 RenderLoop* CreateRenderLoop(Camera& camera)
 {
-    return new RenderLoop(camera);
+    RenderLoop* loop = new RenderLoop(camera);
+    loop->m_VertexLitLoop = CreateVertexLitRenderLoop();
+    return loop;
 }
 
 void DeleteRenderLoop(RenderLoop* loop)
 {
+    if (loop != nullptr)
+        DeleteVertexLitRenderLoop(loop->m_VertexLitLoop);
     delete loop;
 }
 

@@ -13,6 +13,7 @@
 class Camera;
 class RenderTexture;
 class Shader;
+class VertexLitRenderLoop;
 namespace Orvex
 {
 class Material;
@@ -67,6 +68,8 @@ public:
     RenderObjectEntries& GetOpaqueEntries() { return m_Opaque; }
     RenderObjectEntries& GetTransparentEntries() { return m_Transparent; }
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    // The vertex-lit path's loop, owned.
+    VertexLitRenderLoop& GetVertexLitLoop() { return *m_VertexLitLoop; }
 
     // Held until CleanupAfterRendering; false (nothing held) when all slots
     // are taken.
@@ -80,6 +83,8 @@ public:
 
 private:
     friend void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes);
+    friend RenderLoop* CreateRenderLoop(Camera& camera);
+    friend void DeleteRenderLoop(RenderLoop* loop);
     void Prepare();
     void BuildEntries(VisibleNodes& nodes);
     void RunPath(int renderingPath, bool opaque, bool linear);
@@ -97,6 +102,7 @@ private:
     ImageFilters m_ImageFilters;
     RenderTexture* m_TemporaryTextures[kMaxTemporaryRenderTextures] = {};
     int m_TemporaryTextureCount = 0;
+    VertexLitRenderLoop* m_VertexLitLoop = nullptr;
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);

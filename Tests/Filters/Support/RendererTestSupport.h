@@ -28,11 +28,13 @@ public:
     void Render(int subsetIndex, const ChannelBinding* channels) override;
     void UpdateLocalAABB() override;
     float GetSortingFudge() const override { return m_SortingFudge; }
+    int GetStaticBatchMeshID() const override { return m_StaticBatchMeshID; }
     static void RegisterClass();
 
     AABB m_LocalBounds{Vector3f(0.0F, 0.0F, 0.0F), Vector3f(0.5F, 0.5F, 0.5F)};
     int m_LocalAABBUpdates = 0;
     float m_SortingFudge = 0.0F;
+    int m_StaticBatchMeshID = 0;
 };
 
 // Records "<game object> OnBecameVisible" / "... OnBecameInvisible" in

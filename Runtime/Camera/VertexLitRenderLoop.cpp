@@ -1,0 +1,384 @@
+#include "Runtime/Camera/VertexLitRenderLoop.h"
+
+#include "External/glimmer/Library/IntShader.h"
+#include "External/glimmer/Library/Pass.h"
+#include "External/glimmer/Library/SubShader.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/LightRegistry.h"
+#include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Initial capacities: object records, and bytes of each light buffer.
+constexpr size_t kReservedObjects = 256;
+constexpr size_t kLightBufferBytes = 8192;
+
+// The pass's required options: bit 0 "SOFTVEGETATION".
+constexpr int kRequiredOptionsMask = 0xFFFF;
+
+bool gVertexLitLoopActive = false;
+
+// Neither OpenGL ES device chooses RGBM lightmaps, so "VERTEXLM" passes
+// serve lightmapped objects.
+bool UsesRGBMLightmaps()
+{
+    return false;
+}
+
+// What decides whether a pass shares the previous pass's set-up.
+struct VertexLitPassState
+{
+    int rendererType = -1;
+    UInt32 transformType = 0;
+    float invScale = 0.0F;
+    float lodFade = 0.0F;
+    Orvex::Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShaderIndex = -1;
+    int passIndex = -1;
+    const VertexLitLightSet* lights = nullptr;
+    int lightmapIndex = -1;
+    Vector4f lightmapST;
+};
+
+bool SameLights(const VertexLitLightSet& a, const VertexLitLightSet& b)
+{
+    return a.count == b.count &&
+           std::memcmp(a.GetLights(), b.GetLights(), size_t(a.count) * sizeof(*a.GetLights())) == 0;
+}
+
+bool Equivalent(const VertexLitPassState& a, const VertexLitPassState& b)
+{
+    return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
+           a.shader == b.shader && a.lights != nullptr && b.lights != nullptr && SameLights(*a.lights, *b.lights) &&
+           a.subShaderIndex == b.subShaderIndex && a.passIndex == b.passIndex &&
+           std::fabs(a.invScale - b.invScale) < 0.000001F && std::fabs(a.lodFade - b.lodFade) < 0.0625F &&
+           a.lightmapIndex == b.lightmapIndex && std::memcmp(&a.lightmapST, &b.lightmapST, sizeof(Vector4f)) == 0;
+}
+
+bool IsLightmapped(const LightmapSettings* settings, int lightmapIndex)
+{
+    if (settings == nullptr)
+        return false;
+    TextureID textures[3];
+    settings->GetLightmapTextures(lightmapIndex, textures);
+    return textures[0] != 0;
+}
+
+// The comparison of two passes through their entries.
+class PassOrder
+{
+public:
+    PassOrder(const RenderObjectEntries& entries, bool opaque) : m_Entries(entries), m_Opaque(opaque) {}
+
+    bool operator()(const VertexLitPassEntry& a, const VertexLitPassEntry& b) const
+    {
+        const RenderObjectEntry& ea = m_Entries[a.entryIndex];
+        const RenderObjectEntry& eb = m_Entries[b.entryIndex];
+        if (ea.queue != eb.queue)
+            return ea.queue < eb.queue;
+        // Transparent: farther first, before any state key.
+        if (!m_Opaque && ea.sortDistance != eb.sortDistance)
+            return ea.sortDistance < eb.sortDistance;
+        const bool firstA = (a.key & kVertexLitFirstPassBit) != 0;
+        const bool firstB = (b.key & kVertexLitFirstPassBit) != 0;
+        if (firstA != firstB)
+            return firstA;
+        if (ea.lightmapIndex != eb.lightmapIndex)
+            return ea.lightmapIndex < eb.lightmapIndex;
+        if (ea.staticBatchMeshID != eb.staticBatchMeshID)
+            return ea.staticBatchMeshID < eb.staticBatchMeshID;
+        if (ea.staticBatchMeshID == 0 && ea.materialIndex != eb.materialIndex)
+            return ea.materialIndex < eb.materialIndex;
+        const InstanceID materialA = ea.material->GetInstanceID();
+        const InstanceID materialB = eb.material->GetInstanceID();
+        if (materialA != materialB)
+            return materialA < materialB;
+        const UInt32 passA = a.key & kVertexLitPassIndexMask;
+        const UInt32 passB = b.key & kVertexLitPassIndexMask;
+        if (passA != passB)
+            return passA < passB;
+        // Opaque: nearer first within one set-up.
+        if (m_Opaque && ea.sortDistance != eb.sortDistance)
+            return ea.sortDistance > eb.sortDistance;
+        return a.entryIndex < b.entryIndex;
+    }
+
+private:
+    const RenderObjectEntries& m_Entries;
+    bool m_Opaque;
+};
+
+void RunVertexLitHook(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear)
+{
+    loop.GetVertexLitLoop().Run(loop, entries, opaque, linear);
+}
+} // namespace
+
+void SetVertexLitLoopActive(bool active)
+{
+    gVertexLitLoopActive = active;
+}
+
+bool IsVertexLitLoopActive()
+{
+    return gVertexLitLoopActive;
+}
+
+void RegisterVertexLitRenderLoop()
+{
+    GetRenderLoopHooks().vertexLit = &RunVertexLitHook;
+    GetGfxDeviceSeams().isVertexLitLoopActive = &IsVertexLitLoopActive;
+}
+
+bool ShouldRenderVertexLitPass(UInt32 availableOptions, UInt32 requiredOptions, int lightMode, bool lightmapped,
+                               bool useRGBMLightmaps)
+{
+    if ((availableOptions & requiredOptions) != requiredOptions)
+        return false;
+    switch (lightMode)
+    {
+    case Glimmer::kLightModeAlways:
+        return true;
+    case Glimmer::kLightModeVertex:
+        return !lightmapped;
+    case Glimmer::kLightModeVertexLM:
+        return lightmapped && !useRGBMLightmaps;
+    case Glimmer::kLightModeVertexLMRGBM:
+        return lightmapped && useRGBMLightmaps;
+    default:
+        return false;
+    }
+}
+
+VertexLitRenderLoop* CreateVertexLitRenderLoop()
+{
+    return new VertexLitRenderLoop();
+}
+
+void DeleteVertexLitRenderLoop(VertexLitRenderLoop* loop)
+{
+    delete loop;
+}
+
+VertexLitRenderLoop::VertexLitRenderLoop()
+    : m_ObjectData(kMemRenderer), m_LightSets(kLightBufferBytes), m_LightScratch(kLightBufferBytes),
+      m_Passes(kMemRenderer)
+{
+    m_ObjectData.reserve(kReservedObjects);
+}
+
+void VertexLitRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries, bool opaque, bool linear)
+{
+    m_RenderLoop = &renderLoop;
+    m_Entries = &entries;
+    Prepare();
+    Sort(opaque);
+    Draw(linear);
+}
+
+void VertexLitRenderLoop::Prepare()
+{
+    GetGfxDevice().ForgetCachedCombiners();
+    m_ObjectData.resize_uninitialized(0);
+    m_Passes.resize_uninitialized(0);
+    m_LightSets.Clear();
+    m_LightScratch.Clear();
+    const UInt32 available = GetCurrentSoftVegetation() ? 1U : 0U;
+    const bool useRGBM = UsesRGBMLightmaps();
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    RenderSettings* settings = GetRenderSettingsPtr();
+    const LightRegistry* registry = settings != nullptr ? &settings->GetLightRegistry() : nullptr;
+
+    const int entryCount = int(m_Entries->size());
+    for (int index = 0; index < entryCount; ++index)
+    {
+        const RenderObjectEntry& entry = (*m_Entries)[index];
+        VertexLitObjectData& data = m_ObjectData.push_back();
+        data.invScale = 1.0F;
+        data.lodFade = 0.0F;
+        data.lightSetOffset = -1;
+        data.subShaderIndex = -1;
+
+        const bool lightmapped = IsLightmapped(lightmaps, entry.lightmapIndex);
+        const Glimmer::IntShader* shader = entry.shader != nullptr ? entry.shader->GetShader() : nullptr;
+        const int subShaderIndex =
+            shader != nullptr ? shader->GetActiveSubShaderIndex(lightmapped ? Glimmer::kRenderPathVertexLitLightmaps
+                                                                            : Glimmer::kRenderPathVertexLit)
+                              : -1;
+        if (subShaderIndex < 0)
+            continue;
+
+        const VisibleNode& node = *entry.visibleNode;
+        data.subShaderIndex = subShaderIndex;
+        if (registry != nullptr)
+            data.lightSetOffset = int(registry->SelectVertexLitLights(node, lightmapped, m_LightSets, m_LightScratch));
+        else
+        {
+            // No render settings: no lights, but a set to compare.
+            data.lightSetOffset = int(m_LightSets.Append(sizeof(VertexLitLightSet)));
+            m_LightSets.At<VertexLitLightSet>(size_t(data.lightSetOffset))->count = 0;
+        }
+        data.invScale = node.transformInfo.invScale;
+        data.lodFade = node.lodFade;
+
+        const Glimmer::SubShader& subShader = shader->GetSubShader(subShaderIndex);
+        const int passCount = subShader.GetPassCount();
+        int accepted = 0;
+        for (int pass = 0; pass < passCount && accepted < 2; ++pass)
+        {
+            const int word = subShader.GetPass(pass)->GetLightModeWord();
+            if (ShouldRenderVertexLitPass(available, UInt32(word & kRequiredOptionsMask), word >> 16, lightmapped,
+                                          useRGBM))
+                ++accepted;
+        }
+        const UInt32 multi = accepted == 2 ? UInt32(kVertexLitMultiPassBit) : 0U;
+        UInt32 first = kVertexLitFirstPassBit;
+        for (int pass = 0; pass < passCount; ++pass)
+        {
+            const int word = subShader.GetPass(pass)->GetLightModeWord();
+            if (!ShouldRenderVertexLitPass(available, UInt32(word & kRequiredOptionsMask), word >> 16, lightmapped,
+                                           useRGBM))
+                continue;
+            VertexLitPassEntry& passEntry = m_Passes.push_back();
+            passEntry.entryIndex = index;
+            passEntry.key = first | multi | UInt32(pass);
+            first = 0;
+        }
+    }
+}
+
+void VertexLitRenderLoop::Sort(bool opaque)
+{
+    std::sort(m_Passes.begin(), m_Passes.end(), PassOrder(*m_Entries, opaque));
+}
+
+void VertexLitRenderLoop::Draw(bool linear)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f& worldToCamera = m_RenderLoop->GetWorldToCameraMatrix();
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+
+    device.SetViewMatrix(worldToCamera.GetPtr());
+    VertexLitPassState previous;
+    bool sRGB = false;
+    if (linear)
+    {
+        const RenderTexture* target = m_RenderLoop->GetCamera().GetCurrentTargetTexture();
+        sRGB = target != nullptr ? target->GetSRGBReadWrite() : true;
+    }
+    device.SetSRGBWrite(sRGB);
+    SetVertexLitLoopActive(true);
+
+    static const RenderableMap kNoRenderables;
+    const RenderManager* manager = GetRenderManagerPtr();
+    QueueRenderables renderables(manager != nullptr ? manager->GetRenderables() : kNoRenderables,
+                                 m_RenderLoop->GetFirstQueue(), m_RenderLoop->GetEndQueue());
+    // The renderables draw with the flag down.
+    auto flush = [this]
+    {
+        m_Batch.Flush();
+        SetVertexLitLoopActive(false);
+    };
+    int currentQueue = m_RenderLoop->GetFirstQueue();
+    int runCounter = 0;
+    const ChannelBinding* channels = nullptr;
+
+    for (const VertexLitPassEntry& pass : m_Passes)
+    {
+        const RenderObjectEntry& entry = (*m_Entries)[pass.entryIndex];
+        const VertexLitObjectData& data = m_ObjectData[pass.entryIndex];
+        const VisibleNode& node = *entry.visibleNode;
+        BaseRenderer& renderer = *node.renderer;
+
+        if (entry.queue > currentQueue)
+        {
+            renderables.BeforeEntry(entry.queue, flush);
+            SetVertexLitLoopActive(true);
+            currentQueue = entry.queue;
+            runCounter = 0;
+        }
+
+        VertexLitPassState state;
+        state.rendererType = int(renderer.GetRendererType());
+        state.transformType = node.transformInfo.transformType;
+        state.invScale = data.invScale;
+        state.lodFade = data.lodFade;
+        state.material = entry.material;
+        state.shader = entry.shader;
+        state.subShaderIndex = data.subShaderIndex;
+        state.passIndex = int(pass.key & kVertexLitPassIndexMask);
+        state.lights = m_LightSets.At<VertexLitLightSet>(size_t(data.lightSetOffset));
+        state.lightmapIndex = entry.lightmapIndex;
+        const bool batched = renderer.GetStaticBatchMeshID() != 0;
+        state.lightmapST = batched ? Vector4f(1.0F, 1.0F, 0.0F, 0.0F) : renderer.GetLightmapTilingOffset();
+        if (state.lightmapIndex != previous.lightmapIndex)
+            device.ForgetCachedCombiners();
+
+        // Objects with several passes run alone, except statically batched
+        // ones.
+        if ((!batched && (pass.key & kVertexLitMultiPassBit) != 0) || !Equivalent(state, previous))
+        {
+            m_Batch.Flush();
+            previous = state;
+            runCounter = 0;
+        }
+        else
+            ++runCounter;
+
+        device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+        if (settings != nullptr)
+            settings->SetupAmbient();
+        SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
+
+        if (renderer.ApplyCustomProperties(*entry.material, entry.shader, data.subShaderIndex))
+        {
+            m_Batch.Flush();
+            previous.material = nullptr;
+            runCounter = 0;
+        }
+
+        if (runCounter <= 0)
+        {
+            if (lightmaps != nullptr)
+                lightmaps->SetupObjectLightmap(state.lightmapIndex, state.lightmapST, true);
+            SetupVertexLights(state.lights->count, state.lights->GetLights());
+            channels = entry.material->SetPassWithShader(state.passIndex, entry.shader, data.subShaderIndex);
+        }
+
+        if (channels == nullptr)
+            continue;
+        if (Renderer* component = dynamic_cast<Renderer*>(&renderer))
+            m_Batch.Add(*component, entry.subsetIndex, *channels, node.transformInfo.worldMatrix,
+                        int(node.transformInfo.transformType));
+        else
+        {
+            // Not a component (an intermediate renderer): drawn at once, as
+            // the collector draws what it cannot batch.
+            device.SetWorldMatrixAndType(node.transformInfo.worldMatrix.GetPtr(),
+                                         int(node.transformInfo.transformType));
+            renderer.Render(entry.subsetIndex, channels);
+        }
+    }
+
+    m_Batch.Flush();
+    SetVertexLitLoopActive(false);
+    device.SetSRGBWrite(false);
+    device.SetViewMatrix(worldToCamera.GetPtr());
+    renderables.End(flush);
+}
