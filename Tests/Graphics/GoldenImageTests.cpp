@@ -1,0 +1,184 @@
+// The golden-image comparison of the rendering tests: what passes, what
+// fails, which files a failure leaves, and that goldens are written only on
+// request.
+
+#include "Runtime/Graphics/ImageDecodeDestination.h"
+#include "Tests/Support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class GoldenImageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::temp_directory_path() /
+                   ("orvex-golden-" + std::to_string(::getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "golden");
+        unsetenv("ORVEX_UPDATE_GOLDENS");
+    }
+    void TearDown() override
+    {
+        unsetenv("ORVEX_UPDATE_GOLDENS");
+        fs::remove_all(m_Folder);
+    }
+
+    // A 4 x 3 RGBA picture whose pixels all differ.
+    static std::vector<uint8_t> Picture()
+    {
+        std::vector<uint8_t> rgba(4 * 3 * 4);
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = uint8_t(i % 4 == 3 ? 255 : i * 5);
+        return rgba;
+    }
+    static ImageReference View(std::vector<uint8_t>& rgba, int width = 4, int height = 3)
+    {
+        return ImageReference(width, height, width * 4, kTexFormatRGBA32, rgba.data());
+    }
+    std::string GoldenFile() const { return (m_Folder / "golden" / "scene.png").string(); }
+    std::string Output() const { return (m_Folder / "out").string(); }
+    testing::AssertionResult Compare(std::vector<uint8_t>& rgba, int width = 4, int height = 3)
+    {
+        return GoldenImage::MatchesGoldenFile(GoldenFile(), Output(), "scene", View(rgba, width, height));
+    }
+    void WriteGolden(std::vector<uint8_t> rgba) { ASSERT_TRUE(ConvertImageToPNGFile(View(rgba), GoldenFile())); }
+
+    // The RGBA bytes of a PNG file, bottom row first.
+    static std::vector<uint8_t> ReadPNG(const std::string& path)
+    {
+        struct Destination : ImageDecodeDestination
+        {
+            bool PrepareLevel(int width, int height, TextureFormat format, ImageReference& level) override
+            {
+                image = Image(width, height, format);
+                level = image;
+                return true;
+            }
+            Image image;
+        } destination;
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(DecodePNGImage(bytes.data(), bytes.size(), destination)) << path;
+        Image rgba(destination.image.GetWidth(), destination.image.GetHeight(), kTexFormatRGBA32);
+        rgba.BlitImage(destination.image);
+        return std::vector<uint8_t>(rgba.GetImageData(),
+                                    rgba.GetImageData() + size_t(rgba.GetWidth()) * rgba.GetHeight() * 4);
+    }
+
+    fs::path m_Folder;
+};
+
+TEST_F(GoldenImageTest, AnEqualPictureMatchesAndLeavesNoFiles)
+{
+    WriteGolden(Picture());
+    std::vector<uint8_t> same = Picture();
+    EXPECT_TRUE(Compare(same));
+    EXPECT_FALSE(fs::exists(Output()));
+}
+
+TEST_F(GoldenImageTest, OneDifferentChannelFailsAndWritesTheActualAndTheDifferencePictures)
+{
+    WriteGolden(Picture());
+    std::vector<uint8_t> actual = Picture();
+    // Pixel (2, 1) of the bottom-first rows: row 1 from the top of three.
+    actual[(1 * 4 + 2) * 4 + 1] ^= 1;
+    const testing::AssertionResult result = Compare(actual);
+    ASSERT_FALSE(result);
+    const std::string actualFile = Output() + "/scene.actual.png";
+    const std::string differenceFile = Output() + "/scene.diff.png";
+    EXPECT_NE(std::string(result.message()).find(actualFile), std::string::npos) << result.message();
+    EXPECT_NE(std::string(result.message()).find(differenceFile), std::string::npos) << result.message();
+    EXPECT_NE(std::string(result.message()).find("1 of 12 pixels differ (largest channel difference 1, first at x 2, "
+                                                 "y 1 from the top)"),
+              std::string::npos)
+        << result.message();
+    EXPECT_EQ(ReadPNG(actualFile), actual);
+    const std::vector<uint8_t> difference = ReadPNG(differenceFile);
+    for (int pixel = 0; pixel < 12; ++pixel)
+    {
+        const uint8_t* d = &difference[size_t(pixel) * 4];
+        const uint8_t* a = &actual[size_t(pixel) * 4];
+        if (pixel == 1 * 4 + 2)
+            EXPECT_EQ(std::vector<uint8_t>(d, d + 4), (std::vector<uint8_t>{255, 0, 255, 255}));
+        else
+            EXPECT_EQ(std::vector<uint8_t>(d, d + 4), (std::vector<uint8_t>{uint8_t(a[0] / 4), uint8_t(a[1] / 4),
+                                                                            uint8_t(a[2] / 4), 255}))
+                << pixel;
+    }
+    // The golden itself is never touched by a failure.
+    EXPECT_EQ(ReadPNG(GoldenFile()), Picture());
+}
+
+TEST_F(GoldenImageTest, AMissingGoldenFailsAndIsNotWritten)
+{
+    std::vector<uint8_t> actual = Picture();
+    const testing::AssertionResult result = Compare(actual);
+    EXPECT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("missing"), std::string::npos) << result.message();
+    EXPECT_FALSE(fs::exists(GoldenFile()));
+    EXPECT_EQ(ReadPNG(Output() + "/scene.actual.png"), actual);
+}
+
+TEST_F(GoldenImageTest, BadGoldensAndBadPicturesFail)
+{
+    // Another size.
+    WriteGolden(Picture());
+    std::vector<uint8_t> wide(6 * 2 * 4, 255);
+    EXPECT_FALSE(Compare(wide, 6, 2));
+    // Not a PNG.
+    std::ofstream(GoldenFile(), std::ios::binary | std::ios::trunc) << "not a png";
+    std::vector<uint8_t> actual = Picture();
+    EXPECT_FALSE(Compare(actual));
+    // A byte count that is no RGBA picture of the size.
+    EXPECT_FALSE(GoldenImage::MatchesGolden("Graphics", "unused", 4, 4, Picture()));
+}
+
+TEST_F(GoldenImageTest, UpdateModeWritesTheGoldenThatThenMatches)
+{
+    setenv("ORVEX_UPDATE_GOLDENS", "1", 1);
+    std::vector<uint8_t> actual = Picture();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Compare(actual));
+    testing::internal::GetCapturedStdout();
+    unsetenv("ORVEX_UPDATE_GOLDENS");
+    EXPECT_EQ(ReadPNG(GoldenFile()), actual);
+    EXPECT_TRUE(Compare(actual));
+}
+
+TEST_F(GoldenImageTest, AnRGBPictureMatchesAnOpaqueGolden)
+{
+    WriteGolden(Picture());
+    std::vector<uint8_t> rgba = Picture();
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < rgba.size(); ++i)
+        if (i % 4 != 3)
+            rgb.push_back(rgba[i]);
+    EXPECT_TRUE(GoldenImage::MatchesGoldenFile(GoldenFile(), Output(), "scene",
+                                               ImageReference(4, 3, 12, kTexFormatRGB24, rgb.data())));
+}
+
+TEST_F(GoldenImageTest, GoldensLiveUnderTheirAreaAndFailuresBesideTheExecutable)
+{
+    EXPECT_EQ(fs::path(GoldenImage::GoldenPath("Camera", "LitScene")),
+              fs::path(ORVEX_TESTS_SOURCE_DIR) / "Camera" / "Golden" / "LitScene.png");
+    unsetenv("ORVEX_GOLDEN_OUTPUT_DIR");
+    EXPECT_EQ(fs::path(GoldenImage::OutputFolder("Camera")),
+              fs::read_symlink("/proc/self/exe").parent_path() / "GoldenOutput" / "Camera");
+    setenv("ORVEX_GOLDEN_OUTPUT_DIR", Output().c_str(), 1);
+    EXPECT_EQ(fs::path(GoldenImage::OutputFolder("Camera")), fs::path(Output()) / "Camera");
+    unsetenv("ORVEX_GOLDEN_OUTPUT_DIR");
+}
+} // namespace
