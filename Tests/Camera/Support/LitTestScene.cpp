@@ -115,6 +115,26 @@ void main()
 )";
 
 // The Glimmer text of a test shader: base and additive pass states given.
+// The vertex-lit subshader: one fixed-function pass lit by the device's
+// vertex lights, the colour as diffuse and ambient material colour. It
+// carries the forward subshader's tags, as it is the first one left where
+// the forward one is dropped.
+std::string VertexLitSubShader(const char* subShaderTags, const char* state)
+{
+    return std::string("SubShader {\n"
+                       "  Tags { ") +
+           subShaderTags +
+           " }\n"
+           "  Pass {\n"
+           "    Tags { \"LightMode\" = \"Vertex\" }\n"
+           "    Lighting On\n"
+           "    Material { Diffuse [_Color] Ambient [_Color] }\n    " +
+           state +
+           "\n"
+           "  }\n"
+           "}\n";
+}
+
 std::string ShaderText(const char* name, const char* subShaderTags, const char* baseState, const char* addState,
                        const std::string& extraSubShaders)
 {
@@ -128,19 +148,17 @@ std::string ShaderText(const char* name, const char* subShaderTags, const char* 
            "  Pass {\n"
            "    Name \"BASE\"\n"
            "    Tags { \"LightMode\" = \"ForwardBase\" }\n    " +
-           baseState +
-           "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram +
+           baseState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram +
            "\" } }\n"
            "  }\n"
            "  Pass {\n"
            "    Name \"ADD\"\n"
            "    Tags { \"LightMode\" = \"ForwardAdd\" }\n    " +
-           addState +
-           "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram +
+           addState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram +
            "\" } }\n"
            "  }\n"
            "}\n" +
-           extraSubShaders +
+           VertexLitSubShader(subShaderTags, baseState) + extraSubShaders +
            "\n"
            "Fallback Off\n"
            "}\n";
@@ -155,8 +173,8 @@ std::string LitTestScene::LitShaderText(const std::string& extraSubShaders)
 
 std::string LitTestScene::TransparentShaderText(const std::string& extraSubShaders)
 {
-    return ShaderText("Test/LitTransparent", "\"Queue\" = \"Transparent\"", "ZWrite Off Blend SrcAlpha OneMinusSrcAlpha",
-                      "ZWrite Off Blend SrcAlpha One", extraSubShaders);
+    return ShaderText("Test/LitTransparent", "\"Queue\" = \"Transparent\"",
+                      "ZWrite Off Blend SrcAlpha OneMinusSrcAlpha", "ZWrite Off Blend SrcAlpha One", extraSubShaders);
 }
 
 void LitTestScene::FillCube(Mesh& mesh)
