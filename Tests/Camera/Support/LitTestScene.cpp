@@ -114,7 +114,6 @@ void main()
 #endif
 )";
 
-// The Glimmer text of a test shader: base and additive pass states given.
 // The vertex-lit subshader: one fixed-function pass lit by the device's
 // vertex lights, the colour as diffuse and ambient material colour. It
 // carries the forward subshader's tags, as it is the first one left where
@@ -135,6 +134,7 @@ std::string VertexLitSubShader(const char* subShaderTags, const char* state)
            "}\n";
 }
 
+// The Glimmer text of a test shader: base and additive pass states given.
 std::string ShaderText(const char* name, const char* subShaderTags, const char* baseState, const char* addState,
                        const std::string& extraSubShaders)
 {
@@ -148,13 +148,15 @@ std::string ShaderText(const char* name, const char* subShaderTags, const char* 
            "  Pass {\n"
            "    Name \"BASE\"\n"
            "    Tags { \"LightMode\" = \"ForwardBase\" }\n    " +
-           baseState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram +
+           baseState +
+           "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram +
            "\" } }\n"
            "  }\n"
            "  Pass {\n"
            "    Name \"ADD\"\n"
            "    Tags { \"LightMode\" = \"ForwardAdd\" }\n    " +
-           addState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram +
+           addState +
+           "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram +
            "\" } }\n"
            "  }\n"
            "}\n" +
@@ -173,8 +175,8 @@ std::string LitTestScene::LitShaderText(const std::string& extraSubShaders)
 
 std::string LitTestScene::TransparentShaderText(const std::string& extraSubShaders)
 {
-    return ShaderText("Test/LitTransparent", "\"Queue\" = \"Transparent\"",
-                      "ZWrite Off Blend SrcAlpha OneMinusSrcAlpha", "ZWrite Off Blend SrcAlpha One", extraSubShaders);
+    return ShaderText("Test/LitTransparent", "\"Queue\" = \"Transparent\"", "ZWrite Off Blend SrcAlpha OneMinusSrcAlpha",
+                      "ZWrite Off Blend SrcAlpha One", extraSubShaders);
 }
 
 void LitTestScene::FillCube(Mesh& mesh)

@@ -71,8 +71,8 @@ private:
     Shader* MakeShader(const std::string& text);
     Orvex::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
     MeshRenderer* AddCube(const Vector3f& position, const Vector3f& euler, Orvex::Material* material);
-    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color, float intensity,
-                    float range);
+    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color,
+                    float intensity, float range);
     template <class T> T* Install(int slot, int classID);
 
     Camera* m_Camera = nullptr;
