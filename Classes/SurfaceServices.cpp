@@ -20,6 +20,7 @@
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/Screenshot.h"
 
 namespace
 {
@@ -131,6 +132,7 @@ void InstallSurfaceServices()
     host.getContentScale = &GetContentScale;
     host.isScreenshotRequested = &IsScreenshotRequested;
     host.captureScreenshotFromFramebuffer = &CaptureScreenshotFromFramebuffer;
+    seams.captureScreenshotFromFramebuffer = &CaptureScreenshotIfRequested;
     host.getRequestedOrientation = &GetRequestedOrientation;
     host.isOrientationAllowed = &IsOrientationAllowed;
     host.setScreenManagerOrientation = &SetScreenManagerOrientation;

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Misc/ScriptMapper.h"
 #include "Runtime/Misc/TextAsset.h"
 
@@ -27,4 +28,6 @@ void RegisterMiscClasses()
     Object::RegisterClassIDCallbacks(kClassIDPreloadData, &PreloadData::RegisterClass, nullptr, nullptr);
     // The process-wide generator is the first a replacing level load seeds.
     GetEngineSeams().seedRandomGenerator[0] = [](UInt32 seed) { GetGlobalRand().SetSeed(seed); };
+    // Engine clean-up waits for a screenshot still being written.
+    GetEngineSeams().waitForScreenshotWriter = &WaitForScreenshotThread;
 }

@@ -7,10 +7,14 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/Screenshot.h"
+#include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Tests/Support/DecodedPNG.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
@@ -108,5 +112,40 @@ TEST_F(CameraMesaTest, AViewportOfTheRightHalfClearsOnlyThatHalf)
 {
     m_Camera->SetNormalizedViewportRect(Rectf(0.5F, 0.0F, 0.5F, 1.0F));
     EXPECT_EQ(CountWrong(RenderFrame(), 32, 64), 0);
+}
+// A screenshot of factor 1 holds the surface's pixels of the window as they
+// are, bottom row first like the read-back: nothing is flipped.
+TEST_F(CameraMesaTest, AScreenshotHoldsTheFramesPixels)
+{
+    RenderFrame();
+    m_Device->SetScissorRect(3, 5, 10, 6);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
+    m_Device->DisableScissor();
+    const std::vector<uint8_t> frame = Read();
+
+    char root[] = "/tmp/orvex-mesa-shot-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    SetPlatformRoot(root);
+    ASSERT_TRUE(QueueScreenshot("frame.png", 1));
+    CaptureScreenshotIfRequested();
+    WaitForScreenshotThread();
+    DecodedPNG shot;
+    const bool read = shot.Read(GetDocumentsDirectory() + "/frame.png");
+    SetPlatformRoot("");
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(shot.image.GetWidth(), 64);
+    ASSERT_EQ(shot.image.GetHeight(), 48);
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const std::vector<uint8_t> pixel = Pixel(frame, x, y);
+            if (shot.At(x, y) != std::vector<int>{pixel[0], pixel[1], pixel[2]})
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(shot.At(3, 5), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(shot.At(2, 5), (std::vector<int>{64, 128, 191}));
 }
 } // namespace

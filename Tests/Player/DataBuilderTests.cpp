@@ -3,6 +3,8 @@
 #include "tools/DataBuilder/DataFileBuilder.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -11,7 +13,9 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
@@ -179,6 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
             "ScriptUnknownKey",
             R"({ "gameObjects": [ { "components": [ { "class": "MonoBehaviour", "script": { "assembly": "A.dll", "class": "B", "file": "x" } } ] } ] })",
             "gameObjects[0].components[0].script: unknown key 'file' (allowed: assembly, namespace, class)."},
+        Fault{"MeshIndexPastTheVertices",
+              R"({ "objects": [ { "id": 1, "class": "Mesh", "mesh": { "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "subMeshes": [[0, 1, 2], [2, 1, 3]] } } ] })",
+              "objects[0].mesh.subMeshes[1][2]: the index 3 is past the mesh's 3 vertices."},
+        Fault{"MeshPartialTriangle",
+              R"({ "objects": [ { "id": 1, "class": "Mesh", "mesh": { "positions": [[0, 0, 0], [1, 0, 0]], "subMeshes": [[0, 1]] } } ] })",
+              "objects[0].mesh.subMeshes[0]: expected whole triangles, three indices each; 2 indices are given."},
+        Fault{"MeshNormalPerPosition",
+              R"({ "objects": [ { "id": 1, "class": "Mesh", "mesh": { "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "normals": [[0, 0, 1]], "subMeshes": [] } } ] })",
+              "objects[0].mesh.normals: expected one normal per position (3), not 1."},
+        Fault{"MeshPositionNotAVector",
+              R"({ "objects": [ { "id": 1, "class": "Mesh", "mesh": { "positions": [[0, 0, 0], [1, 0]], "subMeshes": [] } } ] })",
+              "objects[0].mesh.positions[1]: expected three finite numbers [x, y, z]."},
+        Fault{"MeshOnAnotherClass",
+              R"({ "objects": [ { "id": 1, "class": "TimeManager", "mesh": { "positions": [], "subMeshes": [] } } ] })",
+              "objects[0].mesh: only a \"Mesh\" describes its geometry."},
         Fault{
             "ScriptWithoutRuntime",
             R"({ "objects": [ { "id": 1, "class": "MonoBehaviour", "script": { "assembly": "A.dll", "class": "B" } } ] })",
@@ -248,6 +267,61 @@ TEST(DataBuilderTest, MainDataHierarchiesStartAboveTheManagerSlots)
                           "gameObjects[0].id: the local ID 7 is below 19, the first local ID of this file's "
                           "hierarchies.");
             }
+        });
+}
+
+// The default data's cube, built from its readable form: the engine reads
+// the geometry the description gives, and writing what it read gives the
+// file's bytes again.
+TEST(DataBuilderTest, TheCubeDescriptionRoundTrips)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            GfxDeviceNull device;
+            SetGfxDevice(&device);
+            const FileDescription assets =
+                ReadFileDescription(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/sharedassets0.assets.json");
+            FileDescription cube;
+            cube.descriptionPath = assets.descriptionPath;
+            for (const ObjectDescription& object : assets.objects)
+                if (object.className == "Mesh")
+                    cube.objects.push_back(object);
+            ASSERT_EQ(cube.objects.size(), 1u);
+            const ObjectDescription& described = cube.objects[0];
+            ASSERT_EQ(described.mesh.positions.size(), 24u);
+            ASSERT_EQ(described.mesh.subMeshes.size(), 1u);
+            ASSERT_EQ(described.mesh.subMeshes[0].size(), 36u);
+
+            const std::vector<UInt8> bytes = BuildSerializedFile(cube);
+            const std::string path = MakeTemporaryFolder() + "/cube.assets";
+            ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
+            PathNamePersistentManager manager(0, 2);
+            Mesh* mesh = static_cast<Mesh*>(
+                Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(path, described.localID)));
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_STREQ(mesh->GetName(), "Cube");
+            ASSERT_EQ(mesh->GetVertexCount(), 24u);
+            std::vector<Vector3f> positions(24);
+            mesh->GetVertices(positions.data());
+            EXPECT_EQ(positions, described.mesh.positions);
+            std::vector<Vector3f> normals;
+            StrideIterator<Vector3f> normal = mesh->GetVertexData().MakeStrideIterator<Vector3f>(kShaderChannelNormal);
+            for (int index = 0; index < 24; ++index, ++normal)
+                normals.push_back(*normal);
+            EXPECT_EQ(normals, described.mesh.normals);
+            TriangleIndices32 triangles;
+            mesh->GetTriangles(triangles, 0);
+            EXPECT_EQ(std::vector<UInt32>(triangles.begin(), triangles.end()), described.mesh.subMeshes[0]);
+            EXPECT_EQ(mesh->GetLocalAABB(), AABB(Vector3f(0, 0, 0), Vector3f(0.5F, 0.5F, 0.5F)));
+
+            dynamic_array<UInt8> again(kMemSerializationTemp);
+            WriteObjectToBuffer(*mesh, again, kReadWriteFromSerializedFile);
+            SerializedFileWriter writer;
+            writer.AddObjectData(described.localID, kClassIDMesh, again.data(), again.size());
+            EXPECT_EQ(writer.WriteToMemory(), bytes);
+            SetGfxDevice(nullptr);
         });
 }
 

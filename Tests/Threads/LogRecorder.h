@@ -14,6 +14,7 @@ public:
     LogRecorder() : m_Previous(GetLogCallback())
     {
         Entries().clear();
+        Types().clear();
         SetLogCallback(Record, true);
     }
     ~LogRecorder() { SetLogCallback(m_Previous, false); }
@@ -22,6 +23,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(Lock());
         return Entries();
+    }
+
+    // The type of each entry, in the order of GetMessages.
+    std::vector<LogType> GetTypes() const
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Types();
     }
 
     bool Contains(const std::string& message) const
@@ -41,10 +49,16 @@ private:
         static std::vector<std::string> entries;
         return entries;
     }
-    static void Record(const char* message, const char*, LogType)
+    static std::vector<LogType>& Types()
+    {
+        static std::vector<LogType> types;
+        return types;
+    }
+    static void Record(const char* message, const char*, LogType type)
     {
         std::lock_guard<std::mutex> lock(Lock());
         Entries().push_back(message);
+        Types().push_back(type);
     }
 
     LogEntryCallback m_Previous;

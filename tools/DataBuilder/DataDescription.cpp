@@ -5,6 +5,7 @@
 #include "tools/DataBuilder/DataError.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -24,6 +25,9 @@ const int kMaximumHierarchyDepth = 256;
 // s + 1): a scene object there would be read as a manager at start-up, and
 // each manager added would move the scene objects. Its hierarchies start above.
 const SInt32 kMainDataFirstSceneID = 19;
+
+// A mesh's vertex count must fit its 16-bit indices.
+const std::size_t kMaximumMeshVertices = 65535;
 
 // Fields the hierarchy expansion fills itself.
 const std::vector<const char*> kGameObjectLinkFields = {"m_Component", "m_Name", "m_IsActive", "m_Layer", "m_Tag"};
@@ -95,6 +99,82 @@ ScriptClassDescription TakeScriptClass(const json& owner, const std::string& cla
         script.nameSpace = value.at("namespace").get<std::string>();
     }
     return script;
+}
+
+std::vector<Vector3f> TakeVectors(const json& value, const std::string& where)
+{
+    const json& list = RequireArray(value, where);
+    std::vector<Vector3f> vectors;
+    vectors.reserve(list.size());
+    for (std::size_t index = 0; index < list.size(); ++index)
+    {
+        const std::string elementWhere = where + "[" + std::to_string(index) + "]";
+        const json& element = list[index];
+        const auto isFloat = [](const json& number)
+        {
+            return number.is_number() && std::isfinite(number.get<double>()) &&
+                   std::fabs(number.get<double>()) <= double(std::numeric_limits<float>::max());
+        };
+        if (!element.is_array() || element.size() != 3 || !std::all_of(element.begin(), element.end(), isFloat))
+            throw DataError(elementWhere, "expected three finite numbers [x, y, z].");
+        vectors.emplace_back(float(element[0].get<double>()), float(element[1].get<double>()),
+                             float(element[2].get<double>()));
+    }
+    return vectors;
+}
+
+// The optional "mesh" of an object: only a Mesh has one.
+MeshDescription TakeMesh(const json& owner, const std::string& className, const std::string& where)
+{
+    MeshDescription mesh;
+    if (!owner.contains("mesh"))
+        return mesh;
+    const std::string meshWhere = where + ".mesh";
+    if (className != "Mesh")
+        throw DataError(meshWhere, "only a \"Mesh\" describes its geometry.");
+    const json& value = RequireObject(owner.at("mesh"), meshWhere);
+    CheckKeys(value, {"positions", "normals", "subMeshes"}, meshWhere);
+    if (!value.contains("positions") || !value.contains("subMeshes"))
+        throw DataError(meshWhere, "a mesh needs its \"positions\" and its \"subMeshes\".");
+    mesh.present = true;
+    mesh.positions = TakeVectors(value.at("positions"), meshWhere + ".positions");
+    if (mesh.positions.size() > kMaximumMeshVertices)
+        throw DataError(meshWhere + ".positions", "a mesh holds at most " + std::to_string(kMaximumMeshVertices) +
+                                                      " vertices; " + std::to_string(mesh.positions.size()) +
+                                                      " are given.");
+    if (value.contains("normals"))
+    {
+        mesh.normals = TakeVectors(value.at("normals"), meshWhere + ".normals");
+        if (mesh.normals.size() != mesh.positions.size())
+            throw DataError(meshWhere + ".normals", "expected one normal per position (" +
+                                                        std::to_string(mesh.positions.size()) + "), not " +
+                                                        std::to_string(mesh.normals.size()) + ".");
+    }
+    const json& subMeshes = RequireArray(value.at("subMeshes"), meshWhere + ".subMeshes");
+    for (std::size_t subMesh = 0; subMesh < subMeshes.size(); ++subMesh)
+    {
+        const std::string subMeshWhere = meshWhere + ".subMeshes[" + std::to_string(subMesh) + "]";
+        const json& triangles = RequireArray(subMeshes[subMesh], subMeshWhere);
+        if (triangles.size() % 3 != 0)
+            throw DataError(subMeshWhere, "expected whole triangles, three indices each; " +
+                                              std::to_string(triangles.size()) + " indices are given.");
+        std::vector<UInt32> indices;
+        indices.reserve(triangles.size());
+        for (std::size_t index = 0; index < triangles.size(); ++index)
+        {
+            const std::string indexWhere = subMeshWhere + "[" + std::to_string(index) + "]";
+            const json& element = triangles[index];
+            if (!element.is_number_integer() || element.get<long long>() < 0)
+                throw DataError(indexWhere, "expected a vertex index, a whole number from 0.");
+            const long long vertex = element.get<long long>();
+            if (vertex >= (long long)mesh.positions.size())
+                throw DataError(indexWhere, "the index " + std::to_string(vertex) + " is past the mesh's " +
+                                                std::to_string(mesh.positions.size()) + " vertices.");
+            indices.push_back(UInt32(vertex));
+        }
+        mesh.subMeshes.push_back(std::move(indices));
+    }
+    return mesh;
 }
 
 // The fields given for an object; link fields the expansion owns are refused.
@@ -299,7 +379,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         {
             const std::string where = "objects[" + std::to_string(index) + "]";
             const json& object = RequireObject(objects[index], where);
-            CheckKeys(object, {"id", "class", "script", "fields"}, where);
+            CheckKeys(object, {"id", "class", "script", "mesh", "fields"}, where);
             if (!object.contains("id") || !object.contains("class"))
                 throw DataError(where, "an object needs its \"id\" and its \"class\".");
             ObjectDescription entry;
@@ -308,6 +388,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
             entry.where = where;
             entry.fields = TakeFields(object, "fields", std::vector<const char*>(), where);
             entry.script = TakeScriptClass(object, entry.className, where);
+            entry.mesh = TakeMesh(object, entry.className, where);
             if (!usedIDs.insert(entry.localID).second)
                 throw DataError(where + ".id", "the local ID " + std::to_string(entry.localID) + " is used twice.");
             description.objects.push_back(std::move(entry));

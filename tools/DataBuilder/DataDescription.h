@@ -29,10 +29,22 @@
 // the Managed folder it was given) before it describes the behaviour, so the
 // script's fields are set by name in "fields" like any other.
 //
+// A mesh (class "Mesh", in "objects") may give its geometry in a readable
+// form beside its "fields":
+//   "mesh": {
+//     "positions": [[x, y, z], ...],
+//     "normals": [[x, y, z], ...],          (optional; one per position)
+//     "subMeshes": [[i0, i1, i2, ...], ...] (triangles, three indices each)
+//   }
+// The builder makes the mesh through its own editing operations and the
+// file holds what the Mesh's transfer writes, so the description never has
+// to spell out the vertex layout or the index buffer.
+//
 // A description is untrusted input: every fault is reported as a DataError
 // naming the description file and the place in it.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,12 +60,24 @@ struct ScriptClassDescription
     std::string className;
 };
 
+// The geometry of a described mesh, checked: at most 65535 positions,
+// normals none or one per position, every submesh whole triangles of indices
+// below the position count.
+struct MeshDescription
+{
+    bool present = false;
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<std::vector<UInt32>> subMeshes;
+};
+
 // One object of the file, with its fields as the description gives them.
 struct ObjectDescription
 {
     SInt32 localID = 0;
     std::string className;
     ScriptClassDescription script;
+    MeshDescription mesh;
     nlohmann::json fields = nlohmann::json::object();
     // Where the object was described, for messages.
     std::string where;

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -312,6 +313,22 @@ private:
                             "no script behaviour of the class '" + description.script.className + "' can be made.");
     }
 
+    // The described geometry, through the mesh's editing operations; the
+    // description was checked, so none of them refuses.
+    static void BuildMesh(Mesh& mesh, const MeshDescription& geometry)
+    {
+        mesh.SetVertices(geometry.positions.data(), int(geometry.positions.size()));
+        if (!geometry.normals.empty())
+            mesh.SetNormals(geometry.normals.data(), int(geometry.normals.size()));
+        mesh.SetSubMeshCount(int(geometry.subMeshes.size()));
+        for (std::size_t subMesh = 0; subMesh < geometry.subMeshes.size(); ++subMesh)
+        {
+            const std::vector<UInt32>& triangles = geometry.subMeshes[subMesh];
+            mesh.SetSubMeshTriangles(triangles.data(), int(triangles.size()), int(subMesh), false);
+        }
+        mesh.RecalculateBounds();
+    }
+
     void AddObject(const ObjectDescription& description)
     {
         ClassID classID = kClassIDNone;
@@ -319,6 +336,8 @@ private:
         MonoScript* script = nullptr;
         try
         {
+            if (description.mesh.present)
+                BuildMesh(static_cast<Mesh&>(*object), description.mesh);
             RoundTripMapper mapper;
             std::unique_ptr<PlaceholderLoader> placeholders;
             if (!description.script.className.empty())

@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tools/DataBuilder/DataDescription.h"
@@ -112,6 +113,11 @@ int main(int argc, char** argv)
     }
 
     InitializeEngineClasses();
+    // No window and no drawing here, but the first Shader made in a process
+    // parses the error shader for the installed device's renderer: the null
+    // device stands in. Nothing built is parsed or uploaded.
+    static GfxDeviceNull device;
+    SetGfxDevice(&device);
     if (!managedFolder.empty())
     {
         std::string error;

@@ -2,14 +2,20 @@
 // descriptions as untrusted input: every input must end as a description or
 // as a DataError. Any other exception, crash, hang or out-of-bounds access is
 // a fault. The text is read both as an ordinary file and as "mainData" (whose
-// hierarchies number from 19).
+// hierarchies number from 19). A description whose objects are all meshes
+// (the readable mesh form) is also built: the builder makes each mesh through
+// its editing operations and must take any geometry the reader accepted.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "tools/DataBuilder/DataDescription.h"
 #include "tools/DataBuilder/DataError.h"
+#include "tools/DataBuilder/DataFileBuilder.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GetManagerContext().InitClassIDs();
     GetMessageHandler().InitializeMessageIdentifiers();
     TagManager::RegisterDefaultTagsAndLayers();
+    static GfxDeviceNull device;
+    SetGfxDevice(&device);
     return 0;
 }
 
@@ -32,7 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         try
         {
-            ParseFileDescription(text, path);
+            const FileDescription description = ParseFileDescription(text, path);
+            const bool onlyMeshes =
+                !description.objects.empty() &&
+                std::all_of(description.objects.begin(), description.objects.end(),
+                            [](const ObjectDescription& object) { return object.className == "Mesh"; });
+            if (onlyMeshes)
+                BuildSerializedFile(description);
         }
         catch (const DataError&)
         {
