@@ -66,13 +66,16 @@ public:
     Light& GetPointLight(int index) const { return *m_Lights[size_t(1 + index)]; }
     Shader& GetLitShader() const { return *m_LitShader; }
     Shader& GetTransparentShader() const { return *m_TransparentShader; }
+    // More of the scene (the benchmarks fill it up): a cube of the scene's
+    // mesh, added to GetCubes(), and a light (Light type, Euler angles in
+    // degrees), destroyed with the scene.
+    MeshRenderer* AddCube(const Vector3f& position, const Vector3f& euler, Orvex::Material* material);
+    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color, float intensity,
+                    float range);
 
 private:
     Shader* MakeShader(const std::string& text);
     Orvex::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
-    MeshRenderer* AddCube(const Vector3f& position, const Vector3f& euler, Orvex::Material* material);
-    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color,
-                    float intensity, float range);
     template <class T> T* Install(int slot, int classID);
 
     Camera* m_Camera = nullptr;
