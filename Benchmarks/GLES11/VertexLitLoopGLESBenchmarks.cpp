@@ -5,16 +5,13 @@
 // with glFinish, so each figure is a whole frame. The fixture lives until
 // the process ends (engine objects are not torn down at static destruction).
 
-#include "PlatformDependent/iPhonePlayer/MainScreen.h"
-#include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
-#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Benchmarks/Support/MesaGLES11Device.h"
 #include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/Shaders/Material.h"
@@ -50,14 +47,9 @@ struct Fixture
 
     Fixture()
     {
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        SetGles2RefusedForTests(true);
-        int width = 0, height = 0, api = 0;
-        if (!CreateWindowAndContext(nullptr, &width, &height, &api) || api != 1)
+        device.reset(CreateMesaGLES11Device());
+        if (device == nullptr)
             return;
-        device.reset(CreateGfxDeviceGLES());
-        SetGfxDevice(device.get());
         scene = std::make_unique<LitTestScene>();
         RegisterVertexLitRenderLoop();
 
