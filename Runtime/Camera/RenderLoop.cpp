@@ -2,6 +2,7 @@
 
 #include "External/glimmer/Library/GrabTextures.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
@@ -19,21 +20,25 @@ RenderLoopHooks& GetRenderLoopHooks()
     return hooks;
 }
 
-RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+RenderLoop::RenderLoop(Camera& camera)
+    : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer), m_ForwardLoop(CreateForwardRenderLoop()),
+      m_VertexLitLoop(CreateVertexLitRenderLoop())
 {
+}
+
+RenderLoop::~RenderLoop()
+{
+    DeleteForwardRenderLoop(m_ForwardLoop);
+    DeleteVertexLitRenderLoop(m_VertexLitLoop);
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)
 {
-    RenderLoop* loop = new RenderLoop(camera);
-    loop->m_VertexLitLoop = CreateVertexLitRenderLoop();
-    return loop;
+    return new RenderLoop(camera);
 }
 
 void DeleteRenderLoop(RenderLoop* loop)
 {
-    if (loop != nullptr)
-        DeleteVertexLitRenderLoop(loop->m_VertexLitLoop);
     delete loop;
 }
 

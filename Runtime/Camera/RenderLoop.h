@@ -11,6 +11,7 @@
 #include <string>
 
 class Camera;
+class ForwardRenderLoop;
 class RenderTexture;
 class Shader;
 class VertexLitRenderLoop;
@@ -57,6 +58,9 @@ class RenderLoop
 {
 public:
     explicit RenderLoop(Camera& camera);
+    ~RenderLoop();
+    RenderLoop(const RenderLoop&) = delete;
+    RenderLoop& operator=(const RenderLoop&) = delete;
 
     Camera& GetCamera() const { return *m_Camera; }
     const Matrix4x4f& GetWorldToCameraMatrix() const { return m_WorldToCamera; }
@@ -68,6 +72,7 @@ public:
     RenderObjectEntries& GetOpaqueEntries() { return m_Opaque; }
     RenderObjectEntries& GetTransparentEntries() { return m_Transparent; }
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    ForwardRenderLoop& GetForwardLoop() { return *m_ForwardLoop; }
     // The vertex-lit path's loop, owned.
     VertexLitRenderLoop& GetVertexLitLoop() { return *m_VertexLitLoop; }
 
@@ -83,8 +88,6 @@ public:
 
 private:
     friend void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes);
-    friend RenderLoop* CreateRenderLoop(Camera& camera);
-    friend void DeleteRenderLoop(RenderLoop* loop);
     void Prepare();
     void BuildEntries(VisibleNodes& nodes);
     void RunPath(int renderingPath, bool opaque, bool linear);
@@ -100,6 +103,7 @@ private:
     RenderObjectEntries m_Opaque;
     RenderObjectEntries m_Transparent;
     ImageFilters m_ImageFilters;
+    ForwardRenderLoop* m_ForwardLoop = nullptr;
     RenderTexture* m_TemporaryTextures[kMaxTemporaryRenderTextures] = {};
     int m_TemporaryTextureCount = 0;
     VertexLitRenderLoop* m_VertexLitLoop = nullptr;
@@ -114,15 +118,20 @@ void DeleteRenderLoop(RenderLoop* loop);
 // deferred, which this platform lacks).
 void RunRenderLoop(RenderLoop& loop, int renderingPath, VisibleNodes& nodes);
 
+// The forward loop of the camera's render loop over one list
+// (ForwardRenderLoop.cpp).
+void RunForwardRenderLoop(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear);
+
 // Where the render-loop driver reaches the loops and services that other
-// units provide. Each slot is empty until its unit fills it; an empty slot
-// draws or collects nothing.
+// units provide. Each slot but forward is empty until its unit fills it; an
+// empty slot draws or collects nothing. Tests put recorders in the slots;
+// default-constructed hooks bring the forward loop back.
 struct RenderLoopHooks
 {
     // The forward and the vertex-lit loop over one list (opaque: the opaque
     // list; linear: the active colour space is linear). A loop sorts the
     // list itself and draws the queue renderables through QueueRenderables.
-    void (*forward)(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear) = nullptr;
+    void (*forward)(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear) = &RunForwardRenderLoop;
     void (*vertexLit)(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear) = nullptr;
     // Draws a visible list with a replacement shader and tag.
     void (*replacement)(Camera& camera, VisibleNodes& nodes, Shader* shader, const std::string& tag) = nullptr;

@@ -106,6 +106,9 @@ struct GraphicsCaps
     // colour render texture; eighth: meshes whose pass reads tangents are not
     // batched dynamically.
     bool eightFlags[8] = {};
+    // "VERTEXLMRGBM" passes are drawn instead of "VERTEXLM" ones (no OpenGL
+    // ES device sets it).
+    bool useRGBMLightmaps = false;
 };
 
 // The process-wide record.

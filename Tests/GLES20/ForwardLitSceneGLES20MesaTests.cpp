@@ -39,6 +39,14 @@ protected:
     std::unique_ptr<LitTestScene> m_Scene;
 };
 
+TEST_F(ForwardLitSceneMesaTest, LitSceneMatchesItsGolden)
+{
+    const std::vector<uint8_t> pixels = RenderFrame();
+    EXPECT_TRUE(GoldenImage::MatchesGolden("GLES20", "ForwardLitScene", 64, 64, pixels));
+    // The same frame again draws the same picture.
+    EXPECT_EQ(RenderFrame(), pixels);
+}
+
 TEST_F(ForwardLitSceneMesaTest, TestShadersKeepTheirForwardSubShaderOnTheDevice)
 {
     for (Shader* shader : {&m_Scene->GetLitShader(), &m_Scene->GetTransparentShader()})

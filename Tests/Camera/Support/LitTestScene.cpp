@@ -224,7 +224,7 @@ template <class T> T* LitTestScene::Install(int slot, int classID)
     return manager;
 }
 
-LitTestScene::LitTestScene(const std::string& extraSubShaders)
+LitTestScene::LitTestScene(const std::string& extraSubShaders, bool withObjects)
 {
     InitializeRendererTests();
     m_Manager = Install<RenderManager>(ManagerContext::kRenderManager, kClassIDRenderManager);
@@ -248,6 +248,9 @@ LitTestScene::LitTestScene(const std::string& extraSubShaders)
     m_Cube = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(m_Cube->GetInstanceID());
     FillCube(*m_Cube);
+    MakeCamera();
+    if (!withObjects)
+        return;
 
     // Two cubes share a material, so that the forward loop can batch them.
     Orvex::Material* white = MakeMaterial(m_LitShader, ColorRGBAf(0.9F, 0.9F, 0.9F, 1.0F));
@@ -261,13 +264,16 @@ LitTestScene::LitTestScene(const std::string& extraSubShaders)
     AddCube(Vector3f(1.1F, -0.9F, 0.0F), turn, green);
     AddCube(Vector3f(0.0F, 0.0F, -1.8F), Vector3f(10.0F, -25.0F, 0.0F), glass);
 
-    m_Lights.push_back(AddLight(kLightDirectional, Vector3f(0.0F, 0.0F, 0.0F), Vector3f(50.0F, -30.0F, 0.0F),
-                                ColorRGBAf(1.0F, 0.95F, 0.9F, 1.0F), 0.6F, 10.0F));
-    m_Lights.push_back(AddLight(kLightPoint, Vector3f(-2.6F, 0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F),
-                                ColorRGBAf(1.0F, 0.25F, 0.2F, 1.0F), 1.0F, 6.0F));
-    m_Lights.push_back(AddLight(kLightPoint, Vector3f(2.6F, -0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F),
-                                ColorRGBAf(0.2F, 0.4F, 1.0F, 1.0F), 0.8F, 6.0F));
+    AddLight(kLightDirectional, Vector3f(0.0F, 0.0F, 0.0F), Vector3f(50.0F, -30.0F, 0.0F),
+                                ColorRGBAf(1.0F, 0.95F, 0.9F, 1.0F), 0.6F, 10.0F);
+    AddLight(kLightPoint, Vector3f(-2.6F, 0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F),
+                                ColorRGBAf(1.0F, 0.25F, 0.2F, 1.0F), 1.0F, 6.0F);
+    AddLight(kLightPoint, Vector3f(2.6F, -0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F),
+                                ColorRGBAf(0.2F, 0.4F, 1.0F, 1.0F), 0.8F, 6.0F);
+}
 
+void LitTestScene::MakeCamera()
+{
     Orvex::GameObject* cameraObject = MakeGameObject("Camera", false);
     m_GameObjects.push_back(cameraObject->GetInstanceID());
     GetTransform(*cameraObject).SetPosition(Vector3f(0.0F, 0.0F, -7.0F));
@@ -358,5 +364,6 @@ Light* LitTestScene::AddLight(int type, const Vector3f& position, const Vector3f
     light->SetRange(range);
     gameObject->Activate();
     light->AfterLoad(kAfterLoadInstantiateOrCode);
+    m_Lights.push_back(light);
     return light;
 }

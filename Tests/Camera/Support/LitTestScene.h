@@ -44,7 +44,9 @@ class LitTestScene : public SceneTestBase
 public:
     static constexpr int kSize = 64;
 
-    explicit LitTestScene(const std::string& extraSubShaders = std::string());
+    // withObjects false: the managers, shaders, cube mesh and camera only
+    // (for scenes of other contents, such as the benchmarks').
+    explicit LitTestScene(const std::string& extraSubShaders = std::string(), bool withObjects = true);
     ~LitTestScene();
 
     // The test shaders' texts.
@@ -60,22 +62,25 @@ public:
     Camera& GetCamera() const { return *m_Camera; }
     RenderManager& GetRenderManager() const { return *m_Manager; }
     RenderSettings& GetRenderSettings() const { return *m_Settings; }
-    // The four opaque cubes, then the transparent one.
+    // The four opaque cubes, then the transparent one, then those added.
     const std::vector<MeshRenderer*>& GetCubes() const { return m_Cubes; }
+    // The lights in the order made (main light, red, blue for the scene's own).
+    const std::vector<Light*>& GetLights() const { return m_Lights; }
     Light& GetMainLight() const { return *m_Lights[0]; }
     Light& GetPointLight(int index) const { return *m_Lights[size_t(1 + index)]; }
     Shader& GetLitShader() const { return *m_LitShader; }
     Shader& GetTransparentShader() const { return *m_TransparentShader; }
-    // More of the scene (the benchmarks fill it up): a cube of the scene's
-    // mesh, added to GetCubes(), and a light (Light type, Euler angles in
-    // degrees), destroyed with the scene.
+
+    // Pieces of further scenes, destroyed with this one. Euler angles in
+    // degrees.
+    Orvex::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
     MeshRenderer* AddCube(const Vector3f& position, const Vector3f& euler, Orvex::Material* material);
-    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color, float intensity,
-                    float range);
+    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color,
+                    float intensity, float range);
 
 private:
     Shader* MakeShader(const std::string& text);
-    Orvex::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
+    void MakeCamera();
     template <class T> T* Install(int slot, int classID);
 
     Camera* m_Camera = nullptr;

@@ -20,8 +20,12 @@ TestRenderer::TestRenderer(MemLabel label, ObjectCreationMode mode) : Renderer(k
 {
 }
 
-void TestRenderer::Render(int, const ChannelBinding*)
+std::function<void(TestRenderer& renderer, int subsetIndex)> TestRenderer::s_RenderHook;
+
+void TestRenderer::Render(int subsetIndex, const ChannelBinding*)
 {
+    if (s_RenderHook)
+        s_RenderHook(*this, subsetIndex);
 }
 
 void TestRenderer::UpdateLocalAABB()

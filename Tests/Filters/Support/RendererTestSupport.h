@@ -35,6 +35,8 @@ public:
     int m_LocalAABBUpdates = 0;
     float m_SortingFudge = 0.0F;
     int m_StaticBatchMeshID = 0;
+    // While set, Render calls it with the renderer and the submesh.
+    static std::function<void(TestRenderer& renderer, int subsetIndex)> s_RenderHook;
 };
 
 // Records "<game object> OnBecameVisible" / "... OnBecameInvisible" in

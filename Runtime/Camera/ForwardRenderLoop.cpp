@@ -1,0 +1,428 @@
+#include "Runtime/Camera/ForwardRenderLoop.h"
+
+#include "External/glimmer/Library/IntShader.h"
+#include "External/glimmer/Library/Pass.h"
+#include "External/glimmer/Library/SubShader.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/LightRegistry.h"
+#include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr size_t kLightBufferBytes = 8192;
+constexpr float kFadeTolerance = 0.000001F;
+constexpr float kInvScaleTolerance = 0.000001F;
+constexpr float kLODFadeTolerance = 0.0625F;
+
+int PassIndexOf(UInt32 key)
+{
+    return int(key & ForwardRenderLoop::kPassIndexMask);
+}
+
+int LightModeOf(UInt32 key)
+{
+    return int((key >> ForwardRenderLoop::kLightModeShift) & 0xFF);
+}
+
+const Vector4f kNoLightmapST(1.0F, 1.0F, 0.0F, 0.0F);
+
+// The lightmap scale-and-offset a pass draws with: a statically batched
+// renderer's lightmap coordinates are baked into its combined mesh.
+Vector4f LightmapSTOf(const BaseRenderer& renderer)
+{
+    return renderer.GetStaticBatchMeshID() != 0 ? kNoLightmapST : renderer.GetLightmapTilingOffset();
+}
+
+bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    return std::memcmp(a->sh, b->sh, sizeof(a->sh)) == 0 && a->mainLight == b->mainLight &&
+           a->additionalCount == b->additionalCount && a->vertexCount == b->vertexCount &&
+           std::fabs(a->additionalFade - b->additionalFade) < kFadeTolerance &&
+           std::fabs(a->vertexFade - b->vertexFade) < kFadeTolerance &&
+           std::equal(a->GetLights(), a->GetLights() + a->additionalCount + a->vertexCount, b->GetLights());
+}
+
+void SetupObjectLightmap(const RenderObjectEntry& entry, const Vector4f& st, bool setMatrix)
+{
+    if (const LightmapSettings* settings = GetLightmapSettingsPtr())
+        settings->SetupObjectLightmap(entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex), st, setMatrix);
+}
+} // namespace
+
+bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int lightMode, bool lightmapped, bool useRGBM,
+                             bool vertexLitSubShader, bool hasAdditionalLights)
+{
+    if ((availableOptions & requiredOptions) != requiredOptions)
+        return false;
+    if (vertexLitSubShader)
+    {
+        switch (lightMode)
+        {
+        case Glimmer::kLightModeAlways:
+            return true;
+        case Glimmer::kLightModeVertex:
+            return !lightmapped;
+        case Glimmer::kLightModeVertexLM:
+            return lightmapped && !useRGBM;
+        case Glimmer::kLightModeVertexLMRGBM:
+            return lightmapped && useRGBM;
+        default:
+            return false;
+        }
+    }
+    switch (lightMode)
+    {
+    case Glimmer::kLightModeAlways:
+    case Glimmer::kLightModeForwardBase:
+        return true;
+    case Glimmer::kLightModeForwardAdd:
+        return hasAdditionalLights;
+    default:
+        return false;
+    }
+}
+
+ForwardRenderLoop::ForwardRenderLoop()
+    : m_ObjectData(kMemRenderer), m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes),
+      m_Passes(kMemRenderer)
+{
+}
+
+ForwardRenderLoop* CreateForwardRenderLoop()
+{
+    return new ForwardRenderLoop();
+}
+
+void DeleteForwardRenderLoop(ForwardRenderLoop* loop)
+{
+    delete loop;
+}
+
+void RunForwardRenderLoop(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear)
+{
+    loop.GetForwardLoop().Run(loop, entries, opaque, linear);
+}
+
+void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries, bool opaque, bool linear)
+{
+    m_RenderLoop = &renderLoop;
+    m_Entries = &entries;
+    Prepare(linear);
+    Sort(opaque);
+    Draw(linear);
+    m_Entries = nullptr;
+}
+
+void ForwardRenderLoop::Prepare(bool linear)
+{
+    (void)linear;
+    m_ObjectData.resize_uninitialized(0);
+    m_Passes.resize_uninitialized(0);
+    m_LightBlocks.Clear();
+    m_LightScratch.Clear();
+
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const int pixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
+    const int availableOptions = GetCurrentSoftVegetation() ? 1 : 0;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool useRGBM = caps.maxTexUnits > 2 && caps.useRGBMLightmaps;
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const bool dualLightmaps = lightmaps != nullptr && lightmaps->GetLightmapsMode() == 1;
+    RenderSettings* settings = GetRenderSettingsPtr();
+    const ColorRGBAf ambient =
+        ConvertColorToActiveSpace(settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0, 0, 0, 0));
+
+    RenderObjectEntries& entries = *m_Entries;
+    for (size_t k = 0; k < entries.size(); ++k)
+    {
+        const RenderObjectEntry& entry = entries[k];
+        const VisibleNode& node = *entry.visibleNode;
+        ObjectData& data = m_ObjectData.push_back();
+        data.invScale = node.transformInfo.invScale;
+        data.lodFade = node.lodFade;
+        data.lightBlockOffset = 0;
+        data.subShaderIndex = -1;
+
+        const Glimmer::IntShader* shader = entry.shader != nullptr ? entry.shader->GetShader() : nullptr;
+        if (shader == nullptr)
+            continue;
+        const bool lightmapped = node.renderer->IsLightmappedForRendering();
+        int subShaderIndex = shader->GetActiveSubShaderIndex(Glimmer::kRenderPathForward);
+        bool vertexLit = false;
+        bool noAdditionalLights = false;
+        if (subShaderIndex != -1)
+            noAdditionalLights = !shader->GetSubShader(subShaderIndex).HasForwardAdd();
+        else
+        {
+            subShaderIndex = shader->GetActiveSubShaderIndex(lightmapped ? Glimmer::kRenderPathVertexLitLightmaps
+                                                                         : Glimmer::kRenderPathVertexLit);
+            if (subShaderIndex == -1)
+                continue;
+            vertexLit = true;
+        }
+        data.subShaderIndex = subShaderIndex;
+
+        if (settings != nullptr)
+            data.lightBlockOffset = settings->GetLightRegistry().SelectForwardLights(
+                node, lightmapped, dualLightmaps, vertexLit, pixelLightCount, noAdditionalLights, ambient,
+                m_LightBlocks, m_LightScratch);
+        else
+        {
+            // Without render settings there are no lights and no ambient.
+            data.lightBlockOffset = m_LightBlocks.Append(sizeof(ObjectLightSet));
+            ObjectLightSet& empty = *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset);
+            std::memset(&empty, 0, sizeof(empty));
+            empty.additionalFade = empty.vertexFade = 1.0F;
+        }
+        const bool hasAdditionalLights =
+            m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)->additionalCount != 0;
+
+        const Glimmer::SubShader& subShader = shader->GetSubShader(subShaderIndex);
+        const int passCount = subShader.GetPassCount();
+        int accepted = 0;
+        for (int p = 0; p < passCount && accepted < 2; ++p)
+        {
+            const Glimmer::Pass& pass = *subShader.GetPass(p);
+            if (ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, pass.GetLightMode(),
+                                        lightmapped, useRGBM, vertexLit, hasAdditionalLights))
+                ++accepted;
+        }
+        const UInt32 multi = accepted == 2 ? UInt32(kMultiPassBit) : 0u;
+        bool first = true;
+        for (int p = 0; p < passCount; ++p)
+        {
+            const Glimmer::Pass& pass = *subShader.GetPass(p);
+            const int lightMode = pass.GetLightMode();
+            if (!ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, lightMode, lightmapped,
+                                         useRGBM, vertexLit, hasAdditionalLights))
+                continue;
+            PassEntry& out = m_Passes.push_back();
+            out.entryIndex = int(k);
+            out.key = (first ? UInt32(kFirstPassBit) : 0u) | multi | (UInt32(lightMode) << kLightModeShift) |
+                      UInt32(p & kPassIndexMask);
+            first = false;
+        }
+    }
+}
+
+void ForwardRenderLoop::Sort(bool opaque)
+{
+    const RenderObjectEntries& entries = *m_Entries;
+    std::sort(m_Passes.begin(), m_Passes.end(),
+              [&entries, opaque](const PassEntry& a, const PassEntry& b)
+              {
+                  const RenderObjectEntry& ea = entries[size_t(a.entryIndex)];
+                  const RenderObjectEntry& eb = entries[size_t(b.entryIndex)];
+                  if (ea.queue != eb.queue)
+                      return ea.queue < eb.queue;
+                  // Transparent: farther first, right after the queue.
+                  if (!opaque && ea.sortDistance != eb.sortDistance)
+                      return ea.sortDistance < eb.sortDistance;
+                  const bool firstA = (a.key & kFirstPassBit) != 0;
+                  const bool firstB = (b.key & kFirstPassBit) != 0;
+                  if (firstA != firstB)
+                      return firstA;
+                  if (ea.lightmapIndex != eb.lightmapIndex)
+                      return ea.lightmapIndex < eb.lightmapIndex;
+                  if (ea.staticBatchMeshID != eb.staticBatchMeshID)
+                      return ea.staticBatchMeshID > eb.staticBatchMeshID;
+                  if (ea.staticBatchMeshID == 0 && ea.materialIndex != eb.materialIndex)
+                      return ea.materialIndex < eb.materialIndex;
+                  if (ea.shader != eb.shader)
+                  {
+                      const InstanceID shaderA = ea.shader != nullptr ? ea.shader->GetInstanceID() : 0;
+                      const InstanceID shaderB = eb.shader != nullptr ? eb.shader->GetInstanceID() : 0;
+                      return shaderA < shaderB;
+                  }
+                  if (ea.material != eb.material)
+                      return ea.material->GetInstanceID() < eb.material->GetInstanceID();
+                  if (PassIndexOf(a.key) != PassIndexOf(b.key))
+                      return PassIndexOf(a.key) < PassIndexOf(b.key);
+                  // Opaque: nearer first within a state.
+                  if (opaque && ea.sortDistance != eb.sortDistance)
+                      return ea.sortDistance > eb.sortDistance;
+                  return a.entryIndex < b.entryIndex;
+              });
+}
+
+bool ForwardRenderLoop::Equivalent(const PassState& a, const PassState& b)
+{
+    return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
+           a.shader == b.shader && SameLights(a.lights, b.lights) && a.subShaderIndex == b.subShaderIndex &&
+           a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
+           std::fabs(a.invScale - b.invScale) < kInvScaleTolerance &&
+           std::fabs(a.lodFade - b.lodFade) < kLODFadeTolerance && a.lightmapIndex == b.lightmapIndex &&
+           std::memcmp(&a.lightmapST, &b.lightmapST, sizeof(Vector4f)) == 0;
+}
+
+void ForwardRenderLoop::Draw(bool linear)
+{
+    RenderLoop& renderLoop = *m_RenderLoop;
+    RenderObjectEntries& entries = *m_Entries;
+    GfxDevice& device = GetGfxDevice();
+    RenderSettings* settings = GetRenderSettingsPtr();
+    const Matrix4x4f identity = Matrix4x4f::identity;
+
+    SetNoShadowKeywords();
+    device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
+    bool sRGB = false;
+    if (linear)
+    {
+        const RenderTexture* target = renderLoop.GetCamera().GetCurrentTargetTexture();
+        sRGB = target == nullptr || target->GetSRGBReadWrite();
+    }
+    device.SetSRGBWrite(sRGB);
+
+    static const RenderableMap kNoRenderables;
+    const RenderManager* manager = GetRenderManagerPtr();
+    QueueRenderables renderables(manager != nullptr ? manager->GetRenderables() : kNoRenderables,
+                                 renderLoop.GetFirstQueue(), renderLoop.GetEndQueue());
+    const auto flush = [this] { Flush(); };
+    int currentQueue = renderLoop.GetFirstQueue();
+    int runCounter = 0;
+    // No real state has a null material.
+    PassState previous{};
+    const ChannelBinding* binding = nullptr;
+    static const float kNoSH[kSHFloatCount] = {};
+
+    for (const PassEntry& pass : m_Passes)
+    {
+        RenderObjectEntry& entry = entries[size_t(pass.entryIndex)];
+        const ObjectData& data = m_ObjectData[size_t(pass.entryIndex)];
+        const VisibleNode& node = *entry.visibleNode;
+        BaseRenderer& renderer = *node.renderer;
+        Orvex::Material& material = *entry.material;
+        const int lightMode = LightModeOf(pass.key);
+        const int passIndex = PassIndexOf(pass.key);
+        const ObjectLightSet& lights = *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset);
+
+        if (entry.queue > currentQueue)
+        {
+            renderables.BeforeEntry(entry.queue, flush);
+            currentQueue = entry.queue;
+            runCounter = 0;
+        }
+
+        const PassState current = {int(renderer.GetRendererType()),
+                                   node.transformInfo.transformType,
+                                   data.invScale,
+                                   data.lodFade,
+                                   &material,
+                                   entry.shader,
+                                   data.subShaderIndex,
+                                   lightMode,
+                                   passIndex,
+                                   &lights,
+                                   int(entry.lightmapIndex),
+                                   LightmapSTOf(renderer)};
+        // Multi-pass objects are never grouped, except statically batched ones.
+        if (lightMode == Glimmer::kLightModeForwardAdd ||
+            (renderer.GetStaticBatchMeshID() == 0 && (pass.key & kMultiPassBit) != 0) ||
+            !Equivalent(current, previous))
+        {
+            Flush();
+            previous = current;
+            runCounter = 0;
+        }
+        else
+            ++runCounter;
+
+        if (settings != nullptr)
+            settings->SetupAmbient();
+        SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
+
+        if (renderer.ApplyCustomProperties(material, entry.shader, data.subShaderIndex))
+        {
+            Flush();
+            previous.material = nullptr;
+            runCounter = 0;
+        }
+
+        if (lightMode == Glimmer::kLightModeForwardAdd)
+        {
+            // One draw per additional light, never batched; only the last
+            // light fades.
+            Light* const* additional = lights.GetAdditionalLights();
+            for (int i = 0; i < lights.additionalCount; ++i)
+            {
+                const float fade = i == lights.additionalCount - 1 ? lights.additionalFade : 1.0F;
+                SetupForwardAddLight(*additional[i], fade);
+                const ChannelBinding* channels =
+                    material.SetPassWithShader(passIndex, entry.shader, data.subShaderIndex);
+                if (channels == nullptr)
+                    continue;
+                SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
+                renderer.Render(entry.subsetIndex, channels);
+            }
+            // The next pass sets itself up again.
+            binding = nullptr;
+            continue;
+        }
+
+        if (runCounter <= 0)
+        {
+            switch (lightMode)
+            {
+            case Glimmer::kLightModeAlways:
+                device.DisableLights(0);
+                SetSHConstants(kNoSH);
+                SetupObjectLightmap(entry, current.lightmapST, false);
+                break;
+            case Glimmer::kLightModeVertex:
+            case Glimmer::kLightModeVertexLM:
+            case Glimmer::kLightModeVertexLMRGBM:
+                device.SetWorldMatrix(identity.GetPtr());
+                SetupObjectLightmap(entry, current.lightmapST, true);
+                SetupVertexLights(lights.vertexCount, lights.GetVertexLights());
+                break;
+            case Glimmer::kLightModeForwardBase:
+                device.SetWorldMatrix(identity.GetPtr());
+                SetupForwardBaseLights(lights);
+                SetupObjectLightmap(entry, current.lightmapST, false);
+                break;
+            default:
+                break;
+            }
+            binding = material.SetPassWithShader(passIndex, entry.shader, data.subShaderIndex);
+        }
+
+        if (binding == nullptr)
+            continue;
+        if (Renderer* component = dynamic_cast<Renderer*>(&renderer))
+            m_Batch.Add(*component, entry.subsetIndex, *binding, node.transformInfo.worldMatrix,
+                        int(node.transformInfo.transformType));
+        else
+        {
+            // Renderers without a component (intermediate ones) are drawn at
+            // once, as the collector draws what it cannot batch.
+            SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
+            renderer.Render(entry.subsetIndex, binding);
+        }
+    }
+
+    Flush();
+    SetNoShadowKeywords();
+    renderables.End(flush);
+    device.SetSRGBWrite(false);
+    device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
+}

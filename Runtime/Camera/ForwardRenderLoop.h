@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Runtime/Camera/GrowableByteBuffer.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct ObjectLightSet;
+
+// The forward path's loop over one entry list of a camera: chooses each
+// entry's subshader and passes, selects the lights that reach the object,
+// sorts every pass of every entry into one draw order, then draws that order,
+// setting up lights, lightmaps and the pass only when the state changes and
+// handing the objects to the batch collector. Objects whose shader has no
+// forward subshader draw with their vertex-lit one in this same loop. One per
+// RenderLoop; its arrays and buffers keep their capacity between runs. Main
+// thread only.
+class ForwardRenderLoop
+{
+public:
+    // Pass key bits: 0 to 7 the pass index, 8 to 15 the light mode.
+    enum : UInt32
+    {
+        kPassIndexMask = 0xFF,
+        kLightModeShift = 8,
+        kFirstPassBit = 1u << 24,
+        kMultiPassBit = 1u << 25,
+    };
+
+    struct ObjectData
+    {
+        float invScale;
+        float lodFade;
+        // Byte offset of the object's ObjectLightSet in the light blocks.
+        size_t lightBlockOffset;
+        int subShaderIndex;
+    };
+
+    struct PassEntry
+    {
+        // Into the entry list.
+        int entryIndex;
+        UInt32 key;
+    };
+
+    ForwardRenderLoop();
+    ForwardRenderLoop(const ForwardRenderLoop&) = delete;
+    ForwardRenderLoop& operator=(const ForwardRenderLoop&) = delete;
+
+    // Prepares, sorts and draws entries (the opaque or the transparent list)
+    // with the render loop's camera matrices and queue range.
+    void Run(RenderLoop& renderLoop, RenderObjectEntries& entries, bool opaque, bool linear);
+
+    // The last run's passes in draw order, and its per-entry records.
+    const dynamic_array<PassEntry>& GetPasses() const { return m_Passes; }
+    const dynamic_array<ObjectData>& GetObjectData() const { return m_ObjectData; }
+
+private:
+    // What a pass's set-up depends on; two equivalent states share a set-up.
+    struct PassState
+    {
+        int rendererType;
+        UInt32 transformType;
+        float invScale;
+        float lodFade;
+        const Orvex::Material* material;
+        const Shader* shader;
+        int subShaderIndex;
+        int lightMode;
+        int passIndex;
+        const ObjectLightSet* lights;
+        int lightmapIndex;
+        Vector4f lightmapST;
+    };
+
+    void Prepare(bool linear);
+    void Sort(bool opaque);
+    void Draw(bool linear);
+    void Flush() { m_Batch.Flush(); }
+    static bool Equivalent(const PassState& a, const PassState& b);
+
+    RenderLoop* m_RenderLoop = nullptr;
+    RenderObjectEntries* m_Entries = nullptr;
+    dynamic_array<ObjectData> m_ObjectData;
+    GrowableByteBuffer m_LightBlocks;
+    GrowableByteBuffer m_LightScratch;
+    dynamic_array<PassEntry> m_Passes;
+    BatchRenderer m_Batch;
+};
+
+ForwardRenderLoop* CreateForwardRenderLoop();
+// Null is accepted.
+void DeleteForwardRenderLoop(ForwardRenderLoop* loop);
+
+// Whether the forward loop draws a pass: the pass's required options must be
+// available ("SOFTVEGETATION", bit 0); a vertex-lit subshader draws "ALWAYS",
+// "VERTEX" when not lightmapped and "VERTEXLM" ("VERTEXLMRGBM" with RGBM
+// lightmaps) when lightmapped; a forward subshader draws "ALWAYS",
+// "FORWARDBASE", and "FORWARDADD" only with additional lights.
+bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int lightMode, bool lightmapped, bool useRGBM,
+                             bool vertexLitSubShader, bool hasAdditionalLights);

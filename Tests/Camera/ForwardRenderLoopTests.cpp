@@ -1,0 +1,408 @@
+// The forward render loop on a recording device: which passes it draws, in
+// which order, when it sets a pass up again, and what it hands to the batch
+// collector.
+
+#include "External/glimmer/Library/Pass.h"
+#include "External/glimmer/Library/ShaderKeywords.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Camera/CameraRenderTestSupport.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+const char kBase[] = "Shader \"Base\" { SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" } } } }";
+const char kBaseAdd[] = "Shader \"BaseAdd\" { SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" } } "
+                        "Pass { Tags { \"LightMode\" = \"ForwardAdd\" } } } }";
+const char kAlwaysBase[] = "Shader \"AlwaysBase\" { SubShader { Pass { Tags { \"LightMode\" = \"Always\" } } "
+                           "Pass { Tags { \"LightMode\" = \"ForwardBase\" } } } }";
+const char kThreeAlways[] = "Shader \"ThreeAlways\" { SubShader { Pass { } Pass { } Pass { } } }";
+const char kPrepassOnly[] = "Shader \"Prepass\" { SubShader { Pass { Tags { \"LightMode\" = \"PrePassBase\" } } } }";
+const char kVertexLit[] = "Shader \"VertexLit\" { SubShader { Pass { Tags { \"LightMode\" = \"Vertex\" } } "
+                          "Pass { Tags { \"LightMode\" = \"VertexLM\" } } } }";
+
+// Records each pass set-up as "pass" (every applied pass sets the depth
+// state) and each light switch-off, beside the camera device's own log.
+class ForwardRecordingDevice : public CameraRecordingDevice
+{
+public:
+    void SetDepthState(const DeviceDepthState* state) override
+    {
+        CameraRecordingDevice::SetDepthState(state);
+        VisibilityLog().push_back("pass");
+    }
+};
+
+class ForwardLoopTest : public CameraRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderTest::SetUp();
+        SetGfxDevice(&m_Recorder);
+        GetRenderLoopHooks().forward = &RunForwardRenderLoop;
+        m_PreviousSettings = GetGameManagerIfExists(ManagerContext::kRenderSettings);
+        m_Settings = static_cast<RenderSettings*>(
+            Object::Produce(kClassIDRenderSettings, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Settings->Reset();
+        SetGameManager(ManagerContext::kRenderSettings, m_Settings);
+        m_PreviousQuality = GetGameManagerIfExists(ManagerContext::kQualitySettings);
+        m_Quality = static_cast<QualitySettings*>(
+            Object::Produce(kClassIDQualitySettings, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Quality->Reset();
+        SetGameManager(ManagerContext::kQualitySettings, m_Quality);
+
+        m_SavedSeams = GetGfxDeviceSeams();
+        GetGfxDeviceSeams().getRendererType = [](Renderer& renderer) { return int(renderer.GetRendererType()); };
+        GetGfxDeviceSeams().drawBatchInstances = [](const BatchInstanceData* instances, int count, const ChannelBinding&)
+        {
+            std::string line = "Batch";
+            for (int index = 0; index < count; ++index)
+                line += std::string(" ") + instances[index].renderer->GetGameObject().GetName();
+            VisibilityLog().push_back(line);
+        };
+        static const int lightColor = [] {
+            int index = -1;
+            IsBuiltinVectorParamName("_LightColor0", &index);
+            return index;
+        }();
+        TestRenderer::s_RenderHook = [this](TestRenderer& renderer, int)
+        {
+            VisibilityLog().push_back(std::string("Render ") + renderer.GetGameObject().GetName());
+            m_LightColors.push_back(GetGfxDevice().GetBuiltinParamValues().vectors[lightColor]);
+        };
+        m_Camera = MakeCamera("Eye");
+    }
+
+    void TearDown() override
+    {
+        TestRenderer::s_RenderHook = nullptr;
+        GetGfxDeviceSeams() = m_SavedSeams;
+        for (InstanceID id : m_Lights)
+            if (Object* object = Object::LookupInstanceID(id))
+                DestroyObjectImmediate(object, true);
+        SetGameManager(ManagerContext::kQualitySettings, m_PreviousQuality);
+        DestroySingleObject(m_Quality);
+        SetGameManager(ManagerContext::kRenderSettings, m_PreviousSettings);
+        DestroySingleObject(m_Settings);
+        SetGfxDevice(&m_Device);
+        CameraRenderTest::TearDown();
+    }
+
+    TestRenderer* PlaceWith(const char* name, const Vector3f& position, Orvex::Material* material)
+    {
+        TestRenderer* renderer = Place(name, position).renderer;
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Orvex::Material>(material), 0);
+        return renderer;
+    }
+
+    Orvex::Material* Material(Shader* shader, int queue = -1)
+    {
+        Orvex::Material* material = Orvex::Material::CreateMaterial(shader, 0);
+        if (queue >= 0)
+            material->SetCustomRenderQueue(queue);
+        m_Objects.push_back(material->GetInstanceID());
+        return material;
+    }
+
+    Light* AddLight(int type, const Vector3f& position, float intensity)
+    {
+        Orvex::GameObject* gameObject = MakeGameObject("Light", false);
+        m_Lights.push_back(gameObject->GetInstanceID());
+        GetTransform(*gameObject).SetPosition(position);
+        Light* light = static_cast<Light*>(AddComponentUnchecked(*gameObject, kClassIDLight, nullptr, nullptr));
+        light->Reset();
+        light->SetType(type);
+        light->SetIntensity(intensity);
+        light->SetRange(20.0F);
+        gameObject->Activate();
+        light->AfterLoad(kAfterLoadInstantiateOrCode);
+        return light;
+    }
+
+    // Culls and draws the camera's visible list through the driver; the log
+    // of the draw, without the driver's own lines.
+    std::vector<std::string> Run()
+    {
+        Renderer::UpdateAllRenderers();
+        m_Camera->Cull();
+        TakeLog();
+        RunRenderLoop(m_Camera->GetRenderLoop(), Camera::kRenderingPathForward, m_Camera->GetVisibleNodes());
+        std::vector<std::string> log = TakeLog();
+        log.erase(std::remove_if(log.begin(), log.end(), [](const std::string& line)
+                                 { return line.rfind("sRGB", 0) == 0 || line.rfind("Immediate", 0) == 0; }),
+                  log.end());
+        return log;
+    }
+
+    // Run, then the forward loop over the opaque list once more, so that
+    // its passes and records are the opaque list's.
+    void RunOpaque()
+    {
+        Run();
+        RenderLoop& loop = m_Camera->GetRenderLoop();
+        Loop().Run(loop, loop.GetOpaqueEntries(), true, false);
+    }
+
+    ForwardRenderLoop& Loop() { return m_Camera->GetRenderLoop().GetForwardLoop(); }
+
+    ForwardRecordingDevice m_Recorder;
+    Camera* m_Camera = nullptr;
+    RenderSettings* m_Settings = nullptr;
+    QualitySettings* m_Quality = nullptr;
+    GameManager* m_PreviousSettings = nullptr;
+    GameManager* m_PreviousQuality = nullptr;
+    GfxDeviceSeams m_SavedSeams;
+    std::vector<InstanceID> m_Lights;
+    std::vector<Vector4f> m_LightColors;
+};
+
+// ShouldRenderForwardPass over its inputs.
+struct PassCase
+{
+    int available, required, lightMode;
+    bool lightmapped, rgbm, vertexLit, additional, expected;
+};
+
+TEST(ShouldRenderForwardPassTest, LightModesBySubShaderKind)
+{
+    using namespace Glimmer;
+    const PassCase cases[] = {
+        // Required options missing.
+        {0, 1, kLightModeAlways, false, false, false, false, false},
+        {1, 1, kLightModeAlways, false, false, false, false, true},
+        // Forward subshader.
+        {0, 0, kLightModeForwardBase, false, false, false, false, true},
+        {0, 0, kLightModeForwardAdd, false, false, false, false, false},
+        {0, 0, kLightModeForwardAdd, false, false, false, true, true},
+        {0, 0, kLightModeVertex, false, false, false, false, false},
+        {0, 0, kLightModeShadowCaster, false, false, false, true, false},
+        // Vertex-lit subshader.
+        {0, 0, kLightModeAlways, true, false, true, false, true},
+        {0, 0, kLightModeVertex, false, false, true, false, true},
+        {0, 0, kLightModeVertex, true, false, true, false, false},
+        {0, 0, kLightModeVertexLM, true, false, true, false, true},
+        {0, 0, kLightModeVertexLM, false, false, true, false, false},
+        {0, 0, kLightModeVertexLM, true, true, true, false, false},
+        {0, 0, kLightModeVertexLMRGBM, true, true, true, false, true},
+        {0, 0, kLightModeVertexLMRGBM, true, false, true, false, false},
+        {0, 0, kLightModeForwardBase, false, false, true, true, false},
+    };
+    for (const PassCase& c : cases)
+        EXPECT_EQ(ShouldRenderForwardPass(c.available, c.required, c.lightMode, c.lightmapped, c.rgbm, c.vertexLit,
+                                          c.additional),
+                  c.expected)
+            << GetLightModeName(c.lightMode) << " lightmapped " << c.lightmapped << " rgbm " << c.rgbm
+            << " vertex-lit " << c.vertexLit << " additional " << c.additional;
+}
+
+// Two entries that differ in one sort key, listed so that the entry index
+// alone would put them the other way round: the key decides.
+struct SortCase
+{
+    const char* key;
+    std::function<void(RenderObjectEntry& first, RenderObjectEntry& second)> make;
+};
+
+TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
+{
+    Shader* shaderA = MakeShader(kBase);
+    Shader* shaderB = MakeShader(kBase);
+    if (shaderB->GetInstanceID() < shaderA->GetInstanceID())
+        std::swap(shaderA, shaderB);
+    Orvex::Material* materialA = Material(shaderA);
+    Orvex::Material* materialB = Material(shaderA);
+    if (materialB->GetInstanceID() < materialA->GetInstanceID())
+        std::swap(materialA, materialB);
+    const SortCase cases[] = {
+        {"queue", [](RenderObjectEntry& a, RenderObjectEntry& b) { a.queue = 1000, b.queue = 2000; }},
+        {"lightmap", [](RenderObjectEntry& a, RenderObjectEntry& b) { a.lightmapIndex = 3, b.lightmapIndex = 5; }},
+        {"static batch (higher first)",
+         [](RenderObjectEntry& a, RenderObjectEntry& b) { a.staticBatchMeshID = 9, b.staticBatchMeshID = 2; }},
+        {"material index", [](RenderObjectEntry& a, RenderObjectEntry& b) { a.materialIndex = 0, b.materialIndex = 1; }},
+        {"shader ID", [&](RenderObjectEntry&, RenderObjectEntry& b) { b.shader = shaderB; }},
+        {"material ID", [&](RenderObjectEntry& a, RenderObjectEntry& b) { a.material = materialA, b.material = materialB; }},
+        {"distance (nearer first)", [](RenderObjectEntry& a, RenderObjectEntry& b) { a.sortDistance = -1, b.sortDistance = -4; }},
+    };
+    TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), materialB);
+    VisibleNode node;
+    node.renderer = renderer;
+    node.lodFade = 0.999F;
+    for (const SortCase& c : cases)
+    {
+        RenderObjectEntry a{materialB, 2000, 0, 0, 255, 0, -2.0F, 2.0F, &node, shaderA};
+        RenderObjectEntry b = a;
+        c.make(a, b);
+        RenderObjectEntries entries(kMemRenderer);
+        entries.push_back(b);
+        entries.push_back(a);
+        Loop().Run(m_Camera->GetRenderLoop(), entries, true, false);
+        ASSERT_EQ(Loop().GetPasses().size(), 2u) << c.key;
+        EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 1) << c.key;
+    }
+    // All keys equal: list order.
+    RenderObjectEntry a{materialB, 2000, 0, 0, 255, 0, -2.0F, 2.0F, &node, shaderA};
+    RenderObjectEntries entries(kMemRenderer);
+    entries.push_back(a);
+    entries.push_back(a);
+    Loop().Run(m_Camera->GetRenderLoop(), entries, true, false);
+    EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 0);
+}
+
+TEST_F(ForwardLoopTest, PassKeysPutFirstPassesFirstThenPassIndex)
+{
+    Orvex::Material* three = Material(MakeShader(kThreeAlways));
+    TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), three);
+    VisibleNode node;
+    node.renderer = renderer;
+    RenderObjectEntry entry{three, 2000, 0, 0, 255, 0, -2.0F, 2.0F, &node, three->GetShader()};
+    RenderObjectEntries entries(kMemRenderer);
+    entries.push_back(entry);
+    entries.push_back(entry);
+    Loop().Run(m_Camera->GetRenderLoop(), entries, true, false);
+    std::vector<std::pair<int, UInt32>> order;
+    for (const ForwardRenderLoop::PassEntry& pass : Loop().GetPasses())
+        order.emplace_back(pass.entryIndex, pass.key);
+    const UInt32 multi = ForwardRenderLoop::kMultiPassBit;
+    const UInt32 first = ForwardRenderLoop::kFirstPassBit | multi;
+    // Every pass of a three-pass object carries the multi-pass bit (the
+    // first scan stops at two); light mode 0 ("ALWAYS").
+    EXPECT_EQ(order, (std::vector<std::pair<int, UInt32>>{
+                         {0, first | 0}, {1, first | 0}, {0, multi | 1}, {1, multi | 1}, {0, multi | 2}, {1, multi | 2}}));
+}
+
+TEST_F(ForwardLoopTest, TransparentObjectsOfOneQueueDrawFarToNearWhateverTheirMaterials)
+{
+    PlaceWith("Near", Vector3f(0.0F, 0.0F, 3.0F), Material(MakeShader(kBase), 3000));
+    PlaceWith("Far", Vector3f(0.0F, 0.0F, 9.0F), Material(MakeShader(kBase), 3000));
+    PlaceWith("Middle", Vector3f(0.0F, 0.0F, 6.0F), Material(MakeShader(kBase), 3000));
+    PlaceWith("Later", Vector3f(0.0F, 0.0F, 12.0F), Material(MakeShader(kBase), 3100));
+    EXPECT_EQ(Run(), (std::vector<std::string>{"pass", "Render Far", "pass", "Render Middle", "pass", "Render Near",
+                                               "pass", "Render Later"}));
+}
+
+TEST_F(ForwardLoopTest, SingleSetUpObjectsWithOneMaterialShareABatch)
+{
+    Orvex::Material* shared = Material(MakeShader(kBase));
+    PlaceWith("A", Vector3f(-1.0F, 0.0F, 5.0F), shared);
+    PlaceWith("B", Vector3f(1.0F, 0.0F, 6.0F), shared);
+    PlaceWith("C", Vector3f(0.0F, 0.0F, 7.0F), Material(MakeShader(kBase)));
+    const std::vector<std::string> log = Run();
+    // C's material sorts by its instance ID: before or after the batch.
+    const std::vector<std::string> batch = {"pass", "Batch A B"};
+    const std::vector<std::string> lone = {"pass", "Render C"};
+    EXPECT_TRUE(log == (std::vector<std::string>{batch[0], batch[1], lone[0], lone[1]}) ||
+                log == (std::vector<std::string>{lone[0], lone[1], batch[0], batch[1]}))
+        << testing::PrintToString(log);
+}
+
+TEST_F(ForwardLoopTest, ASecondPassFlushesUnlessTheObjectIsStaticallyBatched)
+{
+    Orvex::Material* twoPass = Material(MakeShader(kAlwaysBase));
+    TestRenderer* a = PlaceWith("A", Vector3f(-1.0F, 0.0F, 5.0F), twoPass);
+    TestRenderer* b = PlaceWith("B", Vector3f(1.0F, 0.0F, 6.0F), twoPass);
+    EXPECT_EQ(Run(), (std::vector<std::string>{"pass", "Render A", "pass", "Render B", "pass", "Render A", "pass",
+                                               "Render B"}));
+    a->m_StaticBatchMeshID = b->m_StaticBatchMeshID = 4;
+    EXPECT_EQ(Run(), (std::vector<std::string>{"pass", "Batch A B", "pass", "Batch A B"}));
+}
+
+TEST_F(ForwardLoopTest, CustomPropertiesForceASetUp)
+{
+    Orvex::Material* shared = Material(MakeShader(kBase));
+    PlaceWith("A", Vector3f(-1.0F, 0.0F, 5.0F), shared);
+    TestRenderer* b = PlaceWith("B", Vector3f(1.0F, 0.0F, 6.0F), shared);
+    b->SetCustomPropertiesForTests(new CustomPropertyBlock());
+    EXPECT_EQ(Run(), (std::vector<std::string>{"pass", "Render A", "pass", "Render B"}));
+}
+
+TEST_F(ForwardLoopTest, ForwardAddDrawsOncePerAdditionalLightWithTheFadeOnTheLast)
+{
+    Orvex::Material* material = Material(MakeShader(kBaseAdd));
+    PlaceWith("A", Vector3f(0.0F, 0.0F, 5.0F), material);
+    PlaceWith("B", Vector3f(0.3F, 0.0F, 5.0F), material);
+    // No light beyond the main light: base passes only, batched.
+    AddLight(kLightDirectional, Vector3f(0.0F, 0.0F, 0.0F), 1.0F);
+    EXPECT_EQ(Run(), (std::vector<std::string>{"pass", "Batch A B"}));
+
+    // Two additional pixel lights and a dimmer vertex light that lets the
+    // last additional light fade.
+    m_Quality->GetCurrentForWriting().pixelLightCount = 2;
+    Light* bright = AddLight(kLightPoint, Vector3f(0.0F, 1.0F, 5.0F), 1.0F);
+    Light* dimmer = AddLight(kLightPoint, Vector3f(0.0F, -1.0F, 5.0F), 0.6F);
+    AddLight(kLightPoint, Vector3f(1.0F, 0.0F, 5.0F), 0.5F);
+    m_LightColors.clear();
+    // Both objects have two passes, so every pass sets up anew; the base
+    // passes come first; each additional pass draws at once, once per light.
+    EXPECT_EQ(Run(), (std::vector<std::string>{"pass", "Render A", "pass", "Render B", "pass", "Render A", "pass",
+                                               "Render A", "pass", "Render B", "pass", "Render B"}));
+    ASSERT_EQ(m_LightColors.size(), 6u);
+    // A's additional draws: the brightest light at full colour, then the
+    // last additional light scaled by its fade.
+    const ColorRGBAf full = bright->GetFinalColor();
+    EXPECT_EQ(m_LightColors[2].x, full.r);
+    EXPECT_EQ(m_LightColors[2].y, full.g);
+    EXPECT_EQ(m_LightColors[2].z, full.b);
+    const ColorRGBAf last = dimmer->GetFinalColor();
+    const float fade = m_LightColors[3].x / last.r;
+    EXPECT_LT(fade, 0.99F);
+    EXPECT_GT(fade, 0.01F);
+    EXPECT_FLOAT_EQ(m_LightColors[3].y, last.g * fade);
+    EXPECT_FLOAT_EQ(m_LightColors[3].z, last.b * fade);
+}
+
+TEST_F(ForwardLoopTest, ShadersWithoutForwardOrVertexLitSubShadersDrawNothing)
+{
+    PlaceWith("Prepass", Vector3f(0.0F, 0.0F, 5.0F), Material(MakeShader(kPrepassOnly)));
+    EXPECT_EQ(Run(), std::vector<std::string>());
+    RunOpaque();
+    EXPECT_TRUE(Loop().GetPasses().empty());
+    // The skipped entry keeps its record.
+    EXPECT_EQ(Loop().GetObjectData().size(), 1u);
+    EXPECT_EQ(Loop().GetObjectData()[0].subShaderIndex, -1);
+}
+
+TEST_F(ForwardLoopTest, ALightmappedObjectOnAVertexLitSubShaderUsesVertexLM)
+{
+    TestRenderer* renderer = PlaceWith("Baked", Vector3f(0.0F, 0.0F, 5.0F), Material(MakeShader(kVertexLit)));
+    const auto lightModes = [this]
+    {
+        std::vector<int> modes;
+        for (const ForwardRenderLoop::PassEntry& pass : Loop().GetPasses())
+            modes.push_back(int(pass.key >> ForwardRenderLoop::kLightModeShift) & 0xFF);
+        return modes;
+    };
+    RunOpaque();
+    EXPECT_EQ(lightModes(), std::vector<int>{Glimmer::kLightModeVertex});
+    renderer->SetLightmapIndex(0);
+    RunOpaque();
+    EXPECT_EQ(lightModes(), std::vector<int>{Glimmer::kLightModeVertexLM});
+}
+
+TEST_F(ForwardLoopTest, ShadowKeywordsAreOffAfterTheLoop)
+{
+    PlaceWith("A", Vector3f(0.0F, 0.0F, 5.0F), Material(MakeShader(kBase)));
+    ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
+    const int off = ShaderKeyword::Create("SHADOWS_OFF");
+    const int screen = ShaderKeyword::Create("SHADOWS_SCREEN");
+    keywords.Disable(off);
+    keywords.Enable(screen);
+    Run();
+    EXPECT_TRUE(keywords.IsEnabled(off));
+    EXPECT_FALSE(keywords.IsEnabled(screen));
+}
+} // namespace
