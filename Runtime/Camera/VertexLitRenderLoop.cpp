@@ -5,8 +5,10 @@
 #include "External/glimmer/Library/SubShader.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Renderer.h"
@@ -27,17 +29,7 @@ namespace
 constexpr size_t kReservedObjects = 256;
 constexpr size_t kLightBufferBytes = 8192;
 
-// The pass's required options: bit 0 "SOFTVEGETATION".
-constexpr int kRequiredOptionsMask = 0xFFFF;
-
 bool gVertexLitLoopActive = false;
-
-// Neither OpenGL ES device chooses RGBM lightmaps, so "VERTEXLM" passes
-// serve lightmapped objects.
-bool UsesRGBMLightmaps()
-{
-    return false;
-}
 
 // What decides whether a pass shares the previous pass's set-up.
 struct VertexLitPassState
@@ -79,50 +71,6 @@ bool IsLightmapped(const LightmapSettings* settings, int lightmapIndex)
     return textures[0] != 0;
 }
 
-// The comparison of two passes through their entries.
-class PassOrder
-{
-public:
-    PassOrder(const RenderObjectEntries& entries, bool opaque) : m_Entries(entries), m_Opaque(opaque) {}
-
-    bool operator()(const VertexLitPassEntry& a, const VertexLitPassEntry& b) const
-    {
-        const RenderObjectEntry& ea = m_Entries[a.entryIndex];
-        const RenderObjectEntry& eb = m_Entries[b.entryIndex];
-        if (ea.queue != eb.queue)
-            return ea.queue < eb.queue;
-        // Transparent: farther first, before any state key.
-        if (!m_Opaque && ea.sortDistance != eb.sortDistance)
-            return ea.sortDistance < eb.sortDistance;
-        const bool firstA = (a.key & kVertexLitFirstPassBit) != 0;
-        const bool firstB = (b.key & kVertexLitFirstPassBit) != 0;
-        if (firstA != firstB)
-            return firstA;
-        if (ea.lightmapIndex != eb.lightmapIndex)
-            return ea.lightmapIndex < eb.lightmapIndex;
-        if (ea.staticBatchMeshID != eb.staticBatchMeshID)
-            return ea.staticBatchMeshID < eb.staticBatchMeshID;
-        if (ea.staticBatchMeshID == 0 && ea.materialIndex != eb.materialIndex)
-            return ea.materialIndex < eb.materialIndex;
-        const InstanceID materialA = ea.material->GetInstanceID();
-        const InstanceID materialB = eb.material->GetInstanceID();
-        if (materialA != materialB)
-            return materialA < materialB;
-        const UInt32 passA = a.key & kVertexLitPassIndexMask;
-        const UInt32 passB = b.key & kVertexLitPassIndexMask;
-        if (passA != passB)
-            return passA < passB;
-        // Opaque: nearer first within one set-up.
-        if (m_Opaque && ea.sortDistance != eb.sortDistance)
-            return ea.sortDistance > eb.sortDistance;
-        return a.entryIndex < b.entryIndex;
-    }
-
-private:
-    const RenderObjectEntries& m_Entries;
-    bool m_Opaque;
-};
-
 void RunVertexLitHook(RenderLoop& loop, RenderObjectEntries& entries, bool opaque, bool linear)
 {
     loop.GetVertexLitLoop().Run(loop, entries, opaque, linear);
@@ -148,21 +96,9 @@ void RegisterVertexLitRenderLoop()
 bool ShouldRenderVertexLitPass(UInt32 availableOptions, UInt32 requiredOptions, int lightMode, bool lightmapped,
                                bool useRGBMLightmaps)
 {
-    if ((availableOptions & requiredOptions) != requiredOptions)
-        return false;
-    switch (lightMode)
-    {
-    case Glimmer::kLightModeAlways:
-        return true;
-    case Glimmer::kLightModeVertex:
-        return !lightmapped;
-    case Glimmer::kLightModeVertexLM:
-        return lightmapped && !useRGBMLightmaps;
-    case Glimmer::kLightModeVertexLMRGBM:
-        return lightmapped && useRGBMLightmaps;
-    default:
-        return false;
-    }
+    // The forward loop's rule for vertex-lit subshaders.
+    return ShouldRenderForwardPass(int(availableOptions), int(requiredOptions), lightMode, lightmapped,
+                                   useRGBMLightmaps, true, false);
 }
 
 VertexLitRenderLoop* CreateVertexLitRenderLoop()
@@ -236,53 +172,42 @@ void VertexLitRenderLoop::Prepare()
         data.invScale = node.transformInfo.invScale;
         data.lodFade = node.lodFade;
 
-        const Glimmer::SubShader& subShader = shader->GetSubShader(subShaderIndex);
-        const int passCount = subShader.GetPassCount();
-        int accepted = 0;
-        for (int pass = 0; pass < passCount && accepted < 2; ++pass)
-        {
-            const int word = subShader.GetPass(pass)->GetLightModeWord();
-            if (ShouldRenderVertexLitPass(available, UInt32(word & kRequiredOptionsMask), word >> 16, lightmapped,
-                                          useRGBM))
-                ++accepted;
-        }
-        const UInt32 multi = accepted == 2 ? UInt32(kVertexLitMultiPassBit) : 0U;
-        UInt32 first = kVertexLitFirstPassBit;
-        for (int pass = 0; pass < passCount; ++pass)
-        {
-            const int word = subShader.GetPass(pass)->GetLightModeWord();
-            if (!ShouldRenderVertexLitPass(available, UInt32(word & kRequiredOptionsMask), word >> 16, lightmapped,
-                                           useRGBM))
-                continue;
-            VertexLitPassEntry& passEntry = m_Passes.push_back();
-            passEntry.entryIndex = index;
-            passEntry.key = first | multi | UInt32(pass);
-            first = 0;
-        }
+        SelectEntryPasses(
+            shader->GetSubShader(subShaderIndex),
+            [&](int lightMode, int requiredOptions)
+            { return ShouldRenderVertexLitPass(available, UInt32(requiredOptions), lightMode, lightmapped, useRGBM); },
+            [&](int pass, int, bool first, bool multi)
+            {
+                VertexLitPassEntry& passEntry = m_Passes.push_back();
+                passEntry.entryIndex = index;
+                passEntry.key = (first ? UInt32(kVertexLitFirstPassBit) : 0U) |
+                                (multi ? UInt32(kVertexLitMultiPassBit) : 0U) | UInt32(pass);
+            });
     }
 }
 
 void VertexLitRenderLoop::Sort(bool opaque)
 {
-    std::sort(m_Passes.begin(), m_Passes.end(), PassOrder(*m_Entries, opaque));
+    // The static batch mesh ID ascending; the shader is no key.
+    const PassOrderRules rules{opaque, true, false};
+    const RenderObjectEntries& entries = *m_Entries;
+    std::sort(m_Passes.begin(), m_Passes.end(),
+              [&entries, &rules](const VertexLitPassEntry& a, const VertexLitPassEntry& b)
+              {
+                  return PassComesFirst(entries, a.entryIndex, a.key, (a.key & kVertexLitFirstPassBit) != 0,
+                                        b.entryIndex, b.key, (b.key & kVertexLitFirstPassBit) != 0, rules);
+              });
 }
 
 void VertexLitRenderLoop::Draw(bool linear)
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f& worldToCamera = m_RenderLoop->GetWorldToCameraMatrix();
-    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const RenderSettings* settings = GetRenderSettingsPtr();
 
     device.SetViewMatrix(worldToCamera.GetPtr());
     VertexLitPassState previous;
-    bool sRGB = false;
-    if (linear)
-    {
-        const RenderTexture* target = m_RenderLoop->GetCamera().GetCurrentTargetTexture();
-        sRGB = target != nullptr ? target->GetSRGBReadWrite() : true;
-    }
-    device.SetSRGBWrite(sRGB);
+    device.SetSRGBWrite(GetLoopSRGBWrite(*m_RenderLoop, linear));
     SetVertexLitLoopActive(true);
 
     static const RenderableMap kNoRenderables;
@@ -326,7 +251,7 @@ void VertexLitRenderLoop::Draw(bool linear)
         state.lights = m_LightSets.At<VertexLitLightSet>(size_t(data.lightSetOffset));
         state.lightmapIndex = entry.lightmapIndex;
         const bool batched = renderer.GetStaticBatchMeshID() != 0;
-        state.lightmapST = batched ? Vector4f(1.0F, 1.0F, 0.0F, 0.0F) : renderer.GetLightmapTilingOffset();
+        state.lightmapST = LightmapSTOf(renderer);
         if (state.lightmapIndex != previous.lightmapIndex)
             device.ForgetCachedCombiners();
 
@@ -355,8 +280,7 @@ void VertexLitRenderLoop::Draw(bool linear)
 
         if (runCounter <= 0)
         {
-            if (lightmaps != nullptr)
-                lightmaps->SetupObjectLightmap(state.lightmapIndex, state.lightmapST, true);
+            SetupEntryLightmap(entry, state.lightmapST, true);
             SetupVertexLights(state.lights->count, state.lights->GetLights());
             channels = entry.material->SetPassWithShader(state.passIndex, entry.shader, data.subShaderIndex);
         }
