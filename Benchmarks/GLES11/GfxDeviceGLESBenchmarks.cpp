@@ -83,14 +83,9 @@ Fixture& GetFixture()
     return fixture;
 }
 
-// The fixture, or null after marking the benchmark skipped.
 Fixture* ReadyFixture(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device != nullptr)
-        return &fixture;
-    state.SkipWithError("no OpenGL ES 1.1 context");
-    return nullptr;
+    return ReadyMesaGLES11Fixture(GetFixture(), state);
 }
 
 bool StartsWith(const std::string& call, const char* prefix)

@@ -181,11 +181,7 @@ Fixture& GetFixture()
 
 Fixture* ReadyFixture(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device != nullptr)
-        return &fixture;
-    state.SkipWithError("no OpenGL ES 1.1 context");
-    return nullptr;
+    return ReadyMesaGLES11Fixture(GetFixture(), state);
 }
 
 void BM_VertexLitLoopFrame(benchmark::State& state)

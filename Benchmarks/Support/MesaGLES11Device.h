@@ -9,6 +9,8 @@
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 
+#include <benchmark/benchmark.h>
+
 // The device, set as the process's; null when no ES 1.1 context is made.
 inline GfxDeviceGLES* CreateMesaGLES11Device()
 {
@@ -21,4 +23,14 @@ inline GfxDeviceGLES* CreateMesaGLES11Device()
     GfxDeviceGLES* device = CreateGfxDeviceGLES();
     SetGfxDevice(device);
     return device;
+}
+
+// The fixture when its device was made, else null after marking the
+// benchmark skipped.
+template <class Fixture> Fixture* ReadyMesaGLES11Fixture(Fixture& fixture, benchmark::State& state)
+{
+    if (fixture.device != nullptr)
+        return &fixture;
+    state.SkipWithError("no OpenGL ES 1.1 context");
+    return nullptr;
 }
