@@ -134,6 +134,7 @@ TEST_F(CameraMesaTest, AScreenshotHoldsTheFramesPixels)
     SetPlatformRoot("");
     std::filesystem::remove_all(root);
     ASSERT_TRUE(read);
+    EXPECT_EQ(shot.colourType, 2);
     ASSERT_EQ(shot.image.GetWidth(), 64);
     ASSERT_EQ(shot.image.GetHeight(), 48);
     int wrong = 0;

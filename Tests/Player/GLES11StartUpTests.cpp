@@ -2,16 +2,12 @@
 // OpenGL ES 2.0 context refused: the shell falls back to an OpenGL ES 1.1
 // context and its fixed-function device, and the default data runs on it.
 
-#include "Classes/AppController.h"
-#include "Classes/PlayerOptions.h"
-#include "Classes/ShellSeams.h"
-#include "Classes/SurfaceServices.h"
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Player/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +48,10 @@ TEST(GLES11StartUpTest, DefaultDataRunsHeadlessOnTheFixedFunctionDeviceWithAnEmp
         []
         {
             constexpr int kFrames = 40;
-            InstallSurfaceServices();
-            GetShellSeams().startScriptingRuntime = [](const std::vector<std::string>&, const std::string&)
-            { return StartScriptingRuntimeForData(DefaultDataFolder()); };
             SetGles2RefusedForTests(true);
             AppController::SetFrameHook(&RecordFrame);
-            PlayerOptions options;
-            options.dataFolder = DefaultDataFolder();
-            options.rootFolder = MakeTemporaryFolder();
-            options.headless = true;
-            options.frames = kFrames;
-
             ErrorLog log;
-            testing::internal::CaptureStdout();
-            RunApplication(options);
-            const std::string output = testing::internal::GetCapturedStdout();
+            const std::string output = RunDefaultDataHeadless(kFrames);
 
             EXPECT_NE(output.find("Creating OpenGLES1.x graphics device\n"), std::string::npos) << output;
             EXPECT_EQ(output.find("Creating OpenGLES2.0 graphics device"), std::string::npos) << output;

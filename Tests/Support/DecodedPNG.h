@@ -26,6 +26,9 @@ public:
     {
         std::ifstream stream(path, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        // The colour type byte of the header chunk, which comes first.
+        const size_t kColourTypeOffset = 25;
+        colourType = bytes.size() > kColourTypeOffset ? int(uint8_t(bytes[kColourTypeOffset])) : -1;
         return !bytes.empty() && DecodePNGImage(bytes.data(), bytes.size(), *this);
     }
 
@@ -37,4 +40,6 @@ public:
     }
 
     Image image;
+    // As stored: 2 RGB, 6 RGBA.
+    int colourType = -1;
 };

@@ -1,0 +1,77 @@
+// The player on its default data, headless on the OpenGL ES 2.0 device with
+// a 160 × 120 screen at scale 1: screenshots queued in-process, as a script
+// queues them, of level 0 at frame 3 and of level 1 a few frames after its
+// script loaded it, compared with their golden images pixel for pixel.
+
+#include "PlatformDependent/iPhonePlayer/MainScreen.h"
+#include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/Screenshot.h"
+#include "Tests/Player/HeadlessPlayer.h"
+#include "Tests/Support/DecodedPNG.h"
+#include "Tests/Support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+constexpr int kLevel0ShotFrame = 3;
+// The default data's level switcher loads level 1 in frame 30.
+constexpr int kLevel1ShotFrame = 36;
+constexpr int kFrames = 40;
+
+// The loaded level and the renderer of each queued shot.
+std::map<std::string, int> gShotLevels;
+int gRenderer = -1;
+std::string gDocuments;
+
+void QueueShots(int frame)
+{
+    const char* name = frame == kLevel0ShotFrame ? "level0.png" : frame == kLevel1ShotFrame ? "level1.png" : nullptr;
+    if (name == nullptr)
+        return;
+    gShotLevels[name] = GetLoadedLevel();
+    if (GfxDevice* device = GetGfxDevicePtr())
+        gRenderer = device->GetRenderer();
+    gDocuments = GetDocumentsDirectory();
+    QueueScreenshot(name, 0);
+}
+
+TEST(PlayerGoldenTest, BothLevelsOfTheDefaultDataMatchTheirGoldenImages)
+{
+    RunInFreshProcess(
+        []
+        {
+            MainScreen screen;
+            // Portrait bounds, as a phone reports them: the default data's
+            // landscape orientation makes the surface 160 wide.
+            screen.width = 120.0F;
+            screen.height = 160.0F;
+            screen.scale = 1.0F;
+            SetMainScreen(screen);
+            AppController::SetFrameHook(&QueueShots);
+            ErrorLog log;
+            const std::string output = RunDefaultDataHeadless(kFrames);
+            // The default shader's program compiles and links on the device.
+            EXPECT_EQ(output.find("GLSL"), std::string::npos) << output;
+            EXPECT_EQ(output.find("Unsupported"), std::string::npos) << output;
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+
+            EXPECT_EQ(gRenderer, kGfxRendererOpenGLES20Mobile);
+            EXPECT_EQ(gShotLevels, (std::map<std::string, int>{{"level0.png", 0}, {"level1.png", 1}}));
+            for (const char* level : {"level0", "level1"})
+            {
+                SCOPED_TRACE(level);
+                DecodedPNG shot;
+                ASSERT_TRUE(shot.Read(gDocuments + "/" + level + ".png"));
+                EXPECT_EQ(shot.image.GetWidth(), 160);
+                EXPECT_EQ(shot.image.GetHeight(), 120);
+                EXPECT_TRUE(GoldenImage::MatchesGolden("Player", std::string("DefaultData-") + level, shot.image));
+            }
+        });
+}
+} // namespace
