@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "External/glimmer/Library/ShaderKeywords.h"
 
 #include <algorithm>
@@ -16,18 +17,26 @@ namespace
 // basis normalisation.
 constexpr float kLightToSH = 2.956793F;
 
-// Indices into the device's built-in tables; the tables are fixed, so they
-// are looked up once.
+// Indices into the device's built-in tables. The tables are fixed and hold
+// every one of these names, so they are looked up once.
 struct ForwardParamIndices
 {
-    int sh[7] = {-1, -1, -1, -1, -1, -1, -1};
-    int lightColor[kMaxForwardVertexLights] = {-1, -1, -1, -1};
-    int lightPos[3] = {-1, -1, -1};
-    int lightAtten = -1;
-    int worldSpaceLightPos = -1;
-    int mainLightColor = -1;
-    int lightMatrix = -1;
+    int sh[7];
+    int lightColor[kMaxForwardVertexLights];
+    int lightPos[3];
+    int lightAtten;
+    int worldSpaceLightPos;
+    int mainLightColor;
+    int lightMatrix;
 };
+
+int VectorIndex(const char* name)
+{
+    int index = -1;
+    const bool found = IsBuiltinVectorParamName(name, &index);
+    Assert(found);
+    return found ? index : 0;
+}
 
 const ForwardParamIndices& ParamIndices()
 {
@@ -37,27 +46,23 @@ const ForwardParamIndices& ParamIndices()
         const char* const shNames[7] = {"orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr",
                                         "orvex_SHBg", "orvex_SHBb", "orvex_SHC"};
         for (int index = 0; index < 7; ++index)
-            IsBuiltinVectorParamName(shNames[index], &result.sh[index]);
+            result.sh[index] = VectorIndex(shNames[index]);
         const char* const colorNames[kMaxForwardVertexLights] = {"orvex_LightColor0", "orvex_LightColor1",
                                                                  "orvex_LightColor2", "orvex_LightColor3"};
         for (int index = 0; index < kMaxForwardVertexLights; ++index)
-            IsBuiltinVectorParamName(colorNames[index], &result.lightColor[index]);
-        IsBuiltinVectorParamName("orvex_4LightPosX0", &result.lightPos[0]);
-        IsBuiltinVectorParamName("orvex_4LightPosY0", &result.lightPos[1]);
-        IsBuiltinVectorParamName("orvex_4LightPosZ0", &result.lightPos[2]);
-        IsBuiltinVectorParamName("orvex_4LightAtten0", &result.lightAtten);
-        IsBuiltinVectorParamName("_WorldSpaceLightPos0", &result.worldSpaceLightPos);
-        IsBuiltinVectorParamName("_LightColor0", &result.mainLightColor);
-        IsBuiltinOtherMatrixParamName("_LightMatrix0", &result.lightMatrix);
+            result.lightColor[index] = VectorIndex(colorNames[index]);
+        result.lightPos[0] = VectorIndex("orvex_4LightPosX0");
+        result.lightPos[1] = VectorIndex("orvex_4LightPosY0");
+        result.lightPos[2] = VectorIndex("orvex_4LightPosZ0");
+        result.lightAtten = VectorIndex("orvex_4LightAtten0");
+        result.worldSpaceLightPos = VectorIndex("_WorldSpaceLightPos0");
+        result.mainLightColor = VectorIndex("_LightColor0");
+        result.lightMatrix = 0;
+        const bool found = IsBuiltinOtherMatrixParamName("_LightMatrix0", &result.lightMatrix);
+        Assert(found);
         return result;
     }();
     return indices;
-}
-
-void SetVector(BuiltinShaderParams& params, int index, const Vector4f& value)
-{
-    if (index >= 0)
-        params.vectors[index] = value;
 }
 
 // Local (0, 0, -1) of the light in world space: the third row of the
@@ -74,12 +79,11 @@ void SetupPixelLight(BuiltinShaderParams& params, const Light& light, float colo
 {
     const ForwardParamIndices& indices = ParamIndices();
     if (light.GetType() == kLightDirectional)
-        SetVector(params, indices.worldSpaceLightPos, Vector4f(LightDirection(light), 0.0F));
+        params.vectors[indices.worldSpaceLightPos] = Vector4f(LightDirection(light), 0.0F);
     else
-        SetVector(params, indices.worldSpaceLightPos, Vector4f(light.GetWorldPosition(), 1.0F));
+        params.vectors[indices.worldSpaceLightPos] = Vector4f(light.GetWorldPosition(), 1.0F);
     // A light without a light texture leaves the matrix as it was.
-    if (indices.lightMatrix >= 0)
-        light.CalculateLightMatrix(params.matrices[indices.lightMatrix]);
+    light.CalculateLightMatrix(params.matrices[indices.lightMatrix]);
     light.SetLightKeyword();
     light.ApplyColorAndTexture(colorScale);
 }
@@ -146,15 +150,14 @@ void SetSHConstants(const float* sh)
     auto at = [sh](int k, int c) { return sh[3 * k + c]; };
     for (int c = 0; c < 3; ++c)
     {
-        SetVector(params, indices.sh[c],
-                  Vector4f(-0.32573497F * at(3, c), -0.32573497F * at(1, c), 0.32573497F * at(2, c),
-                           0.28209478F * at(0, c) - 0.078847893F * at(6, c)));
-        SetVector(
-            params, indices.sh[3 + c],
-            Vector4f(0.27313709F * at(4, c), -0.27313709F * at(5, c), 0.23654369F * at(6, c), -0.27313709F * at(7, c)));
+        params.vectors[indices.sh[c]] =
+            Vector4f(-0.32573497F * at(3, c), -0.32573497F * at(1, c), 0.32573497F * at(2, c),
+                     0.28209478F * at(0, c) - 0.078847893F * at(6, c));
+        params.vectors[indices.sh[3 + c]] =
+            Vector4f(0.27313709F * at(4, c), -0.27313709F * at(5, c), 0.23654369F * at(6, c), -0.27313709F * at(7, c));
     }
-    SetVector(params, indices.sh[6],
-              Vector4f(0.13656855F * at(8, 0), 0.13656855F * at(8, 1), 0.13656855F * at(8, 2), 1.0F));
+    params.vectors[indices.sh[6]] =
+        Vector4f(0.13656855F * at(8, 0), 0.13656855F * at(8, 1), 0.13656855F * at(8, 2), 1.0F);
 }
 
 void SetupForwardBaseLights(const ObjectLightSet& lights)
@@ -171,7 +174,7 @@ void SetupForwardBaseLights(const ObjectLightSet& lights)
     {
         if (lane >= vertexCount)
         {
-            SetVector(params, indices.lightColor[lane], Vector4f(0.0F, 0.0F, 0.0F, 0.0F));
+            params.vectors[indices.lightColor[lane]] = Vector4f(0.0F, 0.0F, 0.0F, 0.0F);
             continue;
         }
         const Light& light = *vertexLights[lane];
@@ -183,8 +186,8 @@ void SetupForwardBaseLights(const ObjectLightSet& lights)
         else if (lane == vertexCount - 1)
             weight *= lights.vertexFade;
         const ColorRGBAf color = ConvertColorToActiveSpace(light.GetColor());
-        SetVector(params, indices.lightColor[lane],
-                  Vector4f(color.r * weight, color.g * weight, color.b * weight, color.a * weight));
+        params.vectors[indices.lightColor[lane]] =
+            Vector4f(color.r * weight, color.g * weight, color.b * weight, color.a * weight);
         const Vector3f& position = light.GetWorldPosition();
         lanes[0][lane] = position.x;
         lanes[1][lane] = position.y;
@@ -192,9 +195,9 @@ void SetupForwardBaseLights(const ObjectLightSet& lights)
         lanes[3][lane] = AttenuationFactorFromRange(light.GetRange());
     }
     for (int axis = 0; axis < 3; ++axis)
-        SetVector(params, indices.lightPos[axis],
-                  Vector4f(lanes[axis][0], lanes[axis][1], lanes[axis][2], lanes[axis][3]));
-    SetVector(params, indices.lightAtten, Vector4f(lanes[3][0], lanes[3][1], lanes[3][2], lanes[3][3]));
+        params.vectors[indices.lightPos[axis]] =
+            Vector4f(lanes[axis][0], lanes[axis][1], lanes[axis][2], lanes[axis][3]);
+    params.vectors[indices.lightAtten] = Vector4f(lanes[3][0], lanes[3][1], lanes[3][2], lanes[3][3]);
 
     ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
     const int vertexKeyword = ShaderKeyword::Create("VERTEXLIGHT_ON");
@@ -205,7 +208,7 @@ void SetupForwardBaseLights(const ObjectLightSet& lights)
 
     if (lights.mainLight == nullptr)
     {
-        SetVector(params, indices.mainLightColor, Vector4f(0.0F, 0.0F, 0.0F, 0.0F));
+        params.vectors[indices.mainLightColor] = Vector4f(0.0F, 0.0F, 0.0F, 0.0F);
         return;
     }
     SetupPixelLight(params, *lights.mainLight, 1.0F);

@@ -55,6 +55,11 @@ public:
     // The last run's passes in draw order, and its per-entry records.
     const dynamic_array<PassEntry>& GetPasses() const { return m_Passes; }
     const dynamic_array<ObjectData>& GetObjectData() const { return m_ObjectData; }
+    // The light set of an entry of the last run that has passes.
+    const ObjectLightSet& GetLightSet(int entryIndex) const
+    {
+        return *m_LightBlocks.At<ObjectLightSet>(m_ObjectData[size_t(entryIndex)].lightBlockOffset);
+    }
 
 private:
     // What a pass's set-up depends on; two equivalent states share a set-up.

@@ -18,7 +18,7 @@ void GrowableByteBuffer::Reserve(size_t capacity)
 {
     if (capacity <= m_Capacity)
         return;
-    const size_t grown = std::max(m_Capacity * 2, capacity * 2);
+    const size_t grown = capacity;
     // operator new aligns to at least 16 bytes, so every 8-byte record
     // boundary is one for pointers and floats alike.
     unsigned char* data = static_cast<unsigned char*>(::operator new(grown));
@@ -32,7 +32,8 @@ void GrowableByteBuffer::Reserve(size_t capacity)
 size_t GrowableByteBuffer::Append(size_t bytes)
 {
     const size_t offset = (m_Size + kRecordAlignment - 1) & ~size_t(kRecordAlignment - 1);
-    Reserve(offset + bytes);
+    if (offset + bytes > m_Capacity)
+        Reserve(std::max({m_Capacity * 2, bytes * 2, offset + bytes}));
     m_Size = offset + bytes;
     return offset;
 }

@@ -5,9 +5,9 @@
 // A byte buffer that a render loop owns for a whole loop: records of
 // different sizes are appended to it, each starting on an 8-byte boundary,
 // and addressed by offset (a growth moves the bytes, so pointers into it last
-// only until the next append). Clearing keeps the memory. A buffer that is
-// too small grows to twice its capacity, or to twice the needed size when
-// that is larger.
+// only until the next append). Clearing keeps the memory. An append that
+// does not fit grows the buffer to twice its capacity, or to twice the
+// appended size when that is larger (never less than the append needs).
 class GrowableByteBuffer
 {
 public:
@@ -30,7 +30,7 @@ public:
     void Shrink(size_t size);
     // Size 0; the memory stays.
     void Clear() { m_Size = 0; }
-    // Makes room for at least capacity bytes; growing follows the rule above.
+    // Makes room for at least capacity bytes (exactly that when it grows).
     void Reserve(size_t capacity);
 
     size_t GetSize() const { return m_Size; }

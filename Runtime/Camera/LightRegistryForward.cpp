@@ -28,10 +28,11 @@ float RenderModeBias(int renderMode)
     return renderMode >= 0 && renderMode < 3 ? kRenderModeBias[renderMode] : 0.0F;
 }
 
+// A cookie that names no object or a destroyed one is none.
 bool HasCookie(const Light& light)
 {
-    Texture* cookie = light.GetCookie();
-    return cookie != nullptr;
+    const PPtr<Texture> cookie = light.GetCookie();
+    return cookie.GetInstanceID() != 0 && static_cast<Texture*>(cookie) != nullptr;
 }
 
 // The spot cone as six planes in the object's local space: the projection of
@@ -69,11 +70,11 @@ float Score(const Light& light, const AABB& worldBounds)
 {
     const ColorRGBAf& color = light.GetColor();
     float score = (0.3F * color.r + 0.59F * color.g + 0.11F * color.b) * light.GetIntensity();
-    if (light.GetType() == kLightDirectional)
-    {
-        if (light.GetShadows().m_Type != 0)
-            score *= 16.0F;
-    }
+    // Only a shadowed directional light is ranked without distance; any other
+    // light, an unshadowed directional one included, is attenuated from its
+    // position.
+    if (light.GetType() == kLightDirectional && light.GetShadows().m_Type != 0)
+        score *= 16.0F;
     else
         score *= light.AttenuateSquaredDistance(SqrMagnitude(worldBounds.GetCenter() - light.GetWorldPosition()));
     return score + RenderModeBias(light.GetRenderMode());
@@ -136,11 +137,14 @@ size_t LightRegistry::SelectForwardLights(const VisibleNode& node, bool lightmap
 {
     const BaseRenderer& baseRenderer = *node.renderer;
     const TransformInfo& info = node.transformInfo;
-    // Only a renderer component carries the light-probe switch.
-    Renderer* renderer = dynamic_cast<Renderer*>(node.renderer);
+    // Only a renderer component carries the light-probe switch; the cast is
+    // made only when there are probes at all.
     const LightProbes* probes = GetLightProbes();
-    const bool probesApply = int(baseRenderer.GetRendererType()) != kNoProbesRendererType && renderer != nullptr &&
-                             renderer->GetUseLightProbes() && probes != nullptr && !probes->GetPositions().empty();
+    Renderer* renderer = nullptr;
+    if (probes != nullptr && !probes->GetPositions().empty() &&
+        int(baseRenderer.GetRendererType()) != kNoProbesRendererType)
+        renderer = dynamic_cast<Renderer*>(node.renderer);
+    const bool probesApply = renderer != nullptr && renderer->GetUseLightProbes();
     const bool probeLit = probesApply && !dualLightmaps;
     const UInt32 layerMask = 1U << baseRenderer.GetLayer();
 
