@@ -82,25 +82,22 @@ struct Bench
         camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.0F, 0.0F, -45.0F));
         camera.SetFov(60.0F);
         camera.SetFar(100.0F);
-        const ColorRGBAf colors[4] = {{0.9F, 0.9F, 0.9F, 1.0F},
-                                      {0.9F, 0.6F, 0.3F, 1.0F},
-                                      {0.4F, 0.85F, 0.4F, 1.0F},
-                                      {0.5F, 0.6F, 0.9F, 1.0F}};
+        const ColorRGBAf colors[4] = {
+            {0.9F, 0.9F, 0.9F, 1.0F}, {0.9F, 0.6F, 0.3F, 1.0F}, {0.4F, 0.85F, 0.4F, 1.0F}, {0.5F, 0.6F, 0.9F, 1.0F}};
         for (const ColorRGBAf& color : colors)
             materials.push_back(scene->MakeMaterial(&scene->GetLitShader(), color));
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column)
-                cubes.push_back(scene->AddCube(
-                    Vector3f((float(column) - (kColumns - 1) * 0.5F) * 1.2F, (float(row) - (kRows - 1) * 0.5F) * 1.2F,
-                             0.0F),
-                    Vector3f(20.0F, 35.0F, 0.0F), materials[size_t(row * kColumns + column) % materials.size()]));
+                cubes.push_back(scene->AddCube(Vector3f((float(column) - (kColumns - 1) * 0.5F) * 1.2F,
+                                                        (float(row) - (kRows - 1) * 0.5F) * 1.2F, 0.0F),
+                                               Vector3f(20.0F, 35.0F, 0.0F),
+                                               materials[size_t(row * kColumns + column) % materials.size()]));
         scene->AddLight(kLightDirectional, Vector3f(0.0F, 0.0F, 0.0F), Vector3f(50.0F, -30.0F, 0.0F),
                         ColorRGBAf(1.0F, 0.95F, 0.9F, 1.0F), 0.6F, 10.0F);
         for (int index = 1; index < kMaxLights; ++index)
-            scene->AddLight(kLightPoint,
-                            Vector3f(float(index % 4) * 12.0F - 18.0F, index < 4 ? 7.0F : -7.0F, -3.0F),
-                            Vector3f(0.0F, 0.0F, 0.0F), ColorRGBAf(1.0F, 0.5F + 0.05F * float(index), 0.4F, 1.0F),
-                            1.0F, 14.0F);
+            scene->AddLight(kLightPoint, Vector3f(float(index % 4) * 12.0F - 18.0F, index < 4 ? 7.0F : -7.0F, -3.0F),
+                            Vector3f(0.0F, 0.0F, 0.0F), ColorRGBAf(1.0F, 0.5F + 0.05F * float(index), 0.4F, 1.0F), 1.0F,
+                            14.0F);
         device->SetViewport(0, 0, LitTestScene::kSize, LitTestScene::kSize);
         Renderer::UpdateAllRenderers();
     }

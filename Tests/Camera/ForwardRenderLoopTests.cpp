@@ -67,14 +67,16 @@ protected:
 
         m_SavedSeams = GetGfxDeviceSeams();
         GetGfxDeviceSeams().getRendererType = [](Renderer& renderer) { return int(renderer.GetRendererType()); };
-        GetGfxDeviceSeams().drawBatchInstances = [](const BatchInstanceData* instances, int count, const ChannelBinding&)
+        GetGfxDeviceSeams().drawBatchInstances =
+            [](const BatchInstanceData* instances, int count, const ChannelBinding&)
         {
             std::string line = "Batch";
             for (int index = 0; index < count; ++index)
                 line += std::string(" ") + instances[index].renderer->GetGameObject().GetName();
             VisibilityLog().push_back(line);
         };
-        static const int lightColor = [] {
+        static const int lightColor = []
+        {
             int index = -1;
             IsBuiltinVectorParamName("_LightColor0", &index);
             return index;
@@ -143,7 +145,8 @@ protected:
         TakeLog();
         RunRenderLoop(m_Camera->GetRenderLoop(), Camera::kRenderingPathForward, m_Camera->GetVisibleNodes());
         std::vector<std::string> log = TakeLog();
-        log.erase(std::remove_if(log.begin(), log.end(), [](const std::string& line)
+        log.erase(std::remove_if(log.begin(), log.end(),
+                                 [](const std::string& line)
                                  { return line.rfind("sRGB", 0) == 0 || line.rfind("Immediate", 0) == 0; }),
                   log.end());
         return log;
@@ -206,8 +209,8 @@ TEST(ShouldRenderForwardPassTest, LightModesBySubShaderKind)
         EXPECT_EQ(ShouldRenderForwardPass(c.available, c.required, c.lightMode, c.lightmapped, c.rgbm, c.vertexLit,
                                           c.additional),
                   c.expected)
-            << GetLightModeName(c.lightMode) << " lightmapped " << c.lightmapped << " rgbm " << c.rgbm
-            << " vertex-lit " << c.vertexLit << " additional " << c.additional;
+            << GetLightModeName(c.lightMode) << " lightmapped " << c.lightmapped << " rgbm " << c.rgbm << " vertex-lit "
+            << c.vertexLit << " additional " << c.additional;
 }
 
 // Two entries that differ in one sort key, listed so that the entry index
@@ -233,10 +236,13 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
         {"lightmap", [](RenderObjectEntry& a, RenderObjectEntry& b) { a.lightmapIndex = 3, b.lightmapIndex = 5; }},
         {"static batch (higher first)",
          [](RenderObjectEntry& a, RenderObjectEntry& b) { a.staticBatchMeshID = 9, b.staticBatchMeshID = 2; }},
-        {"material index", [](RenderObjectEntry& a, RenderObjectEntry& b) { a.materialIndex = 0, b.materialIndex = 1; }},
+        {"material index",
+         [](RenderObjectEntry& a, RenderObjectEntry& b) { a.materialIndex = 0, b.materialIndex = 1; }},
         {"shader ID", [&](RenderObjectEntry&, RenderObjectEntry& b) { b.shader = shaderB; }},
-        {"material ID", [&](RenderObjectEntry& a, RenderObjectEntry& b) { a.material = materialA, b.material = materialB; }},
-        {"distance (nearer first)", [](RenderObjectEntry& a, RenderObjectEntry& b) { a.sortDistance = -1, b.sortDistance = -4; }},
+        {"material ID",
+         [&](RenderObjectEntry& a, RenderObjectEntry& b) { a.material = materialA, b.material = materialB; }},
+        {"distance (nearer first)",
+         [](RenderObjectEntry& a, RenderObjectEntry& b) { a.sortDistance = -1, b.sortDistance = -4; }},
     };
     TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), materialB);
     VisibleNode node;
@@ -281,8 +287,9 @@ TEST_F(ForwardLoopTest, PassKeysPutFirstPassesFirstThenPassIndex)
     const UInt32 first = ForwardRenderLoop::kFirstPassBit | multi;
     // Every pass of a three-pass object carries the multi-pass bit (the
     // first scan stops at two); light mode 0 ("ALWAYS").
-    EXPECT_EQ(order, (std::vector<std::pair<int, UInt32>>{
-                         {0, first | 0}, {1, first | 0}, {0, multi | 1}, {1, multi | 1}, {0, multi | 2}, {1, multi | 2}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<int, UInt32>>{
+                  {0, first | 0}, {1, first | 0}, {0, multi | 1}, {1, multi | 1}, {0, multi | 2}, {1, multi | 2}}));
 }
 
 TEST_F(ForwardLoopTest, TransparentObjectsOfOneQueueDrawFarToNearWhateverTheirMaterials)

@@ -8,6 +8,7 @@
 #include "Runtime/Misc/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Camera/Support/LitTestScene.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
 
@@ -37,7 +38,8 @@ protected:
         ASSERT_TRUE(m_Shader->SetScript("Shader \"Unlit\" { SubShader { Pass { Color (1, 0.5, 0, 1) } } }"));
         m_Material = Orvex::Material::CreateMaterial(m_Shader, 0);
         m_Cube = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
-        FillCube(*m_Cube);
+        // Half-size 3/8.
+        LitTestScene::FillCube(*m_Cube, 0.375F);
         for (int i = 0; i < 8; ++i)
         {
             Orvex::GameObject* gameObject = MakeGameObject("Cube");
@@ -70,43 +72,6 @@ protected:
         DestroySingleObject(m_Mapper);
         Shader::Cleanup();
         MesaDeviceTest::TearDown();
-    }
-
-    // 24 vertices (four per face, with normals), 36 indices, half-size 3/8.
-    static void FillCube(Mesh& mesh)
-    {
-        std::vector<Vector3f> positions, normals;
-        std::vector<UInt16> indices;
-        const float h = 0.375F;
-        for (int axis = 0; axis < 3; ++axis)
-            for (float side : {-1.0F, 1.0F})
-            {
-                const UInt16 base = UInt16(positions.size());
-                for (int corner = 0; corner < 4; ++corner)
-                {
-                    const float u = (corner == 1 || corner == 2) ? h : -h;
-                    const float v = corner >= 2 ? h : -h;
-                    float p[3];
-                    p[axis] = side * h;
-                    p[(axis + 1) % 3] = u;
-                    p[(axis + 2) % 3] = v;
-                    positions.push_back(Vector3f(p[0], p[1], p[2]));
-                    float n[3] = {0.0F, 0.0F, 0.0F};
-                    n[axis] = side;
-                    normals.push_back(Vector3f(n[0], n[1], n[2]));
-                }
-                // Counter-clockwise seen from outside: the far face of a pair
-                // runs the other way round.
-                if (side > 0.0F)
-                    indices.insert(indices.end(), {base, UInt16(base + 1), UInt16(base + 2), base, UInt16(base + 2),
-                                                   UInt16(base + 3)});
-                else
-                    indices.insert(indices.end(), {base, UInt16(base + 2), UInt16(base + 1), base, UInt16(base + 3),
-                                                   UInt16(base + 2)});
-            }
-        mesh.SetVertices(positions.data(), int(positions.size()));
-        mesh.SetNormals(normals.data(), int(normals.size()));
-        mesh.SetSubMeshIndices16(indices.data(), int(indices.size()), 0, false);
     }
 
     std::vector<BatchInstanceData> Instances()

@@ -23,9 +23,8 @@ class GoldenImageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Folder = fs::temp_directory_path() /
-                   ("orvex-golden-" + std::to_string(::getpid()) + "-" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Folder = fs::temp_directory_path() / ("orvex-golden-" + std::to_string(::getpid()) + "-" +
+                                                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "golden");
         unsetenv("ORVEX_UPDATE_GOLDENS");
@@ -101,8 +100,9 @@ TEST_F(GoldenImageTest, OneDifferentChannelFailsAndWritesTheActualAndTheDifferen
     const std::string differenceFile = Output() + "/scene.diff.png";
     EXPECT_NE(std::string(result.message()).find(actualFile), std::string::npos) << result.message();
     EXPECT_NE(std::string(result.message()).find(differenceFile), std::string::npos) << result.message();
-    EXPECT_NE(std::string(result.message()).find("1 of 12 pixels differ (largest channel difference 1, first at x 2, "
-                                                 "y 1 from the top)"),
+    EXPECT_NE(std::string(result.message())
+                  .find("1 of 12 pixels differ (largest channel difference 1, first at x 2, "
+                        "y 1 from the top)"),
               std::string::npos)
         << result.message();
     EXPECT_EQ(ReadPNG(actualFile), actual);
@@ -114,8 +114,8 @@ TEST_F(GoldenImageTest, OneDifferentChannelFailsAndWritesTheActualAndTheDifferen
         if (pixel == 1 * 4 + 2)
             EXPECT_EQ(std::vector<uint8_t>(d, d + 4), (std::vector<uint8_t>{255, 0, 255, 255}));
         else
-            EXPECT_EQ(std::vector<uint8_t>(d, d + 4), (std::vector<uint8_t>{uint8_t(a[0] / 4), uint8_t(a[1] / 4),
-                                                                            uint8_t(a[2] / 4), 255}))
+            EXPECT_EQ(std::vector<uint8_t>(d, d + 4),
+                      (std::vector<uint8_t>{uint8_t(a[0] / 4), uint8_t(a[1] / 4), uint8_t(a[2] / 4), 255}))
                 << pixel;
     }
     // The golden itself is never touched by a failure.

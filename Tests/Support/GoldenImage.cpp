@@ -83,8 +83,7 @@ std::string OutputFolder(const std::string& area)
     return (std::filesystem::path(ExecutableFolder()) / "GoldenOutput" / area).string();
 }
 
-testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name,
-                                       const ImageReference& actual)
+testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name, const ImageReference& actual)
 {
     return MatchesGoldenFile(GoldenPath(area, name), OutputFolder(area), name, actual);
 }
@@ -115,10 +114,10 @@ testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const 
                << " (tools/update-goldens.sh makes goldens on purpose; none is written automatically)";
     const Image golden = ToRGBA(decoded.image);
     if (golden.GetWidth() != actual.GetWidth() || golden.GetHeight() != actual.GetHeight())
-        return testing::AssertionFailure() << "golden " << goldenPath << " is " << golden.GetWidth() << " x "
-                                           << golden.GetHeight() << ", the actual picture " << actual.GetWidth()
-                                           << " x " << actual.GetHeight() << "; actual picture written to "
-                                           << Write(actual, folder, name + ".actual.png");
+        return testing::AssertionFailure()
+               << "golden " << goldenPath << " is " << golden.GetWidth() << " x " << golden.GetHeight()
+               << ", the actual picture " << actual.GetWidth() << " x " << actual.GetHeight()
+               << "; actual picture written to " << Write(actual, folder, name + ".actual.png");
 
     const int width = actual.GetWidth();
     const int height = actual.GetHeight();
@@ -160,9 +159,8 @@ testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const 
     if (differing == 0)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "golden " << goldenPath << ": " << differing << " of " << width * height
-                                       << " pixels differ (largest channel difference " << largest
-                                       << ", first at x " << firstX << ", y " << firstY
-                                       << " from the top); actual picture written to "
+                                       << " pixels differ (largest channel difference " << largest << ", first at x "
+                                       << firstX << ", y " << firstY << " from the top); actual picture written to "
                                        << Write(actual, folder, name + ".actual.png") << ", difference to "
                                        << Write(difference, folder, name + ".diff.png");
 }

@@ -35,8 +35,7 @@ std::string OutputFolder(const std::string& area);
 
 // Compares an image (rows bottom of the picture first, as ImageReference
 // keeps them) with the golden.
-testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name,
-                                       const ImageReference& actual);
+testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name, const ImageReference& actual);
 // The comparison itself, with the golden's path and the output folder given.
 testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const std::string& outputFolder,
                                            const std::string& name, const ImageReference& actual);

@@ -148,15 +148,13 @@ std::string ShaderText(const char* name, const char* subShaderTags, const char* 
            "  Pass {\n"
            "    Name \"BASE\"\n"
            "    Tags { \"LightMode\" = \"ForwardBase\" }\n    " +
-           baseState +
-           "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram +
+           baseState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kBaseProgram +
            "\" } }\n"
            "  }\n"
            "  Pass {\n"
            "    Name \"ADD\"\n"
            "    Tags { \"LightMode\" = \"ForwardAdd\" }\n    " +
-           addState +
-           "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram +
+           addState + "\n    Program \"vp\" { SubProgram \"gles \" { \"!!GLES" + kAddProgram +
            "\" } }\n"
            "  }\n"
            "}\n" +
@@ -175,15 +173,15 @@ std::string LitTestScene::LitShaderText(const std::string& extraSubShaders)
 
 std::string LitTestScene::TransparentShaderText(const std::string& extraSubShaders)
 {
-    return ShaderText("Test/LitTransparent", "\"Queue\" = \"Transparent\"", "ZWrite Off Blend SrcAlpha OneMinusSrcAlpha",
-                      "ZWrite Off Blend SrcAlpha One", extraSubShaders);
+    return ShaderText("Test/LitTransparent", "\"Queue\" = \"Transparent\"",
+                      "ZWrite Off Blend SrcAlpha OneMinusSrcAlpha", "ZWrite Off Blend SrcAlpha One", extraSubShaders);
 }
 
-void LitTestScene::FillCube(Mesh& mesh)
+void LitTestScene::FillCube(Mesh& mesh, float halfSize)
 {
     std::vector<Vector3f> positions, normals;
     std::vector<UInt16> indices;
-    const float h = 0.5F;
+    const float h = halfSize;
     for (int axis = 0; axis < 3; ++axis)
         for (float side : {-1.0F, 1.0F})
         {
@@ -265,11 +263,11 @@ LitTestScene::LitTestScene(const std::string& extraSubShaders, bool withObjects)
     AddCube(Vector3f(0.0F, 0.0F, -1.8F), Vector3f(10.0F, -25.0F, 0.0F), glass);
 
     AddLight(kLightDirectional, Vector3f(0.0F, 0.0F, 0.0F), Vector3f(50.0F, -30.0F, 0.0F),
-                                ColorRGBAf(1.0F, 0.95F, 0.9F, 1.0F), 0.6F, 10.0F);
-    AddLight(kLightPoint, Vector3f(-2.6F, 0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F),
-                                ColorRGBAf(1.0F, 0.25F, 0.2F, 1.0F), 1.0F, 6.0F);
-    AddLight(kLightPoint, Vector3f(2.6F, -0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F),
-                                ColorRGBAf(0.2F, 0.4F, 1.0F, 1.0F), 0.8F, 6.0F);
+             ColorRGBAf(1.0F, 0.95F, 0.9F, 1.0F), 0.6F, 10.0F);
+    AddLight(kLightPoint, Vector3f(-2.6F, 0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F), ColorRGBAf(1.0F, 0.25F, 0.2F, 1.0F),
+             1.0F, 6.0F);
+    AddLight(kLightPoint, Vector3f(2.6F, -0.2F, -1.6F), Vector3f(0.0F, 0.0F, 0.0F), ColorRGBAf(0.2F, 0.4F, 1.0F, 1.0F),
+             0.8F, 6.0F);
 }
 
 void LitTestScene::MakeCamera()

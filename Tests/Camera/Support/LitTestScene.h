@@ -52,8 +52,9 @@ public:
     // The test shaders' texts.
     static std::string LitShaderText(const std::string& extraSubShaders = std::string());
     static std::string TransparentShaderText(const std::string& extraSubShaders = std::string());
-    // A cube of side 1 (24 vertices with face normals, 36 indices).
-    static void FillCube(Mesh& mesh);
+    // A cube centred on the origin (24 vertices with face normals, 36
+    // indices, counter-clockwise seen from outside).
+    static void FillCube(Mesh& mesh, float halfSize = 0.5F);
 
     // One frame: the renderers' end-of-frame update, then the off-screen and
     // the on-screen cameras of the render manager.
@@ -75,8 +76,8 @@ public:
     // degrees.
     Orvex::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
     MeshRenderer* AddCube(const Vector3f& position, const Vector3f& euler, Orvex::Material* material);
-    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color,
-                    float intensity, float range);
+    Light* AddLight(int type, const Vector3f& position, const Vector3f& euler, const ColorRGBAf& color, float intensity,
+                    float range);
 
 private:
     Shader* MakeShader(const std::string& text);
