@@ -1,8 +1,6 @@
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 
 #include "External/glimmer/Library/IntShader.h"
-#include "External/glimmer/Library/Pass.h"
-#include "External/glimmer/Library/SubShader.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
@@ -15,7 +13,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/Graphics/LightmapSettings.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -147,7 +144,7 @@ void VertexLitRenderLoop::Prepare()
         VertexLitObjectData& data = m_ObjectData.push_back();
         data.invScale = 1.0F;
         data.lodFade = 0.0F;
-        data.lightSetOffset = -1;
+        data.lightBlockOffset = 0;
         data.subShaderIndex = -1;
 
         const bool lightmapped = IsLightmapped(lightmaps, entry.lightmapIndex);
@@ -162,12 +159,12 @@ void VertexLitRenderLoop::Prepare()
         const VisibleNode& node = *entry.visibleNode;
         data.subShaderIndex = subShaderIndex;
         if (registry != nullptr)
-            data.lightSetOffset = int(registry->SelectVertexLitLights(node, lightmapped, m_LightSets, m_LightScratch));
+            data.lightBlockOffset = registry->SelectVertexLitLights(node, lightmapped, m_LightSets, m_LightScratch);
         else
         {
             // No render settings: no lights, but a set to compare.
-            data.lightSetOffset = int(m_LightSets.Append(sizeof(VertexLitLightSet)));
-            m_LightSets.At<VertexLitLightSet>(size_t(data.lightSetOffset))->count = 0;
+            data.lightBlockOffset = m_LightSets.Append(sizeof(VertexLitLightSet));
+            m_LightSets.At<VertexLitLightSet>(data.lightBlockOffset)->count = 0;
         }
         data.invScale = node.transformInfo.invScale;
         data.lodFade = node.lodFade;
@@ -248,7 +245,7 @@ void VertexLitRenderLoop::Draw(bool linear)
         state.shader = entry.shader;
         state.subShaderIndex = data.subShaderIndex;
         state.passIndex = int(pass.key & kVertexLitPassIndexMask);
-        state.lights = m_LightSets.At<VertexLitLightSet>(size_t(data.lightSetOffset));
+        state.lights = m_LightSets.At<VertexLitLightSet>(data.lightBlockOffset);
         state.lightmapIndex = entry.lightmapIndex;
         const bool batched = renderer.GetStaticBatchMeshID() != 0;
         state.lightmapST = LightmapSTOf(renderer);

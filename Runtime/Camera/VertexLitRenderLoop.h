@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/GrowableByteBuffer.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -10,26 +11,13 @@ class ChannelBinding;
 class Shader;
 struct VertexLitLightSet;
 
-// Per entry of the list being drawn (same index): placement values copied
-// from the node, where the object's light set starts in the light-set buffer
-// and the subshader drawn (-1: the entry draws nothing).
-struct VertexLitObjectData
-{
-    float invScale;
-    float lodFade;
-    int lightSetOffset;
-    int subShaderIndex;
-};
-
-// One selected pass of one entry. Key: bits 0 to 7 the pass index, bit 16
-// the entry's first selected pass, bit 17 every pass of an entry with two or
-// more selected passes. The light mode is not part of the key: every
-// selected mode is set up alike.
-struct VertexLitPassEntry
-{
-    int entryIndex;
-    UInt32 key;
-};
+// The per-entry record and the pass entry are the forward loop's; a pass
+// key here holds bits 0 to 7 the pass index, bit 16 on the entry's first
+// selected pass, bit 17 on every pass of an entry with two or more selected
+// passes. The light mode is not part of the key: every selected mode is set
+// up alike. The record's light block is the object's VertexLitLightSet.
+typedef ForwardRenderLoop::ObjectData VertexLitObjectData;
+typedef ForwardRenderLoop::PassEntry VertexLitPassEntry;
 
 enum
 {
