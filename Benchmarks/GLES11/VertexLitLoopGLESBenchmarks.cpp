@@ -128,7 +128,19 @@ struct Fixture
         gl.Viewport(0, 0, LitTestScene::kSize, LitTestScene::kSize);
         gl.ClearColor(0.0F, 0.0F, 0.0F, 1.0F);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The engine's default pass state: depth test and write, back faces
+        // culled, no blending, no texturing.
         gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LEQUAL);
+        gl.DepthMask(GL_TRUE);
+        gl.Enable(GL_CULL_FACE);
+        gl.FrontFace(GL_CW);
+        gl.CullFace(GL_BACK);
+        gl.Disable(GL_BLEND);
+        gl.Disable(GL_ALPHA_TEST);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.Disable(GL_TEXTURE_2D);
         gl.MatrixMode(GL_PROJECTION);
         gl.LoadMatrixf(projection.GetPtr());
         gl.MatrixMode(GL_MODELVIEW);
