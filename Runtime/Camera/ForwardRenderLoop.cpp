@@ -348,16 +348,7 @@ void ForwardRenderLoop::Draw(bool linear)
 
         if (binding == nullptr)
             continue;
-        if (Renderer* component = dynamic_cast<Renderer*>(&renderer))
-            m_Batch.Add(*component, entry.subsetIndex, *binding, node.transformInfo.worldMatrix,
-                        int(node.transformInfo.transformType));
-        else
-        {
-            // Renderers without a component (intermediate ones) are drawn at
-            // once, as the collector draws what it cannot batch.
-            SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
-            renderer.Render(entry.subsetIndex, binding);
-        }
+        AddEntryToBatch(m_Batch, entry, *binding);
     }
 
     Flush();

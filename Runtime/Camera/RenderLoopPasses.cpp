@@ -1,7 +1,8 @@
 #include "Runtime/Camera/RenderLoopPasses.h"
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Filters/BaseRenderer.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -23,6 +24,19 @@ void SetupEntryLightmap(const RenderObjectEntry& entry, const Vector4f& st, bool
 {
     if (const LightmapSettings* settings = GetLightmapSettingsPtr())
         settings->SetupObjectLightmap(entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex), st, setMatrix);
+}
+
+void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels)
+{
+    const VisibleNode& node = *entry.visibleNode;
+    if (Renderer* component = dynamic_cast<Renderer*>(node.renderer))
+        batch.Add(*component, entry.subsetIndex, channels, node.transformInfo.worldMatrix,
+                  int(node.transformInfo.transformType));
+    else
+    {
+        SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
+        node.renderer->Render(entry.subsetIndex, &channels);
+    }
 }
 
 bool GetLoopSRGBWrite(const RenderLoop& loop, bool linear)

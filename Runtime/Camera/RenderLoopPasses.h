@@ -6,6 +6,8 @@
 #include "Runtime/Math/Vector4.h"
 
 class BaseRenderer;
+class BatchRenderer;
+class ChannelBinding;
 
 // What the forward and the vertex-lit loop share: how an entry's passes are
 // selected and keyed, how passes are ordered, and the lightmap and sRGB
@@ -27,6 +29,11 @@ void SetupEntryLightmap(const RenderObjectEntry& entry, const Vector4f& st, bool
 // The sRGB write a loop starts with: off in gamma space; in linear space the
 // camera's current target's sRGB flag, on for the back buffer.
 bool GetLoopSRGBWrite(const RenderLoop& loop, bool linear);
+
+// Hands the entry's object to the batch collector; a renderer without a
+// component (an intermediate one) is drawn at once, as the collector draws
+// what it cannot batch.
+void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels);
 
 // Walks the subshader's passes that accept (pass index, light mode,
 // required options) takes: append (pass index, light mode, first, multi) is

@@ -284,17 +284,7 @@ void VertexLitRenderLoop::Draw(bool linear)
 
         if (channels == nullptr)
             continue;
-        if (Renderer* component = dynamic_cast<Renderer*>(&renderer))
-            m_Batch.Add(*component, entry.subsetIndex, *channels, node.transformInfo.worldMatrix,
-                        int(node.transformInfo.transformType));
-        else
-        {
-            // Not a component (an intermediate renderer): drawn at once, as
-            // the collector draws what it cannot batch.
-            device.SetWorldMatrixAndType(node.transformInfo.worldMatrix.GetPtr(),
-                                         int(node.transformInfo.transformType));
-            renderer.Render(entry.subsetIndex, channels);
-        }
+        AddEntryToBatch(m_Batch, entry, *channels);
     }
 
     m_Batch.Flush();
