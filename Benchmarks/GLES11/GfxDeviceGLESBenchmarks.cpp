@@ -1,11 +1,8 @@
-#include "PlatformDependent/iPhonePlayer/MainScreen.h"
-#include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
-#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
-#include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
+#include "Benchmarks/Support/MesaGLES11Device.h"
 #include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "Runtime/Graphics/TextureSettings.h"
@@ -45,14 +42,9 @@ struct Fixture
 
     Fixture()
     {
-        SetMainScreen(MainScreen());
-        GetSurfaceHost() = SurfaceHost();
-        SetGles2RefusedForTests(true);
-        int width = 0, height = 0, api = 0;
-        if (!CreateWindowAndContext(nullptr, &width, &height, &api) || api != 1)
+        device.reset(CreateMesaGLES11Device());
+        if (device == nullptr)
             return;
-        device.reset(CreateGfxDeviceGLES());
-        SetGfxDevice(device.get());
         device->SetViewport(0, 0, 64, 64);
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         device->SetProjectionMatrix(identity, true);
@@ -91,14 +83,9 @@ Fixture& GetFixture()
     return fixture;
 }
 
-// The fixture, or null after marking the benchmark skipped.
 Fixture* ReadyFixture(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    if (fixture.device != nullptr)
-        return &fixture;
-    state.SkipWithError("no OpenGL ES 1.1 context");
-    return nullptr;
+    return ReadyMesaGLES11Fixture(GetFixture(), state);
 }
 
 bool StartsWith(const std::string& call, const char* prefix)

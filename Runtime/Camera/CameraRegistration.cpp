@@ -9,6 +9,7 @@
 #include "Runtime/Camera/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 
 void RegisterCameraClasses()
 {
@@ -25,4 +26,5 @@ void RegisterCameraClasses()
     Object::RegisterClassIDCallbacks(kClassIDFlareLayer, &FlareLayer::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDHaloManager, &HaloManager::RegisterClass, nullptr, nullptr);
     InstallReplacementRenderLoop();
+    InstallVertexLitRenderLoop();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Renderer.h"
@@ -40,15 +41,6 @@ int LightModeOf(UInt32 key)
     return int((key >> ForwardRenderLoop::kLightModeShift) & 0xFF);
 }
 
-const Vector4f kNoLightmapST(1.0F, 1.0F, 0.0F, 0.0F);
-
-// The lightmap scale-and-offset a pass draws with: a statically batched
-// renderer's lightmap coordinates are baked into its combined mesh.
-Vector4f LightmapSTOf(const BaseRenderer& renderer)
-{
-    return renderer.GetStaticBatchMeshID() != 0 ? kNoLightmapST : renderer.GetLightmapTilingOffset();
-}
-
 bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
 {
     if (a == b)
@@ -62,11 +54,6 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
            std::equal(a->GetLights(), a->GetLights() + a->additionalCount + a->vertexCount, b->GetLights());
 }
 
-void SetupObjectLightmap(const RenderObjectEntry& entry, const Vector4f& st, bool setMatrix)
-{
-    if (const LightmapSettings* settings = GetLightmapSettingsPtr())
-        settings->SetupObjectLightmap(entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex), st, setMatrix);
-}
 } // namespace
 
 bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int lightMode, bool lightmapped, bool useRGBM,
@@ -144,8 +131,7 @@ void ForwardRenderLoop::Prepare(bool linear)
     const QualitySettings* quality = GetQualitySettingsIfExists();
     const int pixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
     const int availableOptions = GetCurrentSoftVegetation() ? 1 : 0;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool useRGBM = caps.maxTexUnits > 2 && caps.useRGBMLightmaps;
+    const bool useRGBM = UsesRGBMLightmaps();
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool dualLightmaps = lightmaps != nullptr && lightmaps->GetLightmapsMode() == 1;
     RenderSettings* settings = GetRenderSettingsPtr();
@@ -196,71 +182,33 @@ void ForwardRenderLoop::Prepare(bool linear)
         }
         const bool hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)->additionalCount != 0;
 
-        const Glimmer::SubShader& subShader = shader->GetSubShader(subShaderIndex);
-        const int passCount = subShader.GetPassCount();
-        int accepted = 0;
-        for (int p = 0; p < passCount && accepted < 2; ++p)
-        {
-            const Glimmer::Pass& pass = *subShader.GetPass(p);
-            if (ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, pass.GetLightMode(), lightmapped,
-                                        useRGBM, vertexLit, hasAdditionalLights))
-                ++accepted;
-        }
-        const UInt32 multi = accepted == 2 ? UInt32(kMultiPassBit) : 0u;
-        bool first = true;
-        for (int p = 0; p < passCount; ++p)
-        {
-            const Glimmer::Pass& pass = *subShader.GetPass(p);
-            const int lightMode = pass.GetLightMode();
-            if (!ShouldRenderForwardPass(availableOptions, pass.GetLightModeWord() & 1, lightMode, lightmapped, useRGBM,
-                                         vertexLit, hasAdditionalLights))
-                continue;
-            PassEntry& out = m_Passes.push_back();
-            out.entryIndex = int(k);
-            out.key = (first ? UInt32(kFirstPassBit) : 0u) | multi | (UInt32(lightMode) << kLightModeShift) |
-                      UInt32(p & kPassIndexMask);
-            first = false;
-        }
+        SelectEntryPasses(
+            shader->GetSubShader(subShaderIndex),
+            [&](int lightMode, int requiredOptions)
+            {
+                return ShouldRenderForwardPass(availableOptions, requiredOptions, lightMode, lightmapped, useRGBM,
+                                               vertexLit, hasAdditionalLights);
+            },
+            [&](int pass, int lightMode, bool first, bool multi)
+            {
+                PassEntry& out = m_Passes.push_back();
+                out.entryIndex = int(k);
+                out.key = (first ? UInt32(kFirstPassBit) : 0u) | (multi ? UInt32(kMultiPassBit) : 0u) |
+                          (UInt32(lightMode) << kLightModeShift) | UInt32(pass & kPassIndexMask);
+            });
     }
 }
 
 void ForwardRenderLoop::Sort(bool opaque)
 {
     const RenderObjectEntries& entries = *m_Entries;
+    // The static batch mesh ID descending; shaders grouped.
+    const PassOrderRules rules{opaque, false, true};
     std::sort(m_Passes.begin(), m_Passes.end(),
-              [&entries, opaque](const PassEntry& a, const PassEntry& b)
+              [&entries, &rules](const PassEntry& a, const PassEntry& b)
               {
-                  const RenderObjectEntry& ea = entries[size_t(a.entryIndex)];
-                  const RenderObjectEntry& eb = entries[size_t(b.entryIndex)];
-                  if (ea.queue != eb.queue)
-                      return ea.queue < eb.queue;
-                  // Transparent: farther first, right after the queue.
-                  if (!opaque && ea.sortDistance != eb.sortDistance)
-                      return ea.sortDistance < eb.sortDistance;
-                  const bool firstA = (a.key & kFirstPassBit) != 0;
-                  const bool firstB = (b.key & kFirstPassBit) != 0;
-                  if (firstA != firstB)
-                      return firstA;
-                  if (ea.lightmapIndex != eb.lightmapIndex)
-                      return ea.lightmapIndex < eb.lightmapIndex;
-                  if (ea.staticBatchMeshID != eb.staticBatchMeshID)
-                      return ea.staticBatchMeshID > eb.staticBatchMeshID;
-                  if (ea.staticBatchMeshID == 0 && ea.materialIndex != eb.materialIndex)
-                      return ea.materialIndex < eb.materialIndex;
-                  if (ea.shader != eb.shader)
-                  {
-                      const InstanceID shaderA = ea.shader != nullptr ? ea.shader->GetInstanceID() : 0;
-                      const InstanceID shaderB = eb.shader != nullptr ? eb.shader->GetInstanceID() : 0;
-                      return shaderA < shaderB;
-                  }
-                  if (ea.material != eb.material)
-                      return ea.material->GetInstanceID() < eb.material->GetInstanceID();
-                  if (PassIndexOf(a.key) != PassIndexOf(b.key))
-                      return PassIndexOf(a.key) < PassIndexOf(b.key);
-                  // Opaque: nearer first within a state.
-                  if (opaque && ea.sortDistance != eb.sortDistance)
-                      return ea.sortDistance > eb.sortDistance;
-                  return a.entryIndex < b.entryIndex;
+                  return PassComesFirst(entries, a.entryIndex, a.key, (a.key & kFirstPassBit) != 0, b.entryIndex, b.key,
+                                        (b.key & kFirstPassBit) != 0, rules);
               });
 }
 
@@ -284,13 +232,7 @@ void ForwardRenderLoop::Draw(bool linear)
 
     SetNoShadowKeywords();
     device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
-    bool sRGB = false;
-    if (linear)
-    {
-        const RenderTexture* target = renderLoop.GetCamera().GetCurrentTargetTexture();
-        sRGB = target == nullptr || target->GetSRGBReadWrite();
-    }
-    device.SetSRGBWrite(sRGB);
+    device.SetSRGBWrite(GetLoopSRGBWrite(renderLoop, linear));
 
     static const RenderableMap kNoRenderables;
     const RenderManager* manager = GetRenderManagerPtr();
@@ -384,19 +326,19 @@ void ForwardRenderLoop::Draw(bool linear)
             case Glimmer::kLightModeAlways:
                 device.DisableLights(0);
                 SetSHConstants(kNoSH);
-                SetupObjectLightmap(entry, current.lightmapST, false);
+                SetupEntryLightmap(entry, current.lightmapST, false);
                 break;
             case Glimmer::kLightModeVertex:
             case Glimmer::kLightModeVertexLM:
             case Glimmer::kLightModeVertexLMRGBM:
                 device.SetWorldMatrix(identity.GetPtr());
-                SetupObjectLightmap(entry, current.lightmapST, true);
+                SetupEntryLightmap(entry, current.lightmapST, true);
                 SetupVertexLights(lights.vertexCount, lights.GetVertexLights());
                 break;
             case Glimmer::kLightModeForwardBase:
                 device.SetWorldMatrix(identity.GetPtr());
                 SetupForwardBaseLights(lights);
-                SetupObjectLightmap(entry, current.lightmapST, false);
+                SetupEntryLightmap(entry, current.lightmapST, false);
                 break;
             default:
                 break;
@@ -406,16 +348,7 @@ void ForwardRenderLoop::Draw(bool linear)
 
         if (binding == nullptr)
             continue;
-        if (Renderer* component = dynamic_cast<Renderer*>(&renderer))
-            m_Batch.Add(*component, entry.subsetIndex, *binding, node.transformInfo.worldMatrix,
-                        int(node.transformInfo.transformType));
-        else
-        {
-            // Renderers without a component (intermediate ones) are drawn at
-            // once, as the collector draws what it cannot batch.
-            SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
-            renderer.Render(entry.subsetIndex, binding);
-        }
+        AddEntryToBatch(m_Batch, entry, *binding);
     }
 
     Flush();

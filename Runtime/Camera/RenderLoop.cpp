@@ -5,6 +5,7 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Filters/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -22,13 +23,15 @@ RenderLoopHooks& GetRenderLoopHooks()
 }
 
 RenderLoop::RenderLoop(Camera& camera)
-    : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer), m_ForwardLoop(CreateForwardRenderLoop())
+    : m_Camera(&camera), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer), m_ForwardLoop(CreateForwardRenderLoop()),
+      m_VertexLitLoop(CreateVertexLitRenderLoop())
 {
 }
 
 RenderLoop::~RenderLoop()
 {
     DeleteForwardRenderLoop(m_ForwardLoop);
+    DeleteVertexLitRenderLoop(m_VertexLitLoop);
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)

@@ -14,6 +14,7 @@ class Camera;
 class ForwardRenderLoop;
 class RenderTexture;
 class Shader;
+class VertexLitRenderLoop;
 namespace Orvex
 {
 class Material;
@@ -72,6 +73,8 @@ public:
     RenderObjectEntries& GetTransparentEntries() { return m_Transparent; }
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
     ForwardRenderLoop& GetForwardLoop() { return *m_ForwardLoop; }
+    // The vertex-lit path's loop, owned.
+    VertexLitRenderLoop& GetVertexLitLoop() { return *m_VertexLitLoop; }
 
     // Held until CleanupAfterRendering; false (nothing held) when all slots
     // are taken.
@@ -105,6 +108,7 @@ private:
     ForwardRenderLoop* m_ForwardLoop = nullptr;
     RenderTexture* m_TemporaryTextures[kMaxTemporaryRenderTextures] = {};
     int m_TemporaryTextureCount = 0;
+    VertexLitRenderLoop* m_VertexLitLoop = nullptr;
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);

@@ -81,6 +81,11 @@ struct GfxDeviceSeams
     int (*getRendererType)(Renderer& renderer) = nullptr;
     void (*renderRenderer)(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels) = nullptr;
     void (*drawBatchInstances)(const BatchInstanceData* instances, int count, const ChannelBinding& channels) = nullptr;
+
+    // The render loops' vertex-lit flag: while it reads true a device may
+    // skip re-applying the texture combiners and sheet it applied last.
+    // Empty: never skipped.
+    bool (*isVertexLitLoopActive)() = nullptr;
 };
 
 // The process-wide slots.

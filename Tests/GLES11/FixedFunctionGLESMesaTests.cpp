@@ -1,12 +1,15 @@
 #include "MesaGLESDeviceFixture.h"
 
 #include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/GfxDevice/opengles11/DynamicGLESVBO.h"
 #include "Runtime/Graphics/TextureSettings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -320,5 +323,47 @@ TEST_F(MesaFixedFunctionTest, EyeLinearAndSphereMapTexGen)
     m_Device->DeleteVBO(vbo);
     m_Device->DeleteTextureCombiners(combiners);
     m_Device->DeleteTexture(texture);
+}
+} // namespace
+
+namespace
+{
+// Three set-ups of combiners with one constant-colour stage (whose words the
+// device already holds, so an applied set-up costs exactly its colour), the
+// same pair each time or alternating with an equal copy: only the vertex-lit
+// loop's flag lets the device skip the repeats, and only of the same pair.
+TEST_F(MesaFixedFunctionTest, RepeatedCombinersSkippedOnlyWhileTheVertexLitLoopIsActive)
+{
+    ASSERT_NE(m_Device, nullptr);
+    GetGfxDeviceSeams().isVertexLitLoopActive = &IsVertexLitLoopActive;
+    Glimmer::TextureBinding stage;
+    stage.hasConstantColor = true;
+    stage.constantColor.SetLiteral(0.25F, 0.5F, 0.75F, 1.0F);
+    TextureCombinersHandle first = m_Device->CreateTextureCombiners(1, &stage, nullptr, false, false);
+    TextureCombinersHandle copy = m_Device->CreateTextureCombiners(1, &stage, nullptr, false, false);
+    const struct
+    {
+        bool active;
+        bool alternate;
+        int textureEnvironmentCalls;
+    } cases[] = {{false, false, 3}, {true, false, 0}, {true, true, 3}, {false, true, 3}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.active * 10 + row.alternate);
+        SetVertexLitLoopActive(false);
+        m_Device->SetTextureCombiners(first, nullptr);
+        SetVertexLitLoopActive(row.active);
+        GlesRecording& recording = InstallGlesRecording(true);
+        for (int call = 0; call < 3; ++call)
+            m_Device->SetTextureCombiners(row.alternate && call % 2 == 0 ? copy : first, nullptr);
+        const int calls = int(std::count_if(recording.calls.begin(), recording.calls.end(),
+                                            [](const std::string& line) { return line.rfind("glTexEnv", 0) == 0; }));
+        RemoveGlesRecording();
+        EXPECT_EQ(calls, row.textureEnvironmentCalls);
+    }
+    SetVertexLitLoopActive(false);
+    GetGfxDeviceSeams().isVertexLitLoopActive = nullptr;
+    m_Device->DeleteTextureCombiners(first);
+    m_Device->DeleteTextureCombiners(copy);
 }
 } // namespace

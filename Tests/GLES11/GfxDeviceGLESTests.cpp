@@ -314,7 +314,7 @@ TEST_F(RecordedGLESDeviceTest, FewerStagesDisableTheUnitsBeyond)
     m_Device->DeleteTextureCombiners(one);
 }
 
-TEST_F(RecordedGLESDeviceTest, CombinerReuseSkipsUnchangedPairsOnlyWhenAllowed)
+TEST_F(RecordedGLESDeviceTest, CombinerReuseSkipsUnchangedPairsOnlyWhileTheVertexLitLoopIsActive)
 {
     Glimmer::TextureBinding stage;
     TextureCombinersHandle combiners = m_Device->CreateTextureCombiners(1, &stage, nullptr, false, false);
@@ -322,7 +322,12 @@ TEST_F(RecordedGLESDeviceTest, CombinerReuseSkipsUnchangedPairsOnlyWhenAllowed)
     m_Device->SetTextureCombiners(combiners, nullptr);
     m_Device->ForgetCachedCombiners();
     m_Device->SetTextureCombiners(combiners, nullptr);
-    GfxDeviceGLES::SetCombinerReuseAllowed(true);
+    GetGfxDeviceSeams().isVertexLitLoopActive = &IsVertexLitLoopActive;
+    // Flag down: the same pair is applied again (unit 1 is switched off).
+    m_Device->SetTexture(1, 3, kTexDim2D);
+    m_Device->SetTextureCombiners(combiners, nullptr);
+    EXPECT_FALSE(m_Device->GetState().textures[1].enabled);
+    SetVertexLitLoopActive(true);
     m_Device->SetTexture(1, 3, kTexDim2D);
     Calls().clear();
     m_Device->SetTextureCombiners(combiners, nullptr);

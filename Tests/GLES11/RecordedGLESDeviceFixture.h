@@ -3,6 +3,8 @@
 // The OpenGL ES 1.1 device over the recording GL layer without a context:
 // calls are logged, nothing reaches a driver.
 
+#include "Runtime/Camera/VertexLitRenderLoop.h"
+#include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 #include "Tests/Support/RecordingGlesDeviceTest.h"
 
@@ -19,7 +21,8 @@ protected:
     void TearDown() override
     {
         RecordingGlesDeviceTest::TearDown();
-        GfxDeviceGLES::SetCombinerReuseAllowed(false);
+        SetVertexLitLoopActive(false);
+        GetGfxDeviceSeams().isVertexLitLoopActive = nullptr;
     }
 
     const DeviceBlendState* Blend(int src, int dst, int srcAlpha, int dstAlpha, int alphaTest = kFuncDisabled)

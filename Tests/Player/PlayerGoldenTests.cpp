@@ -5,6 +5,7 @@
 
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Screenshot.h"
@@ -72,6 +73,35 @@ TEST(PlayerGoldenTest, BothLevelsOfTheDefaultDataMatchTheirGoldenImages)
                 EXPECT_EQ(shot.image.GetHeight(), 120);
                 EXPECT_TRUE(GoldenImage::MatchesGolden("Player", std::string("DefaultData-") + level, shot.image));
             }
+        });
+}
+
+// The same start with the OpenGL ES 2.0 context refused: the fixed-function
+// device draws level 0 through the shader's vertex-lit subshader and the
+// vertex-lit loop, against a golden of its own.
+TEST(PlayerGoldenTest, LevelZeroOnTheFixedFunctionDeviceMatchesItsGoldenImage)
+{
+    RunInFreshProcess(
+        []
+        {
+            MainScreen screen;
+            screen.width = 120.0F;
+            screen.height = 160.0F;
+            screen.scale = 1.0F;
+            SetMainScreen(screen);
+            SetGles2RefusedForTests(true);
+            AppController::SetFrameHook(&QueueShots);
+            ErrorLog log;
+            const std::string output = RunDefaultDataHeadless(kLevel0ShotFrame + 2);
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+
+            EXPECT_EQ(gRenderer, kGfxRendererOpenGLES);
+            EXPECT_EQ(gShotLevels, (std::map<std::string, int>{{"level0.png", 0}}));
+            DecodedPNG shot;
+            ASSERT_TRUE(shot.Read(gDocuments + "/level0.png"));
+            EXPECT_EQ(shot.image.GetWidth(), 160);
+            EXPECT_EQ(shot.image.GetHeight(), 120);
+            EXPECT_TRUE(GoldenImage::MatchesGolden("Player", "DefaultData-level0-GLES11", shot.image));
         });
 }
 } // namespace

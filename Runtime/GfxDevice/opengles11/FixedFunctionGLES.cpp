@@ -31,8 +31,6 @@ const uint32_t kAlphaOperands[] = {GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_
 const uint32_t kCombinerOperations[] = {GL_REPLACE,  GL_MODULATE,    GL_ADD,      GL_ADD_SIGNED,
                                         GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA};
 
-bool gCombinerReuseAllowed = false;
-
 // The record behind a TextureCombinersHandle of this device: the stage count
 // and the pass's stages (owned by the pass).
 struct TextureCombinersGLES
@@ -46,11 +44,6 @@ TextureCombinersGLES* GetCombiners(TextureCombinersHandle handle)
     return reinterpret_cast<TextureCombinersGLES*>(handle.object);
 }
 } // namespace
-
-void GfxDeviceGLES::SetCombinerReuseAllowed(bool allowed)
-{
-    gCombinerReuseAllowed = allowed;
-}
 
 void GfxDeviceGLES::ActivateTextureUnit(int unit)
 {
@@ -246,8 +239,11 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle combiners, const 
 {
     const GlesApi& gl = GetGlesApi();
     const TextureCombinersGLES* record = GetCombiners(combiners);
-    const bool reuse =
-        gCombinerReuseAllowed && combiners.object == m_State.lastCombiners.object && sheet == m_State.lastCombinerSheet;
+    // Inside the vertex-lit loop's run of entries the same combiners with
+    // the same sheet are still in place.
+    bool (*loopActive)() = GetGfxDeviceSeams().isVertexLitLoopActive;
+    const bool reuse = loopActive != nullptr && combiners.object == m_State.lastCombiners.object &&
+                       sheet == m_State.lastCombinerSheet && loopActive();
     if (!reuse && record != nullptr)
     {
         m_State.lastCombiners = combiners;

@@ -224,10 +224,6 @@ public:
     bool IsColorWriteAllowed() const;
     const DeviceStateGLES& GetState() const { return m_State; }
 
-    // The render loop's permission to skip re-applying unchanged combiners;
-    // false until the vertex-lit loop sets it.
-    static void SetCombinerReuseAllowed(bool allowed);
-
 private:
     void ApplyFrontFace();
     void ApplyCombinerGLES(int unit, uint32_t colorWord, uint32_t alphaWord);

@@ -110,6 +110,26 @@ void main()
 #endif
 )";
 
+// The vertex-lit subshader: one fixed-function pass lit by the device's
+// vertex lights, the colour as diffuse and ambient material colour. It
+// carries the forward subshader's tags, as it is the first one left where
+// the forward one is dropped.
+std::string VertexLitSubShader(const char* subShaderTags, const char* state)
+{
+    return std::string("SubShader {\n"
+                       "  Tags { ") +
+           subShaderTags +
+           " }\n"
+           "  Pass {\n"
+           "    Tags { \"LightMode\" = \"Vertex\" }\n"
+           "    Lighting On\n"
+           "    Material { Diffuse [_Color] Ambient [_Color] }\n    " +
+           state +
+           "\n"
+           "  }\n"
+           "}\n";
+}
+
 // The Glimmer text of a test shader: base and additive pass states given.
 std::string ShaderText(const char* name, const char* subShaderTags, const char* baseState, const char* addState,
                        const std::string& extraSubShaders)
@@ -134,7 +154,7 @@ std::string ShaderText(const char* name, const char* subShaderTags, const char* 
            "\" } }\n"
            "  }\n"
            "}\n" +
-           extraSubShaders +
+           VertexLitSubShader(subShaderTags, baseState) + extraSubShaders +
            "\n"
            "Fallback Off\n"
            "}\n";

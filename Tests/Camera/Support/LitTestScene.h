@@ -10,9 +10,10 @@
 //
 // The test shaders are Glimmer texts with one GLSL subshader of a
 // "ForwardBase" and a "ForwardAdd" pass (per-vertex diffuse lighting from
-// the built-in light, spherical-harmonics and vertex-light parameters);
-// extraSubShaders is appended after that subshader in both shaders, for
-// devices that need another one (a vertex-lit subshader on OpenGL ES 1.1).
+// the built-in light, spherical-harmonics and vertex-light parameters), then
+// a vertex-lit subshader of one fixed-function "Vertex" pass (lighting on,
+// the colour as material), which the OpenGL ES 1.1 device draws;
+// extraSubShaders is appended after those in both shaders.
 //
 // The scene installs its own render manager, render settings, quality
 // settings, lightmap settings and shader mapper (the previous ones come back
