@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Benchmarks/Camera/BenchmarkManagers.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -54,15 +55,7 @@ struct BareScored
 void BM_SelectForwardLights(benchmark::State& state)
 {
     const int lightsPerObject = int(state.range(0));
-    InitializeRendererTests();
-    RenderManager* manager =
-        static_cast<RenderManager*>(Object::Produce(kClassIDRenderManager, 0, kMemBaseObject, kCreateObjectDefault));
-    SetGameManager(ManagerContext::kRenderManager, manager);
-    manager->SetWindowRect(Rectf(0.0F, 0.0F, 480.0F, 320.0F));
-    RenderSettings* settings =
-        static_cast<RenderSettings*>(Object::Produce(kClassIDRenderSettings, 0, kMemBaseObject, kCreateObjectDefault));
-    settings->Reset();
-    SetGameManager(ManagerContext::kRenderSettings, settings);
+    auto [manager, settings] = InstallBenchmarkRenderManagers();
 
     // Objects on a 40 × 25 grid 4 apart in front of the camera; lights in
     // clusters of lightsPerObject at the centre of every 8 × 8 block of

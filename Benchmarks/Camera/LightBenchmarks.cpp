@@ -15,6 +15,7 @@
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Benchmarks/Camera/BenchmarkManagers.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -27,15 +28,7 @@ namespace
 void BM_CollectVisibleLights(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    InitializeRendererTests();
-    RenderManager* manager =
-        static_cast<RenderManager*>(Object::Produce(kClassIDRenderManager, 0, kMemBaseObject, kCreateObjectDefault));
-    SetGameManager(ManagerContext::kRenderManager, manager);
-    manager->SetWindowRect(Rectf(0.0F, 0.0F, 480.0F, 320.0F));
-    RenderSettings* settings =
-        static_cast<RenderSettings*>(Object::Produce(kClassIDRenderSettings, 0, kMemBaseObject, kCreateObjectDefault));
-    settings->Reset();
-    SetGameManager(ManagerContext::kRenderSettings, settings);
+    auto [manager, settings] = InstallBenchmarkRenderManagers();
 
     // Lights on a grid 4 apart in front of the camera (which looks along +z
     // from the origin, far plane 200), alternately point and spot, range 3;

@@ -42,19 +42,24 @@ void QueueShots(int frame)
     QueueScreenshot(name, 0);
 }
 
+// Portrait bounds at scale 1, as a phone reports them: the default data's
+// landscape orientation makes the surface 160 × 120.
+void InjectScreenAndShots()
+{
+    MainScreen screen;
+    screen.width = 120.0F;
+    screen.height = 160.0F;
+    screen.scale = 1.0F;
+    SetMainScreen(screen);
+    AppController::SetFrameHook(&QueueShots);
+}
+
 TEST(PlayerGoldenTest, BothLevelsOfTheDefaultDataMatchTheirGoldenImages)
 {
     RunInFreshProcess(
         []
         {
-            MainScreen screen;
-            // Portrait bounds, as a phone reports them: the default data's
-            // landscape orientation makes the surface 160 wide.
-            screen.width = 120.0F;
-            screen.height = 160.0F;
-            screen.scale = 1.0F;
-            SetMainScreen(screen);
-            AppController::SetFrameHook(&QueueShots);
+            InjectScreenAndShots();
             ErrorLog log;
             const std::string output = RunDefaultDataHeadless(kFrames);
             // The default shader's program compiles and links on the device.
@@ -84,13 +89,8 @@ TEST(PlayerGoldenTest, LevelZeroOnTheFixedFunctionDeviceMatchesItsGoldenImage)
     RunInFreshProcess(
         []
         {
-            MainScreen screen;
-            screen.width = 120.0F;
-            screen.height = 160.0F;
-            screen.scale = 1.0F;
-            SetMainScreen(screen);
             SetGles2RefusedForTests(true);
-            AppController::SetFrameHook(&QueueShots);
+            InjectScreenAndShots();
             ErrorLog log;
             const std::string output = RunDefaultDataHeadless(kLevel0ShotFrame + 2);
             EXPECT_TRUE(log.Entries().empty()) << log.Text();
