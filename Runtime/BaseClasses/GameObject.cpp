@@ -389,13 +389,20 @@ void GameObject::WillDestroyGameObject()
 void GameObject::SendMessageWithArgument(const MessageIdentifier& message, MessageData data)
 {
     const MessageHandler& handler = GetMessageHandler();
+    // A receiver may destroy this game object at once (a script's
+    // DestroyImmediate): the walk stops there instead of reading freed memory.
+    const InstanceID self = GetInstanceID();
     for (int i = 0; i < GetComponentCount(); ++i)
     {
         const ClassID classID = m_Component[i].classID;
         if (!handler.HasMessageCallback(classID, message.messageID))
             continue;
         if (Component* component = GetComponentPtrAtIndex(i))
+        {
             handler.HandleMessage(component, classID, message.messageID, data);
+            if (Object::IDToPointer(self) != this)
+                return;
+        }
     }
 }
 

@@ -240,6 +240,27 @@ TEST_F(GameObjectTest, MessagesReachOnlyClassesWithAHandlerIncludingInheritedOne
     EXPECT_EQ(Journal(), (std::vector<std::string>{"MeshRenderer OnLayersChanged"}));
 }
 
+TEST_F(GameObjectTest, AReceiverThatDestroysItsGameObjectEndsTheMessage)
+{
+    GameObject& gameObject = MakeGameObject("Doomed");
+    AddStandIn(gameObject, kClassIDBoxCollider);
+    AddStandIn(gameObject, kClassIDMeshRenderer);
+    const InstanceID id = gameObject.GetInstanceID();
+    Journal().clear();
+
+    // The first receiver destroys the game object at once, as a script's
+    // DestroyImmediate(gameObject) does: the freed second one is not told.
+    MessageHook() = [id](Object&, const std::string&, MessageData&)
+    {
+        if (Object* doomed = Object::IDToPointer(id))
+            DestroyObjectImmediate(doomed, false);
+    };
+    gameObject.SendMessageWithArgument(kOnTransformChanged, MessageData::FromInt(3));
+    MessageHook() = nullptr;
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(JournalWith("OnTransformChanged"), (std::vector<std::string>{"BoxCollider OnTransformChanged 3"}));
+}
+
 TEST_F(GameObjectTest, MessageToEveryActiveGameObjectGoesByAscendingIDAndSkipsWhatEarlierReceiversChanged)
 {
     GameObject& older = MakeGameObject("Older");
