@@ -152,6 +152,11 @@ void CaptureSupersampled(GfxDevice& device, RenderManager& manager, const RectIn
         cameras.push_back(saved);
     }
 
+    // The limits first: a texture takes them when it applies its settings.
+    int anisoMinimum = 0;
+    int anisoMaximum = 0;
+    TextureSettings::GetAnisoLimits(anisoMinimum, anisoMaximum);
+    TextureSettings::SetAnisoLimits(16, 16);
     std::vector<Texture*> live;
     Texture::CollectLiveTextures(live);
     std::vector<SavedTexture> textures;
@@ -163,10 +168,6 @@ void CaptureSupersampled(GfxDevice& device, RenderManager& manager, const RectIn
             texture->GetSettings().m_MipBias += biasShift;
         texture->ApplySettings();
     }
-    int anisoMinimum = 0;
-    int anisoMaximum = 0;
-    TextureSettings::GetAnisoLimits(anisoMinimum, anisoMaximum);
-    TextureSettings::SetAnisoLimits(16, 16);
 
     const int bytesPerPixel = 4;
     for (int i = 0; i < f; ++i)

@@ -46,6 +46,8 @@ struct PassRecord
     float mipBias = 0.0F;
     int anisoMinimum = 0;
     int anisoMaximum = 0;
+    // The anisotropy the texture last applied.
+    int appliedAniso = 0;
 };
 
 class ShotDevice : public CameraRecordingDevice
@@ -76,6 +78,7 @@ public:
         if (texture != nullptr)
             pass.mipBias = texture->GetMipBias();
         TextureSettings::GetAnisoLimits(pass.anisoMinimum, pass.anisoMaximum);
+        pass.appliedAniso = appliedAniso;
         passes.push_back(pass);
         for (int row = 0; row < height; ++row)
         {
@@ -91,8 +94,16 @@ public:
         return true;
     }
 
+    void SetTextureParams(TextureID texture, TextureDimension dimension, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap, bool sRGB) override
+    {
+        CameraRecordingDevice::SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMipMap, sRGB);
+        appliedAniso = anisoLevel;
+    }
+
     int factor = 1;
     int captures = 0;
+    int appliedAniso = 0;
     bool failCapture = false;
     Camera* perspective = nullptr;
     Camera* orthographic = nullptr;
@@ -158,6 +169,8 @@ TEST_F(ScreenshotCaptureTest, FactorTwoPutsEveryPassPixelInItsInterleavedPlaceAn
         static_cast<Texture2D*>(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_TRUE(texture->InitTexture(16, 16, kTexFormatRGBA32, 1));
     texture->GetSettings().m_MipBias = 0.5F;
+    texture->GetSettings().m_Aniso = 4;
+    texture->GetSettings().m_FilterMode = 1;
     int anisoMinimum = 0;
     int anisoMaximum = 0;
     TextureSettings::GetAnisoLimits(anisoMinimum, anisoMaximum);
@@ -186,6 +199,8 @@ TEST_F(ScreenshotCaptureTest, FactorTwoPutsEveryPassPixelInItsInterleavedPlaceAn
         EXPECT_FLOAT_EQ(m_Shot.passes[pass].mipBias, -1.5F);
         EXPECT_EQ(m_Shot.passes[pass].anisoMinimum, 16);
         EXPECT_EQ(m_Shot.passes[pass].anisoMaximum, 16);
+        // The texture drew the passes with the raised limits.
+        EXPECT_EQ(m_Shot.passes[pass].appliedAniso, 16);
     }
 
     DecodedPNG decoded;
