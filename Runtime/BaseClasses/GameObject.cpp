@@ -400,7 +400,7 @@ void GameObject::SendMessageWithArgument(const MessageIdentifier& message, Messa
         if (Component* component = GetComponentPtrAtIndex(i))
         {
             handler.HandleMessage(component, classID, message.messageID, data);
-            if (Object::IDToPointer(self) != this)
+            if (Object::LookupInstanceID(self) != this)
                 return;
         }
     }

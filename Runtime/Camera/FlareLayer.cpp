@@ -24,7 +24,7 @@ int AddFlareSeam()
 void UpdateFlareSeam(int handle, Object& flare, const Vector3f& position, bool directional, float brightness,
                      const ColorRGBAf& color, UInt32 layers, UInt32 ignoreLayers)
 {
-    FlareManager::Get().UpdateFlare(handle, ObjectAsClass<Flare>(&flare), position, directional, brightness, color,
+    FlareManager::Get().UpdateFlare(handle, static_cast<Flare*>(&flare), position, directional, brightness, color,
                                     layers, ignoreLayers);
 }
 

@@ -28,6 +28,8 @@ struct ForwardParamIndices
     int worldSpaceLightPos;
     int mainLightColor;
     int lightMatrix;
+    // A built-in keyword: its number survives the keyword table's clean-up.
+    int vertexLightKeyword;
 };
 
 int VectorIndex(const char* name)
@@ -57,6 +59,7 @@ const ForwardParamIndices& ParamIndices()
         result.lightAtten = VectorIndex("orvex_4LightAtten0");
         result.worldSpaceLightPos = VectorIndex("_WorldSpaceLightPos0");
         result.mainLightColor = VectorIndex("_LightColor0");
+        result.vertexLightKeyword = ShaderKeyword::Create("VERTEXLIGHT_ON");
         result.lightMatrix = 0;
         const bool found = IsBuiltinOtherMatrixParamName("_LightMatrix0", &result.lightMatrix);
         Assert(found);
@@ -200,7 +203,7 @@ void SetupForwardBaseLights(const ObjectLightSet& lights)
     params.vectors[indices.lightAtten] = Vector4f(lanes[3][0], lanes[3][1], lanes[3][2], lanes[3][3]);
 
     ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
-    const int vertexKeyword = ShaderKeyword::Create("VERTEXLIGHT_ON");
+    const int vertexKeyword = ParamIndices().vertexLightKeyword;
     if (vertexCount > 0)
         keywords.Enable(vertexKeyword);
     else

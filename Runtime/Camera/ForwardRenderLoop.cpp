@@ -138,6 +138,13 @@ void ForwardRenderLoop::Prepare(bool linear)
     const ColorRGBAf ambient =
         ConvertColorToActiveSpace(settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0, 0, 0, 0));
 
+    // A renderer's materials are neighbours in the list: they share its
+    // light set unless their shaders ask for another kind.
+    const VisibleNode* lastNode = nullptr;
+    bool lastVertexLit = false;
+    bool lastNoAdditionalLights = false;
+    size_t lastLightBlockOffset = 0;
+
     RenderObjectEntries& entries = *m_Entries;
     for (size_t k = 0; k < entries.size(); ++k)
     {
@@ -168,7 +175,9 @@ void ForwardRenderLoop::Prepare(bool linear)
         }
         data.subShaderIndex = subShaderIndex;
 
-        if (settings != nullptr)
+        if (&node == lastNode && vertexLit == lastVertexLit && noAdditionalLights == lastNoAdditionalLights)
+            data.lightBlockOffset = lastLightBlockOffset;
+        else if (settings != nullptr)
             data.lightBlockOffset = settings->GetLightRegistry().SelectForwardLights(
                 node, lightmapped, dualLightmaps, vertexLit, pixelLightCount, noAdditionalLights, ambient,
                 m_LightBlocks, m_LightScratch);
@@ -180,6 +189,10 @@ void ForwardRenderLoop::Prepare(bool linear)
             std::memset(&empty, 0, sizeof(empty));
             empty.additionalFade = empty.vertexFade = 1.0F;
         }
+        lastNode = &node;
+        lastVertexLit = vertexLit;
+        lastNoAdditionalLights = noAdditionalLights;
+        lastLightBlockOffset = data.lightBlockOffset;
         const bool hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)->additionalCount != 0;
 
         SelectEntryPasses(

@@ -123,8 +123,7 @@ int HaloManager::AddHalo()
 
 void HaloManager::UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size, UInt32 layers)
 {
-    auto found = std::find_if(m_Halos.begin(), m_Halos.end(),
-                              [handle](const HaloEntry& entry) { return entry.handle == handle; });
+    auto found = FindHalo(handle);
     if (found == m_Halos.end())
         return;
     found->position = position;
@@ -135,10 +134,16 @@ void HaloManager::UpdateHalo(int handle, const Vector3f& position, const ColorRG
 
 void HaloManager::DeleteHalo(int handle)
 {
-    auto found = std::find_if(m_Halos.begin(), m_Halos.end(),
-                              [handle](const HaloEntry& entry) { return entry.handle == handle; });
+    auto found = FindHalo(handle);
     if (found != m_Halos.end())
         m_Halos.erase(found);
+}
+
+std::vector<HaloEntry>::iterator HaloManager::FindHalo(int handle)
+{
+    auto found = std::lower_bound(m_Halos.begin(), m_Halos.end(), handle,
+                                  [](const HaloEntry& entry, int wanted) { return entry.handle < wanted; });
+    return found != m_Halos.end() && found->handle == handle ? found : m_Halos.end();
 }
 
 Orvex::Material* HaloManager::GetHaloMaterial()

@@ -69,6 +69,10 @@ public:
     static void RegisterClass();
 
 private:
+    // Handles only grow (AddHalo gives the last one + 1), so the list stays
+    // sorted by handle.
+    std::vector<HaloEntry>::iterator FindHalo(int handle);
+
     std::vector<HaloEntry> m_Halos;
 };
 

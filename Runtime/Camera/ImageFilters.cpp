@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/BuiltinShaderMaterial.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -9,7 +10,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -33,9 +33,6 @@ int ReadWriteMode(bool hdr)
 {
     return GetActiveColorSpace() == kLinearColorSpace && !hdr ? kSRGBReadWrite : kLinearReadWrite;
 }
-// The blit-copy material is the engine's own: hidden, never saved, not
-// editable.
-const int kBlitMaterialHideFlags = 13;
 const float kBlitNear = -1.0F;
 const float kBlitFar = 100.0F;
 const float kQuadDepth = 0.1F;
@@ -124,19 +121,9 @@ void DrawFullScreenQuad(GfxDevice& device, bool flipV)
 // it was destroyed).
 Orvex::Material* GetBlitCopyMaterial()
 {
-    static PPtr<Shader> shader;
-    static PPtr<Orvex::Material> material;
-    if (Orvex::Material* existing = material)
-        return existing;
-    if (static_cast<Shader*>(shader) == nullptr)
-        shader = PPtr<Shader>(
-            static_cast<Shader*>(GetBuiltinResourceManager().GetResource(kClassIDShader, "Internal-BlitCopy.shader")));
-    Shader* copy = shader;
-    if (copy == nullptr)
-        return nullptr;
-    Orvex::Material* made = Orvex::Material::CreateMaterial(copy, kBlitMaterialHideFlags);
-    material = PPtr<Orvex::Material>(made);
-    return made;
+    static BuiltinShaderMaterial material("Internal-BlitCopy.shader");
+    material.MakeIfMissing();
+    return material.Get();
 }
 } // namespace
 

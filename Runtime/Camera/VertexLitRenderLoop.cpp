@@ -137,6 +137,12 @@ void VertexLitRenderLoop::Prepare()
     RenderSettings* settings = GetRenderSettingsPtr();
     const LightRegistry* registry = settings != nullptr ? &settings->GetLightRegistry() : nullptr;
 
+    // A renderer's materials are neighbours in the list and share its light
+    // set.
+    const VisibleNode* lastNode = nullptr;
+    bool lastLightmapped = false;
+    size_t lastLightBlockOffset = 0;
+
     const int entryCount = int(m_Entries->size());
     for (int index = 0; index < entryCount; ++index)
     {
@@ -158,7 +164,9 @@ void VertexLitRenderLoop::Prepare()
 
         const VisibleNode& node = *entry.visibleNode;
         data.subShaderIndex = subShaderIndex;
-        if (registry != nullptr)
+        if (&node == lastNode && lightmapped == lastLightmapped)
+            data.lightBlockOffset = lastLightBlockOffset;
+        else if (registry != nullptr)
             data.lightBlockOffset = registry->SelectVertexLitLights(node, lightmapped, m_LightSets, m_LightScratch);
         else
         {
@@ -166,6 +174,9 @@ void VertexLitRenderLoop::Prepare()
             data.lightBlockOffset = m_LightSets.Append(sizeof(VertexLitLightSet));
             m_LightSets.At<VertexLitLightSet>(data.lightBlockOffset)->count = 0;
         }
+        lastNode = &node;
+        lastLightmapped = lightmapped;
+        lastLightBlockOffset = data.lightBlockOffset;
         data.invScale = node.transformInfo.invScale;
         data.lodFade = node.lodFade;
 

@@ -372,6 +372,32 @@ TEST_F(ForwardLoopTest, ForwardAddDrawsOncePerAdditionalLightWithTheFadeOnTheLas
     EXPECT_FLOAT_EQ(m_LightColors[3].z, last.b * fade);
 }
 
+TEST_F(ForwardLoopTest, ARenderersMaterialsShareItsLightSetUnlessTheirShadersAskForAnother)
+{
+    // Materials 0 and 1 share a set; material 2 has no forward-add pass, so
+    // its set keeps the additional light as a vertex light instead.
+    TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), Material(MakeShader(kBaseAdd)));
+    renderer->SetMaterialCount(3);
+    renderer->SetMaterial(PPtr<Orvex::Material>(Material(MakeShader(kBaseAdd))), 1);
+    renderer->SetMaterial(PPtr<Orvex::Material>(Material(MakeShader(kBase))), 2);
+    // The main light takes one of the two pixel lights.
+    m_Quality->GetCurrentForWriting().pixelLightCount = 2;
+    AddLight(kLightDirectional, Vector3f(0.0F, 0.0F, 0.0F), 1.0F);
+    AddLight(kLightPoint, Vector3f(0.0F, 1.0F, 5.0F), 1.0F);
+    // The opaque list once more with the camera's lights collected, as the
+    // driver collects them around its loops.
+    Run();
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    m_Settings->GetLightRegistry().BeginVisibleLights(loop.GetShadowCullData(), false);
+    Loop().Run(loop, loop.GetOpaqueEntries(), true, false);
+    m_Settings->GetLightRegistry().EndVisibleLights();
+    ASSERT_EQ(Loop().GetObjectData().size(), 3u);
+    EXPECT_EQ(&Loop().GetLightSet(0), &Loop().GetLightSet(1));
+    EXPECT_EQ(Loop().GetLightSet(0).additionalCount, 1);
+    EXPECT_EQ(Loop().GetLightSet(2).additionalCount, 0);
+    EXPECT_EQ(Loop().GetLightSet(2).vertexCount, 1);
+}
+
 TEST_F(ForwardLoopTest, ShadersWithoutForwardOrVertexLitSubShadersDrawNothing)
 {
     PlaceWith("Prepass", Vector3f(0.0F, 0.0F, 5.0F), Material(MakeShader(kPrepassOnly)));
