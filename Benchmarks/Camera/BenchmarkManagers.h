@@ -12,6 +12,14 @@ struct BenchmarkRenderManagers
 {
     RenderManager* manager;
     RenderSettings* settings;
+
+    void Destroy()
+    {
+        SetGameManager(ManagerContext::kRenderSettings, nullptr);
+        DestroySingleObject(settings);
+        SetGameManager(ManagerContext::kRenderManager, nullptr);
+        DestroySingleObject(manager);
+    }
 };
 
 inline BenchmarkRenderManagers InstallBenchmarkRenderManagers()

@@ -55,7 +55,8 @@ struct BareScored
 void BM_SelectForwardLights(benchmark::State& state)
 {
     const int lightsPerObject = int(state.range(0));
-    auto [manager, settings] = InstallBenchmarkRenderManagers();
+    BenchmarkRenderManagers managers = InstallBenchmarkRenderManagers();
+    RenderSettings* settings = managers.settings;
 
     // Objects on a 40 × 25 grid 4 apart in front of the camera; lights in
     // clusters of lightsPerObject at the centre of every 8 × 8 block of
@@ -177,10 +178,7 @@ void BM_SelectForwardLights(benchmark::State& state)
     DestroyObjectImmediate(eye, true);
     for (Orvex::GameObject* gameObject : gameObjects)
         DestroyObjectImmediate(gameObject, true);
-    SetGameManager(ManagerContext::kRenderSettings, nullptr);
-    DestroySingleObject(settings);
-    SetGameManager(ManagerContext::kRenderManager, nullptr);
-    DestroySingleObject(manager);
+    managers.Destroy();
 }
 } // namespace
 

@@ -28,7 +28,8 @@ namespace
 void BM_CollectVisibleLights(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    auto [manager, settings] = InstallBenchmarkRenderManagers();
+    BenchmarkRenderManagers managers = InstallBenchmarkRenderManagers();
+    RenderSettings* settings = managers.settings;
 
     // Lights on a grid 4 apart in front of the camera (which looks along +z
     // from the origin, far plane 200), alternately point and spot, range 3;
@@ -109,10 +110,7 @@ void BM_CollectVisibleLights(benchmark::State& state)
     DestroyObjectImmediate(eye, true);
     for (Orvex::GameObject* gameObject : objects)
         DestroyObjectImmediate(gameObject, true);
-    SetGameManager(ManagerContext::kRenderSettings, nullptr);
-    DestroySingleObject(settings);
-    SetGameManager(ManagerContext::kRenderManager, nullptr);
-    DestroySingleObject(manager);
+    managers.Destroy();
 }
 } // namespace
 
