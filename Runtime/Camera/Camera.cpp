@@ -633,12 +633,6 @@ void RenderScriptImageFilter(Orvex::Component* component, RenderTexture* source,
     static_cast<MonoBehaviour*>(component)->RenderImageFilter(source, destination);
 }
 
-Camera* CameraOf(MonoBehaviour& behaviour)
-{
-    if (behaviour.GetGameObjectPtr() == nullptr)
-        return nullptr;
-    return static_cast<Camera*>(behaviour.GetGameObject().FindComponent(kClassIDCamera));
-}
 } // namespace
 
 // Registration ----------------------------------------------------------------------
@@ -661,12 +655,12 @@ void Camera::InitializeClass()
     ScriptComponentSeams& seams = GetScriptComponentSeams();
     seams.addImageFilter = [](MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque)
     {
-        if (Camera* camera = CameraOf(behaviour))
+        if (Camera* camera = FindCameraOn(behaviour))
             camera->AddImageFilter(ImageFilter{&behaviour, &RenderScriptImageFilter, transformsToLDR, afterOpaque});
     };
     seams.removeImageFilter = [](MonoBehaviour& behaviour)
     {
-        if (Camera* camera = CameraOf(behaviour))
+        if (Camera* camera = FindCameraOn(behaviour))
             camera->RemoveImageFilter(&behaviour, &RenderScriptImageFilter);
     };
     RegisterMessageCallback(
@@ -676,3 +670,10 @@ void Camera::InitializeClass()
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Camera)
+
+Camera* FindCameraOn(const Orvex::Component& component)
+{
+    if (component.GetGameObjectPtr() == nullptr)
+        return nullptr;
+    return static_cast<Camera*>(component.GetGameObject().FindComponent(kClassIDCamera));
+}

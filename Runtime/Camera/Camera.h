@@ -19,6 +19,7 @@ class RenderTexture;
 class Shader;
 namespace Orvex
 {
+class Component;
 class Material;
 }
 
@@ -342,6 +343,9 @@ private:
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
 };
+
+// The camera on the component's game object; null without either.
+Camera* FindCameraOn(const Orvex::Component& component);
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Rect.h"
@@ -92,6 +93,19 @@ private:
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
 };
+
+// A vertex of the dynamic buffer with position, colour and one UV set: the
+// layout of channel mask kColoredTexturedChannelMask, which flares and halos
+// draw with.
+struct ColoredTexturedVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    float u;
+    float v;
+};
+constexpr UInt32 kColoredTexturedChannelMask = 13;
+static_assert(sizeof(ColoredTexturedVertex) == 24, "the chunk's stride for mask 13");
 
 // Vertices given in camera space: saves the device's view and world
 // matrices and sets the view to identity (which resets the world too); at

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Flare.h"
 
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -10,18 +11,8 @@
 
 namespace
 {
-// Position, colour and the first texture coordinate.
-constexpr UInt32 kFlareChannelMask = 13;
-
-// One vertex of a sprite: position, colour, texture coordinate (24 bytes).
-struct FlareVertex
-{
-    Vector3f position;
-    ColorRGBA32 color;
-    float u;
-    float v;
-};
-static_assert(sizeof(FlareVertex) == 24, "the chunk's stride for mask 13");
+// One vertex of a sprite.
+using FlareVertex = ColoredTexturedVertex;
 
 // The grid cell (column, row) of a cell size, inset by the half texel.
 FlareImageRect GridCell(float originX, float originY, float width, float height, UInt32 column, UInt32 row,
@@ -115,7 +106,7 @@ void Flare::Render(const Vector3f& viewPosition, float brightness, const ColorRG
     const UInt32 vertexCount = UInt32(m_Elements.size()) * 4u;
     void* chunk = nullptr;
     void* indices = nullptr;
-    if (!vbo.GetChunk(kFlareChannelMask, vertexCount, 0, DynamicVBO::kDrawQuads, &chunk, &indices))
+    if (!vbo.GetChunk(kColoredTexturedChannelMask, vertexCount, 0, DynamicVBO::kDrawQuads, &chunk, &indices))
         return;
 
     FlareVertex* out = static_cast<FlareVertex*>(chunk);

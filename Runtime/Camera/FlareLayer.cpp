@@ -42,9 +42,7 @@ FlareLayer::~FlareLayer() = default;
 
 Camera* FlareLayer::GetCamera() const
 {
-    if (GetGameObjectPtr() == nullptr)
-        return nullptr;
-    return ObjectAsClass<Camera>(GetGameObject().FindComponent(kClassIDCamera));
+    return FindCameraOn(*this);
 }
 
 void FlareLayer::AddToManager()

@@ -16,18 +16,8 @@
 
 namespace
 {
-// Position, colour and the first texture coordinate.
-constexpr UInt32 kHaloChannelMask = 13;
-
-// One vertex of the strip: position, colour, texture coordinate (24 bytes).
-struct HaloVertex
-{
-    Vector3f position;
-    ColorRGBA32 color;
-    float u;
-    float v;
-};
-static_assert(sizeof(HaloVertex) == 24, "the chunk's stride for mask 13");
+// One vertex of the strip.
+using HaloVertex = ColoredTexturedVertex;
 
 // The ring of a halo in strip order, as multiples of its size, and its
 // texture coordinates: centre entries (flag set) sit at the centre with UV
@@ -166,7 +156,7 @@ void HaloManager::RenderRenderable()
     DynamicVBO& vbo = device->GetDynamicVBO();
     void* chunk = nullptr;
     void* indices = nullptr;
-    if (!vbo.GetChunk(kHaloChannelMask, UInt32(count * kVerticesPerHalo), 0, DynamicVBO::kDrawTriangleStrip, &chunk,
+    if (!vbo.GetChunk(kColoredTexturedChannelMask, UInt32(count * kVerticesPerHalo), 0, DynamicVBO::kDrawTriangleStrip, &chunk,
                       &indices))
         return;
 
