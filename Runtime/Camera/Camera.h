@@ -21,7 +21,7 @@ namespace Orvex
 {
 class Component;
 class Material;
-}
+} // namespace Orvex
 
 // A 32-bit layer mask stored as a record of its own.
 struct BitField

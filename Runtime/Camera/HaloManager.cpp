@@ -156,8 +156,8 @@ void HaloManager::RenderRenderable()
     DynamicVBO& vbo = device->GetDynamicVBO();
     void* chunk = nullptr;
     void* indices = nullptr;
-    if (!vbo.GetChunk(kColoredTexturedChannelMask, UInt32(count * kVerticesPerHalo), 0, DynamicVBO::kDrawTriangleStrip, &chunk,
-                      &indices))
+    if (!vbo.GetChunk(kColoredTexturedChannelMask, UInt32(count * kVerticesPerHalo), 0, DynamicVBO::kDrawTriangleStrip,
+                      &chunk, &indices))
         return;
 
     const UInt32 cullingMask = camera->GetCullingMask();
