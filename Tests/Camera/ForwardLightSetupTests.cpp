@@ -293,7 +293,7 @@ TEST_F(ForwardLightTest, ScoringTestsReachAndRanksByBrightness)
 // ---------------------------------------------------------------------------
 // Selection
 
-struct LightSpec
+struct SyntheticLight
 {
     int type;
     float intensity;
@@ -305,7 +305,7 @@ struct LightSpec
 struct SelectionCase
 {
     const char* name;
-    std::vector<LightSpec> lights;
+    std::vector<SyntheticLight> lights;
     int pixelLightLimit;
     bool lightmapped;
     bool noAdditionalLights;
@@ -319,12 +319,12 @@ struct SelectionCase
     bool expectLightInSH;
 };
 
-LightSpec Point(float intensity, int renderMode = 0, bool baked = false)
+SyntheticLight Point(float intensity, int renderMode = 0, bool baked = false)
 {
     return {kLightPoint, intensity, renderMode, false, baked};
 }
 
-LightSpec Directional(float intensity, bool cookie = false)
+SyntheticLight Directional(float intensity, bool cookie = false)
 {
     return {kLightDirectional, intensity, 0, cookie, false};
 }
@@ -379,15 +379,15 @@ TEST_F(ForwardLightTest, SelectionChoosesMainPixelVertexAndSHLights)
         const Vector3f center(0.0F, 0.0F, row.outOfView ? -50.0F : 0.0F);
         PlaceObject(center, Quaternionf::identity, 1.0F, Vector3f(0.5F, 0.5F, 0.5F));
         std::vector<Light*> lights;
-        for (const LightSpec& spec : row.lights)
+        for (const SyntheticLight& wanted : row.lights)
         {
             // Point lights sit at the object's centre: their score is their
             // intensity.
-            Light* light = spec.type == kLightDirectional ? MakeDirectional(kWhite, spec.intensity)
-                                                          : MakePoint(spec.intensity, center);
-            light->SetRenderMode(spec.renderMode);
-            light->SetActuallyLightmapped(spec.baked);
-            if (spec.cookie)
+            Light* light = wanted.type == kLightDirectional ? MakeDirectional(kWhite, wanted.intensity)
+                                                            : MakePoint(wanted.intensity, center);
+            light->SetRenderMode(wanted.renderMode);
+            light->SetActuallyLightmapped(wanted.baked);
+            if (wanted.cookie)
                 light->SetCookie(PPtr<Texture>(MakeCookie()));
             lights.push_back(light);
         }
