@@ -7,7 +7,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <dirent.h>
 
 #include <fcntl.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,27 +39,10 @@ enum ValueType : UInt8
     kValueString = 3,
 };
 
-constexpr std::array<UInt32, 256> MakeCrcTable()
-{
-    std::array<UInt32, 256> table{};
-    for (UInt32 index = 0; index < 256; ++index)
-    {
-        UInt32 crc = index;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-        table[index] = crc;
-    }
-    return table;
-}
-constexpr std::array<UInt32, 256> kCrcTable = MakeCrcTable();
-
-// The CRC-32 of zlib and PNG.
+// The CRC-32 of zlib and PNG, from zlib (its size_t form).
 UInt32 Crc32(const UInt8* data, size_t size)
 {
-    UInt32 crc = 0xFFFFFFFFu;
-    for (size_t index = 0; index < size; ++index)
-        crc = kCrcTable[(crc ^ data[index]) & 0xFFu] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    return UInt32(crc32_z(0L, data, size));
 }
 
 void AppendUInt32(std::vector<UInt8>& bytes, UInt32 value)

@@ -9,6 +9,7 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/ShellSeams.h"
 #include "Classes/SurfaceServices.h"
+#include "External/glimmer/Library/GlimmerLibrary.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,10 @@
 // What the run printed on standard output.
 inline std::string RunDefaultDataHeadless(int frames)
 {
+    // As the player's entry does: the shader library's seams are in place
+    // before the device is made, so the device's built-in texture
+    // environments exist when the built-in textures are bound to them.
+    Glimmer::RegisterGlimmer();
     InstallSurfaceServices();
     GetShellSeams().startScriptingRuntime = [](const std::vector<std::string>&, const std::string&)
     { return StartScriptingRuntimeForData(DefaultDataFolder()); };

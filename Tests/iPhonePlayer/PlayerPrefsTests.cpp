@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace
 {
 std::vector<UInt8> ReadBytes(const std::string& path)
@@ -28,22 +30,11 @@ void WriteBytes(const std::string& path, const std::vector<UInt8>& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// CRC-32 as the file stores it, to make damaged files that pass the checksum.
-UInt32 Crc32(const UInt8* data, size_t size)
-{
-    UInt32 crc = 0xFFFFFFFFu;
-    for (size_t index = 0; index < size; ++index)
-    {
-        crc ^= data[index];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
+// Puts the right checksum behind damaged bytes, so they reach the checks
+// behind it.
 void Reseal(std::vector<UInt8>& bytes)
 {
-    const UInt32 crc = Crc32(bytes.data(), bytes.size() - 4);
+    const UInt32 crc = UInt32(crc32_z(0L, bytes.data(), bytes.size() - 4));
     for (int index = 0; index < 4; ++index)
         bytes[bytes.size() - 4 + size_t(index)] = UInt8(crc >> (8 * index));
 }
@@ -132,6 +123,19 @@ TEST(PlayerPrefsTest, EncodeDecodeRoundTrip)
     EXPECT_EQ(decoded, values);
     EXPECT_EQ(PlayerPrefs::Encode(decoded), bytes);
     ASSERT_EQ(std::memcmp(bytes.data(), "OPRF", 4), 0);
+}
+
+// A file of one int entry, "level" = 7, byte for byte; its checksum is the
+// CRC-32 that zlib and PNG compute (0x21F894F7 over the 26 bytes before it).
+TEST(PlayerPrefsTest, AKnownFileReadsAndIsWrittenByteForByte)
+{
+    const std::vector<UInt8> file = {'O', 'P', 'R', 'F', 1,   0,   0,   0, 1, 0, 0, 0,    1,    5,    0,
+                                     0,   0,   'l', 'e', 'v', 'e', 'l', 7, 0, 0, 0, 0xF7, 0x94, 0xF8, 0x21};
+    PlayerPrefs::ValueMap decoded;
+    std::string error;
+    ASSERT_TRUE(PlayerPrefs::Decode(file.data(), file.size(), decoded, error)) << error;
+    EXPECT_EQ(decoded, (PlayerPrefs::ValueMap{{"level", PlayerPrefs::Value(SInt32(7))}}));
+    EXPECT_EQ(PlayerPrefs::Encode(decoded), file);
 }
 
 struct DamageCase
