@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -15,7 +16,6 @@
 #include <dirent.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,40 +218,26 @@ class PreferencesFileLock
 public:
     explicit PreferencesFileLock(const std::string& preferencesPath)
     {
-        const std::string lockPath = preferencesPath + kLockFileSuffix;
-        // Read-only is enough for flock, and opens an existing lock file in a
-        // folder that cannot be written.
-        m_Descriptor = open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (m_Descriptor < 0)
+        // Appending creates the file and never changes it.
+        if (!m_File.Open(preferencesPath + kLockFileSuffix, kAppendPermission, kSilentReturnOnOpenFail))
         {
             m_Error = errno;
             return;
         }
-        while (flock(m_Descriptor, LOCK_EX) != 0)
+        if (!m_File.Lock(kFileLockExclusive, true))
         {
-            if (errno == EINTR)
-                continue;
             m_Error = errno;
-            close(m_Descriptor);
-            m_Descriptor = -1;
-            return;
+            m_File.Close();
         }
     }
-    // Closing the descriptor releases the lock.
-    ~PreferencesFileLock()
-    {
-        if (m_Descriptor >= 0)
-            close(m_Descriptor);
-    }
-    PreferencesFileLock(const PreferencesFileLock&) = delete;
-    PreferencesFileLock& operator=(const PreferencesFileLock&) = delete;
+    // Closing the file (File's destructor) releases the lock.
 
-    bool IsHeld() const { return m_Descriptor >= 0; }
+    bool IsHeld() const { return m_File.IsOpen(); }
     // The errno of the failed step when the lock is not held.
     int GetError() const { return m_Error; }
 
 private:
-    int m_Descriptor = -1;
+    File m_File;
     int m_Error = 0;
 };
 
