@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Mono/Application/ApplicationTestSupport.h"
 #include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,14 @@ TEST(ApplicationBindingTest, AnUnknownLevelGivesNullAndANameIsMatchedWithoutCase
             MonoObject* handle = CallProbe("LoadLevelByName", arguments);
             ASSERT_NE(handle, nullptr);
             void* handleArgument[] = {handle};
-            for (int frame = 0; frame < 100 && !BoolOf(CallProbe("IsDone", handleArgument)); ++frame)
-                RunFrames(1);
-            EXPECT_TRUE(BoolOf(CallProbe("IsDone", handleArgument)));
+            EXPECT_TRUE(WaitUntil(
+                [&handleArgument]
+                {
+                    if (BoolOf(CallProbe("IsDone", handleArgument)))
+                        return true;
+                    RunFrames(1);
+                    return false;
+                }));
             EXPECT_EQ(GetLoadedLevel(), 1);
             EXPECT_NE(FindGameObject("Menu Object"), nullptr);
         });
@@ -82,11 +88,13 @@ TEST(ApplicationBindingTest, ACoroutineYieldingABackgroundLoadResumesOnceTheLeve
             RunFrames(1);
             EXPECT_EQ(TakeJournal(), "requested False");
             std::string journal;
-            for (int frame = 0; frame < 100 && journal.empty(); ++frame)
-            {
-                RunFrames(1);
-                journal = TakeJournal();
-            }
+            EXPECT_TRUE(WaitUntil(
+                [&journal]
+                {
+                    RunFrames(1);
+                    journal = TakeJournal();
+                    return !journal.empty();
+                }));
             EXPECT_EQ(journal, "resumed True 2 Second");
             EXPECT_NE(FindGameObject("Second Object"), nullptr);
             EXPECT_EQ(FindGameObject("Empty Level Object"), nullptr);
