@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -60,10 +61,20 @@ TEST(ApplicationBindingTest, AnUnknownLevelGivesNullAndANameIsMatchedWithoutCase
             void* arguments[] = {ManagedString("MENU")};
             MonoObject* handle = CallProbe("LoadLevelByName", arguments);
             ASSERT_NE(handle, nullptr);
-            void* handleArgument[] = {handle};
-            for (int frame = 0; frame < 100 && !BoolOf(CallProbe("IsDone", handleArgument)); ++frame)
+            // The frames collect garbage and may move objects: the handle
+            // lives through a handle of the collector, not a native local
+            // (one the collector need not see: AddressSanitizer keeps locals
+            // whose address is taken off the stack).
+            const uint32_t held = mono_gchandle_new(handle, false);
+            const auto isDone = [held]
+            {
+                void* argument[] = {mono_gchandle_get_target(held)};
+                return BoolOf(CallProbe("IsDone", argument));
+            };
+            for (int frame = 0; frame < 100 && !isDone(); ++frame)
                 RunFrames(1);
-            EXPECT_TRUE(BoolOf(CallProbe("IsDone", handleArgument)));
+            EXPECT_TRUE(isDone());
+            mono_gchandle_free(held);
             EXPECT_EQ(GetLoadedLevel(), 1);
             EXPECT_NE(FindGameObject("Menu Object"), nullptr);
         });
