@@ -61,14 +61,6 @@ const Event* FindEvent(const std::string& name)
     return nullptr;
 }
 
-int CountOccurrences(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t position = text.find(part); position != std::string::npos; position = text.find(part, position + 1))
-        ++count;
-    return count;
-}
-
 // The options of a headless test run on a data folder, with a fresh root.
 PlayerOptions HeadlessOptions(const std::string& dataFolder, int frames)
 {
