@@ -59,6 +59,35 @@ function(orvex_fuzz_target NAME)
   endif()
 endfunction()
 
+# orvex_path_definitions(<Target> <NAME>="<path>"...)
+# Compile definitions that hold a path of this checkout or build folder. Each
+# is given only to the target's sources that name it: a source compiled with a
+# path of its checkout cannot share the compiler cache with a clone in another
+# folder, and keeping the paths to the few files that read them lets every
+# other source hit the cache. A source must name the definition itself (a
+# header that names one sees it only where the source does too), and the
+# sources are read when CMake runs: a source that starts to use one needs
+# CMake to run again (until then the compiler reports the name as undeclared).
+function(orvex_path_definitions TARGET)
+  get_target_property(sources ${TARGET} SOURCES)
+  get_target_property(sourceDir ${TARGET} SOURCE_DIR)
+  foreach(definition ${ARGN})
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z_0-9]*" name "${definition}")
+    foreach(source ${sources})
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${sourceDir}/${source})
+      endif()
+      if(NOT EXISTS ${source})
+        continue()
+      endif()
+      file(STRINGS ${source} uses REGEX "${name}([^A-Za-z_0-9]|$)" LIMIT_COUNT 1)
+      if(uses)
+        set_property(SOURCE ${source} TARGET_DIRECTORY ${TARGET} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Adds each direct child folder of DIR that has a CMakeLists.txt.
 function(orvex_add_subdirectories DIR)
   file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/${DIR}/*")
