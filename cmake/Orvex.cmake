@@ -21,6 +21,9 @@ if(ORVEX_SANITIZE)
   endif()
   add_compile_options(${ORVEX_SANITIZE_FLAGS} -fno-omit-frame-pointer)
   add_link_options(${ORVEX_SANITIZE_FLAGS})
+  # Reports need file and line only: line tables (-g1) compile faster than
+  # the full debug information.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 
 # ORVEX_FUZZ=ON builds the fuzz targets (orvex_fuzz_target). Under clang every
