@@ -36,6 +36,7 @@ constexpr int kIdentityTransformHideFlags = kHideInHierarchy | kDontSave | kNotE
 Renderer::Renderer(RendererType type, MemLabel label, ObjectCreationMode mode)
     : Orvex::Component(label, mode), BaseRenderer(type), m_UpdateListNode(this)
 {
+    m_Component = this;
 }
 
 Renderer::~Renderer()
