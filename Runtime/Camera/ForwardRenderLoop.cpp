@@ -487,6 +487,8 @@ void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, 
         const ObjectData& ahead = m_ObjectData[size_t(passes[index + kPrefetchDistance].entryIndex)];
         __builtin_prefetch(&ahead.node->transformInfo.worldMatrix);
         __builtin_prefetch(reinterpret_cast<const char*>(&ahead.node->transformInfo.worldMatrix) + 60);
+        // Drawing calls the renderer through both of its sides.
         __builtin_prefetch(ahead.renderer);
+        __builtin_prefetch(ahead.component);
     }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Filters/BaseRenderer.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -20,8 +21,11 @@
 
 namespace
 {
-// How many visible nodes ahead BuildEntries asks for a renderer.
+// How many visible nodes apart the steps of PrefetchRenderer are.
 constexpr size_t kRendererPrefetchDistance = 4;
+// The cache lines from a renderer's start that hold the fields BuildEntries
+// reads (its virtual accessors read fields of its most derived class).
+constexpr size_t kRendererLines = 6;
 // The material slots whose last lookup BuildEntries remembers.
 constexpr int kResolvedMaterialSlots = 4;
 } // namespace
@@ -123,6 +127,35 @@ void RenderLoop::Prepare()
     m_Transparent.resize_uninitialized(0);
 }
 
+namespace
+{
+// Past some thousand renderers, the renderers no longer stay in the cache
+// between frames. What BuildEntries reads of them is asked for ahead in
+// three steps, each reading what the step before brought in: the renderer
+// as the node points to it, then its object's first lines (through its
+// component side, where the object starts), then its material list.
+void PrefetchRenderer(const VisibleNodes& nodes, size_t index)
+{
+    const size_t count = nodes.size();
+    if (index + 3 * kRendererPrefetchDistance < count)
+        __builtin_prefetch(nodes[index + 3 * kRendererPrefetchDistance].renderer);
+    if (index + 2 * kRendererPrefetchDistance < count)
+    {
+        const BaseRenderer* renderer = nodes[index + 2 * kRendererPrefetchDistance].renderer;
+        const Renderer* component = renderer->GetRendererComponent();
+        const char* start =
+            component != nullptr ? reinterpret_cast<const char*>(component) : reinterpret_cast<const char*>(renderer);
+        for (size_t line = 0; line < kRendererLines; ++line)
+            __builtin_prefetch(start + 64 * line);
+    }
+    if (index + kRendererPrefetchDistance < count)
+    {
+        if (const Renderer* component = nodes[index + kRendererPrefetchDistance].renderer->GetRendererComponent())
+            __builtin_prefetch(component->GetMaterialArray().data());
+    }
+}
+} // namespace
+
 void RenderLoop::BuildEntries(VisibleNodes& nodes)
 {
     const float* view = m_WorldToCamera.GetPtr();
@@ -141,10 +174,7 @@ void RenderLoop::BuildEntries(VisibleNodes& nodes)
     ResolvedMaterial resolved[kResolvedMaterialSlots] = {};
     for (size_t nodeIndex = 0; nodeIndex < nodeCount; ++nodeIndex)
     {
-        // Past some thousand renderers they no longer stay in the cache
-        // between frames: each is asked for a few nodes ahead of its use.
-        if (nodeIndex + kRendererPrefetchDistance < nodeCount)
-            __builtin_prefetch(nodes[nodeIndex + kRendererPrefetchDistance].renderer);
+        PrefetchRenderer(nodes, nodeIndex);
         VisibleNode& node = nodes[nodeIndex];
         BaseRenderer& renderer = *node.renderer;
         const Vector3f center = node.transformInfo.worldAABB.GetCenter();
