@@ -326,6 +326,30 @@ const Damage kDamages[] = {
     {"FixedTimeStepZero", "mainData",
      [](FileDescription& mainData) { ObjectOfClass(mainData, "TimeManager").fields["Fixed Timestep"] = 0.0; }, nullptr,
      [] { EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.0001F); }},
+    // Hedge's game object does not list its Transform, so the Transform's
+    // consistency check adds it back, which wakes it before any Transform of
+    // the level has been repaired; one of its children lists Hedge as a
+    // child. Waking walked round that loop until memory ran out.
+    {"UnlistedTransformAboveAChildLoop", "level0",
+     [](FileDescription& level)
+     {
+         const SInt32 hedge = TransformOf(level, "Hedge").localID;
+         nlohmann::json& components = GameObjectNamed(level, "Hedge").fields.at("m_Component");
+         components.erase(std::remove_if(components.begin(), components.end(),
+                                         [](const nlohmann::json& pair)
+                                         { return pair.at(0).get<int>() == kClassIDTransform; }),
+                          components.end());
+         TransformOf(level, "Hedge Segment 1").fields["m_Children"] = nlohmann::json::array({hedge});
+     },
+     nullptr,
+     []
+     {
+         EXPECT_TRUE(gLog->Contains("CheckConsistency: GameObject does not reference component Transform. Fixing."))
+             << gLog->Text();
+         GameObject* segment = FindGameObject("Hedge Segment 1");
+         ASSERT_NE(segment, nullptr);
+         EXPECT_TRUE(ChildNames(*segment).empty());
+     }},
     // The main data copied over the level's shared assets: its global
     // managers (the scripting manager's read would reload the assemblies
     // from inside the load) are refused, and the live ones stay.
