@@ -7,6 +7,8 @@
 
 namespace
 {
+const char kUsage[] = "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR]\n";
+
 // A whole number from 0 to INT_MAX.
 bool ParseCount(const char* text, int& count)
 {
@@ -22,7 +24,22 @@ bool ParseCount(const char* text, int& count)
 
 const char* PlayerUsageText()
 {
-    return "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR]\n";
+    return kUsage;
+}
+
+const char* PlayerHelpText()
+{
+    static const std::string help =
+        std::string(kUsage) +
+        "  --data DIR   the data folder (\"mainData\", \"level%d\", \"sharedassets%d.assets\", \"Managed\"); "
+        "default: the data the build makes\n"
+        "  --frames N   run N frames (two more when the screen turns to the data's orientation), then end as the "
+        "system ends an application (exit code 0)\n"
+        "  --headless   run without a window, on Mesa's surfaceless platform\n"
+        "  --root DIR   the folder for the application folders (Caches, Documents, Library); also ORVEX_ROOT; "
+        "default: $XDG_DATA_HOME/orvex\n"
+        "  --help       print this text\n";
+    return help.c_str();
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)

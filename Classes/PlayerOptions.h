@@ -14,4 +14,7 @@ struct PlayerOptions
 
 // Parses argv. Returns false and fills error with a sentence on bad input.
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error);
+// The usage line (printed after a bad option).
 const char* PlayerUsageText();
+// The usage line and one line per option (printed for --help).
+const char* PlayerHelpText();

@@ -22,8 +22,21 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/Screenshot.h"
 
+#include <cstdio>
+#include <string>
+
 namespace
 {
+// Why no window opened, and how to run without one, on standard error before
+// the shell's failure line.
+void ReportWindowFailure()
+{
+    const std::string& reason = GetSdlWindowFailure();
+    std::fprintf(stderr, "The window could not be opened%s%s\n", reason.empty() ? "." : ": ", reason.c_str());
+    std::fputs("Run with --headless (or SDL_VIDEODRIVER=offscreen) to play without a window.\n", stderr);
+    std::fflush(stderr);
+}
+
 bool CreateShellWindow(ShellWindowInfo& info)
 {
     // The device as the platform describes it, for the screen's DPI.
@@ -38,7 +51,11 @@ bool CreateShellWindow(ShellWindowInfo& info)
     GetUrlOpenerSettings().launchProgram = windowed;
     WindowRecord* window = nullptr;
     if (!CreateWindowAndContext(&window, &info.width, &info.height, &info.api))
+    {
+        if (windowed)
+            ReportWindowFailure();
         return false;
+    }
     info.window = window;
     return true;
 }

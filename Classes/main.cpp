@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     }
     if (options.showHelp)
     {
-        std::fputs(PlayerUsageText(), stdout);
+        std::fputs(PlayerHelpText(), stdout);
         return 0;
     }
 

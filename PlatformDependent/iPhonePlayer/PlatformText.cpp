@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformText.h"
 
+#include "Runtime/Utilities/UTF8ToUTF16.h"
+
 #include <cstring>
 
 namespace
@@ -9,55 +11,25 @@ std::string gSystemCopyBuffer;
 
 bool IsValidUTF8(const char* text, size_t length)
 {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t index = 0;
-    while (index < length)
+    // The converter judges the bytes; its UTF-16 output goes to a small
+    // buffer, reused while the text goes on.
+    const UInt8* source = reinterpret_cast<const UInt8*>(text);
+    const UInt8* const end = source + length;
+    UInt16 units[256];
+    for (;;)
     {
-        const unsigned char lead = bytes[index];
-        if (lead < 0x80)
+        UInt16* target = units;
+        switch (ConvertUTF8ToUTF16Range(&source, end, &target, units + 256, false))
         {
-            ++index;
+        case kConversionOK:
+            return true;
+        case kTargetExhausted:
             continue;
-        }
-        size_t extra = 0;
-        unsigned minimum = 0;
-        unsigned codePoint = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)
-        {
-            extra = 1;
-            minimum = 0x80;
-            codePoint = lead & 0x1F;
-        }
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            extra = 2;
-            minimum = 0x800;
-            codePoint = lead & 0x0F;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            extra = 3;
-            minimum = 0x10000;
-            codePoint = lead & 0x07;
-        }
-        else
-        {
+        default:
+            // Ill-formed, or a sequence cut off by the end of the text.
             return false;
         }
-        if (length - index <= extra)
-            return false;
-        for (size_t offset = 1; offset <= extra; ++offset)
-        {
-            const unsigned char next = bytes[index + offset];
-            if ((next & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        index += extra + 1;
     }
-    return true;
 }
 
 std::string NSStringFromUTF8(const char* text)

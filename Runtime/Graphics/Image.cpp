@@ -48,6 +48,24 @@ uint32_t Blocks4(int n)
 {
     return uint32_t((int64_t(n) + 3) / 4);
 }
+
+constexpr int kDefaultImageDecodeSizeLimit = 16384;
+int gImageDecodeSizeLimit = kDefaultImageDecodeSizeLimit;
+
+// Bytes of a square picture of 4-byte pixels with its full mip chain, plus the
+// spare pixel a texture allocates behind it.
+constexpr int64_t SquareMipChainBytes(int64_t side)
+{
+    int64_t total = 4;
+    for (;; side /= 2)
+    {
+        total += side * side * 4;
+        if (side == 1)
+            return total;
+    }
+}
+static_assert(SquareMipChainBytes(kMaxImageDecodeSizeLimit) <= INT_MAX, "the decode size limit outgrows int");
+static_assert(kDefaultImageDecodeSizeLimit <= kMaxImageDecodeSizeLimit);
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -359,6 +377,19 @@ void BlitCopyCompressedImage(TextureFormat format, const uint8_t* source, int so
     if (clearRest)
         std::memset(destination + size_t(copyRows) * destinationPitch, 0,
                     size_t(destinationRows - copyRows) * destinationPitch);
+}
+
+// ---------------------------------------------------------------------------
+// The decode size limit
+
+int GetImageDecodeSizeLimit()
+{
+    return gImageDecodeSizeLimit;
+}
+
+void SetImageDecodeSizeLimit(int pixels)
+{
+    gImageDecodeSizeLimit = std::clamp(pixels, 1, kMaxImageDecodeSizeLimit);
 }
 
 // ---------------------------------------------------------------------------

@@ -118,9 +118,21 @@ extern const uint8_t kErrorImageRGB24[kErrorImageSize * kErrorImageSize * 3];
 // (width, height, format 5 for PNG, 3 for JPEG) and writes the rows into it,
 // bottom row first. False for data the decoder does not accept, a library
 // error, or a destination that does not answer with exactly that level (then no
-// row is written).
+// row is written). A header that declares a side above the decode size limit
+// is a library error, raised before anything is allocated for the picture.
+// JPEG data that ends early or is damaged (the library's premature-end and
+// corrupt-data warnings) is a library error too, so the work done follows the
+// bytes present instead of the size declared.
 bool DecodePNGImage(const void* data, size_t size, ImageDecodeDestination& destination);
 bool DecodeJPEGImage(const void* data, size_t size, ImageDecodeDestination& destination);
+
+// Largest width and height, in pixels, the decoders accept; 16 384 unless set.
+// The setter keeps the limit within [1, kMaxImageDecodeSizeLimit]: a picture
+// of that size in 4-byte pixels with a full mip chain still fits the signed
+// 32-bit byte counts of a texture and its upload. Main thread only.
+constexpr int kMaxImageDecodeSizeLimit = 20000;
+int GetImageDecodeSizeLimit();
+void SetImageDecodeSizeLimit(int pixels);
 
 // Encodes the image as PNG into buffer: formats 3 and 7 as RGB, every other as
 // RGBA, top row of the picture first, compression level 1. True when bytes were

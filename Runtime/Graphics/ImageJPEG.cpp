@@ -15,11 +15,13 @@
 
 namespace
 {
-// The library's standard error manager whose exit handler jumps back.
+// The library's standard error manager whose exit handler jumps back, and
+// whose message hook turns the warnings of damaged data into errors.
 struct JPEGErrorManager
 {
     jpeg_error_mgr base;
     jmp_buf jump;
+    void (*standardEmitMessage)(j_common_ptr, int);
 };
 
 // Source manager over the caller's bytes, followed by the two bytes of the
@@ -44,6 +46,36 @@ void ExitWithJump(j_common_ptr info)
     longjmp(reinterpret_cast<JPEGErrorManager*>(info->err)->jump, 1);
 }
 
+// Warnings after which the library would go on decoding data that is not
+// there (as grey, for as many rows as the header declares) or that it could
+// not read. Compared by name: builds of the library number their messages
+// differently.
+bool IsDamagedDataWarning(int code)
+{
+    switch (code)
+    {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Level -1 is a warning. A damaged-data warning ends the decode as an error
+// (message printed, jump back); every other message goes to the library's own
+// hook.
+void EmitMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && IsDamagedDataWarning(info->err->msg_code))
+        (*info->err->error_exit)(info);
+    reinterpret_cast<JPEGErrorManager*>(info->err)->standardEmitMessage(info, level);
+}
+
 void InitSource(j_decompress_ptr)
 {
 }
@@ -51,8 +83,9 @@ void TermSource(j_decompress_ptr)
 {
 }
 
-// The data is used up: warn (premature end) and end the stream with a fake
-// end-of-image marker, again on every further call.
+// The data is used up: warn (premature end, which EmitMessage turns into an
+// error) and end the stream with a fake end-of-image marker, again on every
+// further call.
 boolean FillInputBuffer(j_decompress_ptr info)
 {
     auto* source = reinterpret_cast<JPEGMemorySource*>(info->src);
@@ -103,6 +136,11 @@ bool ReadJPEG(j_decompress_ptr info, const void* data, size_t size, ImageDecodeD
 {
     InstallMemorySource(info, data, size);
     jpeg_read_header(info, TRUE);
+    // Refused with the library's own error before anything is allocated for
+    // the picture.
+    const JDIMENSION limit = JDIMENSION(GetImageDecodeSizeLimit());
+    if (info->image_width > limit || info->image_height > limit)
+        ERREXIT1(info, JERR_IMAGE_TOO_BIG, limit);
     // The output size and components are known before decompression starts:
     // the destination is asked now, so a refused size never makes the library
     // allocate buffers for the whole picture (progressive files).
@@ -146,6 +184,8 @@ bool DecodeWithRecovery(JPEGDecodeState* state, const void* data, size_t size, I
     j_decompress_ptr info = &state->decompressor;
     info->err = jpeg_std_error(&state->error.base);
     state->error.base.error_exit = ExitWithJump;
+    state->error.standardEmitMessage = state->error.base.emit_message;
+    state->error.base.emit_message = EmitMessage;
     if (setjmp(state->error.jump))
     {
         jpeg_destroy_decompress(info);

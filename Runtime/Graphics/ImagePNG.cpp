@@ -172,6 +172,8 @@ bool DecodePNGImage(const void* data, size_t size, ImageDecodeDestination& desti
         return false;
     }
     png_set_read_fn(png, &source, ReadFromMemory);
+    const png_uint_32 limit = png_uint_32(GetImageDecodeSizeLimit());
+    png_set_user_limits(png, limit, limit);
     const bool decoded = ReadPNG(png, info, destination);
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;

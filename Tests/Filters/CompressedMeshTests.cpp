@@ -423,6 +423,16 @@ TEST(CompressedMesh, DamagedRecordsReadAsTheEmptyMeshWithOneError)
          },
          "the compressed indices hold more zero-width values than the submeshes can use"},
 
+        {"an index above 65535",
+         [](CompressedMesh& r)
+         {
+             // Kept in 16 bits it would name vertex 1, which exists.
+             std::vector<UInt32> indices(r.m_Triangles.m_NumItems);
+             r.m_Triangles.UnpackInts(indices.data());
+             indices[0] = 65537;
+             r.m_Triangles.PackInts(indices.data(), int(indices.size()));
+         },
+         "a compressed index is above 65535, more than a 16-bit index holds"},
         {"colours for fewer vertices", [](CompressedMesh& r) { r.m_Colors.m_NumItems = 1; },
          "the compressed colours hold fewer values than the vertices need"},
         {"short UVs", [](CompressedMesh& r) { r.m_UV.m_NumItems = 3; },

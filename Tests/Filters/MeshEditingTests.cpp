@@ -83,6 +83,7 @@ TEST_F(MeshEditing, RejectionsLogTheirErrorAndLeaveTheMeshUntouched)
     static const UInt32 wide[] = {0, 1, 2, 0, 2, 70000};
     static const UInt32 four[] = {0, 1, 2, 3};
     static const UInt16 past16[] = {0, 1, 4};
+    static const UInt32 above16[] = {0, 1, 65536};
     static const Vector3f normals[3] = {};
     static const Vector4f tangents[3] = {};
     static const Vector2f uvs[3] = {};
@@ -117,6 +118,10 @@ TEST_F(MeshEditing, RejectionsLogTheirErrorAndLeaveTheMeshUntouched)
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", nullptr},
         {"32-bit index 70000 on 10 vertices", 10, nullptr,
          [](Mesh& m) { EXPECT_FALSE(m.SetSubMeshIndices(wide, 6, 0, 4)); },
+         "Failed setting triangles. Some indices are referencing out of bounds vertices.", nullptr},
+        // Indices are kept in 16 bits: 65536 would be stored as 0.
+        {"32-bit index 65536 on 70000 vertices", 4, [](Mesh& m) { m.ResizeVertices(70000, m.GetAvailableChannels()); },
+         [](Mesh& m) { EXPECT_FALSE(m.SetSubMeshTriangles(above16, 3, 0, false)); },
          "Failed setting triangles. Some indices are referencing out of bounds vertices.", nullptr},
         {"16-bit index 4 on 4 vertices", 4, nullptr,
          [](Mesh& m) { EXPECT_FALSE(m.SetSubMeshIndices16(past16, 3, 0, false)); },

@@ -37,6 +37,23 @@ int Name(const char* text)
 {
     return FastPropertyName(text).index;
 }
+
+std::string Repeated(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+// ",5<-source" up to ",12<-source": every texture-coordinate component.
+std::string TexCoords0To7(const std::string& source)
+{
+    std::string out;
+    for (int target = kVertexCompTexCoord0; target <= kVertexCompTexCoord7; ++target)
+        out += Format(",%d<-", target) + source;
+    return out;
+}
 } // namespace
 
 TEST(RenderQueue, NamesAndOffsets)
@@ -303,6 +320,14 @@ TEST_F(RuntimeShaderTest, ChannelBindingsOfPasses)
          "BindChannels { Bind \"vertex\", vertex Bind \"texcoord\", texcoord } Program \"vp\" { SubProgram { \"v\" "
          "} }",
          "1<-0"},
+        // Past the eighth set there is no texture-coordinate component to bind.
+        {"30 stages", Repeated("SetTexture [_P] { combine texture } ", 30), "1<-0" + TexCoords0To7("3")},
+        {"30 fragment program textures",
+         "Program \"fp\" { SubProgram { \"f\" " + Repeated("SetTexture [_P] 2D ", 30) + "} }",
+         "1<-0" + TexCoords0To7("3")},
+        {"BindChannels over 30 stages",
+         "BindChannels { Bind \"texcoord1\", texcoord } " + Repeated("SetTexture [_P] { combine texture } ", 30),
+         "1<-0" + TexCoords0To7("4")},
     };
     for (const Case& testCase : cases)
     {

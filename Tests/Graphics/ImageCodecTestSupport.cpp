@@ -3,7 +3,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -156,4 +159,10 @@ bool FixedLevelDestination::PrepareLevel(int width, int height, TextureFormat, I
     askedHeight = height;
     level = m_Level;
     return m_Accept;
+}
+
+std::vector<uint8_t> ReadSeed(const char* name)
+{
+    std::ifstream file(std::string("Fuzz/Seeds/Images/") + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

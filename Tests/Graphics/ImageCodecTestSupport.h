@@ -36,6 +36,10 @@ std::vector<uint8_t> WriteTestJPEG(int width, int height, int components, bool p
 bool PlainJPEGDecode(const std::vector<uint8_t>& file, int& width, int& height, int& components,
                      std::vector<uint8_t>& pixels);
 
+// A file of Tests/Graphics/Fuzz/Seeds/Images (the tests run in Tests/Graphics);
+// empty when it cannot be read.
+std::vector<uint8_t> ReadSeed(const char* name);
+
 // Exactly sized copy of the first count bytes, so that AddressSanitizer sees any
 // read past the end.
 std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t count);

@@ -83,9 +83,23 @@ size_t EndOfScanHeader(const Bytes& file)
     return 0;
 }
 
-TEST(ImageJPEG, TruncatedDataWarnsAndKeepsTheLibrarysRows)
+// Offset of the end-of-image marker at the end of the file.
+size_t EndOfImage(const Bytes& file)
 {
-    // The warning is named by its symbol: this build of the library numbers it
+    return file.size() >= 2 && file[file.size() - 2] == 0xFF && file[file.size() - 1] == 0xD9 ? file.size() - 2 : 0;
+}
+
+Bytes Spliced(const Bytes& file, size_t at, const Bytes& inserted, size_t keepFrom)
+{
+    Bytes out(file.begin(), file.begin() + long(at));
+    out.insert(out.end(), inserted.begin(), inserted.end());
+    out.insert(out.end(), file.begin() + long(keepFrom), file.end());
+    return out;
+}
+
+TEST(ImageJPEG, DataCutShortOrDamagedIsRefusedWithTheLibrarysMessage)
+{
+    // Compared by name: this build of the library numbers its messages
     // differently from the full message list.
     jpeg_error_mgr messages;
     jpeg_std_error(&messages);
@@ -94,25 +108,57 @@ TEST(ImageJPEG, TruncatedDataWarnsAndKeepsTheLibrarysRows)
 
     for (bool progressive : {false, true})
     {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
         const Bytes file = WriteTestJPEG(48, 40, 3, progressive, TestPicture(48, 40, 3));
         const size_t header = EndOfScanHeader(file);
+        const size_t end = EndOfImage(file);
         ASSERT_GT(header, 0u);
+        ASSERT_GT(end, header);
+        const size_t middle = header + (end - header) / 2;
         const struct
         {
             const char* what;
-            size_t length;
-        } cuts[] = {{"cut after the header", header}, {"cut mid-scan", header + (file.size() - header) / 2}};
-        for (const auto& cut : cuts)
+            Bytes bytes;
+            const char* message;
+        } cases[] = {
+            {"cut after the scan header", Prefix(file, header), "Premature end of JPEG file"},
+            {"cut mid-scan", Prefix(file, middle), "Premature end of JPEG file"},
+            {"cut before the end marker", Prefix(file, end), "Premature end of JPEG file"},
+            {"end marker mid-scan", Spliced(file, middle, {0xFF, 0xD9}, file.size()),
+             "Corrupt JPEG data: premature end of data segment"},
+            // More than the entropy decoder reads ahead past the last block.
+            {"bytes before the end marker", Spliced(file, end, Bytes(16, 0x12), end),
+             "extraneous bytes before marker 0xd9"},
+        };
+        for (const auto& c : cases)
         {
-            const Bytes truncated = Prefix(file, cut.length);
+            const Bytes exact = Prefix(c.bytes, c.bytes.size());
             Image image;
             ImageBufferDestination destination(image);
             testing::internal::CaptureStderr();
-            EXPECT_TRUE(DecodeJPEGImage(truncated.data(), truncated.size(), destination)) << cut.what;
+            EXPECT_FALSE(DecodeJPEGImage(exact.data(), exact.size(), destination)) << c.what;
             const std::string printed = testing::internal::GetCapturedStderr();
-            EXPECT_NE(printed.find("Premature end of JPEG file"), std::string::npos) << cut.what << ": " << printed;
-            ExpectSameAsPlainDecode(truncated, cut.what);
+            EXPECT_NE(printed.find(c.message), std::string::npos) << c.what << ": " << printed;
         }
+    }
+}
+
+// Files whose header claims 10 000 x 10 000 pixels over a few hundred bytes of
+// data: the library would decode the missing rows as grey, for minutes under
+// a sanitizer. The damaged data ends the decode at its first missing byte.
+TEST(ImageJPEG, AHugeHeaderOverAFewBytesEndsAtTheMissingData)
+{
+    for (const char* name : {"image-jpeg-claims-10000x10000.jpg", "image-jpeg-progressive-claims-10000x10000.jpg"})
+    {
+        const Bytes file = ReadSeed(name);
+        ASSERT_FALSE(file.empty()) << name;
+        Image image;
+        ImageBufferDestination destination(image);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(DecodeJPEGImage(file.data(), file.size(), destination)) << name;
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("Corrupt JPEG data: premature end of data segment"), std::string::npos)
+            << name << ": " << printed;
     }
 }
 

@@ -42,6 +42,9 @@ TEST_F(ImageTextureTest, MemoryBuffersBecomeUploadedTextures)
         {"8 bytes", {1, 2, 3, 4, 5, 6, 7, 8}, 8, 8, kTexFormatRGB24, true},
         {"CMYK JPEG", WriteTestJPEG(4, 4, 4, false, std::vector<uint8_t>(64, 9)), 8, 8, kTexFormatRGB24, true},
         {"PNG 10001 wide", SmallPNG(10001), 8, 8, kTexFormatRGB24, true},
+        {"JPEG claiming 10000 x 10000", ReadSeed("image-jpeg-claims-10000x10000.jpg"), 8, 8, kTexFormatRGB24, true},
+        {"progressive JPEG claiming 10000 x 10000", ReadSeed("image-jpeg-progressive-claims-10000x10000.jpg"), 8, 8,
+         kTexFormatRGB24, true},
     };
     for (const Case& c : cases)
     {

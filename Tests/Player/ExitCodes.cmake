@@ -1,6 +1,7 @@
 # The player's exit codes and texts, one row per case: arguments, expected
 # exit code, a pattern the whole standard output must match, a pattern for
-# standard error. Start-up failures end with the shell's failure line: nothing
+# standard error; a row may name another program (the data builder) and
+# environment variables to set for its run. Start-up failures end with the shell's failure line: nothing
 # (no worker's complaint, no other line) may follow it.
 # No display and no driver named: a run without --headless has no window.
 unset(ENV{DISPLAY})
@@ -16,7 +17,7 @@ set(usage "usage: orvex-player ")
 # and its creation line.
 set(device "Renderer: [^\n]*\nVendor:   [^\n]*\nVersion:  [^\n]*\n[^\n]*\nCreating OpenGLES2.0 graphics device\n")
 
-set(names bad-option retired-option help no-main-data no-headless gfx-failure frames)
+set(names bad-option retired-option help builder-help no-main-data no-headless no-window gfx-failure frames)
 set(bad-option_args --frames -3)
 set(bad-option_code 2)
 set(bad-option_out "^$")
@@ -26,10 +27,16 @@ set(retired-option_args --load-level 1)
 set(retired-option_code 2)
 set(retired-option_out "^$")
 set(retired-option_err "^Unknown option '--load-level'.\n${usage}")
+# The usage line, then one line per option.
 set(help_args --help)
 set(help_code 0)
-set(help_out "^${usage}[^\n]*\n$")
+set(help_out "^${usage}[^\n]*\n  --data DIR [^\n]+\n  --frames N [^\n]+\n  --headless [^\n]+\n  --root DIR [^\n]+\n  --help [^\n]+\n$")
 set(help_err "^$")
+set(builder-help_program ${DATABUILDER})
+set(builder-help_args --help)
+set(builder-help_code 0)
+set(builder-help_out "^usage: orvex-databuilder [^\n]*\n  --out DIR [^\n]+\n  --managed MANAGED_DIR [^\n]+\n  --help [^\n]+\n$")
+set(builder-help_err "^$")
 set(no-main-data_args --data ${WORK_DIR}/empty --root ${WORK_DIR}/root --headless)
 set(no-main-data_code 1)
 set(no-main-data_out "${launch}${mono}No mainData file was found, quitting player!\n   engine intialization failed\n$")
@@ -39,6 +46,13 @@ set(no-headless_args --data ${DATA_DIR} --root ${WORK_DIR}/root --frames 3)
 set(no-headless_code 0)
 set(no-headless_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\nLoading [^\n]*/Managed/DefaultScripts\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(no-headless_err "^$")
+# A video driver that does not exist: SDL's reason (it names the driver) and
+# the way to run without a window on standard error, then the shell's line.
+set(no-window_env SDL_VIDEODRIVER=bogus)
+set(no-window_args --data ${DATA_DIR} --root ${WORK_DIR}/root)
+set(no-window_code 1)
+set(no-window_out "${launch}${mono}   gfx device intialization failed\n$")
+set(no-window_err "^The window could not be opened: [^\n]*bogus[^\n]*\nRun with --headless \\(or SDL_VIDEODRIVER=offscreen\\) to play without a window.\n$")
 # The job scheduler exists when the global managers fail to load.
 set(gfx-failure_args --data ${TEST_DATA_DIR}/WrongGlobalManager --root ${WORK_DIR}/root --headless)
 set(gfx-failure_code 1)
@@ -52,8 +66,12 @@ set(frames_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegi
 set(frames_err "^$")
 
 foreach(name ${names})
+  set(program ${PLAYER})
+  if(DEFINED ${name}_program)
+    set(program ${${name}_program})
+  endif()
   execute_process(
-    COMMAND ${PLAYER} ${${name}_args}
+    COMMAND ${CMAKE_COMMAND} -E env ${${name}_env} ${program} ${${name}_args}
     RESULT_VARIABLE result
     OUTPUT_VARIABLE output
     ERROR_VARIABLE errors

@@ -14,10 +14,9 @@
 # - a banner count other than one, or a missing level-1 load;
 # - the engine assembly not loaded, or its reload not completed;
 # - the default scripts' behaviour on level 0 not printing "Awake", then
-#   "Start", then the field values its data stored, then one numbered "Update"
-#   line per frame (1, 2, ... without a gap or repeat) from the first frame
-#   until level 1 replaces level 0 (loaded at frame 30, so at least 29
-#   frames).
+#   "Start", then the field values its data stored, then exactly "Update 1"
+#   and "Update 30": it prints its first update and every 30th, and level 1
+#   replaces level 0 after the update of frame 30.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
   COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 120
@@ -57,26 +56,12 @@ if(NOT log MATCHES "Loading [^\n]*DefaultScripts\\.dll into Orvex Child Domain\n
   message(FATAL_ERROR "the default scripts were not loaded:\n${log}")
 endif()
 string(REGEX MATCHALL "Heartbeat: [^\n]*\n" heartbeat "${log}")
-list(LENGTH heartbeat heartbeatCount)
-if(heartbeatCount LESS 32)
-  message(FATAL_ERROR "expected Awake, Start, the stored values and at least 29 Update lines of the behaviour:\n${log}")
+set(expectedHeartbeat
+    "Heartbeat: Awake\n"
+    "Heartbeat: Start\n"
+    "Heartbeat: beats 3, greeting \"hello from the data\", offset (1, 2, 3), steps 1 2 4 8, target set\n"
+    "Heartbeat: Update 1\n"
+    "Heartbeat: Update 30\n")
+if(NOT heartbeat STREQUAL expectedHeartbeat)
+  message(FATAL_ERROR "expected the behaviour's lines\n${expectedHeartbeat}\nfound\n${heartbeat}\nlog:\n${log}")
 endif()
-list(GET heartbeat 0 awakeLine)
-list(GET heartbeat 1 startLine)
-if(NOT awakeLine STREQUAL "Heartbeat: Awake\n" OR NOT startLine STREQUAL "Heartbeat: Start\n")
-  message(FATAL_ERROR "expected Awake, then Start, before the first Update:\n${log}")
-endif()
-list(GET heartbeat 2 valuesLine)
-set(storedValues "Heartbeat: beats 3, greeting \"hello from the data\", offset (1, 2, 3), steps 1 2 4 8, target set\n")
-if(NOT valuesLine STREQUAL storedValues)
-  message(FATAL_ERROR "expected the values the data stored in the behaviour's fields, found '${valuesLine}':\n${log}")
-endif()
-math(EXPR lastIndex "${heartbeatCount} - 1")
-set(frame 0)
-foreach(index RANGE 3 ${lastIndex})
-  math(EXPR frame "${frame} + 1")
-  list(GET heartbeat ${index} updateLine)
-  if(NOT updateLine STREQUAL "Heartbeat: Update ${frame}\n")
-    message(FATAL_ERROR "expected 'Heartbeat: Update ${frame}', found '${updateLine}':\n${log}")
-  endif()
-endforeach()

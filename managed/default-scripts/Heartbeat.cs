@@ -2,8 +2,9 @@ using System;
 using OrvexEngine;
 
 // The default data's own behaviour: shows on the console that the engine
-// wakes, starts and updates a script, one Update line per frame, and at Start
-// the field values its data stored. It writes with System.Console, which
+// wakes, starts and updates a script (an Update line on its first update and
+// on every 30th, each with the update's number), and at Start the field
+// values its data stored. It writes with System.Console, which
 // reaches standard output without a log entry.
 public class Heartbeat : MonoBehaviour
 {
@@ -29,6 +30,7 @@ public class Heartbeat : MonoBehaviour
     void Update()
     {
         frames++;
-        Console.WriteLine("Heartbeat: Update " + frames);
+        if (frames == 1 || frames % 30 == 0)
+            Console.WriteLine("Heartbeat: Update " + frames);
     }
 }

@@ -1,6 +1,7 @@
 // orvex-databuilder: writes the player's data folder from text descriptions.
 //
 //   orvex-databuilder --out DIR [--managed MANAGED_DIR] DESCRIPTION.json...
+//   orvex-databuilder --help
 //
 // With --managed the managed runtime starts once over the assemblies of that
 // folder (the engine assembly "OrvexEngine.dll" and every other assembly in
@@ -11,7 +12,8 @@
 // ("mainData.json" -> "mainData"). Every description is built before any
 // file is written, so a fault leaves the folder as it was. Exit code 0 on
 // success, 1 on a fault of a description (reported on standard error with
-// the description's path and the place in it), 2 on a bad command line.
+// the description's path and the place in it), 2 on a bad command line; 0
+// after --help, which prints the usage and the options and builds nothing.
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -33,6 +35,11 @@
 namespace
 {
 const char kUsage[] = "usage: orvex-databuilder --out DIR [--managed MANAGED_DIR] DESCRIPTION.json...\n";
+const char kOptions[] =
+    "  --out DIR              the folder to write: each DESCRIPTION.json becomes DIR/DESCRIPTION\n"
+    "  --managed MANAGED_DIR  start the managed runtime over this folder's assemblies, so behaviours can name "
+    "their script class\n"
+    "  --help                 print this text\n";
 const char kDescriptionExtension[] = ".json";
 
 // Engine log entries that are errors or assertions, made while a description
@@ -94,6 +101,11 @@ int main(int argc, char** argv)
     for (int index = 1; index < argc; ++index)
     {
         const std::string argument = argv[index];
+        if (argument == "--help" || argument == "-h")
+        {
+            std::printf("%s%s", kUsage, kOptions);
+            return 0;
+        }
         if (argument == "--out" && index + 1 < argc)
             outFolder = argv[++index];
         else if (argument == "--managed" && index + 1 < argc)

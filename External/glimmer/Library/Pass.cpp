@@ -31,6 +31,17 @@ bool TexGenReadsNormal(int texGen)
     return texGen == kTexGenSphereMap || texGen == kTexGenCubeReflect || texGen == kTexGenCubeNormal;
 }
 
+// Texture-coordinate components a pass can bind (5 to 12). Stages and texture
+// parameters past these get no coordinates: the loops below stop before an
+// index is turned into a component, which would leave the range of
+// VertexComponent.
+constexpr size_t kTexCoordComponentCount = kVertexCompTexCoord7 - kVertexCompTexCoord0 + 1;
+
+size_t BoundTexCoordCount(size_t count)
+{
+    return std::min(count, kTexCoordComponentCount);
+}
+
 // The binding one texture coordinate set i needs for a property's texgen.
 void BindTexCoordFor(ChannelBinding& binding, int texGen, int index)
 {
@@ -146,7 +157,7 @@ void Pass::BindFixedFunction(const PropertySheet* sheet)
         m_Channels.Bind(kShaderChannelNormal, kVertexCompNormal);
     if (m_State.colorMaterial != 0)
         m_Channels.Bind(kShaderChannelColor, kVertexCompColor);
-    for (size_t index = 0; index < m_Stages.size(); ++index)
+    for (size_t index = 0; index < BoundTexCoordCount(m_Stages.size()); ++index)
         BindTexCoordFor(m_Channels, TexGenOf(sheet, m_Stages[index].texEnvName), int(index));
 
     Program* fragment = m_State.programs[kShaderFragment];
@@ -156,7 +167,7 @@ void Pass::BindFixedFunction(const PropertySheet* sheet)
     {
         const GpuProgramParameters::TextureParameterArray& textures =
             fragment->GetVariant(variant)->GetParams(0).GetTextureParams();
-        for (size_t index = 0; index < textures.size(); ++index)
+        for (size_t index = 0; index < BoundTexCoordCount(textures.size()); ++index)
             BindTexCoordFor(m_Channels, TexGenOf(sheet, textures[index].m_Name), int(index));
     }
 }
@@ -172,7 +183,7 @@ UInt32 Pass::CalculateChannels(const PropertySheet* sheet)
         const int source = m_Channels.GetSourceForTarget(kVertexCompTexCoord);
         if (source != -1)
         {
-            for (size_t index = 0; index < m_Stages.size(); ++index)
+            for (size_t index = 0; index < BoundTexCoordCount(m_Stages.size()); ++index)
             {
                 FastPropertyName property;
                 property.index = m_Stages[index].texEnvName;

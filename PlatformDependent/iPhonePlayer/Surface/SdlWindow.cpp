@@ -16,12 +16,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
 {
 class SdlWindowContext;
 SdlWindowContext* gWindowContext = nullptr;
+// SDL's reason for the last window or context that could not be made.
+std::string gWindowFailure;
 
 typedef void (*BlitFunction)(int, int, int, int, int, int, int, int, uint32_t, uint32_t);
 constexpr uint32_t kColorBufferBit = 0x4000;
@@ -320,7 +323,10 @@ GlesContext* CreateSdlWindowContext(int api)
     if (api == 2 && IsGles2RefusedForTests())
         return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        gWindowFailure = SDL_GetError();
         return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api == 2 ? 0 : 1);
@@ -335,17 +341,24 @@ GlesContext* CreateSdlWindowContext(int api)
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (window == nullptr)
     {
+        gWindowFailure = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr)
     {
+        gWindowFailure = SDL_GetError();
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     return new SdlWindowContext(api, window, context);
+}
+
+const std::string& GetSdlWindowFailure()
+{
+    return gWindowFailure;
 }
 
 void PumpSdlEvents()

@@ -6,6 +6,8 @@
 // and SDL's fingers become touches, and the screen manager's idle-timer flag
 // becomes SDL's screen saver. Main thread only.
 
+#include <string>
+
 class GlesContext;
 
 // Whether a video driver is there to use: SDL_VIDEODRIVER names one, or a
@@ -15,6 +17,9 @@ class GlesContext;
 bool ChooseSdlVideoDriver();
 // A window and its context for api (2 or 1); null when SDL cannot make them.
 GlesContext* CreateSdlWindowContext(int api);
+// SDL's reason (SDL_GetError) for the last window or context that
+// CreateSdlWindowContext could not make; empty while none failed.
+const std::string& GetSdlWindowFailure();
 // Handles the window's pending events; nothing without a window.
 void PumpSdlEvents();
 // The window's size in pixels, 0 x 0 without a window.

@@ -237,6 +237,12 @@ const char* CompressedMesh::CheckData(const Mesh& mesh) const
             return "the compressed indices hold more zero-width values than the submeshes can use";
     }
 
+    // The mesh keeps 16-bit indices: a wider one would name another vertex.
+    if (m_Triangles.m_BitSize > 16)
+        for (UInt32 i = 0; i < m_Triangles.m_NumItems; ++i)
+            if (m_Triangles.Get(i) > kMaxMeshIndex)
+                return "a compressed index is above 65535, more than a 16-bit index holds";
+
     const std::uint64_t vertexCount = m_Vertices.m_NumItems / 3;
     // Every channel of a vertex takes at most 64 bytes; the vertex block's
     // size is counted in 31 bits.

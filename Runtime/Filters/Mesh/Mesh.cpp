@@ -631,8 +631,11 @@ bool Mesh::SetSubMeshIndices(const void* indices, int count, int subMesh, UInt32
     const bool is16 = (flags & kIndices16Bit) != 0;
     auto indexAt = [&](int i) -> UInt32
     { return is16 ? static_cast<const UInt16*>(indices)[i] : static_cast<const UInt32*>(indices)[i]; };
+    // The buffer keeps 16-bit indices: a larger one (a mesh of more than
+    // 65 535 vertices) would be stored as another vertex.
+    const UInt32 limit = std::min<UInt32>(GetVertexCount(), kMaxMeshIndex + 1);
     for (int i = 0; i < count; ++i)
-        if (indexAt(i) >= GetVertexCount())
+        if (indexAt(i) >= limit)
         {
             ErrorString("Failed setting triangles. Some indices are referencing out of bounds vertices.");
             return false;

@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/Math/AABB.h"
 
+// The largest index a mesh's 16-bit index buffer holds.
+inline constexpr UInt32 kMaxMeshIndex = 0xFFFF;
+
 // One drawable range of a mesh's 16-bit index buffer.
 struct SubMesh
 {

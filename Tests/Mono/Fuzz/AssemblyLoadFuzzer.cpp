@@ -3,6 +3,21 @@
 // common classes table are built over it. The loader prints a line per input
 // and the runtime its own failures to standard output: long runs close it
 // (-close_fd_mask=1), replays keep it to show where the runtime stopped.
+//
+// Where inputs stop: the runtime reads heap offsets and row numbers out of the
+// metadata tables and asserts on each (for example "index <
+// meta->heap_strings.size", "idx < t->rows", "image->heap_guid.size >= 16")
+// without checking them first, at image open and again when classes are looked
+// up; an assertion aborts the process. Bytes that are not an assembly are
+// refused early and cleanly, but mutation alone practically never builds one
+// the runtime opens, and a mutation that lands in the table stream or a stream
+// header of a real assembly ends the process (about 1 single-byte change in 25
+// of an engine assembly does). Start from the engine assemblies the build
+// copies into AssemblySeeds/: they load and reach the class tables, as do most
+// mutations of their heaps, code and padding. Run in fork mode so an abort
+// ends one job, not the campaign:
+//
+//   FuzzAssemblyLoad -fork=1 -ignore_crashes=1 -close_fd_mask=1 -max_len=65536 corpus/ AssemblySeeds/
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -8,21 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include <zlib.h>
+
 namespace
 {
-// The file's CRC-32 (the polynomial of zlib and PNG).
-UInt32 Crc32(const UInt8* data, size_t size)
-{
-    UInt32 crc = 0xFFFFFFFFu;
-    for (size_t index = 0; index < size; ++index)
-    {
-        crc ^= data[index];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 void CheckOne(const UInt8* data, size_t size)
 {
     PlayerPrefs::ValueMap values;
@@ -47,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     std::vector<UInt8> sealed(data, data + size);
-    const UInt32 crc = Crc32(sealed.data(), size - 4);
+    const UInt32 crc = UInt32(crc32_z(0L, sealed.data(), size - 4));
     for (int index = 0; index < 4; ++index)
         sealed[size - 4 + size_t(index)] = UInt8(crc >> (8 * index));
     CheckOne(sealed.data(), sealed.size());

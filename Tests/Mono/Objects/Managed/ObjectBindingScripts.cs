@@ -57,7 +57,7 @@ public static class BindingChecks
         run("get_name", () => go.name);
         run("set_name", () => { go.name = "x"; return null; });
         run("CompareBaseObjects", () => (go == null).ToString());
-        run("Destroy", () => { UnityDestroy(go); return null; });
+        run("Destroy", () => { OrvexEngine.Object.Destroy(go); return null; });
         run("DestroyObject", () => { OrvexEngine.Object.DestroyObject(go, 0.0f); return null; });
         run("DontDestroyOnLoad", () => { OrvexEngine.Object.DontDestroyOnLoad(go); return null; });
         run("Internal_CloneSingle", () => Text(OrvexEngine.Object.CloneObject(go)));
@@ -119,8 +119,6 @@ public static class BindingChecks
         run("StopAnimation", () => { go.StopAnimation(); return null; });
         return lines.ToString();
     }
-
-    static void UnityDestroy(OrvexEngine.Object target) { OrvexEngine.Object.Destroy(target); }
 
     public static string Describe(OrvexEngine.Object target) { return Outcome(() => target.ToString()); }
 
