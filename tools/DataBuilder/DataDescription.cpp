@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "tools/DataBuilder/DataError.h"
+#include "tools/DataBuilder/FontGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -372,6 +373,9 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
     CheckKeys(document, {"objects", "gameObjects"}, "the top level");
 
     std::set<SInt32> usedIDs;
+    // Fonts that give their glyphs as pictures: expanded once every object
+    // is known (the glyph form fills its texture's fields too).
+    std::vector<std::pair<std::size_t, std::string>> glyphForms;
     if (document.contains("objects"))
     {
         const json& objects = RequireArray(document.at("objects"), "objects");
@@ -379,7 +383,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         {
             const std::string where = "objects[" + std::to_string(index) + "]";
             const json& object = RequireObject(objects[index], where);
-            CheckKeys(object, {"id", "class", "script", "mesh", "fields"}, where);
+            CheckKeys(object, {"id", "class", "script", "mesh", "glyphs", "fields"}, where);
             if (!object.contains("id") || !object.contains("class"))
                 throw DataError(where, "an object needs its \"id\" and its \"class\".");
             ObjectDescription entry;
@@ -391,8 +395,13 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
             entry.mesh = TakeMesh(object, entry.className, where);
             if (!usedIDs.insert(entry.localID).second)
                 throw DataError(where + ".id", "the local ID " + std::to_string(entry.localID) + " is used twice.");
+            if (object.contains("glyphs"))
+                glyphForms.emplace_back(index, where);
             description.objects.push_back(std::move(entry));
         }
+        for (const std::pair<std::size_t, std::string>& form : glyphForms)
+            ExpandFontGlyphs(objects[form.first].at("glyphs"), description.objects[form.first], description.objects,
+                             form.second + ".glyphs");
     }
 
     if (document.contains("gameObjects"))

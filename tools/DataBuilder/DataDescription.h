@@ -40,6 +40,10 @@
 // file holds what the Mesh's transfer writes, so the description never has
 // to spell out the vertex layout or the index buffer.
 //
+// A font (class "Font") may give its glyphs as pictures beside its "fields"
+// ("glyphs", FontGlyphs.h): the builder packs them into the font's texture and
+// fills the glyph records of the font.
+//
 // A description is untrusted input: every fault is reported as a DataError
 // naming the description file and the place in it.
 
