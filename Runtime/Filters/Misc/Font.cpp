@@ -92,9 +92,9 @@ bool KerningKeyLess(const FontKerningValues::key_type& a, const FontKerningValue
 bool FontKerningValues::Find(UInt16 first, UInt16 second, float& offset) const
 {
     const key_type key(first, second);
-    Storage::const_iterator found =
-        std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
-                         [](const value_type& entry, const key_type& wanted) { return KerningKeyLess(entry.first, wanted); });
+    Storage::const_iterator found = std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                                     [](const value_type& entry, const key_type& wanted)
+                                                     { return KerningKeyLess(entry.first, wanted); });
     if (found == m_Entries.end() || KerningKeyLess(key, found->first))
         return false;
     offset = found->second;
@@ -270,9 +270,9 @@ float Font::GetGlyphAdvance(unsigned code, int size, int style)
     const UInt32 index = ToGlyphIndex(code);
     if (m_GridFont)
     {
-        FontVector<std::pair<UInt32, float>>::const_iterator found = std::lower_bound(
-            m_PerCharacterKerningTable.begin(), m_PerCharacterKerningTable.end(), index,
-            [](const std::pair<UInt32, float>& entry, UInt32 wanted) { return entry.first < wanted; });
+        FontVector<std::pair<UInt32, float>>::const_iterator found =
+            std::lower_bound(m_PerCharacterKerningTable.begin(), m_PerCharacterKerningTable.end(), index,
+                             [](const std::pair<UInt32, float>& entry, UInt32 wanted) { return entry.first < wanted; });
         if (found != m_PerCharacterKerningTable.end() && found->first == index)
             return found->second * m_Kerning;
         return m_Kerning;

@@ -174,10 +174,7 @@ public:
     UInt32 ToGlyphIndex(unsigned code) const;
     // The stored record of (index, size, style) as lookups find it; null
     // when there is none.
-    const CharacterInfo* FindGlyphRecord(UInt32 index, int size, int style)
-    {
-        return FindGlyph(index, size, style);
-    }
+    const CharacterInfo* FindGlyphRecord(UInt32 index, int size, int style) { return FindGlyph(index, size, style); }
     // The stored pair kerning of (first, second); false when not found.
     bool GetKerningPair(unsigned first, unsigned second, float& offset) const;
 

@@ -160,9 +160,7 @@ void TextLayoutGenerator::Generate(TextVertex* vertices, UInt16* indices, int& v
     const bool pairKerning = !font->GetKerningValues().empty();
 
     const auto position = [this, snap](float x, float y)
-    {
-        return snap ? Vector3f(Snap(x), Snap(y), m_Z) : Vector3f(x, y, m_Z);
-    };
+    { return snap ? Vector3f(Snap(x), Snap(y), m_Z) : Vector3f(x, y, m_Z); };
     // Four vertices at one point; their texture coordinates are not written.
     const auto degenerate = [&](float x, float y)
     {
@@ -185,7 +183,7 @@ void TextLayoutGenerator::Generate(TextVertex* vertices, UInt16* indices, int& v
                 pen.x += (block.maxWidth - width) / 2.0F;
             else if (m_Alignment == 2)
                 pen.x += block.maxWidth - width;
-            startOfLine = code == kNewline;
+            startOfLine = false;
         }
         if (code == kSpace)
         {
@@ -204,6 +202,7 @@ void TextLayoutGenerator::Generate(TextVertex* vertices, UInt16* indices, int& v
             pen.y -= lineHeight;
             pen.x = x0;
             degenerate(pen.x, pen.y);
+            startOfLine = true;
             continue;
         }
 

@@ -85,8 +85,8 @@ protected:
 
     Texture2D& MakeTexture()
     {
-        Texture2D* texture = static_cast<Texture2D*>(
-            Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault)));
+        Texture2D* texture =
+            static_cast<Texture2D*>(Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault)));
         texture->Reset();
         return *texture;
     }

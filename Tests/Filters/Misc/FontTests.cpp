@@ -147,7 +147,8 @@ TEST_F(FontStoredFormTest, TypeTreeNamesFieldsTypesFlagsAndAlignment)
         bool aligned;
     };
     const Field fields[] = {
-        {"m_Name", "string", 1, true},
+        // A string marks its own alignment (on its "Array" node).
+        {"m_Name", "string", 1, false},
         {"m_AsciiStartOffset", "SInt32", 0, false},
         {"m_FontCountX", "SInt32", 0, false},
         {"m_FontCountY", "SInt32", 0, false},
@@ -173,8 +174,7 @@ TEST_F(FontStoredFormTest, TypeTreeNamesFieldsTypesFlagsAndAlignment)
         const Field& field = fields[index++];
         EXPECT_EQ(child.m_Name, field.name);
         EXPECT_EQ(child.m_Type, field.type) << field.name;
-        EXPECT_EQ(child.m_MetaFlag & ~(kAlignBytesFlag | kAnyChildUsesAlignBytesFlag), field.metaFlags)
-            << field.name;
+        EXPECT_EQ(child.m_MetaFlag & ~(kAlignBytesFlag | kAnyChildUsesAlignBytesFlag), field.metaFlags) << field.name;
         EXPECT_EQ((child.m_MetaFlag & kAlignBytesFlag) != 0, field.aligned) << field.name;
     }
 
@@ -214,8 +214,8 @@ TEST_F(FontStoredFormTest, ReferenceWalkVisitsTheMaterialAndTheTextureOnly)
     Font& font = MakeFont();
     font.SetMaterial(PPtr<Orvex::Material>());
     std::vector<InstanceID> visited;
-    Texture2D* texture = static_cast<Texture2D*>(Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject,
-                                                                      kCreateObjectDefault)));
+    Texture2D* texture =
+        static_cast<Texture2D*>(Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault)));
     font.SetTexture(PPtr<Texture>(texture));
     font.SetMaterial(PPtr<Orvex::Material>());
     struct Collector : GenerateIDFunctor
@@ -260,7 +260,7 @@ TEST_F(FontLookupTest, FreshFontIsASixteenBySixteenGrid)
         {255, Rectf(0.9375F, 0.0F, 0.0625F, 0.0625F)},
         // Beyond the grid: below v = 0.
         {256, Rectf(0.0F, -0.0625F, 0.0625F, 0.0625F)},
-        {300, Rectf(0.75F, -0.0625F, 0.0625F, 0.0625F)},
+        {300, Rectf(0.75F, -0.1875F, 0.0625F, 0.0625F)},
     };
     FontLog log;
     for (const Case& test : cases)
@@ -411,8 +411,8 @@ TEST_F(FontLookupTest, LineSpacingScalesWithTheRequestedSize)
 
 TEST_F(FontLookupTest, GridPixelScaleFromTheTextureOrTheMaterial)
 {
-    Texture2D* texture = static_cast<Texture2D*>(
-        Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault)));
+    Texture2D* texture =
+        static_cast<Texture2D*>(Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault)));
     texture->Reset();
     ASSERT_TRUE(texture->InitTexture(256, 64, kTexFormatAlpha8));
     Font& font = MakeFont();
@@ -432,7 +432,7 @@ TEST_F(FontLookupTest, GridPixelScaleFromTheTextureOrTheMaterial)
     // Without a texture the default material's "_MainTex" stands in.
     Orvex::Material* material = Orvex::Material::CreateMaterial(nullptr, 0);
     Keep(material);
-    material->SetTexture(FastPropertyName("_MainTex"), texture);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
     font.SetTexture(PPtr<Texture>());
     font.SetMaterial(PPtr<Orvex::Material>(material));
     EXPECT_FLOAT_EQ(font.GetGridPixelScale(), 1.0F / 16.0F);
@@ -453,8 +453,8 @@ TEST_F(FontLookupTest, GridPixelScaleFromTheTextureOrTheMaterial)
 
 TEST_F(FontLookupTest, GridWithoutColumnsAnswersEmptyGlyphsAndScaleOne)
 {
-    Texture2D* texture = static_cast<Texture2D*>(
-        Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault)));
+    Texture2D* texture =
+        static_cast<Texture2D*>(Keep(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault)));
     texture->Reset();
     ASSERT_TRUE(texture->InitTexture(256, 64, kTexFormatAlpha8));
     Font& font = MakeFont();

@@ -147,9 +147,9 @@ TEST_F(TextLayoutTest, AnchorsPlaceTheBlockAroundThePen)
     };
     // "ab": 11 wide, one line of 10.
     const Case cases[] = {
-        {0, Vector3f(0, -10, 0), Vector3f(11, 0, 0)},     {1, Vector3f(-5.5F, -10, 0), Vector3f(5.5F, 0, 0)},
-        {2, Vector3f(-11, -10, 0), Vector3f(0, 0, 0)},    {4, Vector3f(-5.5F, -5, 0), Vector3f(5.5F, 5, 0)},
-        {6, Vector3f(0, 0, 0), Vector3f(11, 10, 0)},      {8, Vector3f(-11, 0, 0), Vector3f(0, 10, 0)},
+        {0, Vector3f(0, -10, 0), Vector3f(11, 0, 0)},  {1, Vector3f(-5.5F, -10, 0), Vector3f(5.5F, 0, 0)},
+        {2, Vector3f(-11, -10, 0), Vector3f(0, 0, 0)}, {4, Vector3f(-5.5F, -5, 0), Vector3f(5.5F, 5, 0)},
+        {6, Vector3f(0, 0, 0), Vector3f(11, 10, 0)},   {8, Vector3f(-11, 0, 0), Vector3f(0, 10, 0)},
     };
     for (const Case& test : cases)
     {
@@ -204,9 +204,9 @@ TEST_F(TextLayoutTest, NextTabStopTable)
     };
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.0F, 40.0F, 40.0F},   {39.0F, 40.0F, 40.0F}, {40.0F, 40.0F, 80.0F},   {-1.0F, 40.0F, 0.0F},
-        {-40.0F, 40.0F, 0.0F},  {-41.0F, 40.0F, -40.0F}, {0.0F, 0.0F, 0.0F},    {25.0F, 0.0F, 0.0F},
-        {-3.0F, 0.0F, 0.0F},    {1e30F, 1.0F, 1e30F},  {infinity, 4.0F, 4.0F},
+        {0.0F, 40.0F, 40.0F},  {39.0F, 40.0F, 40.0F},   {40.0F, 40.0F, 80.0F},  {-1.0F, 40.0F, 0.0F},
+        {-40.0F, 40.0F, 0.0F}, {-41.0F, 40.0F, -40.0F}, {0.0F, 0.0F, 0.0F},     {25.0F, 0.0F, 0.0F},
+        {-3.0F, 0.0F, 0.0F},   {1e30F, 1.0F, 1e30F},    {infinity, 4.0F, 4.0F},
     };
     for (const Case& test : cases)
         EXPECT_FLOAT_EQ(NextTabStop(test.x, test.width), test.stop) << test.x << " " << test.width;
