@@ -13,6 +13,18 @@ void RecordEntry(std::string& message, std::string&, std::string&, int, std::str
 }
 } // namespace
 
+void UploadRecordingDevice::UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data,
+                                            int dataSize, int width, int height, int format, int mipCount,
+                                            UInt32 uploadFlags, int skipMipLevels, int usage, int colorSpace)
+{
+    GfxDeviceNull::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags,
+                                   skipMipLevels, usage, colorSpace);
+    FullUpload upload{texture, width, height, format, {}};
+    if (data != nullptr)
+        upload.pixels.assign(data, data + dataSize);
+    fullUploads.push_back(std::move(upload));
+}
+
 void UploadRecordingDevice::UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel,
                                                    int x, int y, int width, int height, int format)
 {

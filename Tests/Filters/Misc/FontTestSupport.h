@@ -25,14 +25,28 @@ struct SubUpload
     std::vector<UInt8> pixels;
 };
 
-// The null device, also keeping the arguments of partial uploads.
+// One whole-image upload as the device received it (mip level 0 first).
+struct FullUpload
+{
+    TextureID texture;
+    int width;
+    int height;
+    int format;
+    std::vector<UInt8> pixels;
+};
+
+// The null device, also keeping the arguments of texture uploads.
 class UploadRecordingDevice : public GfxDeviceNull
 {
 public:
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int dataSize, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int usage,
+                         int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
 
     std::vector<SubUpload> subUploads;
+    std::vector<FullUpload> fullUploads;
 };
 
 // One log entry with its source.

@@ -391,11 +391,28 @@ TEST_F(FontLookupTest, GlyphTablesFromTheStoredRecords)
 TEST_F(FontLookupTest, IsGlyphCachedStampsTheRecordWithTheRenderedFrameCount)
 {
     ResetPlayerLoop();
-    Font& font = MakeTableFont({MakeGlyph('A', Rectf(), Rectf(), 5), MakeGlyph('B', Rectf(), Rectf(), 0)});
+    std::vector<CharacterInfo> records = {MakeGlyph('A', Rectf(), Rectf(), 5), MakeGlyph('B', Rectf(), Rectf(), 0),
+                                          MakeGlyph(300, Rectf(), Rectf(), 0)};
+    for (CharacterInfo& record : records)
+        record.lastUsedInFrame = -7;
+    Font& font = MakeTableFont(records);
+    ASSERT_EQ(GetRenderedFrameCount(), 0);
     EXPECT_TRUE(font.IsGlyphCached('A', 0, 0));
-    // A table slot without an advance is no glyph.
+    EXPECT_EQ(font.FindGlyphRecord('A', 0, 0)->lastUsedInFrame, 0);
+    // A table slot without an advance is no glyph and keeps its stamp; a
+    // glyph-list record counts whatever its advance.
     EXPECT_FALSE(font.IsGlyphCached('B', 0, 0));
-    EXPECT_EQ(GetRenderedFrameCount(), 0);
+    EXPECT_EQ(font.FindGlyphRecord('B', 0, 0)->lastUsedInFrame, -7);
+    EXPECT_TRUE(font.IsGlyphCached(300, 0, 0));
+    EXPECT_EQ(font.FindGlyphRecord(300, 0, 0)->lastUsedInFrame, 0);
+    // Looking a glyph up does not stamp it.
+    records[0].lastUsedInFrame = -7;
+    Font& other = MakeTableFont(records);
+    Rectf vert;
+    Rectf uv;
+    bool flipped = false;
+    other.LookupGlyph('A', 0, 0, vert, uv, flipped);
+    EXPECT_EQ(other.FindGlyphRecord('A', 0, 0)->lastUsedInFrame, -7);
 }
 
 TEST_F(FontLookupTest, LineSpacingScalesWithTheRequestedSize)
