@@ -399,9 +399,10 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
                 glyphForms.emplace_back(index, where);
             description.objects.push_back(std::move(entry));
         }
+        std::set<SInt32> glyphTextures;
         for (const std::pair<std::size_t, std::string>& form : glyphForms)
             ExpandFontGlyphs(objects[form.first].at("glyphs"), description.objects[form.first], description.objects,
-                             form.second + ".glyphs");
+                             glyphTextures, form.second + ".glyphs");
     }
 
     if (document.contains("gameObjects"))

@@ -24,9 +24,8 @@ const int kMaximumTextureHeight = 1024;
 const int kAlpha8Format = 1;
 
 const char* const kFontFieldsFilled[] = {"m_CharacterRects", "m_Texture", "m_GridFont"};
-const char* const kTextureFieldsFilled[] = {"m_Width",     "m_Height",           "m_CompleteImageSize",
-                                            "m_MipMap",    "m_TextureFormat",    "m_ImageCount",
-                                            "m_TextureDimension", "image data"};
+const char* const kTextureFieldsFilled[] = {"m_Width",         "m_Height",     "m_CompleteImageSize", "m_MipMap",
+                                            "m_TextureFormat", "m_ImageCount", "m_TextureDimension",  "image data"};
 
 struct Glyph
 {
@@ -136,7 +135,7 @@ json Rect(double x, double y, double width, double height)
 } // namespace
 
 void ExpandFontGlyphs(const json& glyphs, ObjectDescription& font, std::vector<ObjectDescription>& objects,
-                      const std::string& where)
+                      std::set<SInt32>& claimedTextures, const std::string& where)
 {
     if (font.className != "Font")
         throw DataError(where, "only a \"Font\" describes glyphs.");
@@ -155,11 +154,14 @@ void ExpandFontGlyphs(const json& glyphs, ObjectDescription& font, std::vector<O
             texture = &object;
     }
     if (texture == nullptr)
-        throw DataError(where + ".texture", "the file has no object with the local ID " + std::to_string(textureID) +
-                                                ".");
+        throw DataError(where + ".texture",
+                        "the file has no object with the local ID " + std::to_string(textureID) + ".");
     if (texture->className != "Texture2D")
         throw DataError(where + ".texture", "the object " + std::to_string(textureID) + " is a \"" +
                                                 texture->className + "\", not a \"Texture2D\".");
+    if (!claimedTextures.insert(textureID).second)
+        throw DataError(where + ".texture",
+                        "the texture " + std::to_string(textureID) + " holds the glyphs of another font already.");
     RefuseFilledFields(font.fields, kFontFieldsFilled, std::size(kFontFieldsFilled), font.where + ".fields");
     RefuseFilledFields(texture->fields, kTextureFieldsFilled, std::size(kTextureFieldsFilled),
                        texture->where + ".fields");
@@ -170,6 +172,10 @@ void ExpandFontGlyphs(const json& glyphs, ObjectDescription& font, std::vector<O
     if (list.size() > kMaximumCharacters)
         throw DataError(where + ".characters", "a font holds at most " + std::to_string(kMaximumCharacters) +
                                                    " characters; " + std::to_string(list.size()) + " are given.");
+    // Glyph indices count from the font's start offset.
+    long long startOffset = 0;
+    if (font.fields.contains("m_AsciiStartOffset") && font.fields.at("m_AsciiStartOffset").is_number_integer())
+        startOffset = font.fields.at("m_AsciiStartOffset").get<long long>();
     std::vector<Glyph> characters;
     std::set<int> codes;
     for (std::size_t index = 0; index < list.size(); ++index)
@@ -178,6 +184,10 @@ void ExpandFontGlyphs(const json& glyphs, ObjectDescription& font, std::vector<O
         Glyph glyph = TakeGlyph(list[index], height, characterWhere);
         if (!codes.insert(glyph.code).second)
             throw DataError(characterWhere + ".code", "the code " + std::to_string(glyph.code) + " is given twice.");
+        if (glyph.code < startOffset)
+            throw DataError(characterWhere + ".code", "the code " + std::to_string(glyph.code) +
+                                                          " lies below the font's m_AsciiStartOffset (" +
+                                                          std::to_string(startOffset) + ").");
         characters.push_back(std::move(glyph));
     }
 
@@ -201,8 +211,7 @@ void ExpandFontGlyphs(const json& glyphs, ObjectDescription& font, std::vector<O
         textureHeight *= 2;
     if (textureHeight > kMaximumTextureHeight)
         throw DataError(where + ".characters", "the glyphs need " + std::to_string(used) + " rows of a " +
-                                                   std::to_string(kTextureWidth) +
-                                                   "-pixel texture; at most " +
+                                                   std::to_string(kTextureWidth) + "-pixel texture; at most " +
                                                    std::to_string(kMaximumTextureHeight) + " are possible.");
 
     // The picture's top row is the texture's higher row: texture rows count
@@ -219,7 +228,7 @@ void ExpandFontGlyphs(const json& glyphs, ObjectDescription& font, std::vector<O
                     glyph.rows[row][std::size_t(column)] == '#' ? 255 : 0;
         }
         json record;
-        record["index"] = glyph.code;
+        record["index"] = glyph.code - startOffset;
         record["uv"] = Rect(double(glyph.x) / kTextureWidth, double(glyph.y) / textureHeight,
                             double(glyph.width) / kTextureWidth, double(height) / textureHeight);
         record["vert"] = Rect(0.0, 0.0, glyph.width, -height);

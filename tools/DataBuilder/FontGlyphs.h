@@ -29,11 +29,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
 // Checks the glyph form of font (described at where) and fills the fields of
-// the font and of its texture, which objects must hold. Throws DataError
-// naming the place and the check that failed.
+// the font and of its texture, which objects must hold and which no other
+// glyph form of the file took (claimedTextures, the local IDs taken so far;
+// the texture is added). Throws DataError naming the place and the check that
+// failed.
 void ExpandFontGlyphs(const nlohmann::json& glyphs, ObjectDescription& font, std::vector<ObjectDescription>& objects,
-                      const std::string& where);
+                      std::set<SInt32>& claimedTextures, const std::string& where);
