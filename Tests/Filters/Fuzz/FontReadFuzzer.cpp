@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a font's stored form, runs the font's after-load
-// step and then everything that reads a font: every lookup of the codes 0 to
-// 511 at several sizes and styles, the pair kerning of neighbouring codes, the
+// step and then everything that reads a font: the lookups of a set of codes
+// (control codes, the glyph table's edges, codes past it) at several sizes and
+// styles, the pair kerning of neighbouring codes, the
 // tab advance, line spacing and grid pixel scale, the glyph requests of a
 // fixed text, and the text layout generator over that text in both snapping
 // modes, every anchor and alignment; the font is written back at the end. A
@@ -117,6 +118,11 @@ std::vector<UInt8> MakeSample(int kind)
     return bytes;
 }
 
+// Control codes, the edges of the glyph table and of the signed low byte,
+// codes past the table and the largest code unit.
+const unsigned kCodes[] = {0,   1,   9,   10,  13,  31,  32,  33,  65,    84,    86,     97,     111,   126,
+                           127, 128, 200, 233, 255, 256, 300, 321, 0x141, 0x1E9, 0x7FFF, 0xFFFE, 0xFFFF};
+
 const char kText[] = "Hi, Tab\there.\n\nAV To\r\x7F~ \t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 end  \n last";
 
 void Exercise(Font& font, int flags)
@@ -125,7 +131,7 @@ void Exercise(Font& font, int flags)
     Rectf vert;
     Rectf uv;
     bool flipped = false;
-    for (unsigned code = 0; code < 512; ++code)
+    for (unsigned code : kCodes)
     {
         for (int size : {0, 12, 30})
         {
