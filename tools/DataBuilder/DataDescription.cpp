@@ -34,21 +34,6 @@ const std::size_t kMaximumMeshVertices = 65535;
 const std::vector<const char*> kGameObjectLinkFields = {"m_Component", "m_Name", "m_IsActive", "m_Layer", "m_Tag"};
 const std::vector<const char*> kComponentLinkFields = {"m_GameObject", "m_Father", "m_Children"};
 
-void CheckKeys(const json& value, std::initializer_list<const char*> allowed, const std::string& where)
-{
-    for (json::const_iterator it = value.begin(); it != value.end(); ++it)
-    {
-        if (std::find_if(allowed.begin(), allowed.end(), [&it](const char* key) { return it.key() == key; }) ==
-            allowed.end())
-        {
-            std::string known;
-            for (const char* key : allowed)
-                known += (known.empty() ? "" : ", ") + std::string(key);
-            throw DataError(where, "unknown key '" + it.key() + "' (allowed: " + known + ").");
-        }
-    }
-}
-
 const json& RequireObject(const json& value, const std::string& where)
 {
     if (!value.is_object())
@@ -88,7 +73,7 @@ ScriptClassDescription TakeScriptClass(const json& owner, const std::string& cla
     if (className != "MonoBehaviour")
         throw DataError(scriptWhere, "only a \"MonoBehaviour\" names a script class.");
     const json& value = RequireObject(owner.at("script"), scriptWhere);
-    CheckKeys(value, {"assembly", "namespace", "class"}, scriptWhere);
+    CheckDescriptionKeys(value, {"assembly", "namespace", "class"}, scriptWhere);
     if (!value.contains("assembly") || !value.contains("class"))
         throw DataError(scriptWhere, "a script class needs its \"assembly\" and its \"class\".");
     script.assembly = RequireString(value.at("assembly"), scriptWhere + ".assembly");
@@ -134,7 +119,7 @@ MeshDescription TakeMesh(const json& owner, const std::string& className, const 
     if (className != "Mesh")
         throw DataError(meshWhere, "only a \"Mesh\" describes its geometry.");
     const json& value = RequireObject(owner.at("mesh"), meshWhere);
-    CheckKeys(value, {"positions", "normals", "subMeshes"}, meshWhere);
+    CheckDescriptionKeys(value, {"positions", "normals", "subMeshes"}, meshWhere);
     if (!value.contains("positions") || !value.contains("subMeshes"))
         throw DataError(meshWhere, "a mesh needs its \"positions\" and its \"subMeshes\".");
     mesh.present = true;
@@ -210,7 +195,7 @@ public:
             throw DataError(where, "the hierarchy is nested deeper than " + std::to_string(kMaximumHierarchyDepth) +
                                        " game objects.");
         RequireObject(gameObject, where);
-        CheckKeys(
+        CheckDescriptionKeys(
             gameObject,
             {"id", "transformID", "name", "active", "layer", "tag", "fields", "transform", "components", "children"},
             where);
@@ -225,7 +210,7 @@ public:
             {
                 const std::string componentWhere = where + ".components[" + std::to_string(index) + "]";
                 RequireObject(components[index], componentWhere);
-                CheckKeys(components[index], {"id", "class", "script", "fields"}, componentWhere);
+                CheckDescriptionKeys(components[index], {"id", "class", "script", "fields"}, componentWhere);
                 if (components[index].contains("id"))
                     Reserve(RequireLocalID(components[index].at("id"), componentWhere + ".id"), componentWhere + ".id");
             }
@@ -348,6 +333,21 @@ private:
 };
 } // namespace
 
+void CheckDescriptionKeys(const json& value, std::initializer_list<const char*> allowed, const std::string& where)
+{
+    for (json::const_iterator it = value.begin(); it != value.end(); ++it)
+    {
+        if (std::find_if(allowed.begin(), allowed.end(), [&it](const char* key) { return it.key() == key; }) ==
+            allowed.end())
+        {
+            std::string known;
+            for (const char* key : allowed)
+                known += (known.empty() ? "" : ", ") + std::string(key);
+            throw DataError(where, "unknown key '" + it.key() + "' (allowed: " + known + ").");
+        }
+    }
+}
+
 bool IsMainDataDescription(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of('/');
@@ -370,7 +370,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         throw DataError("", "not valid JSON (" + std::string(error.what()) + ").");
     }
     RequireObject(document, "the top level");
-    CheckKeys(document, {"objects", "gameObjects"}, "the top level");
+    CheckDescriptionKeys(document, {"objects", "gameObjects"}, "the top level");
 
     std::set<SInt32> usedIDs;
     // Fonts that give their glyphs as pictures: expanded once every object
@@ -383,7 +383,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         {
             const std::string where = "objects[" + std::to_string(index) + "]";
             const json& object = RequireObject(objects[index], where);
-            CheckKeys(object, {"id", "class", "script", "mesh", "glyphs", "fields"}, where);
+            CheckDescriptionKeys(object, {"id", "class", "script", "mesh", "glyphs", "fields"}, where);
             if (!object.contains("id") || !object.contains("class"))
                 throw DataError(where, "an object needs its \"id\" and its \"class\".");
             ObjectDescription entry;

@@ -52,6 +52,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,3 +107,7 @@ bool IsMainDataDescription(const std::string& path);
 // The same for text already in memory; path names it in messages and tells a
 // "mainData" description apart.
 FileDescription ParseFileDescription(const std::string& text, const std::string& path);
+// Refuses a key of the JSON object value that allowed does not list, naming
+// the place (where) and the allowed keys. For the readable forms' readers.
+void CheckDescriptionKeys(const nlohmann::json& value, std::initializer_list<const char*> allowed,
+                          const std::string& where);

@@ -39,21 +39,6 @@ struct Glyph
     int y = 0;
 };
 
-void CheckKeys(const json& value, std::initializer_list<const char*> allowed, const std::string& where)
-{
-    for (json::const_iterator it = value.begin(); it != value.end(); ++it)
-    {
-        if (std::find_if(allowed.begin(), allowed.end(), [&it](const char* key) { return it.key() == key; }) ==
-            allowed.end())
-        {
-            std::string known;
-            for (const char* key : allowed)
-                known += (known.empty() ? "" : ", ") + std::string(key);
-            throw DataError(where, "unknown key '" + it.key() + "' (allowed: " + known + ").");
-        }
-    }
-}
-
 int TakeWhole(const json& value, long long lowest, long long highest, const std::string& where, const char* what)
 {
     if (!value.is_number_integer() || value.get<long long>() < lowest || value.get<long long>() > highest)
@@ -78,7 +63,7 @@ Glyph TakeGlyph(const json& value, int height, const std::string& where)
 {
     if (!value.is_object())
         throw DataError(where, "expected an object.");
-    CheckKeys(value, {"code", "advance", "rows"}, where);
+    CheckDescriptionKeys(value, {"code", "advance", "rows"}, where);
     if (!value.contains("code") || !value.contains("rows"))
         throw DataError(where, "a character needs its \"code\" and its \"rows\".");
     Glyph glyph;
@@ -141,7 +126,7 @@ void ExpandFontGlyphs(const json& glyphs, ObjectDescription& font, std::vector<O
         throw DataError(where, "only a \"Font\" describes glyphs.");
     if (!glyphs.is_object())
         throw DataError(where, "expected an object.");
-    CheckKeys(glyphs, {"texture", "height", "characters"}, where);
+    CheckDescriptionKeys(glyphs, {"texture", "height", "characters"}, where);
     if (!glyphs.contains("texture") || !glyphs.contains("height") || !glyphs.contains("characters"))
         throw DataError(where, "the glyph form needs its \"texture\", its \"height\" and its \"characters\".");
     const int textureID = TakeWhole(glyphs.at("texture"), 1, 0x7fffffff, where + ".texture", "a local ID");
