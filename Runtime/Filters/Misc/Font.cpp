@@ -231,7 +231,7 @@ CharacterInfo* Font::FindGlyph(UInt32 index, int size, int style)
     return &*found;
 }
 
-void Font::LookupGlyph(unsigned code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped)
+void Font::LookupGlyphGeneral(unsigned code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped)
 {
     const UInt32 index = ToGlyphIndex(code);
     flipped = false;
@@ -265,7 +265,7 @@ void Font::LookupGlyph(unsigned code, int size, int style, Rectf& vert, Rectf& u
     uv = Rectf();
 }
 
-float Font::GetGlyphAdvance(unsigned code, int size, int style)
+float Font::GetGlyphAdvanceGeneral(unsigned code, int size, int style)
 {
     const UInt32 index = ToGlyphIndex(code);
     if (m_GridFont)

@@ -141,11 +141,28 @@ public:
     void Reset() override;
 
     // Glyph geometry of a character code (a UTF-16 code unit). A glyph the
-    // font lacks answers zero rectangles. See the .cpp for the size and style
-    // rule of table fonts.
-    void LookupGlyph(unsigned code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
+    // font lacks answers zero rectangles. A size equal to the font's own
+    // counts as 0; on a table font another size or a style is logged and
+    // dropped (grid fonts ignore both). The common case, a glyph-table slot
+    // at size 0 and style 0, is one array read.
+    void LookupGlyph(unsigned code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped)
+    {
+        if (const CharacterInfo* info = CommonCaseGlyph(code, size, style))
+        {
+            vert = info->vert;
+            uv = info->uv;
+            flipped = info->flipped;
+            return;
+        }
+        LookupGlyphGeneral(code, size, style, vert, uv, flipped);
+    }
     // The advance, m_Kerning included; 0 for a glyph the font lacks.
-    float GetGlyphAdvance(unsigned code, int size, int style);
+    float GetGlyphAdvance(unsigned code, int size, int style)
+    {
+        if (const CharacterInfo* info = CommonCaseGlyph(code, size, style))
+            return info->width * m_Kerning;
+        return GetGlyphAdvanceGeneral(code, size, style);
+    }
     // The advance of code 9 for a grid font, of code 32 for any other.
     float GetTabAdvance();
     float GetScaledLineSpacing(int size) const;
@@ -232,6 +249,18 @@ public:
     static void RegisterClass();
 
 private:
+    // The glyph-table slot of code on a table or dynamic font at size 0 and
+    // style 0 without case conversion; null for every other case.
+    const CharacterInfo* CommonCaseGlyph(unsigned code, int size, int style) const
+    {
+        const UInt32 index = UInt32(code) - UInt32(m_AsciiStartOffset);
+        if ((size | style) != 0 || m_GridFont || m_ConvertCase == 1 || m_ConvertCase == 2 ||
+            index >= UInt32(kGlyphTableSize))
+            return nullptr;
+        return &m_GlyphTable[index];
+    }
+    void LookupGlyphGeneral(unsigned code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
+    float GetGlyphAdvanceGeneral(unsigned code, int size, int style);
     // Size equal to m_FontSize becomes 0; a remaining size or style on a font
     // that is not dynamic is logged and dropped.
     void ApplySizeAndStyleRule(int& size, int& style) const;
