@@ -35,7 +35,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDAnimation, kClassIDBehaviour, "Animation", false},
     {kClassIDLineRenderer, kClassIDRenderer, "LineRenderer", false},
     {kClassIDNavMeshLayers, kClassIDGlobalGameManager, "NavMeshLayers", false},
-    {kClassIDFont, kClassIDNamedObject, "Font", false},
     {kClassIDGUITexture, kClassIDGUIElement, "GUITexture", false},
     {kClassIDGUIText, kClassIDGUIElement, "GUIText", false},
     {kClassIDGUIElement, kClassIDBehaviour, "GUIElement", true},

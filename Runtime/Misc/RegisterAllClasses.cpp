@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraRegistration.h"
 #include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
+#include "Runtime/Filters/Misc/FiltersMiscRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Graphics/GraphicsRegistration.h"
@@ -31,5 +32,6 @@ void RegisterAllClasses()
     RegisterFiltersClasses();
     RegisterCameraClasses();
     RegisterDeformationClasses();
+    RegisterFiltersMiscClasses();
     RegisterPendingClasses();
 }
