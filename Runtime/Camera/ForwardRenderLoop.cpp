@@ -332,6 +332,29 @@ inline bool ForwardRenderLoop::Equivalent(const PassState& a, const PassState& b
            std::fabs(a.lodFade - b.lodFade) < kLODFadeTolerance && SameLights(a.lights, b.lights);
 }
 
+inline void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
+{
+    // The passes visit the records out of their order, and past some
+    // thousand objects the records, nodes and renderers no longer stay in
+    // the cache between frames: each is asked for ahead of its use, the
+    // record first and what it points to once the record has arrived.
+    if (index + 2 * kPrefetchDistance < passCount)
+    {
+        const ObjectData* ahead = &m_ObjectData[size_t(passes[index + 2 * kPrefetchDistance].entryIndex)];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+    }
+    if (index + kPrefetchDistance < passCount)
+    {
+        const ObjectData& ahead = m_ObjectData[size_t(passes[index + kPrefetchDistance].entryIndex)];
+        __builtin_prefetch(&ahead.node->transformInfo.worldMatrix);
+        __builtin_prefetch(reinterpret_cast<const char*>(&ahead.node->transformInfo.worldMatrix) + 60);
+        // Drawing calls the renderer through both of its sides.
+        __builtin_prefetch(ahead.renderer);
+        __builtin_prefetch(ahead.component);
+    }
+}
+
 void ForwardRenderLoop::Draw(bool linear)
 {
     RenderLoop& renderLoop = *m_RenderLoop;
@@ -468,27 +491,4 @@ void ForwardRenderLoop::Draw(bool linear)
     renderables.End(flush);
     device.SetSRGBWrite(false);
     device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
-}
-
-void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
-{
-    // The passes visit the records out of their order, and past some
-    // thousand objects the records, nodes and renderers no longer stay in
-    // the cache between frames: each is asked for ahead of its use, the
-    // record first and what it points to once the record has arrived.
-    if (index + 2 * kPrefetchDistance < passCount)
-    {
-        const ObjectData* ahead = &m_ObjectData[size_t(passes[index + 2 * kPrefetchDistance].entryIndex)];
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-    }
-    if (index + kPrefetchDistance < passCount)
-    {
-        const ObjectData& ahead = m_ObjectData[size_t(passes[index + kPrefetchDistance].entryIndex)];
-        __builtin_prefetch(&ahead.node->transformInfo.worldMatrix);
-        __builtin_prefetch(reinterpret_cast<const char*>(&ahead.node->transformInfo.worldMatrix) + 60);
-        // Drawing calls the renderer through both of its sides.
-        __builtin_prefetch(ahead.renderer);
-        __builtin_prefetch(ahead.component);
-    }
 }

@@ -99,7 +99,9 @@ private:
 
     void Prepare(bool opaque);
     void Draw(bool linear);
-    void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
+    // Inlined by force: GCC judges a function that does nothing but ask for
+    // cache lines to have no effect and drops the calls to it.
+    [[gnu::always_inline]] inline void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
     void Flush() { m_Batch.Flush(); }
     static bool Equivalent(const PassState& a, const PassState& b);
 
