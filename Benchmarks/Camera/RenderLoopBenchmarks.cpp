@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <vector>
 
 extern "C" void* __libc_malloc(size_t size);
@@ -78,15 +79,19 @@ struct KeyRecord
     Shader* shader;
 };
 
-void BM_RunRenderLoop(benchmark::State& state)
+// One level of count visible renderers and its camera, built once per
+// process and kept: a level loads once, its objects in file order.
+// Rebuilding it on every call the benchmark library makes to size its
+// iteration count would place each build's renderers in the blocks the
+// build before it freed, in the block cache's last-in-first-out order,
+// tens of kilobytes apart and out of the visible order, which no loaded
+// level has.
+struct RenderLoopScene
 {
-    const int count = int(state.range(0));
-    GfxDeviceNull device;
-    GfxDevice* previousDevice = SetGfxDevice(&device);
+    explicit RenderLoopScene(int count)
     {
-        SceneTestBase fixture;
-        Orvex::Material* opaque = Orvex::Material::CreateMaterial(nullptr, 0);
-        Orvex::Material* transparent = Orvex::Material::CreateMaterial(nullptr, 0);
+        opaque = Orvex::Material::CreateMaterial(nullptr, 0);
+        transparent = Orvex::Material::CreateMaterial(nullptr, 0);
         opaque->SetCustomRenderQueue(2000);
         transparent->SetCustomRenderQueue(3000);
         const int side = int(std::ceil(std::sqrt(double(count))));
@@ -102,9 +107,41 @@ void BM_RunRenderLoop(benchmark::State& state)
         Renderer::UpdateAllRenderers();
         Orvex::GameObject* eye = MakeGameObject("Eye");
         fixture.Track(eye);
-        Camera* camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr));
+        camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr));
         camera->SetClearFlags(Camera::kSolidColor);
         camera->Cull();
+    }
+
+    SceneTestBase fixture;
+    Orvex::Material* opaque = nullptr;
+    Orvex::Material* transparent = nullptr;
+    Camera* camera = nullptr;
+};
+
+GfxDeviceNull& BenchmarkDevice()
+{
+    static GfxDeviceNull* device = new GfxDeviceNull();
+    return *device;
+}
+
+RenderLoopScene& GetRenderLoopScene(int count)
+{
+    static std::map<int, RenderLoopScene*> scenes;
+    RenderLoopScene*& scene = scenes[count];
+    if (scene == nullptr)
+        scene = new RenderLoopScene(count);
+    return *scene;
+}
+
+void BM_RunRenderLoop(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    GfxDevice* previousDevice = SetGfxDevice(&BenchmarkDevice());
+    {
+        RenderLoopScene& scene = GetRenderLoopScene(count);
+        Orvex::Material* opaque = scene.opaque;
+        Orvex::Material* transparent = scene.transparent;
+        Camera* camera = scene.camera;
         VisibleNodes& nodes = camera->GetVisibleNodes();
         RenderLoop& loop = camera->GetRenderLoop();
 
@@ -160,8 +197,6 @@ void BM_RunRenderLoop(benchmark::State& state)
         state.counters["ns_per_renderer"] = loopSeconds * 1e9 / iterations / double(count);
         state.counters["baseline_ns_per_frame"] = baselineSeconds * 1e9 / iterations;
         state.counters["ratio_to_baseline"] = baselineSeconds > 0.0 ? loopSeconds / baselineSeconds : 0.0;
-        DestroySingleObject(opaque);
-        DestroySingleObject(transparent);
     }
     SetGfxDevice(previousDevice);
 }

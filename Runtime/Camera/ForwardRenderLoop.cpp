@@ -32,7 +32,7 @@ constexpr float kFadeTolerance = 0.000001F;
 constexpr float kInvScaleTolerance = 0.000001F;
 constexpr float kLODFadeTolerance = 0.0625F;
 // How many passes ahead the draw asks for a pass's data (PrefetchPassData).
-constexpr size_t kPrefetchDistance = 8;
+constexpr size_t kPrefetchDistance = 16;
 
 int PassIndexOf(UInt32 key)
 {
@@ -323,13 +323,38 @@ void ForwardRenderLoop::Prepare(bool opaque)
     }
 }
 
-inline bool ForwardRenderLoop::Equivalent(const PassState& a, const PassState& b)
+inline bool ForwardRenderLoop::Equivalent(const ObjectData& a, const ObjectData& b) const
 {
-    return a.material == b.material && a.shader == b.shader && a.passIndex == b.passIndex &&
-           a.lightMode == b.lightMode && a.subShaderIndex == b.subShaderIndex && a.rendererType == b.rendererType &&
-           a.transformType == b.transformType && a.lightmapIndex == b.lightmapIndex &&
-           SameBits(a.lightmapST, b.lightmapST) && std::fabs(a.invScale - b.invScale) < kInvScaleTolerance &&
-           std::fabs(a.lodFade - b.lodFade) < kLODFadeTolerance && SameLights(a.lights, b.lights);
+    return a.material == b.material && a.shader == b.shader && a.subShaderIndex == b.subShaderIndex &&
+           a.rendererType == b.rendererType && a.transformType == b.transformType &&
+           a.lightmapIndex == b.lightmapIndex && SameBits(a.lightmapST, b.lightmapST) &&
+           std::fabs(a.invScale - b.invScale) < kInvScaleTolerance &&
+           std::fabs(a.lodFade - b.lodFade) < kLODFadeTolerance &&
+           SameLights(m_LightBlocks.At<ObjectLightSet>(a.lightBlockOffset),
+                      m_LightBlocks.At<ObjectLightSet>(b.lightBlockOffset));
+}
+
+inline void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
+{
+    // The passes visit the records out of their order, and past some
+    // thousand objects the records, nodes and renderers no longer stay in
+    // the cache between frames: each is asked for ahead of its use, the
+    // record first and what it points to once the record has arrived.
+    if (index + 2 * kPrefetchDistance < passCount)
+    {
+        const ObjectData* ahead = &m_ObjectData[size_t(passes[index + 2 * kPrefetchDistance].entryIndex)];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+    }
+    if (index + kPrefetchDistance < passCount)
+    {
+        const ObjectData& ahead = m_ObjectData[size_t(passes[index + kPrefetchDistance].entryIndex)];
+        __builtin_prefetch(&ahead.node->transformInfo.worldMatrix);
+        __builtin_prefetch(reinterpret_cast<const char*>(&ahead.node->transformInfo.worldMatrix) + 60);
+        // Drawing calls the renderer through both of its sides.
+        __builtin_prefetch(ahead.renderer);
+        __builtin_prefetch(ahead.component);
+    }
 }
 
 void ForwardRenderLoop::Draw(bool linear)
@@ -350,8 +375,7 @@ void ForwardRenderLoop::Draw(bool linear)
     const auto flush = [this] { Flush(); };
     int currentQueue = renderLoop.GetFirstQueue();
     int runCounter = 0;
-    // No real state has a null material.
-    PassState previous{};
+    PassState previous{nullptr, 0, 0};
     const ChannelBinding* binding = nullptr;
     static const float kNoSH[kSHFloatCount] = {};
 
@@ -375,24 +399,13 @@ void ForwardRenderLoop::Draw(bool linear)
             runCounter = 0;
         }
 
-        const PassState current = {int(data.rendererType),
-                                   data.transformType,
-                                   data.invScale,
-                                   data.lodFade,
-                                   &material,
-                                   data.shader,
-                                   data.subShaderIndex,
-                                   lightMode,
-                                   passIndex,
-                                   &lights,
-                                   int(data.lightmapIndex),
-                                   data.lightmapST};
         // Multi-pass objects are never grouped, except statically batched ones.
         if (lightMode == Glimmer::kLightModeForwardAdd ||
-            (data.staticBatchMeshID == 0 && (pass.key & kMultiPassBit) != 0) || !Equivalent(current, previous))
+            (data.staticBatchMeshID == 0 && (pass.key & kMultiPassBit) != 0) || previous.data == nullptr ||
+            previous.lightMode != lightMode || previous.passIndex != passIndex || !Equivalent(*previous.data, data))
         {
             Flush();
-            previous = current;
+            previous = PassState{&data, lightMode, passIndex};
             runCounter = 0;
         }
         else
@@ -406,7 +419,7 @@ void ForwardRenderLoop::Draw(bool linear)
             data.renderer->ApplyCustomProperties(material, data.shader, data.subShaderIndex))
         {
             Flush();
-            previous.material = nullptr;
+            previous.data = nullptr;
             runCounter = 0;
         }
 
@@ -468,27 +481,4 @@ void ForwardRenderLoop::Draw(bool linear)
     renderables.End(flush);
     device.SetSRGBWrite(false);
     device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
-}
-
-void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
-{
-    // The passes visit the records out of their order, and past some
-    // thousand objects the records, nodes and renderers no longer stay in
-    // the cache between frames: each is asked for ahead of its use, the
-    // record first and what it points to once the record has arrived.
-    if (index + 2 * kPrefetchDistance < passCount)
-    {
-        const ObjectData* ahead = &m_ObjectData[size_t(passes[index + 2 * kPrefetchDistance].entryIndex)];
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-    }
-    if (index + kPrefetchDistance < passCount)
-    {
-        const ObjectData& ahead = m_ObjectData[size_t(passes[index + kPrefetchDistance].entryIndex)];
-        __builtin_prefetch(&ahead.node->transformInfo.worldMatrix);
-        __builtin_prefetch(reinterpret_cast<const char*>(&ahead.node->transformInfo.worldMatrix) + 60);
-        // Drawing calls the renderer through both of its sides.
-        __builtin_prefetch(ahead.renderer);
-        __builtin_prefetch(ahead.component);
-    }
 }

@@ -80,28 +80,25 @@ public:
     }
 
 private:
-    // What a pass's set-up depends on; two equivalent states share a set-up.
+    // The pass the draw set up last: its record (null when there is none,
+    // or when its set-up may not be shared), light mode and pass index.
+    // Records stay put while the draw runs.
     struct PassState
     {
-        int rendererType;
-        UInt32 transformType;
-        float invScale;
-        float lodFade;
-        const Orvex::Material* material;
-        const Shader* shader;
-        int subShaderIndex;
+        const ObjectData* data;
         int lightMode;
         int passIndex;
-        const ObjectLightSet* lights;
-        int lightmapIndex;
-        Vector4f lightmapST;
     };
 
     void Prepare(bool opaque);
     void Draw(bool linear);
-    void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
+    // Inlined by force: GCC judges a function that does nothing but ask for
+    // cache lines to have no effect and drops the calls to it.
+    [[gnu::always_inline]] inline void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
     void Flush() { m_Batch.Flush(); }
-    static bool Equivalent(const PassState& a, const PassState& b);
+    // Whether the passes of two records share a set-up, their light modes
+    // and pass indices being equal.
+    bool Equivalent(const ObjectData& a, const ObjectData& b) const;
 
     RenderLoop* m_RenderLoop = nullptr;
     RenderObjectEntries* m_Entries = nullptr;

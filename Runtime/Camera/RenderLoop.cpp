@@ -134,7 +134,10 @@ namespace
 // three steps, each reading what the step before brought in: the renderer
 // as the node points to it, then its object's first lines (through its
 // component side, where the object starts), then its material list.
-void PrefetchRenderer(const VisibleNodes& nodes, size_t index)
+// Inlined by force: GCC judges a function that does nothing but ask for
+// cache lines (and read what it needs for that) to have no effect and drops
+// the calls to it.
+[[gnu::always_inline]] inline void PrefetchRenderer(const VisibleNodes& nodes, size_t index)
 {
     const size_t count = nodes.size();
     if (index + 3 * kRendererPrefetchDistance < count)
