@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
@@ -31,5 +32,6 @@ void RegisterAllClasses()
     RegisterFiltersClasses();
     RegisterCameraClasses();
     RegisterDeformationClasses();
+    RegisterDynamicsClasses();
     RegisterPendingClasses();
 }
