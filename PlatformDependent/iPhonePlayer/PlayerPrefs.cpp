@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -31,6 +32,9 @@ constexpr size_t kMinimumEntrySize = 1 + 4 + 4;
 
 const char kPreferencesFolder[] = "Preferences";
 const char kPreferencesFileName[] = "player.prefs";
+// Beside the preferences file: "<path>.lock". Not a temporary file's name
+// (the suffix is not six letters), so the clean-up never removes it.
+const char kLockFileSuffix[] = ".lock";
 
 enum ValueType : UInt8
 {
@@ -186,6 +190,39 @@ ReadResult ReadWholeFile(const std::string& path, std::vector<UInt8>& bytes, std
 }
 
 std::atomic<PlayerPrefs*> gInstalledStore{nullptr};
+std::atomic<PlayerPrefs::RenameHook> gBeforeRenameHook{nullptr};
+
+// An exclusive advisory lock (flock) on the lock file beside a preferences
+// file, held for its scope; the kernel also drops it when the process ends.
+// Every process that reads or writes the file takes it around its file
+// operations, which are short, so taking it waits for the other process.
+class PreferencesFileLock
+{
+public:
+    explicit PreferencesFileLock(const std::string& preferencesPath)
+    {
+        // Appending creates the file and never changes it.
+        if (!m_File.Open(preferencesPath + kLockFileSuffix, kAppendPermission, kSilentReturnOnOpenFail))
+        {
+            m_Error = errno;
+            return;
+        }
+        if (!m_File.Lock(kFileLockExclusive, true))
+        {
+            m_Error = errno;
+            m_File.Close();
+        }
+    }
+    // Closing the file (File's destructor) releases the lock.
+
+    bool IsHeld() const { return m_File.IsOpen(); }
+    // The errno of the failed step when the lock is not held.
+    int GetError() const { return m_Error; }
+
+private:
+    File m_File;
+    int m_Error = 0;
+};
 
 // Whether name is base followed by "." and the six letters or digits that
 // mkostemp puts in place of "XXXXXX": a save's temporary file.
@@ -410,7 +447,16 @@ bool PlayerPrefs::Decode(const UInt8* data, size_t size, ValueMap& values, std::
 void PlayerPrefs::Load()
 {
     m_Values.clear();
-    RemoveInterruptedSaves();
+    // Held until the read and a damaged file's renaming are done: no save of
+    // another process runs meanwhile, so every temporary file left is one of
+    // an interrupted save.
+    const PreferencesFileLock lock(m_Path);
+    if (lock.IsHeld())
+        RemoveInterruptedSaves();
+    else if (lock.GetError() != ENOENT)
+        WarningString(Format("Could not lock the player preferences file '%s' (%s); temporary files of interrupted "
+                             "saves are left in place.",
+                             m_Path.c_str(), std::strerror(lock.GetError())));
     std::vector<UInt8> bytes;
     std::string reason;
     switch (ReadWholeFile(m_Path, bytes, reason))
@@ -468,6 +514,16 @@ bool PlayerPrefs::WriteFile(const std::vector<UInt8>& bytes) const
         return false;
     }
 
+    // Held from the temporary file's making to its rename (or removal), so
+    // that another process's load never takes it for a leftover.
+    const PreferencesFileLock lock(m_Path);
+    if (!lock.IsHeld())
+    {
+        ErrorString(Format("Could not save the player preferences to '%s': locking '%s%s' failed (%s).", m_Path.c_str(),
+                           m_Path.c_str(), kLockFileSuffix, std::strerror(lock.GetError())));
+        return false;
+    }
+
     // A temporary file in the same folder, so that the rename stays on one
     // file system and replaces the old file in one step.
     std::string pattern = m_Path + ".XXXXXX";
@@ -493,6 +549,11 @@ bool PlayerPrefs::WriteFile(const std::vector<UInt8>& bytes) const
         failedStep = "closing";
         error = errno;
     }
+    if (failedStep == nullptr)
+    {
+        if (RenameHook hook = gBeforeRenameHook.load())
+            hook(temporaryPath);
+    }
     if (failedStep == nullptr && rename(temporaryPath.c_str(), m_Path.c_str()) != 0)
     {
         failedStep = "renaming";
@@ -514,6 +575,11 @@ bool PlayerPrefs::WriteFile(const std::vector<UInt8>& bytes) const
         close(folderDescriptor);
     }
     return true;
+}
+
+void PlayerPrefs::SetBeforeRenameHookForTests(RenameHook hook)
+{
+    gBeforeRenameHook.store(hook);
 }
 
 PlayerPrefs& GetPlayerPrefs()

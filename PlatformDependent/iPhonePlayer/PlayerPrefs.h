@@ -14,6 +14,14 @@
 // not destroy it (both logged). Temporary files of saves cut off before their
 // rename are deleted when the store is read.
 //
+// Several processes may use one file (two players on one root): each read
+// with its clean-up, and each save from its temporary file to the rename,
+// holds an advisory lock (flock) on "<path>.lock", so that one never deletes
+// the temporary file of another's save in progress. A process waits for the
+// lock; it is held only around these short file operations and dropped by
+// the kernel when its process ends. The lock file stays. Each save still
+// writes its own store whole: the last save of the file wins.
+//
 // File layout, little-endian:
 //   "OPRF", UInt32 version (1), UInt32 entry count,
 //   per entry: UInt8 type (1 int, 2 float, 3 text), UInt32 key length, key
@@ -75,10 +83,16 @@ public:
     // Files above this size are not read (a preferences file is small).
     static constexpr size_t kMaximumFileSize = 16 * 1024 * 1024;
 
+    // Tests only: a save calls hook with its temporary file's path after
+    // writing it and before renaming it into place, with the lock held, so
+    // that a test can hold the save there. Null (the default) calls nothing.
+    typedef void (*RenameHook)(const std::string& temporaryPath);
+    static void SetBeforeRenameHookForTests(RenameHook hook);
+
 private:
     void Load();
     // Deletes the temporary files ("<path>.XXXXXX") of saves that were cut
-    // off before their rename.
+    // off before their rename. Only with the lock held.
     void RemoveInterruptedSaves() const;
     bool WriteFile(const std::vector<UInt8>& bytes) const;
 

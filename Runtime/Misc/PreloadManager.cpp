@@ -30,6 +30,8 @@ const double kWaitStepSleep = 0.02;
 const float kReadProgressScale = 0.9F;
 // A shared-asset file keeps its preload list at this local ID.
 const SInt32 kPreloadDataLocalID = 1;
+
+std::atomic<PreloadManager::PerformHook> gBeforePerformHook{nullptr};
 } // namespace
 
 // PreloadManagerOperation -----------------------------------------------------
@@ -245,6 +247,8 @@ void PreloadManager::Run()
 
         m_LoadingMutex.Lock();
         m_LoadingMutexHeld.store(true);
+        if (PerformHook hook = gBeforePerformHook.load())
+            hook(*operation);
         operation->Perform();
         if (operation->HasIntegrateMainThread())
         {
@@ -331,6 +335,11 @@ void PreloadManager::CompleteFinishedOperations()
         operation->InvokeCoroutine();
         operation->Release();
     }
+}
+
+void PreloadManager::SetBeforePerformHookForTests(PerformHook hook)
+{
+    gBeforePerformHook.store(hook);
 }
 
 void PreloadManager::WakeMainThread()

@@ -160,6 +160,13 @@ public:
 
     bool IsThreadRunning() const { return m_Thread.IsRunning(); }
 
+    // Tests only: the loading thread calls hook with each operation it took
+    // from the queue, before the operation performs, so that a test can hold
+    // the thread there and look at the state in between. Null (the default)
+    // calls nothing.
+    typedef void (*PerformHook)(PreloadManagerOperation& operation);
+    static void SetBeforePerformHookForTests(PerformHook hook);
+
 private:
     static void* RunThread(void* userData);
     void Run();

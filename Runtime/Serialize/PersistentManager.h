@@ -197,6 +197,11 @@ public:
     Object* IntegrateThreadedObject(InstanceID instanceID);
     bool HasThreadedObjectsToIntegrate();
     bool IsIntegrationAllowed() const { return m_IntegrationAllowed.load(); }
+    // Tests only: the mutex that a step tries and that the loading thread
+    // holds while it looks at the list in AllowIntegrationAndWait. It is
+    // recursive: a main thread that holds it runs steps which no look of the
+    // waiting thread cuts short.
+    Mutex& GetIntegrationMutexForTests() { return m_IntegrationMutex; }
 
     // Both threads.
 

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <atomic>
 #include <cerrno>
 #include <sys/file.h>
 
@@ -11,6 +12,8 @@ namespace
 {
 const int kOpenAttempts = 5;
 const double kOpenRetryDelaySeconds = 0.2;
+
+std::atomic<File::OpenRetryHook> gOpenRetryHook{nullptr};
 } // namespace
 
 File::File() : m_Handle(nullptr), m_Position(0), m_LastOperation(kLastNone)
@@ -45,11 +48,18 @@ bool File::Open(const std::string& path, FilePermission permission, int options)
         }
         if ((options & kRetryOnOpenFail) == 0 || attempt >= kOpenAttempts)
             break;
+        if (OpenRetryHook hook = gOpenRetryHook.load())
+            hook(path, attempt);
         Thread::Sleep(kOpenRetryDelaySeconds);
     }
     if ((options & kSilentReturnOnOpenFail) == 0)
         ErrorString("Failed to open file at path: " + path);
     return false;
+}
+
+void File::SetOpenRetryHookForTests(OpenRetryHook hook)
+{
+    gOpenRetryHook.store(hook);
 }
 
 bool File::Close()

@@ -68,6 +68,13 @@ public:
     // answers false at once when another holder is in the way.
     bool Lock(FileLockKind kind, bool block);
 
+    // Tests only: a retrying Open calls hook with the path and the number of
+    // the attempt that failed (from 1), before it waits for the next one, so
+    // that a test can act between two attempts. Null (the default) calls
+    // nothing.
+    typedef void (*OpenRetryHook)(const std::string& path, int failedAttempt);
+    static void SetOpenRetryHookForTests(OpenRetryHook hook);
+
     bool IsOpen() const { return m_Handle != nullptr; }
     const std::string& GetPath() const { return m_Path; }
     SInt64 GetPosition() const { return m_Position; }

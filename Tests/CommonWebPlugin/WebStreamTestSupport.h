@@ -4,24 +4,7 @@
 
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
-
-#include <chrono>
-#include <functional>
-#include <thread>
-
-// Waits (bounded) until the condition holds; answers whether it did. Used
-// only to wait for the worker, never to assert timing.
-inline bool WaitUntil(const std::function<bool()>& condition, double seconds = 20.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+#include "Tests/Support/WaitUntil.h"
 
 // One reference held for the test's scope, as a download holds it.
 class WebStreamHandle

@@ -4,12 +4,11 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Tests/Graphics/TextureTestSupport.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <future>
-#include <thread>
 
 namespace
 {
@@ -316,8 +315,11 @@ TEST_F(Texture2DTest, AfterLoadByMode)
 }
 
 // During the batch's first upload another thread queues a texture; whether it
-// gets in before the uploads end tells whether the queue was released.
-bool QueueReleasedDuringUploads(TextureRecordingDevice& device, std::vector<Texture2D*> batch, Texture2D& late)
+// gets in before the uploads end tells whether the queue was released. The
+// upload waits for it at most waitSeconds: a released queue lets it in
+// whenever its thread runs, a held one never does.
+bool QueueReleasedDuringUploads(TextureRecordingDevice& device, std::vector<Texture2D*> batch, Texture2D& late,
+                                double waitSeconds)
 {
     std::future<void> appender;
     std::atomic<bool> appended{false};
@@ -332,10 +334,7 @@ bool QueueReleasedDuringUploads(TextureRecordingDevice& device, std::vector<Text
                                   late.AfterLoadThreaded();
                                   appended = true;
                               });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (!appended && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        releasedDuringUploads = appended;
+        releasedDuringUploads = WaitUntil([&appended] { return appended.load(); }, waitSeconds);
     };
     for (Texture2D* texture : batch)
         texture->AfterLoadThreaded();
@@ -353,10 +352,13 @@ TEST_F(Texture2DTest, PendingBatchUpToHalfAMegabyteReleasesTheQueueFirst)
     ObjectHandle<Texture2D> big = MakeFilledTexture(512, 256, kTexFormatRGBA32, false);
     ObjectHandle<Texture2D> one = MakeFilledTexture(1, 1, kTexFormatAlpha8, false);
     ObjectHandle<Texture2D> late = MakeFilledTexture(2, 2, kTexFormatAlpha8, false);
-    EXPECT_TRUE(QueueReleasedDuringUploads(m_Device, {big.get()}, *late));
+    // Released: the upload waits for the other thread as long as it takes.
+    EXPECT_TRUE(QueueReleasedDuringUploads(m_Device, {big.get()}, *late, kTestHangGuardSeconds));
     EXPECT_EQ(m_Device.uploads.size(), 2u);
     m_Device.Clear();
-    EXPECT_FALSE(QueueReleasedDuringUploads(m_Device, {big.get(), one.get()}, *late));
+    // Held: no wait lets the other thread in; a short one keeps the test
+    // quick.
+    EXPECT_FALSE(QueueReleasedDuringUploads(m_Device, {big.get(), one.get()}, *late, 0.2));
     EXPECT_EQ(m_Device.uploads.size(), 3u);
 }
 

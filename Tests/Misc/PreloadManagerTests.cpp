@@ -82,15 +82,12 @@ private:
 
 std::atomic<int> RecordingOperation::s_Deleted{0};
 
-// Single steps until the manager is idle and nothing is left to complete.
+// Single steps until the manager is idle, waiting for the loading thread's
+// hand-overs in between (the manager's own wait), then completes what
+// finished last.
 void StepUntilIdle(PreloadManager& manager)
 {
-    for (int step = 0; step < 2000 && manager.IsLoadingOrQueued(); ++step)
-    {
-        manager.UpdatePreloadingSingleStep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Completes what finished last.
+    manager.WaitForAllAsyncOperationsToComplete();
     manager.UpdatePreloadingSingleStep();
 }
 

@@ -6,9 +6,10 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,15 @@ bool StartListeningPlayer(const std::string& dataFolder)
         return false;
     PlayerLoadFirstLevel();
     return true;
+}
+
+// The test's gate for the loading thread: it waits there before each
+// operation performs until the test signals.
+Semaphore* gPerformGate = nullptr;
+
+void WaitAtPerformGate(PreloadManagerOperation&)
+{
+    gPerformGate->WaitForSignal();
 }
 
 bool IsActive(const std::string& name)
@@ -254,12 +264,13 @@ TEST(LevelLoadingTest, ABackgroundLoadLeavesTheFrameAndReportsProgressUpToIntegr
         []
         {
             ASSERT_TRUE(StartListeningPlayer(DefaultDataFolder()));
+            Semaphore gate;
+            gPerformGate = &gate;
+            PreloadManager::SetBeforePerformHookForTests(&WaitAtPerformGate);
             PreloadLevelOperation* operation = LoadLevelAsync("", 1, false, false);
             ASSERT_NE(operation, nullptr);
-            // The loading thread wakes as soon as the operation is queued and
-            // may already be reading: its progress stays within the read share.
-            EXPECT_GE(operation->GetProgress(), 0.0F);
-            EXPECT_LE(operation->GetProgress(), 0.9F);
+            // The loading thread is held before it reads anything.
+            EXPECT_EQ(operation->GetProgress(), 0.0F);
 
             // The frame's preload step starts the thread and returns: the
             // level is put in place by a later frame.
@@ -268,14 +279,18 @@ TEST(LevelLoadingTest, ABackgroundLoadLeavesTheFrameAndReportsProgressUpToIntegr
             EXPECT_TRUE(IsActive("World"));
             EXPECT_EQ(GetPreloadManager().GetBackgroundLoadingPriority(), kBelowNormalPriority);
 
+            // Done is set by the integration on this thread, so every sample
+            // below is taken before it.
+            gate.Signal();
             bool progressAboveReadShare = false;
-            for (int step = 0; step < 2000 && !operation->IsDone(); ++step)
-            {
-                progressAboveReadShare = progressAboveReadShare || operation->GetProgress() > 0.9F;
-                GetPreloadManager().UpdatePreloading();
-                Thread::Sleep(0.001);
-            }
-            ASSERT_TRUE(operation->IsDone());
+            ASSERT_TRUE(WaitUntil(
+                [operation, &progressAboveReadShare]
+                {
+                    progressAboveReadShare = progressAboveReadShare || operation->GetProgress() > 0.9F;
+                    GetPreloadManager().UpdatePreloading();
+                    return operation->IsDone();
+                }));
+            PreloadManager::SetBeforePerformHookForTests(nullptr);
             EXPECT_FALSE(progressAboveReadShare);
             EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0F);
             EXPECT_EQ(GetLoadedLevel(), 1);

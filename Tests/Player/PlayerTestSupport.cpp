@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +99,16 @@ std::vector<std::string> ChildNames(Orvex::GameObject& gameObject)
     return names;
 }
 
-bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames)
+bool RunFramesUntilDone(AsyncOperation& operation)
 {
-    for (int frame = 0; frame < maxFrames && !operation.IsDone(); ++frame)
-        PlayerLoop();
-    return operation.IsDone();
+    return WaitUntil(
+        [&operation]
+        {
+            if (operation.IsDone())
+                return true;
+            PlayerLoop();
+            return operation.IsDone();
+        });
 }
 
 std::vector<std::string> ErrorLog::s_Entries;

@@ -40,9 +40,9 @@ Orvex::GameObject* FindGameObject(const std::string& name);
 // The names of the children of the game object's Transform, in order.
 std::vector<std::string> ChildNames(Orvex::GameObject& gameObject);
 
-// Runs player frames until the operation is done; false when it is not done
-// after maxFrames.
-bool RunFramesUntilDone(AsyncOperation& operation, int maxFrames = 600);
+// Runs player frames until the operation is done, however long its loading
+// thread takes; false only when the test's hang guard passed first.
+bool RunFramesUntilDone(AsyncOperation& operation);
 
 // The error-log entries made while it lives (one at a time).
 class ErrorLog

@@ -1,5 +1,4 @@
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
-#include "PlatformDependent/iPhonePlayer/PlatformTime.h"
 #include "Runtime/Serialize/AfterLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -7,6 +6,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/WaitUntil.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 namespace
@@ -223,29 +221,18 @@ protected:
     std::unique_ptr<LoadingThread> AllowIntegrationOnLoadingThread()
     {
         auto thread = std::make_unique<LoadingThread>([this] { m_Manager->AllowIntegrationAndWait(); });
-        const double deadline = GetTimeSinceStartup() + 10.0;
-        while (!m_Manager->IsIntegrationAllowed() && GetTimeSinceStartup() < deadline)
-            std::this_thread::yield();
-        EXPECT_TRUE(m_Manager->IsIntegrationAllowed());
-        // The waiting thread looks at the list right after allowing and then
-        // waits until an integration empties it (or its interval passes); a
-        // step that meets its brief look does nothing by design.
-        Thread::Sleep(0.02);
+        EXPECT_TRUE(WaitUntil([this] { return m_Manager->IsIntegrationAllowed(); }));
         return thread;
     }
 
-    // One frame's step as the test means it: a step whose try-lock met the
-    // waiting thread's check did nothing (and read no clock), so it is
-    // repeated until one gets through.
-    void StepUntilItRuns(float budget, const std::function<bool()>& ran)
+    // One frame's step as the test means it. The waiting loading thread
+    // looks at the list now and then, and a step whose try-lock meets a look
+    // stops there by design; this thread holds the (recursive) integration
+    // mutex around the step, so no look falls inside it.
+    void StepWhileTheLoadingThreadWaits(float budget)
     {
-        for (int attempt = 0; attempt < 50; ++attempt)
-        {
-            m_Manager->IntegrateThreadedObjectsStep(budget);
-            if (ran())
-                return;
-            Thread::Sleep(0.001);
-        }
+        MutexAutoLock lock(m_Manager->GetIntegrationMutexForTests());
+        m_Manager->IntegrateThreadedObjectsStep(budget);
     }
 
     // A test that failed to empty the list lets a waiting loading thread go
@@ -319,16 +306,23 @@ TEST_F(ThreadedLoadingTest, FileReadOnTheLoadingThreadBecomesLiveThroughTheMainT
             m_Manager->AllowIntegrationAndWait();
         });
 
-    // The main thread keeps running frames: one bounded step each.
+    // The main thread keeps running frames: one bounded step each. Every
+    // read of the clock moves it 1 ms, so a step of a 2 ms budget integrates
+    // a few objects however fast the machine is.
+    ManualPlatformClock clock;
+    clock.SetTickPerRead(0.001);
+    ScopedPlatformClock installed(clock);
     int frames = 0;
-    const double deadline = GetTimeSinceStartup() + 30.0;
-    while (thread.IsRunning() && GetTimeSinceStartup() < deadline)
-    {
-        m_Manager->IntegrateThreadedObjectsStep(0.002F);
-        ++frames;
-        Thread::Sleep(0.001);
-    }
-    if (thread.IsRunning())
+    const bool ended = WaitUntil(
+        [&]
+        {
+            if (!thread.IsRunning())
+                return true;
+            m_Manager->IntegrateThreadedObjectsStep(0.002F);
+            ++frames;
+            return false;
+        });
+    if (!ended)
         ReleaseLoadingThread();
     thread.Join();
     Remember(instanceIDs);
@@ -434,14 +428,15 @@ TEST_P(StepBudgetTest, OneStepIntegratesAtLeastOneObjectThenStopsWhenTheBudgetIs
     ScopedPlatformClock installed(clock);
     std::unique_ptr<LoadingThread> waiting = AllowIntegrationOnLoadingThread();
 
-    StepUntilItRuns(testCase.budget, [] { return !AfterLoadLog().empty(); });
+    StepWhileTheLoadingThreadWaits(testCase.budget);
     const std::vector<InstanceID> front(instanceIDs.begin(), instanceIDs.begin() + long(testCase.expectedIntegrated));
     EXPECT_EQ(AfterLoadLog(), front);
     EXPECT_EQ(std::size_t(CountLive(instanceIDs)), testCase.expectedIntegrated);
 
-    // Later frames finish the list; the loading thread then stops waiting.
-    for (int frame = 0; frame < 100 && m_Manager->HasThreadedObjectsToIntegrate(); ++frame)
-        m_Manager->IntegrateThreadedObjectsStep(testCase.budget);
+    // Later frames (each integrating at least one object) finish the list;
+    // the loading thread then stops waiting.
+    for (std::size_t frame = 0; frame < instanceIDs.size() && m_Manager->HasThreadedObjectsToIntegrate(); ++frame)
+        StepWhileTheLoadingThreadWaits(testCase.budget);
     ReleaseLoadingThread();
     waiting->Join();
     EXPECT_EQ(AfterLoadLog(), instanceIDs);
@@ -468,16 +463,18 @@ TEST_F(ThreadedLoadingTest, UncompletedFrontEntryStallsTheStepWithOneError)
 
     {
         LogRecorder log;
-        StepUntilItRuns(1.0F, [&log] { return !log.GetMessages().empty(); });
+        StepWhileTheLoadingThreadWaits(1.0F);
         EXPECT_EQ(log.Count("Stalling Integration because ThreadAwake for object is not completed"), 1);
         EXPECT_EQ(log.GetMessages().size(), 1U);
     }
     EXPECT_EQ(CountLive(instanceIDs), 0);
 
     // Once the read completes (it produced nothing) the entry is dropped and
-    // the rest follows.
+    // the rest follows; the budget is the real clock's, so a slow step may
+    // leave some for the next one.
     m_Manager->FinishThreadedRead(*unfinished);
-    StepUntilItRuns(1.0F, [this] { return !m_Manager->HasThreadedObjectsToIntegrate(); });
+    for (std::size_t frame = 0; frame <= instanceIDs.size() && m_Manager->HasThreadedObjectsToIntegrate(); ++frame)
+        StepWhileTheLoadingThreadWaits(1.0F);
     ReleaseLoadingThread();
     waiting->Join();
     EXPECT_EQ(CountLive(instanceIDs), 3);

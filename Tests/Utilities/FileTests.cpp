@@ -3,9 +3,10 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Utilities/FileTestSupport.h"
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -138,28 +139,54 @@ TEST_F(FileTest, OpenFailureIsLoggedUnlessSilent)
     }
 }
 
-TEST_F(FileTest, RetryingOpenGivesUpSilentlyAfterItsAttempts)
+// The attempts a retrying Open reported as failed, and whether the file
+// appears (complete, never half-written) after the first of them.
+std::vector<int> gFailedOpenAttempts;
+bool gMakeFileAfterFirstAttempt = false;
+
+void RecordFailedOpenAttempt(const std::string& path, int failedAttempt)
+{
+    gFailedOpenAttempts.push_back(failedAttempt);
+    if (gMakeFileAfterFirstAttempt && failedAttempt == 1)
+    {
+        std::ofstream(path + ".tmp", std::ios::binary) << "here";
+        std::filesystem::rename(path + ".tmp", path);
+    }
+}
+
+class RetryingOpenTest : public FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        gFailedOpenAttempts.clear();
+        gMakeFileAfterFirstAttempt = false;
+        File::SetOpenRetryHookForTests(&RecordFailedOpenAttempt);
+    }
+    void TearDown() override
+    {
+        File::SetOpenRetryHookForTests(nullptr);
+        FileTest::TearDown();
+    }
+};
+
+TEST_F(RetryingOpenTest, GivesUpSilentlyAfterItsAttempts)
 {
     LogCapture log;
     File file;
     EXPECT_FALSE(file.Open(Path("missing.bin"), kReadPermission, kSilentReturnOnOpenFail | kRetryOnOpenFail));
     EXPECT_TRUE(log.Get().empty());
+    // Five attempts: the last one is not followed by a wait.
+    EXPECT_EQ(gFailedOpenAttempts, (std::vector<int>{1, 2, 3, 4}));
 }
 
-TEST_F(FileTest, RetryingOpenFindsAFileThatAppearsMeanwhile)
+TEST_F(RetryingOpenTest, FindsAFileThatAppearsMeanwhile)
 {
-    std::thread writer(
-        [this]
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            // Appears complete, never half-written.
-            MakeFile("late.tmp", "here");
-            std::filesystem::rename(Path("late.tmp"), Path("late.bin"));
-        });
+    gMakeFileAfterFirstAttempt = true;
     File file;
-    bool opened = file.Open(Path("late.bin"), kReadPermission, kRetryOnOpenFail);
-    writer.join();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(file.Open(Path("late.bin"), kReadPermission, kRetryOnOpenFail));
+    EXPECT_EQ(gFailedOpenAttempts, std::vector<int>{1});
     char buffer[4];
     EXPECT_EQ(file.Read(0, buffer, 4), 4u);
 }

@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/WebCamTexture.h"
 #include "Runtime/Graphics/Image.h"
 #include "Tests/Graphics/TextureTestSupport.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -221,15 +222,10 @@ TEST_F(WebCamTextureTest, PauseThenPlayReusesTheSession)
     ObjectHandle<WebCamTexture> camera = MakeCamera();
     camera->Play();
     CaptureSession* session = camera->GetController()->GetCaptureSession();
-    // The queue names its thread once it runs.
-    bool named = false;
-    for (int attempt = 0; attempt < 200 && !named; ++attempt)
-    {
-        named = ThreadNamedExists("cameraQueue");
-        if (!named)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(named);
+    // The queue names its thread before it takes its first frame: once a
+    // frame went through, the name is there.
+    PushAndWait(MakeFrame(4, 4, 0, 1));
+    EXPECT_TRUE(ThreadNamedExists("cameraQueue"));
     const int reads = CaptureSession::GetDeviceListReadCount();
     camera->Pause();
     EXPECT_FALSE(camera->IsPlaying());
@@ -340,11 +336,12 @@ TEST_F(WebCamTextureTest, RunningSessionGeneratesFramesOfItsPreset)
     ObjectHandle<WebCamTexture> camera = MakeCamera();
     camera->SetRequestedFPS(120.0F);
     camera->Play();
-    for (int attempt = 0; attempt < 400 && camera->GetImageBuffer() == nullptr; ++attempt)
-    {
-        BaseVideoTexture::UpdateVideoTextures();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(WaitUntil(
+        [&camera]
+        {
+            BaseVideoTexture::UpdateVideoTextures();
+            return camera->GetImageBuffer() != nullptr;
+        }));
     EXPECT_EQ(camera->GetDataWidth(), 192);
     EXPECT_EQ(camera->GetDataHeight(), 144);
 }

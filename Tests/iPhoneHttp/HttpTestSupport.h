@@ -2,13 +2,15 @@
 
 #include "PlatformDependent/iPhonePlayer/ConnectionDelegate.h"
 #include "Runtime/Misc/WWW.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <functional>
 #include <memory>
 
 // Runs the main run loop (and the frame's web stream update) until done()
-// holds or timeout seconds of real time passed; answers done().
-bool PumpMainRunLoopUntil(const std::function<bool()>& done, double timeout = 10.0);
+// holds or timeout seconds of real time passed (by default the test's hang
+// guard); answers done().
+bool PumpMainRunLoopUntil(const std::function<bool()>& done, double timeout = kTestHangGuardSeconds);
 // Runs the main run loop for about seconds of real time.
 void PumpMainRunLoopFor(double seconds);
 

@@ -82,9 +82,9 @@ protected:
         download->Release();
     }
 
-    static bool WaitDone(WWW* download, double timeout = 10.0)
+    static bool WaitDone(WWW* download)
     {
-        return PumpMainRunLoopUntil([download] { return download->IsDone(); }, timeout);
+        return PumpMainRunLoopUntil([download] { return download->IsDone(); });
     }
 
     static ConnectionDelegate& DelegateOf(WWW* download) { return static_cast<iPhoneWWW*>(download)->GetDelegate(); }
@@ -377,7 +377,7 @@ TEST_P(WWWLoopbackTest, CancelEndsTheConnectionAtTheNextPieceAndLeavesTheRequest
     ASSERT_TRUE(PumpMainRunLoopUntil([download] { return download->GetSize() == 1000; }));
     download->Cancel();
     m_Server->ReleaseGate();
-    EXPECT_EQ(m_Server->WaitForPeerClose(5.0), 2);
+    EXPECT_EQ(m_Server->WaitForPeerClose(kTestHangGuardSeconds), 2);
     PumpMainRunLoopFor(0.1);
     EXPECT_FALSE(download->HasDownloaded());
     EXPECT_FALSE(download->IsDone());
@@ -404,10 +404,10 @@ TEST_P(WWWLoopbackTest, AnIdleTransferFailsAtTheIdleTimeout)
     response.holdOpen = true;
     m_Server->Route("/stall", response);
     WWW* download = Start(m_Server->Url("/stall"));
-    ASSERT_TRUE(WaitDone(download, 10.0));
+    ASSERT_TRUE(WaitDone(download));
     ASSERT_NE(download->GetError(), nullptr);
     EXPECT_EQ(download->GetSize(), 1000u);
-    EXPECT_EQ(m_Server->WaitForPeerClose(5.0), 1);
+    EXPECT_EQ(m_Server->WaitForPeerClose(kTestHangGuardSeconds), 1);
 }
 
 TEST_P(WWWLoopbackTest, ReleasingTheLastReferenceEndsTheTransferAndOrphansTheDelegate)
@@ -423,7 +423,7 @@ TEST_P(WWWLoopbackTest, ReleasingTheLastReferenceEndsTheTransferAndOrphansTheDel
     ASSERT_TRUE(PumpMainRunLoopUntil([download] { return download->GetSize() == 1000; }));
     Drop(download);
     m_Server->ReleaseGate();
-    EXPECT_EQ(m_Server->WaitForPeerClose(5.0), 2);
+    EXPECT_EQ(m_Server->WaitForPeerClose(kTestHangGuardSeconds), 2);
     PumpMainRunLoopFor(0.1);
 
     // A completion that arrives after the release (an empty body held back
@@ -670,6 +670,6 @@ TEST_F(WWWTransportTest, TheLastReleaseMayComeFromAnotherThreadWhileBytesArrive)
     PumpMainRunLoopFor(0.05);
     releaser.join();
     EXPECT_TRUE(PumpMainRunLoopUntil([] { return HttpTransport::GetActiveTransferCount() == 0; }));
-    EXPECT_LT(server.WaitForPeerClose(5.0), 65);
+    EXPECT_LT(server.WaitForPeerClose(kTestHangGuardSeconds), 65);
 }
 } // namespace

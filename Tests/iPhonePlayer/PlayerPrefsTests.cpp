@@ -1,18 +1,27 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Tests/Support/WaitUntil.h"
 #include "Tests/Utilities/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -236,11 +245,13 @@ class PlayerPrefsFileTest : public TemporaryFolderTest
 protected:
     std::string PrefsPath() const { return Path("Preferences/player.prefs"); }
 
+    // Sorted.
     std::vector<std::string> FolderEntries() const
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(Path("Preferences")))
             names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
 };
@@ -262,8 +273,9 @@ TEST_F(PlayerPrefsFileTest, SynchronizeWritesAFileThatReadsBack)
         EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
         ASSERT_TRUE(store.Synchronize());
     }
-    // The folder was made; only the file is left in it (no temporary file).
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"player.prefs"});
+    // The folder was made; only the file and its lock file are left in it
+    // (no temporary file).
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
     EXPECT_EQ(ReadBytes(PrefsPath()), PlayerPrefs::Encode(SampleValues()));
 
     PlayerPrefs reread(PrefsPath());
@@ -280,7 +292,7 @@ TEST_F(PlayerPrefsFileTest, SynchronizeWritesAFileThatReadsBack)
     PlayerPrefs third(PrefsPath());
     EXPECT_FALSE(third.HasKey("volume"));
     EXPECT_EQ(third.GetInt("OrvexGraphicsQuality", 0), 1);
-    EXPECT_EQ(FolderEntries().size(), 1u);
+    EXPECT_EQ(FolderEntries().size(), 2u);
 }
 
 TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
@@ -297,7 +309,7 @@ TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
     ASSERT_EQ(log.Get().size(), 2u);
     EXPECT_NE(log.Get()[1].find("renaming the file failed"), std::string::npos) << log.Get()[1];
     // The temporary file is gone.
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"player.prefs"});
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
 
     std::filesystem::remove_all(Path("Preferences/player.prefs"));
     EXPECT_TRUE(store.Synchronize());
@@ -350,10 +362,10 @@ TEST_F(PlayerPrefsFileTest, LeftoversOfInterruptedSavesAreRemovedWhenTheStoreIsR
 
     PlayerPrefs store(PrefsPath());
     EXPECT_EQ(store.GetInt("OrvexGraphicsQuality", 0), 4);
-    std::vector<std::string> entries = FolderEntries();
-    std::sort(entries.begin(), entries.end());
+    const std::vector<std::string> entries = FolderEntries();
     std::vector<std::string> expected = others;
     expected.push_back("player.prefs");
+    expected.push_back("player.prefs.lock");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries, expected);
 }
@@ -382,6 +394,188 @@ TEST_F(PlayerPrefsFileTest, AMissingFileIsAnEmptyStoreWithoutALogLine)
     EXPECT_TRUE(log.Get().empty());
     EXPECT_TRUE(store.Synchronize());
     EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
+}
+
+// A child process running body and ending with its result as exit code;
+// killed and reaped if the test ends first.
+class ChildProcess
+{
+public:
+    explicit ChildProcess(const std::function<int()>& body)
+    {
+        std::fflush(nullptr);
+        m_Pid = fork();
+        if (m_Pid == 0)
+            _exit(body());
+    }
+    ~ChildProcess()
+    {
+        if (m_Pid > 0 && !m_Exited)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t GetPid() const { return m_Pid; }
+    // Reaps the child when it has ended.
+    bool HasExited()
+    {
+        int status = 0;
+        if (!m_Exited && m_Pid > 0 && waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            Reap(status);
+        return m_Exited;
+    }
+    // The exit code; -1 when the child was killed by a signal.
+    int WaitForExitCode()
+    {
+        int status = 0;
+        if (!m_Exited && m_Pid > 0 && waitpid(m_Pid, &status, 0) == m_Pid)
+            Reap(status);
+        return m_ExitCode;
+    }
+
+private:
+    void Reap(int status)
+    {
+        m_Exited = true;
+        m_ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_Pid = -1;
+    bool m_Exited = false;
+    int m_ExitCode = -1;
+};
+
+// Whether the process waits for an flock of the file (a "->" line of
+// /proc/locks naming its pid and the file's inode).
+bool IsWaitingForFileLock(pid_t pid, const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+    {
+        std::istringstream fields(line);
+        std::string number, arrow, kind, advisory, mode, device;
+        pid_t holder = 0;
+        fields >> number >> arrow >> kind >> advisory >> mode >> holder >> device;
+        const size_t inodeStart = device.rfind(':');
+        if (arrow == "->" && kind == "FLOCK" && holder == pid && inodeStart != std::string::npos &&
+            device.substr(inodeStart + 1) == std::to_string(status.st_ino))
+            return true;
+    }
+    return false;
+}
+
+// The save of the process under test waits at its rename: it reports on one
+// pipe and waits for a byte on the other.
+int gSaveHeldPipe[2] = {-1, -1};
+int gSaveGoPipe[2] = {-1, -1};
+
+void HoldSaveBeforeRename(const std::string&)
+{
+    char byte = 'h';
+    if (write(gSaveHeldPipe[1], &byte, 1) != 1 || read(gSaveGoPipe[0], &byte, 1) < 0)
+        _exit(90);
+}
+
+// Two players on one root: one saves, held between writing its temporary
+// file and renaming it; the other starts meanwhile. The load waits for the
+// save instead of deleting its temporary file, then reads what it saved.
+TEST_F(PlayerPrefsFileTest, ALoadWaitsForAnotherProcesssSaveInsteadOfRemovingItsTemporaryFile)
+{
+    {
+        PlayerPrefs first(PrefsPath());
+        first.SetInt("round", 1);
+        ASSERT_TRUE(first.Synchronize());
+    }
+    ASSERT_EQ(pipe(gSaveHeldPipe), 0);
+    ASSERT_EQ(pipe(gSaveGoPipe), 0);
+    ChildProcess saver(
+        [this]
+        {
+            close(gSaveHeldPipe[0]);
+            close(gSaveGoPipe[1]);
+            PlayerPrefs::SetBeforeRenameHookForTests(&HoldSaveBeforeRename);
+            PlayerPrefs store(PrefsPath());
+            store.SetInt("round", 2);
+            return store.Synchronize() ? 0 : 1;
+        });
+    close(gSaveHeldPipe[1]);
+    close(gSaveGoPipe[0]);
+    // A read ends with the byte, or at once when the saver ended without it.
+    char byte = 0;
+    const bool held = read(gSaveHeldPipe[0], &byte, 1) == 1;
+    close(gSaveHeldPipe[0]);
+    if (!held)
+        close(gSaveGoPipe[1]);
+    ASSERT_TRUE(held) << "the saver ended with " << saver.WaitForExitCode();
+    ASSERT_EQ(FolderEntries().size(), 3u) << "the saver's temporary file is there";
+
+    ChildProcess loader(
+        [this]
+        {
+            PlayerPrefs store(PrefsPath());
+            return store.GetInt("round", 0);
+        });
+    // The loader can only end early when it did not wait for the lock.
+    EXPECT_TRUE(
+        WaitUntil([&loader, this]
+                  { return IsWaitingForFileLock(loader.GetPid(), PrefsPath() + ".lock") || loader.HasExited(); }));
+    EXPECT_FALSE(loader.HasExited()) << "the loader did not wait for the save";
+
+    byte = 'g';
+    EXPECT_EQ(write(gSaveGoPipe[1], &byte, 1), 1);
+    close(gSaveGoPipe[1]);
+    EXPECT_EQ(saver.WaitForExitCode(), 0);
+    EXPECT_EQ(loader.WaitForExitCode(), 2);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
+    EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("round", 0), 2);
+}
+
+// Two players on one root, each reading the store and saving it over and
+// over at its own pace: every save succeeds, every read finds the file whole,
+// nothing is logged and no temporary file is left.
+TEST_F(PlayerPrefsFileTest, TwoProcessesReadingAndSavingOneFileLoseNoSave)
+{
+    const int kRounds = 100;
+    {
+        PlayerPrefs first(PrefsPath());
+        first.SetInt("origin", 1);
+        ASSERT_TRUE(first.Synchronize());
+    }
+    const auto player = [this](const char* key)
+    {
+        LogCapture log;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            PlayerPrefs store(PrefsPath());
+            if (store.GetInt("origin", 0) != 1)
+                return 2;
+            store.SetInt(key, round);
+            if (!store.Synchronize())
+                return 1;
+        }
+        return log.Get().empty() ? 0 : 3;
+    };
+    ChildProcess first([&player] { return player("first"); });
+    ChildProcess second([&player] { return player("second"); });
+    // 1: a save failed; 2: a read missed the file; 3: something was logged.
+    EXPECT_EQ(first.WaitForExitCode(), 0);
+    EXPECT_EQ(second.WaitForExitCode(), 0);
+
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
+    LogCapture log;
+    PlayerPrefs store(PrefsPath());
+    EXPECT_TRUE(log.Get().empty());
+    EXPECT_EQ(store.GetInt("origin", 0), 1);
+    // The last save wrote its own last round.
+    EXPECT_EQ(std::max(store.GetInt("first", 0), store.GetInt("second", 0)), kRounds - 1);
 }
 
 TEST_F(PlayerPrefsFileTest, TheDefaultStoreLivesInTheLibraryFolder)

@@ -18,10 +18,12 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Mono/Application/ApplicationTestSupport.h"
 #include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -60,10 +62,21 @@ TEST(ApplicationBindingTest, AnUnknownLevelGivesNullAndANameIsMatchedWithoutCase
             void* arguments[] = {ManagedString("MENU")};
             MonoObject* handle = CallProbe("LoadLevelByName", arguments);
             ASSERT_NE(handle, nullptr);
-            void* handleArgument[] = {handle};
-            for (int frame = 0; frame < 100 && !BoolOf(CallProbe("IsDone", handleArgument)); ++frame)
-                RunFrames(1);
-            EXPECT_TRUE(BoolOf(CallProbe("IsDone", handleArgument)));
+            // The frames collect garbage and may move objects: the handle
+            // lives through a handle of the collector, not a native local
+            // (one the collector need not see: AddressSanitizer keeps locals
+            // whose address is taken off the stack).
+            const uint32_t held = mono_gchandle_new(handle, false);
+            EXPECT_TRUE(WaitUntil(
+                [held]
+                {
+                    void* argument[] = {mono_gchandle_get_target(held)};
+                    if (BoolOf(CallProbe("IsDone", argument)))
+                        return true;
+                    RunFrames(1);
+                    return false;
+                }));
+            mono_gchandle_free(held);
             EXPECT_EQ(GetLoadedLevel(), 1);
             EXPECT_NE(FindGameObject("Menu Object"), nullptr);
         });
@@ -82,11 +95,13 @@ TEST(ApplicationBindingTest, ACoroutineYieldingABackgroundLoadResumesOnceTheLeve
             RunFrames(1);
             EXPECT_EQ(TakeJournal(), "requested False");
             std::string journal;
-            for (int frame = 0; frame < 100 && journal.empty(); ++frame)
-            {
-                RunFrames(1);
-                journal = TakeJournal();
-            }
+            EXPECT_TRUE(WaitUntil(
+                [&journal]
+                {
+                    RunFrames(1);
+                    journal = TakeJournal();
+                    return !journal.empty();
+                }));
             EXPECT_EQ(journal, "resumed True 2 Second");
             EXPECT_NE(FindGameObject("Second Object"), nullptr);
             EXPECT_EQ(FindGameObject("Empty Level Object"), nullptr);
