@@ -197,12 +197,23 @@ void PhysicsManager::AfterLoad(AfterLoadMode mode)
         m_KitSetUpPending = false;
         SetUpWithKit();
     }
+    ApplyPendingSettings();
     if (!HasKit())
         return;
     gPhysicsSDK->setGravity(gMainScene, m_Gravity);
     ApplyLayerCollisionMatrix();
     if (GetGameManagerIfExists(ManagerContext::kPhysicsManager) == this)
         ApplyDefaultMaterial();
+}
+
+void PhysicsManager::ApplyPendingSettings()
+{
+    for (std::size_t index = 0; index < m_PendingSettings.size(); ++index)
+    {
+        if (m_PendingSettings[index].has_value())
+            (this->*kKitSettings[index].set)(*m_PendingSettings[index]);
+        m_PendingSettings[index].reset();
+    }
 }
 
 void PhysicsManager::Reset()

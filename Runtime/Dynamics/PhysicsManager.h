@@ -5,7 +5,12 @@
 #include "Runtime/Dynamics/PhysicsReports.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 class PhysicsSDK;
@@ -105,8 +110,16 @@ public:
 
 private:
     void SetUpWithKit();
-    template <class TransferFunction, class Getter, class Setter>
-    void TransferSetting(TransferFunction& transfer, const char* name, Getter get, Setter set);
+    // One of the five kit-held settings: its field name and accessors.
+    struct KitSetting
+    {
+        const char* name;
+        float (PhysicsManager::*get)() const;
+        void (PhysicsManager::*set)(float);
+    };
+    static const KitSetting kKitSettings[5];
+    template <class TransferFunction> void TransferKitSetting(TransferFunction& transfer, std::size_t index);
+    void ApplyPendingSettings();
 
     Vector3f m_Gravity = Vector3f(0.0F, -9.81F, 0.0F);
     bool m_RaycastsHitTriggers = true;
@@ -122,6 +135,9 @@ private:
     float m_ClothFrameTime = 0.0F;
     std::vector<UInt32> m_LayerCollisionMatrix;
     bool m_KitSetUpPending = false;
+    // The five kit-held settings as the loading thread read them, in field
+    // order, for the main thread to set when the manager wakes.
+    std::array<std::optional<float>, 5> m_PendingSettings;
 };
 
 // The class callbacks of PhysicsManager: start and stop the kit. Nothing in
@@ -143,13 +159,36 @@ NxScene* GetInactivePhysicsScene();
 const std::vector<NxScene*>& GetClothScenes();
 int ClothSceneSlotCount(int processorCount);
 
-template <class TransferFunction, class Getter, class Setter>
-void PhysicsManager::TransferSetting(TransferFunction& transfer, const char* name, Getter get, Setter set)
+// In field order.
+inline const PhysicsManager::KitSetting PhysicsManager::kKitSettings[5] = {
+    {"m_BounceThreshold", &PhysicsManager::GetBounceThreshold, &PhysicsManager::SetBounceThreshold},
+    {"m_SleepVelocity", &PhysicsManager::GetSleepVelocity, &PhysicsManager::SetSleepVelocity},
+    {"m_SleepAngularVelocity", &PhysicsManager::GetSleepAngularVelocity, &PhysicsManager::SetSleepAngularVelocity},
+    {"m_MaxAngularVelocity", &PhysicsManager::GetMaxAngularVelocity, &PhysicsManager::SetMaxAngularVelocity},
+    {"m_MinPenetrationForPenalty", &PhysicsManager::GetMinPenetrationForPenalty,
+     &PhysicsManager::SetMinPenetrationForPenalty},
+};
+
+template <class TransferFunction> void PhysicsManager::TransferKitSetting(TransferFunction& transfer, std::size_t index)
 {
-    float value = (this->*get)();
-    transfer.Transfer(value, name);
+    const KitSetting& setting = kKitSettings[index];
+    // The kit is the main thread's: the loading thread neither reads nor
+    // sets it, and keeps what it reads for AfterLoad. A field the data lacks
+    // leaves the quiet NaN in place and sets nothing (a stored NaN, which
+    // the kit would refuse, likewise).
+    if (transfer.IsReading() && (transfer.GetFlags() & kThreadedSerialization) != 0)
+    {
+        float value = std::numeric_limits<float>::quiet_NaN();
+        transfer.Transfer(value, setting.name);
+        if (!std::isnan(value))
+            m_PendingSettings[index] = value;
+        return;
+    }
+    // Written from the getter; read values are set at once, in field order.
+    float value = (this->*setting.get)();
+    transfer.Transfer(value, setting.name);
     if (transfer.IsReading())
-        (this->*set)(value);
+        (this->*setting.set)(value);
 }
 
 template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
@@ -157,15 +196,8 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     Super::Transfer(transfer);
     transfer.Transfer(m_Gravity, "m_Gravity", kDebugPropertyMask);
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", kDebugPropertyMask);
-    TransferSetting(transfer, "m_BounceThreshold", &PhysicsManager::GetBounceThreshold,
-                    &PhysicsManager::SetBounceThreshold);
-    TransferSetting(transfer, "m_SleepVelocity", &PhysicsManager::GetSleepVelocity, &PhysicsManager::SetSleepVelocity);
-    TransferSetting(transfer, "m_SleepAngularVelocity", &PhysicsManager::GetSleepAngularVelocity,
-                    &PhysicsManager::SetSleepAngularVelocity);
-    TransferSetting(transfer, "m_MaxAngularVelocity", &PhysicsManager::GetMaxAngularVelocity,
-                    &PhysicsManager::SetMaxAngularVelocity);
-    TransferSetting(transfer, "m_MinPenetrationForPenalty", &PhysicsManager::GetMinPenetrationForPenalty,
-                    &PhysicsManager::SetMinPenetrationForPenalty);
+    for (std::size_t index = 0; index < std::size(kKitSettings); ++index)
+        TransferKitSetting(transfer, index);
     transfer.Transfer(m_SolverIterationCount, "m_SolverIterationCount");
     transfer.Transfer(m_RaycastsHitTriggers, "m_RaycastsHitTriggers");
     transfer.Align();

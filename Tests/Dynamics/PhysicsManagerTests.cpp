@@ -22,11 +22,11 @@ std::vector<UInt8> Write(Object& object)
     return std::vector<UInt8>(bytes.begin(), bytes.end());
 }
 
-void Read(Object& object, const std::vector<UInt8>& data)
+void Read(Object& object, const std::vector<UInt8>& data, int flags = 0)
 {
     dynamic_array<UInt8> bytes(kMemSerializationTemp);
     bytes.assign(data.data(), data.data() + data.size());
-    ReadObjectFromBuffer(object, bytes, 0);
+    ReadObjectFromBuffer(object, bytes, flags);
 }
 
 std::vector<std::string> WithoutQueries(const std::vector<std::string>& lines)
@@ -122,16 +122,35 @@ TEST_F(PhysicsTest, TheInstalledManagerGetsItsReportObjectsBackFromAPassingOne)
     EXPECT_NE(Kit().getUserNotify(Scene()), nullptr);
 }
 
+// The kit is the main thread's: the loading thread reads the settings
+// without touching it, and the manager sets them up when woken.
 TEST_F(PhysicsTest, AManagerReadByTheLoadingThreadSetsUpWhenWoken)
 {
+    PhysicsManager* stored = MakeManager(false);
+    stored->SetBounceThreshold(3);
+    stored->SetSleepVelocity(0.5F);
+    stored->SetMinPenetrationForPenalty(0.04F);
+    const std::vector<UInt8> form = Write(*stored);
+
+    m_Log.clear();
     PhysicsManager* loaded = static_cast<PhysicsManager*>(
         Object::Produce(kClassIDPhysicsManager, 0, kMemBaseObject, kCreateObjectFromNonMainThread));
-    EXPECT_EQ(Kit().getUserTriggerReport(Scene()), nullptr);
-    EXPECT_TRUE(loaded->GetColliderClasses().empty());
     m_Managers.push_back(loaded);
+    Read(*loaded, form, kThreadedSerialization);
+    EXPECT_EQ(m_Log, std::vector<std::string>()) << "the loading thread reached the kit";
+    EXPECT_TRUE(loaded->GetColliderClasses().empty());
+
     loaded->AfterLoad(kAfterLoadFromDiskThreaded);
     EXPECT_EQ(BoundTriggerQueue(Kit(), Scene()), &loaded->GetTriggerQueue());
     EXPECT_FALSE(loaded->GetColliderClasses().empty());
+    // Construction's parameters first, then the stored ones in field order.
+    EXPECT_EQ(
+        Calls("setParameter("),
+        (std::vector<std::string>{"setParameter(1, 0.00999999978)", "setParameter(8, 1)",
+                                  "setParameter(73, 0.00999999978)", "setParameter(4, -3)", "setParameter(2, 0.25)",
+                                  "setParameter(3, 1)", "setParameter(7, 100)", "setParameter(1, 0.0399999991)"}));
+    EXPECT_EQ(loaded->GetBounceThreshold(), 3.0F);
+    EXPECT_EQ(loaded->GetMinPenetrationForPenalty(), 0.04F);
 }
 
 TEST(PhysicsClothTable, SlotsFollowTheProcessorCount)
@@ -477,6 +496,8 @@ TEST(PhysicsErrorStream, ReportsKitMessagesToTheLog)
             EXPECT_EQ(entries[0].message, "kit text");
             EXPECT_EQ(entries[0].mode, kLogEngineError);
             EXPECT_EQ(entries[0].instanceID, 0);
+            EXPECT_EQ(entries[0].file, "kit.cpp");
+            EXPECT_EQ(entries[0].line, 42);
         }
     }
     {
@@ -485,7 +506,10 @@ TEST(PhysicsErrorStream, ReportsKitMessagesToTheLog)
         ErrorStream::LogMessage("kit print");
         const std::vector<LoggedEntry> entries = log.Entries();
         ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].message, "kit assertion");
         EXPECT_EQ(entries[0].mode, kLogEngineAssert);
+        EXPECT_EQ(entries[0].file, "kit.cpp");
+        EXPECT_EQ(entries[0].line, 7);
         EXPECT_EQ(entries[1].message, "kit print");
         EXPECT_EQ(entries[1].mode, kLogEngineLog);
     }
