@@ -1,6 +1,5 @@
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/ErrorStream.h"
-#include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -9,26 +8,13 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Ray.h"
 #include "Tests/Dynamics/PhysicsTestSupport.h"
+#include "Tests/Support/StoredForms.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-std::vector<UInt8> Write(Object& object)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    WriteObjectToBuffer(object, bytes, 0);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
-void Read(Object& object, const std::vector<UInt8>& data, int flags = 0)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    bytes.assign(data.data(), data.data() + data.size());
-    ReadObjectFromBuffer(object, bytes, flags);
-}
-
 std::vector<std::string> WithoutQueries(const std::vector<std::string>& lines)
 {
     std::vector<std::string> calls;
@@ -130,13 +116,13 @@ TEST_F(PhysicsTest, AManagerReadByTheLoadingThreadSetsUpWhenWoken)
     stored->SetBounceThreshold(3);
     stored->SetSleepVelocity(0.5F);
     stored->SetMinPenetrationForPenalty(0.04F);
-    const std::vector<UInt8> form = Write(*stored);
+    const std::vector<UInt8> form = WriteStoredForm(*stored);
 
     m_Log.clear();
     PhysicsManager* loaded = static_cast<PhysicsManager*>(
         Object::Produce(kClassIDPhysicsManager, 0, kMemBaseObject, kCreateObjectFromNonMainThread));
     m_Managers.push_back(loaded);
-    Read(*loaded, form, kThreadedSerialization);
+    ReadStoredForm(*loaded, form, kThreadedSerialization);
     EXPECT_EQ(m_Log, std::vector<std::string>()) << "the loading thread reached the kit";
     EXPECT_TRUE(loaded->GetColliderClasses().empty());
 
@@ -324,15 +310,15 @@ TEST_F(PhysicsTest, TheStoredFormRoundTripsAndReadsSettingsInFieldOrder)
     std::vector<UInt32> matrix(32, 0xFFFFFFFFu);
     matrix[4] = 0x0F0F0F0Fu;
     manager->SetLayerCollisionMatrix(matrix);
-    const std::vector<UInt8> first = Write(*manager);
+    const std::vector<UInt8> first = WriteStoredForm(*manager);
 
     PhysicsManager* other = MakeManager(false);
     m_Log.clear();
-    Read(*other, first);
+    ReadStoredForm(*other, first);
     EXPECT_EQ(Calls("setParameter("),
               (std::vector<std::string>{"setParameter(4, -3)", "setParameter(2, 0.0625)", "setParameter(3, 0.25)",
                                         "setParameter(7, 11)", "setParameter(1, 0.0299999993)"}));
-    EXPECT_EQ(Write(*other), first);
+    EXPECT_EQ(WriteStoredForm(*other), first);
     EXPECT_EQ(other->GetGravity(), Vector3f(1, -20, 3));
     EXPECT_EQ(other->GetSolverIterationCount(), 12);
     EXPECT_FALSE(other->GetRaycastsHitTriggers());

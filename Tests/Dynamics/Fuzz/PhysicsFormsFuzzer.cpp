@@ -15,29 +15,14 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
-#include "Runtime/Serialize/CopySerialized.h"
+#include "Tests/Support/StoredForms.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace
 {
-std::vector<UInt8> Write(Object& object)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    WriteObjectToBuffer(object, bytes, 0);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
-void Read(Object& object, const std::vector<UInt8>& record)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    bytes.assign(record.data(), record.data() + record.size());
-    ReadObjectFromBuffer(object, bytes, 0);
-}
-
 PhysicsManager* Make()
 {
     PhysicsManager* manager =
@@ -84,31 +69,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     MakeScene();
     PhysicsManager* sample = Make();
     sample->SetLayerCollisionMatrix(std::vector<UInt32>(32, 0xF0F0F0F0u));
-    gSample = Write(*sample);
+    gSample = WriteStoredForm(*sample);
     DestroySingleObject(sample);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    std::vector<UInt8> record;
+    if (!RecordFromFuzzInput(data, size, size > 0 && (data[0] & 1) != 0, gSample, record))
         return 0;
-    std::vector<UInt8> record(data + 1, data + size);
-    if ((data[0] & 1) != 0)
-    {
-        if (size < 3)
-            return 0;
-        record = gSample;
-        const std::size_t at = (std::size_t(data[1]) | std::size_t(data[2]) << 8) % record.size();
-        const std::size_t length = size - 3;
-        if (at + length > record.size())
-            record.resize(at + length);
-        std::memcpy(record.data() + at, data + 3, length);
-    }
 
     PhysicsManager* manager = Make();
     SetGameManager(ManagerContext::kPhysicsManager, manager);
-    Read(*manager, record);
+    ReadStoredForm(*manager, record);
     manager->AfterLoad(kAfterLoadFromDisk);
     PhysicsSDK& kit = *GetPhysicsSDK();
     for (std::size_t index = 0; index < gBoxes.size(); ++index)
@@ -119,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < 10; ++step)
         kit.simulate(GetPhysicsScene(), 0.02F);
 
-    const std::vector<UInt8> first = Write(*manager);
+    const std::vector<UInt8> first = WriteStoredForm(*manager);
     PhysicsManager* again = Make();
-    Read(*again, first);
-    const bool same = Write(*again) == first;
+    ReadStoredForm(*again, first);
+    const bool same = WriteStoredForm(*again) == first;
     DestroySingleObject(again);
     SetGameManager(ManagerContext::kPhysicsManager, nullptr);
     DestroySingleObject(manager);
