@@ -16,7 +16,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDEllipsoidParticleEmitter, kClassIDParticleEmitter, "EllipsoidParticleEmitter", false},
     {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
     {kClassIDRigidbody, kClassIDComponent, "Rigidbody", false},
-    {kClassIDPhysicsManager, kClassIDGlobalGameManager, "PhysicsManager", false},
     {kClassIDCollider, kClassIDComponent, "Collider", true},
     {kClassIDJoint, kClassIDComponent, "Joint", true},
     {kClassIDHingeJoint, kClassIDJoint, "HingeJoint", false},

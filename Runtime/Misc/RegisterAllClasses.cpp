@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
 #include "Runtime/Filters/Misc/FiltersMiscRegistration.h"
@@ -33,5 +34,6 @@ void RegisterAllClasses()
     RegisterCameraClasses();
     RegisterDeformationClasses();
     RegisterFiltersMiscClasses();
+    RegisterDynamicsClasses();
     RegisterPendingClasses();
 }

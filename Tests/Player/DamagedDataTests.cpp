@@ -439,6 +439,8 @@ void BuildDamagedData(const Damage& damage, const std::string& folder)
     std::string runtimeError;
     ASSERT_TRUE(StartDataBuilderRuntime(std::string(ORVEX_DEFAULT_DATA_DIR) + "/Managed", runtimeError))
         << runtimeError;
+    // As the builder does: the physics kit holds the physics settings.
+    InitializeDataBuilderClasses();
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -467,6 +469,7 @@ void BuildDamagedData(const Damage& damage, const std::string& folder)
         }
     }
     EXPECT_TRUE(damaged) << "the default data has no " << damage.file;
+    CleanupDataBuilderClasses();
 }
 
 class DamagedDataTest : public testing::TestWithParam<Damage>

@@ -9,18 +9,22 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -392,6 +396,46 @@ TEST(DataBuilderTest, TheCubeDescriptionRoundTrips)
             writer.AddObjectData(described.localID, kClassIDMesh, again.data(), again.size());
             EXPECT_EQ(writer.WriteToMemory(), bytes);
             SetGfxDevice(nullptr);
+        });
+}
+
+// The physics manager's five settings live in the physics kit, which the
+// builder starts: values other than a missing kit's round-trip. Older data
+// named the bounce threshold "m_BounceTreshold"; written data names it
+// "m_BounceThreshold".
+TEST(DataBuilderTest, PhysicsSettingsRoundTripThroughTheKit)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            InitializeDataBuilderClasses();
+            const std::string text = R"({ "objects": [ { "id": 11, "class": "PhysicsManager", "fields": {
+                "m_BounceTreshold": 3, "m_SleepVelocity": 0.25, "m_SleepAngularVelocity": 0.5,
+                "m_MaxAngularVelocity": 12, "m_MinPenetrationForPenalty": 0.02 } } ] })";
+            const std::vector<UInt8> bytes = BuildSerializedFile(ParseFileDescription(text, "test.json"));
+            const std::string path = MakeTemporaryFolder() + "/physics";
+            ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
+            {
+                PathNamePersistentManager manager(0, 2);
+                PhysicsManager* physics = static_cast<PhysicsManager*>(
+                    Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(path, 11)));
+                ASSERT_NE(physics, nullptr);
+                EXPECT_EQ(physics->GetBounceThreshold(), 3.0F);
+                EXPECT_EQ(physics->GetSleepVelocity(), 0.25F);
+                EXPECT_EQ(physics->GetSleepAngularVelocity(), 0.5F);
+                EXPECT_EQ(physics->GetMaxAngularVelocity(), 12.0F);
+                EXPECT_EQ(physics->GetMinPenetrationForPenalty(), 0.02F);
+                TypeTree tree;
+                GenerateTypeTree(*physics, tree);
+                std::vector<std::string> names;
+                for (const TypeTree& field : tree.m_Children)
+                    names.push_back(field.m_Name);
+                EXPECT_NE(std::find(names.begin(), names.end(), "m_BounceThreshold"), names.end());
+                EXPECT_EQ(std::find(names.begin(), names.end(), "m_BounceTreshold"), names.end());
+                DestroySingleObject(physics);
+            }
+            CleanupDataBuilderClasses();
         });
 }
 
