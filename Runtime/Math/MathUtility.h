@@ -97,3 +97,10 @@ inline float Repeat(float t, float length)
 {
     return t - length * std::floor(t / length);
 }
+
+// t reflected back and forth over [0, length]: length - |Repeat(t, 2 length) -
+// length|, in float. Ping-pong wrapping of curves and animation states.
+inline float MirrorRepeat(float t, float length)
+{
+    return length - std::fabs(Repeat(t, 2.0F * length) - length);
+}

@@ -38,6 +38,21 @@ TEST(MathUtility, NextPowerOfTwoBoundaries)
         EXPECT_EQ(NextPowerOfTwo(c.value), c.expected) << "value " << c.value;
 }
 
+TEST(MathUtility, MirrorRepeatReflectsOverTheLength)
+{
+    struct Case
+    {
+        float t;
+        float length;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.25F, 1.0F, 0.75F}, {0.25F, 1.0F, 0.25F}, {2.25F, 1.0F, 0.25F}, {-0.25F, 1.0F, 0.25F}, {3.0F, 2.0F, 1.0F},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(MirrorRepeat(c.t, c.length), c.expected) << "t " << c.t << " length " << c.length;
+}
+
 TEST(MathUtility, ClampTreatsNotANumberAsMinimum)
 {
     EXPECT_EQ(Clamp01(-0.5F), 0.0F);
