@@ -658,6 +658,29 @@ template <class T> void AnimationCurveTpl<T>::SetPostWrapMode(int wrapMode)
     InvalidateCache();
 }
 
-template class AnimationCurveTpl<float>;
-template class AnimationCurveTpl<Vector3f>;
-template class AnimationCurveTpl<Quaternionf>;
+// The operations of all three value types, member by member: operations that
+// only some types have are instantiated for those alone.
+#define INSTANTIATE_ANIMATION_CURVE(T)                                                                                 \
+    template T AnimationCurveTpl<T>::SampleClamped(float);                                                             \
+    template std::pair<float, float> AnimationCurveTpl<T>::GetRange() const;                                           \
+    template int AnimationCurveTpl<T>::AddKey(const KeyframeTpl<T>&);                                                  \
+    template int AnimationCurveTpl<T>::EraseKeys(int, int);                                                            \
+    template int AnimationCurveTpl<T>::SegmentIndexAt(float) const;                                                    \
+    template KeyframeTpl<T> AnimationCurveTpl<T>::KeyAtTime(float) const;                                              \
+    template void AnimationCurveTpl<T>::SmoothTangentsLooped(int, float);                                              \
+    template bool AnimationCurveTpl<T>::CropToFrames(int, int, float);                                                 \
+    template void AnimationCurveTpl<T>::AppendLoopKey(int, float);                                                     \
+    template void AnimationCurveTpl<T>::SetPreWrapMode(int);                                                           \
+    template void AnimationCurveTpl<T>::SetPostWrapMode(int);                                                          \
+    template void AnimationCurveTpl<T>::Assign(const KeyframeTpl<T>*, const KeyframeTpl<T>*);                          \
+    template void AnimationCurveTpl<T>::CalculateCacheData(const KeyframeTpl<T>&, const KeyframeTpl<T>&, T*);          \
+    template KeyframeTpl<T> AnimationCurveTpl<T>::InterpolateKey(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float);
+
+INSTANTIATE_ANIMATION_CURVE(float)
+INSTANTIATE_ANIMATION_CURVE(Vector3f)
+INSTANTIATE_ANIMATION_CURVE(Quaternionf)
+template float AnimationCurveTpl<float>::Evaluate(float);
+template int AnimationCurveTpl<float>::AddSmoothedKey(float, const float&);
+template int AnimationCurveTpl<float>::MoveKey(int, const Keyframe&);
+template void AnimationCurveTpl<float>::SmoothTangents(int, float);
+template void AnimationCurveTpl<Quaternionf>::AlignLastKeyHemisphere();

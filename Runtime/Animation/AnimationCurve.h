@@ -332,7 +332,3 @@ template <class T> template <class TransferFunction> void AnimationCurveTpl<T>::
     if (transfer.IsReading())
         InvalidateCache();
 }
-
-extern template class AnimationCurveTpl<float>;
-extern template class AnimationCurveTpl<Vector3f>;
-extern template class AnimationCurveTpl<Quaternionf>;

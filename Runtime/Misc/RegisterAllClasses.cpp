@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 
+#include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -25,6 +26,7 @@ void RegisterAllClasses()
     RegisterInputClasses();
     RegisterGameCodeClasses();
     RegisterMonoClasses();
+    RegisterAnimationClasses();
     RegisterShadersClasses();
     RegisterMeshClasses();
     RegisterGraphicsClasses();

@@ -192,4 +192,22 @@ TEST_F(ScriptFieldLoadingTest, FieldsReadOnTheLoadingThreadKeepTheirValues)
     operation->Release();
     EXPECT_EQ(Describe(target.behaviour->GetInstance()), Describe(source.behaviour->GetInstance()));
 }
+
+TEST_F(ScriptFieldLoadingTest, CurveFieldsReadOnTheLoadingThreadGetTheirCurvesThere)
+{
+    ScriptBehaviour source = MakeScriptBehaviour("CurveHolder");
+    ScriptBehaviour target = MakeScriptBehaviour("CurveHolder");
+    CallStatic("CurveProbe", "Fill", {source.behaviour->GetInstance()});
+    const std::vector<UInt8> written = WriteScriptFields(source.behaviour->GetInstance());
+
+    // The target's field is null: the loading thread makes its curve.
+    ReadFieldsOperation* operation = new ReadFieldsOperation(target.behaviour->GetInstance(), written);
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->consumed, written.size());
+    operation->Release();
+    EXPECT_EQ(StringResult(CallStatic("CurveProbe", "DescribeHolder", {target.behaviour->GetInstance()})),
+              "(0 1 0 2)(1 3 4 0) pre 4 post 2 after 77");
+}
 } // namespace
