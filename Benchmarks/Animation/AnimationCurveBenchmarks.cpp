@@ -84,7 +84,8 @@ void ReportPerCall(benchmark::State& state)
 }
 } // namespace
 
-static void BM_Evaluate(benchmark::State& state)
+// One of the two cached evaluations over the times of the kind in state.range(0).
+template <bool Clamped> void CachedEvaluation(benchmark::State& state)
 {
     const int kind = int(state.range(0));
     const std::vector<float>& times = Times(kind);
@@ -92,41 +93,30 @@ static void BM_Evaluate(benchmark::State& state)
     std::size_t i = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(curve.Evaluate(times[i]));
+        benchmark::DoNotOptimize(Clamped ? curve.SampleClamped(times[i]) : curve.Evaluate(times[i]));
         i = (i + 1) & (kTimeCount - 1);
     }
     ReportPerCall(state);
     state.counters["hit_rate"] = HitRate(times,
                                          [](AnimationCurve& c, float t)
                                          {
-                                             const bool hit = c.GetWrapCache().Contains(t);
-                                             c.Evaluate(t);
+                                             const bool hit =
+                                                 (Clamped ? c.GetClampCache() : c.GetWrapCache()).Contains(t);
+                                             Clamped ? c.SampleClamped(t) : c.Evaluate(t);
                                              return hit;
                                          });
     state.SetLabel(KindLabel(kind));
+}
+
+static void BM_Evaluate(benchmark::State& state)
+{
+    CachedEvaluation<false>(state);
 }
 BENCHMARK(BM_Evaluate)->Arg(0)->Arg(1);
 
 static void BM_SampleClamped(benchmark::State& state)
 {
-    const int kind = int(state.range(0));
-    const std::vector<float>& times = Times(kind);
-    AnimationCurve curve = MakeCurve();
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(curve.SampleClamped(times[i]));
-        i = (i + 1) & (kTimeCount - 1);
-    }
-    ReportPerCall(state);
-    state.counters["hit_rate"] = HitRate(times,
-                                         [](AnimationCurve& c, float t)
-                                         {
-                                             const bool hit = c.GetClampCache().Contains(t);
-                                             c.SampleClamped(t);
-                                             return hit;
-                                         });
-    state.SetLabel(KindLabel(kind));
+    CachedEvaluation<true>(state);
 }
 BENCHMARK(BM_SampleClamped)->Arg(0)->Arg(1);
 

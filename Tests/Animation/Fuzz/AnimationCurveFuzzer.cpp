@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -77,6 +78,14 @@ template <class T> void Exercise(const uint8_t* data, size_t size, const Paramet
     curve.SampleClamped(parameters.times[0]);
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The engine's log writes every entry (a damaged count among them) to
+    // standard output; the fuzzer reports on standard error.
+    std::freopen("/dev/null", "w", stdout);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
