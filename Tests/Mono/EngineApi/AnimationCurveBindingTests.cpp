@@ -25,6 +25,12 @@ TEST(AnimationCurveBinding, KeysSetOutOfOrderComeBackSortedAndNullLeavesNone)
     EXPECT_EQ(Call("KeysComeBackSorted"), "(0 0 0 0)(1 10 0 0)(2 20 0 0) pre 8 post 8 | 0 0");
 }
 
+TEST(AnimationCurveBinding, KeysWithNaNTimesSortLastWithoutBreakingTheSort)
+{
+    // 40 keys, 14 of them NaN; key at time 5 has value 35.
+    EXPECT_EQ(Call("KeysWithNaNTimes"), "40 26 True 35");
+}
+
 TEST(AnimationCurveBinding, IndexesOutsideTheKeysRaiseBeforeTheCurveIsTouched)
 {
     EXPECT_EQ(Call("Indexer"), "IndexOutOfRange '' IndexOutOfRange '' 1");

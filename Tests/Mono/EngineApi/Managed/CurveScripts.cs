@@ -83,6 +83,26 @@ public static class CurveProbe
         return sorted + " | " + curve.length + " " + curve.keys.Length;
     }
 
+    // NaN times give the sort no order; they go last and the other keys stay sorted.
+    public static string KeysWithNaNTimes()
+    {
+        Keyframe[] keys = new Keyframe[40];
+        for (int i = 0; i < keys.Length; ++i)
+            keys[i] = new Keyframe(i % 3 == 0 ? float.NaN : 40 - i, i, 0, 0);
+        AnimationCurve curve = new AnimationCurve(keys);
+        Keyframe[] sorted = curve.keys;
+        int firstNaN = sorted.Length;
+        bool ordered = true;
+        for (int i = 0; i < sorted.Length; ++i)
+        {
+            if (float.IsNaN(sorted[i].time))
+                firstNaN = Math.Min(firstNaN, i);
+            else if (i >= firstNaN || (i > 0 && sorted[i - 1].time > sorted[i].time))
+                ordered = false;
+        }
+        return sorted.Length + " " + firstNaN + " " + ordered + " " + curve.Evaluate(5);
+    }
+
     static string Index(AnimationCurve curve, int index)
     {
         try
