@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 
+#include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -27,6 +28,7 @@ void RegisterAllClasses()
     RegisterInputClasses();
     RegisterGameCodeClasses();
     RegisterMonoClasses();
+    RegisterAnimationClasses();
     RegisterShadersClasses();
     RegisterMeshClasses();
     RegisterGraphicsClasses();
