@@ -13,6 +13,7 @@
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
+#include "Runtime/NavMesh/NavMeshRegistration.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 
 void RegisterAllClasses()
@@ -31,5 +32,6 @@ void RegisterAllClasses()
     RegisterFiltersClasses();
     RegisterCameraClasses();
     RegisterDeformationClasses();
+    RegisterNavMeshClasses();
     RegisterPendingClasses();
 }
