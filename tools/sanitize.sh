@@ -45,7 +45,9 @@ fi
 # allocator_may_return_null: tests that ask for impossible sizes on purpose
 # expect a null result, not an abort.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 ${TSAN_OPTIONS:-}"
-# Leak checking stays off: Mono, SDL and OpenAL keep memory until exit.
+# Leak checking stays off for the tests, which do not all free what they
+# make. The build above runs with the default options: the data builder's
+# runs are leak-checked.
 export ASAN_OPTIONS="detect_leaks=0 halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 

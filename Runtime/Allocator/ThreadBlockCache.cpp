@@ -5,6 +5,27 @@
 
 constinit thread_local ThreadBlockCache::Lists ThreadBlockCache::t_Lists = {};
 
+#if ORVEX_THREAD_BLOCK_CACHE_POISONS
+// The leak checker's defaults for every program of the engine (each has this
+// file: its allocators use the cache). Settings named in LSAN_OPTIONS win.
+// - use_poisoned: a cached block holds the link to the next one but is
+//   poisoned; without it the checker ignores the link and reports every
+//   cached block but the first of each list as leaked.
+// - print_suppressions: a clean run ends without the table of the
+//   suppressions below.
+extern "C" const char* __lsan_default_options()
+{
+    return "use_poisoned=1:print_suppressions=0";
+}
+
+// The managed runtime keeps part of what it allocates until the process ends,
+// even after its clean-up.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
+#endif
+
 namespace
 {
 pthread_key_t gExitKey;

@@ -21,7 +21,7 @@
 // thread keeps its cache to process exit.
 //
 // Under AddressSanitizer a cached block is poisoned, so a use after release is
-// still reported.
+// still reported; poison left in a released block by its owner is no fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -130,6 +130,9 @@ inline bool ThreadBlockCache::Give(void* block, size_t capacity)
     const size_t classBytes = ClassBytes(sizeClass);
     if (t_Lists.counts[sizeClass] >= kMaxBlocksPerClass || t_Lists.bytes + classBytes > kMaxBytes)
         return false;
+    // The block's last owner may have left its first bytes poisoned (clang
+    // poisons the array cookie of new[]): the link goes there all the same.
+    ORVEX_CACHE_UNPOISON(block, sizeof(void*));
     *static_cast<void**>(block) = t_Lists.heads[sizeClass];
     ORVEX_CACHE_POISON(block, classBytes);
     t_Lists.heads[sizeClass] = block;

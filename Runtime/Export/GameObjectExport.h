@@ -40,8 +40,9 @@ Orvex::GameObject* CreatePrimitive(int type);
 // How a primitive receives its built-in mesh and material: the component
 // (the mesh filter or the renderer), the built-in resource found under the
 // name (null when there is none) and the name. The mesh slot starts as
-// MeshFilter::SetSharedMesh; the material slot stays empty until renderers
-// take materials. Null slots are skipped.
+// MeshFilter::SetSharedMesh; the renderers' class set-up fills the material
+// slot (Renderer::SetMaterialCount to hold the index, then
+// Renderer::SetMaterial). Null slots are skipped.
 struct PrimitiveResourceSeams
 {
     void (*setSharedMesh)(Orvex::Component& meshFilter, Object* mesh, const char* meshName) = nullptr;

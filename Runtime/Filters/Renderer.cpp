@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Misc/EngineSeams.h"
@@ -31,6 +32,21 @@ InstanceID gIdentityTransformID = 0;
 
 // Hidden, never saved, not editable.
 constexpr int kIdentityTransformHideFlags = kHideInHierarchy | kDontSave | kNotEditable;
+
+// A primitive's material: the list grows to hold index, and the slot takes
+// the material, or none when the resources had none (or something else).
+void SetPrimitiveMaterial(Orvex::Component& component, int index, Object* material, const char* /*materialName*/)
+{
+    if (index < 0 || !IsDerivedFrom(&component, kClassIDRenderer))
+        return;
+    Renderer& renderer = static_cast<Renderer&>(component);
+    if (renderer.GetMaterialCount() <= index)
+        renderer.SetMaterialCount(index + 1);
+    Orvex::Material* shared = material != nullptr && IsDerivedFrom(material, kClassIDMaterial)
+                                  ? static_cast<Orvex::Material*>(material)
+                                  : nullptr;
+    renderer.SetMaterial(PPtr<Orvex::Material>(shared), index);
+}
 } // namespace
 
 Renderer::Renderer(RendererType type, MemLabel label, ObjectCreationMode mode)
@@ -84,6 +100,7 @@ void Renderer::InitializeClass()
         kOnLayersChanged.parameterType);
 
     GetPlayerLoopSeams().updateAllRenderers = &Renderer::UpdateAllRenderers;
+    GetPrimitiveResourceSeams().setMaterial = &SetPrimitiveMaterial;
     EngineSeams& engine = GetEngineSeams();
     engine.createRendererIdentityTransform = &Renderer::CreateSharedIdentityTransform;
     engine.destroyRendererIdentityTransform = &Renderer::DestroySharedIdentityTransform;

@@ -38,7 +38,9 @@ struct GraphicsCaps
     int maxTextureSize = 256;
     int maxCubeMapSize = 64;
     int maxRenderTextureSize = 128;
-    int unnamedInt = 1;
+    // How many render textures the device renders into at once (1 on both
+    // OpenGL ES devices); a grab pass needs at least one.
+    int renderTextureCount = 1;
 
     bool hasAnisoFilter = false;
     bool hasMipLevelBias = false;

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 
+#include "External/glimmer/Library/GlimmerLibrary.h"
 #include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/Camera/LightAttenuation.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -131,8 +132,8 @@ void FillRandomRotation(Texture2D*, UInt8* pixel, int, int, int, int)
         float(gRotationRandom.Get() & 0x7FFFFFU) * (1.0F / 8388608.0F) * 2.0F * std::numbers::pi_v<float>;
     const float cosine = std::cos(angle);
     const float sine = std::sin(angle);
-    SetBytes(pixel, NormalizedFloatToByte(cosine * 0.5F + 0.5F), NormalizedFloatToByte(0.5F - sine * 0.5F), NormalizedFloatToByte(sine * 0.5F + 0.5F),
-             NormalizedFloatToByte(cosine * 0.5F + 0.5F));
+    SetBytes(pixel, NormalizedFloatToByte(cosine * 0.5F + 0.5F), NormalizedFloatToByte(0.5F - sine * 0.5F),
+             NormalizedFloatToByte(sine * 0.5F + 0.5F), NormalizedFloatToByte(cosine * 0.5F + 0.5F));
 }
 
 // Alpha 1 - d at distance² d from the centre (in half-sizes), 0 outside the
@@ -385,6 +386,11 @@ TextureID GetDefaultTextureID(int dimension)
     if (dimension < kTexDimDeprecated1D || dimension > kTexDimAny)
         return 0;
     return GetState().defaults[dimension];
+}
+
+void InstallBuiltinTextureSeams()
+{
+    Glimmer::GetGlimmerSeams().getBuiltinDefaultTextureID = &GetDefaultTextureID;
 }
 
 void ResetBuiltinTexturesForTests()

@@ -51,6 +51,9 @@ TextureID GetBlackTextureID();
 // default cube map, 3 the default 3D texture, each only when it was made; 0
 // for every other dimension.
 TextureID GetDefaultTextureID(int dimension);
+// Texture environments without a texture take these defaults when they
+// prepare a texture unit (the shader library's default-texture slot).
+void InstallBuiltinTextureSeams();
 
 // Destroys the built-in textures and lets the next InitializeBuiltinTextures
 // make them again. Tests only: the engine keeps them for the process.

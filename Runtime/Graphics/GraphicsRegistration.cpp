@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GraphicsRegistration.h"
 
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -19,6 +20,8 @@ void RegisterGraphicsClasses()
                                      &LightmapSettings::InitializeClass, nullptr);
     Texture::InstallEngineSeams();
     RenderTexture::InstallEngineSeams();
+    RenderTexture::InstallShaderSeams();
+    InstallBuiltinTextureSeams();
     InstallRenderBufferManagerSeams();
     BaseVideoTexture::InstallPlayerLoopSeams();
     GetEngineSeams().uploadPendingTextures = &Texture2D::UploadPendingTextures;

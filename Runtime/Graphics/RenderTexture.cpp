@@ -1,7 +1,12 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
+#include "External/glimmer/Library/GlimmerLibrary.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -39,6 +44,39 @@ bool IsColorFormatSupported(int format)
 void StoreWindowRect(const Rectf& rect)
 {
     gWindowRect = rect;
+}
+
+// Grab textures: a 16-bit depth buffer, the read-write mode the colour space
+// gives, neither cube nor discard hint.
+constexpr int kGrabDepthFormat = 1;
+constexpr int kDefaultReadWrite = 0;
+
+RenderTexture* GetGrabTempBuffer(int width, int height, int colorFormat)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (pool == nullptr)
+        return nullptr;
+    return pool->GetTempBuffer(width, height, kGrabDepthFormat, colorFormat, false, false, kDefaultReadWrite);
+}
+
+void ReleaseGrabTempBuffer(RenderTexture* texture)
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->ReleaseTempBuffer(texture);
+}
+
+// The environment keeps no transform of an earlier binding: no matrix
+// property, the identity, UV scale (1, 1), no offset, pivot or rotation.
+void SetGlobalTexture(const char* name, Texture* texture)
+{
+    Glimmer::PropertySheet* global = Glimmer::GetGlobalProperties();
+    if (global == nullptr || name == nullptr)
+        return;
+    Glimmer::TexEnv* env = global->SetTexture(FastPropertyName(name), texture);
+    if (env == nullptr)
+        return;
+    env->ResetMatrix();
+    env->SetUVScaleFromTexture(1.0F, 1.0F);
 }
 } // namespace
 
@@ -102,6 +140,26 @@ void RenderTexture::InstallEngineSeams()
 {
     SetWindowRectReceiver(&StoreWindowRect);
     GetEngineSeams().releaseAllRenderTextures = &RenderTexture::ReleaseAll;
+}
+
+void RenderTexture::InstallShaderSeams()
+{
+    Glimmer::GlimmerSeams& seams = Glimmer::GetGlimmerSeams();
+    seams.isRenderTextureEnabled = &RenderTexture::IsEnabled;
+    seams.getRenderTextureCount = [] { return GetGraphicsCaps().renderTextureCount; };
+    seams.getTempBuffer = &GetGrabTempBuffer;
+    seams.releaseTempBuffer = &ReleaseGrabTempBuffer;
+    seams.getRenderTextureSize = [](RenderTexture* texture, int& width, int& height)
+    {
+        width = texture->GetWidth();
+        height = texture->GetHeight();
+    };
+    seams.grabPixels = [](RenderTexture* texture, int x, int y, int width, int height)
+    { texture->GrabPixels(x, y, width, height); };
+    seams.setFlipOffset = [](RenderTexture* texture, bool flip) { texture->SetFlipOffset(flip); };
+    seams.setFilterMode = [](RenderTexture* texture, int mode) { texture->SetFilterMode(mode); };
+    seams.asBindableTexture = [](RenderTexture* texture) -> Glimmer::BindableTexture* { return texture; };
+    GetRenderTextureSeams().setGlobalTexture = &SetGlobalTexture;
 }
 
 int RenderTexture::GetRuntimeMemorySize() const

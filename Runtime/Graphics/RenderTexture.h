@@ -99,6 +99,9 @@ public:
     static void RegisterClass();
     // The window-rectangle receiver and the release-all slot.
     static void InstallEngineSeams();
+    // The shader library's render-texture slots (what grab passes take from
+    // the temporary pool and copy into) and the global-texture slot.
+    static void InstallShaderSeams();
 
 protected:
     int m_Width = 256;
@@ -141,16 +144,16 @@ template <class TransferFunction> void RenderTexture::Transfer(TransferFunction&
 int EstimateRenderTextureSize(int width, int height, int colorFormat, int depthFormat, bool cube, bool mipMap);
 
 // What render textures and the temporary pool read from the renderer, which
-// fills these slots once it exists. An empty slot: the window rectangle last
-// passed to SetRenderManagerWindowRect, no current camera, no global
-// property binding.
+// fills the first two slots once it exists; RenderTexture::InstallShaderSeams
+// fills the third. An empty slot: the window rectangle last passed to
+// SetRenderManagerWindowRect, no current camera, no global property binding.
 struct RenderTextureSeams
 {
     Rectf (*getWindowRect)() = nullptr;
     // The current camera's pixel rectangle; false without a current camera.
     bool (*getCurrentCameraPixelRect)(Rectf& rect) = nullptr;
-    // Binds texture to the named property of the global shader property
-    // sheet and resets that property's texture transform.
+    // Binds texture (null: none) to the named texture property of the global
+    // shader property sheet and resets that environment's texture transform.
     void (*setGlobalTexture)(const char* name, Texture* texture) = nullptr;
 };
 RenderTextureSeams& GetRenderTextureSeams();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <set>
@@ -75,6 +76,25 @@ TEST_F(ThreadBlockCacheTest, ABlockServesEveryRequestOfItsClass)
     LowLevelAllocator::Free(LowLevelAllocator::Malloc(ThreadBlockCache::kLargestBlock));
     const int after = ThreadBlockCache::GetCachedBlockCount();
     EXPECT_EQ(before, after);
+}
+
+// A block released with its first bytes still poisoned (clang's
+// AddressSanitizer poisons the array cookie of new[] until delete[] hands the
+// block over) is cached without a report, and handed out whole again.
+TEST_F(ThreadBlockCacheTest, ABlockReleasedWithPoisonedBytesIsKeptWithoutAReport)
+{
+    const size_t bytes = 64;
+    void* block = malloc(bytes);
+    ASSERT_NE(nullptr, block);
+#if ORVEX_THREAD_BLOCK_CACHE_POISONS
+    __asan_poison_memory_region(block, sizeof(size_t));
+#endif
+    const bool kept = ThreadBlockCache::Give(block, bytes);
+    void* taken = ThreadBlockCache::Take(bytes);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(block, taken);
+    memset(taken, 0xAB, bytes);
+    free(taken);
 }
 
 // The cache keeps at most its bounds and gives the rest to the heap.

@@ -2,6 +2,8 @@
 // camera's objects drawn into it through the replacement-shader loop, read
 // back by sampling the texture onto the surface.
 
+#include "External/glimmer/Library/GlimmerLibrary.h"
+#include "External/glimmer/Library/PropertySheet.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -25,6 +28,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -190,5 +195,114 @@ TEST_F(DepthTextureMesaTest, ACamerasDepthTextureHoldsItsObjects)
         EXPECT_NEAR(int(pixel[0]), value, 2);
         EXPECT_EQ(int(pixel[2]), 0);
     }
+}
+} // namespace
+
+namespace
+{
+// Draws the red channel of the global "_CameraDepthTexture" over the
+// viewport through a material pass of the engine: the property is in no
+// material, so the pass finds what the camera bound to the global sheet.
+const char* const kDepthReaderShader =
+    "Shader \"Depth Reader\" { SubShader { Pass { ZTest Always ZWrite Off Cull Off\n"
+    "Program \"vp\" { SubProgram \"gles \" { \"!!GLES\n"
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "varying highp vec2 xlv_UV;\n"
+    "void main ()\n"
+    "{\n"
+    "  gl_Position = _glesVertex;\n"
+    "  xlv_UV = (_glesVertex.xy * 0.5) + 0.5;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _CameraDepthTexture;\n"
+    "varying highp vec2 xlv_UV;\n"
+    "void main ()\n"
+    "{\n"
+    "  gl_FragColor = vec4 (texture2D (_CameraDepthTexture, xlv_UV).x, 0.0, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "\" } }\n"
+    "Program \"fp\" { SubProgram \"gles \" { \"!!GLES\" } } } } }";
+
+TEST_F(DepthTextureMesaTest, ALaterPassSamplesTheDepthTextureTheCameraBoundGlobally)
+{
+    // The slot as the graphics classes fill it; the shader library's global
+    // sheet.
+    RenderTexture::InstallShaderSeams();
+    Glimmer::InitializeGlimmer();
+
+    // A near quad over the left half of the view and a far one over the
+    // right half.
+    Mesh* right = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f positions[] = {Vector3f(0.0F, -5.0F, 0.0F), Vector3f(10.0F, -5.0F, 0.0F),
+                                  Vector3f(10.0F, 5.0F, 0.0F), Vector3f(0.0F, 5.0F, 0.0F)};
+    const UInt16 indices[] = {0, 2, 1, 0, 3, 2};
+    right->SetVertices(positions, 4);
+    right->SetSubMeshIndices16(indices, 6, 0, false);
+    struct Placed
+    {
+        const char* name;
+        Mesh* mesh;
+        float z;
+        float scale;
+    };
+    for (const Placed placed : {Placed{"Near", m_Quad, 3.0F, 1.0F}, Placed{"Far", right, 40.0F, 8.0F}})
+    {
+        Orvex::GameObject* object = MakeGameObject(placed.name);
+        m_Objects.push_back(object->GetInstanceID());
+        object->QueryTransform()->SetLocalPosition(Vector3f(0.0F, 0.0F, placed.z));
+        object->QueryTransform()->SetLocalScale(Vector3f(placed.scale, placed.scale, 1.0F));
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(AddComponentUnchecked(*object, kClassIDMeshRenderer, nullptr, nullptr));
+        renderer->SetSharedMesh(placed.mesh);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Orvex::Material>(m_Material), 0);
+    }
+    Orvex::GameObject* eye = MakeGameObject("Eye", false);
+    m_Objects.push_back(eye->GetInstanceID());
+    Camera* camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr));
+    camera->SetClearFlags(Camera::kSolidColor);
+    camera->SetDepthTextureMode(Camera::kDepthTexture);
+    eye->Activate();
+    Renderer::UpdateAllRenderers();
+    m_Manager->SetCurrentCamera(camera);
+    camera->Cull();
+    Shader* reader = MakeShader(kDepthReaderShader);
+
+    // The left and right red values of the reader's pass after the camera
+    // drew its depth texture.
+    const auto read = [&]
+    {
+        camera->RenderDepthTextures();
+        EXPECT_NE(camera->GetDepthTexture(), nullptr);
+        RenderTexture::SetActive(nullptr);
+        m_Device->SetViewport(0, 0, 64, 64);
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+        Glimmer::PropertySheet* sheet = reader->MakeProperties();
+        EXPECT_NE(reader->ApplyPass(0, 0, sheet), nullptr);
+        m_Device->ImmediateBegin(kPrimitiveQuads);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& corner : corners)
+            m_Device->ImmediateVertex(corner[0], corner[1], 0.0F);
+        m_Device->ImmediateEnd();
+        sheet->Release();
+        const std::vector<uint8_t> pixels = Read();
+        EXPECT_EQ(Pixel(pixels, 16, 32)[2], 0);
+        return std::pair<int, int>(Pixel(pixels, 16, 32)[0], Pixel(pixels, 48, 32)[0]);
+    };
+    const auto [nearDepth, farDepth] = read();
+    EXPECT_LT(nearDepth + 5, farDepth);
+    EXPECT_LT(farDepth, 255);
+
+    // The slot emptied again: the camera's texture never reaches the sheet,
+    // and both halves read the same default texture.
+    Glimmer::GetGlobalProperties()->SetTexture(FastPropertyName("_CameraDepthTexture"), nullptr);
+    GetRenderTextureSeams().setGlobalTexture = nullptr;
+    const auto [nearUnbound, farUnbound] = read();
+    EXPECT_EQ(nearUnbound, farUnbound);
+    RenderTexture::InstallShaderSeams();
+    DestroySingleObject(right);
 }
 } // namespace

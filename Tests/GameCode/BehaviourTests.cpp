@@ -28,9 +28,10 @@ public:
 
     void Update() override
     {
-        Hook('U', onUpdate);
+        // Offered before the work, which may destroy this behaviour.
         if (offerDirectCall)
             m_UpdateNode.SetDirectCall(&DirectUpdate, this);
+        Hook('U', onUpdate);
     }
     void ClearDirectCall() { m_UpdateNode.ClearDirectCall(); }
 

@@ -18,7 +18,7 @@ TEST(GraphicsCapsTest, ConservativeDefaults)
     EXPECT_EQ(caps.maxTextureSize, 256);
     EXPECT_EQ(caps.maxCubeMapSize, 64);
     EXPECT_EQ(caps.maxRenderTextureSize, 128);
-    EXPECT_EQ(caps.unnamedInt, 1);
+    EXPECT_EQ(caps.renderTextureCount, 1);
     EXPECT_TRUE(caps.hasFixedFunction);
     EXPECT_TRUE(caps.flagRenderLoops);
     EXPECT_FALSE(caps.hasLinearColorSpace);

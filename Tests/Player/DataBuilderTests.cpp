@@ -329,6 +329,41 @@ TEST(DataBuilderTest, TheCubeDescriptionRoundTrips)
         });
 }
 
+// The built-in resources description builds, with the diffuse shader, the
+// default material and the five primitive meshes at their local IDs.
+TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            GfxDeviceNull device;
+            SetGfxDevice(&device);
+            const FileDescription resources =
+                ReadFileDescription(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/orvex default resources.json");
+            std::map<SInt32, std::string> classes;
+            for (const ObjectDescription& object : resources.objects)
+                classes[object.localID] = object.className;
+            const std::map<SInt32, std::string> expected = {
+                {7, "Shader"},   {10202, "Mesh"}, {10206, "Mesh"},     {10207, "Mesh"},
+                {10208, "Mesh"}, {10209, "Mesh"}, {10302, "Material"},
+            };
+            for (const auto& [localID, className] : expected)
+                EXPECT_EQ(classes[localID], className) << localID;
+            std::vector<UInt8> bytes;
+            try
+            {
+                bytes = BuildSerializedFile(resources);
+            }
+            catch (const DataError& error)
+            {
+                ADD_FAILURE() << error.what();
+            }
+            EXPECT_FALSE(bytes.empty());
+            SetGfxDevice(nullptr);
+        });
+}
+
 // Invalid JSON is reported by the JSON reader with the position; only the
 // start of the message is ours.
 TEST(DataBuilderTest, InvalidJSONIsReportedAsSuch)

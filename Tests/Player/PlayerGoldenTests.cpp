@@ -3,7 +3,6 @@
 // queues them, of level 0 at frame 3 and of level 1 a few frames after its
 // script loaded it, compared with their golden images pixel for pixel.
 
-#include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -42,15 +41,10 @@ void QueueShots(int frame)
     QueueScreenshot(name, 0);
 }
 
-// Portrait bounds at scale 1, as a phone reports them: the default data's
-// landscape orientation makes the surface 160 × 120.
+// The default data's landscape orientation makes the surface 160 × 120.
 void InjectScreenAndShots()
 {
-    MainScreen screen;
-    screen.width = 120.0F;
-    screen.height = 160.0F;
-    screen.scale = 1.0F;
-    SetMainScreen(screen);
+    InjectSmallPortraitScreen();
     AppController::SetFrameHook(&QueueShots);
 }
 

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -590,13 +591,19 @@ private:
 };
 
 ManualOperation* gOperation = nullptr;
+// Keeps the wrapper PendingOperation made alive until the test lets it go.
+uint32_t gOperationWrapper = 0;
 int gWaiters = 1;
 
+// A wrapper of gOperation, as the engine's bindings make one: it holds a
+// reference of its own, which its finalizer drops.
 MonoObject* PendingOperation()
 {
     MonoClass* klass = GetScriptingClassTable().GetClass(kScriptingAsyncOperation);
     MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
+    gOperation->Retain();
     mono_field_set_value(wrapper, mono_class_get_field_from_name(klass, "m_Ptr"), &gOperation);
+    gOperationWrapper = mono_gchandle_new(wrapper, false);
     return wrapper;
 }
 
@@ -758,10 +765,15 @@ TEST_P(ScriptLifecycleTest, AnOperationResumesItsOneWaiterOnCompletionUnlessItsB
                 gOperation->Complete();
                 EXPECT_EQ(RunFrames(1), awaitCase.afterCompletion);
                 EXPECT_EQ(Messages(), awaitCase.messages);
-                // The coroutine let go of the operation and every record is freed.
-                EXPECT_EQ(gOperation->GetRetainCount(), 1);
+                // The coroutine let go of the operation (the test and the
+                // wrapper hold the rest) and every record is freed.
+                EXPECT_EQ(gOperation->GetRetainCount(), 2);
                 EXPECT_EQ(LiveRecordsAfterCollection(), 0);
+                // The wrapper's finalizer drops the last reference whenever it
+                // runs: the operation is not touched after this.
+                mono_gchandle_free(gOperationWrapper);
                 gOperation->Release();
+                gOperation = nullptr;
             });
     }
 }

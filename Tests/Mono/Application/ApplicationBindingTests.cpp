@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -61,15 +62,21 @@ TEST(ApplicationBindingTest, AnUnknownLevelGivesNullAndANameIsMatchedWithoutCase
             void* arguments[] = {ManagedString("MENU")};
             MonoObject* handle = CallProbe("LoadLevelByName", arguments);
             ASSERT_NE(handle, nullptr);
-            void* handleArgument[] = {handle};
+            // The frames collect garbage and may move objects: the handle
+            // lives through a handle of the collector, not a native local
+            // (one the collector need not see: AddressSanitizer keeps locals
+            // whose address is taken off the stack).
+            const uint32_t held = mono_gchandle_new(handle, false);
             EXPECT_TRUE(WaitUntil(
-                [&handleArgument]
+                [held]
                 {
-                    if (BoolOf(CallProbe("IsDone", handleArgument)))
+                    void* argument[] = {mono_gchandle_get_target(held)};
+                    if (BoolOf(CallProbe("IsDone", argument)))
                         return true;
                     RunFrames(1);
                     return false;
                 }));
+            mono_gchandle_free(held);
             EXPECT_EQ(GetLoadedLevel(), 1);
             EXPECT_NE(FindGameObject("Menu Object"), nullptr);
         });
