@@ -6,6 +6,8 @@
 
 namespace
 {
+NavMeshSettings::NavMeshResolver gNavMeshResolver = nullptr;
+
 Object* ProduceNavMeshSettings(MemLabel label, ObjectCreationMode mode)
 {
     return ConstructObjectWithLabel<NavMeshSettings>(label, mode, __FILE__, __LINE__);
@@ -32,10 +34,19 @@ void NavMeshSettings::AfterLoad(AfterLoadMode mode)
     CrowdManager* manager = GetCrowdManager();
     if (manager == nullptr)
         return;
-    // The navigation-mesh asset (its tiled mesh, terrain records and
-    // height-mesh flag) has no class here, so m_NavMesh yields nothing and
-    // the crowd of the level before is released.
-    manager->SetNavMesh(nullptr, nullptr, false);
+    NavMeshAssetData asset;
+    const InstanceID navMesh = m_NavMesh.GetInstanceID();
+    if (navMesh != 0 && gNavMeshResolver != nullptr && gNavMeshResolver(navMesh, &asset) && asset.mesh != nullptr)
+        manager->SetNavMesh(asset.mesh, asset.records, asset.heightMesh);
+    else
+        manager->SetNavMesh(nullptr, nullptr, false);
+}
+
+NavMeshSettings::NavMeshResolver NavMeshSettings::SetNavMeshResolver(NavMeshResolver resolver)
+{
+    NavMeshResolver previous = gNavMeshResolver;
+    gNavMeshResolver = resolver;
+    return previous;
 }
 
 void NavMeshSettings::RegisterClass()
