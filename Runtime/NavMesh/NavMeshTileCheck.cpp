@@ -202,6 +202,44 @@ bool CheckPolygons(const TileView& tile)
     return true;
 }
 
+// The library links a polygon to its internal neighbour through the edge
+// that names it, without looking at the neighbour. Its ray walk follows those
+// links until the ray leaves the mesh: a link that leads to a polygon not on
+// the other side of that edge can send it round in a circle for ever. Each
+// internal neighbour must be a ground polygon sharing the edge, reversed,
+// and naming the polygon back through it.
+bool CheckNeighbours(const TileView& tile)
+{
+    const dtMeshHeader& header = tile.header;
+    for (int index = 0; index < header.polyCount; ++index)
+    {
+        const dtPoly& poly = tile.polys[index];
+        if (IsOffMeshPolygon(poly))
+            continue;
+        for (int edge = 0; edge < poly.vertCount; ++edge)
+        {
+            const unsigned short neighbour = poly.neis[edge];
+            if (neighbour == 0 || (neighbour & DT_EXT_LINK) != 0)
+                continue;
+            const dtPoly& other = tile.polys[neighbour - 1];
+            const unsigned short from = poly.verts[edge];
+            const unsigned short to = poly.verts[(edge + 1) % poly.vertCount];
+            bool namesBack = false;
+            for (int otherEdge = 0; otherEdge < other.vertCount && !IsOffMeshPolygon(other); ++otherEdge)
+            {
+                if (other.verts[otherEdge] == to && other.verts[(otherEdge + 1) % other.vertCount] == from &&
+                    other.neis[otherEdge] == index + 1)
+                    namesBack = true;
+            }
+            if (!namesBack)
+                return Refuse(Format("polygon %d names neighbour %d through edge %d, which that polygon does not "
+                                     "share back.",
+                                     index, int(neighbour) - 1, edge));
+        }
+    }
+    return true;
+}
+
 bool CheckBoundingVolumes(const TileView& tile)
 {
     const dtMeshHeader& header = tile.header;
@@ -277,7 +315,7 @@ bool CheckNavMeshTileData(const unsigned char* data, std::size_t dataSize)
     if (!IsFinite(tile.verts, UInt64(header.vertCount) * 3) ||
         !IsFinite(tile.detailVerts, UInt64(header.detailVertCount) * 3))
         return Refuse("a vertex coordinate is not finite.");
-    return CheckPolygons(tile) && CheckBoundingVolumes(tile) && CheckOffMeshConnections(tile);
+    return CheckPolygons(tile) && CheckNeighbours(tile) && CheckBoundingVolumes(tile) && CheckOffMeshConnections(tile);
 }
 
 UInt32 InitNavMeshWithTile(dtNavMesh& mesh, unsigned char* data, int dataSize, int flags)

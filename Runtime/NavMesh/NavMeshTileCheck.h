@@ -19,6 +19,8 @@ class dtNavMesh;
 // - the off-mesh base and count lie within the polygons;
 // - polygon vertex counts within the library's maximum, vertex indices below
 //   the vertex count, internal neighbours within the polygons;
+// - an internal neighbour is a ground polygon that shares the edge and names
+//   the polygon back through it;
 // - off-mesh connection polygons lie in the off-mesh range and have two
 //   vertices; each off-mesh connection names such a polygon;
 // - every other polygon has a detail mesh whose vertex and triangle ranges

@@ -166,6 +166,23 @@ INSTANTIATE_TEST_SUITE_P(
                         return 0;
                     },
                     "names neighbour"},
+        // A link to a polygon that does not share the edge: the library's ray
+        // walk could circle for ever.
+        DamagedTile{"NeighbourNotSharingTheEdge",
+                    [](auto&, TileSections& tile) -> size_t
+                    {
+                        for (int polygon = 0; polygon < tile.header->polyCount; ++polygon)
+                        {
+                            dtPoly& poly = tile.polys[polygon];
+                            for (int edge = 0; edge < poly.vertCount; ++edge)
+                            {
+                                if (poly.neis[edge] != 0 && (poly.neis[edge] & DT_EXT_LINK) == 0)
+                                    return poly.neis[edge] = (unsigned short)(polygon == 0 ? 2 : 1), 0;
+                            }
+                        }
+                        return 0;
+                    },
+                    "which that polygon does not share back"},
         DamagedTile{"GroundPolygonWithoutADetailMesh",
                     [](auto&, TileSections& tile) -> size_t
                     {
