@@ -21,16 +21,27 @@ static_assert(kNavMeshStatusSuccess == DT_SUCCESS && kNavMeshStatusFailure == DT
 
 namespace
 {
+// The crowd's maximum agent radius is 10 agent radii, and its proximity grid
+// cell 3 of those.
+const float kCrowdGridRadii = 30.0F;
+
 UInt64 Align4(UInt64 value)
 {
     return (value + 3) & ~UInt64(3);
 }
 
-bool IsFinite(const float* values, UInt64 count)
+// World positions and sizes, in world units. The library squares coordinate
+// differences in float; beyond about 1e19 a square overflows to infinity and
+// its nearest-edge searches come back with no edge, which it then reads.
+const float kMaxCoordinate = 1.0e9F;
+
+// Whether every value is a number within kMaxCoordinate of 0 (not a number
+// fails).
+bool IsWithinWorld(const float* values, UInt64 count)
 {
     for (UInt64 index = 0; index < count; ++index)
     {
-        if (!std::isfinite(values[index]))
+        if (!(std::fabs(values[index]) <= kMaxCoordinate))
             return false;
     }
     return true;
@@ -119,11 +130,20 @@ bool CheckHeader(const dtMeshHeader& header)
         if (count.value < 0)
             return Refuse(Format("its %s is negative (%d).", count.name, count.value));
     }
-    const float sizes[] = {header.walkableHeight, header.walkableRadius, header.walkableClimb, header.bmin[0],
-                           header.bmin[1],        header.bmin[2],        header.bmax[0],       header.bmax[1],
-                           header.bmax[2],        header.bvQuantFactor};
-    if (!IsFinite(sizes, std::size(sizes)))
-        return Refuse("its bounds, agent sizes or bounding-volume factor are not all finite.");
+    const float sizes[] = {header.walkableHeight, header.walkableRadius, header.walkableClimb,
+                           header.bmin[0],        header.bmin[1],        header.bmin[2],
+                           header.bmax[0],        header.bmax[1],        header.bmax[2]};
+    if (!IsWithinWorld(sizes, std::size(sizes)) || !std::isfinite(header.bvQuantFactor))
+        return Refuse(Format("its bounds, agent sizes or bounding-volume factor are not finite or lie beyond %g units.",
+                             double(kMaxCoordinate)));
+    // The crowd set up on the mesh sizes its proximity grid's cells by
+    // kCrowdGridRadii x the agent radius; the library asserts a positive
+    // cell, and a cell that underflows or overflows breaks its grid walk.
+    const float gridCell = kCrowdGridRadii * header.walkableRadius;
+    if (!(header.walkableRadius > 0.0F) || !std::isnormal(gridCell) || !std::isfinite(gridCell) ||
+        !std::isnormal(1.0F / gridCell))
+        return Refuse(
+            Format("its agent radius %g is not a positive size a crowd can use.", double(header.walkableRadius)));
     return true;
 }
 
@@ -270,8 +290,10 @@ bool CheckOffMeshConnections(const TileView& tile)
         if (connection.poly >= header.polyCount || !IsOffMeshPolygon(tile.polys[connection.poly]))
             return Refuse(Format("off-mesh connection %d names polygon %d, not an off-mesh connection polygon.", index,
                                  int(connection.poly)));
-        if (!IsFinite(connection.pos, 6) || !std::isfinite(connection.rad))
-            return Refuse(Format("off-mesh connection %d has an end point or radius that is not finite.", index));
+        if (!IsWithinWorld(connection.pos, 6) || !IsWithinWorld(&connection.rad, 1))
+            return Refuse(Format("off-mesh connection %d has an end point or radius that is not finite or lies "
+                                 "beyond %g units.",
+                                 index, double(kMaxCoordinate)));
     }
     return true;
 }
@@ -312,9 +334,9 @@ bool CheckNavMeshTileData(const unsigned char* data, std::size_t dataSize)
         reinterpret_cast<const dtBVNode*>(data + layout.bvTree),
         reinterpret_cast<const dtOffMeshConnection*>(data + layout.offMeshCons),
     };
-    if (!IsFinite(tile.verts, UInt64(header.vertCount) * 3) ||
-        !IsFinite(tile.detailVerts, UInt64(header.detailVertCount) * 3))
-        return Refuse("a vertex coordinate is not finite.");
+    if (!IsWithinWorld(tile.verts, UInt64(header.vertCount) * 3) ||
+        !IsWithinWorld(tile.detailVerts, UInt64(header.detailVertCount) * 3))
+        return Refuse(Format("a vertex coordinate is not finite or lies beyond %g units.", double(kMaxCoordinate)));
     return CheckPolygons(tile) && CheckNeighbours(tile) && CheckBoundingVolumes(tile) && CheckOffMeshConnections(tile);
 }
 

@@ -29,7 +29,10 @@ class dtNavMesh;
 //   polygon or of its detail vertices;
 // - bounding-volume leaves name polygons, and escape offsets land inside the
 //   node array or just past its end;
-// - vertex coordinates, end points, bounds and agent sizes are finite.
+// - vertex coordinates, end points, bounds and agent sizes are finite and
+//   within 1e9 world units of the origin;
+// - the agent radius is positive, and the crowd grid it sizes neither
+//   underflows nor overflows.
 // A refused tile is logged as one error naming the check that failed.
 bool CheckNavMeshTileData(const unsigned char* data, std::size_t dataSize);
 

@@ -218,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                         return 0;
                     },
                     "no triangle edge on the polygon's boundary"},
+        // The crowd's grid would assert on a cell of 0.
+        DamagedTile{"AgentRadiusZero",
+                    [](auto&, TileSections& tile) -> size_t { return tile.header->walkableRadius = 0.0F, 0; },
+                    "agent radius 0 is not a positive size"},
         DamagedTile{"NotFinite",
                     [](auto& bytes, TileSections&) -> size_t
                     {
@@ -226,7 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                         vertices[1] = std::numeric_limits<float>::infinity();
                         return 0;
                     },
-                    "not finite"}),
+                    "not finite"},
+        // Finite, but its squared distances overflow: the library's nearest
+        // edge search finds no edge and reads through a null pointer.
+        DamagedTile{"VertexFarAway",
+                    [](auto& bytes, TileSections&) -> size_t
+                    {
+                        float* vertices =
+                            reinterpret_cast<float*>(bytes.data() + TileSections::Align4(sizeof(dtMeshHeader)));
+                        vertices[0] = 3.0e22F;
+                        return 0;
+                    },
+                    "lies beyond 1e+09 units"}),
     [](const testing::TestParamInfo<DamagedTile>& info) { return std::string(info.param.name); });
 
 TEST(NavMeshTileCheck, AddingATileChecksItAndItsPolygonCount)
