@@ -136,6 +136,17 @@ bool CheckHeader(const dtMeshHeader& header)
     if (!IsWithinWorld(sizes, std::size(sizes)) || !std::isfinite(header.bvQuantFactor))
         return Refuse(Format("its bounds, agent sizes or bounding-volume factor are not finite or lie beyond %g units.",
                              double(kMaxCoordinate)));
+    // A mesh made from one tile takes the tile's extent in x and z as its tile
+    // size, and the library's area queries step through every tile cell
+    // their box covers: a tile narrower than its agent radius (or of no
+    // extent) makes a query box of a few radii cover cells past counting.
+    if (!(header.bmin[0] <= header.bmax[0] && header.bmin[1] <= header.bmax[1] && header.bmin[2] <= header.bmax[2]))
+        return Refuse("its bounds are not ordered (a minimum above its maximum).");
+    if (header.bmax[0] - header.bmin[0] < header.walkableRadius ||
+        header.bmax[2] - header.bmin[2] < header.walkableRadius)
+        return Refuse(Format("its extent of %g by %g units is narrower than its agent radius %g.",
+                             double(header.bmax[0] - header.bmin[0]), double(header.bmax[2] - header.bmin[2]),
+                             double(header.walkableRadius)));
     // The crowd set up on the mesh sizes its proximity grid's cells by
     // kCrowdGridRadii x the agent radius; the library asserts a positive
     // cell, and a cell that underflows or overflows breaks its grid walk.

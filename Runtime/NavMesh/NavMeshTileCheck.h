@@ -31,6 +31,7 @@ class dtNavMesh;
 //   node array or just past its end;
 // - vertex coordinates, end points, bounds and agent sizes are finite and
 //   within 1e9 world units of the origin;
+// - the bounds are ordered and at least the agent radius wide in x and z;
 // - the agent radius is positive, and the crowd grid it sizes neither
 //   underflows nor overflows.
 // A refused tile is logged as one error naming the check that failed.

@@ -47,6 +47,24 @@ struct TileSections
         }
         return -1;
     }
+    // The first internal neighbour entry of a ground polygon, with the
+    // polygon's index.
+    unsigned short* FirstInternalNeighbour(int* polygonIndex) const
+    {
+        for (int polygon = 0; polygon < header->polyCount; ++polygon)
+        {
+            dtPoly& poly = polys[polygon];
+            for (int edge = 0; edge < poly.vertCount; ++edge)
+            {
+                if (poly.neis[edge] != 0 && (poly.neis[edge] & DT_EXT_LINK) == 0)
+                {
+                    *polygonIndex = polygon;
+                    return &poly.neis[edge];
+                }
+            }
+        }
+        return nullptr;
+    }
     // A node of the given kind: a leaf (index >= 0) or an escape.
     int Node(bool leaf) const
     {
@@ -154,16 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedTile{"NeighbourPastThePolygons",
                     [](auto&, TileSections& tile) -> size_t
                     {
-                        for (int polygon = 0; polygon < tile.header->polyCount; ++polygon)
-                        {
-                            dtPoly& poly = tile.polys[polygon];
-                            for (int edge = 0; edge < poly.vertCount; ++edge)
-                            {
-                                if (poly.neis[edge] != 0 && (poly.neis[edge] & DT_EXT_LINK) == 0)
-                                    return poly.neis[edge] = (unsigned short)(tile.header->polyCount + 1), 0;
-                            }
-                        }
-                        return 0;
+                        int polygon = 0;
+                        return *tile.FirstInternalNeighbour(&polygon) = (unsigned short)(tile.header->polyCount + 1), 0;
                     },
                     "names neighbour"},
         // A link to a polygon that does not share the edge: the library's ray
@@ -171,16 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedTile{"NeighbourNotSharingTheEdge",
                     [](auto&, TileSections& tile) -> size_t
                     {
-                        for (int polygon = 0; polygon < tile.header->polyCount; ++polygon)
-                        {
-                            dtPoly& poly = tile.polys[polygon];
-                            for (int edge = 0; edge < poly.vertCount; ++edge)
-                            {
-                                if (poly.neis[edge] != 0 && (poly.neis[edge] & DT_EXT_LINK) == 0)
-                                    return poly.neis[edge] = (unsigned short)(polygon == 0 ? 2 : 1), 0;
-                            }
-                        }
-                        return 0;
+                        int polygon = 0;
+                        unsigned short* neighbour = tile.FirstInternalNeighbour(&polygon);
+                        // In the baked level the first link runs from
+                        // polygon 0 to polygon 3: polygon 1 is not across it.
+                        return *neighbour = (unsigned short)(polygon == 0 ? 2 : 1), 0;
                     },
                     "which that polygon does not share back"},
         DamagedTile{"GroundPolygonWithoutADetailMesh",
@@ -218,6 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return 0;
                     },
                     "no triangle edge on the polygon's boundary"},
+        // A mesh of this tile would have tiles of no width: its area queries
+        // would walk cells past counting.
+        DamagedTile{"NoExtent",
+                    [](auto&, TileSections& tile) -> size_t { return tile.header->bmax[0] = tile.header->bmin[0], 0; },
+                    "narrower than its agent radius"},
         // The crowd's grid would assert on a cell of 0.
         DamagedTile{"AgentRadiusZero",
                     [](auto&, TileSections& tile) -> size_t { return tile.header->walkableRadius = 0.0F, 0; },
