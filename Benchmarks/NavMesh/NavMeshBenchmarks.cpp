@@ -40,7 +40,6 @@ struct CrowdScene
 {
     CrowdScene()
     {
-        InitializeNavMeshTestClasses();
         CrowdManager::Create();
         GetCrowdManager()->SetNavMesh(mesh.Get(), nullptr, false);
         time.Frame(kFrame);
@@ -58,6 +57,8 @@ struct CrowdScene
         CrowdManager::Destroy();
     }
 
+    // First: the time manager below is an engine object.
+    bool classesInitialized = (InitializeNavMeshTestClasses(), true);
     TestNavMesh mesh{BakeTestTile()};
     TestGameTime time;
     std::vector<TestAgentOwner*> agents;
