@@ -33,7 +33,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDTrailRenderer, kClassIDRenderer, "TrailRenderer", false},
     {kClassIDAnimation, kClassIDBehaviour, "Animation", false},
     {kClassIDLineRenderer, kClassIDRenderer, "LineRenderer", false},
-    {kClassIDNavMeshLayers, kClassIDGlobalGameManager, "NavMeshLayers", false},
     {kClassIDGUITexture, kClassIDGUIElement, "GUITexture", false},
     {kClassIDGUIText, kClassIDGUIElement, "GUIText", false},
     {kClassIDGUIElement, kClassIDBehaviour, "GUIElement", true},
@@ -44,7 +43,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDNetworkManager, kClassIDGlobalGameManager, "NetworkManager", false},
     {kClassIDMasterServerInterface, kClassIDGlobalGameManager, "MasterServerInterface", false},
     {kClassIDAudioBehaviour, kClassIDBehaviour, "AudioBehaviour", true},
-    {kClassIDNavMeshSettings, kClassIDLevelGameManager, "NavMeshSettings", false},
     {kClassIDParticleSystem, kClassIDComponent, "ParticleSystem", false},
     {kClassIDParticleSystemRenderer, kClassIDRenderer, "ParticleSystemRenderer", false},
 };

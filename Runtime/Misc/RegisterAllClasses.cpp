@@ -16,6 +16,7 @@
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
+#include "Runtime/NavMesh/NavMeshRegistration.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 
 void RegisterAllClasses()
@@ -37,5 +38,6 @@ void RegisterAllClasses()
     RegisterDeformationClasses();
     RegisterFiltersMiscClasses();
     RegisterDynamicsClasses();
+    RegisterNavMeshClasses();
     RegisterPendingClasses();
 }
