@@ -27,6 +27,8 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates libssl-dev openssl
   # the physics kit: collision shapes, cooking and the physics scenes
   libbullet-dev
+  # the navigation library: navigation meshes, queries and the crowd
+  librecast-dev
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/InstanceIDHash.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -162,6 +163,47 @@ template <class Live> void BM_PPtrDereference(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BM_PPtrDereference, LiveObjectsOfObject);
 BENCHMARK_TEMPLATE(BM_PPtrDereference, LiveTransforms);
+
+// PPtr dereferences beside their raw floor, timed alternately in the same
+// iterations: a bare dense_hash_map from the same IDs to the same objects,
+// with the object model's hash and as many buckets as the object model's
+// table, finding each ID and reading the ID through the pointer found (the
+// work each dereference does besides the lookup).
+template <class Live> void BM_PPtrDereferenceBesideHashFind(benchmark::State& state)
+{
+    Live live;
+    google::dense_hash_map<InstanceID, Object*, InstanceIDHash> bare(Object::GetIDTableBucketCount() / 2 - 1);
+    bare.set_empty_key(-1);
+    bare.set_deleted_key(-2);
+    bare.min_load_factor(0.0f);
+    std::vector<InstanceID> ids;
+    for (Object* object : live.pointers)
+    {
+        bare.insert(std::make_pair(object->GetInstanceID(), object));
+        ids.push_back(object->GetInstanceID());
+    }
+    auto findPass = [&]
+    {
+        InstanceID sum = 0;
+        for (InstanceID id : ids)
+        {
+            const auto found = bare.find(id);
+            if (found != bare.end())
+                sum += found->second->GetInstanceID();
+        }
+        return sum;
+    };
+    auto referencePass = [&] { return SumOfIDs(live.references); };
+
+    AlternatingBaseline timing;
+    for (auto _ : state)
+        timing.Run([&] { benchmark::DoNotOptimize(referencePass()); }, [&] { benchmark::DoNotOptimize(findPass()); });
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    timing.Report(state, kObjectCount, "pptr_ns", "bare_find_ns");
+    state.counters["buckets"] = double(bare.bucket_count());
+}
+BENCHMARK_TEMPLATE(BM_PPtrDereferenceBesideHashFind, LiveObjectsOfObject)->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_PPtrDereferenceBesideHashFind, LiveTransforms)->MinTime(1.0);
 
 // After the first pass every LazyPPtr holds its pointer.
 template <class Live> void BM_LazyPPtrDereference(benchmark::State& state)

@@ -1,10 +1,15 @@
-// RunRenderLoop over 10 000 visible renderers with two materials each (one
-// opaque, one transparent) on the null device, the path loops empty, beside
-// the raw baseline of the same run: a bare loop computing the same distance
-// keys into a preallocated array of the same entries. Reported per frame:
-// the ratio of the two times and the heap allocations of the frames after
-// the first (calls of the malloc family made while the loop runs).
+// RunRenderLoop over 1 000 and 10 000 visible renderers with two materials
+// each (one opaque, one transparent) through the forward loop on the null
+// device, beside the raw baseline of the same run: a bare loop computing the
+// same distance keys into preallocated arrays of records of the entries' sort
+// keys (the same records whatever the entries carry besides). Reported
+// per frame: the ratio of the two times, the cost per renderer, and the
+// allocations of the frames after the first: the heap calls (the malloc
+// family, made while the loop runs) and the engine's own (AllocateWithLabel
+// and ReallocateWithLabel on this thread), which the engine's thread block
+// cache keeps from reaching malloc.
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -19,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <vector>
 
 extern "C" void* __libc_malloc(size_t size);
@@ -57,15 +63,35 @@ extern "C" void* realloc(void* p, size_t size)
 
 namespace
 {
-void BM_RunRenderLoop(benchmark::State& state)
+// What the baseline writes per renderer and material: the entry's sort keys
+// and node.
+struct KeyRecord
 {
-    const int count = int(state.range(0));
-    GfxDeviceNull device;
-    GfxDevice* previousDevice = SetGfxDevice(&device);
+    Orvex::Material* material;
+    SInt16 queue;
+    UInt16 subsetIndex;
+    UInt16 materialIndex;
+    UInt16 lightmapIndex;
+    SInt32 staticBatchMeshID;
+    float sortDistance;
+    float viewDepth;
+    VisibleNode* visibleNode;
+    Shader* shader;
+};
+
+// One level of count visible renderers and its camera, built once per
+// process and kept: a level loads once, its objects in file order.
+// Rebuilding it on every call the benchmark library makes to size its
+// iteration count would place each build's renderers in the blocks the
+// build before it freed, in the block cache's last-in-first-out order,
+// tens of kilobytes apart and out of the visible order, which no loaded
+// level has.
+struct RenderLoopScene
+{
+    explicit RenderLoopScene(int count)
     {
-        SceneTestBase fixture;
-        Orvex::Material* opaque = Orvex::Material::CreateMaterial(nullptr, 0);
-        Orvex::Material* transparent = Orvex::Material::CreateMaterial(nullptr, 0);
+        opaque = Orvex::Material::CreateMaterial(nullptr, 0);
+        transparent = Orvex::Material::CreateMaterial(nullptr, 0);
         opaque->SetCustomRenderQueue(2000);
         transparent->SetCustomRenderQueue(3000);
         const int side = int(std::ceil(std::sqrt(double(count))));
@@ -81,15 +107,48 @@ void BM_RunRenderLoop(benchmark::State& state)
         Renderer::UpdateAllRenderers();
         Orvex::GameObject* eye = MakeGameObject("Eye");
         fixture.Track(eye);
-        Camera* camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr));
+        camera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr));
         camera->SetClearFlags(Camera::kSolidColor);
         camera->Cull();
+    }
+
+    SceneTestBase fixture;
+    Orvex::Material* opaque = nullptr;
+    Orvex::Material* transparent = nullptr;
+    Camera* camera = nullptr;
+};
+
+GfxDeviceNull& BenchmarkDevice()
+{
+    static GfxDeviceNull* device = new GfxDeviceNull();
+    return *device;
+}
+
+RenderLoopScene& GetRenderLoopScene(int count)
+{
+    static std::map<int, RenderLoopScene*> scenes;
+    RenderLoopScene*& scene = scenes[count];
+    if (scene == nullptr)
+        scene = new RenderLoopScene(count);
+    return *scene;
+}
+
+void BM_RunRenderLoop(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    GfxDevice* previousDevice = SetGfxDevice(&BenchmarkDevice());
+    {
+        RenderLoopScene& scene = GetRenderLoopScene(count);
+        Orvex::Material* opaque = scene.opaque;
+        Orvex::Material* transparent = scene.transparent;
+        Camera* camera = scene.camera;
         VisibleNodes& nodes = camera->GetVisibleNodes();
         RenderLoop& loop = camera->GetRenderLoop();
 
         // The first frame grows the lists; later frames reuse them.
         RunRenderLoop(loop, Camera::kRenderingPathForward, nodes);
         gHeapCalls = 0;
+        const unsigned long engineStart = GetThreadEngineAllocationCount();
         gCounting = true;
         const auto loopStart = std::chrono::steady_clock::now();
         for (auto _ : state)
@@ -100,13 +159,16 @@ void BM_RunRenderLoop(benchmark::State& state)
         const double loopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
         gCounting = false;
         const long heapCalls = gHeapCalls;
+        const unsigned long engineAllocations = GetThreadEngineAllocationCount() - engineStart;
 
-        // The raw baseline: the same keys and entries into preallocated
-        // arrays, the materials already resolved.
+        // The raw baseline: the same keys into preallocated arrays of
+        // records of the sort keys alone (the entry's keys and node, without
+        // what the loop gathers from the renderer), the materials already
+        // resolved.
         const Matrix4x4f view = camera->GetWorldToCameraMatrix();
         const Vector3f position = camera->GetPosition();
-        std::vector<RenderObjectEntry> opaqueEntries(nodes.size());
-        std::vector<RenderObjectEntry> transparentEntries(nodes.size());
+        std::vector<KeyRecord> opaqueKeys(nodes.size());
+        std::vector<KeyRecord> transparentKeys(nodes.size());
         const float* m = view.GetPtr();
         const auto start = std::chrono::steady_clock::now();
         for (benchmark::IterationCount pass = 0; pass < state.iterations(); ++pass)
@@ -116,12 +178,12 @@ void BM_RunRenderLoop(benchmark::State& state)
                 const Vector3f c = nodes[index].transformInfo.worldAABB.GetCenter();
                 const float z = c.x * m[2] + c.y * m[6] + c.z * m[10] + m[14];
                 const float key = -SqrMagnitude(c - position);
-                RenderObjectEntry entry{opaque, 2000, 0, 0, 255, 0, key, -z, &nodes[index], nullptr};
-                opaqueEntries[index] = entry;
-                entry.material = transparent;
-                entry.queue = 3000;
-                entry.materialIndex = 1;
-                transparentEntries[index] = entry;
+                KeyRecord record{opaque, 2000, 0, 0, 255, 0, key, -z, &nodes[index], nullptr};
+                opaqueKeys[index] = record;
+                record.material = transparent;
+                record.queue = 3000;
+                record.materialIndex = 1;
+                transparentKeys[index] = record;
             }
             benchmark::ClobberMemory();
         }
@@ -131,14 +193,14 @@ void BM_RunRenderLoop(benchmark::State& state)
         state.counters["visible"] = double(nodes.size());
         state.counters["entries"] = double(loop.GetOpaqueEntries().size() + loop.GetTransparentEntries().size());
         state.counters["heap_allocations_per_frame"] = double(heapCalls) / iterations;
+        state.counters["engine_allocations_per_frame"] = double(engineAllocations) / iterations;
+        state.counters["ns_per_renderer"] = loopSeconds * 1e9 / iterations / double(count);
         state.counters["baseline_ns_per_frame"] = baselineSeconds * 1e9 / iterations;
         state.counters["ratio_to_baseline"] = baselineSeconds > 0.0 ? loopSeconds / baselineSeconds : 0.0;
-        DestroySingleObject(opaque);
-        DestroySingleObject(transparent);
     }
     SetGfxDevice(previousDevice);
 }
 } // namespace
 
-BENCHMARK(BM_RunRenderLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunRenderLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 // same arrays.
 
 #include "Runtime/Dynamics/MemoryStream.h"
+#include "Runtime/Dynamics/NovodexAllocator.h"
 #include "Runtime/Dynamics/PhysicsMeshCooking.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Math/Color.h"
@@ -261,6 +262,8 @@ BENCHMARK(BM_CookAndCreateBothShapes20000)->Unit(benchmark::kMillisecond);
 // no hull computed.
 void BM_Baseline_BulletShapesDirect20000(benchmark::State& state)
 {
+    // Bullet objects of the benchmark's own: the kit's allocator first.
+    NovodexAllocator::Install();
     std::vector<Vector3f> points;
     std::vector<UInt16> triangles;
     std::vector<int> remap;

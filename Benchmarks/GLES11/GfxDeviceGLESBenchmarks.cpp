@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Benchmarks/Support/MesaGLES11Device.h"
 #include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
@@ -124,13 +125,22 @@ void BM_DrawsWithUnchangedState(benchmark::State& state)
             ++stateCalls;
     }
     RemoveGlesRecording();
+    // Beside the raw baseline of BM_RawDrawElements (the same arrays, set
+    // once), timed alternately in the same iterations on this thread's CPU
+    // time: Mesa rasterises on threads of its own.
+    const GlesApi& gl = GetGlesApi();
+    AlternatingBaseline timing;
     for (auto _ : state)
-        fixture.Draws();
-    GetGlesApi().Finish();
+        timing.Run([&] { fixture.Draws(); },
+                   [&]
+                   {
+                       for (int draw = 0; draw < kDraws; ++draw)
+                           gl.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, fixture.indices);
+                   });
+    gl.Finish();
     state.counters["state_calls_per_draw"] = static_cast<double>(stateCalls) / kDraws;
     state.counters["array_calls_per_draw"] = static_cast<double>(arrayCalls) / kDraws;
-    state.counters["draws"] = benchmark::Counter(static_cast<double>(kDraws) * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timing.Report(state, kDraws, "engine_draw_ns", "raw_draw_ns");
 }
 BENCHMARK(BM_DrawsWithUnchangedState)->Unit(benchmark::kMicrosecond);
 

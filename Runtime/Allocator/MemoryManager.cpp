@@ -62,6 +62,9 @@ pthread_mutex_t gReportMutex = PTHREAD_MUTEX_INITIALIZER;
 // Set while this thread builds a report: a failure inside the report's own log
 // call produces no second report.
 thread_local bool tInsideReport = false;
+// Read through GetThreadEngineAllocationCount; a plain thread-local add keeps
+// the allocation paths free of shared writes.
+constinit thread_local unsigned long tEngineAllocations = 0;
 
 // Where the overview is appended: a growing string or the fixed report buffer.
 class OverviewText
@@ -384,7 +387,7 @@ void MemoryManager::PrintMemoryOverview(std::string& text, MemLabel label)
 }
 
 __attribute__((noinline, cold)) void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabel label,
-                                                                     int line, const char* file)
+                                                                      int line, const char* file)
 {
     if (tInsideReport)
         return;
@@ -449,6 +452,7 @@ void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, 
 {
     if (size != 0)
     {
+        ++tEngineAllocations;
         if (StackAllocator* stack = ThreadStackFor(label))
         {
             if (void* p = stack->AllocateInBlock(size, align))
@@ -468,6 +472,8 @@ void* AllocateWithLabelAlign16(size_t size, MemLabel label, const char* file, in
 
 void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, int options, const char* file, int line)
 {
+    if (size != 0)
+        ++tEngineAllocations;
     return GetMemoryManager().Reallocate(p, size, align, label, options, file, line);
 }
 
@@ -483,4 +489,9 @@ void FreeWithLabel(void* p, MemLabel label)
         DeallocateBuildingManager(p, label);
     else
         manager->Deallocate(p, label);
+}
+
+unsigned long GetThreadEngineAllocationCount()
+{
+    return tEngineAllocations;
 }

@@ -104,6 +104,14 @@ void* AllocateWithLabelAlign16(size_t size, MemLabel label, const char* file, in
 void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, int options, const char* file, int line);
 void FreeWithLabel(void* p, MemLabel label);
 
+// The engine allocations the calling thread made since it started: calls of
+// AllocateWithLabel and ReallocateWithLabel that asked for memory (a size
+// other than 0), temporary labels and operator new included, whether or not
+// they succeeded. Each thread counts its own, so the difference across a
+// stretch of one thread's work is what that work allocated, whatever other
+// threads do meanwhile.
+unsigned long GetThreadEngineAllocationCount();
+
 #define ORVEX_MALLOC(label, size) AllocateWithLabel((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define ORVEX_MALLOC_ALIGNED(label, size, align)                                                                       \
     AllocateWithLabel((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)

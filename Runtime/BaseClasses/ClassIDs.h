@@ -92,6 +92,9 @@ enum ClassIDType : ClassID
     kClassIDAudioBehaviour = 180,
     // Never registered: no factory or file makes one.
     kClassIDProceduralMaterial = 185,
+    // The navigation agent component: never registered in this player, but
+    // the navigation code switches its messages by this ID.
+    kClassIDNavMeshAgent = 195,
     kClassIDNavMeshSettings = 196,
     kClassIDParticleSystem = 198,
     kClassIDParticleSystemRenderer = 199,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Math/Vector3.h"
 
 class Ray;
 
@@ -26,6 +27,9 @@ public:
     virtual void ResetScene() {}
     // Any-hit raycast; distance in world units, layerMask one bit per layer.
     virtual bool RaycastAny(const Ray& /*ray*/, float /*distance*/, int /*layerMask*/) { return false; }
+    // The physics world's gravity (world units per second squared), which
+    // the particle systems read without linking physics.
+    virtual Vector3f GetGravity() const { return Vector3f(0.0F, -9.81F, 0.0F); }
     // Runs instead of the simulation while the time scale is below 1e-6.
     virtual void UpdateWhilePaused() {}
     // Networking hooks.

@@ -514,6 +514,16 @@ void GameObject::RemoveComponentsOfOtherGameObjects()
 void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
+    // Only a damaged file carries a layer of 32 or more (SetLayer refuses
+    // one); it would match no layer mask.
+    if (m_Layer >= UInt32(kLayerCount))
+    {
+        LogGameObjectError(Format("CheckConsistency: the layer %u of game object \"%s\" is not in the range "
+                                  "[0...31]. Using layer %d.",
+                                  m_Layer, GetName(), GetDefaultLayer()),
+                           kLayerRangeLine, GetInstanceID());
+        m_Layer = UInt32(GetDefaultLayer());
+    }
     RemoveUnavailableComponents();
     // Resolves (loads) every component before any ownership is checked.
     for (int i = 0; i < GetComponentCount(); ++i)

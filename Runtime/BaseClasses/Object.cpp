@@ -20,34 +20,10 @@
 
 int Object::ms_MaximumClassID = 0;
 DynamicBitSet Object::ms_DerivationMatrix;
+InstanceIDToObjectMap* Object::ms_IDTable = nullptr;
 
 namespace
 {
-// The table's storage lives under the "STL" label; sparsehash wants the
-// pre-C++20 allocator member types.
-template <class T> class IDTableAllocator : public STLAllocator<T, kMemSTL>
-{
-public:
-    typedef T* pointer;
-    typedef const T* const_pointer;
-    typedef T& reference;
-    typedef const T& const_reference;
-    typedef size_t size_type;
-    typedef ptrdiff_t difference_type;
-    template <class U> struct rebind
-    {
-        typedef IDTableAllocator<U> other;
-    };
-
-    IDTableAllocator() noexcept = default;
-    template <class U> IDTableAllocator(const IDTableAllocator<U>&) noexcept {}
-    size_type max_size() const noexcept { return size_type(-1) / sizeof(T); }
-};
-
-typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
-                               IDTableAllocator<std::pair<const InstanceID, Object*>>>
-    InstanceIDToObjectMap;
-
 const InstanceID kEmptyInstanceIDKey = -1;
 const InstanceID kDeletedInstanceIDKey = -2;
 // The table starts with this many buckets. dense_hash_map keeps its load at
@@ -59,7 +35,6 @@ const size_t kInitialIDTableBuckets = 131072;
 const size_t kInitialIDTableSizeHint = kInitialIDTableBuckets / 2 - 1;
 const InstanceID kRunTimeIDCounterFloor = -10000;
 
-InstanceIDToObjectMap* gIDTable = nullptr;
 // The counter is decremented by 2 before each use: the first run-time ID is -12.
 InstanceID gRunTimeIDCounter = -10;
 int gDisableImmediateDestruction = 0;
@@ -71,12 +46,6 @@ Mutex& IDTableMutex()
     return mutex;
 }
 
-// 0 names no object; -1 and -2 are the table's empty and deleted keys.
-bool IsTableKey(InstanceID instanceID)
-{
-    return instanceID != 0 && instanceID != kEmptyInstanceIDKey && instanceID != kDeletedInstanceIDKey;
-}
-
 // The table's own settings: empty and deleted keys, and no shrinking of its
 // own (ShrinkIDTableIfSparse does it).
 void SetUpIDTable(InstanceIDToObjectMap& table)
@@ -86,24 +55,16 @@ void SetUpIDTable(InstanceIDToObjectMap& table)
     table.min_load_factor(0.0f);
 }
 
-void CreateIDTableIfNeeded()
-{
-    if (gIDTable != nullptr)
-        return;
-    gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
-    SetUpIDTable(*gIDTable);
-}
-
 // The table shrinks when fewer than a fifth of its buckets are in use, by
 // halving while that stays so, but never below its initial bucket count.
 // dense_hash_map's own shrinking would go down to 32 buckets at the first
 // insert after many objects died, and a level that makes as many again would
 // pay every doubling on its way back up (a copy of the whole table and fresh
 // pages each time).
-void ShrinkIDTableIfSparse()
+void ShrinkIDTableIfSparse(InstanceIDToObjectMap& table)
 {
-    const size_t buckets = gIDTable->bucket_count();
-    const size_t live = gIDTable->size();
+    const size_t buckets = table.bucket_count();
+    const size_t live = table.size();
     if (buckets <= kInitialIDTableBuckets || live * 5 >= buckets)
         return;
     size_t shrunkBuckets = buckets / 2;
@@ -111,8 +72,8 @@ void ShrinkIDTableIfSparse()
         shrunkBuckets /= 2;
     InstanceIDToObjectMap shrunk(shrunkBuckets / 2 - 1);
     SetUpIDTable(shrunk);
-    shrunk.insert(gIDTable->begin(), gIDTable->end());
-    gIDTable->swap(shrunk);
+    shrunk.insert(table.begin(), table.end());
+    table.swap(shrunk);
 }
 
 struct CStringLess
@@ -134,20 +95,20 @@ const std::string& EmptyString()
 } // namespace
 
 Object::Object(MemLabel label, ObjectCreationMode /*mode*/)
-    : m_InstanceID(0), m_MemLabel(label), m_ObjectFlags(0), m_IsPersistent(0), m_ScriptHandle(0),
-      m_CachedScriptingObject(nullptr)
+    : m_InstanceID(0), m_StoredClassID(kNoStoredClassID), m_IsPersistent(0), m_ObjectFlags(0), m_MemLabel(label),
+      m_ScriptHandle(0), m_CachedScriptingObject(nullptr)
 {
 }
 
 Object::~Object()
 {
-    if (gIDTable != nullptr && IsTableKey(m_InstanceID))
+    if (ms_IDTable != nullptr && IsIDTableKey(m_InstanceID))
     {
-        InstanceIDToObjectMap::iterator found = gIDTable->find(m_InstanceID);
-        if (found != gIDTable->end() && found->second == this)
+        InstanceIDToObjectMap::iterator found = ms_IDTable->find(m_InstanceID);
+        if (found != ms_IDTable->end() && found->second == this)
         {
-            gIDTable->erase(found);
-            ShrinkIDTableIfSparse();
+            ms_IDTable->erase(found);
+            ShrinkIDTableIfSparse(*ms_IDTable);
         }
     }
 
@@ -246,6 +207,23 @@ bool Object::PinScriptingObject()
 
 // The instance-ID table -----------------------------------------------------
 
+void Object::CreateIDTableIfNeeded()
+{
+    if (ms_IDTable != nullptr)
+        return;
+    ms_IDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
+    SetUpIDTable(*ms_IDTable);
+}
+
+void Object::StoreClassID(Object& object)
+{
+    if (object.m_StoredClassID != kNoStoredClassID)
+        return;
+    const ClassID classID = object.GetClassID();
+    if (classID >= 0 && classID < ClassID(kNoStoredClassID))
+        object.m_StoredClassID = UInt8(classID);
+}
+
 void Object::LockIDTable()
 {
     IDTableMutex().Lock();
@@ -259,13 +237,14 @@ void Object::UnlockIDTable()
 void Object::InsertIntoIDTable(Object* object)
 {
     const InstanceID instanceID = object->GetInstanceID();
-    if (!IsTableKey(instanceID))
+    if (!IsIDTableKey(instanceID))
     {
         ErrorString(Format("An object cannot be entered into the instance-ID table under the ID %d.", instanceID));
         return;
     }
     CreateIDTableIfNeeded();
-    std::pair<InstanceIDToObjectMap::iterator, bool> inserted = gIDTable->insert(std::make_pair(instanceID, object));
+    StoreClassID(*object);
+    std::pair<InstanceIDToObjectMap::iterator, bool> inserted = ms_IDTable->insert(std::make_pair(instanceID, object));
     Assert(inserted.second || inserted.first->second == object);
 }
 
@@ -306,15 +285,7 @@ void Object::ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count)
 
 size_t Object::GetIDTableBucketCount()
 {
-    return gIDTable != nullptr ? gIDTable->bucket_count() : 0;
-}
-
-Object* Object::LookupInstanceID(InstanceID instanceID)
-{
-    if (gIDTable == nullptr || !IsTableKey(instanceID))
-        return nullptr;
-    InstanceIDToObjectMap::const_iterator found = gIDTable->find(instanceID);
-    return found != gIDTable->end() ? found->second : nullptr;
+    return ms_IDTable != nullptr ? ms_IDTable->bucket_count() : 0;
 }
 
 Object* Object::LookupInstanceIDLocked(InstanceID instanceID)
@@ -329,15 +300,6 @@ Object* Object::LoadFromPersistentManager(InstanceID instanceID)
     if (instanceID <= 0 || persistentManager == nullptr)
         return nullptr;
     return persistentManager->ReadObject(instanceID);
-}
-
-Object* Object::IDToPointer(InstanceID instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    if (Object* object = LookupInstanceID(instanceID))
-        return object;
-    return LoadFromPersistentManager(instanceID);
 }
 
 Object* Object::FindOrLoadObjectLocked(InstanceID instanceID)
@@ -484,8 +446,8 @@ void Object::CleanupClassRegistry()
     }
 
     MutexAutoLock lock(IDTableMutex());
-    OrvexDelete(gIDTable, kMemSTL);
-    gIDTable = nullptr;
+    OrvexDelete(ms_IDTable, kMemSTL);
+    ms_IDTable = nullptr;
 }
 
 const Object::ClassRecord* Object::ClassIDToRecord(ClassID classID)
@@ -535,6 +497,9 @@ Object* Object::Produce(ClassID classID, InstanceID instanceID, MemLabel label, 
     Object* object = record->factory(label, mode);
     if (object == nullptr)
         return nullptr;
+    // Before the object is handed to anyone: the loading thread's objects
+    // are typed through it before they enter the table.
+    StoreClassID(*object);
 
     if (instanceID != 0)
     {
@@ -567,13 +532,14 @@ InstanceID InstanceIDOf(const Object* object)
 // baseClassID to out (when given), the new part ordered by instance ID when
 // sorted; answers how many objects matched.
 template <class Element, class Pick>
-int CollectDerivedObjects(ClassID baseClassID, std::vector<Element>* out, bool sorted, Pick pick)
+int CollectDerivedObjects(const InstanceIDToObjectMap* table, ClassID baseClassID, std::vector<Element>* out,
+                          bool sorted, Pick pick)
 {
-    if (gIDTable == nullptr)
+    if (table == nullptr)
         return 0;
     int count = 0;
     const size_t firstNew = out != nullptr ? out->size() : 0;
-    for (InstanceIDToObjectMap::const_iterator it = gIDTable->begin(); it != gIDTable->end(); ++it)
+    for (InstanceIDToObjectMap::const_iterator it = table->begin(); it != table->end(); ++it)
     {
         if (!IsDerivedFrom(it->second, baseClassID))
             continue;
@@ -590,13 +556,13 @@ int CollectDerivedObjects(ClassID baseClassID, std::vector<Element>* out, bool s
 
 int Object::FindAllDerivedObjects(ClassID baseClassID, std::vector<InstanceID>* out, bool sorted)
 {
-    return CollectDerivedObjects(baseClassID, out, sorted,
+    return CollectDerivedObjects(ms_IDTable, baseClassID, out, sorted,
                                  [](const InstanceIDToObjectMap::value_type& entry) { return entry.first; });
 }
 
 int Object::FindAllDerivedObjectPointers(ClassID baseClassID, std::vector<Object*>* out, bool sorted)
 {
-    return CollectDerivedObjects(baseClassID, out, sorted,
+    return CollectDerivedObjects(ms_IDTable, baseClassID, out, sorted,
                                  [](const InstanceIDToObjectMap::value_type& entry) { return entry.second; });
 }
 
@@ -609,6 +575,10 @@ void DeleteObjectWithLabel(Object* object)
     const MemLabel label = object->GetMemoryLabel();
     // The most derived object's address is the one the factory allocated.
     void* memory = dynamic_cast<void*>(object);
+    // While the destructors run, each level answers its own class, as the
+    // virtual GetClassID does: a reference resolved from inside one of them
+    // must not take the object for its most derived class any more.
+    object->m_StoredClassID = Object::kNoStoredClassID;
     object->~Object();
     FreeWithLabel(memory, label);
 }

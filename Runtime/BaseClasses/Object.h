@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/DynamicBitSet.h"
+#include "Runtime/BaseClasses/InstanceIDToObjectMap.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -146,6 +147,21 @@ public:
     static const char* GetClassStringStatic() { return "Object"; }
     static constexpr bool IsAbstract() { return true; }
 
+    // The class ID the object stored when it was produced or entered the
+    // instance-ID table (no virtual call); GetClassID for an object that did
+    // neither, that is being destroyed, or whose class ID does not fit.
+    ClassID GetStoredClassID() const
+    {
+        return m_StoredClassID != kNoStoredClassID ? ClassID(m_StoredClassID) : GetClassID();
+    }
+    // Whether the stored class ID is classID: one compare, for the common
+    // case of a reference to an object of exactly its class. False also when
+    // none is stored.
+    bool HasStoredClassID(ClassID classID) const
+    {
+        return classID >= 0 && classID < ClassID(kNoStoredClassID) && m_StoredClassID == classID;
+    }
+
     InstanceID GetInstanceID() const { return m_InstanceID; }
     // For the persistent manager, which hands out file IDs; does not touch the
     // table.
@@ -189,12 +205,13 @@ public:
     static void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count);
     // The table's bucket count; 0 before it is made.
     static size_t GetIDTableBucketCount();
+    // Inline: every PPtr dereference comes here.
     static Object* LookupInstanceID(InstanceID instanceID);
     static Object* LookupInstanceIDLocked(InstanceID instanceID);
     // Loads the object from its file (positive IDs only); null otherwise.
     static Object* LoadFromPersistentManager(InstanceID instanceID);
     // Resolves a persistent reference: 0 gives null, else the table's entry,
-    // else a load.
+    // else a load. Inline up to the load.
     static Object* IDToPointer(InstanceID instanceID);
     // IDToPointer for any thread.
     static Object* FindOrLoadObjectLocked(InstanceID instanceID);
@@ -239,20 +256,69 @@ public:
 
 private:
     friend void RegisterMaximumClassID(int maximum);
+    friend void DeleteObjectWithLabel(Object* object);
 
+    // m_StoredClassID's value for "none stored".
+    static constexpr UInt8 kNoStoredClassID = 255;
+    static_assert(kMaximumClassID < kNoStoredClassID, "every engine class ID fits the stored byte");
+
+    // 0 names no object; -1 and -2 are the table's empty and deleted keys,
+    // which are never entered (a find of either finds nothing).
+    static constexpr bool IsIDTableKey(InstanceID instanceID)
+    {
+        return instanceID != 0 && instanceID != -1 && instanceID != -2;
+    }
+    static void CreateIDTableIfNeeded();
+    // Stores the class ID once, from the virtual GetClassID of the complete
+    // object; an object that has one keeps it (no write after it is shared).
+    static void StoreClassID(Object& object);
+
+    // A dereference reads the ID and the stored class ID: both lie in the
+    // object's first 16 bytes, so in one cache line (objects are 16-byte
+    // aligned).
     InstanceID m_InstanceID;
-    MemLabel m_MemLabel;
+    // GetClassID of the complete object, or kNoStoredClassID.
+    UInt8 m_StoredClassID;
+    UInt8 m_IsPersistent;
     // Bits 0-3 hide flags, 4-11 collector marks, 12-15 unused here.
     UInt16 m_ObjectFlags;
-    UInt8 m_IsPersistent;
+    MemLabel m_MemLabel;
     ScriptingGCHandle m_ScriptHandle;
     ScriptingObjectPtr m_CachedScriptingObject;
 
+    // Created at class-registry initialisation, deleted at its clean-up. Only
+    // the main thread changes it, under the table mutex; lookups on the main
+    // thread read it without the mutex, other threads under it.
+    static InstanceIDToObjectMap* ms_IDTable;
     static int ms_MaximumClassID;
     // Bit (derived * maximum + base) is set when base is derived or one of its
     // ancestors.
     static DynamicBitSet ms_DerivationMatrix;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Object) == 32, "the stored class ID takes no room of its own");
+
+// Forced inline: left to the compiler's size heuristics the lookup stays a
+// call on every dereference, and the call and its second null test cost a
+// measurable part of a find.
+[[gnu::always_inline]] inline Object* Object::LookupInstanceID(InstanceID instanceID)
+{
+    // 0 (an empty reference) is answered without a probe. The reserved keys
+    // -1 and -2 need no test of their own: neither is ever entered, and the
+    // table's find matches neither an empty nor a deleted bucket.
+    if (instanceID == 0 || ms_IDTable == nullptr)
+        return nullptr;
+    const InstanceIDToObjectMap::const_iterator found = ms_IDTable->find(instanceID);
+    return found != ms_IDTable->end() ? found->second : nullptr;
+}
+
+[[gnu::always_inline]] inline Object* Object::IDToPointer(InstanceID instanceID)
+{
+    if (Object* object = LookupInstanceID(instanceID))
+        return object;
+    // Only positive IDs name objects in files.
+    return instanceID > 0 ? LoadFromPersistentManager(instanceID) : nullptr;
+}
 
 // Bounds the derivation and support matrices; every class ID must be below it.
 void RegisterMaximumClassID(int maximum);
@@ -268,7 +334,7 @@ inline bool IsDerivedFromClassID(ClassID derived, ClassID base)
 
 inline bool IsDerivedFrom(const Object* object, ClassID base)
 {
-    return IsDerivedFromClassID(object->GetClassID(), base);
+    return IsDerivedFromClassID(object->GetStoredClassID(), base);
 }
 
 // Memory for a class's factory: size and alignment of T, allocated under the

@@ -17,8 +17,9 @@ void InstanceIDToLocalObjectIdentifier(InstanceID instanceID, LocalObjectIdentif
 
 // The object as a T, or null when it is not of T's class or a class derived
 // from it: a reference read from a file may name an object of any class, and
-// treating it as a T would read and write through the wrong layout. One
-// virtual call and one bit test; nothing for references to any Object.
+// treating it as a T would read and write through the wrong layout. The
+// class ID the object stores and one bit test; nothing for references to any
+// Object.
 template <class T> inline T* ObjectAsClass(Object* object)
 {
     if constexpr (std::is_same_v<std::remove_cv_t<T>, Object>)
@@ -27,7 +28,9 @@ template <class T> inline T* ObjectAsClass(Object* object)
     {
         if (object == nullptr)
             return nullptr;
-        const ClassID classID = object->GetClassID();
+        if (object->HasStoredClassID(T::GetClassIDStatic()))
+            return static_cast<T*>(object);
+        const ClassID classID = object->GetStoredClassID();
         if (classID != T::GetClassIDStatic() && !IsDerivedFromClassID(classID, T::GetClassIDStatic()))
             return nullptr;
         return static_cast<T*>(object);

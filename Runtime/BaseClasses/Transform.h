@@ -50,7 +50,10 @@ class Transform;
 // transform whose enter answered true. Each
 // child count and each child is read afresh at every step, as a recursive walk
 // would, since a callback may change the hierarchy; unresolvable children are
-// skipped.
+// skipped. So are a listed child whose father link names another transform
+// and the root met again: only a hierarchy that a damaged file left
+// unrepaired has either, and without them no walk can go round a loop (a
+// transform met twice would have to be the root, on a loop of father links).
 template <class Enter, class Leave> void WalkTransformHierarchy(Transform& root, Enter&& enter, Leave&& leave);
 
 // The place of a game object in the scene: position, rotation and scale
@@ -162,6 +165,8 @@ public:
     // the caches and the messages are left alone (hierarchy destruction).
     void RemoveFromParent();
     Transform* GetParent() const { return m_Father; }
+    // Whether the father link names father; nothing is loaded.
+    bool HasFather(const Transform& father) const { return father.IsReferenceTo(m_Father); }
     int GetChildrenCount() const { return int(m_Children.size()); }
     Transform& GetChild(int index) const { return *m_Children[index]; }
     // Null when the child cannot be resolved.
@@ -266,7 +271,7 @@ template <class Enter, class Leave> void WalkTransformHierarchy(Transform& root,
         if (top.nextChild < top.transform->GetChildrenCount())
         {
             Transform* child = top.transform->GetChildPtr(top.nextChild++);
-            if (child == nullptr)
+            if (child == nullptr || child == &root || !child->HasFather(*top.transform))
                 continue;
             if (enter(*child))
                 frames.push_back(Frame{child, 0});

@@ -416,8 +416,9 @@ void Camera::RenderSkybox()
 
 void Camera::RenderDepthTextures()
 {
+    static CachedShaderKeyword softParticlesKeyword("SOFTPARTICLES_ON");
     ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
-    const int softParticles = ShaderKeyword::Create("SOFTPARTICLES_ON");
+    const int softParticles = softParticlesKeyword.Get();
     keywords.Disable(softParticles);
     const int mode = m_DepthTextureMode;
     const GraphicsCaps& caps = GetGraphicsCaps();

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +31,8 @@ constexpr size_t kLightBufferBytes = 8192;
 constexpr float kFadeTolerance = 0.000001F;
 constexpr float kInvScaleTolerance = 0.000001F;
 constexpr float kLODFadeTolerance = 0.0625F;
+// How many passes ahead the draw asks for a pass's data (PrefetchPassData).
+constexpr size_t kPrefetchDistance = 16;
 
 int PassIndexOf(UInt32 key)
 {
@@ -39,6 +42,15 @@ int PassIndexOf(UInt32 key)
 int LightModeOf(UInt32 key)
 {
     return int((key >> ForwardRenderLoop::kLightModeShift) & 0xFF);
+}
+
+// Bit for bit.
+bool SameBits(const Vector4f& a, const Vector4f& b)
+{
+    return std::bit_cast<UInt32>(a.x) == std::bit_cast<UInt32>(b.x) &&
+           std::bit_cast<UInt32>(a.y) == std::bit_cast<UInt32>(b.y) &&
+           std::bit_cast<UInt32>(a.z) == std::bit_cast<UInt32>(b.z) &&
+           std::bit_cast<UInt32>(a.w) == std::bit_cast<UInt32>(b.w);
 }
 
 bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
@@ -52,6 +64,44 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
            std::fabs(a->additionalFade - b->additionalFade) < kFadeTolerance &&
            std::fabs(a->vertexFade - b->vertexFade) < kFadeTolerance &&
            std::equal(a->GetLights(), a->GetLights() + a->additionalCount + a->vertexCount, b->GetLights());
+}
+
+// Exactly equal sets (every SH float bit for bit, the lights and fades).
+bool IdenticalLights(const ObjectLightSet& a, const ObjectLightSet& b)
+{
+    return std::memcmp(a.sh, b.sh, sizeof(a.sh)) == 0 && a.mainLight == b.mainLight &&
+           a.additionalCount == b.additionalCount && a.vertexCount == b.vertexCount &&
+           std::memcmp(&a.additionalFade, &b.additionalFade, sizeof(float)) == 0 &&
+           std::memcmp(&a.vertexFade, &b.vertexFade, sizeof(float)) == 0 &&
+           std::equal(a.GetLights(), a.GetLights() + a.additionalCount + a.vertexCount, b.GetLights());
+}
+
+// The subshader an object draws with in the forward loop: the shader's
+// forward subshader, else its vertex-lit one for the lightmapping; -1 when
+// it has neither.
+struct ForwardSubShaderChoice
+{
+    const Glimmer::IntShader* shader;
+    bool lightmapped;
+    int subShaderIndex;
+    bool vertexLit;
+    // The forward subshader has no "FORWARDADD" pass.
+    bool noAdditionalLights;
+};
+
+ForwardSubShaderChoice ChooseForwardSubShader(const Glimmer::IntShader& shader, bool lightmapped)
+{
+    ForwardSubShaderChoice choice{&shader, lightmapped, -1, false, false};
+    choice.subShaderIndex = shader.GetActiveSubShaderIndex(Glimmer::kRenderPathForward);
+    if (choice.subShaderIndex != -1)
+        choice.noAdditionalLights = !shader.GetSubShader(choice.subShaderIndex).HasForwardAdd();
+    else
+    {
+        choice.subShaderIndex = shader.GetActiveSubShaderIndex(lightmapped ? Glimmer::kRenderPathVertexLitLightmaps
+                                                                           : Glimmer::kRenderPathVertexLit);
+        choice.vertexLit = choice.subShaderIndex != -1;
+    }
+    return choice;
 }
 
 } // namespace
@@ -91,7 +141,7 @@ bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int ligh
 
 ForwardRenderLoop::ForwardRenderLoop()
     : m_ObjectData(kMemRenderer), m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes),
-      m_Passes(kMemRenderer)
+      m_Passes(kMemRenderer), m_SelectedPasses(kMemRenderer)
 {
 }
 
@@ -114,15 +164,14 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
 {
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
-    Prepare(linear);
-    Sort(opaque);
+    Prepare(opaque);
+    SortPasses(m_Passes, m_SortScratch);
     Draw(linear);
     m_Entries = nullptr;
 }
 
-void ForwardRenderLoop::Prepare(bool linear)
+void ForwardRenderLoop::Prepare(bool opaque)
 {
-    (void)linear;
     m_ObjectData.resize_uninitialized(0);
     m_Passes.resize_uninitialized(0);
     m_LightBlocks.Clear();
@@ -137,6 +186,8 @@ void ForwardRenderLoop::Prepare(bool linear)
     RenderSettings* settings = GetRenderSettingsPtr();
     const ColorRGBAf ambient =
         ConvertColorToActiveSpace(settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0, 0, 0, 0));
+    // The static batch mesh ID descending; shaders grouped.
+    const PassOrderRules rules{opaque, false, true};
 
     // A renderer's materials are neighbours in the list: they share its
     // light set unless their shaders ask for another kind.
@@ -144,101 +195,171 @@ void ForwardRenderLoop::Prepare(bool linear)
     bool lastVertexLit = false;
     bool lastNoAdditionalLights = false;
     size_t lastLightBlockOffset = 0;
+    // The subshader choice of the previous entry's shader.
+    ForwardSubShaderChoice lastChoice{};
+    // What m_SelectedPasses were selected for.
+    bool selectionValid = false;
+    const Glimmer::IntShader* selectionShader = nullptr;
+    int selectionSubShader = -1;
+    bool selectionLightmapped = false;
+    bool selectionVertexLit = false;
+    bool selectionAdditionalLights = false;
 
     RenderObjectEntries& entries = *m_Entries;
+    m_ObjectData.reserve(entries.size());
     for (size_t k = 0; k < entries.size(); ++k)
     {
         const RenderObjectEntry& entry = entries[k];
         const VisibleNode& node = *entry.visibleNode;
         ObjectData& data = m_ObjectData.push_back();
+        data.material = entry.material;
+        data.shader = entry.shader;
+        data.node = &node;
+        data.renderer = node.renderer;
+        data.component = entry.component;
+        data.lightmapST = entry.lightmapST;
+        data.lightBlockOffset = 0;
         data.invScale = node.transformInfo.invScale;
         data.lodFade = node.lodFade;
-        data.lightBlockOffset = 0;
+        data.transformType = node.transformInfo.transformType;
         data.subShaderIndex = -1;
+        data.staticBatchMeshID = entry.staticBatchMeshID;
+        data.queue = entry.queue;
+        data.subsetIndex = entry.subsetIndex;
+        data.lightmapIndex = entry.lightmapIndex;
+        data.rendererType = entry.rendererType;
+        data.batchRendererType = entry.batchRendererType;
+        data.hasCustomProperties = entry.hasCustomProperties;
 
         const Glimmer::IntShader* shader = entry.shader != nullptr ? entry.shader->GetShader() : nullptr;
         if (shader == nullptr)
             continue;
-        const bool lightmapped = node.renderer->IsLightmappedForRendering();
-        int subShaderIndex = shader->GetActiveSubShaderIndex(Glimmer::kRenderPathForward);
-        bool vertexLit = false;
-        bool noAdditionalLights = false;
-        if (subShaderIndex != -1)
-            noAdditionalLights = !shader->GetSubShader(subShaderIndex).HasForwardAdd();
-        else
-        {
-            subShaderIndex = shader->GetActiveSubShaderIndex(lightmapped ? Glimmer::kRenderPathVertexLitLightmaps
-                                                                         : Glimmer::kRenderPathVertexLit);
-            if (subShaderIndex == -1)
-                continue;
-            vertexLit = true;
-        }
-        data.subShaderIndex = subShaderIndex;
+        // The renderer's lightmap byte: 254 and 255 are not lightmapped.
+        const bool lightmapped = entry.lightmapIndex < 254;
+        if (shader != lastChoice.shader || lightmapped != lastChoice.lightmapped)
+            lastChoice = ChooseForwardSubShader(*shader, lightmapped);
+        const ForwardSubShaderChoice& choice = lastChoice;
+        if (choice.subShaderIndex == -1)
+            continue;
+        data.subShaderIndex = choice.subShaderIndex;
 
-        if (&node == lastNode && vertexLit == lastVertexLit && noAdditionalLights == lastNoAdditionalLights)
+        if (&node == lastNode && choice.vertexLit == lastVertexLit &&
+            choice.noAdditionalLights == lastNoAdditionalLights)
             data.lightBlockOffset = lastLightBlockOffset;
-        else if (settings != nullptr)
-            data.lightBlockOffset = settings->GetLightRegistry().SelectForwardLights(
-                node, lightmapped, dualLightmaps, vertexLit, pixelLightCount, noAdditionalLights, ambient,
-                m_LightBlocks, m_LightScratch);
         else
         {
-            // Without render settings there are no lights and no ambient.
-            data.lightBlockOffset = m_LightBlocks.Append(sizeof(ObjectLightSet));
-            ObjectLightSet& empty = *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset);
-            std::memset(&empty, 0, sizeof(empty));
-            empty.additionalFade = empty.vertexFade = 1.0F;
+            if (settings == nullptr)
+            {
+                // Without render settings there are no lights and no ambient:
+                // every object shares one empty set.
+                if (lastNode == nullptr)
+                {
+                    data.lightBlockOffset = m_LightBlocks.Append(sizeof(ObjectLightSet));
+                    ObjectLightSet& empty = *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset);
+                    std::memset(&empty, 0, sizeof(empty));
+                    empty.additionalFade = empty.vertexFade = 1.0F;
+                }
+                else
+                    data.lightBlockOffset = lastLightBlockOffset;
+            }
+            else
+            {
+                data.lightBlockOffset = settings->GetLightRegistry().SelectForwardLights(
+                    node, lightmapped, dualLightmaps, choice.vertexLit, pixelLightCount, choice.noAdditionalLights,
+                    ambient, m_LightBlocks, m_LightScratch);
+                // A set equal to the one before it is dropped for that one:
+                // the buffer stays small and the draw compares sets by
+                // address.
+                if (lastNode != nullptr && IdenticalLights(*m_LightBlocks.At<ObjectLightSet>(lastLightBlockOffset),
+                                                           *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)))
+                {
+                    m_LightBlocks.Shrink(data.lightBlockOffset);
+                    data.lightBlockOffset = lastLightBlockOffset;
+                }
+            }
         }
         lastNode = &node;
-        lastVertexLit = vertexLit;
-        lastNoAdditionalLights = noAdditionalLights;
+        lastVertexLit = choice.vertexLit;
+        lastNoAdditionalLights = choice.noAdditionalLights;
         lastLightBlockOffset = data.lightBlockOffset;
         const bool hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)->additionalCount != 0;
 
-        SelectEntryPasses(
-            shader->GetSubShader(subShaderIndex),
-            [&](int lightMode, int requiredOptions)
-            {
-                return ShouldRenderForwardPass(availableOptions, requiredOptions, lightMode, lightmapped, useRGBM,
-                                               vertexLit, hasAdditionalLights);
-            },
-            [&](int pass, int lightMode, bool first, bool multi)
-            {
-                PassEntry& out = m_Passes.push_back();
-                out.entryIndex = int(k);
-                out.key = (first ? UInt32(kFirstPassBit) : 0u) | (multi ? UInt32(kMultiPassBit) : 0u) |
-                          (UInt32(lightMode) << kLightModeShift) | UInt32(pass & kPassIndexMask);
-            });
+        // The passes an entry takes depend on its subshader, its lightmap and
+        // whether it has additional lights; neighbours mostly agree.
+        if (!selectionValid || choice.shader != selectionShader || choice.subShaderIndex != selectionSubShader ||
+            lightmapped != selectionLightmapped || choice.vertexLit != selectionVertexLit ||
+            hasAdditionalLights != selectionAdditionalLights)
+        {
+            selectionValid = true;
+            selectionShader = choice.shader;
+            selectionSubShader = choice.subShaderIndex;
+            selectionLightmapped = lightmapped;
+            selectionVertexLit = choice.vertexLit;
+            selectionAdditionalLights = hasAdditionalLights;
+            m_SelectedPasses.resize_uninitialized(0);
+            SelectEntryPasses(
+                shader->GetSubShader(choice.subShaderIndex),
+                [&](int lightMode, int requiredOptions)
+                {
+                    return ShouldRenderForwardPass(availableOptions, requiredOptions, lightMode, lightmapped, useRGBM,
+                                                   choice.vertexLit, hasAdditionalLights);
+                },
+                [&](int pass, int lightMode, bool first, bool multi)
+                {
+                    m_SelectedPasses.push_back((first ? UInt32(kFirstPassBit) : 0u) |
+                                               (multi ? UInt32(kMultiPassBit) : 0u) |
+                                               (UInt32(lightMode) << kLightModeShift) | UInt32(pass & kPassIndexMask));
+                });
+        }
+
+        const PassSortKey entryKey = MakeEntrySortKey(entry, rules);
+        for (const UInt32 key : m_SelectedPasses)
+        {
+            PassEntry& out = m_Passes.push_back();
+            out.order = WithPass(entryKey, PassIndexOf(key), (key & kFirstPassBit) != 0);
+            out.entryIndex = int(k);
+            out.key = key;
+        }
     }
 }
 
-void ForwardRenderLoop::Sort(bool opaque)
+inline bool ForwardRenderLoop::Equivalent(const ObjectData& a, const ObjectData& b) const
 {
-    const RenderObjectEntries& entries = *m_Entries;
-    // The static batch mesh ID descending; shaders grouped.
-    const PassOrderRules rules{opaque, false, true};
-    std::sort(m_Passes.begin(), m_Passes.end(),
-              [&entries, &rules](const PassEntry& a, const PassEntry& b)
-              {
-                  return PassComesFirst(entries, a.entryIndex, a.key, (a.key & kFirstPassBit) != 0, b.entryIndex, b.key,
-                                        (b.key & kFirstPassBit) != 0, rules);
-              });
+    return a.material == b.material && a.shader == b.shader && a.subShaderIndex == b.subShaderIndex &&
+           a.rendererType == b.rendererType && a.transformType == b.transformType &&
+           a.lightmapIndex == b.lightmapIndex && SameBits(a.lightmapST, b.lightmapST) &&
+           std::fabs(a.invScale - b.invScale) < kInvScaleTolerance &&
+           std::fabs(a.lodFade - b.lodFade) < kLODFadeTolerance &&
+           SameLights(m_LightBlocks.At<ObjectLightSet>(a.lightBlockOffset),
+                      m_LightBlocks.At<ObjectLightSet>(b.lightBlockOffset));
 }
 
-bool ForwardRenderLoop::Equivalent(const PassState& a, const PassState& b)
+inline void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
 {
-    return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
-           a.shader == b.shader && SameLights(a.lights, b.lights) && a.subShaderIndex == b.subShaderIndex &&
-           a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
-           std::fabs(a.invScale - b.invScale) < kInvScaleTolerance &&
-           std::fabs(a.lodFade - b.lodFade) < kLODFadeTolerance && a.lightmapIndex == b.lightmapIndex &&
-           std::memcmp(&a.lightmapST, &b.lightmapST, sizeof(Vector4f)) == 0;
+    // The passes visit the records out of their order, and past some
+    // thousand objects the records, nodes and renderers no longer stay in
+    // the cache between frames: each is asked for ahead of its use, the
+    // record first and what it points to once the record has arrived.
+    if (index + 2 * kPrefetchDistance < passCount)
+    {
+        const ObjectData* ahead = &m_ObjectData[size_t(passes[index + 2 * kPrefetchDistance].entryIndex)];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+    }
+    if (index + kPrefetchDistance < passCount)
+    {
+        const ObjectData& ahead = m_ObjectData[size_t(passes[index + kPrefetchDistance].entryIndex)];
+        __builtin_prefetch(&ahead.node->transformInfo.worldMatrix);
+        __builtin_prefetch(reinterpret_cast<const char*>(&ahead.node->transformInfo.worldMatrix) + 60);
+        // Drawing calls the renderer through both of its sides.
+        __builtin_prefetch(ahead.renderer);
+        __builtin_prefetch(ahead.component);
+    }
 }
 
 void ForwardRenderLoop::Draw(bool linear)
 {
     RenderLoop& renderLoop = *m_RenderLoop;
-    RenderObjectEntries& entries = *m_Entries;
     GfxDevice& device = GetGfxDevice();
     RenderSettings* settings = GetRenderSettingsPtr();
     const Matrix4x4f identity = Matrix4x4f::identity;
@@ -254,47 +375,37 @@ void ForwardRenderLoop::Draw(bool linear)
     const auto flush = [this] { Flush(); };
     int currentQueue = renderLoop.GetFirstQueue();
     int runCounter = 0;
-    // No real state has a null material.
-    PassState previous{};
+    PassState previous{nullptr, 0, 0};
     const ChannelBinding* binding = nullptr;
     static const float kNoSH[kSHFloatCount] = {};
 
-    for (const PassEntry& pass : m_Passes)
+    const PassEntry* passes = m_Passes.data();
+    const size_t passCount = m_Passes.size();
+    for (size_t index = 0; index < passCount; ++index)
     {
-        RenderObjectEntry& entry = entries[size_t(pass.entryIndex)];
+        PrefetchPassData(index, passes, passCount);
+        const PassEntry& pass = passes[index];
         const ObjectData& data = m_ObjectData[size_t(pass.entryIndex)];
-        const VisibleNode& node = *entry.visibleNode;
-        BaseRenderer& renderer = *node.renderer;
-        Orvex::Material& material = *entry.material;
+        const VisibleNode& node = *data.node;
+        Orvex::Material& material = *data.material;
         const int lightMode = LightModeOf(pass.key);
         const int passIndex = PassIndexOf(pass.key);
         const ObjectLightSet& lights = *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset);
 
-        if (entry.queue > currentQueue)
+        if (data.queue > currentQueue)
         {
-            renderables.BeforeEntry(entry.queue, flush);
-            currentQueue = entry.queue;
+            renderables.BeforeEntry(data.queue, flush);
+            currentQueue = data.queue;
             runCounter = 0;
         }
 
-        const PassState current = {int(renderer.GetRendererType()),
-                                   node.transformInfo.transformType,
-                                   data.invScale,
-                                   data.lodFade,
-                                   &material,
-                                   entry.shader,
-                                   data.subShaderIndex,
-                                   lightMode,
-                                   passIndex,
-                                   &lights,
-                                   int(entry.lightmapIndex),
-                                   LightmapSTOf(renderer)};
         // Multi-pass objects are never grouped, except statically batched ones.
         if (lightMode == Glimmer::kLightModeForwardAdd ||
-            (renderer.GetStaticBatchMeshID() == 0 && (pass.key & kMultiPassBit) != 0) || !Equivalent(current, previous))
+            (data.staticBatchMeshID == 0 && (pass.key & kMultiPassBit) != 0) || previous.data == nullptr ||
+            previous.lightMode != lightMode || previous.passIndex != passIndex || !Equivalent(*previous.data, data))
         {
             Flush();
-            previous = current;
+            previous = PassState{&data, lightMode, passIndex};
             runCounter = 0;
         }
         else
@@ -304,10 +415,11 @@ void ForwardRenderLoop::Draw(bool linear)
             settings->SetupAmbient();
         SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
 
-        if (renderer.ApplyCustomProperties(material, entry.shader, data.subShaderIndex))
+        if (data.hasCustomProperties &&
+            data.renderer->ApplyCustomProperties(material, data.shader, data.subShaderIndex))
         {
             Flush();
-            previous.material = nullptr;
+            previous.data = nullptr;
             runCounter = 0;
         }
 
@@ -321,11 +433,11 @@ void ForwardRenderLoop::Draw(bool linear)
                 const float fade = i == lights.additionalCount - 1 ? lights.additionalFade : 1.0F;
                 SetupForwardAddLight(*additional[i], fade);
                 const ChannelBinding* channels =
-                    material.SetPassWithShader(passIndex, entry.shader, data.subShaderIndex);
+                    material.SetPassWithShader(passIndex, data.shader, data.subShaderIndex);
                 if (channels == nullptr)
                     continue;
-                SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
-                renderer.Render(entry.subsetIndex, channels);
+                SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(data.transformType));
+                data.renderer->Render(data.subsetIndex, channels);
             }
             // The next pass sets itself up again.
             binding = nullptr;
@@ -339,29 +451,29 @@ void ForwardRenderLoop::Draw(bool linear)
             case Glimmer::kLightModeAlways:
                 device.DisableLights(0);
                 SetSHConstants(kNoSH);
-                SetupEntryLightmap(entry, current.lightmapST, false);
+                SetupEntryLightmap(data.lightmapIndex, data.lightmapST, false);
                 break;
             case Glimmer::kLightModeVertex:
             case Glimmer::kLightModeVertexLM:
             case Glimmer::kLightModeVertexLMRGBM:
                 device.SetWorldMatrix(identity.GetPtr());
-                SetupEntryLightmap(entry, current.lightmapST, true);
+                SetupEntryLightmap(data.lightmapIndex, data.lightmapST, true);
                 SetupVertexLights(lights.vertexCount, lights.GetVertexLights());
                 break;
             case Glimmer::kLightModeForwardBase:
                 device.SetWorldMatrix(identity.GetPtr());
                 SetupForwardBaseLights(lights);
-                SetupEntryLightmap(entry, current.lightmapST, false);
+                SetupEntryLightmap(data.lightmapIndex, data.lightmapST, false);
                 break;
             default:
                 break;
             }
-            binding = material.SetPassWithShader(passIndex, entry.shader, data.subShaderIndex);
+            binding = material.SetPassWithShader(passIndex, data.shader, data.subShaderIndex);
         }
 
         if (binding == nullptr)
             continue;
-        AddEntryToBatch(m_Batch, entry, *binding);
+        AddObjectToBatch(m_Batch, node, data.component, data.batchRendererType, data.subsetIndex, *binding);
     }
 
     Flush();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/GrowableByteBuffer.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -28,21 +29,38 @@ public:
         kMultiPassBit = 1u << 25,
     };
 
+    // One entry as the draw reads it, gathered from the entry, its visible
+    // node and its light selection when the passes are made: the draw walks
+    // the passes in sorted order and reads one record per pass, and of the
+    // node only the world matrix.
     struct ObjectData
     {
+        Orvex::Material* material;
+        Shader* shader;
+        const VisibleNode* node;
+        BaseRenderer* renderer;
+        // Null: drawn at once through renderer (RenderObjectEntry).
+        Renderer* component;
+        Vector4f lightmapST;
+        // Byte offset of the object's ObjectLightSet in the light blocks;
+        // objects with equal sets share one.
+        size_t lightBlockOffset;
         float invScale;
         float lodFade;
-        // Byte offset of the object's ObjectLightSet in the light blocks.
-        size_t lightBlockOffset;
+        UInt32 transformType;
+        // -1: the entry has no passes.
         int subShaderIndex;
+        SInt32 staticBatchMeshID;
+        SInt16 queue;
+        UInt16 subsetIndex;
+        UInt16 lightmapIndex;
+        RendererType rendererType;
+        UInt8 batchRendererType;
+        bool hasCustomProperties;
     };
 
-    struct PassEntry
-    {
-        // Into the entry list.
-        int entryIndex;
-        UInt32 key;
-    };
+    // Sorted by value: the sort reads nothing but these records.
+    typedef RenderPassEntry PassEntry;
 
     ForwardRenderLoop();
     ForwardRenderLoop(const ForwardRenderLoop&) = delete;
@@ -53,7 +71,7 @@ public:
     void Run(RenderLoop& renderLoop, RenderObjectEntries& entries, bool opaque, bool linear);
 
     // The last run's passes in draw order, and its per-entry records.
-    const dynamic_array<PassEntry>& GetPasses() const { return m_Passes; }
+    const RenderPassEntries& GetPasses() const { return m_Passes; }
     const dynamic_array<ObjectData>& GetObjectData() const { return m_ObjectData; }
     // The light set of an entry of the last run that has passes.
     const ObjectLightSet& GetLightSet(int entryIndex) const
@@ -62,35 +80,36 @@ public:
     }
 
 private:
-    // What a pass's set-up depends on; two equivalent states share a set-up.
+    // The pass the draw set up last: its record (null when there is none,
+    // or when its set-up may not be shared), light mode and pass index.
+    // Records stay put while the draw runs.
     struct PassState
     {
-        int rendererType;
-        UInt32 transformType;
-        float invScale;
-        float lodFade;
-        const Orvex::Material* material;
-        const Shader* shader;
-        int subShaderIndex;
+        const ObjectData* data;
         int lightMode;
         int passIndex;
-        const ObjectLightSet* lights;
-        int lightmapIndex;
-        Vector4f lightmapST;
     };
 
-    void Prepare(bool linear);
-    void Sort(bool opaque);
+    void Prepare(bool opaque);
     void Draw(bool linear);
+    // Inlined by force: GCC judges a function that does nothing but ask for
+    // cache lines to have no effect and drops the calls to it.
+    [[gnu::always_inline]] inline void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
     void Flush() { m_Batch.Flush(); }
-    static bool Equivalent(const PassState& a, const PassState& b);
+    // Whether the passes of two records share a set-up, their light modes
+    // and pass indices being equal.
+    bool Equivalent(const ObjectData& a, const ObjectData& b) const;
 
     RenderLoop* m_RenderLoop = nullptr;
     RenderObjectEntries* m_Entries = nullptr;
     dynamic_array<ObjectData> m_ObjectData;
     GrowableByteBuffer m_LightBlocks;
     GrowableByteBuffer m_LightScratch;
-    dynamic_array<PassEntry> m_Passes;
+    RenderPassEntries m_Passes;
+    PassSortScratch m_SortScratch;
+    // The pass keys Prepare selected last, reused while neighbouring entries
+    // select alike.
+    dynamic_array<UInt32> m_SelectedPasses;
     BatchRenderer m_Batch;
 };
 

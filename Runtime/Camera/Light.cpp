@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/StoredEnumRepair.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/LayerMask.h"
 #include "Runtime/Camera/LightRegistry.h"
@@ -101,6 +102,14 @@ void Light::Reset()
 void Light::CheckConsistency()
 {
     Super::CheckConsistency();
+    RepairStoredEnum(m_Type, kLightSpot, kLightBakedOnly, kLightPoint, "m_Type", *this);
+    RepairStoredEnum(m_RenderMode, kLightRenderModeAuto, kLightRenderModeAlwaysVertex, kLightRenderModeAuto,
+                     "m_RenderMode", *this);
+    RepairStoredEnum(m_Lightmapping, kLightmappingRealtimeOnly, kLightmappingBakedOnly, kLightmappingAuto,
+                     "m_Lightmapping", *this);
+    RepairStoredEnum(m_Shadows.m_Type, kShadowsNone, kShadowsSoft, kShadowsNone, "m_Shadows.m_Type", *this);
+    RepairStoredEnum(m_Shadows.m_Resolution, kShadowResolutionFromQualitySettings, kShadowResolutionVeryHigh,
+                     kShadowResolutionFromQualitySettings, "m_Shadows.m_Resolution", *this);
     if (Texture* cookie = m_Cookie)
     {
         const bool cube = IsDerivedFrom(cookie, kClassIDCubemap);

@@ -46,14 +46,31 @@ enum LightmappingMode
     kLightmappingBakedOnly = 2,
 };
 
+// A light's shadow type: none, hard or soft.
+enum LightShadows
+{
+    kShadowsNone = 0,
+    kShadowsHard = 1,
+    kShadowsSoft = 2,
+};
+
+// A light's shadow map resolution: the quality level's, then low to very
+// high.
+enum LightShadowResolution
+{
+    kShadowResolutionFromQualitySettings = -1,
+    kShadowResolutionLow = 0,
+    kShadowResolutionVeryHigh = 3,
+};
+
 // A light's shadow settings (type 0: no shadows).
 struct ShadowSettings
 {
     static const char* GetTypeString() { return "ShadowSettings"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    int m_Type = 0;
-    int m_Resolution = -1;
+    int m_Type = kShadowsNone;
+    int m_Resolution = kShadowResolutionFromQualitySettings;
     float m_Strength = 1.0F;
     float m_Bias = 0.05F;
     float m_Softness = 4.0F;
@@ -120,7 +137,9 @@ public:
     // Re-ranks, halo and flare only when not read from a file and the light
     // is enabled and active; the vertex record and light texture always.
     void AfterLoad(AfterLoadMode mode) override;
-    // Drops cookies of the wrong kind, then clamps the numbers.
+    // Drops cookies of the wrong kind, clamps the numbers and gives a stored
+    // type, render mode, lightmapping mode, shadow type or shadow resolution
+    // out of its range the default (with an error).
     void CheckConsistency() override;
     // A white point light; the cookie, flare and baked flag stay.
     void Reset() override;

@@ -14,7 +14,9 @@
 namespace
 {
 // The threaded collection's output and its input record: one collection at a
-// time in the process.
+// time in the process. The output points at gThreadedStorage while a
+// collection is open, null otherwise; the storage keeps its capacity.
+std::vector<VisibleLightEntry> gThreadedStorage;
 std::vector<VisibleLightEntry>* gThreadedVisibleLights = nullptr;
 const ShadowCullData* gLightCullData = nullptr;
 
@@ -36,7 +38,7 @@ LightRegistry::LightRegistry() = default;
 LightRegistry::~LightRegistry()
 {
     // An open collection is closed: its job is waited for and the
-    // process-wide array freed.
+    // process-wide array let go.
     if (m_Collecting)
         EndVisibleLights();
     m_VisibleLights.clear();
@@ -184,8 +186,8 @@ void LightRegistry::BeginVisibleLights(const ShadowCullData& cullData, bool thre
     }
     // A collection left open is finished before its array is reused.
     WaitForThreadedCollection();
-    delete gThreadedVisibleLights;
-    gThreadedVisibleLights = new std::vector<VisibleLightEntry>();
+    gThreadedStorage.clear();
+    gThreadedVisibleLights = &gThreadedStorage;
     JobScheduler* scheduler = GetJobScheduler();
     m_JobGroup = scheduler != nullptr ? scheduler->BeginGroup(1) : -1;
     if (m_JobGroup == -1 || !scheduler->SubmitJob(m_JobGroup, &LightRegistry::CollectJob, this, nullptr))
@@ -213,12 +215,11 @@ void LightRegistry::EndVisibleLights()
     WaitForThreadedCollection();
     m_Threaded = false;
     gLightCullData = nullptr;
-    delete gThreadedVisibleLights;
     gThreadedVisibleLights = nullptr;
     m_Collecting = false;
     m_Collected = false;
+    // The capacity stays for the next camera render.
     m_VisibleLights.clear();
-    m_VisibleLights.shrink_to_fit();
 }
 
 const std::vector<VisibleLightEntry>* LightRegistry::GetThreadedVisibleLights()

@@ -67,8 +67,9 @@ public:
     // collected at once into this registry's array. The record must stay
     // alive until EndVisibleLights.
     void BeginVisibleLights(const ShadowCullData& cullData, bool threaded);
-    // Waits for a threaded collection, then frees both arrays and closes the
-    // collection.
+    // Waits for a threaded collection, then closes the collection: the
+    // inline array is emptied and the threaded one let go, both keeping
+    // their capacity for the next collection.
     void EndVisibleLights();
     // Appends an entry for every light that is not baked only and has a
     // culling mask, in list order.

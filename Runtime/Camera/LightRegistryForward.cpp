@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/GrowableByteBuffer.h"
+#include "Runtime/Camera/LayerMask.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightRegistry.h"
@@ -146,7 +147,7 @@ size_t LightRegistry::SelectForwardLights(const VisibleNode& node, bool lightmap
         renderer = dynamic_cast<Renderer*>(node.renderer);
     const bool probesApply = renderer != nullptr && renderer->GetUseLightProbes();
     const bool probeLit = probesApply && !dualLightmaps;
-    const UInt32 layerMask = 1U << baseRenderer.GetLayer();
+    const UInt32 layerMask = LayerMaskOf(UInt32(baseRenderer.GetLayer()));
 
     const size_t scratchSize = scratch.GetSize();
     const size_t scoredOffset = scratch.Append(0);
@@ -282,7 +283,7 @@ size_t LightRegistry::SelectVertexLitLights(const VisibleNode& node, bool lightm
     const size_t scratchSize = scratch.GetSize();
     const size_t scoredOffset = scratch.Append(0);
     const int scoredCount = ScoreLightsForObject(info.worldAABB, info.localAABB, info, info.invScale,
-                                                 1U << node.renderer->GetLayer(), scratch, lightmapped);
+                                                 LayerMaskOf(UInt32(node.renderer->GetLayer())), scratch, lightmapped);
     const ScoredLight* scored = scratch.At<ScoredLight>(scoredOffset);
     const int count = MaxVertexLitLights(scoredCount);
     const size_t offset = out.Append(sizeof(VertexLitLightSet) + size_t(count) * sizeof(Light*));

@@ -10,22 +10,26 @@ enum
 {
     kShadowKeywordCount = 7,
 };
-const char* const kShadowKeywordNames[kShadowKeywordCount] = {
-    "SHADOWS_OFF",  "SHADOWS_DEPTH",         "SHADOWS_SCREEN", "SHADOWS_CUBE",
-    "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
+// "SHADOWS_OFF" first.
+CachedShaderKeyword gShadowKeywords[kShadowKeywordCount] = {
+    CachedShaderKeyword("SHADOWS_OFF"),    CachedShaderKeyword("SHADOWS_DEPTH"),
+    CachedShaderKeyword("SHADOWS_SCREEN"), CachedShaderKeyword("SHADOWS_CUBE"),
+    CachedShaderKeyword("SHADOWS_SOFT"),   CachedShaderKeyword("SHADOWS_SPLIT_SPHERES"),
+    CachedShaderKeyword("SHADOWS_NATIVE"),
 };
 // The LOD fade of an object that is not fading.
 const float kNoLODFade = 0.999F;
-const char kLODFadeKeyword[] = "ENABLE_LOD_FADE";
+CachedShaderKeyword gLODFadeKeyword("ENABLE_LOD_FADE");
 } // namespace
 
-// Keywords are looked up on each use: the table may be freed and made again
-// (shutdown), which renumbers the keywords that are not built in.
+// The keywords are cached by the table's generation: the table may be freed
+// and made again (shutdown), which renumbers the keywords that are not built
+// in.
 void RegisterRenderKeywords()
 {
-    for (const char* name : kShadowKeywordNames)
-        ShaderKeyword::Create(name);
-    ShaderKeyword::Create(kLODFadeKeyword);
+    for (CachedShaderKeyword& keyword : gShadowKeywords)
+        keyword.Get();
+    gLODFadeKeyword.Get();
     FastPropertyName shadowMapTexture("_ShadowMapTexture");
     (void)shadowMapTexture;
 }
@@ -33,9 +37,9 @@ void RegisterRenderKeywords()
 void SetNoShadowKeywords()
 {
     ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
-    keywords.Enable(ShaderKeyword::Create(kShadowKeywordNames[0]));
+    keywords.Enable(gShadowKeywords[0].Get());
     for (int index = 1; index < kShadowKeywordCount; ++index)
-        keywords.Disable(ShaderKeyword::Create(kShadowKeywordNames[index]));
+        keywords.Disable(gShadowKeywords[index].Get());
 }
 
 void SetInverseScaleAndLODFade(GfxDevice& device, float lodFade, float invScale)
@@ -43,7 +47,7 @@ void SetInverseScaleAndLODFade(GfxDevice& device, float lodFade, float invScale)
     device.SetInverseScale(invScale);
     device.GetBuiltinParamValues().vectors[kShaderVecScale] = Vector4f(0.0F, 0.0F, lodFade, invScale);
     ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
-    const int keyword = ShaderKeyword::Create(kLODFadeKeyword);
+    const int keyword = gLODFadeKeyword.Get();
     if (lodFade == kNoLODFade)
         keywords.Disable(keyword);
     else

@@ -4,9 +4,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/LightRegistry.h"
+#include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Filters/BaseRenderer.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -15,6 +18,17 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+
+namespace
+{
+// How many visible nodes apart the steps of PrefetchRenderer are.
+constexpr size_t kRendererPrefetchDistance = 4;
+// The cache lines from a renderer's start that hold the fields BuildEntries
+// reads (its virtual accessors read fields of its most derived class).
+constexpr size_t kRendererLines = 6;
+// The material slots whose last lookup BuildEntries remembers.
+constexpr int kResolvedMaterialSlots = 4;
+} // namespace
 
 RenderLoopHooks& GetRenderLoopHooks()
 {
@@ -113,11 +127,58 @@ void RenderLoop::Prepare()
     m_Transparent.resize_uninitialized(0);
 }
 
+namespace
+{
+// Past some thousand renderers, the renderers no longer stay in the cache
+// between frames. What BuildEntries reads of them is asked for ahead in
+// three steps, each reading what the step before brought in: the renderer
+// as the node points to it, then its object's first lines (through its
+// component side, where the object starts), then its material list.
+// Inlined by force: GCC judges a function that does nothing but ask for
+// cache lines (and read what it needs for that) to have no effect and drops
+// the calls to it.
+[[gnu::always_inline]] inline void PrefetchRenderer(const VisibleNodes& nodes, size_t index)
+{
+    const size_t count = nodes.size();
+    if (index + 3 * kRendererPrefetchDistance < count)
+        __builtin_prefetch(nodes[index + 3 * kRendererPrefetchDistance].renderer);
+    if (index + 2 * kRendererPrefetchDistance < count)
+    {
+        const BaseRenderer* renderer = nodes[index + 2 * kRendererPrefetchDistance].renderer;
+        const Renderer* component = renderer->GetRendererComponent();
+        const char* start =
+            component != nullptr ? reinterpret_cast<const char*>(component) : reinterpret_cast<const char*>(renderer);
+        for (size_t line = 0; line < kRendererLines; ++line)
+            __builtin_prefetch(start + 64 * line);
+    }
+    if (index + kRendererPrefetchDistance < count)
+    {
+        if (const Renderer* component = nodes[index + kRendererPrefetchDistance].renderer->GetRendererComponent())
+            __builtin_prefetch(component->GetMaterialArray().data());
+    }
+}
+} // namespace
+
 void RenderLoop::BuildEntries(VisibleNodes& nodes)
 {
     const float* view = m_WorldToCamera.GetPtr();
-    for (VisibleNode& node : nodes)
+    const size_t nodeCount = nodes.size();
+    // Neighbouring renderers mostly share their materials: what was looked
+    // up for a material slot is reused while the next renderer names the
+    // same material in that slot. Nothing runs during the build that could
+    // destroy or change a material.
+    struct ResolvedMaterial
     {
+        InstanceID id;
+        Orvex::Material* material;
+        int queue;
+        Shader* shader;
+    };
+    ResolvedMaterial resolved[kResolvedMaterialSlots] = {};
+    for (size_t nodeIndex = 0; nodeIndex < nodeCount; ++nodeIndex)
+    {
+        PrefetchRenderer(nodes, nodeIndex);
+        VisibleNode& node = nodes[nodeIndex];
         BaseRenderer& renderer = *node.renderer;
         const Vector3f center = node.transformInfo.worldAABB.GetCenter();
         // The view-space z of the centre: negative in front of the camera.
@@ -128,14 +189,27 @@ void RenderLoop::BuildEntries(VisibleNodes& nodes)
         const int materialCount = renderer.GetMaterialCount();
         const SInt32 batchID = renderer.GetStaticBatchMeshID();
         const UInt16 lightmap = renderer.GetLightmapIndexByte();
+        const Vector4f lightmapST = LightmapSTOf(batchID, renderer);
+        const RendererType type = renderer.GetRendererType();
+        const bool customProperties = renderer.GetCustomProperties() != nullptr;
+        Renderer* component = renderer.GetRendererComponent();
+        const UInt8 batchType = component != nullptr ? UInt8(ReadBatchRendererType(*component)) : 0;
         for (int index = 0; index < materialCount; ++index)
         {
-            Orvex::Material* material = renderer.GetMaterial(index);
-            if (material == nullptr)
-                material = Orvex::Material::GetInternalBlankMaterial();
-            const int queue = material->GetActualRenderQueue();
+            const PPtr<Orvex::Material> slot = renderer.GetMaterial(index);
+            ResolvedMaterial scratch{};
+            ResolvedMaterial& last = index < kResolvedMaterialSlots ? resolved[index] : scratch;
+            if (last.material == nullptr || slot.GetInstanceID() != last.id)
+            {
+                Orvex::Material* material = slot;
+                if (material == nullptr)
+                    material = Orvex::Material::GetInternalBlankMaterial();
+                last = ResolvedMaterial{slot.GetInstanceID(), material, material->GetActualRenderQueue(),
+                                        material->GetShader()};
+            }
+            const int queue = last.queue;
             RenderObjectEntry& entry = (queue <= kQueueIndexMaxOpaque ? m_Opaque : m_Transparent).push_back();
-            entry.material = material;
+            entry.material = last.material;
             entry.queue = SInt16(queue);
             entry.subsetIndex = UInt16(renderer.GetSubsetIndex(index));
             entry.materialIndex = UInt16(index);
@@ -144,7 +218,12 @@ void RenderLoop::BuildEntries(VisibleNodes& nodes)
             entry.sortDistance = distance;
             entry.viewDepth = -z;
             entry.visibleNode = &node;
-            entry.shader = material->GetShader();
+            entry.shader = last.shader;
+            entry.lightmapST = lightmapST;
+            entry.rendererType = type;
+            entry.hasCustomProperties = customProperties;
+            entry.batchRendererType = batchType;
+            entry.component = component;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <string>
@@ -13,6 +14,7 @@
 class Camera;
 class ForwardRenderLoop;
 class RenderTexture;
+class Renderer;
 class Shader;
 class VertexLitRenderLoop;
 namespace Orvex
@@ -21,7 +23,10 @@ class Material;
 }
 
 // One visible renderer with one of its materials, as the render loops draw
-// it. Entries stay in visible-list order until a loop sorts them.
+// it. Entries stay in visible-list order; the loops sort records of their own
+// that point into the list. What the loops need of the renderer before they
+// draw it is copied in when the list is built (RenderLoop::BuildEntries), so
+// that neither their preparation nor their sort goes back to the renderer.
 struct RenderObjectEntry
 {
     Orvex::Material* material;
@@ -38,6 +43,17 @@ struct RenderObjectEntry
     float viewDepth;
     VisibleNode* visibleNode;
     Shader* shader;
+    // The lightmap scale-and-offset the passes draw with (LightmapSTOf).
+    Vector4f lightmapST;
+    RendererType rendererType;
+    // The renderer has a custom property block to apply before its passes.
+    bool hasCustomProperties;
+    // The renderer's type byte as the batch collector reads it
+    // (ReadBatchRendererType); 0 without a component.
+    UInt8 batchRendererType;
+    // The renderer's component side; null for an intermediate renderer,
+    // which is drawn at once through the visible node's renderer.
+    Renderer* component;
 };
 typedef dynamic_array<RenderObjectEntry> RenderObjectEntries;
 

@@ -9,33 +9,36 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
+#include <algorithm>
+#include <bit>
+
 bool UsesRGBMLightmaps()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     return caps.maxTexUnits > 2 && caps.useRGBMLightmaps;
 }
 
-Vector4f LightmapSTOf(const BaseRenderer& renderer)
+Vector4f LightmapSTOf(SInt32 staticBatchMeshID, const BaseRenderer& renderer)
 {
-    return renderer.GetStaticBatchMeshID() != 0 ? Vector4f(1.0F, 1.0F, 0.0F, 0.0F) : renderer.GetLightmapTilingOffset();
+    return staticBatchMeshID != 0 ? Vector4f(1.0F, 1.0F, 0.0F, 0.0F) : renderer.GetLightmapTilingOffset();
 }
 
-void SetupEntryLightmap(const RenderObjectEntry& entry, const Vector4f& st, bool setMatrix)
+void SetupEntryLightmap(int lightmapIndex, const Vector4f& st, bool setMatrix)
 {
     if (const LightmapSettings* settings = GetLightmapSettingsPtr())
-        settings->SetupObjectLightmap(entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex), st, setMatrix);
+        settings->SetupObjectLightmap(lightmapIndex == 255 ? -1 : lightmapIndex, st, setMatrix);
 }
 
-void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels)
+void AddObjectToBatch(BatchRenderer& batch, const VisibleNode& node, Renderer* component, int batchRendererType,
+                      int subsetIndex, const ChannelBinding& channels)
 {
-    const VisibleNode& node = *entry.visibleNode;
-    if (Renderer* component = dynamic_cast<Renderer*>(node.renderer))
-        batch.Add(*component, entry.subsetIndex, channels, node.transformInfo.worldMatrix,
-                  int(node.transformInfo.transformType));
+    if (component != nullptr)
+        batch.AddWithType(*component, batchRendererType, subsetIndex, channels, node.transformInfo.worldMatrix,
+                          int(node.transformInfo.transformType));
     else
     {
         SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
-        node.renderer->Render(entry.subsetIndex, &channels);
+        node.renderer->Render(subsetIndex, &channels);
     }
 }
 
@@ -47,37 +50,164 @@ bool GetLoopSRGBWrite(const RenderLoop& loop, bool linear)
     return target == nullptr || target->GetSRGBReadWrite();
 }
 
-bool PassComesFirst(const RenderObjectEntries& entries, int entryA, UInt32 keyA, bool firstA, int entryB, UInt32 keyB,
-                    bool firstB, const PassOrderRules& rules)
+namespace
 {
-    const RenderObjectEntry& a = entries[size_t(entryA)];
-    const RenderObjectEntry& b = entries[size_t(entryB)];
-    if (a.queue != b.queue)
-        return a.queue < b.queue;
-    if (!rules.opaque && a.sortDistance != b.sortDistance)
-        return a.sortDistance < b.sortDistance;
-    if (firstA != firstB)
-        return firstA;
-    if (a.lightmapIndex != b.lightmapIndex)
-        return a.lightmapIndex < b.lightmapIndex;
-    if (a.staticBatchMeshID != b.staticBatchMeshID)
-        return rules.staticBatchAscending ? a.staticBatchMeshID < b.staticBatchMeshID
-                                          : a.staticBatchMeshID > b.staticBatchMeshID;
-    if (a.staticBatchMeshID == 0 && a.materialIndex != b.materialIndex)
-        return a.materialIndex < b.materialIndex;
-    if (rules.shaderKey && a.shader != b.shader)
+// Below this many passes a comparison sort is quicker than the radix sort's
+// histogram passes.
+constexpr size_t kRadixSortMinimum = 256;
+
+// Unsigned order is the order of the floats; -0 maps as 0.
+UInt32 AscendingFloatBits(float value)
+{
+    const UInt32 bits = std::bit_cast<UInt32>(value == 0.0F ? 0.0F : value);
+    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+}
+
+// Unsigned order is the order of the signed numbers.
+UInt32 AscendingSignedBits(SInt32 value)
+{
+    return UInt32(value) ^ 0x80000000U;
+}
+
+bool PassBefore(const RenderPassEntry& a, const RenderPassEntry& b)
+{
+    for (int word = 0; word < 4; ++word)
     {
-        const InstanceID shaderA = a.shader != nullptr ? a.shader->GetInstanceID() : 0;
-        const InstanceID shaderB = b.shader != nullptr ? b.shader->GetInstanceID() : 0;
-        return shaderA < shaderB;
+        if (a.order.words[word] != b.order.words[word])
+            return a.order.words[word] < b.order.words[word];
     }
-    if (a.material != b.material)
-        return a.material->GetInstanceID() < b.material->GetInstanceID();
-    const UInt32 passA = keyA & 0xFF;
-    const UInt32 passB = keyB & 0xFF;
-    if (passA != passB)
-        return passA < passB;
-    if (rules.opaque && a.sortDistance != b.sortDistance)
-        return a.sortDistance > b.sortDistance;
-    return entryA < entryB;
+    return a.entryIndex < b.entryIndex;
+}
+} // namespace
+
+PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRules& rules)
+{
+    const UInt64 queue = UInt16(entry.queue) ^ 0x8000U;
+    const UInt64 distance = AscendingFloatBits(entry.sortDistance);
+    UInt32 batch = AscendingSignedBits(entry.staticBatchMeshID);
+    if (!rules.staticBatchAscending)
+        batch = ~batch;
+    // The material index counts only between entries that are not statically
+    // batched (both IDs are equal once it is compared).
+    const UInt64 materialIndex = entry.staticBatchMeshID == 0 ? entry.materialIndex : 0;
+    const UInt32 shader =
+        rules.shaderKey ? AscendingSignedBits(entry.shader != nullptr ? entry.shader->GetInstanceID() : 0) : 0;
+    const UInt32 material = AscendingSignedBits(entry.material->GetInstanceID());
+
+    PassSortKey key;
+    key.words[0] = queue << 48 | (rules.opaque ? 0 : distance << 16);
+    key.words[1] = UInt64(entry.lightmapIndex) << 48 | UInt64(batch) << 16 | materialIndex;
+    key.words[2] = UInt64(shader) << 32 | material;
+    // Nearer first: the distance's order reversed.
+    key.words[3] = rules.opaque ? UInt64(~UInt32(distance)) << 24 : 0;
+    return key;
+}
+
+void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch)
+{
+    const size_t count = passes.size();
+    if (count < 2)
+        return;
+
+    // Only the key bytes in which some passes differ decide the order. When
+    // they fit beside the pass's position in one 64-bit number, those
+    // numbers are sorted in place of the passes: smaller to move, and the
+    // position, which follows entry order, breaks ties as the entry index
+    // does. The passes are then gathered once in that order.
+    const PassSortKey& first = passes[0].order;
+    UInt64 differ[4] = {};
+    for (const RenderPassEntry& pass : passes)
+    {
+        for (int word = 0; word < 4; ++word)
+            differ[word] |= pass.order.words[word] ^ first.words[word];
+    }
+    // Runs of neighbouring varying bytes in one word, most significant
+    // first.
+    struct Run
+    {
+        int word;
+        int shift;
+        int bits;
+    };
+    Run runs[32];
+    int runCount = 0;
+    int digitCount = 0;
+    for (int word = 0; word < 4; ++word)
+    {
+        for (int shift = 56; shift >= 0; shift -= 8)
+        {
+            if (((differ[word] >> shift) & 0xFF) == 0)
+                continue;
+            ++digitCount;
+            Run* last = runCount > 0 ? &runs[runCount - 1] : nullptr;
+            if (last != nullptr && last->word == word && last->shift == shift + 8)
+            {
+                last->shift = shift;
+                last->bits += 8;
+            }
+            else
+                runs[runCount++] = Run{word, shift, 8};
+        }
+    }
+    if (digitCount == 0)
+        return;
+    const int positionBits = std::bit_width(count - 1);
+    if (digitCount * 8 + positionBits > 64)
+    {
+        std::sort(passes.begin(), passes.end(), PassBefore);
+        return;
+    }
+
+    const auto size = RenderPassEntries::size_type(count);
+    scratch.keys.resize_uninitialized(size);
+    UInt64* keys = scratch.keys.data();
+    for (size_t index = 0; index < count; ++index)
+    {
+        const PassSortKey& order = passes[index].order;
+        UInt64 packed = 0;
+        // A run has at most 56 bits: the position takes one or more.
+        for (int run = 0; run < runCount; ++run)
+            packed = packed << runs[run].bits |
+                     ((order.words[runs[run].word] >> runs[run].shift) & ((UInt64(1) << runs[run].bits) - 1));
+        keys[index] = packed << positionBits | index;
+    }
+
+    if (count < kRadixSortMinimum)
+        std::sort(keys, keys + count);
+    else
+    {
+        // Least significant digit first, each pass stable.
+        UInt32 histograms[8][256] = {};
+        for (size_t index = 0; index < count; ++index)
+        {
+            for (int digit = 0; digit < digitCount; ++digit)
+                ++histograms[digit][(keys[index] >> (positionBits + 8 * digit)) & 0xFF];
+        }
+        scratch.keysSorted.resize_uninitialized(size);
+        UInt64* from = keys;
+        UInt64* to = scratch.keysSorted.data();
+        for (int digit = 0; digit < digitCount; ++digit)
+        {
+            UInt32* offsets = histograms[digit];
+            UInt32 total = 0;
+            for (int bucket = 0; bucket < 256; ++bucket)
+            {
+                const UInt32 inBucket = offsets[bucket];
+                offsets[bucket] = total;
+                total += inBucket;
+            }
+            const int shift = positionBits + 8 * digit;
+            for (size_t index = 0; index < count; ++index)
+                to[offsets[(from[index] >> shift) & 0xFF]++] = from[index];
+            std::swap(from, to);
+        }
+        keys = from;
+    }
+
+    const UInt64 positionMask = (UInt64(1) << positionBits) - 1;
+    scratch.passes.resize_uninitialized(size);
+    RenderPassEntry* sorted = scratch.passes.data();
+    for (size_t index = 0; index < count; ++index)
+        sorted[index] = passes[size_t(keys[index] & positionMask)];
+    std::swap(passes, scratch.passes);
 }

@@ -4,10 +4,12 @@
 #include "External/glimmer/Library/SubShader.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
 class BatchRenderer;
 class ChannelBinding;
+class Renderer;
 
 // What the forward and the vertex-lit loop share: how an entry's passes are
 // selected and keyed, how passes are ordered, and the lightmap and sRGB
@@ -18,22 +20,28 @@ class ChannelBinding;
 bool UsesRGBMLightmaps();
 
 // The lightmap scale-and-offset a pass draws with: a statically batched
-// renderer's lightmap coordinates are baked into its combined mesh, so it
-// draws with (1, 1, 0, 0).
-Vector4f LightmapSTOf(const BaseRenderer& renderer);
+// renderer (staticBatchMeshID not 0) has its lightmap coordinates baked into
+// its combined mesh, so it draws with (1, 1, 0, 0).
+Vector4f LightmapSTOf(SInt32 staticBatchMeshID, const BaseRenderer& renderer);
 
-// The level's lightmap set-up for the entry's lightmap index (255: none);
-// nothing without lightmap settings.
-void SetupEntryLightmap(const RenderObjectEntry& entry, const Vector4f& st, bool setMatrix);
+// The level's lightmap set-up for a renderer's lightmap byte (255: none) and
+// scale-and-offset; nothing without lightmap settings.
+void SetupEntryLightmap(int lightmapIndex, const Vector4f& st, bool setMatrix);
 
 // The sRGB write a loop starts with: off in gamma space; in linear space the
 // camera's current target's sRGB flag, on for the back buffer.
 bool GetLoopSRGBWrite(const RenderLoop& loop, bool linear);
 
-// Hands the entry's object to the batch collector; a renderer without a
-// component (an intermediate one) is drawn at once, as the collector draws
-// what it cannot batch.
-void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels);
+// Hands an object to the batch collector with its renderer's component and
+// batch type byte (RenderObjectEntry); a renderer without a component (an
+// intermediate one) is drawn at once, as the collector draws what it cannot
+// batch.
+void AddObjectToBatch(BatchRenderer& batch, const VisibleNode& node, Renderer* component, int batchRendererType,
+                      int subsetIndex, const ChannelBinding& channels);
+inline void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels)
+{
+    AddObjectToBatch(batch, *entry.visibleNode, entry.component, entry.batchRendererType, entry.subsetIndex, channels);
+}
 
 // Walks the subshader's passes that accept (pass index, light mode,
 // required options) takes: append (pass index, light mode, first, multi) is
@@ -62,18 +70,60 @@ void SelectEntryPasses(const Glimmer::SubShader& subShader, Accept&& accept, App
     }
 }
 
-// The draw order of two passes (entry index and first-pass flag of each; the
-// pass index in key bits 0 to 7), key by key: the entry's queue; on the
+// The draw order of two passes, key by key: the entry's queue; on the
 // transparent list farther first; first passes first; lightmap index; static
 // batch mesh ID (ascending or descending as the loop wants); material index
 // when neither is statically batched; with shaderKey the shader's instance
-// ID; the material's instance ID; the pass index; on the opaque list nearer
-// first; the entry index.
+// ID (0 for none); the material's instance ID; the pass index; on the opaque
+// list nearer first; the entry index.
 struct PassOrderRules
 {
     bool opaque;
     bool staticBatchAscending;
     bool shaderKey;
 };
-bool PassComesFirst(const RenderObjectEntries& entries, int entryA, UInt32 keyA, bool firstA, int entryB, UInt32 keyB,
-                    bool firstB, const PassOrderRules& rules);
+
+// The keys of one pass but the entry index, as one 256-bit number, most
+// significant word first: word 0 holds the queue, the transparent distance
+// and the not-first-pass bit; word 1 the lightmap index, the static batch
+// mesh ID and the material index; word 2 the shader and material instance
+// IDs; word 3 the pass index and the opaque distance. Signed numbers are
+// offset and distances mapped so that unsigned order is the rules' order
+// (-0 counts as 0).
+struct PassSortKey
+{
+    UInt64 words[4];
+};
+
+// One pass of an entry as a path loop sorts and draws it.
+struct RenderPassEntry
+{
+    PassSortKey order;
+    // Into the entry list.
+    int entryIndex;
+    // The loop's own pass key; its bits 0 to 7 hold the pass index.
+    UInt32 key;
+};
+typedef dynamic_array<RenderPassEntry> RenderPassEntries;
+
+// The key shared by every pass of an entry: the pass index 0, a first pass.
+PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRules& rules);
+// The entry's key for one of its passes.
+inline PassSortKey WithPass(PassSortKey key, int passIndex, bool first)
+{
+    key.words[0] |= first ? 0 : UInt64(1) << 15;
+    key.words[3] |= UInt64(UInt32(passIndex) & 0xFF) << 56;
+    return key;
+}
+
+// SortPasses's working room, kept with its capacity across calls.
+struct PassSortScratch
+{
+    RenderPassEntries passes{kMemRenderer};
+    dynamic_array<UInt64> keys{kMemRenderer};
+    dynamic_array<UInt64> keysSorted{kMemRenderer};
+};
+
+// Sorts passes into draw order: by key, then entry index. The passes must
+// come in the order their loop appended them (entry by entry, ascending).
+void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch);

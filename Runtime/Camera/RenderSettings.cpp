@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/StoredEnumRepair.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -83,6 +84,7 @@ void RenderSettings::Reset()
 void RenderSettings::CheckConsistency()
 {
     Super::CheckConsistency();
+    RepairStoredEnum(m_FogMode, kFogModeNone, kFogModeExp2, kFogModeExp2, "m_FogMode", *this);
     m_FogDensity = std::clamp(m_FogDensity, 0.0F, 1.0F);
     m_HaloStrength = std::clamp(m_HaloStrength, 0.0F, 1.0F);
 }
@@ -118,7 +120,10 @@ void RenderSettings::ApplyFog() const
     SetBuiltinVector("orvex_FogDensity", Vector4f(m_FogDensity, m_FogDensity, m_FogDensity, m_FogDensity));
     const ColorRGBAf color = ConvertColorToActiveSpace(m_FogColor);
     SetBuiltinVector("orvex_FogColor", Vector4f(color.r, color.g, color.b, color.a));
-    gCurrentFogMode = m_Fog ? m_FogMode : kFogModeNone;
+    // The device takes the mode as its fog enumeration: a mode that no
+    // consistency check repaired is no fog.
+    const bool knownMode = m_FogMode >= kFogModeNone && m_FogMode <= kFogModeExp2;
+    gCurrentFogMode = m_Fog && knownMode ? m_FogMode : kFogModeNone;
 }
 
 void RenderSettings::ApplyHaloTexture() const

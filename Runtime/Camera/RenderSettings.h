@@ -39,12 +39,14 @@ public:
     // "_LightTextureB0", fog, halo texture, the device's lights off; then,
     // when not read from a file, every light's halo and flare.
     void AfterLoad(AfterLoadMode mode) override;
-    // Fog density and halo strength into 0..1.
+    // A fog mode out of range becomes exponential squared (with an error);
+    // fog density and halo strength into 0..1.
     void CheckConsistency() override;
     void Reset() override;
 
     // The four fog vectors, the fog colour in the active colour space and the
-    // process-wide current fog mode (m_FogMode with fog on, else 0).
+    // process-wide current fog mode (m_FogMode with fog on, else 0; also 0
+    // for a mode out of range).
     void ApplyFog() const;
     // "_HaloFalloff": m_HaloTexture, else the built-in falloff texture.
     void ApplyHaloTexture() const;

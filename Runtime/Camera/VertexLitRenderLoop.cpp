@@ -120,12 +120,12 @@ void VertexLitRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entri
 {
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
-    Prepare();
-    Sort(opaque);
+    Prepare(opaque);
+    SortPasses(m_Passes, m_SortScratch);
     Draw(linear);
 }
 
-void VertexLitRenderLoop::Prepare()
+void VertexLitRenderLoop::Prepare(bool opaque)
 {
     GetGfxDevice().ForgetCachedCombiners();
     m_ObjectData.resize_uninitialized(0);
@@ -137,6 +137,8 @@ void VertexLitRenderLoop::Prepare()
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     RenderSettings* settings = GetRenderSettingsPtr();
     const LightRegistry* registry = settings != nullptr ? &settings->GetLightRegistry() : nullptr;
+    // The static batch mesh ID ascending; the shader is no key.
+    const PassOrderRules rules{opaque, true, false};
 
     // A renderer's materials are neighbours in the list and share its light
     // set.
@@ -181,6 +183,7 @@ void VertexLitRenderLoop::Prepare()
         data.invScale = node.transformInfo.invScale;
         data.lodFade = node.lodFade;
 
+        const PassSortKey entryKey = MakeEntrySortKey(entry, rules);
         SelectEntryPasses(
             shader->GetSubShader(subShaderIndex),
             [&](int lightMode, int requiredOptions)
@@ -188,24 +191,12 @@ void VertexLitRenderLoop::Prepare()
             [&](int pass, int, bool first, bool multi)
             {
                 VertexLitPassEntry& passEntry = m_Passes.push_back();
+                passEntry.order = WithPass(entryKey, pass, first);
                 passEntry.entryIndex = index;
                 passEntry.key = (first ? UInt32(kVertexLitFirstPassBit) : 0U) |
                                 (multi ? UInt32(kVertexLitMultiPassBit) : 0U) | UInt32(pass);
             });
     }
-}
-
-void VertexLitRenderLoop::Sort(bool opaque)
-{
-    // The static batch mesh ID ascending; the shader is no key.
-    const PassOrderRules rules{opaque, true, false};
-    const RenderObjectEntries& entries = *m_Entries;
-    std::sort(m_Passes.begin(), m_Passes.end(),
-              [&entries, &rules](const VertexLitPassEntry& a, const VertexLitPassEntry& b)
-              {
-                  return PassComesFirst(entries, a.entryIndex, a.key, (a.key & kVertexLitFirstPassBit) != 0,
-                                        b.entryIndex, b.key, (b.key & kVertexLitFirstPassBit) != 0, rules);
-              });
 }
 
 void VertexLitRenderLoop::Draw(bool linear)
@@ -238,7 +229,6 @@ void VertexLitRenderLoop::Draw(bool linear)
         const RenderObjectEntry& entry = (*m_Entries)[pass.entryIndex];
         const VertexLitObjectData& data = m_ObjectData[pass.entryIndex];
         const VisibleNode& node = *entry.visibleNode;
-        BaseRenderer& renderer = *node.renderer;
 
         if (entry.queue > currentQueue)
         {
@@ -249,7 +239,7 @@ void VertexLitRenderLoop::Draw(bool linear)
         }
 
         VertexLitPassState state;
-        state.rendererType = int(renderer.GetRendererType());
+        state.rendererType = int(entry.rendererType);
         state.transformType = node.transformInfo.transformType;
         state.invScale = data.invScale;
         state.lodFade = data.lodFade;
@@ -259,8 +249,8 @@ void VertexLitRenderLoop::Draw(bool linear)
         state.passIndex = int(pass.key & kVertexLitPassIndexMask);
         state.lights = m_LightSets.At<VertexLitLightSet>(data.lightBlockOffset);
         state.lightmapIndex = entry.lightmapIndex;
-        const bool batched = renderer.GetStaticBatchMeshID() != 0;
-        state.lightmapST = LightmapSTOf(renderer);
+        const bool batched = entry.staticBatchMeshID != 0;
+        state.lightmapST = entry.lightmapST;
         if (state.lightmapIndex != previous.lightmapIndex)
             device.ForgetCachedCombiners();
 
@@ -280,7 +270,8 @@ void VertexLitRenderLoop::Draw(bool linear)
             settings->SetupAmbient();
         SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
 
-        if (renderer.ApplyCustomProperties(*entry.material, entry.shader, data.subShaderIndex))
+        if (entry.hasCustomProperties &&
+            node.renderer->ApplyCustomProperties(*entry.material, entry.shader, data.subShaderIndex))
         {
             m_Batch.Flush();
             previous.material = nullptr;
@@ -289,7 +280,7 @@ void VertexLitRenderLoop::Draw(bool linear)
 
         if (runCounter <= 0)
         {
-            SetupEntryLightmap(entry, state.lightmapST, true);
+            SetupEntryLightmap(entry.lightmapIndex, entry.lightmapST, true);
             SetupVertexLights(state.lights->count, state.lights->GetLights());
             channels = entry.material->SetPassWithShader(state.passIndex, entry.shader, data.subShaderIndex);
         }

@@ -11,13 +11,20 @@ class ChannelBinding;
 class Shader;
 struct VertexLitLightSet;
 
-// The per-entry record and the pass entry are the forward loop's; a pass
-// key here holds bits 0 to 7 the pass index, bit 16 on the entry's first
-// selected pass, bit 17 on every pass of an entry with two or more selected
-// passes. The light mode is not part of the key: every selected mode is set
-// up alike. The record's light block is the object's VertexLitLightSet.
-typedef ForwardRenderLoop::ObjectData VertexLitObjectData;
-typedef ForwardRenderLoop::PassEntry VertexLitPassEntry;
+// One entry's record. Its light block is the object's VertexLitLightSet.
+struct VertexLitObjectData
+{
+    float invScale;
+    float lodFade;
+    // Byte offset of the object's VertexLitLightSet in the light sets.
+    size_t lightBlockOffset;
+    int subShaderIndex;
+};
+// The pass entry is the forward loop's; a pass key here holds bits 0 to 7
+// the pass index, bit 16 on the entry's first selected pass, bit 17 on every
+// pass of an entry with two or more selected passes. The light mode is not
+// part of the key: every selected mode is set up alike.
+typedef RenderPassEntry VertexLitPassEntry;
 
 enum
 {
@@ -47,12 +54,11 @@ public:
     void Run(RenderLoop& renderLoop, RenderObjectEntries& entries, bool opaque, bool linear);
 
     // The last run's passes in draw order and per-entry data.
-    const dynamic_array<VertexLitPassEntry>& GetPasses() const { return m_Passes; }
+    const RenderPassEntries& GetPasses() const { return m_Passes; }
     const dynamic_array<VertexLitObjectData>& GetObjectData() const { return m_ObjectData; }
 
 private:
-    void Prepare();
-    void Sort(bool opaque);
+    void Prepare(bool opaque);
     void Draw(bool linear);
 
     RenderLoop* m_RenderLoop = nullptr;
@@ -60,7 +66,8 @@ private:
     dynamic_array<VertexLitObjectData> m_ObjectData;
     GrowableByteBuffer m_LightSets;
     GrowableByteBuffer m_LightScratch;
-    dynamic_array<VertexLitPassEntry> m_Passes;
+    RenderPassEntries m_Passes;
+    PassSortScratch m_SortScratch;
     BatchRenderer m_Batch;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/MemoryStream.h"
+#include "Runtime/Dynamics/NovodexAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -173,6 +174,7 @@ bool Parse(MemoryStream& stream, ParsedMesh& out, bool quiet)
 
 bool PhysicsMeshCooking::CookConvexMesh(const ConvexMeshDesc& desc, MemoryStream& stream)
 {
+    NovodexAllocator::Install();
     std::vector<Vector3f> points;
     if (desc.pointCount == 0 || desc.points == nullptr ||
         !GatherPoints(desc.points, desc.pointCount, desc.pointStride, points))
@@ -192,6 +194,7 @@ bool PhysicsMeshCooking::CookConvexMesh(const ConvexMeshDesc& desc, MemoryStream
 
 bool PhysicsMeshCooking::CookTriangleMesh(const TriangleMeshDesc& desc, MemoryStream& stream)
 {
+    NovodexAllocator::Install();
     if (desc.pointCount == 0 || desc.triangleCount == 0 || desc.points == nullptr || desc.triangles == nullptr)
         return false;
     if (desc.triangleCount > kMaxTriangles)
@@ -246,6 +249,7 @@ bool PhysicsMeshCooking::CookTriangleMesh(const TriangleMeshDesc& desc, MemorySt
 
 bool PhysicsMeshCooking::ReadCookedMesh(MemoryStream& stream, CookedMesh& out)
 {
+    NovodexAllocator::Install();
     ParsedMesh parsed;
     if (!Parse(stream, parsed, true))
         return false;
@@ -255,6 +259,7 @@ bool PhysicsMeshCooking::ReadCookedMesh(MemoryStream& stream, CookedMesh& out)
 
 PhysicsMesh* PhysicsMeshCooking::CreateConvexMesh(MemoryStream& stream)
 {
+    NovodexAllocator::Install();
     ParsedMesh parsed;
     if (!Parse(stream, parsed, false))
         return nullptr;
@@ -272,6 +277,7 @@ PhysicsMesh* PhysicsMeshCooking::CreateConvexMesh(MemoryStream& stream)
 
 PhysicsMesh* PhysicsMeshCooking::CreateTriangleMesh(MemoryStream& stream)
 {
+    NovodexAllocator::Install();
     ParsedMesh parsed;
     if (!Parse(stream, parsed, false))
         return nullptr;
@@ -310,6 +316,7 @@ PhysicsMesh* PhysicsMeshCooking::CreateTriangleMesh(MemoryStream& stream)
 
 void PhysicsMeshCooking::ReleaseConvexMesh(PhysicsMesh* mesh)
 {
+    NovodexAllocator::Install();
     if (mesh != nullptr)
     {
         Assert(mesh->kind == kCookedConvex);
@@ -319,6 +326,7 @@ void PhysicsMeshCooking::ReleaseConvexMesh(PhysicsMesh* mesh)
 
 void PhysicsMeshCooking::ReleaseTriangleMesh(PhysicsMesh* mesh)
 {
+    NovodexAllocator::Install();
     if (mesh != nullptr)
     {
         Assert(mesh->kind == kCookedTriangles);
@@ -328,5 +336,6 @@ void PhysicsMeshCooking::ReleaseTriangleMesh(PhysicsMesh* mesh)
 
 btCollisionShape* PhysicsMeshCooking::GetShape(PhysicsMesh* mesh)
 {
+    NovodexAllocator::Install();
     return mesh != nullptr ? mesh->shape : nullptr;
 }

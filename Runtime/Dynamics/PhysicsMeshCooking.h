@@ -38,7 +38,8 @@ struct TriangleMeshDesc
 // The seam to the physics kit (Bullet) for collision meshes. Cooking does the
 // expensive work (the hull, the triangle mesh's bounding-volume tree) so that
 // a loading thread can do it; creating a mesh from the stream only checks and
-// copies. The stream's format is this engine's own: a magic and a version,
+// copies. Every entry installs the kit's allocator (NovodexAllocator) before
+// it touches Bullet. The stream's format is this engine's own: a magic and a version,
 // then the sizes, each checked against the bytes written before anything is
 // trusted.
 class PhysicsMeshCooking

@@ -8,6 +8,7 @@
 #include <vector>
 
 class ChannelBinding;
+class Renderer;
 namespace Orvex
 {
 class Material;
@@ -99,6 +100,9 @@ public:
     // cleared by the became-invisible one).
     bool IsVisibleInSceneFlag() const { return m_IsVisibleInScene; }
     RendererType GetRendererType() const { return m_RendererType; }
+    // The renderer's component side; null for a renderer that is no component
+    // (an intermediate one). Read without a cast by the render loops.
+    Renderer* GetRendererComponent() const { return m_Component; }
     bool IsTransformDirty() const { return m_TransformDirty; }
     bool IsBoundsDirty() const { return m_BoundsDirty; }
     void ClearDirtyFlags() { m_TransformDirty = m_BoundsDirty = false; }
@@ -115,6 +119,8 @@ public:
 
 protected:
     Vector4f m_LightmapTilingOffset{1.0F, 1.0F, 0.0F, 0.0F};
+    // Set by the Renderer constructor to itself.
+    Renderer* m_Component = nullptr;
     RendererType m_RendererType;
     UInt8 m_LightmapIndex = 255;
     bool m_CastShadows = true;

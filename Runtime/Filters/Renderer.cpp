@@ -52,6 +52,7 @@ void SetPrimitiveMaterial(Orvex::Component& component, int index, Object* materi
 Renderer::Renderer(RendererType type, MemLabel label, ObjectCreationMode mode)
     : Orvex::Component(label, mode), BaseRenderer(type), m_UpdateListNode(this)
 {
+    m_Component = this;
 }
 
 Renderer::~Renderer()

@@ -25,8 +25,20 @@ BatchRenderer::BatchRenderer()
     m_Instances.reserve(kReservedInstances);
 }
 
+int ReadBatchRendererType(Renderer& renderer)
+{
+    int (*rendererType)(Renderer&) = GetGfxDeviceSeams().getRendererType;
+    return rendererType != nullptr ? rendererType(renderer) : 0;
+}
+
 void BatchRenderer::Add(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels, const Matrix4x4f& matrix,
                         int transformType)
+{
+    AddWithType(renderer, ReadBatchRendererType(renderer), subMeshIndex, channels, matrix, transformType);
+}
+
+void BatchRenderer::AddWithType(Renderer& renderer, int rendererType, int subMeshIndex, const ChannelBinding& channels,
+                                const Matrix4x4f& matrix, int transformType)
 {
     if (&channels != m_Channels)
     {
@@ -34,10 +46,9 @@ void BatchRenderer::Add(Renderer& renderer, int subMeshIndex, const ChannelBindi
         m_Channels = &channels;
     }
     GfxDevice& device = GetGfxDevice();
-    int (*rendererType)(Renderer&) = GetGfxDeviceSeams().getRendererType;
-    const bool batchable = !device.IsPositionRequiredForTexGenAny() && !device.IsNormalRequiredForTexGenAny() &&
-                           (channels.GetTargetMap() & (1U << kVertexCompVertex)) != 0 && rendererType != nullptr &&
-                           rendererType(renderer) == kMeshRendererType;
+    const bool batchable = rendererType == kMeshRendererType && !device.IsPositionRequiredForTexGenAny() &&
+                           !device.IsNormalRequiredForTexGenAny() &&
+                           (channels.GetTargetMap() & (1U << kVertexCompVertex)) != 0;
     if (batchable)
     {
         m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});

@@ -16,6 +16,10 @@ struct BatchInstanceData
     int transformType = 0;
 };
 
+// The renderer's type byte as the batch collector reads it: the
+// getRendererType seam's answer, unknown (0) without the seam.
+int ReadBatchRendererType(Renderer& renderer);
+
 // The batch collector of a forward render-loop pass: gathers consecutive
 // renderer instances drawn with the same pass (the same channel assignment
 // object) and, at Flush, draws a lone instance directly and hands several to
@@ -38,6 +42,11 @@ public:
     // channels must outlive the collected instances.
     void Add(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels, const Matrix4x4f& matrix,
              int transformType);
+    // Add with the renderer's type byte already read through the
+    // getRendererType seam (ReadBatchRendererType), for callers that read it
+    // once per renderer rather than once per draw.
+    void AddWithType(Renderer& renderer, int rendererType, int subMeshIndex, const ChannelBinding& channels,
+                     const Matrix4x4f& matrix, int transformType);
     // Draws what was collected, then empties the collector and forgets the
     // channel assignment.
     void Flush();

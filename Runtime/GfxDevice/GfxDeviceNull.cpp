@@ -119,10 +119,9 @@ GfxDeviceNull::GfxDeviceNull()
 
 GfxDeviceNull::~GfxDeviceNull() = default;
 
-void GfxDeviceNull::Record(const char* operation)
+void GfxDeviceNull::AppendToCallLog(const char* operation)
 {
-    if (m_CallLog != nullptr)
-        m_CallLog->push_back(std::string("GfxDevice::") + operation);
+    m_CallLog->push_back(std::string("GfxDevice::") + operation);
 }
 
 void GfxDeviceNull::InvalidateState()

@@ -139,8 +139,13 @@ public:
     // logging); null stops logging.
     void SetCallLog(std::vector<std::string>* calls) { m_CallLog = calls; }
     // Records "GfxDevice::<operation>" when a log is set; the null buffers
-    // record through it too.
-    void Record(const char* operation);
+    // record through it too. Without a log it costs a test, so that the
+    // null device stays cheap beside what calls it.
+    void Record(const char* operation)
+    {
+        if (m_CallLog != nullptr)
+            AppendToCallLog(operation);
+    }
     // Makes a buffer this device created report (or stop reporting) that
     // its vertex data was lost; the next vertex upload clears it.
     static void SetVertexBufferLost(VBO& vbo, bool lost);
@@ -162,6 +167,8 @@ public:
     bool GetBackface() const { return m_Backface; }
 
 private:
+    void AppendToCallLog(const char* operation);
+
     std::vector<std::string>* m_CallLog = nullptr;
     void (*m_PresentHook)() = nullptr;
     bool m_Valid = true;

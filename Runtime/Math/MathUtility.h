@@ -90,3 +90,17 @@ inline uint32_t NextPowerOfTwo(uint32_t value)
     value |= value >> 16;
     return value + 1;
 }
+
+// t wrapped into [0, length): t - length * floor(t / length), in float. Curve
+// time wrapping and angle wrapping (over 2 pi) share it.
+inline float Repeat(float t, float length)
+{
+    return t - length * std::floor(t / length);
+}
+
+// t reflected back and forth over [0, length]: length - |Repeat(t, 2 length) -
+// length|, in float. Ping-pong wrapping of curves and animation states.
+inline float MirrorRepeat(float t, float length)
+{
+    return length - std::fabs(Repeat(t, 2.0F * length) - length);
+}

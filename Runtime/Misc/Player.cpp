@@ -133,6 +133,9 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         new PathNamePersistentManager(kPersistentManagerOptions, kCachedBlocksPerFile);
     SetCurrentDirectory(dataFolder);
     persistentManager->SetPathRemap(kBuiltinResourcesPath, PathJoin(dataFolder, kBuiltinResourcesInDataFolder));
+    // A global manager stored anywhere else (a shared-assets file, a level,
+    // a stream) is refused rather than replacing the main data's.
+    persistentManager->SetGlobalManagerFile(kMainDataFileName);
 
     InitializeEngine();
 

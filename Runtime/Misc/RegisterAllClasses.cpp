@@ -1,18 +1,22 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 
+#include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
+#include "Runtime/Filters/Misc/FiltersMiscRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Graphics/GraphicsRegistration.h"
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
+#include "Runtime/NavMesh/NavMeshRegistration.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 
 void RegisterAllClasses()
@@ -25,11 +29,15 @@ void RegisterAllClasses()
     RegisterInputClasses();
     RegisterGameCodeClasses();
     RegisterMonoClasses();
+    RegisterAnimationClasses();
     RegisterShadersClasses();
     RegisterMeshClasses();
     RegisterGraphicsClasses();
     RegisterFiltersClasses();
     RegisterCameraClasses();
     RegisterDeformationClasses();
+    RegisterFiltersMiscClasses();
+    RegisterDynamicsClasses();
+    RegisterNavMeshClasses();
     RegisterPendingClasses();
 }

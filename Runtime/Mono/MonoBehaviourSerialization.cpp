@@ -344,8 +344,8 @@ EngineValueType FindEngineValueType(MonoClass* klass, const ScriptingClassTable&
 
 std::size_t EngineValueSize(EngineValueType value)
 {
-    constexpr std::size_t kSizes[] = {sizeof(Vector3f),    sizeof(Vector2f),   sizeof(Vector4f), sizeof(Rectf),
-                                      sizeof(Quaternionf), sizeof(Matrix4x4f), sizeof(AABB),     sizeof(ColorRGBAf),
+    constexpr std::size_t kSizes[] = {sizeof(Vector3f),    sizeof(Vector2f),     sizeof(Vector4f), sizeof(Rectf),
+                                      sizeof(Quaternionf), sizeof(Matrix4x4f),   sizeof(AABB),     sizeof(ColorRGBAf),
                                       sizeof(ColorRGBA32), sizeof(PlainBitField)};
     return value >= 0 && value < int(std::size(kSizes)) ? kSizes[value] : 0;
 }
@@ -575,6 +575,21 @@ ScriptAnimationCurveSeams& GetScriptAnimationCurveSeams()
     return seams;
 }
 
+AnimationCurve* GetOrCreateScriptAnimationCurve(MonoClassField* field, MonoObject* owner)
+{
+    MonoClass* klass = GetScriptingClassTable().GetClass(kScriptingAnimationCurve);
+    if (owner == nullptr || klass == nullptr)
+        return nullptr;
+    MonoObject* curve = GetOrCreateScriptFieldObject(owner, field, klass, true);
+    if (curve == nullptr)
+        return nullptr;
+    MonoClassField* pointer = mono_class_get_field_from_name(mono_object_get_class(curve), kScriptingNativePtrField);
+    void* address = nullptr;
+    if (pointer != nullptr)
+        mono_field_get_value(curve, pointer, &address);
+    return static_cast<AnimationCurve*>(address);
+}
+
 std::size_t ScriptObjectMinimumSerializedSize(MonoClass* klass, const ScriptingClassTable& table, int depth)
 {
     return std::max<std::size_t>(1, ScriptClassMinimumBytes(klass, table, depth));
@@ -611,7 +626,11 @@ std::size_t ScriptClassMinimumBytes(MonoClass* klass, const ScriptingClassTable&
             if (IsAdmittedNestedScriptClass(entry.info.fieldClass))
                 total += ScriptClassMinimumBytes(entry.info.fieldClass, table, depth + 1);
             break;
-        // Arrays may be skipped whole; curves belong to another system.
+        // An empty curve: its key count and two modes.
+        case kScriptFieldAnimationCurve:
+            total += 12;
+            break;
+        // Arrays may be skipped whole.
         default:
             break;
         }

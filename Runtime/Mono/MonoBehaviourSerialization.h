@@ -28,6 +28,8 @@ class BinaryReadTransfer;
 class PPtrRemapTransfer;
 class TypeTreeTransfer;
 struct ScriptingClassTable;
+template <class T> class AnimationCurveTpl;
+typedef AnimationCurveTpl<float> AnimationCurve;
 
 // The state of one walk over one managed object. A copy with another class
 // walks a base class; a nested object or array element gets depth + 1.
@@ -105,10 +107,11 @@ void ApplyAfterScriptTransfer(const ScriptTransferContext& context);
 // whose wrapper is not of klass or a class derived from it.
 MonoObject* ScriptReferenceWrapper(InstanceID instanceID, MonoClass* klass, bool threaded);
 
-// Fields of the common class AnimationCurve: the animation system fills these
-// with the engine curve's transfers. Until it does, such fields are skipped by
-// every kind alike, so writing and reading stay consistent. owner is null
-// while a type tree describes an array's element class.
+// Fields of the common class AnimationCurve: the animation area's start-up
+// fills these with the engine curve's transfers. While they are empty (a
+// binary that never ran it), such fields are skipped by every kind alike, so
+// writing and reading stay consistent. owner is null while a type tree
+// describes an array's element class.
 struct ScriptAnimationCurveSeams
 {
     void (*write)(MonoObject* owner, MonoClassField* field, const char* name, BinaryWriteTransfer& transfer) = nullptr;
@@ -117,6 +120,12 @@ struct ScriptAnimationCurveSeams
     void (*typeTree)(MonoObject* owner, MonoClassField* field, const char* name, TypeTreeTransfer& transfer) = nullptr;
 };
 ScriptAnimationCurveSeams& GetScriptAnimationCurveSeams();
+
+// The engine curve behind a curve field: the field's managed AnimationCurve,
+// or (when the field is null) a new one whose parameterless constructor ran,
+// stored into the field. Null without an owner, and when the managed curve
+// holds no engine curve.
+AnimationCurve* GetOrCreateScriptAnimationCurve(MonoClassField* field, MonoObject* owner);
 
 // Array and list fields (single-dimension arrays and the core library's
 // List`1); the field walk hands them over with metaflags 0x800.

@@ -93,6 +93,14 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(const AssemblyMask& mask)
         ResetClassTables();
         return kReloadEngineAssemblyMissing;
     }
+    // Stopping the loading thread waits for its operations: from inside a
+    // level load (an object it made live, or one read while it reads) that
+    // would re-enter the load or wait for itself.
+    if (PreloadManager* preload = GetPreloadManagerIfExists(); preload != nullptr && preload->IsLoadingOrQueued())
+    {
+        ErrorString("The script assemblies cannot be reloaded while a level is loading.");
+        return kReloadRefusedWhileLoading;
+    }
     // No loading thread may run script code while the assemblies change; it
     // starts again with the next level load.
     StopPreloadThreadIfExists();

@@ -25,6 +25,8 @@ public:
         kReloadCompleted = 0,
         kReloadSomeFailed = 1,
         kReloadEngineAssemblyMissing = 2,
+        // A level load was running or queued: nothing changed.
+        kReloadRefusedWhileLoading = 3,
     };
     typedef std::vector<bool> AssemblyMask;
 
@@ -46,6 +48,8 @@ public:
     // Bit 0 always, bit 1 never, each later bit when its file exists relative
     // to the engine's current directory.
     AssemblyMask GetAssembliesToLoad() const;
+    // Refused, with an error, while a level load runs or waits in the
+    // loading queue.
     ReloadResult ReloadAssembly(const AssemblyMask& mask);
     // Reads, opens and loads the masked assemblies; the images of the others
     // become null. Failures leave their image null.

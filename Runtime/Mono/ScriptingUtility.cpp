@@ -372,6 +372,17 @@ void RunDefaultConstructorLogged(MonoObject* object)
         LogScriptingException(exception, ContextInstanceID(nullptr, object), nullptr);
 }
 
+int GetScriptingStringLength(MonoString* string)
+{
+    return string != nullptr ? int(mono_string_length(string)) : 0;
+}
+
+const UInt16* GetScriptingStringChars(MonoString* string)
+{
+    static_assert(sizeof(mono_unichar2) == sizeof(UInt16), "managed characters are UTF-16 code units");
+    return string != nullptr ? reinterpret_cast<const UInt16*>(mono_string_chars(string)) : nullptr;
+}
+
 std::string MonoStringToUTF8(MonoString* string)
 {
     if (string == nullptr)

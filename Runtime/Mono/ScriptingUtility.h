@@ -74,6 +74,12 @@ void RunDefaultConstructorLogged(MonoObject* object);
 // Strings. Null gives ""; a string the runtime cannot convert (an unpaired
 // surrogate) gives "" as well.
 std::string MonoStringToUTF8(MonoString* string);
+// A managed string read in place: its length in UTF-16 code units and its
+// own characters, valid while the string lives where it is (a string that a
+// script call passes stays put for the call: the caller's stack reference
+// pins it). Null gives 0 and null.
+int GetScriptingStringLength(MonoString* string);
+const UInt16* GetScriptingStringChars(MonoString* string);
 // A new managed string; text the runtime refuses (invalid UTF-8) or null gives
 // the empty string, never null.
 MonoString* CreateScriptingString(const char* text);

@@ -1,6 +1,7 @@
 // The engine's value types as the engine assembly must lay them out: size
 // and field offsets of each native type, checked when the assembly loads.
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
@@ -72,6 +73,12 @@ void RegisterEngineValueTypeLayouts()
                              {"m_Weight3", offsetof(BoneInfluence, weight) + 3 * kFloat},
                              {"m_BoneIndex0", offsetof(BoneInfluence, boneIndex)},
                              {"m_BoneIndex3", offsetof(BoneInfluence, boneIndex) + 3 * sizeof(int)}}},
+                           {"Keyframe",
+                            sizeof(Keyframe),
+                            {{"m_Time", offsetof(Keyframe, time)},
+                             {"m_Value", offsetof(Keyframe, value)},
+                             {"m_InTangent", offsetof(Keyframe, inSlope)},
+                             {"m_OutTangent", offsetof(Keyframe, outSlope)}}},
                            {"Resolution",
                             sizeof(ScreenResolution),
                             {{"m_Width", offsetof(ScreenResolution, width)},

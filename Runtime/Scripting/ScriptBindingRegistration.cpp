@@ -22,6 +22,7 @@ void AddInternalCall(const char* name, const void* function)
 void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
+    RegisterAnimationCurveBindings();
     RegisterApplicationBindings();
     RegisterAssetBundleCreateRequestBindings();
     RegisterAsyncOperationBindings();

@@ -8,6 +8,10 @@ class TextAsset;
 
 // The registration of each binding unit, called by RegisterScriptBindings.
 
+// OrvexEngine.AnimationCurve
+void RegisterAnimationCurveBindings();
+// Native curves made by AnimationCurve's Init and not yet freed by Cleanup.
+int GetLiveScriptAnimationCurveCount();
 // OrvexEngine.Component
 void RegisterComponentBindings();
 // OrvexEngine.GameObject

@@ -368,7 +368,7 @@ Object* PersistentManager::ReadObject(InstanceID instanceID)
 
     FileLocalID fileLocalID;
     SerializedFile* file = GetSerializedFileOfObject(instanceID, fileLocalID);
-    if (file == nullptr)
+    if (file == nullptr || RefuseForeignGlobalManager(*file, fileLocalID))
         return nullptr;
 
     Object* object = nullptr;
@@ -438,8 +438,10 @@ bool PersistentManager::IsInstanceIDLoadable(InstanceID instanceID)
     if (file == nullptr || !file->IsObjectAvailable(fileLocalID.localIdentifierInFile))
         return false;
     // A class without a factory (abstract, or not built) cannot be produced.
-    const Object::ClassRecord* record = Object::ClassIDToRecord(file->GetClassIDOf(fileLocalID.localIdentifierInFile));
-    return record != nullptr && !record->isAbstract && record->factory != nullptr;
+    const ClassID classID = file->GetClassIDOf(fileLocalID.localIdentifierInFile);
+    const Object::ClassRecord* record = Object::ClassIDToRecord(classID);
+    return record != nullptr && !record->isAbstract && record->factory != nullptr &&
+           !IsForeignGlobalManager(fileLocalID.fileIndex, classID);
 }
 
 void PersistentManager::ReserveLowInstanceIDs()
@@ -448,6 +450,31 @@ void PersistentManager::ReserveLowInstanceIDs()
     if (m_Remapper->GetHighestInstanceID() < kLowestReservedHighestID)
         m_Remapper->SetHighestInstanceID(kLowestReservedHighestID);
     Object::MoveRunTimeIDCounterBelow();
+}
+
+void PersistentManager::SetGlobalManagerFile(const std::string& path)
+{
+    MutexAutoLock lock(m_FileMutex);
+    m_GlobalManagerFileIndex = InsertPathName(path, true);
+}
+
+bool PersistentManager::IsForeignGlobalManager(int fileIndex, ClassID classID) const
+{
+    return m_GlobalManagerFileIndex != -1 && fileIndex != m_GlobalManagerFileIndex &&
+           IsDerivedFromClassID(classID, kClassIDGlobalGameManager);
+}
+
+bool PersistentManager::RefuseForeignGlobalManager(const SerializedFile& file, const FileLocalID& fileLocalID)
+{
+    const ClassID classID = file.GetClassIDOf(fileLocalID.localIdentifierInFile);
+    if (!IsForeignGlobalManager(fileLocalID.fileIndex, classID))
+        return false;
+    if (!m_RefusedGlobalManagers.emplace(fileLocalID.fileIndex, fileLocalID.localIdentifierInFile).second)
+        return true;
+    ErrorString(Format("The %s stored at local ID %d of '%s' is not loaded: global managers are read from '%s' only.",
+                       Object::ClassIDToString(classID).c_str(), int(fileLocalID.localIdentifierInFile),
+                       GetPathName(fileLocalID.fileIndex).c_str(), GetPathName(m_GlobalManagerFileIndex).c_str()));
+    return true;
 }
 
 // Reference conversion ---------------------------------------------------------
@@ -593,7 +620,7 @@ ThreadedObjectEntry* PersistentManager::ReadThreadedEntry(SerializedFile& file, 
     }
 
     const SInt32 localID = fileLocalID.localIdentifierInFile;
-    if (file.IsObjectAvailable(localID))
+    if (file.IsObjectAvailable(localID) && !RefuseForeignGlobalManager(file, fileLocalID))
     {
         // Produced here rather than inside the file's read, so that the entry
         // holds the object before its fields are read.

@@ -141,6 +141,12 @@ public:
     // Called once after the global managers were loaded: later file objects
     // get IDs of at least 10002, run-time objects IDs below -10000.
     void ReserveLowInstanceIDs();
+    // Global managers (classes derived from GlobalGameManager) are read from
+    // the file of path only: one stored in any other file would replace or
+    // disturb the live manager of its slot, so it is not read (its read
+    // answers null, with an error naming the file) and is not loadable.
+    // Until this is called a global manager is read from any file.
+    void SetGlobalManagerFile(const std::string& path);
 
     // Loading thread. Each holds the file mutex for its whole run and
     // returns with nothing held; objects are produced without entering the
@@ -289,6 +295,13 @@ private:
     // the object's file-local ID; null when the ID has no file identity or the
     // file cannot be opened. The caller holds the file mutex.
     SerializedFile* GetSerializedFileOfObject(InstanceID instanceID, FileLocalID& fileLocalID);
+    // True for a global manager of a file other than the global manager file
+    // (SetGlobalManagerFile). The caller holds the file mutex.
+    bool IsForeignGlobalManager(int fileIndex, ClassID classID) const;
+    // IsForeignGlobalManager for an object of a file, with an error naming
+    // the file the first time it is true for the object. The caller holds
+    // the file mutex.
+    bool RefuseForeignGlobalManager(const SerializedFile& file, const FileLocalID& fileLocalID);
     // Reads (or re-reads into object) the object's data with the file active;
     // the caller holds the file mutex.
     void ReadFromFile(SerializedFile& file, const FileLocalID& fileLocalID, InstanceID instanceID, Object*& object);
@@ -317,6 +330,12 @@ private:
     // (path, target), sorted case-insensitively by path.
     std::vector<std::pair<std::string, std::string>> m_PathRemap;
     int m_CachedBlocksPerFile;
+    // The index of the only file global managers are read from; -1: any.
+    int m_GlobalManagerFileIndex = -1;
+    // (file index, local ID) of each global manager refused so far: a
+    // reference to it is resolved again every time it is used, and it is
+    // reported once.
+    std::set<std::pair<int, SInt32>> m_RefusedGlobalManagers;
     std::deque<int> m_ActiveFiles;
     int m_Options;
     std::set<std::string> m_LoadedStreams;

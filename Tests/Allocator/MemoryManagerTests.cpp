@@ -267,6 +267,51 @@ TEST(MemoryManager, LabelledAllocationsCountOnTheirAllocator)
     EXPECT_EQ(used, gfx->GetUsedBytes());
 }
 
+TEST(MemoryManager, EachThreadCountsItsOwnEngineAllocations)
+{
+    // Every call that asks for memory counts, temporary and failing ones too;
+    // a zero size and a release do not.
+    const unsigned long before = GetThreadEngineAllocationCount();
+    void* p = AllocateWithLabel(64, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    void* q = ReallocateWithLabel(p, 256, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    void* none = AllocateWithLabel(0, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    void* refused = AllocateWithLabel(16, 16, 200, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    FreeWithLabel(q, kMemDefault);
+    ::operator delete(::operator new(8));
+    const unsigned long after = GetThreadEngineAllocationCount();
+    EXPECT_EQ(nullptr, none);
+    EXPECT_EQ(nullptr, refused);
+    EXPECT_EQ(before + 4, after);
+
+    // A thread's allocations, temporary-block ones included, stay on its own
+    // count: the main thread's does not move while the other allocates.
+    std::atomic<int> stage{0};
+    unsigned long otherCount = 0;
+    std::thread other(
+        [&]
+        {
+            GetMemoryManager().ThreadInitialize(4096);
+            while (stage.load() != 1)
+                std::this_thread::yield();
+            const unsigned long start = GetThreadEngineAllocationCount();
+            FreeWithLabel(AllocateWithLabel(100, 16, kMemDefaultTemp, kAllocateOptionNone, __FILE__, __LINE__),
+                          kMemDefaultTemp);
+            FreeWithLabel(AllocateWithLabel(100, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__),
+                          kMemDefault);
+            otherCount = GetThreadEngineAllocationCount() - start;
+            stage.store(2);
+            GetMemoryManager().ThreadCleanup();
+        });
+    const unsigned long mainBefore = GetThreadEngineAllocationCount();
+    stage.store(1);
+    while (stage.load() != 2)
+        std::this_thread::yield();
+    const unsigned long mainAfter = GetThreadEngineAllocationCount();
+    other.join();
+    EXPECT_EQ(2u, otherCount);
+    EXPECT_EQ(mainBefore, mainAfter);
+}
+
 namespace
 {
 struct Counted

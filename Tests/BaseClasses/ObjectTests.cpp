@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -413,6 +415,121 @@ TEST_F(ObjectTest, ReferencesToAnObjectOfAnotherClassResolveToNull)
     LazyPPtr<Orvex::GameObject> lazyToGameObject;
     lazyToGameObject.SetInstanceID(gameObject->GetInstanceID());
     EXPECT_EQ(static_cast<Orvex::GameObject*>(lazyToGameObject), gameObject.get());
+}
+
+// An extension that counts the calls of its virtual GetClassID and answers
+// the class ID it was made with.
+class CountingObject : public EditorExtension
+{
+public:
+    explicit CountingObject(ClassID classID) : EditorExtension(kMemBaseObject, kCreateObjectDefault), m_ClassID(classID)
+    {
+    }
+    ClassID GetClassID() const override
+    {
+        ++calls;
+        return m_ClassID;
+    }
+    mutable int calls = 0;
+
+private:
+    ClassID m_ClassID;
+};
+
+// Typed references test the class ID the object stored when it entered the
+// table (no virtual call); one that never entered it, or whose class ID does
+// not fit the stored byte, is asked with the virtual call, and every answer is
+// the same.
+TEST_F(ObjectTest, TheClassTestReadsTheClassIDStoredAtEntryAndAsksTheObjectOtherwise)
+{
+    struct Case
+    {
+        ClassID classID;
+        bool entered;
+        int virtualCalls;
+    };
+    const Case cases[] = {
+        {kClassIDEditorExtension, true, 0},
+        {kClassIDEditorExtension, false, 3},
+        {300, true, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.classID);
+        CountingObject object(c.classID);
+        if (c.entered)
+            Object::AllocateInstanceIDLocked(&object);
+        const bool isExtension = c.classID == kClassIDEditorExtension;
+        const int before = object.calls;
+        EXPECT_EQ(ObjectAsClass<EditorExtension>(&object) != nullptr, isExtension);
+        EXPECT_EQ(ObjectAsClass<Orvex::GameObject>(&object), nullptr);
+        EXPECT_EQ(IsDerivedFrom(&object, kClassIDEditorExtension), isExtension);
+        EXPECT_EQ(object.calls - before, c.virtualCalls);
+        if (!c.entered)
+            continue;
+        PPtr<EditorExtension> reference;
+        reference.SetInstanceID(object.GetInstanceID());
+        EXPECT_EQ(static_cast<EditorExtension*>(reference) != nullptr, isExtension);
+    }
+}
+
+// The loading thread produces objects outside the table and types them
+// through their stored class IDs while the main thread enters them and
+// resolves references to them without the lock: the stored class ID is
+// written before anyone else sees the object and never again (under the
+// thread sanitizer a later write would show as a race).
+TEST_F(ObjectTest, ObjectsProducedByTheLoadingThreadAreTypedOnBothThreads)
+{
+    constexpr int kObjects = 2000;
+    std::mutex handOver;
+    std::condition_variable produced;
+    std::vector<Object*> ready;
+    int wrongOnLoadingThread = 0;
+    std::thread loading(
+        [&]
+        {
+            for (int index = 0; index < kObjects; ++index)
+            {
+                const ClassID classID = index % 2 == 0 ? kClassIDEditorExtension : kClassIDGameObject;
+                Object* object =
+                    Object::Produce(classID, 20000 + 2 * index, kMemBaseObject, kCreateObjectFromNonMainThread);
+                if ((ObjectAsClass<Orvex::GameObject>(object) != nullptr) != (classID == kClassIDGameObject))
+                    ++wrongOnLoadingThread;
+                std::lock_guard<std::mutex> lock(handOver);
+                ready.push_back(object);
+                produced.notify_one();
+            }
+        });
+
+    std::vector<Object*> integrated;
+    int wrongOnMainThread = 0;
+    while (int(integrated.size()) < kObjects)
+    {
+        std::vector<Object*> batch;
+        {
+            std::unique_lock<std::mutex> lock(handOver);
+            produced.wait(lock, [&] { return !ready.empty(); });
+            batch.swap(ready);
+        }
+        for (Object* object : batch)
+        {
+            Object::InsertIntoIDTableLocked(object);
+            integrated.push_back(object);
+        }
+        for (Object* object : batch)
+        {
+            PPtr<Orvex::GameObject> reference;
+            reference.SetInstanceID(object->GetInstanceID());
+            if ((static_cast<Orvex::GameObject*>(reference) != nullptr) !=
+                (object->GetStoredClassID() == kClassIDGameObject))
+                ++wrongOnMainThread;
+        }
+    }
+    loading.join();
+    EXPECT_EQ(wrongOnLoadingThread, 0);
+    EXPECT_EQ(wrongOnMainThread, 0);
+    for (Object* object : integrated)
+        DestroySingleObject(object);
 }
 
 TEST_F(ObjectTest, PPtrTypeStringsNameTheClass)

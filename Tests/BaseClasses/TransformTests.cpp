@@ -442,6 +442,48 @@ TEST_F(TransformTest, PathsNestedDeeperThanTwoThousandLevelsGiveNull)
     EXPECT_EQ(root.FindRelativeTransformWithPath(path.c_str()), nullptr);
 }
 
+// Links as a damaged file leaves them until their repair: a child list that
+// leads back to the root (whose father link closes the loop), a listed child
+// whose father is none, a transform that lists and fathers itself. A walk
+// visits each transform of the hierarchy once and ends.
+TEST_F(TransformTest, AWalkOverAnUnrepairedHierarchyVisitsEachTransformOnce)
+{
+    Transform& root = MakeTransform("Root");
+    Transform& child = MakeTransform("Child", &root);
+    Transform& grandchild = MakeTransform("Grandchild", &child);
+    Transform& stray = MakeTransform("Stray");
+    Transform& own = MakeTransform("Own");
+    grandchild.GetChildrenInternal().push_back(&root);
+    root.SetParentInternal(&grandchild);
+    child.GetChildrenInternal().push_back(&stray);
+    own.GetChildrenInternal().push_back(&own);
+    own.SetParentInternal(&own);
+
+    const auto visits = [](Transform& start)
+    {
+        std::map<std::string, int> entered;
+        WalkTransformHierarchy(
+            start,
+            [&entered](Transform& transform)
+            {
+                ++entered[transform.GetName()];
+                return true;
+            },
+            [](Transform&) {});
+        return entered;
+    };
+    EXPECT_EQ(visits(root), (std::map<std::string, int>{{"Root", 1}, {"Child", 1}, {"Grandchild", 1}}));
+    EXPECT_EQ(visits(own), (std::map<std::string, int>{{"Own", 1}}));
+    root.ClearMatrixCacheRecursive();
+    own.ClearMatrixCacheRecursive();
+
+    grandchild.GetChildrenInternal().clear();
+    root.SetParentInternal(nullptr);
+    child.GetChildrenInternal().pop_back();
+    own.GetChildrenInternal().clear();
+    own.SetParentInternal(nullptr);
+}
+
 TEST_F(TransformTest, ConsistencyRepairZeroesNonFiniteValuesAndFixesTheChildLinks)
 {
     const float infinity = std::numeric_limits<float>::infinity();

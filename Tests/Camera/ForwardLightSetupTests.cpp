@@ -488,6 +488,43 @@ TEST_F(ForwardLightTest, VertexLitSelectionsTakeTheBrightestUpToTheDeviceLightCo
     }
 }
 
+// A layer of 32 or more (only a damaged file carries one) matches no light's
+// mask, not even one with every bit set; layer 31 still matches its bit.
+TEST_F(ForwardLightTest, ALayerOf32OrMoreMatchesNoLight)
+{
+    Light* everyLayer = MakePoint(2.0F, Vector3f(0.0F, 0.0F, 0.0F));
+    Light* lastLayer = MakePoint(1.0F, Vector3f(0.0F, 0.0F, 0.0F));
+    lastLayer->SetCullingMask(1u << 31);
+    Collect();
+    struct Case
+    {
+        int layer;
+        std::vector<Light*> expected;
+    };
+    const Case cases[] = {
+        {0, {everyLayer}}, {31, {everyLayer, lastLayer}}, {32, {}}, {33, {}}, {255, {}}, {-1, {}},
+    };
+    for (const Case& row : cases)
+    {
+        m_Renderer.layer = row.layer;
+        m_Sets.Clear();
+        const ObjectLightSet& set = *m_Sets.At<ObjectLightSet>(
+            Registry().SelectForwardLights(m_Node, false, false, false, 4, false, kWhite, m_Sets, m_Scratch));
+        std::vector<Light*> selected;
+        if (set.mainLight != nullptr)
+            selected.push_back(set.mainLight);
+        selected.insert(selected.end(), set.GetLights(), set.GetLights() + set.additionalCount + set.vertexCount);
+        EXPECT_EQ(selected, row.expected) << "forward, layer " << row.layer;
+
+        m_Sets.Clear();
+        const VertexLitLightSet& block =
+            *m_Sets.At<VertexLitLightSet>(Registry().SelectVertexLitLights(m_Node, false, m_Sets, m_Scratch));
+        EXPECT_EQ(std::vector<Light*>(block.GetLights(), block.GetLights() + block.count), row.expected)
+            << "vertex-lit, layer " << row.layer;
+    }
+    m_Renderer.layer = 0;
+}
+
 TEST(ComputeLightFadeTest, EndsAndWideSpansFailAndTIsClamped)
 {
     struct Case

@@ -213,6 +213,9 @@ TEST(ShouldRenderForwardPassTest, LightModesBySubShaderKind)
             << c.vertexLit << " additional " << c.additional;
 }
 
+// The lightmap scale-and-offset of a renderer without a lightmap.
+const Vector4f kNoLightmapST(1.0F, 1.0F, 0.0F, 0.0F);
+
 // Two entries that differ in one sort key, listed so that the entry index
 // alone would put them the other way round: the key decides.
 struct SortCase
@@ -250,7 +253,8 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
     node.lodFade = 0.999F;
     for (const SortCase& c : cases)
     {
-        RenderObjectEntry a{materialB, 2000, 0, 0, 255, 0, -2.0F, 2.0F, &node, shaderA};
+        RenderObjectEntry a{materialB,        2000,  0, 0,      255, 0, -2.0F, 2.0F, &node, shaderA, kNoLightmapST,
+                            kRendererUnknown, false, 0, nullptr};
         RenderObjectEntry b = a;
         c.make(a, b);
         RenderObjectEntries entries(kMemRenderer);
@@ -261,7 +265,8 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
         EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 1) << c.key;
     }
     // All keys equal: list order.
-    RenderObjectEntry a{materialB, 2000, 0, 0, 255, 0, -2.0F, 2.0F, &node, shaderA};
+    RenderObjectEntry a{materialB,        2000,  0, 0,      255, 0, -2.0F, 2.0F, &node, shaderA, kNoLightmapST,
+                        kRendererUnknown, false, 0, nullptr};
     RenderObjectEntries entries(kMemRenderer);
     entries.push_back(a);
     entries.push_back(a);
@@ -275,7 +280,9 @@ TEST_F(ForwardLoopTest, PassKeysPutFirstPassesFirstThenPassIndex)
     TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), three);
     VisibleNode node;
     node.renderer = renderer;
-    RenderObjectEntry entry{three, 2000, 0, 0, 255, 0, -2.0F, 2.0F, &node, three->GetShader()};
+    RenderObjectEntry entry{
+        three, 2000, 0,      0, 255, 0, -2.0F, 2.0F, &node, three->GetShader(), kNoLightmapST, kRendererUnknown,
+        false, 0,    nullptr};
     RenderObjectEntries entries(kMemRenderer);
     entries.push_back(entry);
     entries.push_back(entry);

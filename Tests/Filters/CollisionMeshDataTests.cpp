@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/MemoryStream.h"
+#include "Runtime/Dynamics/NovodexAllocator.h"
 #include "Runtime/Dynamics/PhysicsMeshCooking.h"
 #include "Runtime/Filters/Mesh/CollisionMeshData.h"
 #include "Runtime/Math/Color.h"
@@ -177,6 +178,8 @@ TEST(CollisionMeshData, NothingTheKitCanUseCooksToFalse)
 TEST(CollisionMeshData, RayHitsTheQuadsTriangleShapeAtItsSurface)
 {
     ObjectHandle<Mesh> quad = UnitQuad();
+    // Bullet objects of the test's own: the kit's allocator first.
+    NovodexAllocator::Install();
     btCollisionShape* shape = PhysicsMeshCooking::GetShape(quad->GetTriangleCollisionMesh());
     ASSERT_NE(shape, nullptr);
     btCollisionObject body;
@@ -293,6 +296,9 @@ TEST(CollisionMeshData, LoadingThreadCooksStreamsThatBecomeShapesAfterLoad)
 
     ObjectHandle<Mesh> loaded = MakeMesh();
     ObjectHandle<Mesh> abandoned = MakeMesh();
+    // Cooking on the loading thread allocates Bullet's blocks through the
+    // kit's allocator, under the Physics label.
+    const std::size_t kitAllocations = NovodexAllocator::GetAllocationCount();
     std::thread loader(
         [&]
         {
@@ -303,6 +309,7 @@ TEST(CollisionMeshData, LoadingThreadCooksStreamsThatBecomeShapesAfterLoad)
             }
         });
     loader.join();
+    EXPECT_GT(NovodexAllocator::GetAllocationCount(), kitAllocations);
 
     CollisionMeshData& collision = loaded->GetCollisionMeshData();
     ASSERT_NE(collision.GetCookedStream(true), nullptr);

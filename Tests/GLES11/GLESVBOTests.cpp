@@ -5,8 +5,12 @@
 #include "Runtime/GfxDevice/opengles11/DynamicGLESVBO.h"
 #include "Runtime/GfxDevice/opengles11/GLESVBO.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -76,6 +80,108 @@ TEST_F(RecordedGLESVBOTest, ArraysChangeOnlyOnADifference)
     EXPECT_EQ(CountPrefix("glEnableClientState") + CountPrefix("glDisableClientState"), 0);
     EXPECT_EQ(Count("glDrawElements(0x0004, 3, 0x1403, ptr)"), 1);
     m_Device->DeleteVBO(vbo.release());
+}
+
+// Nothing changed between two draws: the buffer binding, the array pointers
+// and the enables are already in place, so only the draw reaches GL.
+TEST_F(RecordedGLESVBOTest, ASecondIdenticalDrawIssuesOnlyTheDraw)
+{
+    Vertices vertices(3);
+    std::unique_ptr<VBO> inBuffer = MakeVBO(vertices, 0);
+    std::unique_ptr<VBO> inClientMemory = MakeVBO(vertices, 1);
+    for (VBO* vbo : {inBuffer.get(), inClientMemory.get()})
+    {
+        vbo->DrawVBO(Binding(true), 0, 3, false, 1, 0, 3, 0);
+        Calls().clear();
+        vbo->DrawVBO(Binding(true), 0, 3, false, 1, 0, 3, 0);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"glDrawElements(0x0004, 3, 0x1403, ptr)"})
+            << static_cast<GLESVBO*>(vbo)->GetBufferName();
+    }
+    DynamicVBO& chunk = m_Device->GetDynamicVBO();
+    void* chunkVertices = nullptr;
+    void* chunkIndices = nullptr;
+    ASSERT_TRUE(
+        chunk.GetChunk(1u << kShaderChannelVertex, 4, 0, DynamicVBO::kDrawQuads, &chunkVertices, &chunkIndices));
+    chunk.ReleaseChunk(4, 0);
+    ChannelBinding positions;
+    positions.Bind(kShaderChannelVertex, kVertexCompVertex);
+    chunk.DrawChunk(positions, 2);
+    Calls().clear();
+    chunk.DrawChunk(positions, 2);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"glDrawElements(0x0004, 6, 0x1403, ptr)"});
+    m_Device->DeleteVBO(inBuffer.release());
+    m_Device->DeleteVBO(inClientMemory.release());
+}
+
+// GL resets the bindings of a deleted buffer (the arrays pointed into it then
+// read client memory) and may give its name to the next buffer: a mesh made
+// under that name must bind it and point its arrays again, though the
+// offsets, stride and format are the ones sent before.
+TEST_F(RecordedGLESVBOTest, AMeshUnderADeletedBuffersNamePointsItsArraysAgain)
+{
+    Vertices vertices(3);
+    std::unique_ptr<VBO> first = MakeVBO(vertices);
+    const uint32_t name = static_cast<GLESVBO*>(first.get())->GetBufferName();
+    first->DrawVBO(Binding(true), 0, 3, false, 1, 0, 3, 0);
+    m_Device->DeleteVBO(first.release());
+    GetGlesRecording()->nextName = name;
+    std::unique_ptr<VBO> second = MakeVBO(vertices);
+    ASSERT_EQ(static_cast<GLESVBO*>(second.get())->GetBufferName(), name);
+    Calls().clear();
+    second->DrawVBO(Binding(true), 0, 3, false, 1, 0, 3, 0);
+    char bind[48];
+    std::snprintf(bind, sizeof bind, "glBindBuffer(0x8892, 0x%04X)", name);
+    EXPECT_EQ(Count(bind), 1);
+    EXPECT_EQ(CountPrefix("glVertexPointer"), 1);
+    EXPECT_EQ(CountPrefix("glNormalPointer"), 1);
+    EXPECT_EQ(CountPrefix("glColorPointer"), 1);
+    m_Device->DeleteVBO(second.release());
+}
+
+// Uploads into another buffer leave 0 bound: the next array that has to be
+// pointed binds its own buffer first.
+TEST_F(RecordedGLESVBOTest, AfterAnUploadElsewhereAnArrayIsPointedWithItsOwnBufferBound)
+{
+    Vertices vertices(3);
+    std::unique_ptr<VBO> drawn = MakeVBO(vertices);
+    std::unique_ptr<VBO> other = MakeVBO(vertices);
+    char bind[48];
+    std::snprintf(bind, sizeof bind, "glBindBuffer(0x8892, 0x%04X)",
+                  static_cast<GLESVBO*>(drawn.get())->GetBufferName());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> upload;
+    };
+    const Case cases[] = {
+        {"vertex data", [&] { other->UpdateVertexData(vertices.Data()); }},
+        {"remade after a context loss", [&] { other->Recreate(); }},
+        {"mapped and unmapped",
+         [&]
+         {
+             VertexBufferData mapped;
+             ASSERT_TRUE(other->MapVertexStream(mapped));
+             other->UnmapVertexStream();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Without colours: the colour array is pointed by the draw after the
+        // upload.
+        m_Device->InvalidateState();
+        drawn->DrawVBO(Binding(false), 0, 3, false, 1, 0, 3, 0);
+        c.upload();
+        Calls().clear();
+        drawn->DrawVBO(Binding(true), 0, 3, false, 1, 0, 3, 0);
+        const auto binding = std::find(Calls().begin(), Calls().end(), bind);
+        const auto pointer = std::find_if(Calls().begin(), Calls().end(),
+                                          [](const std::string& call) { return call.rfind("glColorPointer", 0) == 0; });
+        ASSERT_NE(pointer, Calls().end());
+        EXPECT_LT(binding, pointer);
+    }
+    m_Device->DeleteVBO(drawn.release());
+    m_Device->DeleteVBO(other.release());
 }
 
 TEST_F(RecordedGLESVBOTest, SphereMapFeedsNormalsAsCoordinatesWithoutAVAO)

@@ -1,4 +1,5 @@
 #include "External/glimmer/Library/ShaderKeywords.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,43 @@ TEST(ShaderKeywordTest, BuiltinsFirstThenOrderOfUseUpTo64)
     FreeShaderKeywords();
     EXPECT_EQ(ShaderKeyword::GetCount(), 0);
     EXPECT_EQ(ShaderKeyword::Create("ORVEX_AFTER_FREE"), 19);
+    FreeShaderKeywords();
+}
+
+TEST(ShaderKeywordTest, RegisteredNamesAreFoundWithoutAllocating)
+{
+    FreeShaderKeywords();
+    // Names past a short string's own buffer.
+    EXPECT_EQ(ShaderKeyword::Create("SHADOWS_SPLIT_SPHERES"), 10);
+    EXPECT_EQ(ShaderKeyword::Create("ORVEX_A_NAME_LONGER_THAN_A_SHORT_STRING"), 19);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    const int builtin = ShaderKeyword::Create("SHADOWS_SPLIT_SPHERES");
+    const int added = ShaderKeyword::Create("ORVEX_A_NAME_LONGER_THAN_A_SHORT_STRING");
+    const unsigned long after = GetThreadEngineAllocationCount();
+    EXPECT_EQ(builtin, 10);
+    EXPECT_EQ(added, 19);
+    EXPECT_EQ(after, before);
+    FreeShaderKeywords();
+}
+
+TEST(ShaderKeywordTest, ACachedKeywordFollowsTheTableThroughAFree)
+{
+    FreeShaderKeywords();
+    CachedShaderKeyword fade("ORVEX_FADE");
+    // The first use makes the table.
+    EXPECT_EQ(fade.Get(), 19);
+    EXPECT_EQ(ShaderKeyword::Create("ORVEX_OTHER"), 20);
+    EXPECT_EQ(fade.Get(), 19);
+
+    // A new table numbers another keyword first: the cached number follows.
+    FreeShaderKeywords();
+    EXPECT_EQ(ShaderKeyword::Create("ORVEX_OTHER"), 19);
+    EXPECT_EQ(fade.Get(), 20);
+
+    // Freed and not made again: the next use makes the table.
+    FreeShaderKeywords();
+    EXPECT_EQ(fade.Get(), 19);
+    EXPECT_EQ(ShaderKeyword::GetCount(), 20);
     FreeShaderKeywords();
 }
 

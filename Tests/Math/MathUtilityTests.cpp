@@ -38,10 +38,41 @@ TEST(MathUtility, NextPowerOfTwoBoundaries)
         EXPECT_EQ(NextPowerOfTwo(c.value), c.expected) << "value " << c.value;
 }
 
+TEST(MathUtility, MirrorRepeatReflectsOverTheLength)
+{
+    struct Case
+    {
+        float t;
+        float length;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.25F, 1.0F, 0.75F}, {0.25F, 1.0F, 0.25F}, {2.25F, 1.0F, 0.25F}, {-0.25F, 1.0F, 0.25F}, {3.0F, 2.0F, 1.0F},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(MirrorRepeat(c.t, c.length), c.expected) << "t " << c.t << " length " << c.length;
+}
+
 TEST(MathUtility, ClampTreatsNotANumberAsMinimum)
 {
     EXPECT_EQ(Clamp01(-0.5F), 0.0F);
     EXPECT_EQ(Clamp01(1.5F), 1.0F);
     EXPECT_EQ(Clamp01(0.25F), 0.25F);
     EXPECT_EQ(Clamp01(NAN), 0.0F);
+}
+
+TEST(MathUtility, RepeatWrapsIntoZeroToLength)
+{
+    struct Case
+    {
+        float t;
+        float length;
+        float expected;
+    };
+    const Case cases[] = {
+        {-0.25F, 1.0F, 0.75F}, {1.25F, 1.0F, 0.25F},           {0.5F, 1.0F, 0.5F},
+        {2.0F, 1.0F, 0.0F},    {kPI + 0.1F, k2PI, kPI + 0.1F}, {-0.1F, k2PI, k2PI - 0.1F},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Repeat(c.t, c.length), c.expected) << "t " << c.t << " length " << c.length;
 }

@@ -9,17 +9,21 @@
 #include "tools/DataBuilder/DataDescription.h"
 #include "tools/DataBuilder/DataFileBuilder.h"
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerState.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
@@ -73,14 +77,19 @@ ObjectDescription& GameObjectNamed(FileDescription& file, const std::string& nam
     MissingObject("game object \"" + name + "\"");
 }
 
-ObjectDescription& TransformOf(FileDescription& file, const std::string& name)
+ObjectDescription& ComponentOf(FileDescription& file, const std::string& name, ClassID classID)
 {
     for (const nlohmann::json& pair : GameObjectNamed(file, name).fields.at("m_Component"))
     {
-        if (pair.at(0).get<int>() == kClassIDTransform)
+        if (pair.at(0).get<int>() == classID)
             return FindByLocalID(file, pair.at(1).get<SInt32>());
     }
-    MissingObject("Transform of \"" + name + "\"");
+    MissingObject(Object::ClassIDToString(classID) + " of \"" + name + "\"");
+}
+
+ObjectDescription& TransformOf(FileDescription& file, const std::string& name)
+{
+    return ComponentOf(file, name, kClassIDTransform);
 }
 
 ObjectDescription& ObjectOfClass(FileDescription& file, const std::string& className)
@@ -317,6 +326,103 @@ const Damage kDamages[] = {
     {"FixedTimeStepZero", "mainData",
      [](FileDescription& mainData) { ObjectOfClass(mainData, "TimeManager").fields["Fixed Timestep"] = 0.0; }, nullptr,
      [] { EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.0001F); }},
+    // Hedge's game object does not list its Transform, so the Transform's
+    // consistency check adds it back, which wakes it before any Transform of
+    // the level has been repaired; one of its children lists Hedge as a
+    // child. Waking walked round that loop until memory ran out.
+    {"UnlistedTransformAboveAChildLoop", "level0",
+     [](FileDescription& level)
+     {
+         const SInt32 hedge = TransformOf(level, "Hedge").localID;
+         nlohmann::json& components = GameObjectNamed(level, "Hedge").fields.at("m_Component");
+         components.erase(std::remove_if(components.begin(), components.end(),
+                                         [](const nlohmann::json& pair)
+                                         { return pair.at(0).get<int>() == kClassIDTransform; }),
+                          components.end());
+         TransformOf(level, "Hedge Segment 1").fields["m_Children"] = nlohmann::json::array({hedge});
+     },
+     nullptr,
+     []
+     {
+         EXPECT_TRUE(gLog->Contains("CheckConsistency: GameObject does not reference component Transform. Fixing."))
+             << gLog->Text();
+         GameObject* segment = FindGameObject("Hedge Segment 1");
+         ASSERT_NE(segment, nullptr);
+         EXPECT_TRUE(ChildNames(*segment).empty());
+     }},
+    // The main data copied over the level's shared assets: its global
+    // managers (the scripting manager's read would reload the assemblies
+    // from inside the load) are refused, and the live ones stay.
+    {"MainDataAsSharedAssets", "sharedassets1.assets",
+     [](FileDescription& shared)
+     { shared = ReadFileDescription(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/mainData.json"); },
+     nullptr,
+     []
+     {
+         EXPECT_TRUE(gLog->Contains("The MonoManager stored at local ID 6 of 'sharedassets1.assets' is not loaded: "
+                                    "global managers are read from 'mainData' only."))
+             << gLog->Text();
+         EXPECT_EQ(Object::FindAllDerivedObjects(kClassIDMonoManager, nullptr, false), 1);
+         for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+         {
+             GameManager* manager = GetGameManagerIfExists(slot);
+             if (manager != nullptr && manager->IsPersistent())
+             {
+                 EXPECT_EQ(GetPersistentManager()->GetPathNameOfInstanceID(manager->GetInstanceID()), "mainData")
+                     << "slot " << slot;
+             }
+         }
+     }},
+    // Stored as 4 261 349 631.
+    {"FogModeOutOfRange", "level0",
+     [](FileDescription& level) { ObjectOfClass(level, "RenderSettings").fields["m_FogMode"] = -33554433; }, nullptr,
+     []
+     {
+         EXPECT_TRUE(gLog->Contains("CheckConsistency: RenderSettings m_FogMode is -33554433, not in the range "
+                                    "[0...3]. Using 3."))
+             << gLog->Text();
+         ASSERT_NE(GetRenderSettingsPtr(), nullptr);
+         EXPECT_EQ(GetRenderSettingsPtr()->GetFogMode(), kFogModeExp2);
+         EXPECT_EQ(RenderSettings::GetCurrentFogMode(), kFogModeExp2);
+     }},
+    {"LightEnumerationsOutOfRange", "level0",
+     [](FileDescription& level)
+     {
+         nlohmann::json& light = ComponentOf(level, "Sun", kClassIDLight).fields;
+         light["m_Type"] = 77;
+         light["m_RenderMode"] = -2;
+         light["m_Lightmapping"] = 3;
+         light["m_Shadows"] = {{"m_Type", 9}, {"m_Resolution", 4}};
+     },
+     nullptr,
+     []
+     {
+         for (const char* field : {"Light m_Type is 77", "Light m_RenderMode is -2", "Light m_Lightmapping is 3",
+                                   "Light m_Shadows.m_Type is 9", "Light m_Shadows.m_Resolution is 4"})
+             EXPECT_TRUE(gLog->Contains(std::string("CheckConsistency: ") + field)) << field << "\n" << gLog->Text();
+         GameObject* sun = FindGameObject("Sun");
+         ASSERT_NE(sun, nullptr);
+         const Light* light = static_cast<Light*>(sun->FindComponentExactClassID(kClassIDLight));
+         ASSERT_NE(light, nullptr);
+         EXPECT_EQ(light->GetType(), kLightPoint);
+         EXPECT_EQ(light->GetRenderMode(), kLightRenderModeAuto);
+         EXPECT_EQ(light->GetLightmapping(), kLightmappingAuto);
+         EXPECT_EQ(light->GetShadows().m_Type, kShadowsNone);
+         EXPECT_EQ(light->GetShadows().m_Resolution, kShadowResolutionFromQualitySettings);
+     }},
+    // One changed byte of the level: its renderer's layer would be shifted
+    // past the mask's width when its lights are chosen.
+    {"LayerOutOfRange", "level0", [](FileDescription& level) { GameObjectNamed(level, "Lawn").fields["m_Layer"] = 32; },
+     nullptr,
+     []
+     {
+         EXPECT_TRUE(gLog->Contains("CheckConsistency: the layer 32 of game object \"Lawn\" is not in the range "
+                                    "[0...31]. Using layer 0."))
+             << gLog->Text();
+         GameObject* lawn = FindGameObject("Lawn");
+         ASSERT_NE(lawn, nullptr);
+         EXPECT_EQ(lawn->GetLayer(), 0u);
+     }},
 };
 
 // Writes the default data, with the damage applied, into folder. Runs in a
@@ -333,6 +439,8 @@ void BuildDamagedData(const Damage& damage, const std::string& folder)
     std::string runtimeError;
     ASSERT_TRUE(StartDataBuilderRuntime(std::string(ORVEX_DEFAULT_DATA_DIR) + "/Managed", runtimeError))
         << runtimeError;
+    // As the builder does: the physics kit holds the physics settings.
+    InitializeDataBuilderClasses();
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -361,6 +469,7 @@ void BuildDamagedData(const Damage& damage, const std::string& folder)
         }
     }
     EXPECT_TRUE(damaged) << "the default data has no " << damage.file;
+    CleanupDataBuilderClasses();
 }
 
 class DamagedDataTest : public testing::TestWithParam<Damage>

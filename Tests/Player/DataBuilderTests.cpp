@@ -9,18 +9,22 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -203,6 +207,72 @@ INSTANTIATE_TEST_SUITE_P(
               R"({ "objects": [ { "id": 1, "class": "TimeManager", "mesh": { "positions": [], "subMeshes": [] } } ] })",
               "objects[0].mesh: only a \"Mesh\" describes its geometry."},
         Fault{
+            "GlyphsOnAnotherClass",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Texture2D", "glyphs": { "texture": 1, "height": 1, "characters": [] } } ] })",
+            "objects[1].glyphs: only a \"Font\" describes glyphs."},
+        Fault{
+            "GlyphsUnknownKey",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "width": 3, "characters": [] } } ] })",
+            "objects[1].glyphs: unknown key 'width' (allowed: texture, height, characters)."},
+        Fault{
+            "GlyphTextureMissing",
+            R"({ "objects": [ { "id": 2, "class": "Font", "glyphs": { "texture": 9, "height": 1, "characters": [ { "code": "A", "rows": ["#"] } ] } } ] })",
+            "objects[0].glyphs.texture: the file has no object with the local ID 9."},
+        Fault{
+            "GlyphTextureOfAnotherClass",
+            R"({ "objects": [ { "id": 1, "class": "TimeManager" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "A", "rows": ["#"] } ] } } ] })",
+            "objects[1].glyphs.texture: the object 1 is a \"TimeManager\", not a \"Texture2D\"."},
+        Fault{
+            "GlyphTextureOfTwoFonts",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "A", "rows": ["#"] } ] } }, { "id": 3, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "B", "rows": ["#"] } ] } } ] })",
+            "objects[2].glyphs.texture: the texture 1 holds the glyphs of another font already."},
+        Fault{
+            "GlyphHeightOutOfRange",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 65, "characters": [ { "code": "A", "rows": [] } ] } } ] })",
+            "objects[1].glyphs.height: expected a height in pixels, a whole number from 1 to 64."},
+        Fault{
+            "GlyphFieldTheFormFills",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D", "fields": { "m_Width": 4 } }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "A", "rows": ["#"] } ] } } ] })",
+            "objects[0].fields.m_Width: the glyph form fills this field; leave it out."},
+        Fault{
+            "GlyphNoCharacters",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [] } } ] })",
+            "objects[1].glyphs.characters: expected a non-empty array of characters."},
+        Fault{
+            "GlyphCodeNotOneCharacter",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "AB", "rows": ["#"] } ] } } ] })",
+            "objects[1].glyphs.characters[0].code: expected one printable ASCII character (or a code from 0 to "
+            "65535)."},
+        Fault{
+            "GlyphCodeOutOfRange",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": 65536, "rows": ["#"] } ] } } ] })",
+            "objects[1].glyphs.characters[0].code: expected a character code, a whole number from 0 to 65535."},
+        Fault{
+            "GlyphCodeTwice",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "A", "rows": ["#"] }, { "code": 65, "rows": ["#"] } ] } } ] })",
+            "objects[1].glyphs.characters[1].code: the code 65 is given twice."},
+        Fault{
+            "GlyphCodeBelowTheStartOffset",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "fields": { "m_AsciiStartOffset": 32 }, "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": 9, "rows": ["#"] } ] } } ] })",
+            "objects[1].glyphs.characters[0].code: the code 9 lies below the font's m_AsciiStartOffset (32)."},
+        Fault{
+            "GlyphRowCount",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 3, "characters": [ { "code": "A", "rows": ["#", "#"] } ] } } ] })",
+            "objects[1].glyphs.characters[0].rows: expected 3 rows (the font's height) or none; 2 are given."},
+        Fault{
+            "GlyphRowWidths",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 2, "characters": [ { "code": "A", "rows": ["##", "#"] } ] } } ] })",
+            "objects[1].glyphs.characters[0].rows[1]: every row of a character is as wide as its first (2 pixels), not "
+            "1."},
+        Fault{
+            "GlyphPixel",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "A", "rows": ["#x"] } ] } } ] })",
+            "objects[1].glyphs.characters[0].rows[0]: expected only '.' (clear) and '#' (set)."},
+        Fault{
+            "GlyphAdvance",
+            R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "A", "rows": ["#"], "advance": -1 } ] } } ] })",
+            "objects[1].glyphs.characters[0].advance: expected an advance from 0 to 1024."},
+        Fault{
             "ScriptWithoutRuntime",
             R"({ "objects": [ { "id": 1, "class": "MonoBehaviour", "script": { "assembly": "A.dll", "class": "B" } } ] })",
             "objects[0].script: script classes need the Managed folder of the data (--managed)."}));
@@ -329,8 +399,49 @@ TEST(DataBuilderTest, TheCubeDescriptionRoundTrips)
         });
 }
 
+// The physics manager's five settings live in the physics kit, which the
+// builder starts: values other than a missing kit's round-trip. Older data
+// named the bounce threshold "m_BounceTreshold"; written data names it
+// "m_BounceThreshold".
+TEST(DataBuilderTest, PhysicsSettingsRoundTripThroughTheKit)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            InitializeDataBuilderClasses();
+            const std::string text = R"({ "objects": [ { "id": 11, "class": "PhysicsManager", "fields": {
+                "m_BounceTreshold": 3, "m_SleepVelocity": 0.25, "m_SleepAngularVelocity": 0.5,
+                "m_MaxAngularVelocity": 12, "m_MinPenetrationForPenalty": 0.02 } } ] })";
+            const std::vector<UInt8> bytes = BuildSerializedFile(ParseFileDescription(text, "test.json"));
+            const std::string path = MakeTemporaryFolder() + "/physics";
+            ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
+            {
+                PathNamePersistentManager manager(0, 2);
+                PhysicsManager* physics = static_cast<PhysicsManager*>(
+                    Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(path, 11)));
+                ASSERT_NE(physics, nullptr);
+                EXPECT_EQ(physics->GetBounceThreshold(), 3.0F);
+                EXPECT_EQ(physics->GetSleepVelocity(), 0.25F);
+                EXPECT_EQ(physics->GetSleepAngularVelocity(), 0.5F);
+                EXPECT_EQ(physics->GetMaxAngularVelocity(), 12.0F);
+                EXPECT_EQ(physics->GetMinPenetrationForPenalty(), 0.02F);
+                TypeTree tree;
+                GenerateTypeTree(*physics, tree);
+                std::vector<std::string> names;
+                for (const TypeTree& field : tree.m_Children)
+                    names.push_back(field.m_Name);
+                EXPECT_NE(std::find(names.begin(), names.end(), "m_BounceThreshold"), names.end());
+                EXPECT_EQ(std::find(names.begin(), names.end(), "m_BounceTreshold"), names.end());
+                DestroySingleObject(physics);
+            }
+            CleanupDataBuilderClasses();
+        });
+}
+
 // The built-in resources description builds, with the diffuse shader, the
-// default material and the five primitive meshes at their local IDs.
+// default material, the five primitive meshes and the built-in font with its
+// material, shader and texture at their local IDs.
 TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
 {
     RunInFreshProcess(
@@ -345,8 +456,9 @@ TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
             for (const ObjectDescription& object : resources.objects)
                 classes[object.localID] = object.className;
             const std::map<SInt32, std::string> expected = {
-                {7, "Shader"},   {10202, "Mesh"}, {10206, "Mesh"},     {10207, "Mesh"},
-                {10208, "Mesh"}, {10209, "Mesh"}, {10302, "Material"},
+                {7, "Shader"},     {10202, "Mesh"}, {10206, "Mesh"},      {10207, "Mesh"},
+                {10208, "Mesh"},   {10209, "Mesh"}, {10302, "Material"},  {10100, "Material"},
+                {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"},
             };
             for (const auto& [localID, className] : expected)
                 EXPECT_EQ(classes[localID], className) << localID;
@@ -361,6 +473,34 @@ TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
             }
             EXPECT_FALSE(bytes.empty());
             SetGfxDevice(nullptr);
+        });
+}
+
+// Glyph pictures that need a texture taller than the builder makes are
+// refused with the rows they need.
+TEST(DataBuilderTest, GlyphsBeyondTheLargestFontTextureAreRefused)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            const auto description = [](int count)
+            {
+                std::string rows;
+                for (int row = 0; row < 64; ++row)
+                    rows += std::string(row == 0 ? "" : ", ") + "\"" + std::string(64, '#') + "\"";
+                std::string characters;
+                for (int code = 0; code < count; ++code)
+                    characters += std::string(code == 0 ? "" : ", ") + "{ \"code\": " + std::to_string(65 + code) +
+                                  ", \"rows\": [" + rows + "] }";
+                return R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": )"
+                       R"({ "texture": 1, "height": 64, "characters": [)" +
+                       characters + "] } } ] }";
+            };
+            // One 64-pixel glyph a row of the 128-pixel texture, 65 rows each.
+            EXPECT_EQ(BuildFault(description(15)), "");
+            EXPECT_EQ(BuildFault(description(16)), "objects[1].glyphs.characters: the glyphs need 1039 rows of a "
+                                                   "128-pixel texture; at most 1024 are possible.");
         });
 }
 

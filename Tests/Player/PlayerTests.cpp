@@ -11,6 +11,9 @@
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/NavMesh/CrowdManager.h"
+#include "Runtime/NavMesh/NavMeshLayers.h"
+#include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -194,6 +197,34 @@ TEST(PlayerStartUpTest, ALevelWithoutASceneOfRenderersGetsADefaultOne)
         });
 }
 
+TEST(PlayerStartUpTest, TheDefaultDataFillsTheNavigationSlots)
+{
+    RunInFreshProcess(
+        []
+        {
+            ErrorLog log;
+            ASSERT_TRUE(StartPlayer(DefaultDataFolder()));
+            // The layers as "mainData" stores them at local ID 18.
+            GameManager* layers = GetGameManagerIfExists(ManagerContext::kNavMeshLayers);
+            ASSERT_NE(layers, nullptr);
+            EXPECT_EQ(layers->GetClassID(), kClassIDNavMeshLayers);
+            EXPECT_TRUE(layers->IsPersistent());
+            EXPECT_EQ(layers->GetInstanceID(), GetPersistentManager()->GetInstanceIDFromPathAndLocalID("mainData", 18));
+            EXPECT_EQ(static_cast<NavMeshLayers*>(layers)->GetLayer(1).name, "Not Walkable");
+            // The level has none: a default one, made at run time, that set
+            // no crowd up.
+            GameManager* settings = GetGameManagerIfExists(ManagerContext::kNavMeshSettings);
+            ASSERT_NE(settings, nullptr);
+            EXPECT_EQ(settings->GetClassID(), kClassIDNavMeshSettings);
+            EXPECT_FALSE(settings->IsPersistent());
+            EXPECT_EQ(static_cast<NavMeshSettings*>(settings)->GetNavMesh().GetInstanceID(), 0);
+            ASSERT_NE(GetCrowdManager(), nullptr);
+            EXPECT_EQ(GetCrowdManager()->GetCrowd(), nullptr);
+            EXPECT_NE(GetPlayerLoopSeams().updateNavMeshAgents, nullptr);
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+        });
+}
+
 TEST(PlayerShutdownTest, CleanupLeavesNoObjectBehind)
 {
     RunInFreshProcess(
@@ -214,6 +245,9 @@ TEST(PlayerShutdownTest, CleanupLeavesNoObjectBehind)
                 EXPECT_EQ(GetGameManagerIfExists(slot), nullptr) << "slot " << slot;
             EXPECT_EQ(GetPreloadManagerIfExists(), nullptr);
             EXPECT_EQ(GetPersistentManager(), nullptr);
+            // The class clean-up ran after the objects were gone.
+            EXPECT_EQ(GetCrowdManager(), nullptr);
+            EXPECT_EQ(GetPlayerLoopSeams().updateNavMeshAgents, nullptr);
             EXPECT_TRUE(log.Entries().empty()) << log.Entries().front();
         });
 }

@@ -651,13 +651,24 @@ private:
     PlatformClock* m_Previous = nullptr;
 };
 
+// The collector scans the native stack conservatively: a collection runs
+// below a scrubbed stretch of it, so that a pointer left in a dead frame keeps
+// no script or Coroutine alive.
+[[gnu::noinline]] void CollectBelowAScrubbedStack()
+{
+    volatile char scrub[64 * 1024];
+    for (size_t index = 0; index < sizeof(scrub); ++index)
+        scrub[index] = 0;
+    CallStaticMethodByName(ScriptsClass("Journal"), "Collect", nullptr);
+}
+
 // Collects managed garbage and runs frames until no coroutine record is left
 // (records behind a managed Coroutine wait for its finalizer).
 int LiveRecordsAfterCollection()
 {
     for (int round = 0; round < 5 && Coroutine::GetLiveCount() != 0; ++round)
     {
-        CallStaticMethodByName(ScriptsClass("Journal"), "Collect", nullptr);
+        CollectBelowAScrubbedStack();
         RunFrames(1);
     }
     return Coroutine::GetLiveCount();

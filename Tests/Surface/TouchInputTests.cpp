@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Input/InputEvent.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,19 @@ TEST_F(TouchInputTest, AccelerometerQueueHoldsOneFrameOfSamples)
     ShutdownPlatformInput();
     EXPECT_TRUE(GetAccelerometerQueue().empty());
     EXPECT_EQ(CountTouchesInProgress(), 0u);
+}
+
+TEST_F(TouchInputTest, AFrameOfMoreSamplesThanBeforeDoesNotAllocate)
+{
+    QueueAccelerometerSample(0.0F, 0.0F, -1.0F, 1.0);
+    BeginTouchFrame();
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (size_t sample = 0; sample < kAccelerometerQueueCapacity; ++sample)
+        QueueAccelerometerSample(0.0F, 0.0F, -1.0F, 2.0 + double(sample));
+    const unsigned long after = GetThreadEngineAllocationCount();
+    EXPECT_EQ(GetAccelerometerQueue().size(), kAccelerometerQueueCapacity);
+    EXPECT_EQ(after, before);
+    ShutdownPlatformInput();
 }
 
 TEST_F(TouchInputTest, NoGyroscopeReleasesTheMotionManagerAtOnce)

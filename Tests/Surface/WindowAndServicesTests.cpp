@@ -83,9 +83,22 @@ TEST_P(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
     GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
     glClearColor(0.0F, 1.0F, 0.0F, 1.0F);
     glClear(GL_COLOR_BUFFER_BIT);
+    // A vertex buffer left bound by the frame's last draw: a present that
+    // draws its own quad still reads the corners from client memory, and the
+    // binding stays.
+    uint32_t buffer = 0;
+    GetGlesApi().GenBuffers(1, &buffer);
+    GetGlesApi().BindBuffer(GL_ARRAY_BUFFER, buffer);
+    const float zeros[8] = {};
+    GetGlesApi().BufferData(GL_ARRAY_BUFFER, sizeof zeros, zeros, GL_STATIC_DRAW);
     testing::internal::CaptureStdout();
     PresentSurface(GetMainSurface());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    int bound = 0;
+    GetGlesApi().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, int(buffer));
+    GetGlesApi().BindBuffer(GL_ARRAY_BUFFER, 0);
+    GetGlesApi().DeleteBuffers(1, &buffer);
     GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
     unsigned char pixel[4] = {};
     glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

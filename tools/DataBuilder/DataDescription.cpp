@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "tools/DataBuilder/DataError.h"
+#include "tools/DataBuilder/FontGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,21 +33,6 @@ const std::size_t kMaximumMeshVertices = 65535;
 // Fields the hierarchy expansion fills itself.
 const std::vector<const char*> kGameObjectLinkFields = {"m_Component", "m_Name", "m_IsActive", "m_Layer", "m_Tag"};
 const std::vector<const char*> kComponentLinkFields = {"m_GameObject", "m_Father", "m_Children"};
-
-void CheckKeys(const json& value, std::initializer_list<const char*> allowed, const std::string& where)
-{
-    for (json::const_iterator it = value.begin(); it != value.end(); ++it)
-    {
-        if (std::find_if(allowed.begin(), allowed.end(), [&it](const char* key) { return it.key() == key; }) ==
-            allowed.end())
-        {
-            std::string known;
-            for (const char* key : allowed)
-                known += (known.empty() ? "" : ", ") + std::string(key);
-            throw DataError(where, "unknown key '" + it.key() + "' (allowed: " + known + ").");
-        }
-    }
-}
 
 const json& RequireObject(const json& value, const std::string& where)
 {
@@ -87,7 +73,7 @@ ScriptClassDescription TakeScriptClass(const json& owner, const std::string& cla
     if (className != "MonoBehaviour")
         throw DataError(scriptWhere, "only a \"MonoBehaviour\" names a script class.");
     const json& value = RequireObject(owner.at("script"), scriptWhere);
-    CheckKeys(value, {"assembly", "namespace", "class"}, scriptWhere);
+    CheckDescriptionKeys(value, {"assembly", "namespace", "class"}, scriptWhere);
     if (!value.contains("assembly") || !value.contains("class"))
         throw DataError(scriptWhere, "a script class needs its \"assembly\" and its \"class\".");
     script.assembly = RequireString(value.at("assembly"), scriptWhere + ".assembly");
@@ -133,7 +119,7 @@ MeshDescription TakeMesh(const json& owner, const std::string& className, const 
     if (className != "Mesh")
         throw DataError(meshWhere, "only a \"Mesh\" describes its geometry.");
     const json& value = RequireObject(owner.at("mesh"), meshWhere);
-    CheckKeys(value, {"positions", "normals", "subMeshes"}, meshWhere);
+    CheckDescriptionKeys(value, {"positions", "normals", "subMeshes"}, meshWhere);
     if (!value.contains("positions") || !value.contains("subMeshes"))
         throw DataError(meshWhere, "a mesh needs its \"positions\" and its \"subMeshes\".");
     mesh.present = true;
@@ -209,7 +195,7 @@ public:
             throw DataError(where, "the hierarchy is nested deeper than " + std::to_string(kMaximumHierarchyDepth) +
                                        " game objects.");
         RequireObject(gameObject, where);
-        CheckKeys(
+        CheckDescriptionKeys(
             gameObject,
             {"id", "transformID", "name", "active", "layer", "tag", "fields", "transform", "components", "children"},
             where);
@@ -224,7 +210,7 @@ public:
             {
                 const std::string componentWhere = where + ".components[" + std::to_string(index) + "]";
                 RequireObject(components[index], componentWhere);
-                CheckKeys(components[index], {"id", "class", "script", "fields"}, componentWhere);
+                CheckDescriptionKeys(components[index], {"id", "class", "script", "fields"}, componentWhere);
                 if (components[index].contains("id"))
                     Reserve(RequireLocalID(components[index].at("id"), componentWhere + ".id"), componentWhere + ".id");
             }
@@ -347,6 +333,21 @@ private:
 };
 } // namespace
 
+void CheckDescriptionKeys(const json& value, std::initializer_list<const char*> allowed, const std::string& where)
+{
+    for (json::const_iterator it = value.begin(); it != value.end(); ++it)
+    {
+        if (std::find_if(allowed.begin(), allowed.end(), [&it](const char* key) { return it.key() == key; }) ==
+            allowed.end())
+        {
+            std::string known;
+            for (const char* key : allowed)
+                known += (known.empty() ? "" : ", ") + std::string(key);
+            throw DataError(where, "unknown key '" + it.key() + "' (allowed: " + known + ").");
+        }
+    }
+}
+
 bool IsMainDataDescription(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of('/');
@@ -369,9 +370,12 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         throw DataError("", "not valid JSON (" + std::string(error.what()) + ").");
     }
     RequireObject(document, "the top level");
-    CheckKeys(document, {"objects", "gameObjects"}, "the top level");
+    CheckDescriptionKeys(document, {"objects", "gameObjects"}, "the top level");
 
     std::set<SInt32> usedIDs;
+    // Fonts that give their glyphs as pictures: expanded once every object
+    // is known (the glyph form fills its texture's fields too).
+    std::vector<std::pair<std::size_t, std::string>> glyphForms;
     if (document.contains("objects"))
     {
         const json& objects = RequireArray(document.at("objects"), "objects");
@@ -379,7 +383,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         {
             const std::string where = "objects[" + std::to_string(index) + "]";
             const json& object = RequireObject(objects[index], where);
-            CheckKeys(object, {"id", "class", "script", "mesh", "fields"}, where);
+            CheckDescriptionKeys(object, {"id", "class", "script", "mesh", "glyphs", "fields"}, where);
             if (!object.contains("id") || !object.contains("class"))
                 throw DataError(where, "an object needs its \"id\" and its \"class\".");
             ObjectDescription entry;
@@ -391,8 +395,14 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
             entry.mesh = TakeMesh(object, entry.className, where);
             if (!usedIDs.insert(entry.localID).second)
                 throw DataError(where + ".id", "the local ID " + std::to_string(entry.localID) + " is used twice.");
+            if (object.contains("glyphs"))
+                glyphForms.emplace_back(index, where);
             description.objects.push_back(std::move(entry));
         }
+        std::set<SInt32> glyphTextures;
+        for (const std::pair<std::size_t, std::string>& form : glyphForms)
+            ExpandFontGlyphs(objects[form.first].at("glyphs"), description.objects[form.first], description.objects,
+                             glyphTextures, form.second + ".glyphs");
     }
 
     if (document.contains("gameObjects"))

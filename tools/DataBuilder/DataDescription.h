@@ -40,6 +40,10 @@
 // file holds what the Mesh's transfer writes, so the description never has
 // to spell out the vertex layout or the index buffer.
 //
+// A font (class "Font") may give its glyphs as pictures beside its "fields"
+// ("glyphs", FontGlyphs.h): the builder packs them into the font's texture and
+// fills the glyph records of the font.
+//
 // A description is untrusted input: every fault is reported as a DataError
 // naming the description file and the place in it.
 
@@ -48,6 +52,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -102,3 +107,7 @@ bool IsMainDataDescription(const std::string& path);
 // The same for text already in memory; path names it in messages and tells a
 // "mainData" description apart.
 FileDescription ParseFileDescription(const std::string& text, const std::string& path);
+// Refuses a key of the JSON object value that allowed does not list, naming
+// the place (where) and the allowed keys. For the readable forms' readers.
+void CheckDescriptionKeys(const nlohmann::json& value, std::initializer_list<const char*> allowed,
+                          const std::string& where);

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -440,6 +441,16 @@ bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& erro
     }
     gRuntimeManager = manager;
     return true;
+}
+
+void InitializeDataBuilderClasses()
+{
+    InitializePhysics();
+}
+
+void CleanupDataBuilderClasses()
+{
+    CleanupPhysics();
 }
 
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,

@@ -26,5 +26,13 @@
 // registry must be initialized. False with the reason in error.
 bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& error);
 
+// The class callbacks that objects made for a file need: the physics
+// manager's, whose settings live in the physics kit it starts (without it
+// they could only be stored as the values a missing kit answers). Initialize
+// before the first description is built, clean up after the last file; no
+// other class is initialised.
+void InitializeDataBuilderClasses();
+void CleanupDataBuilderClasses();
+
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
                                        const std::function<void()>& afterObjectDestroyed = nullptr);

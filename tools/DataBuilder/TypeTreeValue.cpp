@@ -1,5 +1,6 @@
 #include "tools/DataBuilder/TypeTreeValue.h"
 
+#include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "tools/DataBuilder/DataError.h"
 
@@ -300,6 +301,19 @@ void TypeTreeValue::ApplyLeaf(const nlohmann::json& value, const std::string& wh
         throw DataError(where, "the field's type " + type + " cannot be given in a description.");
 }
 
+TypeTreeValue* TypeTreeValue::FindRenamedField(const std::string& oldName)
+{
+    const FieldRenameRegistry& renames = GetFieldRenameRegistry();
+    for (TypeTreeValue& child : m_Children)
+    {
+        const FieldRenameRegistry::const_iterator found =
+            renames.find({m_Node->m_Type.c_str(), child.m_Node->m_Name.c_str()});
+        if (found != renames.end() && found->second.count(oldName.c_str()) != 0)
+            return &child;
+    }
+    return nullptr;
+}
+
 void TypeTreeValue::ApplyRecord(const nlohmann::json& value, const std::string& where,
                                 const ReferenceResolver& resolver)
 {
@@ -326,6 +340,8 @@ void TypeTreeValue::ApplyRecord(const nlohmann::json& value, const std::string& 
                 break;
             }
         }
+        if (field == nullptr)
+            field = FindRenamedField(it.key());
         if (field == nullptr)
         {
             std::string known;

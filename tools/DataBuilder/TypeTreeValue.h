@@ -36,7 +36,8 @@ public:
     // The value of a freshly made element: zero leaves, empty containers.
     static TypeTreeValue MakeDefault(const TypeTree& node);
 
-    // Assigns the JSON value: records take objects (known field names only)
+    // Assigns the JSON value: records take objects (known field names, or
+    // the names older data gave them)
     // or arrays (positionally), containers arrays, strings JSON strings,
     // references what the resolver accepts, leaves numbers or booleans that
     // fit their type. Throws DataError naming where.
@@ -52,6 +53,9 @@ private:
     bool IsReferenceField() const;
     void ApplyLeaf(const nlohmann::json& value, const std::string& where);
     void ApplyRecord(const nlohmann::json& value, const std::string& where, const ReferenceResolver& resolver);
+    // The field that data of an older version named oldName (the engine's
+    // field renames), or null.
+    TypeTreeValue* FindRenamedField(const std::string& oldName);
     void ApplyElements(const nlohmann::json& value, const std::string& where, const ReferenceResolver& resolver);
     void SetReference(const LocalObjectIdentifier& identifier);
 

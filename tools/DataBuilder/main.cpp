@@ -140,6 +140,7 @@ int main(int argc, char** argv)
         }
     }
     SetLogPreprocessCallback(&RecordEngineError);
+    InitializeDataBuilderClasses();
 
     std::vector<BuiltFile> files;
     for (const std::string& descriptionPath : descriptions)
@@ -182,5 +183,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    CleanupDataBuilderClasses();
     return 0;
 }

@@ -4,10 +4,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace
 {
-typedef std::map<std::string, int> KeywordMap;
+// Looked up by the caller's text as it stands: no string is built to find a
+// registered keyword.
+typedef std::map<std::string, int, std::less<>> KeywordMap;
 
 std::unique_ptr<KeywordMap> gKeywords;
 ShaderKeywordSet gGlobalKeywords;
@@ -20,7 +23,7 @@ const char* const kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
     "VERTEXLIGHT_ON", "SOFTPARTICLES_ON", "HDR_LIGHT_PREPASS_ON",
 };
 
-int Register(KeywordMap& keywords, const char* text)
+int Register(KeywordMap& keywords, std::string_view text)
 {
     KeywordMap::iterator found = keywords.find(text);
     if (found != keywords.end())
@@ -38,10 +41,11 @@ int ShaderKeyword::Create(const char* text)
     if (gKeywords == nullptr)
     {
         gKeywords = std::make_unique<KeywordMap>();
+        ++s_Generation;
         for (const char* builtin : kBuiltinKeywords)
             Register(*gKeywords, builtin);
     }
-    return Register(*gKeywords, text != nullptr ? text : "");
+    return Register(*gKeywords, text != nullptr ? std::string_view(text) : std::string_view());
 }
 
 int ShaderKeyword::GetCount()
@@ -51,6 +55,8 @@ int ShaderKeyword::GetCount()
 
 void FreeShaderKeywords()
 {
+    if (gKeywords != nullptr)
+        ++ShaderKeyword::s_Generation;
     gKeywords.reset();
 }
 

@@ -22,9 +22,40 @@ struct ShaderKeyword
     static int Create(const char* text);
     // The number of registered keywords (0 before the first Create).
     static int GetCount();
+    // Changes whenever the table is made or freed: a number read under one
+    // generation names the same keyword while the generation lasts.
+    static UInt32 GetGeneration() { return s_Generation; }
+
+private:
+    friend void FreeShaderKeywords();
+    static inline UInt32 s_Generation = 0;
 };
 // Frees the table (shutdown); the next ShaderKeyword::Create starts afresh.
 void FreeShaderKeywords();
+
+// A fixed keyword's number for code that sets it often: looked up by name on
+// first use and again only after the table changed generation.
+class CachedShaderKeyword
+{
+public:
+    explicit constexpr CachedShaderKeyword(const char* text) : m_Text(text) {}
+    int Get()
+    {
+        const UInt32 generation = ShaderKeyword::GetGeneration();
+        if (m_Generation != generation || generation == 0)
+        {
+            m_Keyword = ShaderKeyword::Create(m_Text);
+            m_Generation = ShaderKeyword::GetGeneration();
+        }
+        return m_Keyword;
+    }
+
+private:
+    const char* m_Text;
+    int m_Keyword = 0;
+    // 0: not looked up (the table has generation 0 before it is first made).
+    UInt32 m_Generation = 0;
+};
 
 // Bits 0 to 31 in the first word. Indices of 64 and above change no set and
 // test false.

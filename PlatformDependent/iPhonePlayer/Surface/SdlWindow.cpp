@@ -84,6 +84,8 @@ constexpr uint32_t kVertexArray = 0x8074;
 constexpr uint32_t kTextureCoordArray = 0x8078;
 constexpr uint32_t kFloat = 0x1406;
 constexpr uint32_t kTriangleStrip = 0x0005;
+constexpr uint32_t kArrayBuffer = 0x8892;
+constexpr uint32_t kArrayBufferBinding = 0x8894;
 
 class SdlWindowContext : public GlesContext
 {
@@ -147,6 +149,11 @@ private:
         FixedFunction& gl = m_FixedFunction;
         int previousTexture = 0;
         GLES_CHK(GetGlesApi().GetIntegerv(kTextureBinding2D, &previousTexture));
+        // The corners are in client memory: with a buffer bound they would be
+        // read as offsets into it.
+        int previousArrayBuffer = 0;
+        GLES_CHK(GetGlesApi().GetIntegerv(kArrayBufferBinding, &previousArrayBuffer));
+        GLES_CHK(GetGlesApi().BindBuffer(kArrayBuffer, 0));
         if (m_Texture == 0)
             GLES_CHK(gl.genTextures(1, &m_Texture));
         GLES_CHK(gl.bindTexture(kTexture2D, m_Texture));
@@ -176,6 +183,7 @@ private:
         GLES_CHK(gl.popMatrix());
         GLES_CHK(gl.matrixMode(kModelView));
         GLES_CHK(gl.bindTexture(kTexture2D, uint32_t(previousTexture)));
+        GLES_CHK(GetGlesApi().BindBuffer(kArrayBuffer, uint32_t(previousArrayBuffer)));
         GLES_CHK(GetGlesApi().Viewport(0, 0, width, height));
     }
 

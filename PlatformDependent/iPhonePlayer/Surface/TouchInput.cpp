@@ -346,6 +346,7 @@ void QueueAccelerometerSample(float x, float y, float z, double timestamp)
 {
     if (gLastSampleFrame != gFrame)
         ClearAccelerometerQueue();
+    gAccelerometerQueue.reserve(kAccelerometerQueueCapacity);
     AccelerationEvent event;
     event.x = x;
     event.y = y;

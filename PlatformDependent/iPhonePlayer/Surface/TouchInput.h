@@ -33,6 +33,8 @@ struct Touch
     int phase = kTouchCanceled;
 };
 
+constexpr size_t kAccelerometerQueueCapacity = 32;
+
 struct AccelerationEvent
 {
     float x = 0.0F;
@@ -69,6 +71,10 @@ void ResetPlatformInput();
 void PausePlatformInput();
 uint32_t GetInputFrameCounter();
 
+// Adds a sample to the queue of the current input frame (a sample of a later
+// frame empties it first). The queue keeps room for
+// kAccelerometerQueueCapacity samples from its first sample on, so a frame
+// that receives a few more samples than usual does not allocate.
 void QueueAccelerometerSample(float x, float y, float z, double timestamp);
 void ClearAccelerometerQueue();
 const std::vector<AccelerationEvent>& GetAccelerometerQueue();

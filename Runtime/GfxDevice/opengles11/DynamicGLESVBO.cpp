@@ -114,7 +114,7 @@ void DynamicGLESVBO::DrawChunk(const ChannelBinding& binding, int triangleCount)
         return;
     const GlesApi& gl = GetGlesApi();
     GfxDevice& device = GetRealGfxDevice();
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindArrayBufferGLES(GetClientArrayStateGLES(), 0);
     SetupVertexArraysGLES(binding, m_Channels, static_cast<int>(m_LastChunkStride),
                           binding.GetSourceMap() & ~m_LastChunkShaderChannelMask);
     device.BeforeDrawCall(false);

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 
@@ -27,56 +28,149 @@ const ChannelFormat kChannelFormats[kShaderChannelCount] = {
     {3, GL_FLOAT}, {3, GL_FLOAT}, {4, GL_UNSIGNED_BYTE}, {2, GL_FLOAT}, {2, GL_FLOAT}, {4, GL_FLOAT},
 };
 
-UInt32 gEnabledArrays = 0;
-
 UInt32 ComponentBit(int component)
 {
     return 1u << component;
 }
 
-void SetArray(int component, bool enable, const ChannelFormat& format, int stride, const void* pointer)
+uint32_t ArrayOfComponent(int component)
+{
+    if (component == kVertexCompColor)
+        return GL_COLOR_ARRAY;
+    if (component == kVertexCompNormal)
+        return GL_NORMAL_ARRAY;
+    return component >= kVertexCompTexCoord0 ? GL_TEXTURE_COORD_ARRAY : GL_VERTEX_ARRAY;
+}
+
+// Texture-coordinate arrays are reached through the client-active unit.
+void SelectClientUnit(ClientArrayStateGLES& state, int component)
+{
+    if (component < kVertexCompTexCoord0)
+        return;
+    const int unit = component - kVertexCompTexCoord0;
+    if (state.clientActiveUnit == unit)
+        return;
+    GetGlesApi().ClientActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
+    state.clientActiveUnit = unit;
+}
+
+// What one array is to read for a draw.
+struct WantedArray
+{
+    const void* pointer = nullptr;
+    ChannelFormat format = {0, 0};
+};
+
+// Enables, disables and points one array, each only where the state differs.
+void ApplyArray(ClientArrayStateGLES& state, int component, const WantedArray* wanted, int stride)
 {
     const GlesApi& gl = GetGlesApi();
-    uint32_t array = GL_VERTEX_ARRAY;
-    if (component == kVertexCompColor)
-        array = GL_COLOR_ARRAY;
-    else if (component == kVertexCompNormal)
-        array = GL_NORMAL_ARRAY;
-    else if (component >= kVertexCompTexCoord0)
-    {
-        array = GL_TEXTURE_COORD_ARRAY;
-        gl.ClientActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(component - kVertexCompTexCoord0));
-    }
-    const bool enabled = (gEnabledArrays & ComponentBit(component)) != 0;
-    if (!enable)
+    const uint32_t array = ArrayOfComponent(component);
+    const UInt32 bit = ComponentBit(component);
+    const bool enabled = (state.enabledArrays & bit) != 0;
+    if (wanted == nullptr)
     {
         if (enabled)
+        {
+            SelectClientUnit(state, component);
             gl.DisableClientState(array);
+            state.enabledArrays &= ~bit;
+        }
         return;
     }
     if (!enabled)
+    {
+        SelectClientUnit(state, component);
         gl.EnableClientState(array);
+        state.enabledArrays |= bit;
+    }
+    ClientArrayGLES& sent = state.arrays[component];
+    if (sent.buffer != kUnknownArrayBufferGLES && sent.buffer == state.arrayBuffer && sent.pointer == wanted->pointer &&
+        sent.stride == stride && sent.components == wanted->format.components && sent.type == wanted->format.type)
+        return;
+    SelectClientUnit(state, component);
+    const ChannelFormat& format = wanted->format;
     switch (array)
     {
     case GL_VERTEX_ARRAY:
-        gl.VertexPointer(format.components, format.type, stride, pointer);
+        gl.VertexPointer(format.components, format.type, stride, wanted->pointer);
         break;
     case GL_COLOR_ARRAY:
-        gl.ColorPointer(format.components, format.type, stride, pointer);
+        gl.ColorPointer(format.components, format.type, stride, wanted->pointer);
         break;
     case GL_NORMAL_ARRAY:
-        gl.NormalPointer(format.type, stride, pointer);
+        gl.NormalPointer(format.type, stride, wanted->pointer);
         break;
     default:
-        gl.TexCoordPointer(format.components, format.type, stride, pointer);
+        gl.TexCoordPointer(format.components, format.type, stride, wanted->pointer);
         break;
     }
+    sent.pointer = wanted->pointer;
+    sent.buffer = state.arrayBuffer;
+    sent.stride = stride;
+    sent.components = format.components;
+    sent.type = format.type;
+}
+
+// Fills the named buffer from data: bound for the upload, then 0 is bound.
+// The first binding is sent even when the cache names the buffer bound: after
+// a context loss a new buffer may carry an old name.
+void UploadArrayBuffer(uint32_t buffer, int size, const void* data)
+{
+    const GlesApi& gl = GetGlesApi();
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.BufferData(GL_ARRAY_BUFFER, size, data, GL_STATIC_DRAW);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    GetClientArrayStateGLES().arrayBuffer = 0;
+    GfxDeviceStats& stats = GetRealGfxDevice().GetFrameStats();
+    ++stats.vertexBufferUploads;
+    stats.vertexBufferUploadBytes += size;
 }
 } // namespace
+
+ClientArrayStateGLES& GetClientArrayStateGLES()
+{
+    return static_cast<GfxDeviceGLES&>(GetRealGfxDevice()).GetClientArrayState();
+}
+
+void ClientArrayStateGLES::ForgetPointers()
+{
+    for (ClientArrayGLES& array : arrays)
+        array = ClientArrayGLES();
+}
+
+void BindArrayBufferGLES(ClientArrayStateGLES& state, uint32_t buffer)
+{
+    if (state.arrayBuffer == buffer)
+        return;
+    GetGlesApi().BindBuffer(GL_ARRAY_BUFFER, buffer);
+    state.arrayBuffer = buffer;
+}
+
+void DeleteArrayBufferGLES(uint32_t& buffer)
+{
+    if (buffer == 0)
+        return;
+    GetGlesApi().DeleteBuffers(1, &buffer);
+    // GL resets every binding of a deleted buffer to 0 (the arrays pointed
+    // into it then read client memory), and may give its name out again. A
+    // buffer may outlive its device, whose successor starts from nothing.
+    if (auto* device = dynamic_cast<GfxDeviceGLES*>(GetGfxDevicePtr()))
+    {
+        ClientArrayStateGLES& state = device->GetClientArrayState();
+        if (state.arrayBuffer == buffer)
+            state.arrayBuffer = 0;
+        for (ClientArrayGLES& array : state.arrays)
+            if (array.buffer == buffer)
+                array = ClientArrayGLES();
+    }
+    buffer = 0;
+}
 
 void SetupVertexArraysGLES(const ChannelBinding& binding, const ChannelPointersGLES& pointers, int stride,
                            UInt32 suppressedChannels)
 {
+    ClientArrayStateGLES& state = GetClientArrayStateGLES();
     UInt32 target = binding.GetTargetMap();
     static const struct
     {
@@ -91,6 +185,10 @@ void SetupVertexArraysGLES(const ChannelBinding& binding, const ChannelPointersG
         if (suppressedChannels & (1u << suppression.channel))
             target &= ~ComponentBit(suppression.component);
 
+    // What each array should read: the binding's channels (components
+    // without a known source channel cannot be fed) ...
+    WantedArray wanted[kVertexCompTexCoord7 + 1];
+    UInt32 wantedMask = 0;
     const int lastCoordinate = TextureUnitLimit() > 2 ? 8 : 2;
     int components[3 + 8] = {kVertexCompVertex, kVertexCompColor, kVertexCompNormal};
     int count = 3;
@@ -99,27 +197,19 @@ void SetupVertexArraysGLES(const ChannelBinding& binding, const ChannelPointersG
     for (int i = 0; i < count; ++i)
     {
         const int component = components[i];
-        const bool wanted = (target & ComponentBit(component)) != 0;
-        if (!wanted && (gEnabledArrays & ComponentBit(component)) == 0)
+        if ((target & ComponentBit(component)) == 0)
             continue;
-        const int channel = wanted ? binding.GetSourceForTarget(VertexComponent(component)) : -1;
-        if (wanted && (channel < 0 || channel >= kShaderChannelCount))
-        {
-            target &= ~ComponentBit(component);
-            if ((gEnabledArrays & ComponentBit(component)) == 0)
-                continue;
-            SetArray(component, false, kChannelFormats[0], stride, nullptr);
+        const int channel = binding.GetSourceForTarget(VertexComponent(component));
+        if (channel < 0 || channel >= kShaderChannelCount)
             continue;
-        }
-        SetArray(component, wanted, kChannelFormats[wanted ? channel : 0], stride,
-                 wanted ? pointers.channels[channel] : nullptr);
+        wanted[component] = {pointers.channels[channel], kChannelFormats[channel]};
+        wantedMask |= ComponentBit(component);
     }
-    gEnabledArrays = target;
 
-    // Texture-coordinate generation: positions or normals as coordinates.
+    // ... and, for units generating texture coordinates, positions or
+    // normals as 3-component coordinates.
     const GfxDevice& device = GetRealGfxDevice();
     const UInt32 sources = binding.GetSourceMap();
-    const GlesApi& gl = GetGlesApi();
     const int units = TextureUnitLimit();
     auto feed = [&](int channel, bool (GfxDevice::*needs)(int) const)
     {
@@ -127,19 +217,23 @@ void SetupVertexArraysGLES(const ChannelBinding& binding, const ChannelPointersG
         {
             if (!(device.*needs)(unit))
                 continue;
-            gl.ClientActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
-            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl.TexCoordPointer(3, GL_FLOAT, stride, pointers.channels[channel]);
-            gEnabledArrays |= ComponentBit(kVertexCompTexCoord0 + unit);
+            wanted[kVertexCompTexCoord0 + unit] = {pointers.channels[channel], {3, GL_FLOAT}};
+            wantedMask |= ComponentBit(kVertexCompTexCoord0 + unit);
         }
     };
     if (device.IsPositionRequiredForTexGenAny() && (sources & (1u << kShaderChannelVertex)))
         feed(kShaderChannelVertex, &GfxDevice::IsPositionRequiredForTexGen);
     if (device.IsNormalRequiredForTexGenAny() && (sources & (1u << kShaderChannelNormal)))
         feed(kShaderChannelNormal, &GfxDevice::IsNormalRequiredForTexGen);
+
+    const UInt32 touched = wantedMask | state.enabledArrays;
+    for (int component = kVertexCompVertex; component <= kVertexCompTexCoord7; ++component)
+        if ((touched & ComponentBit(component)) != 0)
+            ApplyArray(state, component, (wantedMask & ComponentBit(component)) != 0 ? &wanted[component] : nullptr,
+                       stride);
 }
 
-void ResetVertexArraysGLES()
+void ResetVertexArraysGLES(ClientArrayStateGLES& state)
 {
     const GlesApi& gl = GetGlesApi();
     if (GetGraphicsCaps().gles1.hasVertexArrayObject && gl.BindVertexArray != nullptr)
@@ -153,12 +247,15 @@ void ResetVertexArraysGLES()
         gl.ClientActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
         gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    gEnabledArrays = 0;
+    state.clientActiveUnit = units > 0 ? units - 1 : -1;
+    state.enabledArrays = 0;
+    state.arrayBuffer = kUnknownArrayBufferGLES;
+    state.ForgetPointers();
 }
 
 UInt32 GetEnabledArraysGLES()
 {
-    return gEnabledArrays;
+    return GetClientArrayStateGLES().enabledArrays;
 }
 
 void ClearVAOCacheGLES(VAOCacheGLES& cache)
@@ -178,9 +275,14 @@ void DrawIndexedGLES(uint32_t buffer, const ChannelPointersGLES& pointers, int s
 {
     const GlesApi& gl = GetGlesApi();
     GfxDevice& device = GetRealGfxDevice();
-    const UInt32 savedArrays = gEnabledArrays;
+    ClientArrayStateGLES& state = GetClientArrayStateGLES();
     uint32_t vao = 0;
     bool setUp = true;
+    // The default vertex array's enables and pointers while a new VAO is
+    // set up (the buffer binding and the client-active unit are not VAO
+    // state and stay as they are).
+    UInt32 defaultEnabled = 0;
+    ClientArrayGLES defaultArrays[kVertexCompTexCoord7 + 1];
     const bool vaoPossible = GetGraphicsCaps().gles1.hasVertexArrayObject && gl.BindVertexArray != nullptr &&
                              cache != nullptr && buffer != 0;
     if (vaoPossible)
@@ -204,7 +306,10 @@ void DrawIndexedGLES(uint32_t buffer, const ChannelPointersGLES& pointers, int s
                 if (vao != 0)
                 {
                     cache->emplace(key, vao);
-                    gEnabledArrays = 0;
+                    defaultEnabled = state.enabledArrays;
+                    std::copy(std::begin(state.arrays), std::end(state.arrays), defaultArrays);
+                    state.enabledArrays = 0;
+                    state.ForgetPointers();
                     gl.BindVertexArray(vao);
                 }
             }
@@ -214,7 +319,7 @@ void DrawIndexedGLES(uint32_t buffer, const ChannelPointersGLES& pointers, int s
     }
     if (setUp)
     {
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        BindArrayBufferGLES(state, buffer);
         SetupVertexArraysGLES(binding, pointers, stride, suppressedChannels);
     }
     device.BeforeDrawCall(false);
@@ -226,7 +331,11 @@ void DrawIndexedGLES(uint32_t buffer, const ChannelPointersGLES& pointers, int s
     if (vao != 0)
     {
         gl.BindVertexArray(0);
-        gEnabledArrays = savedArrays;
+        if (setUp)
+        {
+            state.enabledArrays = defaultEnabled;
+            std::copy(std::begin(defaultArrays), std::end(defaultArrays), state.arrays);
+        }
     }
 }
 
@@ -288,12 +397,7 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& data)
     {
         // A buffer with a GL name draws from offsets, also in stream mode 1.
         SetChannelPointers(nullptr);
-        gl.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
-        gl.BufferData(GL_ARRAY_BUFFER, size, m_CpuCopy.get(), GL_STATIC_DRAW);
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        GfxDeviceStats& stats = GetRealGfxDevice().GetFrameStats();
-        ++stats.vertexBufferUploads;
-        stats.vertexBufferUploadBytes += size;
+        UploadArrayBuffer(m_VertexBuffer, size, m_CpuCopy.get());
     }
     ClearVAOCacheGLES(m_VAOCache);
 }
@@ -324,21 +428,15 @@ void GLESVBO::Recreate()
 {
     if (m_StreamMode != 1)
     {
-        const GlesApi& gl = GetGlesApi();
-        gl.GenBuffers(1, &m_VertexBuffer);
-        gl.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
-        gl.BufferData(GL_ARRAY_BUFFER, m_VertexDataSize, m_CpuCopy.get(), GL_STATIC_DRAW);
-        GfxDeviceStats& stats = GetRealGfxDevice().GetFrameStats();
-        ++stats.vertexBufferUploads;
-        stats.vertexBufferUploadBytes += m_VertexDataSize;
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        GetGlesApi().GenBuffers(1, &m_VertexBuffer);
+        UploadArrayBuffer(m_VertexBuffer, m_VertexDataSize, m_CpuCopy.get());
     }
     ClearVAOCacheGLES(m_VAOCache);
 }
 
+// The stream is the CPU copy; unmapping uploads it.
 bool GLESVBO::MapVertexStream(VertexBufferData& outData)
 {
-    GetGlesApi().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
     outData = VertexBufferData();
     size_t offset = 0;
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
@@ -357,11 +455,9 @@ bool GLESVBO::MapVertexStream(VertexBufferData& outData)
 
 void GLESVBO::UnmapVertexStream()
 {
-    const GlesApi& gl = GetGlesApi();
     m_IsStreamMapped = false;
     if (m_VertexBuffer != 0)
-        gl.BufferData(GL_ARRAY_BUFFER, m_VertexDataSize, m_CpuCopy.get(), GL_STATIC_DRAW);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        UploadArrayBuffer(m_VertexBuffer, m_VertexDataSize, m_CpuCopy.get());
 }
 
 bool GLESVBO::IsUsingStaticBuffer() const
@@ -378,9 +474,7 @@ int GLESVBO::GetVertexDataSize() const
 
 void GLESVBO::UnloadSourceVertices()
 {
-    if (m_VertexBuffer != 0)
-        GetGlesApi().DeleteBuffers(1, &m_VertexBuffer);
-    m_VertexBuffer = 0;
+    DeleteArrayBufferGLES(m_VertexBuffer);
     m_CpuCopy.reset();
     ClearVAOCacheGLES(m_VAOCache);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ChannelBinding;
+struct ClientArrayStateGLES;
 
 // Source channel mask of a binding → vertex-array-object name.
 typedef std::map<UInt32, uint32_t> VAOCacheGLES;
@@ -66,14 +67,29 @@ private:
     VAOCacheGLES m_VAOCache;
 };
 
+// The client-array functions keep the device's ClientArrayStateGLES and send
+// GL only what differs from it.
+
+// The current device's client-array state (the device must be the OpenGL ES
+// 1.1 one).
+ClientArrayStateGLES& GetClientArrayStateGLES();
+// Binds buffer to GL_ARRAY_BUFFER unless it is bound already.
+void BindArrayBufferGLES(ClientArrayStateGLES& state, uint32_t buffer);
+// Deletes the buffer (0 does nothing) and forgets the binding and the arrays
+// that named it; buffer becomes 0.
+void DeleteArrayBufferGLES(uint32_t& buffer);
 // Points the client arrays at the channels the binding reads (less the
-// suppressed ones), enabling and disabling arrays only on a change of the
-// enabled-array mask; positions or normals also feed, as 3-component
-// coordinates, the units whose texture-coordinate generation needs them.
+// suppressed ones), as offsets into the bound GL_ARRAY_BUFFER or addresses;
+// positions or normals also feed, as 3-component coordinates, the units whose
+// texture-coordinate generation needs them. Enables, disables and pointers
+// reach GL only where they differ from what was sent last.
 void SetupVertexArraysGLES(const ChannelBinding& binding, const ChannelPointersGLES& pointers, int stride,
                            UInt32 suppressedChannels);
-// No VAO bound and every client array off.
-void ResetVertexArraysGLES();
+// No VAO bound and every client array off; the pointers and the
+// GL_ARRAY_BUFFER binding are taken as unknown. For the device's own state
+// (also before the device is the current one) and after anything outside
+// these functions used the client arrays.
+void ResetVertexArraysGLES(ClientArrayStateGLES& state);
 // The client arrays enabled now (bits 1 << VertexComponent).
 UInt32 GetEnabledArraysGLES();
 // Binds VAO 0 and deletes every cached VAO (with the VAO capability only).

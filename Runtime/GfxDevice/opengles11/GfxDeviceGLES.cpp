@@ -139,7 +139,7 @@ void GfxDeviceGLES::InvalidateState()
     std::fill(std::begin(s.viewport), std::end(s.viewport), 0);
     std::fill(std::begin(s.scissorRect), std::end(s.scissorRect), 0);
     // 9
-    ResetVertexArraysGLES();
+    ResetVertexArraysGLES(s.clientArrays);
     // 10
     gl.Fogf(GL_FOG_DENSITY, 0.0F);
     gl.Disable(GL_FOG);
@@ -542,8 +542,12 @@ bool GfxDeviceGLES::SupportsShaders() const
 
 void GfxDeviceGLES::PresentFrame()
 {
-    if (m_PresentHook != nullptr)
-        m_PresentHook();
+    if (m_PresentHook == nullptr)
+        return;
+    m_PresentHook();
+    // The host's present may draw with client arrays of its own (a window
+    // that shows the frame as a textured quad).
+    ResetVertexArraysGLES(m_State.clientArrays);
 }
 
 bool GfxDeviceGLES::IsValidState()
@@ -626,7 +630,7 @@ void GfxDeviceGLES::ImmediateEnd()
         return;
     const GlesApi& gl = GetGlesApi();
     const char* base = reinterpret_cast<const char*>(immediate.vertices.data());
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindArrayBufferGLES(m_State.clientArrays, 0);
     gl.EnableClientState(GL_VERTEX_ARRAY);
     gl.VertexPointer(3, GL_FLOAT, kImmediateVertexSize, base);
     gl.EnableClientState(GL_NORMAL_ARRAY);
@@ -644,7 +648,8 @@ void GfxDeviceGLES::ImmediateEnd()
 
     const int count = static_cast<int>(immediate.vertices.size());
     DrawImmediateGLES(immediate.type, count, immediate.quadIndices.data(), GetFrameStats());
-    ResetVertexArraysGLES();
+    // The arrays above bypassed the cache.
+    ResetVertexArraysGLES(m_State.clientArrays);
     immediate.vertices.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
 #include "Runtime/GfxDevice/opengles20/DeviceStatesGLES.h"
@@ -73,6 +74,37 @@ struct LightStateGLES
     float spotAngle = -1000.0F;
 };
 
+// One fixed-function client array as it was last pointed: the address (or
+// the offset into buffer), the GL_ARRAY_BUFFER binding it was pointed with,
+// stride and format. A buffer of kUnknownArrayBufferGLES never matches, so
+// the next pointer call reaches GL.
+constexpr uint32_t kUnknownArrayBufferGLES = 0xFFFFFFFFu;
+struct ClientArrayGLES
+{
+    const void* pointer = nullptr;
+    uint32_t buffer = kUnknownArrayBufferGLES;
+    uint32_t type = 0;
+    int stride = 0;
+    int components = 0;
+};
+
+// The client-array state of GL's default vertex array as last sent: the
+// GL_ARRAY_BUFFER binding, the client-active texture unit, the enabled arrays
+// and each array's pointer. Whoever changes any of it outside the functions of
+// GLESVBO.h resets it (ResetVertexArraysGLES) or forgets the binding.
+struct ClientArrayStateGLES
+{
+    uint32_t arrayBuffer = kUnknownArrayBufferGLES;
+    // -1 while unknown.
+    int clientActiveUnit = -1;
+    // Bits 1 << VertexComponent; exact whenever GL may draw.
+    UInt32 enabledArrays = 0;
+    // By VertexComponent: position, colour, normal, texture units 0 to 7.
+    ClientArrayGLES arrays[kVertexCompTexCoord7 + 1];
+
+    void ForgetPointers();
+};
+
 // What only this device caches beside the shared render state: the material,
 // lights, colour and texture units as GL's fixed-function pipeline holds them
 // (-1 while nothing was sent).
@@ -90,6 +122,7 @@ struct DeviceStateGLES : RenderStateCacheGLES
     TextureCombinersHandle lastCombiners;
     const Glimmer::PropertySheet* lastCombinerSheet = nullptr;
     ImmediateModeGLES immediate;
+    ClientArrayStateGLES clientArrays;
     Matrix4x4f viewMatrix;
     Matrix4x4f worldMatrix;
     Matrix4x4f projectionMatrix;
@@ -223,6 +256,7 @@ public:
     // depth-format colour surface is bound).
     bool IsColorWriteAllowed() const;
     const DeviceStateGLES& GetState() const { return m_State; }
+    ClientArrayStateGLES& GetClientArrayState() { return m_State.clientArrays; }
 
 private:
     void ApplyFrontFace();

@@ -33,10 +33,11 @@ namespace
 std::mutex gLogMutex;
 std::vector<LoggedEntry> gLogEntries;
 
-void RecordLogEntry(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int instanceID)
+void RecordLogEntry(std::string& message, std::string&, std::string&, int, std::string& file, int& line, int mode,
+                    int instanceID)
 {
     std::lock_guard<std::mutex> lock(gLogMutex);
-    gLogEntries.push_back(LoggedEntry{message, mode, instanceID});
+    gLogEntries.push_back(LoggedEntry{message, mode, instanceID, file, line});
 }
 } // namespace
 

@@ -36,6 +36,9 @@ struct LoggedEntry
     std::string message;
     int mode;
     int instanceID;
+    // Where the entry says it was logged.
+    std::string file;
+    int line;
 };
 
 // Records every log entry while it exists.

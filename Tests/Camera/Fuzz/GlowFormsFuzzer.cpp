@@ -15,30 +15,15 @@
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Serialize/CopySerialized.h"
+#include "Tests/Support/StoredForms.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace
 {
-std::vector<UInt8> Write(Object& object)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    WriteObjectToBuffer(object, bytes, 0);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
-void Read(Object& object, const std::vector<UInt8>& record)
-{
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    bytes.assign(record.data(), record.data() + record.size());
-    ReadObjectFromBuffer(object, bytes, 0);
-}
-
 std::unique_ptr<Object> Make(int form)
 {
     std::unique_ptr<Object> object;
@@ -67,7 +52,7 @@ std::vector<UInt8> MakeSample(int form)
         flare->GetElements()[1].m_Position = 2.0F;
         flare->GetElements()[2].m_Rotate = true;
     }
-    return Write(*object);
+    return WriteStoredForm(*object);
 }
 } // namespace
 
@@ -88,21 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const int form = (data[0] & 3) == 3 ? 0 : data[0] & 3;
-    std::vector<UInt8> record(data + 1, data + size);
-    if ((data[0] & 4) != 0)
-    {
-        if (size < 3)
-            return 0;
-        record = gSamples[form];
-        const std::size_t at = (std::size_t(data[1]) | std::size_t(data[2]) << 8) % record.size();
-        const std::size_t length = size - 3;
-        if (at + length > record.size())
-            record.resize(at + length);
-        std::memcpy(record.data() + at, data + 3, length);
-    }
+    std::vector<UInt8> record;
+    if (!RecordFromFuzzInput(data, size, (data[0] & 4) != 0, gSamples[form], record))
+        return 0;
 
     std::unique_ptr<Object> object = Make(form);
-    Read(*object, record);
+    ReadStoredForm(*object, record);
     if (Flare* flare = dynamic_cast<Flare*>(object.get()))
     {
         flare->AfterLoad(kAfterLoadFromDisk);
@@ -110,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flare->Render(Vector3f(0.3F, -0.2F, -5.0F), 0.75F, ColorRGBAf(1.0F, 0.5F, 0.25F, 1.0F), binding);
         flare->Render(Vector3f(0.0F, 0.0F, -1.0F), 1.0F, ColorRGBAf(1.0F, 1.0F, 1.0F, 1.0F), binding);
     }
-    const std::vector<UInt8> first = Write(*object);
+    const std::vector<UInt8> first = WriteStoredForm(*object);
     std::unique_ptr<Object> again = Make(form);
-    Read(*again, first);
-    if (Write(*again) != first)
+    ReadStoredForm(*again, first);
+    if (WriteStoredForm(*again) != first)
         __builtin_trap();
     return 0;
 }

@@ -345,7 +345,14 @@ TEST(ApplicationBindingTest, ConsoleOutputIsPrintedAsItIsWithoutALogEntry)
             CallProbe("ConsoleWrite", arguments);
             void* line[] = {ManagedString("%s%d\n")};
             CallProbe("ConsoleWrite", line);
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), "50%%s%d\n");
+            // Longer than a piece of the ASCII path, and text past ASCII.
+            const std::string longLine = std::string(600, 'a') + "|" + std::string(300, 'b') + "\n";
+            void* longArguments[] = {ManagedString(longLine.c_str())};
+            CallProbe("ConsoleWrite", longArguments);
+            void* wider[] = {ManagedString("gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC\n")};
+            CallProbe("ConsoleWrite", wider);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                      "50%%s%d\n" + longLine + "gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC\n");
             EXPECT_TRUE(log.Entries().empty()) << log.Text();
         });
 }

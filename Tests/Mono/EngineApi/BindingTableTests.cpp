@@ -104,6 +104,7 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.OrvexLogWriter", 1},
         {"OrvexEngine.TextAsset", 1},
         {"OrvexEngine.Transform", 31},
+        {"OrvexEngine.AnimationCurve", 16},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

@@ -1,3 +1,4 @@
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Math/AABB.h"
@@ -76,9 +77,14 @@ TEST(EngineAssemblyTest, ValueTypesHaveTheEngineLayout)
           {"m_Weight3", offsetof(BoneInfluence, weight) + 3 * sizeof(float)},
           {"m_BoneIndex0", offsetof(BoneInfluence, boneIndex)},
           {"m_BoneIndex3", offsetof(BoneInfluence, boneIndex) + 3 * sizeof(int)}}},
+        {"Keyframe",
+         sizeof(Keyframe),
+         {{"m_Time", offsetof(Keyframe, time)},
+          {"m_Value", offsetof(Keyframe, value)},
+          {"m_InTangent", offsetof(Keyframe, inSlope)},
+          {"m_OutTangent", offsetof(Keyframe, outSlope)}}},
         // Records whose engine types come with later work, by their fields.
         {"LayerMask", sizeof(UInt32), {{"m_Mask", 0}}},
-        {"Keyframe", 4 * sizeof(float), {{"m_Time", 0}, {"m_OutTangent", 3 * sizeof(float)}}},
         {"Resolution", 3 * sizeof(int), {{"m_Width", 0}, {"m_RefreshRate", 2 * sizeof(int)}}},
         {"RayLine", 2 * sizeof(Vector3f), {{"m_Origin", 0}, {"m_Direction", sizeof(Vector3f)}}},
         {"Particle",

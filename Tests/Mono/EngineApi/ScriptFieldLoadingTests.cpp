@@ -174,6 +174,18 @@ private:
     std::vector<UInt8> m_Bytes;
 };
 
+// Reads bytes into instance on the loading thread and waits; the bytes consumed.
+std::size_t ReadOnTheLoadingThread(MonoObject* instance, const std::vector<UInt8>& bytes)
+{
+    ReadFieldsOperation* operation = new ReadFieldsOperation(instance, bytes);
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(operation->IsDone());
+    const std::size_t consumed = operation->consumed;
+    operation->Release();
+    return consumed;
+}
+
 TEST_F(ScriptFieldLoadingTest, FieldsReadOnTheLoadingThreadKeepTheirValues)
 {
     ASSERT_NE(GetEngineSeams().attachThreadToScriptingDomain, nullptr);
@@ -184,12 +196,20 @@ TEST_F(ScriptFieldLoadingTest, FieldsReadOnTheLoadingThreadKeepTheirValues)
                {source.behaviour->GetInstance(), ScriptingObjectOf(asset.get()), source.behaviour->GetInstance()});
     const std::vector<UInt8> written = WriteScriptFields(source.behaviour->GetInstance());
 
-    ReadFieldsOperation* operation = new ReadFieldsOperation(target.behaviour->GetInstance(), written);
-    GetPreloadManager().AddToQueue(operation);
-    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    EXPECT_TRUE(operation->IsDone());
-    EXPECT_EQ(operation->consumed, written.size());
-    operation->Release();
+    EXPECT_EQ(ReadOnTheLoadingThread(target.behaviour->GetInstance(), written), written.size());
     EXPECT_EQ(Describe(target.behaviour->GetInstance()), Describe(source.behaviour->GetInstance()));
+}
+
+TEST_F(ScriptFieldLoadingTest, CurveFieldsReadOnTheLoadingThreadGetTheirCurvesThere)
+{
+    ScriptBehaviour source = MakeScriptBehaviour("CurveHolder");
+    ScriptBehaviour target = MakeScriptBehaviour("CurveHolder");
+    CallStatic("CurveProbe", "Fill", {source.behaviour->GetInstance()});
+    const std::vector<UInt8> written = WriteScriptFields(source.behaviour->GetInstance());
+
+    // The target's field is null: the loading thread makes its curve.
+    EXPECT_EQ(ReadOnTheLoadingThread(target.behaviour->GetInstance(), written), written.size());
+    EXPECT_EQ(StringResult(CallStatic("CurveProbe", "DescribeHolder", {target.behaviour->GetInstance()})),
+              "(0 1 0 2)(1 3 4 0) pre 4 post 2 after 77");
 }
 } // namespace

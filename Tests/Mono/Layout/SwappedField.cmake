@@ -1,6 +1,6 @@
-# An engine assembly whose Vector3 declares y before x: the check's sentence
-# is logged, start-up ends through the global managers' step with the
-# shell's text, exit code 1.
+# An engine assembly whose value type declares two fields swapped: the check's
+# sentence (SENTENCE) is logged, start-up ends through the global managers'
+# step with the shell's text, exit code 1.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
   COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 1
@@ -10,8 +10,7 @@ execute_process(
 if(NOT result EQUAL 1)
   message(FATAL_ERROR "expected exit code 1, got '${result}'\n${output}\n${errors}")
 endif()
-set(sentence "The field x of the value type OrvexEngine.Vector3 is at offset 4, but the engine's field is at offset 0.")
-string(FIND "${output}${errors}" "${sentence}" at)
+string(FIND "${output}${errors}" "${SENTENCE}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the sentence is missing:\n${output}\n${errors}")
 endif()

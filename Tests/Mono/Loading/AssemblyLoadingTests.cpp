@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/TextAsset.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -148,6 +149,44 @@ TEST(AssemblyLoadingTest, WithoutTheEngineAssemblyTheTablesStayEmpty)
             for (void* entry : manager->GetCommonClasses().entries)
                 EXPECT_EQ(entry, nullptr);
             EXPECT_EQ(NewScriptingWrapperForClassID(kClassIDTransform), nullptr);
+        });
+}
+
+// A reload stops the loading thread and waits for its operations, which from
+// inside a level load would re-enter the load: while one is queued (or runs)
+// the reload is refused and nothing loads; once it is done the reload runs.
+TEST(AssemblyLoadingTest, AReloadIsRefusedWhileALevelLoadIsQueued)
+{
+    RunInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
+            const std::string data = MakeDataFolder({{"OrvexEngine.dll", Built("OrvexEngine.dll")}});
+            SetCurrentDirectory(data);
+            MonoManager* manager = static_cast<MonoManager*>(
+                Object::Produce(kClassIDMonoManager, 0, kMemBaseObject, kCreateObjectDefault));
+            manager->SetAssemblyNames({"OrvexEngine.dll"});
+            struct QueuedLoad : PreloadManagerOperation
+            {
+                void Perform() override { SetDone(); }
+            };
+            QueuedLoad* load = new QueuedLoad();
+            GetPreloadManager().AddToQueue(load);
+
+            ScriptLog log;
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(manager->ReloadAssembly(manager->GetAssembliesToLoad()), MonoManager::kReloadRefusedWhileLoading);
+            EXPECT_EQ(log.CountContaining("The script assemblies cannot be reloaded while a level is loading."), 1);
+            EXPECT_EQ(manager->GetImage(0), nullptr);
+            EXPECT_FALSE(load->IsDone());
+
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+            EXPECT_TRUE(load->IsDone());
+            load->Release();
+            EXPECT_EQ(manager->ReloadAssembly(manager->GetAssembliesToLoad()), MonoManager::kReloadCompleted);
+            testing::internal::GetCapturedStdout();
+            EXPECT_NE(manager->GetImage(0), nullptr);
+            DeletePreloadManager();
         });
 }
 

@@ -4,7 +4,9 @@
 // a fault. The text is read both as an ordinary file and as "mainData" (whose
 // hierarchies number from 19). A description whose objects are all meshes
 // (the readable mesh form) is also built: the builder makes each mesh through
-// its editing operations and must take any geometry the reader accepted.
+// its editing operations and must take any geometry the reader accepted. So is
+// a description of fonts and their textures (the readable glyph form): the
+// builder must take any glyph pictures the reader accepted.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -41,11 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try
         {
             const FileDescription description = ParseFileDescription(text, path);
-            const bool onlyMeshes =
-                !description.objects.empty() &&
-                std::all_of(description.objects.begin(), description.objects.end(),
-                            [](const ObjectDescription& object) { return object.className == "Mesh"; });
-            if (onlyMeshes)
+            const auto only = [&description](std::initializer_list<const char*> classes)
+            {
+                return !description.objects.empty() &&
+                       std::all_of(
+                           description.objects.begin(), description.objects.end(),
+                           [classes](const ObjectDescription& object)
+                           { return std::find(classes.begin(), classes.end(), object.className) != classes.end(); });
+            };
+            if (only({"Mesh"}) || only({"Font", "Texture2D"}))
                 BuildSerializedFile(description);
         }
         catch (const DataError&)

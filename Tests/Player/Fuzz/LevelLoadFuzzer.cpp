@@ -12,8 +12,9 @@
 //      undamaged copy of the default level 1), one frame, the scene's and
 //      the assets' destruction;
 //   2: as a file whose objects the main thread reads on demand: the global
-//      managers' local IDs first (as start-up reads them from "mainData"),
-//      then every object of the file; then their destruction.
+//      managers' local IDs first (as start-up reads them from "mainData";
+//      from any other file they are refused), then every object of the
+//      file; then their destruction.
 // Any crash, hang, sanitizer report or leak is a fault.
 //
 // Start-up enters the data folder as the current directory: give libFuzzer

@@ -11,10 +11,10 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Shaders/ProceduralMaterial.h"
+#include "Tests/Support/StoredForms.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -76,20 +76,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    std::vector<UInt8> record;
+    if (!RecordFromFuzzInput(data, size, size > 0 && (data[0] & 1) != 0, gSample, record))
         return 0;
-    std::vector<UInt8> record(data + 1, data + size);
-    if ((data[0] & 1) != 0)
-    {
-        if (size < 3)
-            return 0;
-        record = gSample;
-        const std::size_t at = (std::size_t(data[1]) | std::size_t(data[2]) << 8) % record.size();
-        const std::size_t length = size - 3;
-        if (at + length > record.size())
-            record.resize(at + length);
-        std::memcpy(record.data() + at, data + 3, length);
-    }
     ProceduralMaterial material(kMemBaseObject, kCreateObjectDefault);
     Read(material, record.data(), record.size());
     const std::vector<UInt8> first = Write(material);

@@ -1,0 +1,1222 @@
+#include "Runtime/Dynamics/BulletPhysicsSDK.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Dynamics/ErrorStream.h"
+#include "Runtime/Dynamics/NovodexAllocator.h"
+#include "Runtime/Dynamics/PhysicsMeshCooking.h"
+#include "Runtime/Utilities/Format.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btUniformScalingShape.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+// Marks the collision objects of this kit (user index 2), so that the
+// process-wide hooks leave objects of other Bullet users alone.
+const int kKitObjectTag = 0x4E784B74;
+
+struct MaterialSlot
+{
+    bool used = false;
+    NxMaterialDesc desc;
+};
+
+class ActorPairFilter;
+} // namespace
+
+struct NxShape
+{
+    NxActor* actor = nullptr;
+    // Owned; a mesh's shape is wrapped so that this shape has its own.
+    btCollisionShape* shape = nullptr;
+    btVector3 localPosition;
+    btQuaternion localRotation;
+    UInt16 group = 0;
+    NxMaterialIndex materialIndex = 0;
+    UInt32 flags = 0;
+    void* userData = nullptr;
+};
+
+struct NxActor
+{
+    NxScene* scene = nullptr;
+    btRigidBody* body = nullptr;
+    // The Bullet shape of a dynamic actor with several shapes (or one with a
+    // local pose); owned. Null when the body uses its one shape directly.
+    btCompoundShape* compound = nullptr;
+    std::vector<NxShape*> shapes;
+    // The actor's frame; the body's transform is pose x offset, the offset
+    // being a static actor's one shape's local pose (else identity).
+    btTransform pose;
+    btTransform offset;
+    void* userData = nullptr;
+    bool dynamic = false;
+    UInt16 group = 0;
+    UInt32 bodyFlags = 0;
+    UInt32 actorFlags = 0;
+    float mass = 0.0F;
+    btVector3 inertia;
+    UInt32 solverIterationCount = 0;
+    // Bit g set when a shape is in group g; whether a shape is a trigger.
+    UInt32 groupMask = 0;
+    bool hasTrigger = false;
+    bool moved = false;
+    std::size_t indexInScene = 0;
+};
+
+struct NxControllerManager
+{
+};
+
+namespace
+{
+// Pairs of actors of one scene: what the group table, the flags and the
+// triggers allow. Objects of other Bullet users (without the kit's tag)
+// keep Bullet's own group and mask test.
+class ActorPairFilter : public btOverlapFilterCallback
+{
+public:
+    explicit ActorPairFilter(const NxScene& scene) : m_Scene(scene) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+
+private:
+    const NxScene& m_Scene;
+};
+} // namespace
+
+struct NxScene
+{
+    BulletPhysicsSDK* sdk = nullptr;
+    btDefaultCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btDbvtBroadphase* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* world = nullptr;
+    ActorPairFilter* filter = nullptr;
+    UInt32 flags = 0;
+    btVector3 gravity = btVector3(0, 0, 0);
+    float maxTimestep = 1.0F / 60.0F;
+    UInt32 maxIterations = 8;
+    int timingMethod = kNxTimingFixed;
+    // Bit b of row a: shape groups a and b collide.
+    UInt32 groupCollision[kNxShapeGroupCount];
+    UInt32 actorGroupPairFlags[kNxActorGroupCount][kNxActorGroupCount] = {};
+    std::vector<MaterialSlot> materials;
+    std::vector<NxActor*> actors;
+    int staticShapeCount = 0;
+    std::vector<NxActor*> moved;
+    NxUserNotify* notify = nullptr;
+    NxUserTriggerReport* triggerReport = nullptr;
+    NxUserContactReport* contactReport = nullptr;
+};
+
+namespace
+{
+const NxActor* KitActor(const btCollisionObject* object)
+{
+    if (object == nullptr || object->getUserIndex2() != kKitObjectTag)
+        return nullptr;
+    return static_cast<const NxActor*>(object->getUserPointer());
+}
+
+bool GroupsMeet(const NxScene& scene, UInt32 groupsA, UInt32 groupsB)
+{
+    for (UInt32 rest = groupsA; rest != 0; rest &= rest - 1)
+    {
+        const int group = __builtin_ctz(rest);
+        if ((scene.groupCollision[group] & groupsB) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsMoving(const NxActor& actor)
+{
+    return actor.dynamic && (actor.bodyFlags & kNxBodyKinematic) == 0;
+}
+
+bool ActorPairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
+{
+    const NxActor* a = KitActor(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+    const NxActor* b = KitActor(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+    if (a == nullptr || b == nullptr)
+        return (proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) != 0 &&
+               (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) != 0;
+    if (a == b || ((a->actorFlags | b->actorFlags) & kNxActorDisableCollision) != 0)
+        return false;
+    if (!GroupsMeet(m_Scene, a->groupMask, b->groupMask))
+        return false;
+    if (IsMoving(*a) || IsMoving(*b))
+        return true;
+    return (a->hasTrigger || b->hasTrigger) && (a->dynamic || b->dynamic);
+}
+
+// The group of a kit shape (its user index), or -1 for shapes of other
+// Bullet users and for a compound itself.
+int ShapeGroup(const btCollisionShape* shape)
+{
+    if (shape->getUserIndex2() != kKitObjectTag)
+        return -1;
+    return shape->getUserIndex();
+}
+
+// The compound child hooks: each child by its own group.
+bool ShapesMeet(const btCollisionShape* shape0, const btCollisionShape* shape1)
+{
+    const int group0 = ShapeGroup(shape0);
+    const int group1 = ShapeGroup(shape1);
+    if (group0 < 0 || group1 < 0)
+        return true;
+    const NxShape* kitShape = static_cast<const NxShape*>(shape0->getUserPointer());
+    return (kitShape->actor->scene->groupCollision[group0] >> group1 & 1u) != 0;
+}
+
+// Equal values stay as they are; different ones meet at their average.
+// Objects of other Bullet users combine as Bullet does.
+btScalar CombineFriction(const btCollisionObject* body0, const btCollisionObject* body1)
+{
+    if (KitActor(body0) == nullptr || KitActor(body1) == nullptr)
+        return btManifoldResult::calculateCombinedFriction(body0, body1);
+    const btScalar a = body0->getFriction();
+    const btScalar b = body1->getFriction();
+    return a == b ? a : (a + b) * btScalar(0.5);
+}
+
+btScalar CombineRestitution(const btCollisionObject* body0, const btCollisionObject* body1)
+{
+    if (KitActor(body0) == nullptr || KitActor(body1) == nullptr)
+        return btManifoldResult::calculateCombinedRestitution(body0, body1);
+    const btScalar a = body0->getRestitution();
+    const btScalar b = body1->getRestitution();
+    return a == b ? a : (a + b) * btScalar(0.5);
+}
+
+void InstallProcessHooks()
+{
+    gCompoundChildShapePairCallback = &ShapesMeet;
+    gCompoundCompoundChildShapePairCallback = &ShapesMeet;
+    gCalculateCombinedFrictionCallback = &CombineFriction;
+    gCalculateCombinedRestitutionCallback = &CombineRestitution;
+}
+
+btVector3 ToBullet(const Vector3f& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+btQuaternion ToBullet(const Quaternionf& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+
+Vector3f FromBullet(const btVector3& v)
+{
+    return Vector3f(v.x(), v.y(), v.z());
+}
+
+bool IsFinite(float value)
+{
+    return std::isfinite(value);
+}
+
+bool IsFinite(const Vector3f& v)
+{
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+}
+
+bool IsFinite(const Quaternionf& q)
+{
+    return IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) && IsFinite(q.w);
+}
+
+// A rotation the kit can use: finite and not of zero length.
+bool IsUsableRotation(const Quaternionf& q)
+{
+    return IsFinite(q) && q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-12F;
+}
+
+#define REFUSE(code, text) ErrorStream::LogError((code), (text), __FILE__, __LINE__)
+
+const MaterialSlot* FindMaterial(const NxScene& scene, NxMaterialIndex index)
+{
+    if (index >= scene.materials.size() || !scene.materials[index].used)
+        return nullptr;
+    return &scene.materials[index];
+}
+
+// An object's friction and restitution come from its first shape's
+// material (material 0 without shapes, or when the shape's is gone).
+void ApplyMaterial(NxActor& actor)
+{
+    const NxMaterialIndex index = actor.shapes.empty() ? 0 : actor.shapes.front()->materialIndex;
+    const MaterialSlot* slot = FindMaterial(*actor.scene, index);
+    if (slot == nullptr)
+        slot = FindMaterial(*actor.scene, 0);
+    if (slot == nullptr)
+        return;
+    actor.body->setFriction(slot->desc.dynamicFriction);
+    actor.body->setRestitution(slot->desc.restitution);
+}
+
+void UpdateShapeSummary(NxActor& actor)
+{
+    actor.groupMask = 0;
+    bool allTriggers = !actor.shapes.empty();
+    actor.hasTrigger = false;
+    for (const NxShape* shape : actor.shapes)
+    {
+        actor.groupMask |= 1u << shape->group;
+        const bool trigger = (shape->flags & kNxShapeTriggerFlags) != 0;
+        actor.hasTrigger = actor.hasTrigger || trigger;
+        allTriggers = allTriggers && trigger;
+    }
+    if (actor.body == nullptr)
+        return;
+    int flags = actor.body->getCollisionFlags();
+    if (allTriggers)
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    else
+        flags &= ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    actor.body->setCollisionFlags(flags);
+}
+
+// Takes the actor's object out of its world, lets change alter it, and adds
+// it again: its pairs and contact points go, and the broadphase asks the
+// filter about every pair it overlaps again.
+template <class Change> void Reinsert(NxActor& actor, Change change)
+{
+    btDiscreteDynamicsWorld& world = *actor.scene->world;
+    world.removeRigidBody(actor.body);
+    change();
+    world.addRigidBody(actor.body);
+}
+
+void RefreshBounds(NxActor& actor)
+{
+    actor.scene->world->updateSingleAabb(actor.body);
+    if (!actor.moved)
+    {
+        actor.moved = true;
+        actor.scene->moved.push_back(&actor);
+    }
+}
+
+void ApplyGravity(NxActor& actor)
+{
+    if (!IsMoving(actor))
+        return;
+    if ((actor.bodyFlags & kNxBodyDisableGravity) != 0)
+    {
+        actor.body->setFlags(actor.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        actor.body->setGravity(btVector3(0, 0, 0));
+    }
+    else
+    {
+        actor.body->setFlags(actor.body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        actor.body->setGravity(actor.scene->gravity);
+    }
+}
+
+// The body's mass properties for its kinematic flag: a kinematic body has no
+// inverse mass (contacts do not move it) and never sleeps.
+void ApplyKinematic(NxActor& actor)
+{
+    btRigidBody& body = *actor.body;
+    if ((actor.bodyFlags & kNxBodyKinematic) != 0)
+    {
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                               btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(actor.mass, actor.inertia);
+        body.forceActivationState(ACTIVE_TAG);
+        body.setDeactivationTime(0);
+    }
+    body.updateInertiaTensor();
+}
+
+// A box whose half extents are below Bullet's default margin keeps a margin
+// of its smallest half extent, so that its inner box is never inverted.
+btCollisionShape* MakeBox(const NxBoxShapeDesc& desc)
+{
+    const btVector3 halfExtents = ToBullet(desc.dimensions);
+    btBoxShape* box = new btBoxShape(halfExtents);
+    const btScalar smallest = std::min(halfExtents.x(), std::min(halfExtents.y(), halfExtents.z()));
+    if (smallest < box->getMargin())
+    {
+        delete box;
+        box = new btBoxShape(halfExtents);
+        box->setMargin(smallest);
+    }
+    return box;
+}
+
+// Why a shape description cannot be made, or null.
+const char* CheckShapeDesc(const NxShapeDesc& desc)
+{
+    if (!IsFinite(desc.localPosition) || !IsUsableRotation(desc.localRotation))
+        return "The physics kit refused a shape whose local pose is not a finite number.";
+    if (desc.group >= kNxShapeGroupCount)
+        return "The physics kit refused a shape whose group is above 31.";
+    switch (desc.type)
+    {
+    case kNxShapeBox:
+    {
+        const Vector3f& size = static_cast<const NxBoxShapeDesc&>(desc).dimensions;
+        if (!IsFinite(size) || size.x < 0 || size.y < 0 || size.z < 0)
+            return "The physics kit refused a box whose dimensions are not finite numbers of at least 0.";
+        return nullptr;
+    }
+    case kNxShapeMesh:
+    {
+        btCollisionShape* mesh =
+            PhysicsMeshCooking::GetShape(static_cast<const NxTriangleMeshShapeDesc&>(desc).meshData);
+        if (mesh == nullptr || mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            return "The physics kit refused a mesh shape without a triangle mesh.";
+        return nullptr;
+    }
+    case kNxShapeConvex:
+    {
+        btCollisionShape* hull = PhysicsMeshCooking::GetShape(static_cast<const NxConvexShapeDesc&>(desc).meshData);
+        if (hull == nullptr || !hull->isConvex())
+            return "The physics kit refused a convex shape without a convex mesh.";
+        return nullptr;
+    }
+    }
+    return "The physics kit refused a shape of a type it does not know.";
+}
+
+NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc)
+{
+    NxShape* shape = OrvexNew<NxShape>(kMemPhysics);
+    shape->actor = &actor;
+    shape->localPosition = ToBullet(desc.localPosition);
+    shape->localRotation = ToBullet(desc.localRotation).normalized();
+    shape->group = desc.group;
+    shape->materialIndex = desc.materialIndex;
+    shape->flags = desc.flags;
+    shape->userData = desc.userData;
+    switch (desc.type)
+    {
+    case kNxShapeBox:
+        shape->shape = MakeBox(static_cast<const NxBoxShapeDesc&>(desc));
+        break;
+    case kNxShapeMesh:
+        shape->shape =
+            new btScaledBvhTriangleMeshShape(static_cast<btBvhTriangleMeshShape*>(PhysicsMeshCooking::GetShape(
+                                                 static_cast<const NxTriangleMeshShapeDesc&>(desc).meshData)),
+                                             btVector3(1, 1, 1));
+        break;
+    case kNxShapeConvex:
+        shape->shape = new btUniformScalingShape(static_cast<btConvexShape*>(PhysicsMeshCooking::GetShape(
+                                                     static_cast<const NxConvexShapeDesc&>(desc).meshData)),
+                                                 1);
+        break;
+    }
+    shape->shape->setUserPointer(shape);
+    shape->shape->setUserIndex(shape->group);
+    shape->shape->setUserIndex2(kKitObjectTag);
+    return shape;
+}
+
+btTransform LocalPose(const NxShape& shape)
+{
+    return btTransform(shape.localRotation, shape.localPosition);
+}
+
+bool IsIdentity(const btTransform& transform)
+{
+    return transform.getOrigin().isZero() && transform.getRotation() == btQuaternion::getIdentity();
+}
+
+// The Bullet shape of the actor: its one shape as it is where it can be
+// (a static actor carries its shape's local pose in its transform), else a
+// compound of all, in shape order.
+btCollisionShape* BuildCollisionShape(NxActor& actor)
+{
+    delete actor.compound;
+    actor.compound = nullptr;
+    actor.offset.setIdentity();
+    if (actor.shapes.size() == 1 && (!actor.dynamic || IsIdentity(LocalPose(*actor.shapes.front()))))
+    {
+        if (!actor.dynamic)
+            actor.offset = LocalPose(*actor.shapes.front());
+        return actor.shapes.front()->shape;
+    }
+    actor.compound = new btCompoundShape(true, int(actor.shapes.size()));
+    for (NxShape* shape : actor.shapes)
+        actor.compound->addChildShape(LocalPose(*shape), shape->shape);
+    return actor.compound;
+}
+
+void ReleaseActorObjects(NxActor* actor)
+{
+    delete actor->body;
+    delete actor->compound;
+    for (NxShape* shape : actor->shapes)
+    {
+        delete shape->shape;
+        OrvexDelete(shape, kMemPhysics);
+    }
+    OrvexDelete(actor, kMemPhysics);
+}
+
+const float kStartParameters[][2] = {
+    {kNxParamMinPenetration, 0.0F},
+    {kNxParamSleepVelocitySquared, 0.64F},
+    {kNxParamSleepAngularVelocitySquared, 1.0F},
+    {kNxParamBounceThreshold, -0.2F},
+    {kNxParamMaxAngularVelocity, 100.0F},
+};
+
+NxMaterialIndex InsertMaterial(NxScene& scene, const NxMaterialDesc& desc)
+{
+    std::size_t index = 1;
+    while (index < scene.materials.size() && scene.materials[index].used)
+        ++index;
+    if (index >= 0xFFFF)
+        return 0;
+    if (index == scene.materials.size())
+        scene.materials.emplace_back();
+    scene.materials[index].used = true;
+    scene.materials[index].desc = desc;
+    return NxMaterialIndex(index);
+}
+
+bool IsFiniteMaterial(const NxMaterialDesc& desc)
+{
+    return IsFinite(desc.dynamicFriction) && IsFinite(desc.staticFriction) && IsFinite(desc.restitution) &&
+           IsFinite(desc.dynamicFrictionV) && IsFinite(desc.staticFrictionV) && IsFinite(desc.dirOfAnisotropy);
+}
+} // namespace
+
+// SDK ------------------------------------------------------------------------
+
+BulletPhysicsSDK::BulletPhysicsSDK(UInt32, const NxPhysicsSDKDesc& desc) : m_Desc(desc)
+{
+    NovodexAllocator::Install();
+    static std::once_flag hooksInstalled;
+    std::call_once(hooksInstalled, &InstallProcessHooks);
+}
+
+BulletPhysicsSDK::~BulletPhysicsSDK()
+{
+    while (!m_Scenes.empty())
+        releaseScene(m_Scenes.back());
+}
+
+PhysicsSDK* BulletPhysicsSDK::Create(UInt32 version, const NxPhysicsSDKDesc& desc)
+{
+    return OrvexNew<BulletPhysicsSDK>(kMemPhysics, version, desc);
+}
+
+float BulletPhysicsSDK::GetStartParameter(int parameter)
+{
+    for (const float* entry : kStartParameters)
+        if (int(entry[0]) == parameter)
+            return entry[1];
+    return 0.0F;
+}
+
+void BulletPhysicsSDK::release()
+{
+    OrvexDelete(this, kMemPhysics);
+}
+
+bool BulletPhysicsSDK::initCooking()
+{
+    // Cooking (PhysicsMeshCooking) needs no preparation.
+    return true;
+}
+
+void BulletPhysicsSDK::setParameter(int parameter, float value)
+{
+    if (!IsFinite(value))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a parameter value that is not a finite number.");
+        return;
+    }
+    std::vector<std::pair<int, float>>::iterator found =
+        std::find_if(m_Parameters.begin(), m_Parameters.end(),
+                     [parameter](const std::pair<int, float>& entry) { return entry.first == parameter; });
+    if (found == m_Parameters.end())
+        m_Parameters.emplace_back(parameter, value);
+    else
+        found->second = value;
+    if (parameter == kNxParamSleepVelocitySquared || parameter == kNxParamSleepAngularVelocitySquared)
+        ApplySleepThresholds();
+}
+
+float BulletPhysicsSDK::getParameter(int parameter) const
+{
+    for (const std::pair<int, float>& entry : m_Parameters)
+        if (entry.first == parameter)
+            return entry.second;
+    return GetStartParameter(parameter);
+}
+
+void BulletPhysicsSDK::ApplySleepThresholds()
+{
+    const float linear = std::sqrt(std::max(0.0F, getParameter(kNxParamSleepVelocitySquared)));
+    const float angular = std::sqrt(std::max(0.0F, getParameter(kNxParamSleepAngularVelocitySquared)));
+    for (NxScene* scene : m_Scenes)
+        for (NxActor* actor : scene->actors)
+            if (actor->dynamic)
+                actor->body->setSleepingThresholds(linear, angular);
+}
+
+NxScene* BulletPhysicsSDK::createScene(const NxSceneDesc& desc)
+{
+    NxScene* scene = OrvexNew<NxScene>(kMemPhysics);
+    scene->sdk = this;
+    scene->flags = desc.flags;
+    scene->configuration = new btDefaultCollisionConfiguration();
+    scene->dispatcher = new btCollisionDispatcher(scene->configuration);
+    scene->broadphase = new btDbvtBroadphase();
+    scene->solver = new btSequentialImpulseConstraintSolver();
+    scene->world =
+        new btDiscreteDynamicsWorld(scene->dispatcher, scene->broadphase, scene->solver, scene->configuration);
+    scene->world->setGravity(scene->gravity);
+    // Objects move only through a step (which refreshes the active ones) or
+    // a set (which refreshes the object at once).
+    scene->world->setForceUpdateAllAabbs(false);
+    scene->filter = OrvexNew<ActorPairFilter>(kMemPhysics, *scene);
+    scene->world->getPairCache()->setOverlapFilterCallback(scene->filter);
+    std::fill(std::begin(scene->groupCollision), std::end(scene->groupCollision), 0xFFFFFFFFu);
+    scene->materials.resize(1);
+    scene->materials[0].used = true;
+    m_Scenes.push_back(scene);
+    return scene;
+}
+
+void BulletPhysicsSDK::releaseScene(NxScene* scene)
+{
+    if (scene == nullptr)
+        return;
+    while (!scene->actors.empty())
+        releaseActor(scene->actors.back());
+    delete scene->world;
+    delete scene->solver;
+    delete scene->broadphase;
+    delete scene->dispatcher;
+    delete scene->configuration;
+    OrvexDelete(scene->filter, kMemPhysics);
+    m_Scenes.erase(std::remove(m_Scenes.begin(), m_Scenes.end(), scene), m_Scenes.end());
+    OrvexDelete(scene, kMemPhysics);
+}
+
+NxControllerManager* BulletPhysicsSDK::createControllerManager()
+{
+    return OrvexNew<NxControllerManager>(kMemPhysics);
+}
+
+void BulletPhysicsSDK::releaseControllerManager(NxControllerManager* manager)
+{
+    OrvexDelete(manager, kMemPhysics);
+}
+
+// Scenes ---------------------------------------------------------------------
+
+void BulletPhysicsSDK::setGravity(NxScene* scene, const Vector3f& gravity)
+{
+    if (!IsFinite(gravity))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a gravity that is not a finite number; the scene keeps its gravity.");
+        return;
+    }
+    scene->gravity = ToBullet(gravity);
+    // The world's own setter reaches only the bodies active right now; every
+    // body keeps a copy.
+    scene->world->setGravity(scene->gravity);
+    for (NxActor* actor : scene->actors)
+        ApplyGravity(*actor);
+}
+
+Vector3f BulletPhysicsSDK::getGravity(NxScene* scene) const
+{
+    return FromBullet(scene->gravity);
+}
+
+void BulletPhysicsSDK::setTiming(NxScene* scene, float maxTimestep, UInt32 maxIterations, int method)
+{
+    if (!IsFinite(maxTimestep) || maxTimestep <= 0 || maxIterations == 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a timing without a positive maximum step and at least one iteration.");
+        return;
+    }
+    scene->maxTimestep = maxTimestep;
+    scene->maxIterations = maxIterations;
+    scene->timingMethod = method;
+}
+
+NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
+{
+    if (!IsFinite(desc.globalPosition) || !IsUsableRotation(desc.globalRotation))
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused an actor whose pose is not a finite number.");
+        return nullptr;
+    }
+    for (const NxShapeDesc* shapeDesc : desc.shapes)
+    {
+        const char* why = shapeDesc == nullptr ? "The physics kit refused an actor with a missing shape."
+                                               : CheckShapeDesc(*shapeDesc);
+        if (why != nullptr)
+        {
+            REFUSE(ErrorStream::kInvalidParameter, why);
+            return nullptr;
+        }
+    }
+    if (desc.body != nullptr && (!IsFinite(desc.body->mass) || desc.body->mass <= 0 ||
+                                 !IsFinite(desc.body->linearVelocity) || !IsFinite(desc.body->angularVelocity)))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a body whose mass is not positive or whose velocity is not a finite number.");
+        return nullptr;
+    }
+    if (desc.body == nullptr && desc.shapes.empty())
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a static actor without shapes.");
+        return nullptr;
+    }
+
+    NxActor* actor = OrvexNew<NxActor>(kMemPhysics);
+    actor->scene = scene;
+    actor->dynamic = desc.body != nullptr;
+    actor->pose = btTransform(ToBullet(desc.globalRotation).normalized(), ToBullet(desc.globalPosition));
+    actor->group = desc.group;
+    actor->actorFlags = desc.flags;
+    actor->userData = desc.userData;
+    for (const NxShapeDesc* shapeDesc : desc.shapes)
+        actor->shapes.push_back(MakeShape(*actor, *shapeDesc));
+
+    btCollisionShape* shape = BuildCollisionShape(*actor);
+    actor->inertia = btVector3(0, 0, 0);
+    if (actor->dynamic)
+    {
+        actor->mass = desc.body->mass;
+        actor->bodyFlags = desc.body->flags;
+        actor->solverIterationCount = desc.body->solverIterationCount;
+        shape->calculateLocalInertia(actor->mass, actor->inertia);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(actor->dynamic ? actor->mass : 0, nullptr, shape, actor->inertia);
+    actor->body = new btRigidBody(info);
+    actor->body->setWorldTransform(actor->pose * actor->offset);
+    actor->body->setInterpolationWorldTransform(actor->body->getWorldTransform());
+    actor->body->setUserPointer(actor);
+    actor->body->setUserIndex2(kKitObjectTag);
+    ApplyMaterial(*actor);
+    UpdateShapeSummary(*actor);
+    if (actor->dynamic)
+    {
+        actor->body->setSleepingThresholds(
+            std::sqrt(std::max(0.0F, getParameter(kNxParamSleepVelocitySquared))),
+            std::sqrt(std::max(0.0F, getParameter(kNxParamSleepAngularVelocitySquared))));
+        actor->body->setLinearVelocity(ToBullet(desc.body->linearVelocity));
+        actor->body->setAngularVelocity(ToBullet(desc.body->angularVelocity));
+        if ((actor->bodyFlags & kNxBodyKinematic) != 0)
+            ApplyKinematic(*actor);
+        if ((actor->bodyFlags & kNxBodyDisableGravity) != 0)
+            actor->body->setFlags(actor->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    }
+    else
+    {
+        scene->staticShapeCount += int(actor->shapes.size());
+    }
+    scene->world->addRigidBody(actor->body);
+    ApplyGravity(*actor);
+    actor->indexInScene = scene->actors.size();
+    scene->actors.push_back(actor);
+    return actor;
+}
+
+void BulletPhysicsSDK::releaseActor(NxActor* actor)
+{
+    if (actor == nullptr)
+        return;
+    NxScene& scene = *actor->scene;
+    scene.world->removeRigidBody(actor->body);
+    if (!actor->dynamic)
+        scene.staticShapeCount -= int(actor->shapes.size());
+    NxActor* last = scene.actors.back();
+    scene.actors[actor->indexInScene] = last;
+    last->indexInScene = actor->indexInScene;
+    scene.actors.pop_back();
+    if (actor->moved)
+        scene.moved.erase(std::remove(scene.moved.begin(), scene.moved.end(), actor), scene.moved.end());
+    ReleaseActorObjects(actor);
+}
+
+NxMaterialIndex BulletPhysicsSDK::createMaterial(NxScene* scene, const NxMaterialDesc& desc)
+{
+    if (!IsFiniteMaterial(desc))
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a material whose values are not finite.");
+        return 0;
+    }
+    return InsertMaterial(*scene, desc);
+}
+
+void BulletPhysicsSDK::releaseMaterial(NxScene* scene, NxMaterialIndex index)
+{
+    // The default material stays.
+    if (index == 0 || FindMaterial(*scene, index) == nullptr)
+        return;
+    scene->materials[index].used = false;
+    for (NxActor* actor : scene->actors)
+        ApplyMaterial(*actor);
+}
+
+bool BulletPhysicsSDK::getMaterialDesc(NxScene* scene, NxMaterialIndex index, NxMaterialDesc& desc) const
+{
+    const MaterialSlot* slot = FindMaterial(*scene, index);
+    if (slot == nullptr)
+        return false;
+    desc = slot->desc;
+    return true;
+}
+
+void BulletPhysicsSDK::setMaterialDesc(NxScene* scene, NxMaterialIndex index, const NxMaterialDesc& desc)
+{
+    if (FindMaterial(*scene, index) == nullptr)
+        return;
+    if (!IsFiniteMaterial(desc))
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a material whose values are not finite.");
+        return;
+    }
+    scene->materials[index].desc = desc;
+    for (NxActor* actor : scene->actors)
+        ApplyMaterial(*actor);
+}
+
+void BulletPhysicsSDK::setGroupCollisionFlag(NxScene* scene, int a, int b, bool collide)
+{
+    if (a < 0 || b < 0 || a >= kNxShapeGroupCount || b >= kNxShapeGroupCount)
+        return;
+    if (getGroupCollisionFlag(scene, a, b) == collide)
+        return;
+    if (collide)
+    {
+        scene->groupCollision[a] |= 1u << b;
+        scene->groupCollision[b] |= 1u << a;
+    }
+    else
+    {
+        scene->groupCollision[a] &= ~(1u << b);
+        scene->groupCollision[b] &= ~(1u << a);
+    }
+    const UInt32 concerned = (1u << a) | (1u << b);
+    for (NxActor* actor : scene->actors)
+        if ((actor->groupMask & concerned) != 0)
+            Reinsert(*actor, [] {});
+}
+
+bool BulletPhysicsSDK::getGroupCollisionFlag(NxScene* scene, int a, int b) const
+{
+    if (a < 0 || b < 0 || a >= kNxShapeGroupCount || b >= kNxShapeGroupCount)
+        return false;
+    return (scene->groupCollision[a] >> b & 1u) != 0;
+}
+
+void BulletPhysicsSDK::setActorGroupPairFlags(NxScene* scene, int a, int b, UInt32 flags)
+{
+    if (a < 0 || b < 0 || a >= kNxActorGroupCount || b >= kNxActorGroupCount)
+        return;
+    scene->actorGroupPairFlags[a][b] = flags;
+}
+
+UInt32 BulletPhysicsSDK::getActorGroupPairFlags(NxScene* scene, int a, int b) const
+{
+    if (a < 0 || b < 0 || a >= kNxActorGroupCount || b >= kNxActorGroupCount)
+        return 0;
+    return scene->actorGroupPairFlags[a][b];
+}
+
+void BulletPhysicsSDK::setUserNotify(NxScene* scene, NxUserNotify* notify)
+{
+    scene->notify = notify;
+}
+
+NxUserNotify* BulletPhysicsSDK::getUserNotify(NxScene* scene) const
+{
+    return scene->notify;
+}
+
+void BulletPhysicsSDK::setUserTriggerReport(NxScene* scene, NxUserTriggerReport* report)
+{
+    scene->triggerReport = report;
+}
+
+NxUserTriggerReport* BulletPhysicsSDK::getUserTriggerReport(NxScene* scene) const
+{
+    return scene->triggerReport;
+}
+
+void BulletPhysicsSDK::setUserContactReport(NxScene* scene, NxUserContactReport* report)
+{
+    scene->contactReport = report;
+}
+
+NxUserContactReport* BulletPhysicsSDK::getUserContactReport(NxScene* scene) const
+{
+    return scene->contactReport;
+}
+
+void BulletPhysicsSDK::simulate(NxScene* scene, float elapsedTime)
+{
+    if (!IsFinite(elapsedTime) || elapsedTime < 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused to simulate a time that is not a finite number of at least 0.");
+        return;
+    }
+    if (elapsedTime > 0)
+    {
+        int steps = 1;
+        if (elapsedTime > scene->maxTimestep)
+            steps = int(std::min<double>(std::ceil(double(elapsedTime) / scene->maxTimestep), scene->maxIterations));
+        const float step = elapsedTime / float(steps);
+        for (int index = 0; index < steps; ++index)
+        {
+            if (m_StepLog != nullptr)
+                m_StepLog->push_back(Format("step(%.9g)", step));
+            scene->world->stepSimulation(step, 0);
+        }
+    }
+    else
+    {
+        // The paused step: queries must find what moved since the last step.
+        for (NxActor* actor : scene->moved)
+            scene->world->updateSingleAabb(actor->body);
+    }
+    for (NxActor* actor : scene->moved)
+        actor->moved = false;
+    scene->moved.clear();
+}
+
+void BulletPhysicsSDK::flushStream(NxScene*)
+{
+}
+
+bool BulletPhysicsSDK::fetchResults(NxScene*, bool)
+{
+    // simulate stepped synchronously: the results are there.
+    return true;
+}
+
+int BulletPhysicsSDK::getNbActors(NxScene* scene) const
+{
+    return int(scene->actors.size());
+}
+
+int BulletPhysicsSDK::getNbStaticShapes(NxScene* scene) const
+{
+    return scene->staticShapeCount;
+}
+
+int BulletPhysicsSDK::getNbJoints(NxScene*) const
+{
+    return 0;
+}
+
+// Actors ---------------------------------------------------------------------
+
+NxScene* BulletPhysicsSDK::getActorScene(NxActor* actor) const
+{
+    return actor->scene;
+}
+
+void BulletPhysicsSDK::setActorUserData(NxActor* actor, void* userData)
+{
+    actor->userData = userData;
+}
+
+void* BulletPhysicsSDK::getActorUserData(NxActor* actor) const
+{
+    return actor->userData;
+}
+
+bool BulletPhysicsSDK::isDynamic(NxActor* actor) const
+{
+    return actor->dynamic;
+}
+
+int BulletPhysicsSDK::getNbShapes(NxActor* actor) const
+{
+    return int(actor->shapes.size());
+}
+
+NxShape* BulletPhysicsSDK::getShape(NxActor* actor, int index) const
+{
+    if (index < 0 || std::size_t(index) >= actor->shapes.size())
+        return nullptr;
+    return actor->shapes[std::size_t(index)];
+}
+
+void BulletPhysicsSDK::setGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (!IsFinite(position) || !IsUsableRotation(rotation))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a pose that is not a finite number; the actor keeps its pose.");
+        return;
+    }
+    actor->pose = btTransform(ToBullet(rotation).normalized(), ToBullet(position));
+    const btTransform transform = actor->pose * actor->offset;
+    actor->body->setWorldTransform(transform);
+    actor->body->setInterpolationWorldTransform(transform);
+    RefreshBounds(*actor);
+}
+
+Vector3f BulletPhysicsSDK::getGlobalPosition(NxActor* actor) const
+{
+    // A static actor's pose is what was set; a dynamic one's is its body's.
+    return FromBullet(actor->dynamic ? actor->body->getWorldTransform().getOrigin() : actor->pose.getOrigin());
+}
+
+Quaternionf BulletPhysicsSDK::getGlobalRotation(NxActor* actor) const
+{
+    const btQuaternion rotation =
+        actor->dynamic ? actor->body->getWorldTransform().getRotation() : actor->pose.getRotation();
+    return Quaternionf(rotation.x(), rotation.y(), rotation.z(), rotation.w());
+}
+
+void BulletPhysicsSDK::setActorGroup(NxActor* actor, UInt16 group)
+{
+    actor->group = group;
+}
+
+UInt16 BulletPhysicsSDK::getActorGroup(NxActor* actor) const
+{
+    return actor->group;
+}
+
+void BulletPhysicsSDK::SetActorFlag(NxActor* actor, UInt32 flag, bool value)
+{
+    const UInt32 flags = value ? actor->actorFlags | flag : actor->actorFlags & ~flag;
+    if (flags == actor->actorFlags)
+        return;
+    Reinsert(*actor, [actor, flags] { actor->actorFlags = flags; });
+}
+
+void BulletPhysicsSDK::raiseActorFlag(NxActor* actor, UInt32 flag)
+{
+    SetActorFlag(actor, flag, true);
+}
+
+void BulletPhysicsSDK::clearActorFlag(NxActor* actor, UInt32 flag)
+{
+    SetActorFlag(actor, flag, false);
+}
+
+bool BulletPhysicsSDK::readActorFlag(NxActor* actor, UInt32 flag) const
+{
+    return (actor->actorFlags & flag) != 0;
+}
+
+void BulletPhysicsSDK::SetBodyFlag(NxActor* actor, UInt32 flag, bool value)
+{
+    if (!actor->dynamic)
+    {
+        REFUSE(ErrorStream::kInvalidOperation, "The physics kit cannot change a body flag of a static actor.");
+        return;
+    }
+    const UInt32 flags = value ? actor->bodyFlags | flag : actor->bodyFlags & ~flag;
+    const UInt32 changed = flags ^ actor->bodyFlags;
+    if (changed == 0)
+        return;
+    if ((changed & kNxBodyKinematic) != 0)
+    {
+        Reinsert(*actor,
+                 [actor, flags]
+                 {
+                     actor->bodyFlags = flags;
+                     ApplyKinematic(*actor);
+                 });
+    }
+    actor->bodyFlags = flags;
+    ApplyGravity(*actor);
+}
+
+void BulletPhysicsSDK::raiseBodyFlag(NxActor* actor, UInt32 flag)
+{
+    SetBodyFlag(actor, flag, true);
+}
+
+void BulletPhysicsSDK::clearBodyFlag(NxActor* actor, UInt32 flag)
+{
+    SetBodyFlag(actor, flag, false);
+}
+
+bool BulletPhysicsSDK::readBodyFlag(NxActor* actor, UInt32 flag) const
+{
+    return (actor->bodyFlags & flag) != 0;
+}
+
+void BulletPhysicsSDK::setLinearVelocity(NxActor* actor, const Vector3f& velocity)
+{
+    if (!actor->dynamic)
+        return;
+    if (!IsFinite(velocity))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a velocity that is not a finite number; the body keeps its velocity.");
+        return;
+    }
+    actor->body->setLinearVelocity(ToBullet(velocity));
+    if (velocity.x != 0 || velocity.y != 0 || velocity.z != 0)
+        actor->body->activate();
+}
+
+Vector3f BulletPhysicsSDK::getLinearVelocity(NxActor* actor) const
+{
+    return FromBullet(actor->body->getLinearVelocity());
+}
+
+void BulletPhysicsSDK::addForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp)
+{
+    if (!IsMoving(*actor))
+        return;
+    if (!IsFinite(force))
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a force that is not a finite number.");
+        return;
+    }
+    btRigidBody& body = *actor->body;
+    const btVector3 value = ToBullet(force);
+    switch (mode)
+    {
+    case kNxForce:
+        body.applyCentralForce(value);
+        break;
+    case kNxImpulse:
+        body.applyCentralImpulse(value);
+        break;
+    case kNxVelocityChange:
+        body.setLinearVelocity(body.getLinearVelocity() + value);
+        break;
+    case kNxAcceleration:
+        body.applyCentralForce(value * actor->mass);
+        break;
+    default:
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a force of a mode it does not know.");
+        return;
+    }
+    if (wakeUp)
+        body.activate();
+}
+
+// Shapes ---------------------------------------------------------------------
+
+NxActor* BulletPhysicsSDK::getShapeActor(NxShape* shape) const
+{
+    return shape->actor;
+}
+
+void BulletPhysicsSDK::setShapeUserData(NxShape* shape, void* userData)
+{
+    shape->userData = userData;
+}
+
+void* BulletPhysicsSDK::getShapeUserData(NxShape* shape) const
+{
+    return shape->userData;
+}
+
+void BulletPhysicsSDK::setShapeGroup(NxShape* shape, UInt16 group)
+{
+    if (group >= kNxShapeGroupCount)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a shape group above 31.");
+        return;
+    }
+    if (group == shape->group)
+        return;
+    NxActor& actor = *shape->actor;
+    Reinsert(actor,
+             [shape, group, &actor]
+             {
+                 shape->group = group;
+                 shape->shape->setUserIndex(group);
+                 UpdateShapeSummary(actor);
+             });
+}
+
+UInt16 BulletPhysicsSDK::getShapeGroup(NxShape* shape) const
+{
+    return shape->group;
+}
+
+void BulletPhysicsSDK::setShapeFlag(NxShape* shape, UInt32 flag, bool value)
+{
+    const UInt32 flags = value ? shape->flags | flag : shape->flags & ~flag;
+    if (flags == shape->flags)
+        return;
+    NxActor& actor = *shape->actor;
+    if (((flags ^ shape->flags) & kNxShapeTriggerFlags) == 0)
+    {
+        shape->flags = flags;
+        return;
+    }
+    Reinsert(actor,
+             [shape, flags, &actor]
+             {
+                 shape->flags = flags;
+                 UpdateShapeSummary(actor);
+             });
+}
+
+bool BulletPhysicsSDK::getShapeFlag(NxShape* shape, UInt32 flag) const
+{
+    return (shape->flags & flag) != 0;
+}
+
+NxMaterialIndex BulletPhysicsSDK::getShapeMaterial(NxShape* shape) const
+{
+    return shape->materialIndex;
+}
+
+// Tests and benchmarks --------------------------------------------------------
+
+btDiscreteDynamicsWorld* BulletPhysicsSDK::GetWorld(NxScene* scene)
+{
+    return scene != nullptr ? scene->world : nullptr;
+}
+
+btRigidBody* BulletPhysicsSDK::GetBody(NxActor* actor)
+{
+    return actor != nullptr ? actor->body : nullptr;
+}
+
+int BulletPhysicsSDK::CountContactPoints(NxScene* scene)
+{
+    int count = 0;
+    btDispatcher* dispatcher = scene->world->getDispatcher();
+    for (int index = 0; index < dispatcher->getNumManifolds(); ++index)
+        count += dispatcher->getManifoldByIndexInternal(index)->getNumContacts();
+    return count;
+}

@@ -1,0 +1,432 @@
+#include "Runtime/Dynamics/PhysicsManager.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/BulletPhysicsSDK.h"
+#include "Runtime/Dynamics/NovodexAllocator.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Serialize/FieldRenames.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const UInt32 kSDKVersion = 0x02080300;
+const NxPhysicsSDKDesc kSDKDesc = {{65536, 256, 2048, 0, 0x80000000u, 128, 0xFFFFFFFFu}};
+const int kLayerCount = 32;
+const UInt32 kAllLayers = 0xFFFFFFFFu;
+const Vector3f kDefaultGravity(0.0F, -9.81F, 0.0F);
+const float kDefaultMinPenetration = 0.01F;
+// Contact-report flags of the three actor groups: none; start and end of
+// touch; start, end and continued touch.
+const UInt32 kActorGroupFlags[kNxActorGroupCount] = {0, 6, 14};
+// Material flag of the second material each scene gets.
+const UInt32 kSecondMaterialFlags = 0x10;
+const float kDefaultFriction = 0.6F;
+// Cloth slots: one per processor's four, at most 32.
+const int kMaxClothScenes = 32;
+
+PhysicsSDK* gPhysicsSDK = nullptr;
+NxScene* gMainScene = nullptr;
+NxScene* gInactiveScene = nullptr;
+std::vector<NxScene*> gClothScenes;
+NxControllerManager* gControllerManager = nullptr;
+
+bool HasKit()
+{
+    return gPhysicsSDK != nullptr && gMainScene != nullptr;
+}
+
+void CreatePhysicsScene()
+{
+    NxSceneDesc desc;
+    desc.flags &= ~kNxSceneSimulateSeparateThread;
+    if (gInactiveScene == nullptr)
+        gInactiveScene = gPhysicsSDK->createScene(desc);
+    gMainScene = gPhysicsSDK->createScene(desc);
+    if (gMainScene == nullptr)
+        return;
+    gPhysicsSDK->setGravity(gMainScene, kDefaultGravity);
+    gPhysicsSDK->setTiming(gMainScene, 1.0F, 8, kNxTimingVariable);
+
+    gClothScenes.assign(std::size_t(ClothSceneSlotCount(GetProcessorCount())), nullptr);
+
+    for (int a = 0; a < kNxActorGroupCount; ++a)
+        for (int b = 0; b < kNxActorGroupCount; ++b)
+            gPhysicsSDK->setActorGroupPairFlags(gMainScene, a, b, kActorGroupFlags[a] | kActorGroupFlags[b]);
+
+    NxMaterialDesc material;
+    gPhysicsSDK->createMaterial(gMainScene, material);
+    material.flags |= kSecondMaterialFlags;
+    gPhysicsSDK->createMaterial(gMainScene, material);
+}
+
+void ReleaseClothScenes()
+{
+    for (NxScene*& scene : gClothScenes)
+    {
+        if (scene != nullptr)
+            gPhysicsSDK->releaseScene(scene);
+        scene = nullptr;
+    }
+}
+
+// The character controllers' manager: made with the scenes, released first.
+void CreateControllerManager()
+{
+    gControllerManager = gPhysicsSDK->createControllerManager();
+}
+
+void ReleaseControllerManager()
+{
+    if (gControllerManager != nullptr)
+        gPhysicsSDK->releaseControllerManager(gControllerManager);
+    gControllerManager = nullptr;
+}
+
+// Steps a cloth scene with the smoothed cloth frame time. Cloth scenes hold
+// the cloths of a cloth component, which this engine does not have.
+void StepClothScene(NxScene& scene, float frameTime)
+{
+    gPhysicsSDK->simulate(&scene, frameTime);
+    gPhysicsSDK->flushStream(&scene);
+    gPhysicsSDK->fetchResults(&scene, true);
+}
+
+float ReadParameter(int parameter)
+{
+    return gPhysicsSDK != nullptr ? gPhysicsSDK->getParameter(parameter)
+                                  : BulletPhysicsSDK::GetStartParameter(parameter);
+}
+
+void WriteParameter(int parameter, float value)
+{
+    if (gPhysicsSDK != nullptr)
+        gPhysicsSDK->setParameter(parameter, value);
+}
+} // namespace
+
+// Class callbacks ---------------------------------------------------------------
+
+void InitializePhysics()
+{
+    RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    // Before the kit's first object.
+    NovodexAllocator::Install();
+    gPhysicsSDK = GetPhysicsSDKFactory()(kSDKVersion, kSDKDesc);
+    if (gPhysicsSDK == nullptr)
+    {
+        FatalErrorString("Couldn't load physics");
+        return;
+    }
+    // Meshes cook without the kit's help; a kit that cannot cook still runs.
+    if (!gPhysicsSDK->initCooking())
+        FatalErrorString("Couldn't load physics ");
+    gPhysicsSDK->setParameter(kNxParam98, 0.0F);
+    CreatePhysicsScene();
+    CreateControllerManager();
+}
+
+void CleanupPhysics()
+{
+    if (gPhysicsSDK == nullptr)
+        return;
+    ReleaseControllerManager();
+    PhysicsManager::ReleaseReportObjects();
+    if (gMainScene != nullptr)
+        gPhysicsSDK->releaseScene(gMainScene);
+    gMainScene = nullptr;
+    if (gInactiveScene != nullptr)
+        gPhysicsSDK->releaseScene(gInactiveScene);
+    gInactiveScene = nullptr;
+    ReleaseClothScenes();
+    gClothScenes.clear();
+    gPhysicsSDK->release();
+    gPhysicsSDK = nullptr;
+}
+
+// The manager -----------------------------------------------------------------------
+
+PhysicsManager::PhysicsManager(MemLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_LayerCollisionMatrix(kLayerCount, kAllLayers)
+{
+    // The kit is the main thread's: a manager read by the loading thread
+    // (only damaged level data holds one) sets up when it is woken there.
+    if (mode == kCreateObjectFromNonMainThread)
+        m_KitSetUpPending = true;
+    else
+        SetUpWithKit();
+}
+
+PhysicsManager::~PhysicsManager()
+{
+    if (!HasKit())
+        return;
+    const TriggerMessage* trigger = dynamic_cast<TriggerMessage*>(gPhysicsSDK->getUserTriggerReport(gMainScene));
+    if (trigger == nullptr || &trigger->GetQueue() != &m_TriggerQueue)
+        return;
+    ReleaseReportObjects();
+    // Another manager made after the one in slot 10 took its report
+    // objects: they go back to it.
+    PhysicsManager* installed = GetPhysicsManagerIfExists();
+    if (installed != nullptr && installed != this)
+        installed->SetupReportObjects();
+}
+
+void PhysicsManager::SetUpWithKit()
+{
+    if (!HasKit())
+        return;
+    gPhysicsSDK->setParameter(kNxParamMinPenetration, kDefaultMinPenetration);
+    gPhysicsSDK->setParameter(kNxParam8, 1.0F);
+    gPhysicsSDK->setParameter(kNxParam73, 0.01F);
+    ApplyDefaultMaterial();
+    SetupReportObjects();
+    Object::FindAllDerivedClasses(kClassIDCollider, m_ColliderClasses, true);
+}
+
+void PhysicsManager::AfterLoad(AfterLoadMode mode)
+{
+    Super::AfterLoad(mode);
+    if (m_KitSetUpPending)
+    {
+        m_KitSetUpPending = false;
+        SetUpWithKit();
+    }
+    ApplyPendingSettings();
+    if (!HasKit())
+        return;
+    gPhysicsSDK->setGravity(gMainScene, m_Gravity);
+    ApplyLayerCollisionMatrix();
+    if (GetGameManagerIfExists(ManagerContext::kPhysicsManager) == this)
+        ApplyDefaultMaterial();
+}
+
+void PhysicsManager::ApplyPendingSettings()
+{
+    for (std::size_t index = 0; index < m_PendingSettings.size(); ++index)
+    {
+        if (m_PendingSettings[index].has_value())
+            (this->*kKitSettings[index].set)(*m_PendingSettings[index]);
+        m_PendingSettings[index].reset();
+    }
+}
+
+void PhysicsManager::Reset()
+{
+    Super::Reset();
+    if (!HasKit())
+        return;
+    m_Gravity = kDefaultGravity;
+    if (m_LayerCollisionMatrix.size() < std::size_t(kLayerCount))
+        m_LayerCollisionMatrix.resize(kLayerCount, kAllLayers);
+    m_SolverIterationCount = 6;
+    gPhysicsSDK->setParameter(kNxParamMinPenetration, kDefaultMinPenetration);
+}
+
+void PhysicsManager::ResetScene()
+{
+    if (!HasKit())
+        return;
+    // Objects kept across the level load keep their scene.
+    if (gPhysicsSDK->getNbActors(gMainScene) != 0 || gPhysicsSDK->getNbStaticShapes(gMainScene) != 0 ||
+        gPhysicsSDK->getNbJoints(gMainScene) != 0)
+        return;
+    ReleaseReportObjects();
+    ReleaseClothScenes();
+    gPhysicsSDK->releaseScene(gMainScene);
+    gMainScene = nullptr;
+    CreatePhysicsScene();
+    if (gMainScene == nullptr)
+        return;
+    SetupReportObjects();
+    AfterLoad(kAfterLoadDefault);
+}
+
+void PhysicsManager::UpdateCloth()
+{
+    if (!HasKit())
+        return;
+    const TimeManager* time = GetTimeManagerIfExists();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0F;
+    m_ClothFrameTime = m_ClothFrameTime == 0.0F ? delta : 0.01F * delta + 0.99F * m_ClothFrameTime;
+
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false);
+    for (NxScene* scene : gClothScenes)
+        if (scene != nullptr)
+            StepClothScene(*scene, m_ClothFrameTime);
+    SkinnedMeshRenderer::UploadClothVertices();
+}
+
+void PhysicsManager::SetGravity(const Vector3f& gravity)
+{
+    m_Gravity = gravity;
+    if (HasKit())
+        gPhysicsSDK->setGravity(gMainScene, gravity);
+}
+
+void PhysicsManager::SetSolverIterationCount(int count)
+{
+    if (!HasKit())
+        return;
+    m_SolverIterationCount = std::clamp(count, 1, 100);
+}
+
+void PhysicsManager::SetBounceThreshold(float threshold)
+{
+    WriteParameter(kNxParamBounceThreshold, -threshold);
+}
+
+float PhysicsManager::GetBounceThreshold() const
+{
+    return -ReadParameter(kNxParamBounceThreshold);
+}
+
+void PhysicsManager::SetSleepVelocity(float velocity)
+{
+    WriteParameter(kNxParamSleepVelocitySquared, velocity * velocity);
+}
+
+float PhysicsManager::GetSleepVelocity() const
+{
+    return std::sqrt(std::max(0.0F, ReadParameter(kNxParamSleepVelocitySquared)));
+}
+
+void PhysicsManager::SetSleepAngularVelocity(float velocity)
+{
+    WriteParameter(kNxParamSleepAngularVelocitySquared, velocity * velocity);
+}
+
+float PhysicsManager::GetSleepAngularVelocity() const
+{
+    return std::sqrt(std::max(0.0F, ReadParameter(kNxParamSleepAngularVelocitySquared)));
+}
+
+void PhysicsManager::SetMaxAngularVelocity(float velocity)
+{
+    WriteParameter(kNxParamMaxAngularVelocity, velocity);
+}
+
+float PhysicsManager::GetMaxAngularVelocity() const
+{
+    return ReadParameter(kNxParamMaxAngularVelocity);
+}
+
+void PhysicsManager::SetMinPenetrationForPenalty(float penetration)
+{
+    WriteParameter(kNxParamMinPenetration, penetration);
+}
+
+float PhysicsManager::GetMinPenetrationForPenalty() const
+{
+    return gPhysicsSDK != nullptr ? gPhysicsSDK->getParameter(kNxParamMinPenetration) : 1.0F;
+}
+
+void PhysicsManager::ApplyLayerCollisionMatrix()
+{
+    if (!HasKit())
+        return;
+    for (int i = 0; i < kLayerCount; ++i)
+    {
+        const UInt32 row =
+            std::size_t(i) < m_LayerCollisionMatrix.size() ? m_LayerCollisionMatrix[std::size_t(i)] : kAllLayers;
+        for (int j = i; j < kLayerCount; ++j)
+            gPhysicsSDK->setGroupCollisionFlag(gMainScene, i, j, (row >> j & 1u) != 0);
+    }
+}
+
+void PhysicsManager::ApplyDefaultMaterial()
+{
+    if (!HasKit())
+        return;
+    // A reference resolves to an object of the physic-material class or to
+    // nothing. That class is not part of this engine, so material 0 always
+    // takes the kit's default descriptor with friction 0.6; an asset would
+    // hand over its own descriptor here.
+    Object* resolved = Object::IDToPointer(m_DefaultMaterial.GetInstanceID());
+    m_CachedDefaultMaterial =
+        resolved != nullptr && IsDerivedFrom(resolved, PhysicMaterial::GetClassIDStatic()) ? resolved : nullptr;
+    NxMaterialDesc desc;
+    desc.dynamicFriction = kDefaultFriction;
+    desc.staticFriction = kDefaultFriction;
+    gPhysicsSDK->setMaterialDesc(gMainScene, 0, desc);
+}
+
+void PhysicsManager::SetupReportObjects()
+{
+    if (!HasKit())
+        return;
+    ReleaseReportObjects();
+    gPhysicsSDK->setUserTriggerReport(gMainScene, OrvexNew<TriggerMessage>(kMemPhysics, *gPhysicsSDK, m_TriggerQueue));
+    gPhysicsSDK->setUserContactReport(gMainScene,
+                                      OrvexNew<ContactMessage>(kMemPhysics, *gPhysicsSDK, m_CollisionQueue));
+    gPhysicsSDK->setUserNotify(gMainScene, OrvexNew<BrokenJointMessage>(kMemPhysics, m_JointBreakQueue));
+}
+
+void PhysicsManager::ReleaseReportObjects()
+{
+    if (!HasKit())
+        return;
+    NxUserTriggerReport* trigger = gPhysicsSDK->getUserTriggerReport(gMainScene);
+    gPhysicsSDK->setUserTriggerReport(gMainScene, nullptr);
+    OrvexDelete(trigger, kMemPhysics);
+    NxUserContactReport* contact = gPhysicsSDK->getUserContactReport(gMainScene);
+    gPhysicsSDK->setUserContactReport(gMainScene, nullptr);
+    OrvexDelete(contact, kMemPhysics);
+    NxUserNotify* notify = gPhysicsSDK->getUserNotify(gMainScene);
+    gPhysicsSDK->setUserNotify(gMainScene, nullptr);
+    OrvexDelete(notify, kMemPhysics);
+}
+
+static Object* ProducePhysicsManager(MemLabel label, ObjectCreationMode mode)
+{
+    return ConstructObjectWithLabel<PhysicsManager>(label, mode, __FILE__, __LINE__);
+}
+
+void PhysicsManager::RegisterClass()
+{
+    RegisterDerivedClass<PhysicsManager>(&ProducePhysicsManager);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
+
+// Access -------------------------------------------------------------------------------
+
+PhysicsManager& GetPhysicsManager()
+{
+    return static_cast<PhysicsManager&>(GetGameManager(ManagerContext::kPhysicsManager));
+}
+
+PhysicsManager* GetPhysicsManagerIfExists()
+{
+    return static_cast<PhysicsManager*>(GetGameManagerIfExists(ManagerContext::kPhysicsManager));
+}
+
+PhysicsSDK* GetPhysicsSDK()
+{
+    return gPhysicsSDK;
+}
+
+NxScene* GetPhysicsScene()
+{
+    return gMainScene;
+}
+
+NxScene* GetInactivePhysicsScene()
+{
+    return gInactiveScene;
+}
+
+const std::vector<NxScene*>& GetClothScenes()
+{
+    return gClothScenes;
+}
+
+int ClothSceneSlotCount(int processorCount)
+{
+    return processorCount <= 1 ? 1 : std::min(4 * processorCount, kMaxClothScenes);
+}

@@ -1,0 +1,53 @@
+#include "Runtime/Dynamics/PhysicsReports.h"
+
+#include "Runtime/BaseClasses/Object.h"
+
+void TriggerMessage::onTrigger(NxShape* triggerShape, NxShape* otherShape, int status)
+{
+    TriggerRecord record;
+    record.status = status;
+    record.triggerCollider = static_cast<Collider*>(m_SDK.getShapeUserData(triggerShape));
+    record.otherCollider = static_cast<Collider*>(m_SDK.getShapeUserData(otherShape));
+    m_Queue.push_back(record);
+}
+
+void ContactMessage::onContactNotify(const NxContactPair& pair, UInt32 events)
+{
+    m_Queue.emplace_back();
+    Collision& collision = m_Queue.back();
+    collision.events = events;
+    Vector3f velocity[2];
+    for (int side = 0; side < 2; ++side)
+    {
+        NxActor* actor = pair.actors[side];
+        if (actor == nullptr)
+            continue;
+        collision.rigidbody[side] = static_cast<Rigidbody*>(m_SDK.getActorUserData(actor));
+        if (m_SDK.getNbShapes(actor) > 0)
+            collision.collider[side] = static_cast<Collider*>(m_SDK.getShapeUserData(m_SDK.getShape(actor, 0)));
+        if (m_SDK.isDynamic(actor))
+            velocity[side] = m_SDK.getLinearVelocity(actor);
+    }
+    collision.normalForce = pair.sumNormalForce;
+    collision.frictionForce = pair.sumFrictionForce;
+    collision.relativeVelocity = velocity[0] - velocity[1];
+    for (const NxContactShapePair& shapes : pair.shapePairs)
+    {
+        Collider* a = (shapes.flags & NxContactShapePair::kFirstShapeRemoved) != 0 || shapes.shapes[0] == nullptr
+                          ? nullptr
+                          : static_cast<Collider*>(m_SDK.getShapeUserData(shapes.shapes[0]));
+        Collider* b = (shapes.flags & NxContactShapePair::kSecondShapeRemoved) != 0 || shapes.shapes[1] == nullptr
+                          ? nullptr
+                          : static_cast<Collider*>(m_SDK.getShapeUserData(shapes.shapes[1]));
+        for (const NxContactPatch& patch : shapes.patches)
+            for (const Vector3f& point : patch.points)
+                collision.contacts.push_back(ContactPoint{a, b, point, patch.normal});
+    }
+}
+
+bool BrokenJointMessage::onJointBreak(float breakingImpulse, NxJoint&, void* jointUserData)
+{
+    const Object* joint = static_cast<const Object*>(jointUserData);
+    m_Queue.push_back(JointBreakRecord{breakingImpulse, joint != nullptr ? joint->GetInstanceID() : 0});
+    return true;
+}

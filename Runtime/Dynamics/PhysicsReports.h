@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <vector>
+
+class Collider;
+class Rigidbody;
+
+// The records the kit's callbacks leave for the physics manager to deliver
+// after the step, and the report objects that write them. The report objects
+// only append: they run inside the step, where nothing may change the scene.
+
+// One trigger contact: status 1 enter, 2 leave, anything else stay.
+struct TriggerRecord
+{
+    int status = 0;
+    Collider* triggerCollider = nullptr;
+    Collider* otherCollider = nullptr;
+};
+
+// One contact as stored: the colliders of its shape pair (null for a removed
+// shape), the world point and its patch's normal.
+struct ContactPoint
+{
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f point;
+    Vector3f normal;
+};
+
+// One reported actor pair.
+struct Collision
+{
+    // 2 start of touch, 4 end of touch, 8 touch continues.
+    UInt32 events = 0;
+    // Which side the message being delivered is for (0 or 1).
+    UInt8 receiverSide = 0;
+    Rigidbody* rigidbody[2] = {nullptr, nullptr};
+    // The user data of each actor's first shape.
+    Collider* collider[2] = {nullptr, nullptr};
+    Vector3f normalForce;
+    Vector3f frictionForce;
+    // Actor 0's linear velocity minus actor 1's; a static actor counts as 0.
+    Vector3f relativeVelocity;
+    std::vector<ContactPoint> contacts;
+};
+
+struct JointBreakRecord
+{
+    float impulse = 0.0F;
+    InstanceID joint = 0;
+};
+
+typedef std::vector<TriggerRecord> TriggerQueue;
+typedef std::vector<Collision> CollisionQueue;
+typedef std::vector<JointBreakRecord> JointBreakQueue;
+
+// The trigger report: appends a record per trigger contact.
+class TriggerMessage : public NxUserTriggerReport
+{
+public:
+    TriggerMessage(PhysicsSDK& sdk, TriggerQueue& queue) : m_SDK(sdk), m_Queue(queue) {}
+    void onTrigger(NxShape* triggerShape, NxShape* otherShape, int status) override;
+    const TriggerQueue& GetQueue() const { return m_Queue; }
+
+private:
+    PhysicsSDK& m_SDK;
+    TriggerQueue& m_Queue;
+};
+
+// The contact report: appends a Collision per reported pair.
+class ContactMessage : public NxUserContactReport
+{
+public:
+    ContactMessage(PhysicsSDK& sdk, CollisionQueue& queue) : m_SDK(sdk), m_Queue(queue) {}
+    void onContactNotify(const NxContactPair& pair, UInt32 events) override;
+    const CollisionQueue& GetQueue() const { return m_Queue; }
+
+private:
+    PhysicsSDK& m_SDK;
+    CollisionQueue& m_Queue;
+};
+
+// The notify object: only joint breaks are used. Appends the impulse and the
+// joint component (the kit joint's user data, an engine Object) and lets the
+// kit release the joint.
+class BrokenJointMessage : public NxUserNotify
+{
+public:
+    explicit BrokenJointMessage(JointBreakQueue& queue) : m_Queue(queue) {}
+    bool onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) override;
+    const JointBreakQueue& GetQueue() const { return m_Queue; }
+
+private:
+    JointBreakQueue& m_Queue;
+};

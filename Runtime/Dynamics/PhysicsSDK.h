@@ -1,0 +1,322 @@
+#pragma once
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <vector>
+
+struct PhysicsMesh;
+
+// The kit's objects. Opaque outside the kit's implementation: the engine only
+// holds and passes these handles. A handle is valid from the call that made it
+// to the call that releases it (an actor also dies with its scene).
+struct NxScene;
+struct NxActor;
+struct NxShape;
+struct NxJoint;
+struct NxControllerManager;
+
+// The SDK descriptor: seven words, kept by the kit as given.
+struct NxPhysicsSDKDesc
+{
+    UInt32 words[7] = {0, 0, 0, 0, 0, 0, 0};
+};
+
+// SDK parameters by number (setParameter / getParameter).
+enum NxParameter
+{
+    // Depth two shapes may sink into each other before they are pushed apart.
+    kNxParamMinPenetration = 1,
+    // Squared linear and angular speeds below which a body may sleep.
+    kNxParamSleepVelocitySquared = 2,
+    kNxParamSleepAngularVelocitySquared = 3,
+    // Negative: relative approach speed below which contacts do not bounce.
+    kNxParamBounceThreshold = 4,
+    kNxParamMaxAngularVelocity = 7,
+    kNxParam8 = 8,
+    kNxParam73 = 73,
+    kNxParam98 = 98,
+};
+
+// Scene descriptor flag: the kit simulates on a thread of its own.
+const UInt32 kNxSceneSimulateSeparateThread = 4;
+
+// The kit's default scene descriptor.
+struct NxSceneDesc
+{
+    UInt32 flags = kNxSceneSimulateSeparateThread;
+};
+
+// Timing methods of setTiming.
+enum NxTimingMethod
+{
+    kNxTimingFixed = 0,
+    kNxTimingVariable = 1,
+};
+
+// A scene's material. Index 0 is the scene's default material.
+typedef UInt16 NxMaterialIndex;
+struct NxMaterialDesc
+{
+    float dynamicFriction = 0.0F;
+    float staticFriction = 0.0F;
+    float restitution = 0.0F;
+    float dynamicFrictionV = 0.0F;
+    float staticFrictionV = 0.0F;
+    Vector3f dirOfAnisotropy = Vector3f(1.0F, 0.0F, 0.0F);
+    UInt32 flags = 0;
+    int frictionCombineMode = 0;
+    int restitutionCombineMode = 0;
+};
+
+// Shape groups are 0..31; actor groups 0..2.
+const int kNxShapeGroupCount = 32;
+const int kNxActorGroupCount = 3;
+
+// Shape flags: any of the three trigger bits makes the shape a trigger.
+const UInt32 kNxShapeTriggerFlags = 7;
+
+// Body flags (NxBodyDesc::flags, raiseBodyFlag / clearBodyFlag).
+enum NxBodyFlag
+{
+    kNxBodyDisableGravity = 1,
+    kNxBodyKinematic = 128,
+};
+
+// Actor flags (NxActorDesc::flags, raiseActorFlag / clearActorFlag).
+enum NxActorFlag
+{
+    kNxActorDisableCollision = 1,
+};
+
+// Force modes of addForce.
+enum NxForceMode
+{
+    kNxForce = 0,
+    kNxImpulse = 1,
+    kNxVelocityChange = 2,
+    kNxAcceleration = 5,
+};
+
+enum NxShapeType
+{
+    kNxShapeBox = 2,
+    kNxShapeConvex = 7,
+    kNxShapeMesh = 8,
+};
+
+// What every shape has: its pose in the actor's frame, its group, material,
+// flags and user data (the engine's Collider).
+struct NxShapeDesc
+{
+    explicit NxShapeDesc(NxShapeType shapeType) : type(shapeType) {}
+    virtual ~NxShapeDesc() = default;
+    NxShapeType type;
+    Vector3f localPosition = Vector3f(0.0F, 0.0F, 0.0F);
+    Quaternionf localRotation = Quaternionf::identity;
+    UInt16 group = 0;
+    NxMaterialIndex materialIndex = 0;
+    UInt32 flags = 0;
+    void* userData = nullptr;
+};
+
+// A box of the given half extents.
+struct NxBoxShapeDesc : NxShapeDesc
+{
+    NxBoxShapeDesc() : NxShapeDesc(kNxShapeBox) {}
+    Vector3f dimensions = Vector3f(1.0F, 1.0F, 1.0F);
+};
+
+// A cooked triangle mesh or hull (PhysicsMeshCooking); the mesh is shared and
+// must outlive the shape.
+struct NxTriangleMeshShapeDesc : NxShapeDesc
+{
+    NxTriangleMeshShapeDesc() : NxShapeDesc(kNxShapeMesh) {}
+    PhysicsMesh* meshData = nullptr;
+};
+struct NxConvexShapeDesc : NxShapeDesc
+{
+    NxConvexShapeDesc() : NxShapeDesc(kNxShapeConvex) {}
+    PhysicsMesh* meshData = nullptr;
+};
+
+// The moving part of a dynamic actor.
+struct NxBodyDesc
+{
+    float mass = 1.0F;
+    Vector3f linearVelocity = Vector3f(0.0F, 0.0F, 0.0F);
+    Vector3f angularVelocity = Vector3f(0.0F, 0.0F, 0.0F);
+    UInt32 flags = 0;
+    UInt32 solverIterationCount = 4;
+};
+
+// An actor: its shapes (not owned; only read by createActor), its pose, and
+// a body for a dynamic actor (none: static).
+struct NxActorDesc
+{
+    std::vector<const NxShapeDesc*> shapes;
+    const NxBodyDesc* body = nullptr;
+    Vector3f globalPosition = Vector3f(0.0F, 0.0F, 0.0F);
+    Quaternionf globalRotation = Quaternionf::identity;
+    UInt16 group = 0;
+    UInt32 flags = 0;
+    void* userData = nullptr;
+};
+
+// One reported contact pair: the two actors, the summed forces and the
+// contact stream (shape pairs, their patches with a normal, the points).
+struct NxContactPatch
+{
+    Vector3f normal;
+    std::vector<Vector3f> points;
+};
+struct NxContactShapePair
+{
+    // A flag set when the first (8) or second (16) shape was removed.
+    enum
+    {
+        kFirstShapeRemoved = 8,
+        kSecondShapeRemoved = 16,
+    };
+    NxShape* shapes[2] = {nullptr, nullptr};
+    UInt32 flags = 0;
+    std::vector<NxContactPatch> patches;
+};
+struct NxContactPair
+{
+    NxActor* actors[2] = {nullptr, nullptr};
+    Vector3f sumNormalForce;
+    Vector3f sumFrictionForce;
+    std::vector<NxContactShapePair> shapePairs;
+};
+
+// The engine's callback objects. The kit calls them from inside the step
+// only; they must not change the scene.
+class NxUserTriggerReport
+{
+public:
+    virtual ~NxUserTriggerReport() = default;
+    // status: 1 enter, 2 leave, anything else stay.
+    virtual void onTrigger(NxShape* triggerShape, NxShape* otherShape, int status) = 0;
+};
+class NxUserContactReport
+{
+public:
+    virtual ~NxUserContactReport() = default;
+    // events: 2 start of touch, 4 end of touch, 8 touch continues.
+    virtual void onContactNotify(const NxContactPair& pair, UInt32 events) = 0;
+};
+class NxUserNotify
+{
+public:
+    virtual ~NxUserNotify() = default;
+    // A breakable joint broke (its user data given along); true lets the
+    // kit release it.
+    virtual bool onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) = 0;
+};
+
+// The physics kit as the engine uses it: one interface for the SDK and the
+// objects it makes, each call naming the object it acts on. The
+// implementation behind it is BulletPhysicsSDK (the recording wrapper passes
+// calls through). Main thread only. Values the engine passes are checked by
+// the kit: a call given a value that is not a finite number (pose, velocity,
+// force, gravity, dimension) is refused, reported through ErrorStream, and
+// changes nothing.
+class PhysicsSDK
+{
+public:
+    virtual ~PhysicsSDK() = default;
+
+    // The SDK --------------------------------------------------------------
+    // Releases the SDK and everything it still holds.
+    virtual void release() = 0;
+    // Prepares mesh cooking; false when the kit cannot cook.
+    virtual bool initCooking() = 0;
+    virtual void setParameter(int parameter, float value) = 0;
+    // What the parameter was last set to, else its start value.
+    virtual float getParameter(int parameter) const = 0;
+    // Null on failure.
+    virtual NxScene* createScene(const NxSceneDesc& desc) = 0;
+    virtual void releaseScene(NxScene* scene) = 0;
+    virtual NxControllerManager* createControllerManager() = 0;
+    virtual void releaseControllerManager(NxControllerManager* manager) = 0;
+
+    // Scenes ---------------------------------------------------------------
+    virtual void setGravity(NxScene* scene, const Vector3f& gravity) = 0;
+    virtual Vector3f getGravity(NxScene* scene) const = 0;
+    // Each simulate call advances the scene by the time it is given, in at
+    // most maxIterations steps of at most maxTimestep seconds.
+    virtual void setTiming(NxScene* scene, float maxTimestep, UInt32 maxIterations, int method) = 0;
+    // Null on failure (reported).
+    virtual NxActor* createActor(NxScene* scene, const NxActorDesc& desc) = 0;
+    virtual void releaseActor(NxActor* actor) = 0;
+    // A new material, at the lowest free index above 0.
+    virtual NxMaterialIndex createMaterial(NxScene* scene, const NxMaterialDesc& desc) = 0;
+    virtual void releaseMaterial(NxScene* scene, NxMaterialIndex index) = 0;
+    // false for an index without a material.
+    virtual bool getMaterialDesc(NxScene* scene, NxMaterialIndex index, NxMaterialDesc& desc) const = 0;
+    virtual void setMaterialDesc(NxScene* scene, NxMaterialIndex index, const NxMaterialDesc& desc) = 0;
+    // Whether shapes of groups a and b (0..31) collide; symmetric.
+    virtual void setGroupCollisionFlag(NxScene* scene, int a, int b, bool collide) = 0;
+    virtual bool getGroupCollisionFlag(NxScene* scene, int a, int b) const = 0;
+    // Contact-report flags of actor groups (0..2), as given.
+    virtual void setActorGroupPairFlags(NxScene* scene, int a, int b, UInt32 flags) = 0;
+    virtual UInt32 getActorGroupPairFlags(NxScene* scene, int a, int b) const = 0;
+    // The callback objects are not owned by the scene.
+    virtual void setUserNotify(NxScene* scene, NxUserNotify* notify) = 0;
+    virtual NxUserNotify* getUserNotify(NxScene* scene) const = 0;
+    virtual void setUserTriggerReport(NxScene* scene, NxUserTriggerReport* report) = 0;
+    virtual NxUserTriggerReport* getUserTriggerReport(NxScene* scene) const = 0;
+    virtual void setUserContactReport(NxScene* scene, NxUserContactReport* report) = 0;
+    virtual NxUserContactReport* getUserContactReport(NxScene* scene) const = 0;
+    // Advances the scene by elapsedTime seconds on the calling thread; 0 only
+    // brings the bounds of moved objects up to date.
+    virtual void simulate(NxScene* scene, float elapsedTime) = 0;
+    virtual void flushStream(NxScene* scene) = 0;
+    // The results of the last simulate are available; true when they are.
+    virtual bool fetchResults(NxScene* scene, bool block) = 0;
+    virtual int getNbActors(NxScene* scene) const = 0;
+    virtual int getNbStaticShapes(NxScene* scene) const = 0;
+    virtual int getNbJoints(NxScene* scene) const = 0;
+
+    // Actors ---------------------------------------------------------------
+    virtual NxScene* getActorScene(NxActor* actor) const = 0;
+    virtual void setActorUserData(NxActor* actor, void* userData) = 0;
+    virtual void* getActorUserData(NxActor* actor) const = 0;
+    virtual bool isDynamic(NxActor* actor) const = 0;
+    virtual int getNbShapes(NxActor* actor) const = 0;
+    virtual NxShape* getShape(NxActor* actor, int index) const = 0;
+    virtual void setGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation) = 0;
+    virtual Vector3f getGlobalPosition(NxActor* actor) const = 0;
+    virtual Quaternionf getGlobalRotation(NxActor* actor) const = 0;
+    virtual void setActorGroup(NxActor* actor, UInt16 group) = 0;
+    virtual UInt16 getActorGroup(NxActor* actor) const = 0;
+    virtual void raiseActorFlag(NxActor* actor, UInt32 flag) = 0;
+    virtual void clearActorFlag(NxActor* actor, UInt32 flag) = 0;
+    virtual bool readActorFlag(NxActor* actor, UInt32 flag) const = 0;
+    // Dynamic actors only.
+    virtual void raiseBodyFlag(NxActor* actor, UInt32 flag) = 0;
+    virtual void clearBodyFlag(NxActor* actor, UInt32 flag) = 0;
+    virtual bool readBodyFlag(NxActor* actor, UInt32 flag) const = 0;
+    virtual void setLinearVelocity(NxActor* actor, const Vector3f& velocity) = 0;
+    virtual Vector3f getLinearVelocity(NxActor* actor) const = 0;
+    virtual void addForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp) = 0;
+
+    // Shapes ---------------------------------------------------------------
+    virtual NxActor* getShapeActor(NxShape* shape) const = 0;
+    virtual void setShapeUserData(NxShape* shape, void* userData) = 0;
+    virtual void* getShapeUserData(NxShape* shape) const = 0;
+    virtual void setShapeGroup(NxShape* shape, UInt16 group) = 0;
+    virtual UInt16 getShapeGroup(NxShape* shape) const = 0;
+    virtual void setShapeFlag(NxShape* shape, UInt32 flag, bool value) = 0;
+    virtual bool getShapeFlag(NxShape* shape, UInt32 flag) const = 0;
+    virtual NxMaterialIndex getShapeMaterial(NxShape* shape) const = 0;
+};
+
+// Makes the kit's SDK, or null when it cannot be made.
+typedef PhysicsSDK* (*PhysicsSDKFactory)(UInt32 version, const NxPhysicsSDKDesc& desc);
+// The factory InitializePhysics uses: the Bullet SDK unless replaced (null
+// goes back to it). Tests replace it with recording and failing factories.
+void SetPhysicsSDKFactory(PhysicsSDKFactory factory);
+PhysicsSDKFactory GetPhysicsSDKFactory();

@@ -1,0 +1,615 @@
+#include "Runtime/Dynamics/RecordingPhysicsSDK.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Dynamics/BulletPhysicsSDK.h"
+#include "Runtime/Utilities/Format.h"
+
+RecordingPhysicsSDK::Options RecordingPhysicsSDK::s_Options;
+
+RecordingPhysicsSDK::RecordingPhysicsSDK(PhysicsSDK* inner, std::vector<std::string>* log) : m_Inner(inner), m_Log(log)
+{
+    if (BulletPhysicsSDK* bullet = dynamic_cast<BulletPhysicsSDK*>(m_Inner))
+        bullet->SetStepLog(log);
+}
+
+RecordingPhysicsSDK::~RecordingPhysicsSDK()
+{
+    if (m_Inner != nullptr)
+        m_Inner->release();
+}
+
+PhysicsSDK* RecordingPhysicsSDK::Create(UInt32 version, const NxPhysicsSDKDesc& desc)
+{
+    if (s_Options.log != nullptr)
+    {
+        std::string line = Format("createSDK(0x%08x", unsigned(version));
+        for (UInt32 word : desc.words)
+            line += Format(", %u", unsigned(word));
+        s_Options.log->push_back(line + ")");
+    }
+    if (s_Options.failSDK)
+        return nullptr;
+    return OrvexNew<RecordingPhysicsSDK>(kMemPhysics, BulletPhysicsSDK::Create(version, desc), s_Options.log);
+}
+
+void RecordingPhysicsSDK::SetOptions(const Options& options)
+{
+    s_Options = options;
+}
+
+std::size_t RecordingPhysicsSDK::Record(const std::string& line) const
+{
+    if (m_Log == nullptr)
+        return 0;
+    m_Log->push_back(line);
+    return m_Log->size() - 1;
+}
+
+void RecordingPhysicsSDK::Answer(std::size_t at, const std::string& answer) const
+{
+    if (m_Log != nullptr && at < m_Log->size())
+        (*m_Log)[at] += " -> " + answer;
+}
+
+std::string RecordingPhysicsSDK::Name(const void* handle) const
+{
+    if (handle == nullptr)
+        return "null";
+    std::map<const void*, std::string>::const_iterator found = m_Names.find(handle);
+    return found != m_Names.end() ? found->second : std::string("unnamed");
+}
+
+std::string RecordingPhysicsSDK::NameNew(const void* handle, const char* kind) const
+{
+    if (handle == nullptr)
+        return "null";
+    // A new object may reuse a released one's address: it gets a name of
+    // its own.
+    const std::string name = kind + std::to_string(++m_Counts[kind]);
+    m_Names[handle] = name;
+    return name;
+}
+
+std::string RecordingPhysicsSDK::Number(float value)
+{
+    return Format("%.9g", double(value));
+}
+
+std::string RecordingPhysicsSDK::Hex(UInt32 value)
+{
+    return Format("0x%x", unsigned(value));
+}
+
+std::string RecordingPhysicsSDK::Text(const Vector3f& value)
+{
+    return "(" + Number(value.x) + ", " + Number(value.y) + ", " + Number(value.z) + ")";
+}
+
+std::string RecordingPhysicsSDK::Text(const Quaternionf& value)
+{
+    return "(" + Number(value.x) + ", " + Number(value.y) + ", " + Number(value.z) + ", " + Number(value.w) + ")";
+}
+
+std::string RecordingPhysicsSDK::Text(const NxSceneDesc& desc)
+{
+    return "flags=" + Hex(desc.flags);
+}
+
+std::string RecordingPhysicsSDK::Text(const NxMaterialDesc& desc)
+{
+    return "friction=" + Number(desc.dynamicFriction) + "/" + Number(desc.staticFriction) +
+           " restitution=" + Number(desc.restitution) + " flags=" + Hex(desc.flags);
+}
+
+std::string RecordingPhysicsSDK::Text(const NxActorDesc& desc) const
+{
+    return Format("shapes=%d body=%s", int(desc.shapes.size()), desc.body != nullptr ? "yes" : "no") +
+           " position=" + Text(desc.globalPosition);
+}
+
+void RecordingPhysicsSDK::release()
+{
+    Record("release()");
+    m_Inner->release();
+    m_Inner = nullptr;
+    OrvexDelete(this, kMemPhysics);
+}
+
+bool RecordingPhysicsSDK::initCooking()
+{
+    Record("initCooking()");
+    return !s_Options.failCooking && m_Inner->initCooking();
+}
+
+void RecordingPhysicsSDK::setParameter(int parameter, float value)
+{
+    std::string line = std::string("setParameter(") + std::to_string(parameter) + ", " + Number(value) + ")";
+    Record(line);
+    m_Inner->setParameter(parameter, value);
+}
+
+float RecordingPhysicsSDK::getParameter(int parameter) const
+{
+    std::string line = std::string("getParameter(") + std::to_string(parameter) + ")";
+    const std::size_t at = Record(line);
+    float result = m_Inner->getParameter(parameter);
+    Answer(at, Number(result));
+    return result;
+}
+
+NxScene* RecordingPhysicsSDK::createScene(const NxSceneDesc& desc)
+{
+    std::string line = std::string("createScene(") + Text(desc) + ")";
+    const std::size_t at = Record(line);
+    NxScene* result = m_Inner->createScene(desc);
+    Answer(at, NameNew(result, "scene"));
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseScene(NxScene* scene)
+{
+    std::string line = std::string("releaseScene(") + Name(scene) + ")";
+    Record(line);
+    m_Inner->releaseScene(scene);
+}
+
+NxControllerManager* RecordingPhysicsSDK::createControllerManager()
+{
+    std::string line = std::string("createControllerManager(") + "" + ")";
+    const std::size_t at = Record(line);
+    NxControllerManager* result = m_Inner->createControllerManager();
+    Answer(at, NameNew(result, "controllers"));
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseControllerManager(NxControllerManager* manager)
+{
+    std::string line = std::string("releaseControllerManager(") + Name(manager) + ")";
+    Record(line);
+    m_Inner->releaseControllerManager(manager);
+}
+
+void RecordingPhysicsSDK::setGravity(NxScene* scene, const Vector3f& gravity)
+{
+    std::string line = std::string("setGravity(") + Name(scene) + ", " + Text(gravity) + ")";
+    Record(line);
+    m_Inner->setGravity(scene, gravity);
+}
+
+Vector3f RecordingPhysicsSDK::getGravity(NxScene* scene) const
+{
+    std::string line = std::string("getGravity(") + Name(scene) + ")";
+    const std::size_t at = Record(line);
+    Vector3f result = m_Inner->getGravity(scene);
+    Answer(at, Text(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setTiming(NxScene* scene, float maxTimestep, UInt32 maxIterations, int method)
+{
+    std::string line = std::string("setTiming(") + Name(scene) + ", " + Number(maxTimestep) + ", " +
+                       std::to_string(unsigned(maxIterations)) + ", " + std::to_string(method) + ")";
+    Record(line);
+    m_Inner->setTiming(scene, maxTimestep, maxIterations, method);
+}
+
+NxActor* RecordingPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
+{
+    std::string line = std::string("createActor(") + Name(scene) + ", " + Text(desc) + ")";
+    const std::size_t at = Record(line);
+    NxActor* result = m_Inner->createActor(scene, desc);
+    Answer(at, NameNew(result, "actor"));
+    for (int index = 0; result != nullptr && index < m_Inner->getNbShapes(result); ++index)
+        NameNew(m_Inner->getShape(result, index), "shape");
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseActor(NxActor* actor)
+{
+    std::string line = std::string("releaseActor(") + Name(actor) + ")";
+    Record(line);
+    m_Inner->releaseActor(actor);
+}
+
+NxMaterialIndex RecordingPhysicsSDK::createMaterial(NxScene* scene, const NxMaterialDesc& desc)
+{
+    std::string line = std::string("createMaterial(") + Name(scene) + ", " + Text(desc) + ")";
+    const std::size_t at = Record(line);
+    NxMaterialIndex result = m_Inner->createMaterial(scene, desc);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseMaterial(NxScene* scene, NxMaterialIndex index)
+{
+    std::string line = std::string("releaseMaterial(") + Name(scene) + ", " + std::to_string(unsigned(index)) + ")";
+    Record(line);
+    m_Inner->releaseMaterial(scene, index);
+}
+
+bool RecordingPhysicsSDK::getMaterialDesc(NxScene* scene, NxMaterialIndex index, NxMaterialDesc& desc) const
+{
+    std::string line = std::string("getMaterialDesc(") + Name(scene) + ", " + std::to_string(unsigned(index)) + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->getMaterialDesc(scene, index, desc);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+void RecordingPhysicsSDK::setMaterialDesc(NxScene* scene, NxMaterialIndex index, const NxMaterialDesc& desc)
+{
+    std::string line = std::string("setMaterialDesc(") + Name(scene) + ", " + std::to_string(unsigned(index)) + ", " +
+                       Text(desc) + ")";
+    Record(line);
+    m_Inner->setMaterialDesc(scene, index, desc);
+}
+
+void RecordingPhysicsSDK::setGroupCollisionFlag(NxScene* scene, int a, int b, bool collide)
+{
+    std::string line = std::string("setGroupCollisionFlag(") + Name(scene) + ", " + std::to_string(a) + ", " +
+                       std::to_string(b) + ", " + std::string(collide ? "true" : "false") + ")";
+    Record(line);
+    m_Inner->setGroupCollisionFlag(scene, a, b, collide);
+}
+
+bool RecordingPhysicsSDK::getGroupCollisionFlag(NxScene* scene, int a, int b) const
+{
+    std::string line =
+        std::string("getGroupCollisionFlag(") + Name(scene) + ", " + std::to_string(a) + ", " + std::to_string(b) + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->getGroupCollisionFlag(scene, a, b);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+void RecordingPhysicsSDK::setActorGroupPairFlags(NxScene* scene, int a, int b, UInt32 flags)
+{
+    std::string line = std::string("setActorGroupPairFlags(") + Name(scene) + ", " + std::to_string(a) + ", " +
+                       std::to_string(b) + ", " + std::to_string(unsigned(flags)) + ")";
+    Record(line);
+    m_Inner->setActorGroupPairFlags(scene, a, b, flags);
+}
+
+UInt32 RecordingPhysicsSDK::getActorGroupPairFlags(NxScene* scene, int a, int b) const
+{
+    std::string line = std::string("getActorGroupPairFlags(") + Name(scene) + ", " + std::to_string(a) + ", " +
+                       std::to_string(b) + ")";
+    const std::size_t at = Record(line);
+    UInt32 result = m_Inner->getActorGroupPairFlags(scene, a, b);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setUserNotify(NxScene* scene, NxUserNotify* notify)
+{
+    std::string line =
+        std::string("setUserNotify(") + Name(scene) + ", " + std::string(notify != nullptr ? "set" : "null") + ")";
+    Record(line);
+    m_Inner->setUserNotify(scene, notify);
+}
+
+NxUserNotify* RecordingPhysicsSDK::getUserNotify(NxScene* scene) const
+{
+    std::string line = std::string("getUserNotify(") + Name(scene) + ")";
+    const std::size_t at = Record(line);
+    NxUserNotify* result = m_Inner->getUserNotify(scene);
+    Answer(at, result != nullptr ? "set" : "null");
+    return result;
+}
+
+void RecordingPhysicsSDK::setUserTriggerReport(NxScene* scene, NxUserTriggerReport* report)
+{
+    std::string line = std::string("setUserTriggerReport(") + Name(scene) + ", " +
+                       std::string(report != nullptr ? "set" : "null") + ")";
+    Record(line);
+    m_Inner->setUserTriggerReport(scene, report);
+}
+
+NxUserTriggerReport* RecordingPhysicsSDK::getUserTriggerReport(NxScene* scene) const
+{
+    std::string line = std::string("getUserTriggerReport(") + Name(scene) + ")";
+    const std::size_t at = Record(line);
+    NxUserTriggerReport* result = m_Inner->getUserTriggerReport(scene);
+    Answer(at, result != nullptr ? "set" : "null");
+    return result;
+}
+
+void RecordingPhysicsSDK::setUserContactReport(NxScene* scene, NxUserContactReport* report)
+{
+    std::string line = std::string("setUserContactReport(") + Name(scene) + ", " +
+                       std::string(report != nullptr ? "set" : "null") + ")";
+    Record(line);
+    m_Inner->setUserContactReport(scene, report);
+}
+
+NxUserContactReport* RecordingPhysicsSDK::getUserContactReport(NxScene* scene) const
+{
+    std::string line = std::string("getUserContactReport(") + Name(scene) + ")";
+    const std::size_t at = Record(line);
+    NxUserContactReport* result = m_Inner->getUserContactReport(scene);
+    Answer(at, result != nullptr ? "set" : "null");
+    return result;
+}
+
+void RecordingPhysicsSDK::simulate(NxScene* scene, float elapsedTime)
+{
+    std::string line = std::string("simulate(") + Name(scene) + ", " + Number(elapsedTime) + ")";
+    Record(line);
+    m_Inner->simulate(scene, elapsedTime);
+}
+
+void RecordingPhysicsSDK::flushStream(NxScene* scene)
+{
+    std::string line = std::string("flushStream(") + Name(scene) + ")";
+    Record(line);
+    m_Inner->flushStream(scene);
+}
+
+bool RecordingPhysicsSDK::fetchResults(NxScene* scene, bool block)
+{
+    std::string line = std::string("fetchResults(") + Name(scene) + ", " + std::string(block ? "true" : "false") + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->fetchResults(scene, block);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+int RecordingPhysicsSDK::getNbActors(NxScene* scene) const
+{
+    std::string line = std::string("getNbActors(") + Name(scene) + ")";
+    const std::size_t at = Record(line);
+    int result = m_Inner->getNbActors(scene);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+int RecordingPhysicsSDK::getNbStaticShapes(NxScene* scene) const
+{
+    std::string line = std::string("getNbStaticShapes(") + Name(scene) + ")";
+    const std::size_t at = Record(line);
+    int result = m_Inner->getNbStaticShapes(scene);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+int RecordingPhysicsSDK::getNbJoints(NxScene* scene) const
+{
+    std::string line = std::string("getNbJoints(") + Name(scene) + ")";
+    const std::size_t at = Record(line);
+    int result = m_Inner->getNbJoints(scene);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+NxScene* RecordingPhysicsSDK::getActorScene(NxActor* actor) const
+{
+    std::string line = std::string("getActorScene(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    NxScene* result = m_Inner->getActorScene(actor);
+    Answer(at, Name(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setActorUserData(NxActor* actor, void* userData)
+{
+    std::string line =
+        std::string("setActorUserData(") + Name(actor) + ", " + std::string(userData != nullptr ? "set" : "null") + ")";
+    Record(line);
+    m_Inner->setActorUserData(actor, userData);
+}
+
+void* RecordingPhysicsSDK::getActorUserData(NxActor* actor) const
+{
+    std::string line = std::string("getActorUserData(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    void* result = m_Inner->getActorUserData(actor);
+    Answer(at, result != nullptr ? "set" : "null");
+    return result;
+}
+
+bool RecordingPhysicsSDK::isDynamic(NxActor* actor) const
+{
+    std::string line = std::string("isDynamic(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->isDynamic(actor);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+int RecordingPhysicsSDK::getNbShapes(NxActor* actor) const
+{
+    std::string line = std::string("getNbShapes(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    int result = m_Inner->getNbShapes(actor);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+NxShape* RecordingPhysicsSDK::getShape(NxActor* actor, int index) const
+{
+    std::string line = std::string("getShape(") + Name(actor) + ", " + std::to_string(index) + ")";
+    const std::size_t at = Record(line);
+    NxShape* result = m_Inner->getShape(actor, index);
+    Answer(at, Name(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation)
+{
+    std::string line =
+        std::string("setGlobalPose(") + Name(actor) + ", " + Text(position) + ", " + Text(rotation) + ")";
+    Record(line);
+    m_Inner->setGlobalPose(actor, position, rotation);
+}
+
+Vector3f RecordingPhysicsSDK::getGlobalPosition(NxActor* actor) const
+{
+    std::string line = std::string("getGlobalPosition(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    Vector3f result = m_Inner->getGlobalPosition(actor);
+    Answer(at, Text(result));
+    return result;
+}
+
+Quaternionf RecordingPhysicsSDK::getGlobalRotation(NxActor* actor) const
+{
+    std::string line = std::string("getGlobalRotation(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    Quaternionf result = m_Inner->getGlobalRotation(actor);
+    Answer(at, Text(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setActorGroup(NxActor* actor, UInt16 group)
+{
+    std::string line = std::string("setActorGroup(") + Name(actor) + ", " + std::to_string(unsigned(group)) + ")";
+    Record(line);
+    m_Inner->setActorGroup(actor, group);
+}
+
+UInt16 RecordingPhysicsSDK::getActorGroup(NxActor* actor) const
+{
+    std::string line = std::string("getActorGroup(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    UInt16 result = m_Inner->getActorGroup(actor);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::raiseActorFlag(NxActor* actor, UInt32 flag)
+{
+    std::string line = std::string("raiseActorFlag(") + Name(actor) + ", " + Hex(flag) + ")";
+    Record(line);
+    m_Inner->raiseActorFlag(actor, flag);
+}
+
+void RecordingPhysicsSDK::clearActorFlag(NxActor* actor, UInt32 flag)
+{
+    std::string line = std::string("clearActorFlag(") + Name(actor) + ", " + Hex(flag) + ")";
+    Record(line);
+    m_Inner->clearActorFlag(actor, flag);
+}
+
+bool RecordingPhysicsSDK::readActorFlag(NxActor* actor, UInt32 flag) const
+{
+    std::string line = std::string("readActorFlag(") + Name(actor) + ", " + Hex(flag) + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->readActorFlag(actor, flag);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+void RecordingPhysicsSDK::raiseBodyFlag(NxActor* actor, UInt32 flag)
+{
+    std::string line = std::string("raiseBodyFlag(") + Name(actor) + ", " + Hex(flag) + ")";
+    Record(line);
+    m_Inner->raiseBodyFlag(actor, flag);
+}
+
+void RecordingPhysicsSDK::clearBodyFlag(NxActor* actor, UInt32 flag)
+{
+    std::string line = std::string("clearBodyFlag(") + Name(actor) + ", " + Hex(flag) + ")";
+    Record(line);
+    m_Inner->clearBodyFlag(actor, flag);
+}
+
+bool RecordingPhysicsSDK::readBodyFlag(NxActor* actor, UInt32 flag) const
+{
+    std::string line = std::string("readBodyFlag(") + Name(actor) + ", " + Hex(flag) + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->readBodyFlag(actor, flag);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+void RecordingPhysicsSDK::setLinearVelocity(NxActor* actor, const Vector3f& velocity)
+{
+    std::string line = std::string("setLinearVelocity(") + Name(actor) + ", " + Text(velocity) + ")";
+    Record(line);
+    m_Inner->setLinearVelocity(actor, velocity);
+}
+
+Vector3f RecordingPhysicsSDK::getLinearVelocity(NxActor* actor) const
+{
+    std::string line = std::string("getLinearVelocity(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    Vector3f result = m_Inner->getLinearVelocity(actor);
+    Answer(at, Text(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::addForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp)
+{
+    std::string line = std::string("addForce(") + Name(actor) + ", " + Text(force) + ", " + std::to_string(mode) +
+                       ", " + std::string(wakeUp ? "true" : "false") + ")";
+    Record(line);
+    m_Inner->addForce(actor, force, mode, wakeUp);
+}
+
+NxActor* RecordingPhysicsSDK::getShapeActor(NxShape* shape) const
+{
+    std::string line = std::string("getShapeActor(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    NxActor* result = m_Inner->getShapeActor(shape);
+    Answer(at, Name(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setShapeUserData(NxShape* shape, void* userData)
+{
+    std::string line =
+        std::string("setShapeUserData(") + Name(shape) + ", " + std::string(userData != nullptr ? "set" : "null") + ")";
+    Record(line);
+    m_Inner->setShapeUserData(shape, userData);
+}
+
+void* RecordingPhysicsSDK::getShapeUserData(NxShape* shape) const
+{
+    std::string line = std::string("getShapeUserData(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    void* result = m_Inner->getShapeUserData(shape);
+    Answer(at, result != nullptr ? "set" : "null");
+    return result;
+}
+
+void RecordingPhysicsSDK::setShapeGroup(NxShape* shape, UInt16 group)
+{
+    std::string line = std::string("setShapeGroup(") + Name(shape) + ", " + std::to_string(unsigned(group)) + ")";
+    Record(line);
+    m_Inner->setShapeGroup(shape, group);
+}
+
+UInt16 RecordingPhysicsSDK::getShapeGroup(NxShape* shape) const
+{
+    std::string line = std::string("getShapeGroup(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    UInt16 result = m_Inner->getShapeGroup(shape);
+    Answer(at, std::to_string(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setShapeFlag(NxShape* shape, UInt32 flag, bool value)
+{
+    std::string line = std::string("setShapeFlag(") + Name(shape) + ", " + Hex(flag) + ", " +
+                       std::string(value ? "true" : "false") + ")";
+    Record(line);
+    m_Inner->setShapeFlag(shape, flag, value);
+}
+
+bool RecordingPhysicsSDK::getShapeFlag(NxShape* shape, UInt32 flag) const
+{
+    std::string line = std::string("getShapeFlag(") + Name(shape) + ", " + Hex(flag) + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->getShapeFlag(shape, flag);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+NxMaterialIndex RecordingPhysicsSDK::getShapeMaterial(NxShape* shape) const
+{
+    std::string line = std::string("getShapeMaterial(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    NxMaterialIndex result = m_Inner->getShapeMaterial(shape);
+    Answer(at, std::to_string(result));
+    return result;
+}

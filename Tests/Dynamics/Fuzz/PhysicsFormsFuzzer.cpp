@@ -1,0 +1,106 @@
+// Reads arbitrary bytes as the stored form of a physics manager (settings,
+// gravity, solver count, a layer matrix of any length), wakes it as loading
+// does and steps the main scene ten times with a floor and falling boxes in
+// it, so that every stored value reaches the physics kit. A crash, hang or
+// sanitizer report is a fault, and so is a form that does not write back what
+// it read again.
+//
+// Layout of an input: byte 0 picks the feeding (bit 0 clear: the rest is the
+// record; set: the rest, after two bytes giving a position, is laid over a
+// sample record there, so that the damage lands inside a well-formed record).
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Tests/Support/StoredForms.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+PhysicsManager* Make()
+{
+    PhysicsManager* manager =
+        static_cast<PhysicsManager*>(Object::Produce(kClassIDPhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    return manager;
+}
+
+std::vector<UInt8> gSample;
+std::vector<NxActor*> gBoxes;
+
+void MakeScene()
+{
+    PhysicsSDK& kit = *GetPhysicsSDK();
+    NxBoxShapeDesc floor;
+    floor.dimensions = Vector3f(20, 0.5F, 20);
+    NxActorDesc ground;
+    ground.shapes.push_back(&floor);
+    kit.createActor(GetPhysicsScene(), ground);
+    for (UInt16 layer = 0; layer < 4; ++layer)
+    {
+        NxBoxShapeDesc box;
+        box.dimensions = Vector3f(0.5F, 0.5F, 0.5F);
+        box.group = UInt16(layer * 8);
+        NxBodyDesc body;
+        NxActorDesc actor;
+        actor.shapes.push_back(&box);
+        actor.body = &body;
+        gBoxes.push_back(kit.createActor(GetPhysicsScene(), actor));
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The engine's log writes every entry to standard output; the fuzzer
+    // reports on standard error.
+    std::freopen("/dev/null", "w", stdout);
+    RegisterAllClasses();
+    Object::InitializeClassRegistry();
+    GetManagerContext().InitClassIDs();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializePhysics();
+    MakeScene();
+    PhysicsManager* sample = Make();
+    sample->SetLayerCollisionMatrix(std::vector<UInt32>(32, 0xF0F0F0F0u));
+    gSample = WriteStoredForm(*sample);
+    DestroySingleObject(sample);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<UInt8> record;
+    if (!RecordFromFuzzInput(data, size, size > 0 && (data[0] & 1) != 0, gSample, record))
+        return 0;
+
+    PhysicsManager* manager = Make();
+    SetGameManager(ManagerContext::kPhysicsManager, manager);
+    ReadStoredForm(*manager, record);
+    manager->AfterLoad(kAfterLoadFromDisk);
+    PhysicsSDK& kit = *GetPhysicsSDK();
+    for (std::size_t index = 0; index < gBoxes.size(); ++index)
+    {
+        kit.setGlobalPose(gBoxes[index], Vector3f(float(index) * 0.3F, 1.5F + float(index), 0), Quaternionf::identity);
+        kit.setLinearVelocity(gBoxes[index], Vector3f(0, 0, 0));
+    }
+    for (int step = 0; step < 10; ++step)
+        kit.simulate(GetPhysicsScene(), 0.02F);
+
+    const std::vector<UInt8> first = WriteStoredForm(*manager);
+    PhysicsManager* again = Make();
+    ReadStoredForm(*again, first);
+    const bool same = WriteStoredForm(*again) == first;
+    DestroySingleObject(again);
+    SetGameManager(ManagerContext::kPhysicsManager, nullptr);
+    DestroySingleObject(manager);
+    if (!same)
+        __builtin_trap();
+    return 0;
+}
