@@ -80,7 +80,7 @@ std::string RunCapturingOutput(const PlayerOptions& options)
     return testing::internal::GetCapturedStdout();
 }
 
-void RecordFrame(int frame)
+void RecordFrameLine(int frame)
 {
     Record("frame " + std::to_string(frame));
 }
@@ -114,7 +114,7 @@ TEST(AppControllerTest, LaunchRunsItsStepsInOrderAndPacesFramesByDisplayTicks)
             seams.finalizeTouchFrame = [] { Record("touch"); };
             seams.updateOrientation = [] { Record("orientation"); };
             seams.beginFrameStats = [] { Record("stats"); };
-            AppController::SetFrameHook(&RecordFrame);
+            AppController::SetFrameHook(&RecordFrameLine);
 
             const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 4));
 
