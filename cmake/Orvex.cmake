@@ -21,6 +21,9 @@ if(ORVEX_SANITIZE)
   endif()
   add_compile_options(${ORVEX_SANITIZE_FLAGS} -fno-omit-frame-pointer)
   add_link_options(${ORVEX_SANITIZE_FLAGS})
+  # Reports need file and line only: line tables (-g1) compile faster than
+  # the full debug information.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 
 # ORVEX_FUZZ=ON builds the fuzz targets (orvex_fuzz_target). Under clang every
@@ -57,6 +60,283 @@ function(orvex_fuzz_target NAME)
   else()
     target_sources(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/FuzzReplayMain.cpp)
   endif()
+endfunction()
+
+# Jumbo builds: each target's sources are compiled in batches, several files
+# as one translation unit, so that the headers they share are read once per
+# batch instead of once per file; that takes more than half off the compile
+# time of a cold build. Most targets are one batch. The batch files include
+# the sources by their path from the source root, so that a clone in another
+# folder shares the compiler cache. Turn jumbo builds off to compile one file
+# at a time (quicker to rebuild after editing one file, slower from cold).
+#
+# What one source declares at file scope reaches the sources after it in its
+# batch. The batches keep each source's own world as far as that can be done
+# without reading C++ fully:
+# - Names with internal linkage (in an anonymous namespace, or static) must be
+#   unique within a target: configuring fails, naming both files, when two
+#   sources declare the same one, because in one translation unit they would
+#   be one name, and two functions of one name with other parameters would
+#   quietly become overloads of each other.
+# - Macros a source defines end with it (push_macro/pop_macro around it).
+# - Sources with file-scope using-directives share batches only with sources
+#   that have the same directives.
+# - A source that defines a macro before an include (a switch for a header,
+#   which an earlier source of the batch may already have read), a source with
+#   compile options or definitions of its own, and a source marked with the
+#   property SKIP_UNITY_BUILD_INCLUSION compile alone.
+option(ORVEX_JUMBO "Compile each target's sources in batches of several files" ON)
+set(ORVEX_JUMBO_BATCH 24 CACHE STRING "Largest number of sources in one jumbo batch")
+# Names that sources of one target may each declare: overloads meant to be
+# found by argument-dependent lookup for each file's own types.
+set(ORVEX_JUMBO_SHARED_NAMES PrintTo operator)
+
+# _orvex_jumbo_scan(<path>)
+# Reads what a batch must know of one source, into the caller's variables
+# jumboNames (internal-linkage names at file scope), jumboDirectives (the
+# namespaces of file-scope using-directives), jumboMacros (the macros it
+# defines) and jumboAlone (TRUE when a define comes before an include).
+# Written for the project's format (clang-format, no namespace indentation):
+# file-scope declarations start in the first column and an anonymous
+# namespace ends with "} // namespace".
+function(_orvex_jumbo_scan PATH)
+  file(STRINGS ${PATH} lines
+       REGEX "^[A-Za-z_}]|^[ \t]*#[ \t]*(define|include)[ \t]|R\"[A-Za-z_0-9]*\\(")
+  set(names)
+  set(directives)
+  set(macros)
+  set(alone FALSE)
+  set(defined FALSE)
+  set(anonymous 0)
+  set(rawEnd)
+  foreach(line IN LISTS lines)
+    # Raw string literals (shader texts) hold lines that only look like code.
+    if(rawEnd)
+      string(FIND "${line}" "${rawEnd}" at)
+      if(at GREATER -1)
+        set(rawEnd)
+      endif()
+      continue()
+    endif()
+    if(line MATCHES "R\"([A-Za-z_0-9]*)\\(")
+      set(end ")${CMAKE_MATCH_1}\"")
+      string(FIND "${line}" "R\"${CMAKE_MATCH_1}(" start)
+      string(FIND "${line}" "${end}" at REVERSE)
+      if(at LESS start)
+        set(rawEnd "${end}")
+      endif()
+    endif()
+    if(line MATCHES "^[ \t]*#[ \t]*define[ \t]+([A-Za-z_][A-Za-z_0-9]*)")
+      list(APPEND macros ${CMAKE_MATCH_1})
+      set(defined TRUE)
+      continue()
+    endif()
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]")
+      if(defined)
+        set(alone TRUE)
+      endif()
+      continue()
+    endif()
+    if(line MATCHES "^namespace[ \t]*({.*)?$")
+      math(EXPR anonymous "${anonymous} + 1")
+      continue()
+    endif()
+    if(line MATCHES "^}[ \t]*//[ \t]*namespace[ \t]*$")
+      if(anonymous GREATER 0)
+        math(EXPR anonymous "${anonymous} - 1")
+      endif()
+      continue()
+    endif()
+    if(line MATCHES "^using[ \t]+namespace[ \t]+([A-Za-z_0-9:]+)")
+      list(APPEND directives ${CMAKE_MATCH_1})
+      continue()
+    endif()
+    if(NOT line MATCHES "^static[ \t]" AND anonymous EQUAL 0)
+      continue()
+    endif()
+    set(name)
+    set(alias)
+    if(line MATCHES "^(static[ \t]+)?(struct|class|union|enum)[ \t]+((class|struct)[ \t]+)?([A-Za-z_][A-Za-z_0-9]*)")
+      set(name ${CMAKE_MATCH_5})
+    elseif(line MATCHES "^using[ \t]+([A-Za-z_][A-Za-z_0-9]*)[ \t]*=")
+      set(alias ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^typedef[ \t].*[^A-Za-z_0-9]([A-Za-z_][A-Za-z_0-9]*)[ \t]*;")
+      set(alias ${CMAKE_MATCH_1})
+    else()
+      # A function or variable: the last word before the first ( = { [ or ;,
+      # after at least a type.
+      string(REGEX MATCH "^[^(={[;]*" head "${line}")
+      if(head MATCHES "^[A-Za-z_][A-Za-z_0-9:<>,*& \t]*[ \t*&]([A-Za-z_][A-Za-z_0-9]*)[ \t]*$")
+        set(name ${CMAKE_MATCH_1})
+      endif()
+    endif()
+    if(alias)
+      # An alias may be declared again for the same type: the name carries
+      # its declaration, so that only aliases that differ clash.
+      string(MAKE_C_IDENTIFIER "${line}" declaration)
+      set(name "${alias}@${declaration}")
+    endif()
+    if(name AND NOT name IN_LIST ORVEX_JUMBO_SHARED_NAMES)
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(REMOVE_DUPLICATES directives)
+  list(SORT directives)
+  list(REMOVE_DUPLICATES macros)
+  set(jumboNames ${names} PARENT_SCOPE)
+  set(jumboDirectives ${directives} PARENT_SCOPE)
+  set(jumboMacros ${macros} PARENT_SCOPE)
+  set(jumboAlone ${alone} PARENT_SCOPE)
+endfunction()
+
+# orvex_jumbo(<Target>)
+function(orvex_jumbo TARGET)
+  get_target_property(sources ${TARGET} SOURCES)
+  get_target_property(sourceDir ${TARGET} SOURCE_DIR)
+  get_target_property(binaryDir ${TARGET} BINARY_DIR)
+  set(batchable)
+  set(groups)
+  set(clashes)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${sourceDir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inSource)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE inBuild)
+    if(NOT path MATCHES "\\.cpp$" OR NOT inSource OR inBuild OR NOT EXISTS ${path})
+      continue()
+    endif()
+    set(ownSettings)
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES HEADER_FILE_ONLY
+                     SKIP_UNITY_BUILD_INCLUSION)
+      get_property(value SOURCE ${path} TARGET_DIRECTORY ${TARGET} PROPERTY ${property})
+      list(APPEND ownSettings ${value})
+    endforeach()
+    if(ownSettings)
+      continue()
+    endif()
+    _orvex_jumbo_scan(${path})
+    if(jumboAlone)
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    foreach(entry ${jumboNames})
+      string(REGEX REPLACE "@.*" "" name "${entry}")
+      if(DEFINED owner_${name} AND (entry STREQUAL name OR NOT entry IN_LIST declarations_${name}))
+        list(APPEND clashes "  '${name}' in ${owner_${name}} and ${relative}")
+      else()
+        set(owner_${name} ${relative})
+        list(APPEND declarations_${name} "${entry}")
+      endif()
+    endforeach()
+    # Sources group by their using-directives.
+    string(REPLACE ";" "," group "directives:${jumboDirectives}")
+    string(MAKE_C_IDENTIFIER "${group}" group)
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+    endif()
+    list(APPEND members_${group} ${path})
+    set(macros_${relative} ${jumboMacros})
+    list(APPEND batchable ${path})
+  endforeach()
+  if(clashes)
+    list(JOIN clashes "\n" clashes)
+    message(SEND_ERROR "ORVEX_JUMBO: sources of ${TARGET} declare the same names with internal linkage "
+                        "(anonymous namespace or static):\n${clashes}\n"
+                        "Compiled as one translation unit they would be one name. Rename one of each pair, or "
+                        "let a source compile alone: set_source_files_properties(<file> TARGET_DIRECTORY "
+                        "${TARGET} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).")
+  endif()
+  list(LENGTH batchable count)
+  if(count LESS 2)
+    return()
+  endif()
+  # Each group in batches of near-equal size, in path order.
+  set(batchFiles)
+  set(batch 0)
+  foreach(group ${groups})
+    set(members ${members_${group}})
+    list(LENGTH members count)
+    math(EXPR batchCount "(${count} + ${ORVEX_JUMBO_BATCH} - 1) / ${ORVEX_JUMBO_BATCH}")
+    set(first 0)
+    foreach(part RANGE 1 ${batchCount})
+      math(EXPR last "${count} * ${part} / ${batchCount}")
+      math(EXPR batch "${batch} + 1")
+      set(content "// Sources of ${TARGET} compiled as one (ORVEX_JUMBO in cmake/Orvex.cmake).\n")
+      set(index ${first})
+      while(index LESS last)
+        list(GET members ${index} path)
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+        set(push)
+        set(pop)
+        foreach(macro ${macros_${path}})
+          string(APPEND push "#pragma push_macro(\"${macro}\")\n")
+          string(APPEND pop "#pragma pop_macro(\"${macro}\")\n")
+        endforeach()
+        string(APPEND content "${push}#include \"${path}\"\n${pop}")
+        math(EXPR index "${index} + 1")
+      endwhile()
+      set(batchFile ${binaryDir}/Jumbo/${TARGET}-${batch}.cpp)
+      file(CONFIGURE OUTPUT ${batchFile} CONTENT "${content}")
+      list(APPEND batchFiles ${batchFile})
+      set(first ${last})
+    endforeach()
+  endforeach()
+  set_property(SOURCE ${batchable} TARGET_DIRECTORY ${TARGET} PROPERTY HEADER_FILE_ONLY ON)
+  # GCC checks that a class with linkage has no member or base of a type in an
+  # anonymous namespace, except in the main file; in a batch every source is
+  # an included file, so the check would flag what it accepts file by file.
+  set_property(SOURCE ${batchFiles} TARGET_DIRECTORY ${TARGET} PROPERTY COMPILE_OPTIONS
+               $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_sources(${TARGET} PRIVATE ${batchFiles})
+  target_include_directories(${TARGET} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# orvex_path_definitions(<Target> <NAME>="<path>"...)
+# Compile definitions that hold a path of this checkout or build folder. Each
+# is given only to the target's sources that name it: a source compiled with a
+# path of its checkout cannot share the compiler cache with a clone in another
+# folder, and keeping the paths to the few files that read them lets every
+# other source hit the cache. A source must name the definition itself (a
+# header that names one sees it only where the source does too), and the
+# sources are read when CMake runs: a source that starts to use one needs
+# CMake to run again (until then the compiler reports the name as undeclared).
+function(orvex_path_definitions TARGET)
+  get_target_property(sources ${TARGET} SOURCES)
+  get_target_property(sourceDir ${TARGET} SOURCE_DIR)
+  foreach(definition ${ARGN})
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z_0-9]*" name "${definition}")
+    foreach(source ${sources})
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${sourceDir}/${source})
+      endif()
+      if(NOT EXISTS ${source})
+        continue()
+      endif()
+      file(STRINGS ${source} uses REGEX "${name}([^A-Za-z_0-9]|$)" LIMIT_COUNT 1)
+      if(uses)
+        set_property(SOURCE ${source} TARGET_DIRECTORY ${TARGET} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# orvex_targets_under(<var> <folder>)
+# The build targets defined in <folder> (a source folder already added) and
+# the folders below it.
+function(orvex_targets_under VAR FOLDER)
+  set(result)
+  set(pending ${FOLDER})
+  while(pending)
+    list(POP_FRONT pending folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND result ${targets})
+    list(APPEND pending ${children})
+  endwhile()
+  set(${VAR} ${result} PARENT_SCOPE)
 endfunction()
 
 # Adds each direct child folder of DIR that has a CMakeLists.txt.

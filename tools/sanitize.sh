@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests with a sanitizer in a build folder of its own and runs them.
 #   tools/sanitize.sh thread Threads          one label
+#   tools/sanitize.sh thread Threads,Serialize  several labels, one build
 #   tools/sanitize.sh address                 every label, one build
 #   tools/sanitize.sh address all -R Level    every label, extra ctest arguments
 # "address" is AddressSanitizer with UndefinedBehaviorSanitizer (UB fatal).
@@ -10,7 +11,7 @@
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-  echo "usage: $0 thread|address [<ctest label>|all] [ctest arguments...]" >&2
+  echo "usage: $0 thread|address [<ctest label>[,<ctest label>...]|all] [ctest arguments...]" >&2
   exit 2
 fi
 SANITIZER="$1"
@@ -31,15 +32,20 @@ JOBS="${ORVEX_JOBS:-4}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVEX_SANITIZE="$SANITIZER" -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCHMARKS=OFF
 
-# Each label's tests live in the binary Test<label>; build only that when it
-# exists, so that areas unrelated to the label need not build. Every label
-# builds everything.
+# Each label's tests live in the binary Test<label>; build only those when
+# every label has one, so that areas unrelated to the labels need not build.
+# Otherwise, and for "all", build everything the tests need.
+IFS=, read -r -a LABELS <<<"$LABEL"
 TARGETS="$(ninja -C "$BUILD_DIR" -t targets all)"
-if [ "$LABEL" != all ] && grep -q "^Test${LABEL}:" <<<"$TARGETS"; then
-  cmake --build "$BUILD_DIR" --target "Test${LABEL}" -j"$JOBS"
-else
-  cmake --build "$BUILD_DIR" -j"$JOBS"
-fi
+BUILD_TARGETS=()
+for label in "${LABELS[@]}"; do
+  if [ "$LABEL" = all ] || ! grep -q "^Test${label}:" <<<"$TARGETS"; then
+    BUILD_TARGETS=(orvex-tests)
+    break
+  fi
+  BUILD_TARGETS+=("Test${label}")
+done
+cmake --build "$BUILD_DIR" --target "${BUILD_TARGETS[@]}" -j"$JOBS"
 
 # halt_on_error: the first report fails the test that caused it.
 # allocator_may_return_null: tests that ask for impossible sizes on purpose
@@ -54,5 +60,6 @@ export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 if [ "$LABEL" = all ]; then
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" "$@"
 else
-  ctest --test-dir "$BUILD_DIR" -L "$LABEL" --output-on-failure -j"$JOBS" "$@"
+  LABEL_REGEX="^($(IFS='|'; echo "${LABELS[*]}"))\$"
+  ctest --test-dir "$BUILD_DIR" -L "$LABEL_REGEX" --output-on-failure -j"$JOBS" "$@"
 fi

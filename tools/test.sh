@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds what the tests need and runs every test.
+# The benchmark programs are not built here: tools/bench.sh builds and runs
+# them (a plain `cmake --build build` builds them too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 BUILD_DIR="${ORVEX_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j"$(nproc)"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
+JOBS="$(nproc)"
+phase() { echo "test.sh: $1 took $((SECONDS - PHASE_START)) s"; PHASE_START=$SECONDS; }
+PHASE_START=$SECONDS
 
-# The threaded areas once more under ThreadSanitizer, in a build folder of their own.
-for label in Threads Serialize CommonWebPlugin; do
-  bash tools/sanitize.sh thread "$label"
-done
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD_DIR" --target orvex-tests -j"$JOBS"
+phase "the build"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" "$@"
+phase "the tests"
+
+# The threaded areas once more under ThreadSanitizer, in a build folder of
+# their own: one build of what their tests need, one test run.
+ORVEX_JOBS="$JOBS" bash tools/sanitize.sh thread Threads,Serialize,CommonWebPlugin
+phase "the ThreadSanitizer step"

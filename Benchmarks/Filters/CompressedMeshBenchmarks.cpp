@@ -28,7 +28,7 @@
 
 namespace
 {
-Mesh* NewMesh()
+Mesh* NewEmptyMesh()
 {
     static std::once_flag once;
     std::call_once(once,
@@ -44,7 +44,7 @@ Mesh* NewMesh()
 // cell; every channel and a two-bone skin when asked.
 Mesh* GridMesh(int width, int height, bool everyChannel)
 {
-    Mesh* mesh = NewMesh();
+    Mesh* mesh = NewEmptyMesh();
     const int count = width * height;
     std::vector<Vector3f> positions, normals;
     std::vector<Vector4f> tangents;
@@ -129,7 +129,7 @@ void ReadStored(benchmark::State& state, int level)
     source.SetMeshCompression(UInt8(level));
     const std::vector<UInt8> bytes = Write(source);
     source.SetMeshCompression(0);
-    Mesh* mesh = NewMesh();
+    Mesh* mesh = NewEmptyMesh();
     for (auto _ : state)
     {
         Read(bytes, *mesh);
@@ -158,7 +158,7 @@ void BM_Decompress65535(benchmark::State& state)
 {
     CompressedMesh record;
     record.Compress(LargeMesh(), 2);
-    Mesh* mesh = NewMesh();
+    Mesh* mesh = NewEmptyMesh();
     for (auto _ : state)
     {
         if (!record.Decompress(*mesh))

@@ -14,7 +14,7 @@
 
 namespace
 {
-const int kVertices = 4096;
+const int kSkinnedVertices = 4096;
 const int kBones = 32;
 
 struct SkinData
@@ -28,7 +28,7 @@ struct SkinData
     std::vector<Matrix4x4f> poses;
 
     explicit SkinData(int recordSize)
-        : stride(recordSize), tangents(recordSize == 56), source(std::size_t(kVertices) * recordSize),
+        : stride(recordSize), tangents(recordSize == 56), source(std::size_t(kSkinnedVertices) * recordSize),
           destination(source.size()), poses(kBones, Matrix4x4f::identity)
     {
         for (std::size_t i = 0; i < source.size() / 4; ++i)
@@ -36,7 +36,7 @@ struct SkinData
             const float value = float(i % 97) * 0.25F - 5.0F;
             std::memcpy(source.data() + 4 * i, &value, 4);
         }
-        for (int v = 0; v < kVertices; ++v)
+        for (int v = 0; v < kSkinnedVertices; ++v)
         {
             one.push_back(v % kBones);
             BoneInfluence2 b2;
@@ -77,7 +77,7 @@ struct SkinData
         job.tangentOffset = 40;
         job.skinNormals = true;
         job.skinTangents = tangents;
-        job.vertexCount = kVertices;
+        job.vertexCount = kSkinnedVertices;
         job.cachedPose = poses.data();
         return job;
     }
@@ -93,7 +93,7 @@ void BM_SkinOptimized(benchmark::State& state)
         SkinMeshOptimized(job);
         benchmark::DoNotOptimize(data.destination.data());
     }
-    state.SetItemsProcessed(state.iterations() * kVertices);
+    state.SetItemsProcessed(state.iterations() * kSkinnedVertices);
 }
 
 void BM_SkinGeneric(benchmark::State& state)
@@ -105,7 +105,7 @@ void BM_SkinGeneric(benchmark::State& state)
         SkinMeshGeneric(job);
         benchmark::DoNotOptimize(data.destination.data());
     }
-    state.SetItemsProcessed(state.iterations() * kVertices);
+    state.SetItemsProcessed(state.iterations() * kSkinnedVertices);
 }
 
 // Baseline: one matrix per vertex, given; the same products and copies, no
@@ -119,7 +119,7 @@ void BM_SkinBaselinePlainLoop(benchmark::State& state)
     {
         const UInt8* in = data.source.data();
         UInt8* out = data.destination.data();
-        for (int v = 0; v < kVertices; ++v, in += stride, out += stride)
+        for (int v = 0; v < kSkinnedVertices; ++v, in += stride, out += stride)
         {
             const Matrix4x4f& m = data.poses[data.one[v]];
             Vector3f p, r;
@@ -140,7 +140,7 @@ void BM_SkinBaselinePlainLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(data.destination.data());
     }
-    state.SetItemsProcessed(state.iterations() * kVertices);
+    state.SetItemsProcessed(state.iterations() * kSkinnedVertices);
 }
 
 void SkinArguments(benchmark::internal::Benchmark* b)

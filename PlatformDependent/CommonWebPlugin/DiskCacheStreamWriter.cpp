@@ -16,7 +16,7 @@
 namespace
 {
 const char kWriteError[] = "Couldn't write to cache file!";
-const char kDirectoryError[] = "Invalid Orvex Web File (Can't read Directory).";
+const char kUnreadableDirectoryError[] = "Invalid Orvex Web File (Can't read Directory).";
 
 // A name taken from downloaded data may only name a file directly inside the
 // stream's own folder, and none of the cache's own files.
@@ -132,7 +132,7 @@ std::string DiskCacheStreamWriter::PrepareDirectory(const std::vector<FileEntry>
     for (size_t index : m_Order)
     {
         if (files[index].startOffset < furthestEnd)
-            return kDirectoryError;
+            return kUnreadableDirectoryError;
         furthestEnd = std::max(furthestEnd, files[index].endOffset);
     }
     m_NextEntry = 0;
@@ -195,7 +195,7 @@ std::string DiskCacheStreamWriter::WriteBlock(const std::vector<FileEntry>& file
 std::string DiskCacheStreamWriter::Commit(const std::vector<FileEntry>& files)
 {
     if (!m_DirectoryPrepared)
-        return kDirectoryError;
+        return kUnreadableDirectoryError;
     if (m_CurrentFile.IsOpen())
         CloseCurrentFile();
     std::vector<std::string> names;

@@ -34,7 +34,7 @@ struct FolderState
     bool created[kUserFolderCount] = {};
 };
 
-FolderState& GetState()
+FolderState& GetFolderState()
 {
     static FolderState state;
     return state;
@@ -96,7 +96,7 @@ const std::string& ResolvedRoot(FolderState& state)
 
 std::string UserFolderPath(UserFolder folder)
 {
-    FolderState& state = GetState();
+    FolderState& state = GetFolderState();
     MutexAutoLock lock(state.mutex);
     const std::string& root = ResolvedRoot(state);
     if (root.empty())
@@ -112,7 +112,7 @@ std::string UserFolderPath(UserFolder folder)
 
 void SetPlatformRoot(const std::string& path)
 {
-    FolderState& state = GetState();
+    FolderState& state = GetFolderState();
     MutexAutoLock lock(state.mutex);
     state.setRoot = MakeAbsolute(path);
     state.resolved = false;
@@ -120,7 +120,7 @@ void SetPlatformRoot(const std::string& path)
 
 std::string GetPlatformRoot()
 {
-    FolderState& state = GetState();
+    FolderState& state = GetFolderState();
     MutexAutoLock lock(state.mutex);
     return ResolvedRoot(state);
 }
@@ -128,7 +128,7 @@ std::string GetPlatformRoot()
 std::string GetBundlePath()
 {
     {
-        FolderState& state = GetState();
+        FolderState& state = GetFolderState();
         MutexAutoLock lock(state.mutex);
         if (!state.bundlePath.empty())
             return state.bundlePath;
@@ -140,7 +140,7 @@ std::string GetBundlePath()
 std::string GetDataFolderPath()
 {
     {
-        FolderState& state = GetState();
+        FolderState& state = GetFolderState();
         MutexAutoLock lock(state.mutex);
         if (!state.dataFolder.empty())
             return state.dataFolder;
@@ -150,14 +150,14 @@ std::string GetDataFolderPath()
 
 void SetBundlePath(const std::string& path)
 {
-    FolderState& state = GetState();
+    FolderState& state = GetFolderState();
     MutexAutoLock lock(state.mutex);
     state.bundlePath = MakeAbsolute(path);
 }
 
 void SetDataFolderPath(const std::string& path)
 {
-    FolderState& state = GetState();
+    FolderState& state = GetFolderState();
     MutexAutoLock lock(state.mutex);
     state.dataFolder = MakeAbsolute(path);
 }

@@ -18,7 +18,7 @@ namespace
 // 0: no override.
 std::atomic<int> gProcessorCountOverride{0};
 
-struct DeviceState
+struct PlatformInfoState
 {
     std::mutex mutex;
     std::string model;
@@ -32,9 +32,9 @@ struct DeviceState
     int memoryMB = 0;
 };
 
-DeviceState& GetState()
+PlatformInfoState& GetInfoState()
 {
-    static DeviceState state;
+    static PlatformInfoState state;
     return state;
 }
 
@@ -114,7 +114,7 @@ void SetProcessorCountOverride(int count)
 std::string GetDeviceModel()
 {
     {
-        DeviceState& state = GetState();
+        PlatformInfoState& state = GetInfoState();
         std::lock_guard<std::mutex> lock(state.mutex);
         if (!state.model.empty())
             return state.model;
@@ -127,7 +127,7 @@ std::string GetDeviceModel()
 
 void SetDeviceModel(const std::string& model)
 {
-    DeviceState& state = GetState();
+    PlatformInfoState& state = GetInfoState();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.model = model;
     state.generationKept = false;
@@ -160,7 +160,7 @@ int DeviceGenerationFromModel(const std::string& model)
 int GetDeviceGeneration()
 {
     const std::string model = GetDeviceModel();
-    DeviceState& state = GetState();
+    PlatformInfoState& state = GetInfoState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.generationKept)
     {
@@ -172,14 +172,14 @@ int GetDeviceGeneration()
 
 std::string GetSystemVersion()
 {
-    DeviceState& state = GetState();
+    PlatformInfoState& state = GetInfoState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.systemVersion;
 }
 
 void SetSystemVersion(const std::string& version)
 {
-    DeviceState& state = GetState();
+    PlatformInfoState& state = GetInfoState();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.systemVersion = version;
 }
@@ -213,7 +213,7 @@ bool IsIOSVersionInRange(const char* minimum, const char* maximum)
 
 int GetPhysicalMemoryMB()
 {
-    DeviceState& state = GetState();
+    PlatformInfoState& state = GetInfoState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.memoryMB == 0)
     {
@@ -245,7 +245,7 @@ int SystemLanguageFromName(const std::string& name)
 
 int GetSystemLanguage()
 {
-    DeviceState& state = GetState();
+    PlatformInfoState& state = GetInfoState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.languageKept)
     {
@@ -257,7 +257,7 @@ int GetSystemLanguage()
 
 void SetSystemLanguageName(const std::string& name)
 {
-    DeviceState& state = GetState();
+    PlatformInfoState& state = GetInfoState();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.languageName = name;
     state.languageNameSet = true;

@@ -66,8 +66,7 @@ namespace
 {
 // Follows one level of the path, making the child when it is missing; a made
 // child counts one up in its parent. Null when the child cannot be made.
-template <class Parent, class Child, class Make>
-Child* Descend(Parent* parent, unsigned index, Make make)
+template <class Parent, class Child, class Make> Child* DescendOrMake(Parent* parent, unsigned index, Make make)
 {
     Child* child = parent->entries[index];
     if (child == nullptr && (child = make()) != nullptr)
@@ -105,12 +104,13 @@ LiveBlockSet::Leaf* LiveBlockSet::MakeLeaf(uintptr_t address)
     if (m_Root == nullptr && (m_Root = MakeNode<Root>()) == nullptr)
         return nullptr;
     Leaf* leaf = nullptr;
-    if (Level2* node2 = Descend<Root, Level2>(m_Root, path.root, [this] { return MakeNode<Level2>(); }))
+    if (Level2* node2 = DescendOrMake<Root, Level2>(m_Root, path.root, [this] { return MakeNode<Level2>(); }))
     {
-        if (Level3* node3 = Descend<Level2, Level3>(node2, path.level2, [this] { return MakeNode<Level3>(); }))
+        if (Level3* node3 = DescendOrMake<Level2, Level3>(node2, path.level2, [this] { return MakeNode<Level3>(); }))
         {
-            if (Level4* node4 = Descend<Level3, Level4>(node3, path.level3, [this] { return MakeNode<Level4>(); }))
-                leaf = Descend<Level4, Leaf>(node4, path.level4, [this] { return MakeNode<Leaf>(); });
+            if (Level4* node4 =
+                    DescendOrMake<Level3, Level4>(node3, path.level3, [this] { return MakeNode<Level4>(); }))
+                leaf = DescendOrMake<Level4, Leaf>(node4, path.level4, [this] { return MakeNode<Leaf>(); });
         }
     }
     // Nodes made on the way stay childless when a later one failed.

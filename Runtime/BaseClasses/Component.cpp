@@ -9,7 +9,7 @@
 namespace
 {
 // Component's log entries print the game object's source name and line.
-const char* const kGameObjectLogFile = "Runtime/BaseClasses/GameObject";
+const char* const kComponentLogFile = "Runtime/BaseClasses/GameObject";
 const int kComponentNotReferencedLine = 912;
 } // namespace
 
@@ -35,7 +35,7 @@ void Component::CheckConsistency()
             return;
         LogMessageString(
             Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName().c_str()), 0,
-            kGameObjectLogFile, kComponentNotReferencedLine, kLogEngineError, gameObject->GetInstanceID(), 0);
+            kComponentLogFile, kComponentNotReferencedLine, kLogEngineError, gameObject->GetInstanceID(), 0);
         gameObject->AddComponentInternal(this);
         return;
     }

@@ -39,7 +39,7 @@ const int kDepthColorFormat = 1;
 const int kDepthNormalsColorFormat = 0;
 const int kDepthBufferFormat = 1;
 // GetTempBuffer's read-write mode: linear, never sRGB.
-const int kLinearReadWrite = 1;
+const int kTempBufferReadWrite = 1;
 
 // Indices of the built-in parameters the camera writes (fixed tables).
 struct CameraParamIndices
@@ -452,7 +452,7 @@ bool Camera::RenderDepthTexture(RenderTexture*& slot, int colorFormat, Shader* s
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
     if (pool == nullptr)
         return false;
-    slot = pool->GetTempBuffer(-1, -1, kDepthBufferFormat, colorFormat, false, false, kLinearReadWrite);
+    slot = pool->GetTempBuffer(-1, -1, kDepthBufferFormat, colorFormat, false, false, kTempBufferReadWrite);
     if (slot == nullptr)
         return false;
 

@@ -24,7 +24,7 @@ namespace
 {
 // Initial capacities: object records, and bytes of each light buffer.
 constexpr size_t kReservedObjects = 256;
-constexpr size_t kLightBufferBytes = 8192;
+constexpr size_t kLightSetBufferBytes = 8192;
 
 bool gVertexLitLoopActive = false;
 
@@ -44,7 +44,7 @@ struct VertexLitPassState
     Vector4f lightmapST;
 };
 
-bool SameLights(const VertexLitLightSet& a, const VertexLitLightSet& b)
+bool SameVertexLights(const VertexLitLightSet& a, const VertexLitLightSet& b)
 {
     return a.count == b.count &&
            std::memcmp(a.GetLights(), b.GetLights(), size_t(a.count) * sizeof(*a.GetLights())) == 0;
@@ -53,10 +53,11 @@ bool SameLights(const VertexLitLightSet& a, const VertexLitLightSet& b)
 bool Equivalent(const VertexLitPassState& a, const VertexLitPassState& b)
 {
     return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
-           a.shader == b.shader && a.lights != nullptr && b.lights != nullptr && SameLights(*a.lights, *b.lights) &&
-           a.subShaderIndex == b.subShaderIndex && a.passIndex == b.passIndex &&
-           std::fabs(a.invScale - b.invScale) < 0.000001F && std::fabs(a.lodFade - b.lodFade) < 0.0625F &&
-           a.lightmapIndex == b.lightmapIndex && std::memcmp(&a.lightmapST, &b.lightmapST, sizeof(Vector4f)) == 0;
+           a.shader == b.shader && a.lights != nullptr && b.lights != nullptr &&
+           SameVertexLights(*a.lights, *b.lights) && a.subShaderIndex == b.subShaderIndex &&
+           a.passIndex == b.passIndex && std::fabs(a.invScale - b.invScale) < 0.000001F &&
+           std::fabs(a.lodFade - b.lodFade) < 0.0625F && a.lightmapIndex == b.lightmapIndex &&
+           std::memcmp(&a.lightmapST, &b.lightmapST, sizeof(Vector4f)) == 0;
 }
 
 bool IsLightmapped(const LightmapSettings* settings, int lightmapIndex)
@@ -109,7 +110,7 @@ void DeleteVertexLitRenderLoop(VertexLitRenderLoop* loop)
 }
 
 VertexLitRenderLoop::VertexLitRenderLoop()
-    : m_ObjectData(kMemRenderer), m_LightSets(kLightBufferBytes), m_LightScratch(kLightBufferBytes),
+    : m_ObjectData(kMemRenderer), m_LightSets(kLightSetBufferBytes), m_LightScratch(kLightSetBufferBytes),
       m_Passes(kMemRenderer)
 {
     m_ObjectData.reserve(kReservedObjects);

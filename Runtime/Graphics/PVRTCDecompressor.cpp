@@ -10,7 +10,7 @@ constexpr int kStandardModulation[4] = {0, 3, 5, 8};
 // 4 bpp, mode 1: index 2 also makes the pixel fully transparent.
 constexpr int kPunchThroughModulation[4] = {0, 4, 4, 8};
 
-enum Channel
+enum PvrtcChannel
 {
     kRed,
     kGreen,

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 
+#include "Runtime/Allocator/AllocatorUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -12,11 +13,6 @@
 namespace
 {
 RenderBufferManager* gRenderBufferManager = nullptr;
-
-bool IsPowerOfTwoValue(int value)
-{
-    return (value & (value - 1)) == 0;
-}
 
 RenderTexture* FindTexture(InstanceID instanceID)
 {
@@ -57,7 +53,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
         if (height == -1)
             height = int(rect.height + 0.5F);
     }
-    if (width >= 1 && height >= 1 && cube && (!IsPowerOfTwoValue(width) || width != height))
+    if (width >= 1 && height >= 1 && cube && (!IsPowerOfTwo(size_t(width)) || width != height))
         return nullptr;
 
     for (auto it = m_FreeList.begin(); it != m_FreeList.end(); ++it)

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include "Runtime/Allocator/AllocatorUtility.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
@@ -59,12 +60,6 @@ int64_t TotalImageBytes(int imageSize, int imageCount, TextureFormat format)
     if (total + SlackBytes(format) > std::numeric_limits<int32_t>::max())
         return -1;
     return total;
-}
-
-// Index of the highest set bit; -1 for 0.
-int HighestBit(UInt32 value)
-{
-    return value == 0 ? -1 : 31 - __builtin_clz(value);
 }
 
 int LevelSide(int side, int level)

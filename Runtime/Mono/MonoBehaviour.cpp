@@ -61,11 +61,6 @@ bool ReturnsEnumerator(MonoMethod* method)
     return enumerator != nullptr && GetMethodReturnClass(method) == enumerator;
 }
 
-int ParameterCount(MonoMethod* method)
-{
-    return int(mono_signature_get_param_count(mono_method_signature(method)));
-}
-
 MonoType* FirstParameterType(MonoMethod* method)
 {
     void* iterator = nullptr;

@@ -25,7 +25,6 @@
 
 namespace
 {
-const char kEngineNamespace[] = "OrvexEngine";
 const char kManagedFolder[] = "Managed";
 // Symbol files sit beside their assembly under this suffix.
 const char kSymbolFileSuffix[] = ".mdb";

@@ -52,11 +52,6 @@ bool IsStatic(MonoMethod* method)
     return (mono_method_get_flags(method, &implementationFlags) & kMethodAttributeStatic) != 0;
 }
 
-int ParameterCount(MonoMethod* method)
-{
-    return int(mono_signature_get_param_count(mono_method_signature(method)));
-}
-
 // The declared class of every parameter, in order.
 std::vector<MonoClass*> ParameterClasses(MonoMethod* method)
 {

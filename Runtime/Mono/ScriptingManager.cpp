@@ -14,7 +14,6 @@ namespace
 {
 MonoClass* const* gClassIDToClass = nullptr;
 
-const char kEngineNamespace[] = "OrvexEngine";
 const char kEditorNamespace[] = "OrvexEditor";
 
 struct ClassSearch

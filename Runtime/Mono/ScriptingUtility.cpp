@@ -32,11 +32,6 @@ bool IsStaticMethod(MonoMethod* method)
     return (mono_method_get_flags(method, &implementationFlags) & kMethodAttributeStatic) != 0;
 }
 
-int ParameterCount(MonoMethod* method)
-{
-    return int(mono_signature_get_param_count(mono_method_signature(method)));
-}
-
 // The context of a logged exception: the engine object given, else the
 // engine object behind a wrapper instance.
 int ContextInstanceID(Object* context, MonoObject* instance)
@@ -74,6 +69,11 @@ MonoObject* Invoke(MonoMethod* method, void* instance, void** arguments, int con
 }
 
 } // namespace
+
+int ParameterCount(MonoMethod* method)
+{
+    return int(mono_signature_get_param_count(mono_method_signature(method)));
+}
 
 int ScriptingDoubleToInt32(double value)
 {

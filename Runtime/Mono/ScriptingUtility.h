@@ -7,6 +7,12 @@
 
 class Object;
 
+// The namespace of the engine assembly's classes.
+inline constexpr char kEngineNamespace[] = "OrvexEngine";
+
+// Number of parameters in method's signature.
+int ParameterCount(MonoMethod* method);
+
 // Calls into managed code and the conversions around them. Every call
 // operation catches a managed exception, logs it (LogScriptingException with
 // the instance's or context object's instance ID) and then returns null.

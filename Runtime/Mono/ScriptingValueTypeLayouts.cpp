@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingValueTypeLayouts.h"
 
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/Format.h"
 
 #include <mono/metadata/class.h>
@@ -12,8 +13,6 @@ std::vector<ScriptingValueTypeLayout>& Layouts()
     static std::vector<ScriptingValueTypeLayout> layouts;
     return layouts;
 }
-
-const char kEngineNamespace[] = "OrvexEngine";
 } // namespace
 
 void AddScriptingValueTypeLayouts(const std::vector<ScriptingValueTypeLayout>& layouts)

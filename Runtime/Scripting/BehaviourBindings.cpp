@@ -7,20 +7,20 @@
 
 namespace
 {
-Behaviour* Self(MonoObject* self)
+Behaviour* AsBehaviour(MonoObject* self)
 {
     return ScriptingObjectToObjectOrRaise<Behaviour>(self);
 }
 
 bool GetEnabled(MonoObject* self)
 {
-    Behaviour* behaviour = Self(self);
+    Behaviour* behaviour = AsBehaviour(self);
     return behaviour != nullptr && behaviour->GetEnabled();
 }
 
 void SetEnabled(MonoObject* self, std::uint8_t value)
 {
-    if (Behaviour* behaviour = Self(self))
+    if (Behaviour* behaviour = AsBehaviour(self))
         behaviour->SetEnabled(ScriptingBoolToBool(value));
 }
 } // namespace

@@ -15,7 +15,7 @@
 
 namespace
 {
-Orvex::Component* Self(MonoObject* self)
+Orvex::Component* AsComponent(MonoObject* self)
 {
     return ScriptingObjectToObjectOrRaise<Orvex::Component>(self);
 }
@@ -24,7 +24,7 @@ Orvex::Component* Self(MonoObject* self)
 // component or one attached to none.
 Orvex::GameObject* GetAttachedGameObject(MonoObject* self)
 {
-    Orvex::Component* component = Self(self);
+    Orvex::Component* component = AsComponent(self);
     if (component == nullptr)
         return nullptr;
     Orvex::GameObject* gameObject = component->GetGameObjectPtr();
@@ -41,33 +41,33 @@ template <ClassID classID> MonoObject* GetSibling(MonoObject* self)
 
 MonoObject* GetGameObject(MonoObject* self)
 {
-    Orvex::Component* component = Self(self);
+    Orvex::Component* component = AsComponent(self);
     if (component == nullptr)
         return nullptr;
     Orvex::GameObject* gameObject = component->GetGameObjectPtr();
     return gameObject != nullptr ? ScriptingObjectOf(gameObject) : nullptr;
 }
 
-MonoObject* GetComponent(MonoObject* self, MonoObject* type)
+MonoObject* ComponentGetComponent(MonoObject* self, MonoObject* type)
 {
     Orvex::GameObject* gameObject = GetAttachedGameObject(self);
     return gameObject != nullptr ? FindComponentForScriptByType(*gameObject, type) : nullptr;
 }
 
-MonoString* GetTag(MonoObject* self)
+MonoString* ComponentGetTag(MonoObject* self)
 {
     Orvex::GameObject* gameObject = GetAttachedGameObject(self);
     return gameObject != nullptr ? ScriptingTagNameOf(*gameObject) : nullptr;
 }
 
 // The options are not examined: a message without a receiver is silent.
-MonoBoolean SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
+MonoBoolean ComponentSendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
 {
     Orvex::GameObject* gameObject = GetAttachedGameObject(self);
     return gameObject != nullptr && SendMessageFromScript(*gameObject, methodName, value);
 }
 
-MonoBoolean BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* parameter, int /*options*/)
+MonoBoolean ComponentBroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* parameter, int /*options*/)
 {
     Orvex::GameObject* gameObject = GetAttachedGameObject(self);
     return gameObject != nullptr && BroadcastMessageFromScript(*gameObject, methodName, parameter);
@@ -87,8 +87,8 @@ void RegisterComponentBindings()
     AddInternalCall("OrvexEngine.Component::get_guiTexture", &GetSibling<kClassIDGUITexture>);
     AddInternalCall("OrvexEngine.Component::get_collider", &GetSibling<kClassIDCollider>);
     AddInternalCall("OrvexEngine.Component::get_particleEmitter", &GetSibling<kClassIDParticleEmitter>);
-    AddInternalCall("OrvexEngine.Component::GetComponent", &GetComponent);
-    AddInternalCall("OrvexEngine.Component::get_tag", &GetTag);
-    AddInternalCall("OrvexEngine.Component::SendMessage", &SendMessage);
-    AddInternalCall("OrvexEngine.Component::BroadcastMessage", &BroadcastMessage);
+    AddInternalCall("OrvexEngine.Component::GetComponent", &ComponentGetComponent);
+    AddInternalCall("OrvexEngine.Component::get_tag", &ComponentGetTag);
+    AddInternalCall("OrvexEngine.Component::SendMessage", &ComponentSendMessage);
+    AddInternalCall("OrvexEngine.Component::BroadcastMessage", &ComponentBroadcastMessage);
 }

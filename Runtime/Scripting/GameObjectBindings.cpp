@@ -25,7 +25,7 @@ namespace
 {
 using Orvex::GameObject;
 
-GameObject* Self(MonoObject* self)
+GameObject* AsGameObject(MonoObject* self)
 {
     return ScriptingObjectToObjectOrRaise<GameObject>(self);
 }
@@ -80,33 +80,33 @@ MonoArray* FindGameObjectsWithTagBinding(MonoString* tagName)
 
 template <ClassID classID> MonoObject* GetComponentOfClass(MonoObject* self)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? ScriptingComponentOf(*gameObject, classID) : nullptr;
 }
 
 // Lights are found by their exact class.
 MonoObject* GetLight(MonoObject* self)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? ScriptingComponentOfExactClass(*gameObject, kClassIDLight) : nullptr;
 }
 
 MonoObject* GetComponent(MonoObject* self, MonoObject* type)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? FindComponentForScriptByType(*gameObject, type) : nullptr;
 }
 
 MonoObject* GetComponentByNameBinding(MonoObject* self, MonoString* name)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? GetComponentByName(*gameObject, MonoStringToUTF8(name).c_str()) : nullptr;
 }
 
 MonoArray* GetComponentsInternal(MonoObject* self, MonoObject* type, MonoBoolean useSearchTypeAsArrayReturnType,
                                  MonoBoolean recursive, MonoBoolean includeInactive)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     if (gameObject == nullptr)
         return nullptr;
     return GetComponentsForScript(*gameObject, type, useSearchTypeAsArrayReturnType != 0, recursive != 0,
@@ -115,44 +115,44 @@ MonoArray* GetComponentsInternal(MonoObject* self, MonoObject* type, MonoBoolean
 
 MonoObject* Internal_AddComponentWithType(MonoObject* self, MonoObject* type)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? AddComponentWithScriptType(gameObject, type) : nullptr;
 }
 
 MonoObject* AddComponent(MonoObject* self, MonoString* className)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? AddComponentByNameForScript(*gameObject, className) : nullptr;
 }
 
 // The options of the three message bindings are not examined.
 MonoBoolean SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr && SendMessageFromScript(*gameObject, methodName, value);
 }
 
 MonoBoolean SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr && SendMessageUpwardsFromScript(*gameObject, methodName, value);
 }
 
 MonoBoolean BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* parameter, int /*options*/)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr && BroadcastMessageFromScript(*gameObject, methodName, parameter);
 }
 
 MonoString* GetTag(MonoObject* self)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? ScriptingTagNameOf(*gameObject) : nullptr;
 }
 
 void SetTag(MonoObject* self, MonoString* tagName)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     if (gameObject == nullptr)
         return;
     int tag = 0;
@@ -166,31 +166,31 @@ MonoBoolean CompareTag(MonoObject* self, MonoString* tagName)
     int tag = 0;
     if (!TagFromScriptString(tagName, tag))
         return false;
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr && gameObject->GetTag() == tag;
 }
 
 int GetLayer(MonoObject* self)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
 }
 
 void SetLayer(MonoObject* self, int layer)
 {
-    if (GameObject* gameObject = Self(self))
+    if (GameObject* gameObject = AsGameObject(self))
         gameObject->SetLayer(UInt32(layer));
 }
 
 MonoBoolean GetActive(MonoObject* self)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr && gameObject->IsActive();
 }
 
 void SetActive(MonoObject* self, MonoBoolean value)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     if (gameObject == nullptr)
         return;
     if (value != 0)
@@ -201,31 +201,31 @@ void SetActive(MonoObject* self, MonoBoolean value)
 
 void SetActiveRecursively(MonoObject* self, MonoBoolean state)
 {
-    if (GameObject* gameObject = Self(self))
+    if (GameObject* gameObject = AsGameObject(self))
         gameObject->SetActiveRecursively(state != 0);
 }
 
 MonoBoolean GetIsStatic(MonoObject* self)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr && gameObject->IsStatic();
 }
 
 void SetIsStatic(MonoObject* self, MonoBoolean value)
 {
-    if (GameObject* gameObject = Self(self))
+    if (GameObject* gameObject = AsGameObject(self))
         gameObject->SetIsStatic(value != 0);
 }
 
 MonoBoolean GetIsStaticBatchable(MonoObject* self)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     return gameObject != nullptr && gameObject->IsStaticBatchable();
 }
 
 void SampleAnimation(MonoObject* self, MonoObject* clipWrapper, float time)
 {
-    GameObject* gameObject = Self(self);
+    GameObject* gameObject = AsGameObject(self);
     if (gameObject == nullptr)
         return;
     Object* clip = ScriptingObjectToObjectOfClass(clipWrapper, kClassIDAnimationClip);

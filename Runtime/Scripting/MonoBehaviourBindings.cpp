@@ -19,7 +19,7 @@ void MonoBehaviour_CUSTOM_INTERNAL_CALL_Ctor(MonoObject*)
 
 // The behaviour of a live wrapper; raises NullReferenceException (empty
 // message) and answers null otherwise.
-MonoBehaviour* Self(MonoObject* self)
+MonoBehaviour* AsMonoBehaviour(MonoObject* self)
 {
     return ScriptingObjectToObjectOrRaise<MonoBehaviour>(self);
 }
@@ -36,7 +36,7 @@ bool NameOf(MonoString* name, std::string& text)
 
 void Invoke(MonoObject* self, MonoString* name, float delay)
 {
-    if (MonoBehaviour* behaviour = Self(self))
+    if (MonoBehaviour* behaviour = AsMonoBehaviour(self))
     {
         std::string text;
         if (NameOf(name, text))
@@ -46,7 +46,7 @@ void Invoke(MonoObject* self, MonoString* name, float delay)
 
 void InvokeRepeating(MonoObject* self, MonoString* name, float delay, float rate)
 {
-    if (MonoBehaviour* behaviour = Self(self))
+    if (MonoBehaviour* behaviour = AsMonoBehaviour(self))
     {
         std::string text;
         if (!(rate > 0.00001f || rate == 0.0f))
@@ -58,7 +58,7 @@ void InvokeRepeating(MonoObject* self, MonoString* name, float delay, float rate
 
 void CancelInvoke(MonoObject* self, MonoString* name)
 {
-    if (MonoBehaviour* behaviour = Self(self))
+    if (MonoBehaviour* behaviour = AsMonoBehaviour(self))
     {
         std::string text;
         if (NameOf(name, text))
@@ -68,20 +68,20 @@ void CancelInvoke(MonoObject* self, MonoString* name)
 
 void CancelInvokeAll(MonoObject* self)
 {
-    if (MonoBehaviour* behaviour = Self(self))
+    if (MonoBehaviour* behaviour = AsMonoBehaviour(self))
         behaviour->CancelAllInvokesFromScript();
 }
 
 bool IsInvoking(MonoObject* self, MonoString* name)
 {
-    MonoBehaviour* behaviour = Self(self);
+    MonoBehaviour* behaviour = AsMonoBehaviour(self);
     std::string text;
     return behaviour != nullptr && NameOf(name, text) && behaviour->IsInvokingFromScript(text.c_str());
 }
 
 MonoObject* StartCoroutine(MonoObject* self, MonoString* name, MonoObject* argument)
 {
-    MonoBehaviour* behaviour = Self(self);
+    MonoBehaviour* behaviour = AsMonoBehaviour(self);
     std::string text;
     if (behaviour == nullptr || !NameOf(name, text))
         return nullptr;
@@ -95,13 +95,13 @@ MonoObject* StartCoroutineAuto(MonoObject* self, MonoObject* routine)
         RaiseNullExceptionWithMessage("(null)");
         return nullptr;
     }
-    MonoBehaviour* behaviour = Self(self);
+    MonoBehaviour* behaviour = AsMonoBehaviour(self);
     return behaviour != nullptr ? behaviour->StartCoroutineAuto(routine) : nullptr;
 }
 
 void StopCoroutine(MonoObject* self, MonoString* name)
 {
-    if (MonoBehaviour* behaviour = Self(self))
+    if (MonoBehaviour* behaviour = AsMonoBehaviour(self))
     {
         std::string text;
         if (NameOf(name, text))
@@ -111,7 +111,7 @@ void StopCoroutine(MonoObject* self, MonoString* name)
 
 void StopAllCoroutines(MonoObject* self)
 {
-    if (MonoBehaviour* behaviour = Self(self))
+    if (MonoBehaviour* behaviour = AsMonoBehaviour(self))
         behaviour->StopAllCoroutines();
 }
 } // namespace

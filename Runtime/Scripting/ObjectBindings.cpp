@@ -26,7 +26,7 @@ static_assert(std::is_trivially_copyable_v<Quaternionf> && std::is_standard_layo
 
 namespace
 {
-Object* Self(MonoObject* self)
+Object* AsObject(MonoObject* self)
 {
     return ScriptingObjectToObjectOrRaise<Object>(self);
 }
@@ -39,14 +39,14 @@ MonoString* ToString(MonoObject* self)
 
 MonoString* GetName(MonoObject* self)
 {
-    Object* object = Self(self);
+    Object* object = AsObject(self);
     return object != nullptr ? CreateScriptingStringOrEmpty(object->GetName()) : nullptr;
 }
 
 // Null and "" arrive as the same empty name.
 void SetName(MonoObject* self, MonoString* name)
 {
-    if (Object* object = Self(self))
+    if (Object* object = AsObject(self))
         object->SetName(MonoStringToUTF8(name).c_str());
 }
 
@@ -70,7 +70,7 @@ MonoArray* FindObjectsOfType(MonoObject* type)
 
 MonoObject* Internal_CloneSingle(MonoObject* data)
 {
-    Object* source = Self(data);
+    Object* source = AsObject(data);
     if (source == nullptr)
         return nullptr;
     Object* copy = CloneSingle(*source);
@@ -80,7 +80,7 @@ MonoObject* Internal_CloneSingle(MonoObject* data)
 MonoObject* INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vector3f* position,
                                                      const Quaternionf* rotation)
 {
-    Object* source = Self(data);
+    Object* source = AsObject(data);
     if (source == nullptr)
         return nullptr;
     Object* copy = InstantiateSingle(*source, *position, *rotation);

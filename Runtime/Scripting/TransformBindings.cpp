@@ -32,7 +32,7 @@ namespace
 {
 // A dead or null transform raises NullReferenceException with an empty
 // message and gives null.
-Transform* Self(MonoObject* self)
+Transform* AsTransform(MonoObject* self)
 {
     return ScriptingObjectToObjectOrRaise<Transform>(self);
 }
@@ -44,81 +44,81 @@ MonoObject* WrapperOf(Transform* transform)
 
 void INTERNAL_get_position(MonoObject* self, Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetPosition();
 }
 
 void INTERNAL_set_position(MonoObject* self, const Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->SetPosition(*value);
 }
 
 void INTERNAL_get_localPosition(MonoObject* self, Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetLocalPosition();
 }
 
 void INTERNAL_set_localPosition(MonoObject* self, const Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->SetLocalPosition(*value);
 }
 
 void INTERNAL_get_localEulerAngles(MonoObject* self, Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetLocalEulerAngles();
 }
 
 void INTERNAL_set_localEulerAngles(MonoObject* self, const Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->SetLocalEulerAngles(*value);
 }
 
 void INTERNAL_get_rotation(MonoObject* self, Quaternionf* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetRotation();
 }
 
 void INTERNAL_set_rotation(MonoObject* self, const Quaternionf* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->SetRotation(*value);
 }
 
 // As stored: not normalised on the way out.
 void INTERNAL_get_localRotation(MonoObject* self, Quaternionf* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetLocalRotation();
 }
 
 // Normalised before it is stored.
 void INTERNAL_set_localRotation(MonoObject* self, const Quaternionf* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->SetLocalRotation(*value);
 }
 
 void INTERNAL_get_localScale(MonoObject* self, Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetLocalScale();
 }
 
 void INTERNAL_set_localScale(MonoObject* self, const Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->SetLocalScale(*value);
 }
 
 MonoObject* get_parent(MonoObject* self)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     return transform != nullptr ? WrapperOf(transform->GetParent()) : nullptr;
 }
 
@@ -127,7 +127,7 @@ MonoObject* get_parent(MonoObject* self)
 // changes nothing and raises nothing.
 void set_parent(MonoObject* self, MonoObject* parent)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     if (transform == nullptr)
         return;
     transform->SetParent(ScriptingObjectToObject<Transform>(parent), kWorldPositionStays);
@@ -135,13 +135,13 @@ void set_parent(MonoObject* self, MonoObject* parent)
 
 void INTERNAL_get_worldToLocalMatrix(MonoObject* self, Matrix4x4f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetWorldToLocalMatrix();
 }
 
 void INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetLocalToWorldMatrix();
 }
 
@@ -150,7 +150,7 @@ void INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f* value)
 // used, unless d is too short to give a direction: then nothing changes.
 void INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, const Vector3f* up)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     if (transform == nullptr)
         return;
     const Vector3f direction = *target - transform->GetPosition();
@@ -163,27 +163,27 @@ void INTERNAL_CALL_LookAt(MonoObject* self, const Vector3f* target, const Vector
         rotation = FromToQuaternion(Vector3f::zAxis, direction / length);
     }
     // Converted again: the pose reads above may have run engine code.
-    if (Transform* again = Self(self))
+    if (Transform* again = AsTransform(self))
         again->SetRotation(rotation);
 }
 
 template <Vector3f (Transform::*kConversion)(const Vector3f&) const>
 Vector3f ConvertVector(MonoObject* self, const Vector3f* value)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     return transform != nullptr ? (transform->*kConversion)(*value) : Vector3f::zero;
 }
 
 MonoObject* get_root(MonoObject* self)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     return transform != nullptr ? WrapperOf(&transform->GetRoot()) : nullptr;
 }
 
 // get_childCount and GetChildCount.
 int ChildCount(MonoObject* self)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     return transform != nullptr ? transform->GetChildrenCount() : 0;
 }
 
@@ -196,7 +196,7 @@ int ChildCount(MonoObject* self)
 // transform itself.
 void DetachChildren(MonoObject* self)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     int index = 0;
     while (transform != nullptr && index < transform->GetChildrenCount())
     {
@@ -207,9 +207,9 @@ void DetachChildren(MonoObject* self)
     }
 }
 
-MonoObject* Find(MonoObject* self, MonoString* path)
+MonoObject* FindChild(MonoObject* self, MonoString* path)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     if (transform == nullptr)
         return nullptr;
     return WrapperOf(transform->FindRelativeTransformWithPath(MonoStringToUTF8(path).c_str()));
@@ -217,17 +217,17 @@ MonoObject* Find(MonoObject* self, MonoString* path)
 
 void INTERNAL_get_lossyScale(MonoObject* self, Vector3f* value)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         *value = transform->GetWorldScaleLossy();
 }
 
 // this first, then the argument; true for the transform itself.
 MonoBoolean IsChildOf(MonoObject* self, MonoObject* parent)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     if (transform == nullptr)
         return 0;
-    Transform* ancestor = Self(parent);
+    Transform* ancestor = AsTransform(parent);
     if (ancestor == nullptr)
         return 0;
     return transform->IsChildOf(*ancestor) ? 1 : 0;
@@ -236,20 +236,20 @@ MonoBoolean IsChildOf(MonoObject* self, MonoObject* parent)
 // Radians; the axis in world space.
 void INTERNAL_CALL_RotateAround(MonoObject* self, const Vector3f* axis, float angle)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->RotateAround(*axis, angle);
 }
 
 // Radians; the axis in the parent's space.
 void INTERNAL_CALL_RotateAroundLocal(MonoObject* self, const Vector3f* axis, float angle)
 {
-    if (Transform* transform = Self(self))
+    if (Transform* transform = AsTransform(self))
         transform->RotateAroundLocal(*axis, angle);
 }
 
 MonoObject* GetChild(MonoObject* self, int index)
 {
-    Transform* transform = Self(self);
+    Transform* transform = AsTransform(self);
     if (transform == nullptr)
         return nullptr;
     if (index < 0 || index >= transform->GetChildrenCount())
@@ -290,7 +290,7 @@ void RegisterTransformBindings()
     AddInternalCall("OrvexEngine.Transform::get_root", &get_root);
     AddInternalCall("OrvexEngine.Transform::get_childCount", &ChildCount);
     AddInternalCall("OrvexEngine.Transform::DetachChildren", &DetachChildren);
-    AddInternalCall("OrvexEngine.Transform::Find", &Find);
+    AddInternalCall("OrvexEngine.Transform::Find", &FindChild);
     AddInternalCall("OrvexEngine.Transform::INTERNAL_get_lossyScale", &INTERNAL_get_lossyScale);
     AddInternalCall("OrvexEngine.Transform::IsChildOf", &IsChildOf);
     AddInternalCall("OrvexEngine.Transform::INTERNAL_CALL_RotateAround", &INTERNAL_CALL_RotateAround);

@@ -10,7 +10,7 @@
 
 namespace
 {
-const void* Address(uintptr_t value)
+const void* BlockAddress(uintptr_t value)
 {
     return reinterpret_cast<const void*>(value);
 }
@@ -31,22 +31,22 @@ TEST(ConcurrentLiveBlockSet, OnlyExactMembersAreContained)
 {
     ConcurrentLiveBlockSet set;
     const uintptr_t base = 0x7f12345678a0;
-    EXPECT_FALSE(set.Contains(Address(base)));
-    EXPECT_FALSE(set.Remove(Address(base)));
-    ASSERT_TRUE(set.Add(Address(base)));
-    EXPECT_TRUE(set.Contains(Address(base)));
+    EXPECT_FALSE(set.Contains(BlockAddress(base)));
+    EXPECT_FALSE(set.Remove(BlockAddress(base)));
+    ASSERT_TRUE(set.Add(BlockAddress(base)));
+    EXPECT_TRUE(set.Contains(BlockAddress(base)));
     for (uintptr_t offset : {1, 8, 16, 4096, 16384})
     {
-        EXPECT_FALSE(set.Contains(Address(base + offset))) << offset;
-        EXPECT_FALSE(set.Contains(Address(base - offset))) << offset;
+        EXPECT_FALSE(set.Contains(BlockAddress(base + offset))) << offset;
+        EXPECT_FALSE(set.Contains(BlockAddress(base - offset))) << offset;
     }
-    EXPECT_FALSE(set.Contains(Address(base | (uintptr_t(1) << 50))));
-    EXPECT_FALSE(set.Add(Address(0x1004)));
-    EXPECT_FALSE(set.Add(Address(uintptr_t(1) << 48)));
+    EXPECT_FALSE(set.Contains(BlockAddress(base | (uintptr_t(1) << 50))));
+    EXPECT_FALSE(set.Add(BlockAddress(0x1004)));
+    EXPECT_FALSE(set.Add(BlockAddress(uintptr_t(1) << 48)));
 
-    EXPECT_TRUE(set.Remove(Address(base)));
-    EXPECT_FALSE(set.Contains(Address(base)));
-    EXPECT_FALSE(set.Remove(Address(base)));
+    EXPECT_TRUE(set.Remove(BlockAddress(base)));
+    EXPECT_FALSE(set.Contains(BlockAddress(base)));
+    EXPECT_FALSE(set.Remove(BlockAddress(base)));
 }
 
 // Each thread remembers the last leaf it used; a set built where another one
@@ -56,16 +56,16 @@ TEST(ConcurrentLiveBlockSet, ANewSetDoesNotSeeAnOldSetsLeaves)
     const uintptr_t address = 0x5555deadbee8;
     alignas(ConcurrentLiveBlockSet) unsigned char storage[sizeof(ConcurrentLiveBlockSet)];
     ConcurrentLiveBlockSet* first = new (storage) ConcurrentLiveBlockSet();
-    ASSERT_TRUE(first->Add(Address(address)));
-    EXPECT_TRUE(first->Contains(Address(address)));
+    ASSERT_TRUE(first->Add(BlockAddress(address)));
+    EXPECT_TRUE(first->Contains(BlockAddress(address)));
     first->~ConcurrentLiveBlockSet();
 
     ConcurrentLiveBlockSet* second = new (storage) ConcurrentLiveBlockSet();
-    EXPECT_FALSE(second->Contains(Address(address)));
-    EXPECT_FALSE(second->Remove(Address(address)));
-    ASSERT_TRUE(second->Add(Address(address + 8)));
-    EXPECT_TRUE(second->Contains(Address(address + 8)));
-    EXPECT_FALSE(second->Contains(Address(address)));
+    EXPECT_FALSE(second->Contains(BlockAddress(address)));
+    EXPECT_FALSE(second->Remove(BlockAddress(address)));
+    ASSERT_TRUE(second->Add(BlockAddress(address + 8)));
+    EXPECT_TRUE(second->Contains(BlockAddress(address + 8)));
+    EXPECT_FALSE(second->Contains(BlockAddress(address)));
     second->~ConcurrentLiveBlockSet();
 }
 
@@ -81,11 +81,11 @@ TEST(ConcurrentLiveBlockSet, ConcurrentAddsShareTheirNodes)
         [&](int t)
         {
             for (int i = 0; i < kPerThread; ++i)
-                set.Add(Address(base + 8 * uintptr_t(i * kThreads + t) * 97));
+                set.Add(BlockAddress(base + 8 * uintptr_t(i * kThreads + t) * 97));
         });
     for (int i = 0; i < kPerThread * kThreads; ++i)
-        ASSERT_TRUE(set.Contains(Address(base + 8 * uintptr_t(i) * 97))) << i;
-    EXPECT_FALSE(set.Contains(Address(base + 8)));
+        ASSERT_TRUE(set.Contains(BlockAddress(base + 8 * uintptr_t(i) * 97))) << i;
+    EXPECT_FALSE(set.Contains(BlockAddress(base + 8)));
 }
 
 // Of threads removing the same addresses at once, exactly one takes each.
@@ -95,7 +95,7 @@ TEST(ConcurrentLiveBlockSet, EachMemberIsRemovedExactlyOnce)
     constexpr int kCount = 20000;
     const uintptr_t base = 0x600000010000;
     for (int i = 0; i < kCount; ++i)
-        ASSERT_TRUE(set.Add(Address(base + 24 * uintptr_t(i))));
+        ASSERT_TRUE(set.Add(BlockAddress(base + 24 * uintptr_t(i))));
 
     std::atomic<int> removed{0};
     std::atomic<int> seenAfterRemoval{0};
@@ -106,7 +106,7 @@ TEST(ConcurrentLiveBlockSet, EachMemberIsRemovedExactlyOnce)
             {
                 // Each thread walks in its own order.
                 const int i = (k * 7 + t * 5003) % kCount;
-                const void* p = Address(base + 24 * uintptr_t(i));
+                const void* p = BlockAddress(base + 24 * uintptr_t(i));
                 if (set.Remove(p))
                 {
                     ++removed;

@@ -24,6 +24,10 @@ struct alignas(128) OverAligned
 
 // Keeps the compiler from folding the huge sizes into warnings.
 volatile size_t gHugeSize = SIZE_MAX / 2;
+
+// Takes the result of an allocation the test only calls for its failure: a
+// compiler may drop a call whose block nobody uses (GCC does at -Og).
+void* volatile gUnusedBlock = nullptr;
 } // namespace
 
 TEST(GlobalNewDelete, EveryFormReachesTheMemoryManager)
@@ -85,7 +89,7 @@ TEST(GlobalNewDelete, ExhaustedMemoryIsReportedThenThrownOrNull)
     EXPECT_NE(std::string::npos, nothrowOutput.find("MemoryLabel: NewDelete\n"));
 
     testing::internal::CaptureStdout();
-    EXPECT_THROW(static_cast<void>(::operator new[](gHugeSize)), std::bad_alloc);
+    EXPECT_THROW(gUnusedBlock = ::operator new[](gHugeSize), std::bad_alloc);
     const std::string throwOutput = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, throwOutput.find("Allocation happend at: Line:0 in Overloaded New[]\n"));
 }

@@ -31,7 +31,7 @@ void ExpectRect(const Rectf& actual, const Rectf& expected)
     EXPECT_FLOAT_EQ(actual.height, expected.height);
 }
 
-void ExpectVector(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-3F)
+void ExpectVector3Near(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-3F)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -416,7 +416,7 @@ TEST_F(CameraTest, ScalingTheTransformLeavesTheViewAndMovingItChangesIt)
     before.MultiplyPoint3(Vector3f(1.0F, 2.0F, 0.0F), origin);
     // Camera space looks down -z: a point 3 ahead along world -z is at z -3
     // only when the Transform faces +z; here it lies behind.
-    ExpectVector(origin, Vector3f(0.0F, 0.0F, 3.0F));
+    ExpectVector3Near(origin, Vector3f(0.0F, 0.0F, 3.0F));
     transform.SetLocalScale(Vector3f(2.0F, 3.0F, 4.0F));
     EXPECT_TRUE(CompareApproximately(camera->GetWorldToCameraMatrix(), before));
     transform.SetPosition(Vector3f(0.0F, 0.0F, 0.0F));
@@ -537,7 +537,7 @@ TEST_F(CameraTest, ProjectAndUnprojectRoundTripAndThePlaneOfTheCameraFails)
         Vector3f back;
         ASSERT_TRUE(
             CameraProject(world, camera->GetCameraToWorldMatrix(), camera->GetWorldToClipMatrix(), viewport, back));
-        ExpectVector(back, screen, 2e-3F);
+        ExpectVector3Near(back, screen, 2e-3F);
         // 10 units ahead along the view direction.
         const Matrix4x4f cameraToWorld = camera->GetCameraToWorldMatrix();
         const Vector3f forward(-cameraToWorld[8], -cameraToWorld[9], -cameraToWorld[10]);
@@ -556,7 +556,7 @@ TEST_F(CameraTest, ProjectAndUnprojectRoundTripAndThePlaneOfTheCameraFails)
     Vector3f world(5.0F, 5.0F, 5.0F);
     EXPECT_FALSE(
         CameraUnProject(Vector3f(10.0F, 10.0F, 10.0F), cameraToWorld, ontoEye, RectInt{0, 0, 480, 320}, world));
-    ExpectVector(world, Vector3f(0.0F, 0.0F, 0.0F), 0.0F);
+    ExpectVector3Near(world, Vector3f(0.0F, 0.0F, 0.0F), 0.0F);
     // A point on the camera plane cannot be projected through w = 0.
     Vector3f screen;
     EXPECT_FALSE(CameraProject(transform.GetPosition(), cameraToWorld, camera->GetWorldToClipMatrix(),
@@ -585,7 +585,7 @@ TEST_F(CameraTest, ExtractedPlanesOfAKnownCamera)
     };
     for (int index = 0; index < 6; ++index)
     {
-        ExpectVector(planes[index].normal, expected[index].normal, 1e-5F);
+        ExpectVector3Near(planes[index].normal, expected[index].normal, 1e-5F);
         EXPECT_NEAR(planes[index].distance, expected[index].distance, 1e-4F) << index;
     }
 }
@@ -687,21 +687,21 @@ TEST_F(CameraTest, RaysFromScreenPointsAndTheirFallback)
     GetTransform(camera->GetGameObject()).SetPosition(Vector3f(1.0F, 2.0F, 3.0F));
     Vector3f origin, direction;
     camera->ScreenPointToRay(240.0F, 160.0F, origin, direction);
-    ExpectVector(origin, Vector3f(1.0F, 2.0F, 3.3F));
-    ExpectVector(direction, Vector3f(0.0F, 0.0F, 1.0F));
+    ExpectVector3Near(origin, Vector3f(1.0F, 2.0F, 3.3F));
+    ExpectVector3Near(direction, Vector3f(0.0F, 0.0F, 1.0F));
     const Vector3f viewport = camera->WorldToViewportPoint(Vector3f(1.0F, 2.0F, 13.0F));
-    ExpectVector(viewport, Vector3f(0.5F, 0.5F, 10.0F));
-    ExpectVector(camera->ViewportToWorldPoint(Vector3f(0.5F, 0.5F, 10.0F)), Vector3f(1.0F, 2.0F, 13.0F));
+    ExpectVector3Near(viewport, Vector3f(0.5F, 0.5F, 10.0F));
+    ExpectVector3Near(camera->ViewportToWorldPoint(Vector3f(0.5F, 0.5F, 10.0F)), Vector3f(1.0F, 2.0F, 13.0F));
 
     // A pixel rect without size cannot unproject: the camera's position,
     // looking along +z.
     GetTransform(camera->GetGameObject()).SetRotation(EulerToQuaternion(Vector3f(0.0F, 1.0F, 0.0F)));
     camera->SetNormalizedViewportRect(Rectf(0.0F, 0.0F, 0.0F, 0.0F));
     camera->ScreenPointToRay(10.0F, 10.0F, origin, direction);
-    ExpectVector(origin, Vector3f(1.0F, 2.0F, 3.0F));
-    ExpectVector(direction, Vector3f(0.0F, 0.0F, 1.0F));
+    ExpectVector3Near(origin, Vector3f(1.0F, 2.0F, 3.0F));
+    ExpectVector3Near(direction, Vector3f(0.0F, 0.0F, 1.0F));
     bool ok = true;
-    ExpectVector(camera->ScreenToWorldPoint(Vector3f(10.0F, 10.0F, 5.0F), &ok), Vector3f(0.0F, 0.0F, 0.0F), 0.0F);
+    ExpectVector3Near(camera->ScreenToWorldPoint(Vector3f(10.0F, 10.0F, 5.0F), &ok), Vector3f(0.0F, 0.0F, 0.0F), 0.0F);
     EXPECT_FALSE(ok);
 }
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-const ColorRGBAf kWhite(1.0F, 1.0F, 1.0F, 1.0F);
+const ColorRGBAf kWhiteColor(1.0F, 1.0F, 1.0F, 1.0F);
 
 class LightRegistryTest : public LightTest
 {
@@ -27,8 +27,8 @@ protected:
 
 TEST_F(LightRegistryTest, MainLightIsTheBrightestDirectionalLight)
 {
-    Light* first = MakeDirectional(kWhite, 1.0F);
-    Light* second = MakeDirectional(kWhite, 1.0F);
+    Light* first = MakeDirectional(kWhiteColor, 1.0F);
+    Light* second = MakeDirectional(kWhiteColor, 1.0F);
     // Ties keep the earlier light.
     EXPECT_EQ(Registry().GetMainLight(), first);
     EXPECT_FLOAT_EQ(Registry().GetMainLightBrightness(), 1.0F);
@@ -65,10 +65,10 @@ TEST_F(LightRegistryTest, LightsThatNeverBecomeMain)
         bool baked;
         ColorRGBAf color;
     } cases[] = {
-        {"always per vertex", kLightDirectional, kLightRenderModeAlwaysVertex, 1, false, kWhite},
-        {"baked only", kLightDirectional, 0, kLightmappingBakedOnly, true, kWhite},
+        {"always per vertex", kLightDirectional, kLightRenderModeAlwaysVertex, 1, false, kWhiteColor},
+        {"baked only", kLightDirectional, 0, kLightmappingBakedOnly, true, kWhiteColor},
         {"black", kLightDirectional, 0, 1, false, ColorRGBAf(0.0F, 0.0F, 0.0F, 1.0F)},
-        {"point", kLightPoint, 0, 1, false, kWhite},
+        {"point", kLightPoint, 0, 1, false, kWhiteColor},
     };
     for (const auto& row : cases)
     {
@@ -110,7 +110,7 @@ TEST_F(LightRegistryTest, LightsJoinAndLeaveTheListWithTheirManagerState)
 TEST_F(LightRegistryTest, VisibleLightEntries)
 {
     const ShadowCullData data = CullData();
-    Light* directional = MakeDirectional(kWhite, 1.0F);
+    Light* directional = MakeDirectional(kWhiteColor, 1.0F);
     Light* point = MakeLight(kLightPoint, Vector3f(1.0F, 0.0F, 10.0F));
     point->SetRange(2.0F);
     // Beyond the far plane, pointing away: its bounding sphere (radius 20 ×

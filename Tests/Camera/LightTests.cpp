@@ -32,7 +32,7 @@ Vector4f Apply(const Matrix4x4f& m, const Vector4f& v)
     return Vector4f(out[0], out[1], out[2], out[3]);
 }
 
-void ExpectVector4(const float* actual, const Vector4f& expected)
+void ExpectComponents(const float* actual, const Vector4f& expected)
 {
     const float wanted[4] = {expected.x, expected.y, expected.z, expected.w};
     for (int index = 0; index < 4; ++index)
@@ -282,7 +282,7 @@ TEST_F(LightComponentTest, LightMatricesByKindWorkedByHand)
     point->SetRange(4.0F);
     point->CalculateLightMatrix(out);
     Vector4f p = Apply(out, Vector4f(1.0F, 2.0F, 7.0F, 1.0F));
-    ExpectVector4(&p.x, Vector4f(0.0F, 0.0F, 1.0F, 1.0F));
+    ExpectComponents(&p.x, Vector4f(0.0F, 0.0F, 1.0F, 1.0F));
 
     Light* directional = MakeLight(kLightDirectional, at);
     Texture2D* cookie = MakeTexture<Texture2D>(kClassIDTexture2D, 8, 8);
@@ -291,7 +291,7 @@ TEST_F(LightComponentTest, LightMatricesByKindWorkedByHand)
     directional->UpdateLightTexture();
     directional->CalculateLightMatrix(out);
     p = Apply(out, Vector4f(3.0F, 2.0F, 5.0F, 1.0F));
-    ExpectVector4(&p.x, Vector4f(1.5F, 0.5F, 0.0F, 1.0F));
+    ExpectComponents(&p.x, Vector4f(1.5F, 0.5F, 0.0F, 1.0F));
 
     // 90 degrees: cotangent 1; w = depth × 2.
     Light* spot = MakeLight(kLightSpot, at);
@@ -301,7 +301,7 @@ TEST_F(LightComponentTest, LightMatricesByKindWorkedByHand)
     EXPECT_NEAR(spot->GetSpotCotangent(), 1.0F, 1e-6F);
     spot->CalculateLightMatrix(out);
     p = Apply(out, Vector4f(2.0F, 2.0F, 5.0F, 1.0F));
-    ExpectVector4(&p.x, Vector4f(0.5F, 0.0F, 1.0F, 2.0F));
+    ExpectComponents(&p.x, Vector4f(0.5F, 0.0F, 1.0F, 2.0F));
 
     // Kind 3 (a directional light without cookie) writes nothing.
     Light* plain = MakeLight(kLightDirectional, at);
@@ -344,11 +344,11 @@ TEST_F(LightComponentTest, VertexRecordsByType)
         ASSERT_EQ(m_Device.lights.size(), size_t(index + 1));
         const VertexLightParams& params = m_Device.lights.back().second;
         EXPECT_EQ(m_Device.lights.back().first, index);
-        ExpectVector4(params.position, row.position);
-        ExpectVector4(params.spotDirection, row.direction);
+        ExpectComponents(params.position, row.position);
+        ExpectComponents(params.spotDirection, row.direction);
         EXPECT_FLOAT_EQ(params.quadAtten, row.attenuation);
         EXPECT_FLOAT_EQ(params.spotAngle, row.angle);
-        ExpectVector4(params.color, Vector4f(0.5F, 0.5F, 0.5F, 1.0F));
+        ExpectComponents(params.color, Vector4f(0.5F, 0.5F, 0.5F, 1.0F));
         EXPECT_EQ(params.unusedRange, 5.0F);
         EXPECT_EQ(params.type, row.type);
         ++index;

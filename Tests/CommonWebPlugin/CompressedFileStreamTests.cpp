@@ -26,7 +26,7 @@ std::string PropsText(const Bytes& lzma)
     return Format("%02x%02x%02x%02x%02x", lzma[0], lzma[1], lzma[2], lzma[3], lzma[4]);
 }
 
-const std::vector<TestFile> kFiles = {
+const std::vector<TestFile> kCompressedFiles = {
     {"mainData", MakeContents(150000, 1)},
     {"sharedassets0.assets", MakeRandomContents(70000, 2)},
     {"level0", MakeContents(300000, 3)},
@@ -41,7 +41,7 @@ class CompressedFileStreamPieces : public testing::TestWithParam<std::vector<siz
 // ends up in the blocks and every file is listed.
 TEST_P(CompressedFileStreamPieces, DecodesTheWholeBodyIntoBlocks)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kCompressedFiles);
     const Bytes lzma = CompressLzma(body);
     CompressedFileStreamMemory stream;
     FeedInPieces(stream, lzma, GetParam());
@@ -51,18 +51,18 @@ TEST_P(CompressedFileStreamPieces, DecodesTheWholeBodyIntoBlocks)
     EXPECT_EQ(int(body.size()) / kFileStreamBlockSize + 1, stream.GetBlockCount());
 
     ASSERT_TRUE(stream.ReadDirectoryFromFirstBlock());
-    ASSERT_EQ(kFiles.size(), stream.GetFiles().size());
-    for (size_t i = 0; i < kFiles.size(); ++i)
+    ASSERT_EQ(kCompressedFiles.size(), stream.GetFiles().size());
+    for (size_t i = 0; i < kCompressedFiles.size(); ++i)
     {
         const FileEntry& entry = stream.GetFiles()[i];
-        EXPECT_EQ(kFiles[i].name, entry.name);
+        EXPECT_EQ(kCompressedFiles[i].name, entry.name);
         EXPECT_EQ(stream.GetBlocks(), entry.blocks);
-        EXPECT_EQ(kFiles[i].contents, ReadFromBlocks(entry));
+        EXPECT_EQ(kCompressedFiles[i].contents, ReadFromBlocks(entry));
     }
 
     stream.Finish();
     // Listed files stay readable after Finish.
-    EXPECT_EQ(kFiles[2].contents, ReadFromBlocks(stream.GetFiles()[2]));
+    EXPECT_EQ(kCompressedFiles[2].contents, ReadFromBlocks(stream.GetFiles()[2]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, CompressedFileStreamPieces,
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, CompressedFileStreamPieces,
 
 TEST(CompressedFileStream, FilesAreListedOnceTheirBytesAreStored)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kCompressedFiles);
     const Bytes lzma = CompressLzma(body);
     CompressedFileStreamMemory stream;
     // Header plus a little data: the directory (first bytes) decodes, the
@@ -88,12 +88,12 @@ TEST(CompressedFileStream, FilesAreListedOnceTheirBytesAreStored)
 
     stream.FeedData(lzma.data() + fed, int(lzma.size() - fed));
     ASSERT_TRUE(stream.ReadDirectoryFromFirstBlock());
-    EXPECT_EQ(kFiles.size(), stream.GetFiles().size());
+    EXPECT_EQ(kCompressedFiles.size(), stream.GetFiles().size());
 }
 
 TEST(CompressedFileStream, BytesAfterTheTotalSizeAreIgnored)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kCompressedFiles);
     Bytes lzma = CompressLzma(body);
     // The encoder's end marker already follows the body; add junk on top.
     lzma.insert(lzma.end(), 5000, 0x5A);
@@ -116,7 +116,7 @@ TEST(CompressedFileStream, BodyWhoseSizeIsAMultipleOfTheBlockSizeGetsOneSpareBlo
 
 TEST(CompressedFileStream, ShortFirstPieceIsRefusedAndLaterDataIgnored)
 {
-    const Bytes lzma = CompressLzma(BuildBody(kFiles));
+    const Bytes lzma = CompressLzma(BuildBody(kCompressedFiles));
     CompressedFileStreamMemory stream;
     stream.FeedData(lzma.data(), 12);
     EXPECT_EQ("Invalid Orvex Web File (LZMA header to short, got 12, needed 13).", stream.GetErrorText());
@@ -144,7 +144,7 @@ class CompressedFileStreamSizeField : public testing::TestWithParam<SizeFieldCas
 // cannot be a body here.
 TEST_P(CompressedFileStreamSizeField, LargeSizesAreRefused)
 {
-    Bytes lzma = CompressLzma(BuildBody(kFiles), false);
+    Bytes lzma = CompressLzma(BuildBody(kCompressedFiles), false);
     for (int i = 0; i < 4; ++i)
     {
         lzma[5 + i] = UInt8(GetParam().low >> (8 * i));
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CompressedFileStreamSizeField,
 
 TEST(CompressedFileStream, UnpatchedHeaderAsTheEncoderWritesItIsRefused)
 {
-    const Bytes lzma = CompressLzma(BuildBody(kFiles), false);
+    const Bytes lzma = CompressLzma(BuildBody(kCompressedFiles), false);
     CompressedFileStreamMemory stream;
     stream.FeedData(lzma.data(), int(lzma.size()));
     EXPECT_EQ("Invalid Orvex Web File (Couldn't Decode LZMA Header, Error 8, props: " + PropsText(lzma) + ")",
@@ -173,7 +173,7 @@ TEST(CompressedFileStream, UnpatchedHeaderAsTheEncoderWritesItIsRefused)
 
 TEST(CompressedFileStream, RejectedPropertiesPrintTheDecoderError)
 {
-    Bytes lzma = CompressLzma(BuildBody(kFiles));
+    Bytes lzma = CompressLzma(BuildBody(kCompressedFiles));
     lzma[0] = 0xE1; // lc/lp/pb beyond 224
     CompressedFileStreamMemory stream;
     stream.FeedData(lzma.data(), int(lzma.size()));
@@ -183,7 +183,7 @@ TEST(CompressedFileStream, RejectedPropertiesPrintTheDecoderError)
 
 TEST(CompressedFileStream, CorruptDataIsADecompressionFailure)
 {
-    Bytes lzma = CompressLzma(BuildBody(kFiles));
+    Bytes lzma = CompressLzma(BuildBody(kCompressedFiles));
     lzma[13] = 0xFF; // the range coder's first byte must be 0
     CompressedFileStreamMemory stream;
     stream.FeedData(lzma.data(), int(lzma.size()));
@@ -194,7 +194,7 @@ TEST(CompressedFileStream, CorruptDataIsADecompressionFailure)
 // bytes cannot make progress, which ends decoding instead of spinning.
 TEST(CompressedFileStream, DataEndingBeforeTheTotalSizeFailsOnFurtherBytes)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kCompressedFiles);
     Bytes lzma = CompressLzma(body);
     const UInt32 promised = UInt32(body.size() + 100);
     for (int i = 0; i < 4; ++i)
@@ -214,7 +214,7 @@ TEST(CompressedFileStream, DataEndingBeforeTheTotalSizeFailsOnFurtherBytes)
 
 TEST(CompressedFileStream, TruncatedDataStopsShortWithoutError)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kCompressedFiles);
     const Bytes lzma = CompressLzma(body);
     CompressedFileStreamMemory stream;
     stream.FeedData(lzma.data(), int(lzma.size() / 2));

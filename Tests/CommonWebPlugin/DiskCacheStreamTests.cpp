@@ -11,9 +11,9 @@
 
 namespace
 {
-const char kURL[] = "http://player:secret@example.com/games/world.bundle?session=9";
+const char kCachedURL[] = "http://player:secret@example.com/games/world.bundle?session=9";
 
-const std::vector<TestFile>& Files()
+const std::vector<TestFile>& CachedFiles()
 {
     static const std::vector<TestFile> files = {
         {"mainData", MakeContents(300000, 31)},
@@ -52,7 +52,7 @@ protected:
     std::string RunStream(const Bytes& file, int version, std::string* output = nullptr,
                           const std::vector<size_t>& pieces = {1u << 30})
     {
-        WebStreamHandle stream(kURL, version);
+        WebStreamHandle stream(kCachedURL, version);
         testing::internal::CaptureStdout();
         FeedInPieces(stream.get(), file, pieces);
         stream->WaitForWorker();
@@ -74,12 +74,12 @@ protected:
 // folder, with the folder information file, recorded in the cache.
 TEST_P(DiskCacheStream, CommitsEveryFileIntoTheCacheFolder)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(CachedFiles());
     std::string printed;
     ASSERT_EQ("", RunStream(StreamFile(GetParam(), body), 3, &printed, {70001, 5, 131072}));
 
     const std::string folder = CachedFolder(3);
-    for (const TestFile& file : Files())
+    for (const TestFile& file : CachedFiles())
         EXPECT_EQ(file.contents, ReadText(folder + "/" + file.name)) << file.name;
     EXPECT_EQ("-1\n" + std::to_string(kNow) + "\n4\nmainData\nsharedassets0.assets\nempty\nlevel0\n",
               ReadText(folder + "/__info"));
@@ -107,7 +107,7 @@ TEST_P(DiskCacheStream, CommitsEveryFileIntoTheCacheFolder)
 
 TEST_P(DiskCacheStream, ASecondDownloadReplacesTheFirst)
 {
-    ASSERT_EQ("", RunStream(StreamFile(GetParam(), BuildBody(Files())), 0));
+    ASSERT_EQ("", RunStream(StreamFile(GetParam(), BuildBody(CachedFiles())), 0));
     const std::vector<TestFile> second = {{"other", MakeContents(5000, 40)}};
     ASSERT_EQ("", RunStream(StreamFile(GetParam(), BuildBody(second)), 0));
     EXPECT_EQ((std::vector<std::string>{"__info", "other"}), ListFolder(CachedFolder(0)));
@@ -138,7 +138,7 @@ TEST_P(DiskCacheStream, WritesFilesListedOutOfBodyOrder)
 
 TEST_P(DiskCacheStream, ShortBodyIsNeverCommitted)
 {
-    Bytes file = StreamFile(GetParam(), BuildBody(Files()));
+    Bytes file = StreamFile(GetParam(), BuildBody(CachedFiles()));
     file.resize(file.size() - 1000);
     EXPECT_EQ("Bad file length.", RunStream(file, 0));
     EXPECT_FALSE(std::filesystem::exists(CachedFolder(0)));
@@ -149,7 +149,8 @@ TEST_P(DiskCacheStream, NotEnoughSpaceFailsBeforeWriting)
 {
     GetCachingManager().SetCurrentCache("Shared", 1000, false);
     WaitForCache();
-    EXPECT_EQ("Not enough space in cache to write file.", RunStream(StreamFile(GetParam(), BuildBody(Files())), 0));
+    EXPECT_EQ("Not enough space in cache to write file.",
+              RunStream(StreamFile(GetParam(), BuildBody(CachedFiles())), 0));
     EXPECT_FALSE(std::filesystem::exists(CachedFolder(0)));
     ExpectNoTemporaryFolders();
 }
@@ -157,7 +158,7 @@ TEST_P(DiskCacheStream, NotEnoughSpaceFailsBeforeWriting)
 // Room is made by deleting the oldest recorded download.
 TEST_P(DiskCacheStream, MakesRoomFromOlderDownloads)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(CachedFiles());
     GetCachingManager().SetCurrentCache("Shared", SInt64(body.size()) + 20000, false);
     WaitForCache();
     const std::string old = CacheRoot() + "/Shared/old";
@@ -175,7 +176,7 @@ TEST_P(DiskCacheStream, FailedMoveLeavesNoTemporaryFolder)
     std::filesystem::remove_all(CacheRoot() + "/Shared");
     std::filesystem::create_directories(CacheRoot());
     WriteText(CacheRoot() + "/Shared", "in the way");
-    EXPECT_EQ("Couldn't move cache data into place.", RunStream(StreamFile(GetParam(), BuildBody(Files())), 0));
+    EXPECT_EQ("Couldn't move cache data into place.", RunStream(StreamFile(GetParam(), BuildBody(CachedFiles())), 0));
     ExpectNoTemporaryFolders();
 }
 
@@ -232,10 +233,10 @@ TEST_F(DiskCacheFileStream, NoTemporaryFolderMeansNoWriting)
     ResetCache();
     std::filesystem::create_directories(CacheRoot());
     WriteText(CacheRoot() + "/Temp", "in the way");
-    UncompressedFileStreamDiskCache stream(kURL, 0);
+    UncompressedFileStreamDiskCache stream(kCachedURL, 0);
     EXPECT_EQ("Couldn't write to cache file!", stream.GetErrorText());
     EXPECT_EQ("", stream.GetTemporaryFolder());
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(CachedFiles());
     stream.SetTotalSize(int(body.size()));
     stream.FeedData(body.data(), int(body.size()));
     stream.Finish();
@@ -247,7 +248,7 @@ TEST_F(DiskCacheFileStream, TemporaryFolderIsLockedWhileTheStreamLives)
     ResetCache();
     std::string folder;
     {
-        CompressedFileStreamDiskCache stream(kURL, 0);
+        CompressedFileStreamDiskCache stream(kCachedURL, 0);
         folder = stream.GetTemporaryFolder();
         EXPECT_TRUE(std::filesystem::exists(folder + "/__lock"));
         EXPECT_TRUE(IsFileOrDirectoryInUse(folder));
@@ -263,8 +264,8 @@ TEST_F(DiskCacheFileStream, TemporaryFolderIsLockedWhileTheStreamLives)
 TEST_F(DiskCacheFileStream, SmallPiecesBeforeTheDirectoryLoseNothing)
 {
     ResetCache();
-    const Bytes body = BuildBody(Files());
-    UncompressedFileStreamDiskCache stream(kURL, 0);
+    const Bytes body = BuildBody(CachedFiles());
+    UncompressedFileStreamDiskCache stream(kCachedURL, 0);
     stream.SetTotalSize(int(body.size()));
     for (size_t offset = 0; offset < body.size(); offset += 7)
         stream.FeedData(body.data() + offset, int(std::min<size_t>(7, body.size() - offset)));
@@ -273,17 +274,17 @@ TEST_F(DiskCacheFileStream, SmallPiecesBeforeTheDirectoryLoseNothing)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ("", stream.GetErrorText());
     const std::string folder = CacheRoot() + "/Shared/" + SHA1Text("world.bundle");
-    for (const TestFile& file : Files())
+    for (const TestFile& file : CachedFiles())
         EXPECT_EQ(file.contents, ReadText(folder + "/" + file.name));
 }
 
 TEST_F(DiskCacheFileStream, UnwritableInfoFileFailsTheCommit)
 {
     ResetCache();
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(CachedFiles());
     std::string folder;
     {
-        UncompressedFileStreamDiskCache stream(kURL, 0);
+        UncompressedFileStreamDiskCache stream(kCachedURL, 0);
         folder = stream.GetTemporaryFolder();
         stream.SetTotalSize(int(body.size()));
         stream.FeedData(body.data(), int(body.size()));

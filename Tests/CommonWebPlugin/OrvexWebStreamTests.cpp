@@ -12,7 +12,7 @@
 
 namespace
 {
-const std::vector<TestFile>& Files()
+const std::vector<TestFile>& StreamFiles()
 {
     static const std::vector<TestFile> files = {
         {"mainData", MakeContents(200000, 11)},
@@ -28,7 +28,8 @@ TestHeader TwoLevelHeader(const char* signature, const Bytes& body)
     TestHeader header;
     header.signature = signature;
     header.levelsNeededBeforeReady = 1;
-    const UInt32 firstFileEnd = UInt32(body.size() - Files()[1].contents.size() - Files()[2].contents.size());
+    const UInt32 firstFileEnd =
+        UInt32(body.size() - StreamFiles()[1].contents.size() - StreamFiles()[2].contents.size());
     header.levels = {{0, firstFileEnd}, {0, 0xFFFFFFFF}};
     return header;
 }
@@ -55,7 +56,7 @@ class WebStreamWhole : public testing::TestWithParam<StreamCase>
 // ready, leaves the stream list and lists every file with its bytes.
 TEST_P(WebStreamWhole, CompletesAndListsEveryFile)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     const Bytes file = BuildWebStreamFile(TwoLevelHeader(GetParam().signature, body), body);
     WebStreamHandle stream;
     FeedInPieces(stream.get(), file, GetParam().pieces);
@@ -70,11 +71,11 @@ TEST_P(WebStreamWhole, CompletesAndListsEveryFile)
     EXPECT_EQ(file.size(), stream->GetCompleteFileSize());
 
     const std::vector<FileEntry>& entries = stream->GetFileStream()->GetFiles();
-    ASSERT_EQ(Files().size(), entries.size());
+    ASSERT_EQ(StreamFiles().size(), entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        EXPECT_EQ(Files()[i].name, entries[i].name);
-        EXPECT_EQ(Files()[i].contents, ReadFromBlocks(entries[i]));
+        EXPECT_EQ(StreamFiles()[i].name, entries[i].name);
+        EXPECT_EQ(StreamFiles()[i].contents, ReadFromBlocks(entries[i]));
     }
 }
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, WebStreamWhole,
 // Levels only change in the per-frame update, one frame after their bytes.
 TEST(WebStream, LevelsBecomeReadyInTheFrameUpdate)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     const Bytes file = BuildWebStreamFile(TwoLevelHeader("OrvexRaw", body), body);
     const UInt32 firstLevelEnd = TwoLevelHeader("OrvexRaw", body).levels[0].second;
     WebStreamHandle stream;
@@ -106,7 +107,7 @@ TEST(WebStream, LevelsBecomeReadyInTheFrameUpdate)
     EXPECT_EQ(1, stream->GetLevelsDone());
     EXPECT_TRUE(stream->IsInStreamList());
     ASSERT_EQ(1u, stream->GetFileStream()->GetFiles().size());
-    EXPECT_EQ(Files()[0].contents, ReadFromBlocks(stream->GetFileStream()->GetFiles()[0]));
+    EXPECT_EQ(StreamFiles()[0].contents, ReadFromBlocks(stream->GetFileStream()->GetFiles()[0]));
 
     stream->FeedDownloadData(file.data() + partial, int(file.size() - partial), true);
     ASSERT_TRUE(WaitUntil([&] { return stream->IsFinished(); }));
@@ -119,7 +120,7 @@ TEST(WebStream, LevelsBecomeReadyInTheFrameUpdate)
 
 TEST(WebStream, NoLevelsNeededStillWaitsForTheLevel)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     TestHeader header;
     header.signature = "OrvexRaw";
     header.levelsNeededBeforeReady = 0;
@@ -145,7 +146,7 @@ TEST(WebStream, LevelEndingAtZeroIsCompleteBeforeAnyBodyByte)
     header.levels = {{0, 0}, {0, 0xFFFFFFFF}};
     const size_t unpadded = BuildHeader(header).size();
     header.padding = UInt32(kWebStreamChunkSize - unpadded);
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     const Bytes file = BuildWebStreamFile(header, body);
     WebStreamHandle stream;
     stream->FeedDownloadData(file.data(), kWebStreamChunkSize, false);
@@ -160,7 +161,7 @@ TEST(WebStream, LevelEndingAtZeroIsCompleteBeforeAnyBodyByte)
 
 TEST(WebStream, EmptyLevelTableNeverBecomesReady)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     TestHeader header;
     header.levelsNeededBeforeReady = 0;
     header.levels.clear();
@@ -183,7 +184,7 @@ TEST(WebStream, HeaderMustLieInTheFirstChunk)
     header.signature = "OrvexRaw";
     header.levels = {{0, 0xFFFFFFFF}};
     header.padding = kWebStreamChunkSize;
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     WebStreamHandle stream;
     FeedInPieces(stream.get(), BuildWebStreamFile(header, body), {1u << 30});
     stream->WaitForWorker();
@@ -210,7 +211,7 @@ class WebStreamLength : public testing::TestWithParam<int>
 // than its header says.
 TEST_P(WebStreamLength, MustMatchTheHeaderExactly)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     TestHeader header;
     header.signature = "OrvexRaw";
     header.levels = {{0, UInt32(body.size() - 10)}};
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Deltas, WebStreamLength, testing::Values(-1, 0, 1),
 // byte is dropped with the log line and the stream ends with a bad length.
 TEST(WebStream, FormatVersionOneStoredBodyAlwaysFails)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     TestHeader header;
     header.signature = "OrvexRaw";
     header.formatVersion = 1;
@@ -268,7 +269,7 @@ TEST(WebStream, FormatVersionOneStoredBodyAlwaysFails)
 
 TEST(WebStream, FileStreamErrorsBecomeTheStreamsError)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     TestHeader header;
     header.levels = {{0, 0xFFFFFFFF}};
     Bytes file = BuildWebStreamFile(header, body);
@@ -357,7 +358,7 @@ TEST(WebStream, FeedingAfterAnErrorDropsBeyondTheLimit)
 
 TEST(WebStream, ReleasingWhileTheWorkerWaitsStopsIt)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(StreamFiles());
     TestHeader header;
     header.levels = {{0, 0xFFFFFFFF}};
     const Bytes file = BuildWebStreamFile(header, body);

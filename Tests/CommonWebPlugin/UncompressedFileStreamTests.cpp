@@ -10,7 +10,7 @@
 
 namespace
 {
-const std::vector<TestFile> kFiles = {
+const std::vector<TestFile> kUncompressedFiles = {
     {"mainData", MakeContents(120000, 7)},
     {"level0", MakeRandomContents(90000, 8)},
     {"empty", ""},
@@ -23,7 +23,7 @@ class UncompressedFileStreamPieces : public testing::TestWithParam<size_t>
 
 TEST_P(UncompressedFileStreamPieces, StoresTheBodyAcrossBlocks)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kUncompressedFiles);
     UncompressedFileStream stream;
     stream.SetTotalSize(int(body.size()));
     for (size_t offset = 0; offset < body.size(); offset += GetParam())
@@ -33,12 +33,12 @@ TEST_P(UncompressedFileStreamPieces, StoresTheBodyAcrossBlocks)
     EXPECT_EQ(int(body.size()), stream.GetProcessedSize());
     EXPECT_EQ(int(body.size()) / kFileStreamBlockSize + 1, stream.GetBlockCount());
     ASSERT_TRUE(stream.ReadDirectoryFromFirstBlock());
-    ASSERT_EQ(kFiles.size(), stream.GetFiles().size());
-    for (size_t i = 0; i < kFiles.size(); ++i)
+    ASSERT_EQ(kUncompressedFiles.size(), stream.GetFiles().size());
+    for (size_t i = 0; i < kUncompressedFiles.size(); ++i)
     {
         const FileEntry& entry = stream.GetFiles()[i];
-        EXPECT_EQ(kFiles[i].name, entry.name);
-        EXPECT_EQ(kFiles[i].contents, ReadFromBlocks(entry));
+        EXPECT_EQ(kUncompressedFiles[i].name, entry.name);
+        EXPECT_EQ(kUncompressedFiles[i].contents, ReadFromBlocks(entry));
     }
 }
 
@@ -54,11 +54,7 @@ TEST(UncompressedFileStream, BlocksAreMadeWhenBytesReachThem)
     stream.SetTotalSize(40 * kFileStreamBlockSize);
     // (bytes fed, blocks made afterwards)
     const std::vector<std::pair<int, int>> steps = {
-        {1, 1},
-        {kFileStreamBlockSize - 1, 1},
-        {1, 2},
-        {kFileStreamBlockSize + 10, 3},
-        {kFileStreamBlockSize - 11, 3},
+        {1, 1}, {kFileStreamBlockSize - 1, 1}, {1, 2}, {kFileStreamBlockSize + 10, 3}, {kFileStreamBlockSize - 11, 3},
     };
     int fed = 0;
     for (const auto& [count, made] : steps)
@@ -76,7 +72,7 @@ TEST(UncompressedFileStream, BlocksAreMadeWhenBytesReachThem)
 
 TEST(UncompressedFileStream, DataPastTheTotalIsDroppedLoggedAndCounted)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kUncompressedFiles);
     UncompressedFileStream stream;
     stream.SetTotalSize(100);
     LogCapture log;
@@ -97,7 +93,7 @@ TEST(UncompressedFileStream, DataPastTheTotalIsDroppedLoggedAndCounted)
 // negative: every byte is dropped with the log line.
 TEST(UncompressedFileStream, NegativeTotalDropsEverything)
 {
-    const Bytes body = BuildBody(kFiles);
+    const Bytes body = BuildBody(kUncompressedFiles);
     UncompressedFileStream stream;
     stream.SetTotalSize(-64);
     LogCapture log;

@@ -13,11 +13,11 @@
 
 namespace
 {
-const char kURL[] = "http://example.com/levels/game.orvexweb";
+const char kEndedStreamURL[] = "http://example.com/levels/game.orvexweb";
 const char kBadLength[] = "Bad file length.";
 const char kDirectoryError[] = "Invalid Orvex Web File (Can't read Directory).";
 
-const std::vector<TestFile>& Files()
+const std::vector<TestFile>& EndedStreamFiles()
 {
     static const std::vector<TestFile> files = {
         {"mainData", MakeContents(40000, 71)},
@@ -67,7 +67,7 @@ void PatchLittleEndianU64(Bytes& bytes, size_t at, UInt64 value)
 
 Bytes DamagedFile(const Kind& kind, Damage damage)
 {
-    const Bytes body = BuildBody(Files());
+    const Bytes body = BuildBody(EndedStreamFiles());
     TestHeader header;
     header.signature = kind.signature;
     header.levelsNeededBeforeReady = 1;
@@ -127,7 +127,7 @@ TEST_P(WebStreamEnd, EndsWithItsErrorAndNeverHangsAWaiter)
     const EndCase& param = GetParam();
     const Bytes file = DamagedFile(param.kind, param.damage);
     {
-        WebStreamHandle stream(param.kind.cached ? kURL : "", 0);
+        WebStreamHandle stream(param.kind.cached ? kEndedStreamURL : "", 0);
         testing::internal::CaptureStdout();
         FeedInPieces(stream.get(), file, {1u << 30});
         // Returns only once the worker has ended.
@@ -162,8 +162,7 @@ TEST_P(WebStreamEnd, EndsWithItsErrorAndNeverHangsAWaiter)
 
 std::string EndCaseName(const testing::TestParamInfo<EndCase>& info)
 {
-    static const char* const damages[] = {"HeaderOnly", "StatedSizeZero", "StatedSizeOne", "LevelPastBody",
-                                          "NoLevels"};
+    static const char* const damages[] = {"HeaderOnly", "StatedSizeZero", "StatedSizeOne", "LevelPastBody", "NoLevels"};
     return std::string(info.param.kind.signature) + (info.param.kind.cached ? "Cache" : "Memory") + "_" +
            damages[info.param.damage];
 }
@@ -175,28 +174,22 @@ constexpr Kind kStoredCache = {"OrvexRaw", true};
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WebStreamEnd,
-    testing::Values(EndCase{kCompressedMemory, kHeaderOnly, kBadLength},
-                    EndCase{kCompressedMemory, kStatedSizeZero, kBadLength},
-                    EndCase{kCompressedMemory, kStatedSizeOne, kBadLength},
-                    EndCase{kCompressedMemory, kLevelPastBody, kBadLength},
-                    EndCase{kCompressedMemory, kNoLevels, ""},
-                    // A cached body too short for its directory fails with that.
-                    EndCase{kCompressedCache, kHeaderOnly, kDirectoryError},
-                    EndCase{kCompressedCache, kStatedSizeZero, kDirectoryError},
-                    EndCase{kCompressedCache, kStatedSizeOne, kDirectoryError},
-                    EndCase{kCompressedCache, kLevelPastBody, kBadLength},
-                    EndCase{kCompressedCache, kNoLevels, ""},
-                    EndCase{kStoredMemory, kHeaderOnly, kBadLength},
-                    EndCase{kStoredMemory, kStatedSizeZero, kBadLength},
-                    EndCase{kStoredMemory, kStatedSizeOne, kBadLength},
-                    EndCase{kStoredMemory, kLevelPastBody, kBadLength},
-                    EndCase{kStoredMemory, kNoLevels, ""},
-                    // The stated body never arrived: its length is wrong.
-                    EndCase{kStoredCache, kHeaderOnly, kBadLength},
-                    EndCase{kStoredCache, kStatedSizeZero, kDirectoryError},
-                    EndCase{kStoredCache, kStatedSizeOne, kDirectoryError},
-                    EndCase{kStoredCache, kLevelPastBody, kBadLength},
-                    EndCase{kStoredCache, kNoLevels, ""}),
+    testing::Values(
+        EndCase{kCompressedMemory, kHeaderOnly, kBadLength}, EndCase{kCompressedMemory, kStatedSizeZero, kBadLength},
+        EndCase{kCompressedMemory, kStatedSizeOne, kBadLength}, EndCase{kCompressedMemory, kLevelPastBody, kBadLength},
+        EndCase{kCompressedMemory, kNoLevels, ""},
+        // A cached body too short for its directory fails with that.
+        EndCase{kCompressedCache, kHeaderOnly, kDirectoryError},
+        EndCase{kCompressedCache, kStatedSizeZero, kDirectoryError},
+        EndCase{kCompressedCache, kStatedSizeOne, kDirectoryError},
+        EndCase{kCompressedCache, kLevelPastBody, kBadLength}, EndCase{kCompressedCache, kNoLevels, ""},
+        EndCase{kStoredMemory, kHeaderOnly, kBadLength}, EndCase{kStoredMemory, kStatedSizeZero, kBadLength},
+        EndCase{kStoredMemory, kStatedSizeOne, kBadLength}, EndCase{kStoredMemory, kLevelPastBody, kBadLength},
+        EndCase{kStoredMemory, kNoLevels, ""},
+        // The stated body never arrived: its length is wrong.
+        EndCase{kStoredCache, kHeaderOnly, kBadLength}, EndCase{kStoredCache, kStatedSizeZero, kDirectoryError},
+        EndCase{kStoredCache, kStatedSizeOne, kDirectoryError}, EndCase{kStoredCache, kLevelPastBody, kBadLength},
+        EndCase{kStoredCache, kNoLevels, ""}),
     EndCaseName);
 
 namespace
@@ -264,7 +257,7 @@ TEST_F(WebStreamHeaderOnlyFile, FailsInMemoryAndInTheCache)
     const Bytes file{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(file.empty());
 
-    const std::pair<std::string, std::string> streams[] = {{"", kBadLength}, {kURL, kDirectoryError}};
+    const std::pair<std::string, std::string> streams[] = {{"", kBadLength}, {kEndedStreamURL, kDirectoryError}};
     for (const auto& [url, error] : streams)
     {
         WebStreamHandle stream(url, 0);

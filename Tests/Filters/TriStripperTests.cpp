@@ -12,11 +12,11 @@
 
 namespace
 {
-typedef std::vector<UInt32> Indices;
+typedef std::vector<UInt32> IndexList;
 
-Indices ToVector(const TriangleIndices32& list)
+IndexList ToVector(const TriangleIndices32& list)
 {
-    return Indices(list.begin(), list.end());
+    return IndexList(list.begin(), list.end());
 }
 
 // A triangle rotated so that its smallest index comes first: equal for the
@@ -30,7 +30,7 @@ std::array<UInt32, 3> CanonicalTriangle(UInt32 a, UInt32 b, UInt32 c)
     return {a, b, c};
 }
 
-std::vector<std::array<UInt32, 3>> CanonicalTriangles(const Indices& list)
+std::vector<std::array<UInt32, 3>> CanonicalTriangles(const IndexList& list)
 {
     std::vector<std::array<UInt32, 3>> triangles;
     for (std::size_t i = 0; i + 2 < list.size(); i += 3)
@@ -77,15 +77,15 @@ TEST(TriStripper, AppendKeepsEarlierIndicesFirst)
         list.push_back(100 + i);
     const UInt16 strip[] = {0, 1, 2, 3};
     AppendStripAsTriangles(strip, 4, list);
-    EXPECT_EQ(ToVector(list), (Indices{100, 101, 102, 103, 104, 105, 0, 1, 2, 2, 1, 3}));
+    EXPECT_EQ(ToVector(list), (IndexList{100, 101, 102, 103, 104, 105, 0, 1, 2, 2, 1, 3}));
 }
 
 TEST(TriStripper, StripifyBuildsTheExpectedStrips)
 {
     struct Case
     {
-        Indices triangles;
-        Indices strip;
+        IndexList triangles;
+        IndexList strip;
     };
     const Case cases[] = {
         {{0, 1, 2}, {2, 0, 1}},
@@ -105,17 +105,17 @@ TEST(TriStripper, StripifyBuildsTheExpectedStrips)
 
 TEST(TriStripper, StripifyFailureLeavesOutputUntouched)
 {
-    const Indices cases[] = {
+    const IndexList cases[] = {
         {0, 1, 2, 1, 0, 3, 0, 1, 4}, // three triangles on edge (0, 1)
         {3, 3, 3},                   // all three edges are the same pair
         {0, 1},                      // no whole triangle
     };
-    for (const Indices& triangles : cases)
+    for (const IndexList& triangles : cases)
     {
         TriangleIndices32 out(kMemGeometryTemp);
         out.push_back(42);
         EXPECT_EQ(Stripify(triangles.data(), int(triangles.size()), out), 0);
-        EXPECT_EQ(ToVector(out), Indices{42});
+        EXPECT_EQ(ToVector(out), IndexList{42});
     }
 }
 
@@ -139,7 +139,7 @@ TEST(StripBuilder, JoinedStripReproducesManifoldPatches)
     {
         const UInt32 width = 1 + random() % 12;
         const UInt32 height = 1 + random() % 12;
-        Indices triangles;
+        IndexList triangles;
         for (UInt32 y = 0; y < height; ++y)
         {
             for (UInt32 x = 0; x < width; ++x)
@@ -171,7 +171,7 @@ TEST(StripBuilder, JoinedStripReproducesManifoldPatches)
         const int count = CountTrianglesInStrip(strip16.data(), int(strip16.size()));
         std::vector<UInt16> list16(std::size_t(count) * 3);
         Destripify(strip16.data(), int(strip16.size()), list16.data());
-        EXPECT_EQ(CanonicalTriangles(Indices(list16.begin(), list16.end())), CanonicalTriangles(triangles))
+        EXPECT_EQ(CanonicalTriangles(IndexList(list16.begin(), list16.end())), CanonicalTriangles(triangles))
             << "round " << round;
     }
 }

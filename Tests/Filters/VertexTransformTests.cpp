@@ -9,7 +9,7 @@ namespace
 {
 // An interleaved source in channel order: position, normal, colour, uv0,
 // uv1, tangent, each present or not.
-struct Layout
+struct TransformLayout
 {
     const char* what;
     bool normal, color, uv0, uv1, tangent;
@@ -34,7 +34,7 @@ Matrix4x4f TestMatrix()
 
 TEST(TransformVerticesStrided, KernelsWriteTheGenericBytesAndExactlyCountRecords)
 {
-    const Layout layouts[] = {
+    const TransformLayout layouts[] = {
         {"position only", false, false, false, false, false, 0, 12},
         {"position, normal, uv0 at stride 32", true, false, true, false, false, 32, 32},
         {"every channel", true, true, true, true, true, 0, 60},
@@ -45,7 +45,7 @@ TEST(TransformVerticesStrided, KernelsWriteTheGenericBytesAndExactlyCountRecords
     };
     const Matrix4x4f matrix = TestMatrix();
     const int count = 5;
-    for (const Layout& layout : layouts)
+    for (const TransformLayout& layout : layouts)
     {
         SCOPED_TRACE(layout.what);
         int offset = 12;

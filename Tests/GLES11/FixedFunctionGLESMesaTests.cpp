@@ -61,7 +61,7 @@ protected:
 // Combiner words: argument 1 in bits 0-7, the operation in 8-15, argument 0
 // in 16-23, the scale in 24-31. Sources: 0 previous, 1 texture, 2 constant,
 // 3 primary colour.
-uint32_t Word(int operation, int source0, int source1)
+uint32_t CombinerWord(int operation, int source0, int source1)
 {
     return (1u << 24) | (static_cast<uint32_t>(source0) << 16) | (static_cast<uint32_t>(operation) << 8) |
            static_cast<uint32_t>(source1);
@@ -80,19 +80,19 @@ TEST_F(MesaFixedFunctionTest, TwoStagesCombinedByModulateAddAndInterpolation)
     };
     const Case cases[] = {
         // previous × texture
-        {Word(1, 0, 1), {32, 16, 0, 255}},
+        {CombinerWord(1, 0, 1), {32, 16, 0, 255}},
         // previous + texture
-        {Word(2, 0, 1), {192, 128, 255, 255}},
+        {CombinerWord(2, 0, 1), {192, 128, 255, 255}},
         // interpolate(previous, texture) by the constant's alpha 0.25.
         {0x01008000u | (2u << 8) | (0u << 16) | 1u, {80, 64, 64, 255}},
     };
     for (const Case& c : cases)
     {
         Glimmer::TextureBinding stages[2];
-        stages[0].combColor = Word(0, 1, 1);
-        stages[0].combAlpha = Word(0, 1, 1);
+        stages[0].combColor = CombinerWord(0, 1, 1);
+        stages[0].combAlpha = CombinerWord(0, 1, 1);
         stages[1].combColor = c.second;
-        stages[1].combAlpha = Word(0, 0, 0);
+        stages[1].combAlpha = CombinerWord(0, 0, 0);
         stages[1].hasConstantColor = true;
         stages[1].constantColor.SetLiteral(0.0F, 0.0F, 0.0F, 0.25F);
         TextureCombinersHandle combiners = m_Device->CreateTextureCombiners(2, stages, nullptr, false, false);
@@ -282,7 +282,7 @@ TEST_F(MesaFixedFunctionTest, EyeLinearAndSphereMapTexGen)
     m_Device->UploadTexture2D(texture, kTexDim2D, pixels, 8, 2, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
     m_Device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, false, false);
     Glimmer::TextureBinding stage;
-    stage.combColor = Word(0, 1, 1);
+    stage.combColor = CombinerWord(0, 1, 1);
     TextureCombinersHandle combiners = m_Device->CreateTextureCombiners(1, &stage, nullptr, false, false);
     m_Device->SetTextureCombiners(combiners, nullptr);
 

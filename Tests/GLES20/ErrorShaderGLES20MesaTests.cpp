@@ -7,7 +7,7 @@
 
 namespace
 {
-const uint8_t kBlack[4] = {0, 0, 0, 255};
+const uint8_t kClearBlack[4] = {0, 0, 0, 255};
 const uint8_t kMagenta[4] = {255, 0, 255, 255};
 
 // The shader asset on the real ES 2 device: what a material without a
@@ -63,7 +63,7 @@ TEST_F(ErrorShaderMesaTest, ErrorShaderPassDrawsMagenta)
             // Pixel centres on the hypotenuse fall to the rasterizer's tie rule.
             if (x + y == 63)
                 continue;
-            const uint8_t* expected = x + y < 63 ? kMagenta : kBlack;
+            const uint8_t* expected = x + y < 63 ? kMagenta : kClearBlack;
             mismatches += std::equal(expected, expected + 4, pixels.begin() + (y * 64 + x) * 4) ? 0 : 1;
         }
     EXPECT_EQ(mismatches, 0);

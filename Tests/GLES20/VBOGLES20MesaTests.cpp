@@ -17,11 +17,11 @@
 
 namespace
 {
-const uint8_t kBlack[4] = {0, 0, 0, 255};
-const uint8_t kGreen[4] = {0, 255, 0, 255};
+const uint8_t kBlackRGBA[4] = {0, 0, 0, 255};
+const uint8_t kGreenRGBA[4] = {0, 255, 0, 255};
 
 // One vertex of the packed layout of position and colour (16 bytes).
-struct ColoredVertex
+struct PackedVertex
 {
     float x, y, z;
     uint8_t color[4];
@@ -29,7 +29,7 @@ struct ColoredVertex
 
 // The rectangle of pixels [x0, x1) × [y0, y1) of the 64 × 64 viewport as
 // four corners in clip space: bottom left, bottom right, top right, top left.
-void Corners(int x0, int y0, int x1, int y1, ColoredVertex out[4])
+void Corners(int x0, int y0, int x1, int y1, PackedVertex out[4])
 {
     const float left = x0 / 32.0F - 1.0F, right = x1 / 32.0F - 1.0F;
     const float bottom = y0 / 32.0F - 1.0F, top = y1 / 32.0F - 1.0F;
@@ -37,7 +37,7 @@ void Corners(int x0, int y0, int x1, int y1, ColoredVertex out[4])
     const float ys[4] = {bottom, bottom, top, top};
     for (int i = 0; i < 4; ++i)
     {
-        out[i] = ColoredVertex{xs[i], ys[i], 0.0F, {0, 255, 0, 255}};
+        out[i] = PackedVertex{xs[i], ys[i], 0.0F, {0, 255, 0, 255}};
     }
 }
 
@@ -72,18 +72,18 @@ protected:
     }
 
     // Interleaved vertices as a mesh hands them over.
-    static VertexBufferData Interleaved(ColoredVertex* vertices, int count)
+    static VertexBufferData Interleaved(PackedVertex* vertices, int count)
     {
         VertexBufferData data;
         data.channels[kShaderChannelVertex].data = reinterpret_cast<UInt8*>(&vertices[0].x);
-        data.channels[kShaderChannelVertex].stride = sizeof(ColoredVertex);
+        data.channels[kShaderChannelVertex].stride = sizeof(PackedVertex);
         data.channels[kShaderChannelColor].data = vertices[0].color;
-        data.channels[kShaderChannelColor].stride = sizeof(ColoredVertex);
+        data.channels[kShaderChannelColor].stride = sizeof(PackedVertex);
         data.vertexCount = count;
         return data;
     }
 
-    std::unique_ptr<GLES2VBO> MakeMesh(ColoredVertex* vertices, int count, const UInt16* indices, int indexCount,
+    std::unique_ptr<GLES2VBO> MakeMesh(PackedVertex* vertices, int count, const UInt16* indices, int indexCount,
                                        int streamMode = 0)
     {
         auto vbo = std::make_unique<GLES2VBO>();
@@ -103,25 +103,25 @@ const UInt16 kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 
 TEST_F(MesaBufferTest, StaticMeshDrawnTwiceThroughOneVertexArray)
 {
-    ColoredVertex quad[4];
+    PackedVertex quad[4];
     Corners(16, 8, 48, 40, quad);
     auto vbo = MakeMesh(quad, 4, kQuadIndices, 6);
     vbo->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
     vbo->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
     EXPECT_EQ(vbo->GetCachedVertexArrayCount(), 1u);
-    EXPECT_EQ(Read(), Golden(kGreen, kBlack, 16, 8, 48, 40));
+    EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 16, 8, 48, 40));
     EXPECT_EQ(m_Device->GetFrameStats().drawCalls, 2);
     EXPECT_EQ(m_Device->GetFrameStats().primitives, 4);
 }
 
 TEST_F(MesaBufferTest, StreamBufferWrittenThroughTheMappedStream)
 {
-    ColoredVertex quad[4];
+    PackedVertex quad[4];
     Corners(0, 0, 8, 8, quad);
     auto vbo = MakeMesh(quad, 4, kQuadIndices, 6, 1);
     VertexBufferData mapped;
     ASSERT_TRUE(vbo->MapVertexStream(mapped));
-    ColoredVertex moved[4];
+    PackedVertex moved[4];
     Corners(24, 32, 56, 60, moved);
     for (int i = 0; i < 4; ++i)
     {
@@ -131,24 +131,24 @@ TEST_F(MesaBufferTest, StreamBufferWrittenThroughTheMappedStream)
     vbo->UnmapVertexStream();
     EXPECT_EQ(vbo->GetCurrentBufferIndex(), 1);
     vbo->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
-    EXPECT_EQ(Read(), Golden(kGreen, kBlack, 24, 32, 56, 60));
+    EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 24, 32, 56, 60));
 }
 
 TEST_F(MesaBufferTest, CustomIndicesDrawTheirPartOfTheBuffer)
 {
     // Two rectangles; the custom indices draw only the second, from client
     // memory and then through the index rings.
-    ColoredVertex vertices[8];
+    PackedVertex vertices[8];
     Corners(0, 0, 16, 16, vertices);
     Corners(32, 16, 64, 48, vertices + 4);
     auto vbo = MakeMesh(vertices, 8, kQuadIndices, 6);
     const UInt16 second[6] = {4, 5, 6, 6, 7, 4};
     vbo->DrawCustomIndexed(PositionAndColor(), second, 6, false, 2, 4, 8, 4, 0);
-    EXPECT_EQ(Read(), Golden(kGreen, kBlack, 32, 16, 64, 48));
+    EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 32, 16, 64, 48));
     GetGraphicsCaps().gles2.dynamicInClientMemory = false;
     m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
     vbo->DrawCustomIndexed(PositionAndColor(), second, 6, false, 2, 4, 8, 4, 0);
-    EXPECT_EQ(Read(), Golden(kGreen, kBlack, 32, 16, 64, 48));
+    EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 32, 16, 64, 48));
 }
 
 TEST_F(MesaBufferTest, GetChunkReservesWholeKilobytes)
@@ -202,7 +202,7 @@ protected:
     // One chunk of the rectangle in the given mode.
     void DrawRectangle(DynamicVBO::RenderMode mode, int x0, int y0, int x1, int y1)
     {
-        ColoredVertex corners[4];
+        PackedVertex corners[4];
         Corners(x0, y0, x1, y1, corners);
         // Vertex order and indices per mode, all covering the rectangle.
         static const int kStripOrder[4] = {0, 1, 3, 2};
@@ -219,7 +219,7 @@ protected:
         void* indexMemory = nullptr;
         const UInt32 mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
         ASSERT_TRUE(dynamic.GetChunk(mask, 4, indexed ? indexCount : 0, mode, &vertexMemory, &indexMemory));
-        auto* out = static_cast<ColoredVertex*>(vertexMemory);
+        auto* out = static_cast<PackedVertex*>(vertexMemory);
         for (int i = 0; i < 4; ++i)
             out[i] = corners[(strip ? kStripOrder : kCornerOrder)[i]];
         if (indexed)
@@ -240,7 +240,7 @@ TEST_P(MesaChunkTest, EveryRenderModeDrawsTheSameImage)
     {
         m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
         DrawRectangle(mode, 8, 16, 40, 56);
-        EXPECT_EQ(Read(), Golden(kGreen, kBlack, 8, 16, 40, 56)) << mode;
+        EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 8, 16, 40, 56)) << mode;
     }
     auto& dynamic = static_cast<DynamicGLES2VBO&>(m_Device->GetDynamicVBO());
     EXPECT_EQ(dynamic.IsInClientMemory(), GetParam() == DynamicMode::kClientMemory);
@@ -251,14 +251,14 @@ TEST_P(MesaChunkTest, EveryRenderModeDrawsTheSameImage)
 
 TEST_P(MesaChunkTest, ChunkRightAfterAVertexArrayDraw)
 {
-    ColoredVertex quad[4];
+    PackedVertex quad[4];
     Corners(0, 0, 32, 32, quad);
     auto vbo = MakeMesh(quad, 4, kQuadIndices, 6);
     vbo->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
     ASSERT_EQ(vbo->GetCachedVertexArrayCount(), 1u);
     DrawRectangle(DynamicVBO::kDrawQuads, 32, 32, 64, 64);
-    std::vector<uint8_t> expected = Golden(kGreen, kBlack, 0, 0, 32, 32);
-    const std::vector<uint8_t> upper = Golden(kGreen, kBlack, 32, 32, 64, 64);
+    std::vector<uint8_t> expected = Golden(kGreenRGBA, kBlackRGBA, 0, 0, 32, 32);
+    const std::vector<uint8_t> upper = Golden(kGreenRGBA, kBlackRGBA, 32, 32, 64, 64);
     for (size_t i = 0; i < expected.size(); ++i)
         expected[i] = std::max(expected[i], upper[i]);
     EXPECT_EQ(Read(), expected);

@@ -6,7 +6,7 @@
 
 namespace
 {
-struct Record
+struct PooledRecord
 {
     double time;
     void* payload[3];
@@ -14,22 +14,22 @@ struct Record
 
 TEST(PoolNodeAllocatorTest, SingleNodesComeFromThePoolAndArraysFromTheLabel)
 {
-    typedef PoolNodeAllocator<Record> Allocator;
+    typedef PoolNodeAllocator<PooledRecord> Allocator;
     Allocator allocator;
     MemoryPool& pool = Allocator::GetPool();
-    EXPECT_EQ(pool.GetBlockSize(), int(sizeof(Record)));
+    EXPECT_EQ(pool.GetBlockSize(), int(sizeof(PooledRecord)));
     EXPECT_EQ(pool.GetBubbleSize(), 32768);
 
-    Record* first = allocator.allocate(1);
+    PooledRecord* first = allocator.allocate(1);
     const int bubbles = pool.GetBubbleCount();
     EXPECT_GE(bubbles, 1);
-    Record* array = allocator.allocate(4);
+    PooledRecord* array = allocator.allocate(4);
     EXPECT_EQ(pool.GetBubbleCount(), bubbles);
     allocator.deallocate(array, 4);
 
     // A released node is the next one handed out.
     allocator.deallocate(first, 1);
-    Record* again = allocator.allocate(1);
+    PooledRecord* again = allocator.allocate(1);
     EXPECT_EQ(again, first);
     allocator.deallocate(again, 1);
 }

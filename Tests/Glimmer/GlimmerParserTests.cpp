@@ -11,7 +11,13 @@
 #include <iterator>
 #include <string>
 
-using namespace Glimmer;
+using Glimmer::GetCurrentShaderName;
+using Glimmer::ParserPass;
+using Glimmer::ParserShader;
+using Glimmer::ParserState;
+using Glimmer::ParserSubProgram;
+using Glimmer::ParseShaderText;
+using Glimmer::SetCurrentShaderName;
 
 namespace
 {

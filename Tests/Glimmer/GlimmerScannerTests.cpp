@@ -8,7 +8,15 @@
 #include <climits>
 #include <string>
 
-using namespace Glimmer;
+using Glimmer::kScanBindTarget;
+using Glimmer::kScanColorMask;
+using Glimmer::kScanColorMaterial;
+using Glimmer::kScanCompare;
+using Glimmer::kScanNormal;
+using Glimmer::kScanTexGen;
+using Glimmer::kScanTextureStage;
+using Glimmer::ScannerMode;
+using Glimmer::TokenScanner;
 
 namespace
 {

@@ -7,7 +7,19 @@
 #include <utility>
 #include <vector>
 
-using namespace Glimmer;
+using Glimmer::FloatVal;
+using Glimmer::ParserBasePass;
+using Glimmer::ParserGrabPass;
+using Glimmer::ParserPass;
+using Glimmer::ParserProperty;
+using Glimmer::ParserShader;
+using Glimmer::ParserState;
+using Glimmer::ParserSubProgram;
+using Glimmer::ParserSubShader;
+using Glimmer::ParserTagMap;
+using Glimmer::ParserTextureStage;
+using Glimmer::ParserUsePass;
+using Glimmer::VectorVal;
 
 namespace
 {

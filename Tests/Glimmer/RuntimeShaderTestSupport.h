@@ -4,6 +4,7 @@
 #include "External/glimmer/Library/IntShader.h"
 #include "External/glimmer/Library/ShaderConversion.h"
 #include "External/glimmer/Parser/ParserShader.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -15,6 +16,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The index of a property name.
+inline int PropertyIndex(const char* text)
+{
+    return FastPropertyName(text).index;
+}
 
 // A device program that exists and compiled.
 class TestDeviceProgram : public GpuProgram

@@ -10,7 +10,24 @@
 #include <algorithm>
 #include <climits>
 
-using namespace Glimmer;
+using Glimmer::BindableTexture;
+using Glimmer::GetGlimmerSeams;
+using Glimmer::GetGlobalProperties;
+using Glimmer::GlimmerSeams;
+using Glimmer::GrabCameraInfo;
+using Glimmer::kLightModeAlways;
+using Glimmer::kLightModeForwardAdd;
+using Glimmer::kLightModeVertex;
+using Glimmer::kRenderPathCount;
+using Glimmer::kTexGenEyeLinear;
+using Glimmer::ParseRenderQueue;
+using Glimmer::Pass;
+using Glimmer::PropertySheet;
+using Glimmer::ReleaseGrabTextures;
+using Glimmer::ShaderState;
+using Glimmer::SubShader;
+using Glimmer::TexEnv;
+using Glimmer::TextureBinding;
 
 namespace
 {
@@ -31,11 +48,6 @@ std::string Describe(const ChannelBinding& binding)
         text += (text.empty() ? "" : ",") + Format("%d<-%d", target, source);
     }
     return text;
-}
-
-int Name(const char* text)
-{
-    return FastPropertyName(text).index;
 }
 
 std::string Repeated(const std::string& text, int count)
@@ -467,13 +479,13 @@ TEST_F(RuntimeShaderTest, StageMatrixPropertyIsWrittenIntoTheEnvironment)
     TexEnv* env = sheet->SetTexture(FastPropertyName("_MainTex"), &texture);
     ASSERT_TRUE(env->IsIdentity());
     TextureBinding plain;
-    plain.texEnvName = Name("_MainTex");
+    plain.texEnvName = PropertyIndex("_MainTex");
     EXPECT_EQ(TextureBinding::GetTexEnv(plain, sheet), env);
     EXPECT_TRUE(env->IsIdentity());
     TextureBinding withMatrix = plain;
-    withMatrix.matrixName = Name("_Rotation");
+    withMatrix.matrixName = PropertyIndex("_Rotation");
     EXPECT_EQ(TextureBinding::GetTexEnv(withMatrix, sheet), env);
-    EXPECT_EQ(env->GetMatrixName(), Name("_Rotation"));
+    EXPECT_EQ(env->GetMatrixName(), PropertyIndex("_Rotation"));
     EXPECT_FALSE(env->IsIdentity());
     sheet->Release();
 }

@@ -7,7 +7,12 @@
 
 #include <algorithm>
 
-using namespace Glimmer;
+using Glimmer::GetGlimmerSeams;
+using Glimmer::kTexGenEyeLinear;
+using Glimmer::Pass;
+using Glimmer::Program;
+using Glimmer::PropertySheet;
+using Glimmer::ShaderState;
 
 namespace
 {
@@ -15,11 +20,6 @@ std::vector<int> Sorted(std::vector<int> ids)
 {
     std::sort(ids.begin(), ids.end());
     return ids;
-}
-
-int Name(const char* text)
-{
-    return FastPropertyName(text).index;
 }
 } // namespace
 
@@ -107,11 +107,11 @@ TEST_F(RuntimeShaderTest, ReferencedPropertiesOfSubShaders)
                               "Range 1, 2 Density 3 } } } }");
     ASSERT_NE(shader, nullptr);
     ASSERT_EQ(shader->GetSubShaderCount(), 2);
-    const std::vector<int> fog = {Name("orvex_FogStart"), Name("orvex_FogEnd"), Name("orvex_FogDensity"),
-                                  Name("orvex_FogColor")};
+    const std::vector<int> fog = {PropertyIndex("orvex_FogStart"), PropertyIndex("orvex_FogEnd"),
+                                  PropertyIndex("orvex_FogDensity"), PropertyIndex("orvex_FogColor")};
     std::vector<int> expected = fog;
     for (const char* name : {"_Tint", "_A", "_M", "_K"})
-        expected.push_back(Name(name));
+        expected.push_back(PropertyIndex(name));
     EXPECT_EQ(Sorted(shader->GetSubShader(0).GetReferencedProperties()), Sorted(expected));
     EXPECT_TRUE(shader->GetSubShader(1).GetReferencedProperties().empty());
 }
@@ -123,7 +123,7 @@ TEST_F(RuntimeShaderTest, GrabPassOnlySubShaderReferencesNothing)
     const auto shader = Build("Shader \"G\" { SubShader { GrabPass { \"_Named\" } } }");
     ASSERT_NE(shader, nullptr);
     EXPECT_TRUE(shader->GetSubShader(0).GetReferencedProperties().empty());
-    EXPECT_EQ(shader->GetSubShader(0).GetPass(0)->GetGrabTextureName(), Name("_Named"));
+    EXPECT_EQ(shader->GetSubShader(0).GetPass(0)->GetGrabTextureName(), PropertyIndex("_Named"));
 }
 
 TEST_F(RuntimeShaderTest, ProgramsTheDeviceCannotRunPruneTheirPass)

@@ -1,18 +1,9 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Tests/Math/TransferRecorder.h"
+#include "Tests/Math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-void ExpectVectorNear(const Vector3f& actual, const Vector3f& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-} // namespace
 
 TEST(AABB, TransformAABBRotatedBox)
 {

@@ -1,17 +1,11 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Tests/Math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-Matrix3x3f RotationMatrix(const Quaternionf& q)
-{
-    Matrix3x3f m;
-    QuaternionToMatrix3x3(q, m);
-    return m;
-}
-
 float Determinant(const Matrix3x3f& m)
 {
     return m.Get(0, 0) * (m.Get(1, 1) * m.Get(2, 2) - m.Get(1, 2) * m.Get(2, 1)) -

@@ -1,6 +1,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Tests/Math/TransferRecorder.h"
+#include "Tests/Math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,10 @@
 
 namespace
 {
-bool BitwiseEqual(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
-}
-
 void ExpectNearIdentity(const Matrix4x4f& m, float tolerance)
 {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(m[i], Matrix4x4f::identity[i], tolerance) << "element " << i;
-}
-
-void ExpectVectorNear(const Vector3f& actual, const Vector3f& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 // A general (non-affine, no zero entries) matrix.

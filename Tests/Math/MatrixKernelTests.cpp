@@ -1,4 +1,5 @@
 #include "Runtime/Math/Matrix4x4.h"
+#include "Tests/Math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@
 
 namespace
 {
-bool BitwiseEqual(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
-}
-
 // Matrices with values that round differently depending on the order of the
 // sums, so a kernel that sums in another order shows.
 std::vector<Matrix4x4f> RoundingMatrices(int count, float seed)

@@ -1,5 +1,6 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Tests/Math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +8,11 @@ namespace
 {
 const float kHalfPI = kPI * 0.5F;
 
-void ExpectVectorNear(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-6F)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 // q and -q are the same rotation.
 void ExpectSameRotation(const Quaternionf& actual, const Quaternionf& expected, float tolerance = 1e-6F)
 {
     EXPECT_NEAR(Abs(Dot(actual, expected)), 1.0F, tolerance)
         << actual.x << " " << actual.y << " " << actual.z << " " << actual.w;
-}
-
-Matrix3x3f RotationMatrix(const Quaternionf& q)
-{
-    Matrix3x3f m;
-    QuaternionToMatrix3x3(q, m);
-    return m;
 }
 } // namespace
 

@@ -20,6 +20,33 @@
 #include <string>
 #include <vector>
 
+// The stored form of a named object: "m_Name" only.
+struct NamedData
+{
+    std::string m_Name;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Name, "m_Name"); }
+};
+
+// The stored form of the script mapper's shader table.
+struct ShaderTableData
+{
+    std::vector<std::pair<PPtr<Object>, std::string>> m_ObjectToName;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ObjectToName, "m_ObjectToName");
+    }
+};
+
+// A reference to local ID n of the same file: a serialized file's reference
+// to its own object n is read into the instance ID -2n until the file is
+// resolved.
+inline PPtr<Object> LocalReference(SInt32 localID)
+{
+    PPtr<Object> reference;
+    reference.SetInstanceID(-2 * localID);
+    return reference;
+}
+
 // A named asset (only "m_Name") standing in for an asset class of another
 // area: Texture2D, Material, Mesh, Font. Registered before the class registry
 // is initialized, so it takes the place of the pending identity-only class.

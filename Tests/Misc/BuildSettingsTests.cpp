@@ -38,7 +38,7 @@ struct StoredBuildSettings
     }
 };
 
-std::vector<unsigned char> Write(StoredBuildSettings& stored)
+std::vector<unsigned char> WriteStored(StoredBuildSettings& stored)
 {
     TestBytesWriter sink;
     BinaryWriteTransfer transfer;
@@ -58,7 +58,7 @@ protected:
     // Reads the stored form and wakes the settings up as loading does.
     void Load(StoredBuildSettings stored)
     {
-        ReadObjectFromBytes(*m_Settings, Write(stored));
+        ReadObjectFromBytes(*m_Settings, WriteStored(stored));
         m_Settings->AfterLoad(kAfterLoadFromDisk);
     }
 
@@ -137,7 +137,7 @@ TEST_F(BuildSettingsTest, StoredFieldsRoundTripByteForByte)
     stored.enableDynamicBatching = false;
     stored.reservedText = "kept";
     stored.runtimeClassHashes = {{1, 0xDEADBEEFu}, {141, 7u}};
-    const std::vector<unsigned char> bytes = Write(stored);
+    const std::vector<unsigned char> bytes = WriteStored(stored);
     ReadObjectFromBytes(*m_Settings, bytes);
     EXPECT_FALSE(m_Settings->GetEnableDynamicBatching());
     EXPECT_TRUE(m_Settings->GetIsDebugBuild());

@@ -124,12 +124,6 @@ public:
 };
 
 // Stored forms, written without touching the classes' own fields.
-struct NamedData
-{
-    std::string m_Name;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Name, "m_Name"); }
-};
-
 struct HolderData
 {
     PPtr<Object> m_GameObject;
@@ -151,23 +145,6 @@ struct ComponentData
         transfer.Transfer(m_GameObject, "m_GameObject");
     }
 };
-
-struct ShaderTableData
-{
-    std::vector<std::pair<PPtr<Object>, std::string>> m_ObjectToName;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_ObjectToName, "m_ObjectToName");
-    }
-};
-
-// A reference to local ID n of the same file is written from the key -2n.
-PPtr<Object> Local(SInt32 localID)
-{
-    PPtr<Object> reference;
-    reference.SetInstanceID(-2 * localID);
-    return reference;
-}
 
 const SInt32 kHighestLocalID = 32;
 
@@ -237,7 +214,7 @@ protected:
     {
         HolderData data;
         for (SInt32 target : targets)
-            data.m_Targets.push_back(Local(target));
+            data.m_Targets.push_back(LocalReference(target));
         const std::vector<UInt8> bytes = RecordFileData(data, m_Mapping);
         writer.AddObjectData(localID, kClassIDReferenceHolder, bytes.data(), bytes.size());
     }
@@ -391,10 +368,10 @@ TEST_F(CollectorTest, BundlesResourceManagerAndScriptMapperSurviveWithoutKeeping
     AddNamed(writer, 2, kClassIDTexture2D, "A resource");
     AddNamed(writer, 3, kClassIDMaterial, "Named in the shader table");
     ResourceManagerData resources;
-    resources.m_Container.emplace("textures/a", Local(2));
+    resources.m_Container.emplace("textures/a", LocalReference(2));
     AddRecord(writer, 10, kClassIDResourceManager, resources);
     ShaderTableData shaders;
-    shaders.m_ObjectToName.emplace_back(Local(3), "Diffuse");
+    shaders.m_ObjectToName.emplace_back(LocalReference(3), "Diffuse");
     AddRecord(writer, 11, kClassIDScriptMapper, shaders);
     Write("assets", writer);
 
@@ -461,7 +438,7 @@ TEST_F(CollectorTest, ScriptBehavioursAreUnloadedWithTheHostsConsentOrRebuiltFro
     const std::vector<UInt8> gameObjectBytes = ObjectFileData(*stored, m_Mapping);
     SerializedFileWriter writer;
     writer.AddObjectData(1, kClassIDGameObject, gameObjectBytes.data(), gameObjectBytes.size());
-    ComponentData behaviourData{Local(1)};
+    ComponentData behaviourData{LocalReference(1)};
     AddRecord(writer, 2, kClassIDMonoBehaviour, behaviourData);
     Write("scripts", writer);
 

@@ -14,33 +14,33 @@
 namespace
 {
 // Little-endian bytes in the stored layout.
-class Bytes
+class ByteBuilder
 {
 public:
-    Bytes& Int(SInt32 value)
+    ByteBuilder& Int(SInt32 value)
     {
         for (int shift = 0; shift < 32; shift += 8)
             m_Data.push_back((unsigned char)(UInt32(value) >> shift));
         return *this;
     }
-    Bytes& Float(float value)
+    ByteBuilder& Float(float value)
     {
         SInt32 bits = 0;
         std::memcpy(&bits, &value, sizeof(bits));
         return Int(bits);
     }
-    Bytes& Bool(bool value)
+    ByteBuilder& Bool(bool value)
     {
         m_Data.push_back(value ? 1 : 0);
         return *this;
     }
-    Bytes& Align()
+    ByteBuilder& Align()
     {
         while (m_Data.size() % 4 != 0)
             m_Data.push_back(0);
         return *this;
     }
-    Bytes& Text(const std::string& text)
+    ByteBuilder& Text(const std::string& text)
     {
         Int(SInt32(text.size()));
         m_Data.insert(m_Data.end(), text.begin(), text.end());
@@ -70,7 +70,7 @@ struct StoredValues
 
 std::vector<unsigned char> StoredBytes(const StoredValues& values)
 {
-    Bytes bytes;
+    ByteBuilder bytes;
     bytes.Bool(false).Align();                                // AndroidProfiler
     bytes.Int(values.defaultScreenOrientation).Int(2).Int(1); // orientation, targetDevice, targetPlatform
     bytes.Int(0).Int(60).Align();                             // targetResolution, accelerometerFrequency

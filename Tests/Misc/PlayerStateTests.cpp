@@ -30,7 +30,7 @@ using namespace GameObjectTests;
 // Everything the player state told anybody, in order.
 std::vector<std::string> gCalls;
 
-void Record(const std::string& call)
+void RecordCall(const std::string& call)
 {
     gCalls.push_back(call);
 }
@@ -42,7 +42,7 @@ void RecordApplicationMessage(Object* receiver, int messageID, MessageData& data
         static_cast<StandInComponent*>(receiver)->GetLabel() + " " + GetMessageHandler().GetMessageName(messageID);
     if (messageID == kOnApplicationPause.messageID)
         entry += data.GetBool() ? " true" : " false";
-    Record(entry);
+    RecordCall(entry);
 }
 
 // The message tables are built once at start-up; the stand-in's handlers for
@@ -69,7 +69,7 @@ class RecordingNetworkManager : public GameManager
 {
 public:
     using GameManager::GameManager;
-    void NetworkOnApplicationQuit() override { Record(label + "::NetworkOnApplicationQuit"); }
+    void NetworkOnApplicationQuit() override { RecordCall(label + "::NetworkOnApplicationQuit"); }
     std::string label;
 };
 
@@ -102,15 +102,15 @@ protected:
         AddStandIn(MakeGameObject("Inactive", false), kClassIDAudioSource, "Inactive");
 
         PlayerLoopSeams& seams = GetPlayerLoopSeams();
-        seams.audioSetPause = [](bool paused) { Record(paused ? "audioSetPause true" : "audioSetPause false"); };
-        seams.pausePlatformInput = [] { Record("pausePlatformInput"); };
-        seams.updateDisplayLinkFrameInterval = [] { Record("updateDisplayLinkFrameInterval"); };
-        seams.stopAllVideoTextures = [] { Record("stopAllVideoTextures"); };
-        seams.stopPreloadManager = [] { Record("stopPreloadManager"); };
-        seams.deletePreloadManager = [] { Record("deletePreloadManager"); };
-        seams.cleanupEngine = [] { Record("cleanupEngine"); };
-        seams.shutdownScriptingRuntime = [] { Record("shutdownScriptingRuntime"); };
-        seams.shutdownPlatformInput = [] { Record("shutdownPlatformInput"); };
+        seams.audioSetPause = [](bool paused) { RecordCall(paused ? "audioSetPause true" : "audioSetPause false"); };
+        seams.pausePlatformInput = [] { RecordCall("pausePlatformInput"); };
+        seams.updateDisplayLinkFrameInterval = [] { RecordCall("updateDisplayLinkFrameInterval"); };
+        seams.stopAllVideoTextures = [] { RecordCall("stopAllVideoTextures"); };
+        seams.stopPreloadManager = [] { RecordCall("stopPreloadManager"); };
+        seams.deletePreloadManager = [] { RecordCall("deletePreloadManager"); };
+        seams.cleanupEngine = [] { RecordCall("cleanupEngine"); };
+        seams.shutdownScriptingRuntime = [] { RecordCall("shutdownScriptingRuntime"); };
+        seams.shutdownPlatformInput = [] { RecordCall("shutdownPlatformInput"); };
     }
 
     void TearDown() override

@@ -97,7 +97,7 @@ struct CoroutineRecord
     int cleanedUp = 0;
 };
 
-void Resume(Object*, void* userData)
+void ResumeRecord(Object*, void* userData)
 {
     ++static_cast<CoroutineRecord*>(userData)->resumed;
 }
@@ -165,7 +165,7 @@ TEST_F(PreloadManagerTest, CompletionResumesTheWaitingCoroutineOnce)
     CoroutineRecord record;
     PreloadManager manager;
     RecordingOperation* operation = new RecordingOperation(m_Journal, "level", true);
-    operation->SetCoroutineCallback(&Resume, behaviour.get(), &record, &CleanUp);
+    operation->SetCoroutineCallback(&ResumeRecord, behaviour.get(), &record, &CleanUp);
     manager.AddToQueue(operation);
     operation->Release();
     StepUntilIdle(manager);
@@ -218,7 +218,7 @@ TEST_F(PreloadManagerTest, StopDropsQueuedOperationsWithoutResumingTheirScripts)
     CoroutineRecord record;
     PreloadManager manager;
     RecordingOperation* operation = new RecordingOperation(m_Journal, "never", true);
-    operation->SetCoroutineCallback(&Resume, behaviour.get(), &record, &CleanUp);
+    operation->SetCoroutineCallback(&ResumeRecord, behaviour.get(), &record, &CleanUp);
     manager.AddToQueue(operation);
     operation->Release();
 

@@ -10,29 +10,14 @@
 
 namespace
 {
-// References to local ID n of the file itself are written from the key -n.
-PPtr<Object> Local(SInt32 localID)
-{
-    PPtr<Object> reference;
-    reference.SetInstanceID(-2 * localID);
-    return reference;
-}
-
 ResourceManager::Dependency Needs(SInt32 asset, std::vector<SInt32> dependencies)
 {
     ResourceManager::Dependency dependency;
-    dependency.m_Object = Local(asset);
+    dependency.m_Object = LocalReference(asset);
     for (SInt32 localID : dependencies)
-        dependency.m_Dependencies.push_back(Local(localID));
+        dependency.m_Dependencies.push_back(LocalReference(localID));
     return dependency;
 }
-
-// The stored form of a named asset.
-struct NamedData
-{
-    std::string m_Name;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Name, "m_Name"); }
-};
 
 const SInt32 kManagerLocalID = 100;
 
@@ -45,9 +30,9 @@ protected:
     ResourceManager* LoadManager()
     {
         ResourceManagerData data;
-        data.m_Container.emplace("b", Local(2));
-        data.m_Container.emplace("a", Local(1));
-        data.m_Container.emplace("a", Local(3));
+        data.m_Container.emplace("b", LocalReference(2));
+        data.m_Container.emplace("a", LocalReference(1));
+        data.m_Container.emplace("a", LocalReference(3));
         data.m_DependentAssets = {Needs(5, {6}), Needs(1, {2}), Needs(2, {1, 4, 7}), Needs(7, {8})};
 
         std::map<InstanceID, LocalObjectIdentifier> mapping;

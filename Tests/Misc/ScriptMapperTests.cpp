@@ -38,15 +38,6 @@ void InstallShaderStandIn()
 }
 
 // The stored forms, written without the classes' own fields.
-struct ShaderTableData
-{
-    std::vector<std::pair<PPtr<Object>, std::string>> m_ObjectToName;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_ObjectToName, "m_ObjectToName");
-    }
-};
-
 struct TextAssetData
 {
     std::string m_Name;

@@ -61,14 +61,6 @@ const Event* FindEvent(const std::string& name)
     return nullptr;
 }
 
-int CountOccurrences(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t position = text.find(part); position != std::string::npos; position = text.find(part, position + 1))
-        ++count;
-    return count;
-}
-
 // The options of a headless test run on a data folder, with a fresh root.
 PlayerOptions HeadlessOptions(const std::string& dataFolder, int frames)
 {
@@ -88,7 +80,7 @@ std::string RunCapturingOutput(const PlayerOptions& options)
     return testing::internal::GetCapturedStdout();
 }
 
-void RecordFrame(int frame)
+void RecordFrameLine(int frame)
 {
     Record("frame " + std::to_string(frame));
 }
@@ -122,7 +114,7 @@ TEST(AppControllerTest, LaunchRunsItsStepsInOrderAndPacesFramesByDisplayTicks)
             seams.finalizeTouchFrame = [] { Record("touch"); };
             seams.updateOrientation = [] { Record("orientation"); };
             seams.beginFrameStats = [] { Record("stats"); };
-            AppController::SetFrameHook(&RecordFrame);
+            AppController::SetFrameHook(&RecordFrameLine);
 
             const std::string output = RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 4));
 

@@ -28,7 +28,7 @@ struct FrameRecord
 
 std::vector<FrameRecord> gFrames;
 
-void RecordFrame(int)
+void RecordDeviceFrame(int)
 {
     FrameRecord record;
     if (GfxDevice* device = GetGfxDevicePtr())
@@ -49,7 +49,7 @@ TEST(GLES11StartUpTest, DefaultDataRunsHeadlessOnTheFixedFunctionDeviceWithAnEmp
         {
             constexpr int kFrames = 40;
             SetGles2RefusedForTests(true);
-            AppController::SetFrameHook(&RecordFrame);
+            AppController::SetFrameHook(&RecordDeviceFrame);
             ErrorLog log;
             const std::string output = RunDefaultDataHeadless(kFrames);
 

@@ -27,7 +27,7 @@ constexpr int kShotFrame = 4;
 // The grab quads are switched off here; the pool's expiry (16 frames without
 // a request) then destroys the free texture well before the last frame.
 constexpr int kHideFrame = 60;
-constexpr int kFrames = 100;
+constexpr int kGrabFrames = 100;
 
 enum class Scene
 {
@@ -41,8 +41,8 @@ enum class Scene
 
 Scene gScene = Scene::kDefaultGrab;
 bool gSwitched = false;
-std::string gDocuments;
-int gRenderer = -1;
+std::string gGrabDocuments;
+int gGrabRenderer = -1;
 // Textures in the pool (lent and free) before each frame, and how many it
 // ever made.
 std::vector<int> gHeld;
@@ -79,9 +79,9 @@ void FollowFrame(int frame)
     }
     if (frame == kShotFrame)
     {
-        gDocuments = GetDocumentsDirectory();
+        gGrabDocuments = GetDocumentsDirectory();
         if (GfxDevice* device = GetGfxDevicePtr())
-            gRenderer = device->GetRenderer();
+            gGrabRenderer = device->GetRenderer();
         QueueScreenshot("grab.png", 0);
     }
     if (frame == kHideFrame)
@@ -100,9 +100,9 @@ DecodedPNG RunScene(Scene scene, int frames)
     const std::string output = RunDataHeadless(TestDataFolder("GrabPass"), frames);
     EXPECT_EQ(output.find("GLSL"), std::string::npos) << output;
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
-    EXPECT_EQ(gRenderer, kGfxRendererOpenGLES20Mobile);
+    EXPECT_EQ(gGrabRenderer, kGfxRendererOpenGLES20Mobile);
     DecodedPNG shot;
-    EXPECT_TRUE(shot.Read(gDocuments + "/grab.png"));
+    EXPECT_TRUE(shot.Read(gGrabDocuments + "/grab.png"));
     EXPECT_EQ(shot.image.GetWidth(), 160);
     EXPECT_EQ(shot.image.GetHeight(), 120);
     return shot;
@@ -127,7 +127,7 @@ bool Near(const std::vector<int>& actual, const std::vector<int>& expected)
 // the second once the quads are off.
 void ExpectOnePoolTexturePerSurfaceSize()
 {
-    ASSERT_EQ(gHeld.size(), size_t(kFrames));
+    ASSERT_EQ(gHeld.size(), size_t(kGrabFrames));
     EXPECT_EQ(gMade, 2);
     EXPECT_EQ(*std::max_element(gHeld.begin(), gHeld.end()), 2);
     EXPECT_EQ(gHeld[kHideFrame], 1);
@@ -143,7 +143,7 @@ TEST(GrabPassGoldenTest, AQuadDrawsWhatTheCameraDrewSoFarInvertedFromOneReusedPo
     RunInFreshProcess(
         []
         {
-            const DecodedPNG shot = RunScene(Scene::kDefaultGrab, kFrames);
+            const DecodedPNG shot = RunScene(Scene::kDefaultGrab, kGrabFrames);
             EXPECT_PRED2(Near, shot.At(kCentreX, kCentreY), kInvertedBackground);
             EXPECT_PRED2(Near, shot.At(2, 2), kBackground);
             EXPECT_TRUE(GoldenImage::MatchesGolden("Player", "GrabPass-Inverted", shot.image));
@@ -157,7 +157,7 @@ TEST(GrabPassGoldenTest, TwoQuadsOfOneNamedGrabDrawTheSameGrab)
     RunInFreshProcess(
         []
         {
-            const DecodedPNG shot = RunScene(Scene::kSharedGrab, kFrames);
+            const DecodedPNG shot = RunScene(Scene::kSharedGrab, kGrabFrames);
             // Where the quads overlap the second draws the grab the first
             // took, not the first quad's inverted picture.
             EXPECT_PRED2(Near, shot.At(kCentreX, kCentreY), kInvertedBackground);

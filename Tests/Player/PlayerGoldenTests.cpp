@@ -22,7 +22,7 @@ namespace
 constexpr int kLevel0ShotFrame = 3;
 // The default data's level switcher loads level 1 in frame 30.
 constexpr int kLevel1ShotFrame = 36;
-constexpr int kFrames = 40;
+constexpr int kGoldenFrames = 40;
 
 // The loaded level and the renderer of each queued shot.
 std::map<std::string, int> gShotLevels;
@@ -55,7 +55,7 @@ TEST(PlayerGoldenTest, BothLevelsOfTheDefaultDataMatchTheirGoldenImages)
         {
             InjectScreenAndShots();
             ErrorLog log;
-            const std::string output = RunDefaultDataHeadless(kFrames);
+            const std::string output = RunDefaultDataHeadless(kGoldenFrames);
             // The default shader's program compiles and links on the device.
             EXPECT_EQ(output.find("GLSL"), std::string::npos) << output;
             EXPECT_EQ(output.find("Unsupported"), std::string::npos) << output;

@@ -148,3 +148,12 @@ void ErrorLog::Record(std::string& message, std::string&, std::string&, int, std
     if (LogTypeFromMode(mode) == kLogTypeError)
         s_Entries.push_back(message);
 }
+
+int CountOccurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t position = text.find(part); position != std::string::npos;
+         position = text.find(part, position + 1))
+        ++count;
+    return count;
+}

@@ -67,3 +67,6 @@ private:
 
     static std::vector<std::string> s_Entries;
 };
+
+// Occurrences of part in text, overlapping ones included.
+int CountOccurrences(const std::string& text, const std::string& part);

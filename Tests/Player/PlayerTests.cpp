@@ -27,15 +27,6 @@
 
 namespace
 {
-int CountOccurrences(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t position = text.find(part); position != std::string::npos;
-         position = text.find(part, position + 1))
-        ++count;
-    return count;
-}
-
 // A start-up that fails: the data folder (a Tests/Player/Data case, or empty
 // for a folder without "mainData"), the phase that fails and what start-up
 // prints.

@@ -28,8 +28,8 @@ namespace
 {
 constexpr int kCheckFrame = 3;
 
-std::string gDocuments;
-int gRenderer = -1;
+std::string gPrimitiveDocuments;
+int gPrimitiveRenderer = -1;
 // What the frame hook found, one line per shape; empty when it ran no check.
 std::vector<std::string> gShapes;
 bool gEmptySlotLeavesNoMaterial = false;
@@ -103,9 +103,9 @@ void CheckAndShoot(int frame)
         bare->Deactivate(Orvex::kNormalDeactivate);
     seams.setMaterial = filled;
 
-    gDocuments = GetDocumentsDirectory();
+    gPrimitiveDocuments = GetDocumentsDirectory();
     if (GfxDevice* device = GetGfxDevicePtr())
-        gRenderer = device->GetRenderer();
+        gPrimitiveRenderer = device->GetRenderer();
     QueueScreenshot("primitives.png", 0);
 }
 
@@ -122,7 +122,7 @@ void RunPrimitives(int renderer, const char* golden)
         refusedColliders +=
             log.Count(std::string("Can't add component because the component '") + collider + "' can't be produced.");
     EXPECT_EQ(size_t(refusedColliders), log.Entries().size()) << log.Text();
-    EXPECT_EQ(gRenderer, renderer);
+    EXPECT_EQ(gPrimitiveRenderer, renderer);
     // Shapes outside the table make nothing.
     EXPECT_NE(output.find("CreatePrimitive(5) null\n"), std::string::npos) << output;
     EXPECT_NE(output.find("CreatePrimitive(-1) null\n"), std::string::npos) << output;
@@ -138,7 +138,7 @@ void RunPrimitives(int renderer, const char* golden)
     EXPECT_TRUE(gEmptySlotLeavesNoMaterial);
 
     DecodedPNG shot;
-    ASSERT_TRUE(shot.Read(gDocuments + "/primitives.png"));
+    ASSERT_TRUE(shot.Read(gPrimitiveDocuments + "/primitives.png"));
     EXPECT_EQ(shot.image.GetWidth(), 160);
     EXPECT_EQ(shot.image.GetHeight(), 120);
     EXPECT_TRUE(GoldenImage::MatchesGolden("Player", golden, shot.image));

@@ -31,15 +31,15 @@ constexpr SteadyStretch kStretches[] = {
     {"level 0", 0, 10, 28},
     {"level 1", 1, 41, 101},
 };
-constexpr int kFrames = 102;
+constexpr int kSteadyFrames = 102;
 
 // Filled by the hook without allocating: the count before each frame.
-std::array<unsigned long, kFrames> gCounts{};
-std::array<int, kFrames> gLevels{};
+std::array<unsigned long, kSteadyFrames> gCounts{};
+std::array<int, kSteadyFrames> gLevels{};
 
-void RecordFrame(int frame)
+void RecordFrameCounts(int frame)
 {
-    if (frame < 0 || frame >= kFrames)
+    if (frame < 0 || frame >= kSteadyFrames)
         return;
     gCounts[size_t(frame)] = GetThreadEngineAllocationCount();
     gLevels[size_t(frame)] = GetLoadedLevel();
@@ -51,9 +51,9 @@ TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnTheMainThreadOnceALevelRun
     RunInFreshProcess(
         []
         {
-            AppController::SetFrameHook(&RecordFrame);
+            AppController::SetFrameHook(&RecordFrameCounts);
             ErrorLog log;
-            RunDefaultDataHeadless(kFrames);
+            RunDefaultDataHeadless(kSteadyFrames);
             EXPECT_TRUE(log.Entries().empty()) << log.Text();
 
             for (const SteadyStretch& stretch : kStretches)

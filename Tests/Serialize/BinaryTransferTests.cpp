@@ -15,8 +15,6 @@
 
 namespace
 {
-const char kOutOfBounds[] = "[Position out of bounds!]";
-
 struct Nested
 {
     SInt16 m_Small = 0;
@@ -98,13 +96,6 @@ struct AllKinds
         transfer.TransferTypelessData(blobSize, m_Blob.data());
     }
 };
-
-PPtr<Object> Reference(InstanceID instanceID)
-{
-    PPtr<Object> reference;
-    reference.SetInstanceID(instanceID);
-    return reference;
-}
 
 AllKinds MakeAllKinds()
 {
@@ -403,8 +394,8 @@ protected:
         // One file per test and process: ctest runs the tests of this fixture
         // side by side, and a shared name let one test remove another's file.
         m_Path = testing::TempDir() + "ResourceImageTest." +
-                 testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
-                 std::to_string(getpid()) + ".resS";
+                 testing::UnitTest::GetInstance()->current_test_info()->name() + "." + std::to_string(getpid()) +
+                 ".resS";
         std::vector<float> samples = {0.5F, 1.5F, 2.5F, 3.5F};
         ASSERT_TRUE(WriteBytesToFile(samples.data(), samples.size() * sizeof(float), m_Path));
     }

@@ -15,7 +15,7 @@
 
 namespace
 {
-const char kOutOfBounds[] = "is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
+const char kCorruptedOutOfBounds[] = "is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
 
 // 1024 bytes 0, 1, 2, ... (mod 256) in a 256-byte-block memory source.
 class CachedReaderTest : public testing::Test
@@ -74,13 +74,13 @@ TEST_F(CachedReaderTest, OutOfBoundsLogsOnceAndYieldsZeros)
     m_Reader.ReadAcrossBlocks(&beyond, sizeof(beyond));
     EXPECT_EQ(beyond, 0u);
     EXPECT_TRUE(m_Reader.IsOutOfBounds());
-    EXPECT_EQ(log.Count(kOutOfBounds), 1);
+    EXPECT_EQ(log.Count(kCorruptedOutOfBounds), 1);
     EXPECT_EQ(log.Count("The file 'MemoryStream'"), 1);
     // Further reads past the end log nothing and still give zeros.
     std::vector<UInt8> bulk(600, 0xAA);
     m_Reader.Read(bulk.data(), bulk.size());
     EXPECT_EQ(std::accumulate(bulk.begin(), bulk.end(), 0), 0);
-    EXPECT_EQ(log.Count(kOutOfBounds), 1);
+    EXPECT_EQ(log.Count(kCorruptedOutOfBounds), 1);
 }
 
 TEST_F(CachedReaderTest, OneCheckPastTheSourceLogsEachFailedTest)
@@ -89,9 +89,9 @@ TEST_F(CachedReaderTest, OneCheckPastTheSourceLogsEachFailedTest)
     m_Reader.InitRead(m_Source, 1000, 24);
     // Past the source's length and past the object's end: two lines.
     m_Reader.OutOfBoundsCheck(1020, 8);
-    EXPECT_EQ(log.Count(kOutOfBounds), 2);
+    EXPECT_EQ(log.Count(kCorruptedOutOfBounds), 2);
     m_Reader.OutOfBoundsCheck(0, 4);
-    EXPECT_EQ(log.Count(kOutOfBounds), 2);
+    EXPECT_EQ(log.Count(kCorruptedOutOfBounds), 2);
 }
 
 TEST_F(CachedReaderTest, EndAfterExactReadReturnsObjectEnd)
@@ -111,11 +111,11 @@ TEST_F(CachedReaderTest, ElementCountsAreCheckedAgainstTheObjectsRest)
     EXPECT_FALSE(m_Reader.IsOutOfBounds());
     EXPECT_FALSE(m_Reader.CheckElementCount(17, 4));
     EXPECT_TRUE(m_Reader.IsOutOfBounds());
-    EXPECT_EQ(log.Count(kOutOfBounds), 1);
+    EXPECT_EQ(log.Count(kCorruptedOutOfBounds), 1);
     // Once out of bounds only an empty count is accepted, silently.
     EXPECT_FALSE(m_Reader.CheckElementCount(1, 1));
     EXPECT_TRUE(m_Reader.CheckElementCount(0, 4));
-    EXPECT_EQ(log.Count(kOutOfBounds), 1);
+    EXPECT_EQ(log.Count(kCorruptedOutOfBounds), 1);
 }
 
 TEST(CachedReader, NegativeCountTakesTheOutOfBoundsPath)
@@ -128,7 +128,7 @@ TEST(CachedReader, NegativeCountTakesTheOutOfBoundsPath)
     reader.InitRead(source, 0, 64);
     EXPECT_FALSE(reader.CheckElementCount(-1, 1));
     EXPECT_TRUE(reader.IsOutOfBounds());
-    EXPECT_GE(log.Count(kOutOfBounds), 1);
+    EXPECT_GE(log.Count(kCorruptedOutOfBounds), 1);
     reader.End();
 }
 

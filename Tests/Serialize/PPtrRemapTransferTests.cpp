@@ -19,13 +19,6 @@ public:
     std::vector<std::pair<InstanceID, int>> m_Visits;
 };
 
-PPtr<Object> Reference(InstanceID instanceID)
-{
-    PPtr<Object> reference;
-    reference.SetInstanceID(instanceID);
-    return reference;
-}
-
 struct Link
 {
     PPtr<Object> m_Target;

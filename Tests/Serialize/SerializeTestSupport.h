@@ -120,3 +120,14 @@ template <class T> struct Single
     T value{};
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "value"); }
 };
+
+// The message a reader logs for a read past the end of its data.
+inline constexpr char kOutOfBounds[] = "[Position out of bounds!]";
+
+// A reference to the object with the instance ID.
+inline PPtr<Object> Reference(InstanceID instanceID)
+{
+    PPtr<Object> reference;
+    reference.SetInstanceID(instanceID);
+    return reference;
+}

@@ -17,7 +17,6 @@ const char kCorrupted[] = "because it is corrupted.";
 const char kBuildTarget[] = "The file can not be loaded because it was created for another build target";
 const char kInvalidVersion[] = "Invalid serialized file version.";
 const char kTypeTrees[] = "Serialized file contains typetree's but the target can't use them. Will ignore typetrees.";
-const char kOutOfBounds[] = "[Position out of bounds!]";
 
 struct RawEntry
 {

@@ -19,7 +19,7 @@
 
 namespace
 {
-ViewRecord* gView = nullptr;
+ViewRecord* gKeyboardView = nullptr;
 
 void ExpectFrame(const Rectf& actual, const Rectf& expected)
 {
@@ -45,8 +45,8 @@ protected:
         m_Window = std::make_unique<ViewRecord>(Rectf(0.0F, 0.0F, 320.0F, 480.0F));
         m_View = std::make_unique<ViewRecord>(Rectf(0.0F, 0.0F, 320.0F, 480.0F));
         m_Window->AddSubview(m_View.get());
-        gView = m_View.get();
-        GetShellSeams().getMainView = [] { return gView; };
+        gKeyboardView = m_View.get();
+        GetShellSeams().getMainView = [] { return gKeyboardView; };
         InstallDeviceServices();
         GetSystemKeyboard().Reset();
         GetDeviceState() = DeviceState();
@@ -59,7 +59,7 @@ protected:
         DestroyKeyboardDelegate();
         GetSystemKeyboard().Reset();
         GetShellSeams().getMainView = nullptr;
-        gView = nullptr;
+        gKeyboardView = nullptr;
         ReleaseScreenManager();
         SetPlayerPrefs(m_PreviousPrefs);
     }

@@ -18,8 +18,8 @@
 
 namespace
 {
-ViewRecord* gView = nullptr;
-WindowRecord* gWindow = nullptr;
+ViewRecord* gMovieView = nullptr;
+WindowRecord* gMovieWindow = nullptr;
 void* gPresented = nullptr;
 int gPause = 0;
 
@@ -48,12 +48,12 @@ protected:
         m_Window = std::make_unique<WindowRecord>(Rectf(0, 0, 320, 480));
         m_View = std::make_unique<ViewRecord>(Rectf(0, 0, 320, 480));
         m_Window->AddSubview(m_View.get());
-        gView = m_View.get();
-        gWindow = m_Window.get();
+        gMovieView = m_View.get();
+        gMovieWindow = m_Window.get();
         gPresented = nullptr;
         ShellSeams& seams = GetShellSeams();
-        seams.getMainView = [] { return gView; };
-        seams.getMainWindow = [] { return gWindow; };
+        seams.getMainView = [] { return gMovieView; };
+        seams.getMainWindow = [] { return gMovieWindow; };
         seams.presentModalController = [](void* controller) { gPresented = controller; };
         seams.dismissModalController = [] { gPresented = nullptr; };
         seams.setPlayerPause = [](int state) { gPause = state; };

@@ -10,18 +10,18 @@
 
 namespace
 {
-WindowRecord* gWindow = nullptr;
-std::vector<int> gPauses;
+WindowRecord* gWebViewWindow = nullptr;
+std::vector<int> gWebViewPauses;
 
 class WebViewTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        gWindow = &m_Window;
-        gPauses.clear();
-        GetShellSeams().getMainWindow = [] { return gWindow; };
-        GetShellSeams().setPlayerPause = [](int state) { gPauses.push_back(state); };
+        gWebViewWindow = &m_Window;
+        gWebViewPauses.clear();
+        GetShellSeams().getMainWindow = [] { return gWebViewWindow; };
+        GetShellSeams().setPlayerPause = [](int state) { gWebViewPauses.push_back(state); };
         GetScreenFrames() = ScreenFrames();
     }
     void TearDown() override
@@ -33,7 +33,7 @@ protected:
     WindowRecord m_Window{Rectf(0, 0, 320, 480)};
 };
 
-void ExpectFrame(const Rectf& actual, const Rectf& expected)
+void ExpectSameFrame(const Rectf& actual, const Rectf& expected)
 {
     EXPECT_EQ(actual.x, expected.x);
     EXPECT_EQ(actual.y, expected.y);
@@ -44,10 +44,10 @@ void ExpectFrame(const Rectf& actual, const Rectf& expected)
 TEST_F(WebViewTest, ViewsLoadAndCloseResumesEvenWhenNotPaused)
 {
     WebViewController controller;
-    ExpectFrame(controller.GetWebView()->GetFrame(), Rectf(0, 16, 320, 432));
+    ExpectSameFrame(controller.GetWebView()->GetFrame(), Rectf(0, 16, 320, 432));
     EXPECT_TRUE(controller.GetWebView()->scalesPageToFit);
     const ButtonRecord& close = *controller.GetCloseButton();
-    ExpectFrame(close.GetFrame(), Rectf(0, 448, 320, 32));
+    ExpectSameFrame(close.GetFrame(), Rectf(0, 448, 320, 32));
     EXPECT_EQ(close.GetButtonType(), 1);
     EXPECT_EQ(close.normalTitle, "Close");
     EXPECT_EQ(close.controlEvents, 64);
@@ -61,7 +61,7 @@ TEST_F(WebViewTest, ViewsLoadAndCloseResumesEvenWhenNotPaused)
     controller.GetCloseButton()->Tap();
     EXPECT_TRUE(m_Window.GetSubviews().empty());
     EXPECT_TRUE(GetScreenFrames().statusBarHidden);
-    EXPECT_EQ(gPauses, std::vector<int>{0});
+    EXPECT_EQ(gWebViewPauses, std::vector<int>{0});
 }
 
 TEST_F(WebViewTest, FailurePageEscapesTheErrorText)

@@ -10,21 +10,21 @@
 
 namespace
 {
-int gRequested = 0;
-int gAllowed = 0;
+int gVideoRequestedOrientation = 0;
+int gVideoAllowedOrientations = 0;
 
 class VideoViewControllerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        gRequested = 0;
-        gAllowed = 0;
+        gVideoRequestedOrientation = 0;
+        gVideoAllowedOrientations = 0;
         SetMainScreen(MainScreen());
         SurfaceHost& host = GetSurfaceHost();
         host = SurfaceHost();
-        host.getRequestedOrientation = [] { return gRequested; };
-        host.isOrientationAllowed = [](int bit) { return (gAllowed & bit) != 0; };
+        host.getRequestedOrientation = [] { return gVideoRequestedOrientation; };
+        host.isOrientationAllowed = [](int bit) { return (gVideoAllowedOrientations & bit) != 0; };
         host.playerLoopStep = [] {};
     }
     void TearDown() override
@@ -48,8 +48,8 @@ TEST_F(VideoViewControllerTest, GivesTheMainControllersAutorotationAnswers)
     OrvexVideoViewController_IOS6 video6;
     for (const auto& c : cases)
     {
-        gRequested = c.requested;
-        gAllowed = c.allowed;
+        gVideoRequestedOrientation = c.requested;
+        gVideoAllowedOrientations = c.allowed;
         for (const OrvexVideoViewController* controller : {static_cast<const OrvexVideoViewController*>(&video),
                                                            static_cast<const OrvexVideoViewController*>(&videoOld),
                                                            static_cast<const OrvexVideoViewController*>(&video6)})
@@ -72,8 +72,8 @@ TEST_F(VideoViewControllerTest, DidRotateTurnsTheMainViewAtTheNextUpdate)
     int height = 0;
     int api = 0;
     ASSERT_TRUE(CreateWindowAndContext(nullptr, &width, &height, &api));
-    gRequested = 5;
-    gAllowed = 15;
+    gVideoRequestedOrientation = 5;
+    gVideoAllowedOrientations = 15;
     OrvexVideoViewController_IOS6 video;
     video.WillRotateToInterfaceOrientation(4, 0.3);
     EXPECT_EQ(video.GetRotatingToOrientation(), 4);

@@ -54,11 +54,6 @@ bool Use32BitDisplayBuffer()
     return host.getUse32BitDisplayBuffer != nullptr ? host.getUse32BitDisplayBuffer() : true;
 }
 
-bool Flag(bool (*query)())
-{
-    return query != nullptr && query();
-}
-
 // A count of 1 makes no multisampled buffers (CreateGlesSurfaceBuffers):
 // resolving then would read a framebuffer that does not exist.
 bool IsMultisampling(const GlesSurface& surface)
@@ -273,7 +268,7 @@ void PreparePresentGlesSurface(GlesSurface& surface)
     }
 
     const SurfaceHost& host = GetSurfaceHost();
-    if (Flag(host.isScreenshotRequested))
+    if (HostFlag(host.isScreenshotRequested))
     {
         int previous = 0;
         GLES_CHK(GL().GetIntegerv(GlesEnum::kFramebufferBinding, &previous));
@@ -325,7 +320,7 @@ void AfterPresentGlesSurface(GlesSurface& surface)
 void PresentSurface(GlesSurface& surface)
 {
     const SurfaceHost& host = GetSurfaceHost();
-    if (Flag(host.isRelayout) || Flag(host.isPaused))
+    if (HostFlag(host.isRelayout) || HostFlag(host.isPaused))
         return;
     GlesCurrentContext previous;
     bool switched = false;

@@ -22,11 +22,6 @@ bool IsAllowed(int maskBit)
     return host.isOrientationAllowed != nullptr && host.isOrientationAllowed(maskBit);
 }
 
-bool IsLandscape(int orientation)
-{
-    return orientation == 3 || orientation == 4;
-}
-
 bool AnimationsOffDuringRotation()
 {
     const SurfaceHost& host = GetSurfaceHost();

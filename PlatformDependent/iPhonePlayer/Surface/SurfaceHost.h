@@ -69,3 +69,15 @@ struct SurfaceHost
 };
 
 SurfaceHost& GetSurfaceHost();
+
+// The answer of one of the host's flags; an empty entry answers false.
+inline bool HostFlag(bool (*query)())
+{
+    return query != nullptr && query();
+}
+
+// Whether an interface orientation is landscape (3 and 4, left and right).
+inline bool IsLandscape(int orientation)
+{
+    return orientation == 3 || orientation == 4;
+}

@@ -46,16 +46,6 @@ GlesContext* MakeContext(int api)
     return EglSurfacelessContext::Create(api);
 }
 
-bool Flag(bool (*query)())
-{
-    return query != nullptr && query();
-}
-
-bool IsLandscape(int orientation)
-{
-    return orientation == 3 || orientation == 4;
-}
-
 int ClampToInterface(int orientation)
 {
     return orientation >= 1 && orientation <= 4 ? orientation : 1;
@@ -235,7 +225,7 @@ bool CreateWindowAndContext(WindowRecord** window, int* width, int* height, int*
     // 1. Window, view, controller, launch image.
     gWindow = std::make_unique<WindowRecord>(screenBounds);
     gView = std::make_unique<GlesView>(screenBounds);
-    if (Flag(host.isVersion60))
+    if (HostFlag(host.isVersion60))
         gController = std::make_unique<OrvexViewController_IOS6>();
     else
         gController = std::make_unique<OrvexViewController_preIOS6>();
@@ -249,7 +239,7 @@ bool CreateWindowAndContext(WindowRecord** window, int* width, int* height, int*
     }
 
     // 2. Hierarchy.
-    if (Flag(host.isVersion30))
+    if (HostFlag(host.isVersion30))
         gController->SetWantsFullScreenLayout(true);
     gController->SetView(gView.get());
     gView->AddSubview(gLaunchImageView.get());
@@ -259,7 +249,7 @@ bool CreateWindowAndContext(WindowRecord** window, int* width, int* height, int*
 
     // 3. The system re-checks the device orientation.
     NotificationCenter::Default().Post("UIDeviceOrientationDidChangeNotification", nullptr);
-    if (Flag(host.isVersion50))
+    if (HostFlag(host.isVersion50))
         AttemptRotationToDeviceOrientation();
 
     // 4. Start orientation.
@@ -374,7 +364,7 @@ void RenderRelayoutFrames()
 void ApplyInterfaceOrientation(int orientation)
 {
     const SurfaceHost& host = GetSurfaceHost();
-    if (Flag(host.isRunLoopReady))
+    if (HostFlag(host.isRunLoopReady))
         FinishRendering();
 
     if (host.hideKeyboardViewsBeforeRotation != nullptr)
@@ -407,7 +397,7 @@ void UpdateOrientation()
 {
     const SurfaceHost& host = GetSurfaceHost();
     const int requested = host.getRequestedOrientation != nullptr ? host.getRequestedOrientation() : 0;
-    if (requested == 5 && Flag(host.isVersion50) && Flag(host.consumeOrientationRefreshRequest))
+    if (requested == 5 && HostFlag(host.isVersion50) && HostFlag(host.consumeOrientationRefreshRequest))
         AttemptRotationToDeviceOrientation();
 
     if (gPendingOrientation != 0)

@@ -5,7 +5,7 @@
 
 namespace
 {
-inline Vector3f LoadVector3(const UInt8* source)
+inline Vector3f ReadVector3(const UInt8* source)
 {
     Vector3f v;
     std::memcpy(&v, source, sizeof(v));
@@ -15,14 +15,14 @@ inline Vector3f LoadVector3(const UInt8* source)
 inline void TransformPoint(const Matrix4x4f& matrix, const UInt8* source, UInt8* destination)
 {
     Vector3f out;
-    matrix.MultiplyPoint3(LoadVector3(source), out);
+    matrix.MultiplyPoint3(ReadVector3(source), out);
     std::memcpy(destination, &out, sizeof(out));
 }
 
 inline void TransformDirection(const Matrix4x4f& matrix, const UInt8* source, UInt8* destination)
 {
     Vector3f out;
-    matrix.MultiplyVector3(LoadVector3(source), out);
+    matrix.MultiplyVector3(ReadVector3(source), out);
     std::memcpy(destination, &out, sizeof(out));
 }
 

@@ -6,14 +6,14 @@ namespace
 {
 // The message names the null rasterizer's own source and line, as every
 // platform's rasterizer reports its own.
-const char kSource[] = "Runtime/Filters/Misc/DynamicFontNull";
+const char kDynamicFontNullSource[] = "Runtime/Filters/Misc/DynamicFontNull";
 const int kSetupLine = 24;
 } // namespace
 
 void DynamicFontNull::Setup(Font&)
 {
-    LogMessage("Dynamic Font Rendering is not supported on this platform!", 0, kSource, kSetupLine, kLogEngineError, 0,
-               0);
+    LogMessage("Dynamic Font Rendering is not supported on this platform!", 0, kDynamicFontNullSource, kSetupLine,
+               kLogEngineError, 0, 0);
 }
 
 DynamicFontNull& DynamicFontNull::Get()

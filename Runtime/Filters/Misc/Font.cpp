@@ -20,7 +20,7 @@ const char kBuiltinFontName[] = "Arial.ttf";
 namespace
 {
 // Every message of the font names this source.
-const char kSource[] = "Runtime/Filters/Misc/Font";
+const char kFontSource[] = "Runtime/Filters/Misc/Font";
 const char kOverrideMessage[] = "Font size and style overrides are only supported for dynamic fonts.";
 const char kTextureTooLargeMessage[] =
     "Failed to generate dynamic font texture, because all the needed characters do not fit onto a single texture. Try "
@@ -33,7 +33,7 @@ const std::size_t kStackImageBytes = 2000;
 
 void LogFontError(const char* message, int line, InstanceID instanceID = 0)
 {
-    LogMessage(message, 0, kSource, line, kLogEngineError, instanceID, 0);
+    LogMessage(message, 0, kFontSource, line, kLogEngineError, instanceID, 0);
 }
 
 // One temporary image of one call: on the stack below kStackImageBytes, else

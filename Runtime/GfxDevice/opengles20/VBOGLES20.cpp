@@ -20,8 +20,8 @@ UInt32 gEnabledAttributes = 0;
 
 // Components and GL type of the attribute a source channel feeds.
 const int kChannelComponents[kShaderChannelCount] = {3, 3, 4, 2, 2, 4};
-const uint32_t kChannelTypes[kShaderChannelCount] = {GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE,
-                                                     GL_FLOAT, GL_FLOAT, GL_FLOAT};
+const uint32_t kChannelGLTypes[kShaderChannelCount] = {GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE,
+                                                       GL_FLOAT, GL_FLOAT, GL_FLOAT};
 // Components in the order they are set up.
 const int kComponentOrder[] = {kVertexCompVertex,    kVertexCompColor,     kVertexCompNormal,    kVertexCompTexCoord0,
                                kVertexCompTexCoord1, kVertexCompTexCoord2, kVertexCompTexCoord3, kVertexCompTexCoord4,
@@ -37,7 +37,7 @@ const struct
     {1u << kShaderChannelTexCoord1, kVertexCompTexCoord1},
 };
 
-const void* AsPointer(uintptr_t offset)
+const void* OffsetPointer(uintptr_t offset)
 {
     return reinterpret_cast<const void*>(offset);
 }
@@ -45,7 +45,7 @@ const void* AsPointer(uintptr_t offset)
 void PointAttribute(int location, int channel, int stride, const ChannelInfo channels[kShaderChannelCount])
 {
     GetGlesApi().VertexAttribPointer(static_cast<uint32_t>(location), kChannelComponents[channel],
-                                     kChannelTypes[channel], location == 1 ? 1 : 0, stride, channels[channel].data);
+                                     kChannelGLTypes[channel], location == 1 ? 1 : 0, stride, channels[channel].data);
 }
 
 // Texture units that generate coordinates read positions or normals through
@@ -314,7 +314,7 @@ void GLES2VBO::DrawVBO(const ChannelBinding& binding, UInt32 firstIndexByte, UIn
     VertexArrayCache* cache = nullptr;
     if (m_AllowVertexArrays)
         cache = &m_VertexArrays[m_IndexBuffer != 0 ? kCacheOwnIndices : kCacheNoIndices];
-    Draw(m_IndexBuffer, binding, AsPointer(uintptr_t(firstIndexByte) + m_FirstIndexOffset), indexCount, strip,
+    Draw(m_IndexBuffer, binding, OffsetPointer(uintptr_t(firstIndexByte) + m_FirstIndexOffset), indexCount, strip,
          triangleCount, vertexCount, missingChannels, cache);
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/Mono/EngineApi/EngineApiTestSupport.h"
+#include "Tests/Mono/EngineApi/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,6 @@
 
 namespace
 {
-MonoImage* EngineImage()
-{
-    MonoClass* object = GetScriptingClassTable().GetClass(kScriptingObject);
-    return object != nullptr ? mono_class_get_image(object) : nullptr;
-}
-
-MonoClass* EngineClass(const char* name)
-{
-    return mono_class_from_name(EngineImage(), "OrvexEngine", name);
-}
-
 // Byte offset of a value type's field inside its value (the runtime reports
 // offsets of boxed values, after the object header).
 int ValueFieldOffset(MonoClass* klass, const char* field)

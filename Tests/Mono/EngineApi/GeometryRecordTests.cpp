@@ -20,8 +20,6 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 TEST(GeometryRecordTest, BoundsKeepsHalfTheSize)
 {
     Vector3f center(1, 2, 3), size(2, 4, 6);

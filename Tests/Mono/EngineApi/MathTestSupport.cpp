@@ -12,14 +12,11 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/debug-helpers.h>
 
-namespace
-{
 MonoImage* EngineImage()
 {
     MonoClass* object = GetScriptingClassTable().GetClass(kScriptingObject);
     return object != nullptr ? mono_class_get_image(object) : nullptr;
 }
-} // namespace
 
 MonoObject* InvokeEngine(const std::string& description, void* self, std::initializer_list<void*> arguments,
                          MonoObject** exception)

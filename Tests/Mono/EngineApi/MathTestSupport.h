@@ -3,9 +3,12 @@
 // Calls into the engine assembly's maths value types by method description,
 // and bit-exact comparisons of their float results.
 
+#include "Runtime/Math/Vector3.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include <mono/metadata/object.h>
@@ -36,6 +39,8 @@ template <class T> T CallEngine(const std::string& description, void* self, std:
 // returns ("Color32"); argument as for InvokeEngine.
 MonoObject* InvokeConversion(const char* className, const char* resultClassName, void* argument);
 bool CallBool(const std::string& description, void* self, std::initializer_list<void*> arguments);
+// The engine assembly's image, and a class of its OrvexEngine namespace.
+MonoImage* EngineImage();
 MonoClass* EngineClass(const char* className);
 // A value of the engine assembly's value type (native layout), boxed.
 MonoObject* Boxed(const char* className, const void* value);
@@ -44,6 +49,11 @@ MonoObject* BoxedFloat(float value);
 // The float with the bit pattern, and the bit pattern of a float.
 float FloatOfBits(std::uint32_t bits);
 std::uint32_t BitsOf(float value);
+inline Vector3f Bits3(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return Vector3f(FloatOfBits(x), FloatOfBits(y), FloatOfBits(z));
+}
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
 // The bit patterns of count floats, "3F800000 00000000 ...", for messages.
 std::string HexFloats(const float* values, int count);
 template <class T> std::string HexOf(const T& value)

@@ -19,11 +19,6 @@ Quaternionf BitsQ(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32
     return Quaternionf(FloatOfBits(x), FloatOfBits(y), FloatOfBits(z), FloatOfBits(w));
 }
 
-Vector3f Bits3(std::uint32_t x, std::uint32_t y, std::uint32_t z)
-{
-    return Vector3f(FloatOfBits(x), FloatOfBits(y), FloatOfBits(z));
-}
-
 const Quaternionf kP = BitsQ(0x3F71CC3A, 0xBF7589D7, 0x3CC4C458, 0xBF8A1990);
 const Quaternionf kQ = BitsQ(0xBEE722E9, 0xBF916AFD, 0xBFF55847, 0xBFBAF717);
 

@@ -11,8 +11,6 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 TEST(ScalarMathTest, NearlyEqualUsesARelativeToleranceWithAFloor)
 {
     struct Case

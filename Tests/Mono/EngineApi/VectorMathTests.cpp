@@ -18,13 +18,6 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-Vector3f Bits3(std::uint32_t x, std::uint32_t y, std::uint32_t z)
-{
-    return Vector3f(FloatOfBits(x), FloatOfBits(y), FloatOfBits(z));
-}
-
 struct UnaryCase
 {
     Vector3f v;

@@ -36,7 +36,7 @@ NativeSendMessageArgument Text(const char* value)
     return argument;
 }
 
-NativeSendMessageArgument List(std::vector<NativeSendMessageArgument> elements)
+NativeSendMessageArgument ArgumentList(std::vector<NativeSendMessageArgument> elements)
 {
     NativeSendMessageArgument argument;
     argument.kind = NativeSendMessageArgument::kList;
@@ -49,7 +49,7 @@ NativeSendMessageArgument Nested(int depth, const NativeSendMessageArgument& val
 {
     NativeSendMessageArgument argument = value;
     for (int level = 0; level < depth; ++level)
-        argument = List({argument});
+        argument = ArgumentList({argument});
     return argument;
 }
 
@@ -94,8 +94,8 @@ TEST(NativeSendMessageQueueTest, ArgumentsArriveConvertedByKind)
                 {"float", Floating(1.5F), "f:1.5"},
                 {"text", Text("grüß"), "s:grüß"},
                 {"invalid UTF-8 text", Text("\xff\xfe"), "s:"},
-                {"list of three", List({Integer(1), Floating(2.5F), Text("three")}), "[i:1,f:2.5,s:three]"},
-                {"empty list", List({}), "[]"},
+                {"list of three", ArgumentList({Integer(1), Floating(2.5F), Text("three")}), "[i:1,f:2.5,s:three]"},
+                {"empty list", ArgumentList({}), "[]"},
                 {"nine levels", Nested(9, Integer(7)), Brackets(9, "i:7")},
                 // The value inside the tenth list is the eleventh level: null.
                 {"ten levels", Nested(10, Integer(7)), Brackets(10, "null")},

@@ -31,7 +31,7 @@
 
 namespace
 {
-std::string Check(const char* method, std::vector<void*> arguments = {})
+std::string CheckBinding(const char* method, std::vector<void*> arguments = {})
 {
     return StringOf(CallStaticMethodByName(BindingClass("BindingChecks"), method, arguments.data()));
 }
@@ -136,7 +136,7 @@ TEST(ObjectBindingTest, DeadWrappersRaiseAnEmptyNullReferenceExceptBindingsThatN
             DestroyObjectImmediate(&doomed, false);
 
             SourcedLog log;
-            const std::string outcomes = Check("DeadCalls", {gameObject, transform, TypeOfBinding("EnemyAI")});
+            const std::string outcomes = CheckBinding("DeadCalls", {gameObject, transform, TypeOfBinding("EnemyAI")});
             const std::vector<std::pair<std::string, std::string>> exceptions = {
                 {"ToString", "ok:null"},     {"CompareBaseObjects", "ok:True"},
                 {"Destroy", "ok"},           {"DestroyObject", "ok"},
@@ -177,11 +177,11 @@ TEST(ObjectBindingTest, NamesRoundTripAndNullArrivesAsEmpty)
             for (const std::string& name : {std::string("Zoë ✓ 名前"), longName, std::string()})
             {
                 MonoString* managed = CreateScriptingStringFromStdString(name);
-                EXPECT_EQ(Check("RoundTripName", {wrapper, managed}), name);
+                EXPECT_EQ(CheckBinding("RoundTripName", {wrapper, managed}), name);
                 EXPECT_EQ(std::string(named.GetName()), name);
             }
             named.SetName("before");
-            EXPECT_EQ(Check("RoundTripName", {wrapper, nullptr}), "");
+            EXPECT_EQ(CheckBinding("RoundTripName", {wrapper, nullptr}), "");
             EXPECT_EQ(std::string(named.GetName()), "");
         });
 }
@@ -210,7 +210,7 @@ TEST(ObjectBindingTest, DescriptionsNameTheEngineClassOrTheScriptClass)
                 {dead, "ok:null"},
             };
             for (const auto& [wrapper, text] : cases)
-                EXPECT_EQ(Check("Describe", {wrapper}), text);
+                EXPECT_EQ(CheckBinding("Describe", {wrapper}), text);
             EXPECT_EQ(DescribeObject(nullptr), "null");
         });
 }
@@ -229,7 +229,7 @@ TEST(ObjectBindingTest, DestroyWithoutDelayDisablesTwoLevelsAndKeepsTheObjectUnt
             const InstanceID rootID = root.GetInstanceID();
 
             // Still alive (not equal to null) right after the call.
-            EXPECT_EQ(Check("DestroyNow", {ScriptingObjectOf(&root)}), "False");
+            EXPECT_EQ(CheckBinding("DestroyNow", {ScriptingObjectOf(&root)}), "False");
             EXPECT_FALSE(onRoot->GetEnabled());
             EXPECT_FALSE(onChild->GetEnabled());
             EXPECT_TRUE(onGrandchild->GetEnabled());
@@ -238,8 +238,8 @@ TEST(ObjectBindingTest, DestroyWithoutDelayDisablesTwoLevelsAndKeepsTheObjectUnt
             EXPECT_EQ(Object::LookupInstanceID(rootID), nullptr);
             // Null and a dead wrapper are silent.
             SourcedLog log;
-            EXPECT_EQ(Check("DestroyNow", {nullptr}), "True");
-            EXPECT_EQ(Check("DestroyNow", {ScriptingObjectOfInstanceID(rootID, false)}), "True");
+            EXPECT_EQ(CheckBinding("DestroyNow", {nullptr}), "True");
+            EXPECT_EQ(CheckBinding("DestroyNow", {ScriptingObjectOfInstanceID(rootID, false)}), "True");
             EXPECT_TRUE(gEntries.empty());
         });
 }
@@ -259,7 +259,7 @@ TEST(ObjectBindingTest, ComponentLookupsSeeInactiveObjectsInterfacesAndTheSearch
             child.Deactivate(Orvex::kNormalDeactivate);
 
             const std::string self = "Sleeper (EnemyAI)";
-            EXPECT_EQ(Check("Lookups", {ScriptingObjectOf(&inactive), ScriptingObjectOf(&parent)}),
+            EXPECT_EQ(CheckBinding("Lookups", {ScriptingObjectOf(&inactive), ScriptingObjectOf(&parent)}),
                       self + "|" + self + "|null|" + self + "|" + self + "|1|1|2|Component[]|EnemyAI[]");
             (void)ai;
         });
@@ -277,7 +277,7 @@ TEST(ObjectBindingTest, MessagesSkipInactiveObjectsButReachDisabledBehaviours)
             AddBindingScript(holder, "EnemyAI")->SetEnabled(false);
 
             SourcedLog log;
-            EXPECT_EQ(Check("Messages", {ScriptingObjectOf(&inactive), ScriptingObjectOf(&holder)}),
+            EXPECT_EQ(CheckBinding("Messages", {ScriptingObjectOf(&inactive), ScriptingObjectOf(&holder)}),
                       "False|0|True|1|False");
             // A message without a receiver is not reported, whatever the options.
             EXPECT_TRUE(gEntries.empty());
@@ -293,7 +293,7 @@ TEST(ObjectBindingTest, TagsRaiseTheirExceptionsBeforeTheObjectIsChecked)
             tagged.SetTag(12345);
             MonoObject* dead = ScriptingObjectOf(&MakeGameObject("Gone"));
             DestroyObjectImmediate(ScriptingObjectGetCachedPtr(dead), false);
-            EXPECT_EQ(Check("Tags", {ScriptingObjectOf(&tagged), dead}),
+            EXPECT_EQ(CheckBinding("Tags", {ScriptingObjectOf(&tagged), dead}),
                       "OrvexException(Tag: NoSuchTag is not defined!)|"
                       "OrvexException(GameObject has undefined tag!)|"
                       "OrvexException(Tag: NoSuchTag is not defined!)|"
@@ -309,7 +309,7 @@ TEST(ObjectBindingTest, FindSeesOnlyActiveGameObjects)
             MakeGameObject("Hidden").Deactivate(Orvex::kNormalDeactivate);
             Orvex::GameObject& shown = MakeGameObject("Shown");
             MakeGameObject("Inner", &shown);
-            EXPECT_EQ(Check("Finds", {nullptr, nullptr}),
+            EXPECT_EQ(CheckBinding("Finds", {nullptr, nullptr}),
                       "null|Shown (OrvexEngine.GameObject)|Inner (OrvexEngine.GameObject)");
         });
 }
@@ -319,10 +319,10 @@ TEST(ObjectBindingTest, CreatingAndCopyingFromScripts)
     RunInScriptPlayer(
         []
         {
-            EXPECT_EQ(Check("Creation"), "Tree(Clone)|Tree(Clone)(Clone)|[]|New Game Object|True|"
-                                         "New Game Object (OrvexEngine.Transform)|1|"
-                                         "ArgumentException(The object to copy is null.)|null|null|"
-                                         "Transform,EnemyAI,Plain,");
+            EXPECT_EQ(CheckBinding("Creation"), "Tree(Clone)|Tree(Clone)(Clone)|[]|New Game Object|True|"
+                                                "New Game Object (OrvexEngine.Transform)|1|"
+                                                "ArgumentException(The object to copy is null.)|null|null|"
+                                                "Transform,EnemyAI,Plain,");
         });
 }
 
@@ -369,7 +369,7 @@ TEST(ObjectBindingTest, PrimitivesGetTheirComponentsInOrderAndTheirResourcesByNa
             for (const auto& [type, text] : cases)
             {
                 int value = type;
-                EXPECT_EQ(Check("Primitive", {&value}), text) << type;
+                EXPECT_EQ(CheckBinding("Primitive", {&value}), text) << type;
             }
             EXPECT_EQ(received,
                       (std::vector<std::string>{"MeshFilter New-Sphere.fbx", "MeshRenderer 0 Default-Diffuse.mat",
@@ -390,7 +390,7 @@ TEST(ObjectBindingTest, RefusedAddsArePlainLogEntriesOfTheExportSource)
             InstallStandIns();
             Orvex::GameObject& target = MakeGameObject("Target");
             SourcedLog log;
-            const std::string result = Check("Adds", {ScriptingObjectOf(&target)});
+            const std::string result = CheckBinding("Adds", {ScriptingObjectOf(&target)});
             EXPECT_EQ(result, "null|null|Target (OrvexEngine.Rigidbody)|null|Target (Plain)|5");
             std::vector<std::string> plain;
             for (const SourcedEntry& entry : gEntries)
@@ -425,13 +425,15 @@ TEST(ObjectBindingTest, EveryAccessorGivesAnObjectOfItsDeclaredClass)
                   kClassIDMeshRenderer, kClassIDAudioSource, kClassIDGUIText, kClassIDNetworkView, kClassIDGUITexture,
                   kClassIDBoxCollider, kClassIDHingeJoint, kClassIDEllipsoidParticleEmitter})
                 AddUnchecked(full, classID);
-            EXPECT_EQ(Check("AccessorClasses", {ScriptingObjectOf(&full), ScriptingObjectOf(full.QueryTransform())}),
-                      "Transform,Rigidbody,Camera,Light,Animation,ConstantForce,Renderer,AudioSource,GUIText,"
-                      "NetworkView,GUIText,GUITexture,Collider,HingeJoint,ParticleEmitter,GameObject,Transform,"
-                      "Rigidbody,Camera,Animation,Renderer,AudioSource,GUITexture,Collider,ParticleEmitter,");
+            EXPECT_EQ(
+                CheckBinding("AccessorClasses", {ScriptingObjectOf(&full), ScriptingObjectOf(full.QueryTransform())}),
+                "Transform,Rigidbody,Camera,Light,Animation,ConstantForce,Renderer,AudioSource,GUIText,"
+                "NetworkView,GUIText,GUITexture,Collider,HingeJoint,ParticleEmitter,GameObject,Transform,"
+                "Rigidbody,Camera,Animation,Renderer,AudioSource,GUITexture,Collider,ParticleEmitter,");
             Orvex::GameObject& bare = MakeGameObject("Bare");
-            EXPECT_EQ(Check("AccessorClasses", {ScriptingObjectOf(&bare), ScriptingObjectOf(bare.QueryTransform())}),
-                      "Transform,-,-,-,-,-,-,-,-,-,-,-,-,-,-,GameObject,Transform,-,-,-,-,-,-,-,-,");
+            EXPECT_EQ(
+                CheckBinding("AccessorClasses", {ScriptingObjectOf(&bare), ScriptingObjectOf(bare.QueryTransform())}),
+                "Transform,-,-,-,-,-,-,-,-,-,-,-,-,-,-,GameObject,Transform,-,-,-,-,-,-,-,-,");
         });
 }
 
@@ -451,13 +453,13 @@ TEST(ObjectBindingTest, CollisionNamesTheBodysGameObjectElseTheColliders)
             MonoObject* collision = mono_object_new(mono_domain_get(), collisionClass);
             mono_field_set_value(collision, mono_class_get_field_from_name(collisionClass, "m_Collider"),
                                  ScriptingObjectOf(collider));
-            EXPECT_EQ(Check("OtherGameObject", {collision}), "Shape (OrvexEngine.GameObject)");
+            EXPECT_EQ(CheckBinding("OtherGameObject", {collision}), "Shape (OrvexEngine.GameObject)");
             mono_field_set_value(collision, mono_class_get_field_from_name(collisionClass, "m_Rigidbody"),
                                  ScriptingObjectOf(body));
-            EXPECT_EQ(Check("OtherGameObject", {collision}), "Body (OrvexEngine.GameObject)");
+            EXPECT_EQ(CheckBinding("OtherGameObject", {collision}), "Body (OrvexEngine.GameObject)");
             // A destroyed body counts as none.
             DestroyObjectImmediate(body, false);
-            EXPECT_EQ(Check("OtherGameObject", {collision}), "Shape (OrvexEngine.GameObject)");
+            EXPECT_EQ(CheckBinding("OtherGameObject", {collision}), "Shape (OrvexEngine.GameObject)");
         });
 }
 // Value-type results leave a binding as the native struct returned by value:

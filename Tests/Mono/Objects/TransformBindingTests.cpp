@@ -30,7 +30,7 @@ namespace
 {
 using Orvex::GameObject;
 
-std::string Check(const char* method, std::vector<void*> arguments = {})
+std::string CheckTransform(const char* method, std::vector<void*> arguments = {})
 {
     return StringOf(CallStaticMethodByName(BindingClass("TransformChecks"), method, arguments.data()));
 }
@@ -126,7 +126,7 @@ TEST(TransformBindingTest, EveryBindingThroughADestroyedTransformRaisesAnEmptyNu
             EXPECT_EQ(registered.size(), 31U);
 
             std::set<std::string> covered;
-            for (const auto& [call, outcome] : ParseLines(Check("DeadCalls", {dead, Wrapper(live)})))
+            for (const auto& [call, outcome] : ParseLines(CheckTransform("DeadCalls", {dead, Wrapper(live)})))
             {
                 EXPECT_EQ(outcome, "NullReferenceException()") << call;
                 covered.insert(call);
@@ -152,7 +152,7 @@ TEST(TransformBindingTest, GettersAndConversionsCarryTheNativeValuesAndTheLocalR
             t.SetLocalTRS(Vector3f(0.5F, -1.0F, 2.0F), EulerToQuaternion(Vector3f(-0.2F, 1.1F, 0.4F)),
                           Vector3f(1.0F, 3.0F, 0.5F));
 
-            const std::vector<std::string> lines = Split(Check("Pose", {Wrapper(child)}), '\n');
+            const std::vector<std::string> lines = Split(CheckTransform("Pose", {Wrapper(child)}), '\n');
             ASSERT_EQ(lines.size(), 17U);
             const Matrix4x4f world = t.GetLocalToWorldMatrix();
             const Matrix4x4f local = t.GetWorldToLocalMatrix();
@@ -181,12 +181,13 @@ TEST(TransformBindingTest, GettersAndConversionsCarryTheNativeValuesAndTheLocalR
 
             // Read as stored; set from C#, normalised.
             t.SetLocalRotationUnnormalized(Quaternionf(0.0F, 0.0F, 0.0F, 2.0F));
-            EXPECT_EQ(Floats(Check("LocalRotationRoundTrip", {Wrapper(child)})), (std::vector<float>{0, 0, 0, 2}));
+            EXPECT_EQ(Floats(CheckTransform("LocalRotationRoundTrip", {Wrapper(child)})),
+                      (std::vector<float>{0, 0, 0, 2}));
             EXPECT_EQ(Floats(t.GetLocalRotation()), (std::vector<float>{0, 0, 0, 1}));
 
             // The setters: world position, local Euler angles, local scale.
             float px = 4.0F, py = 5.0F, pz = 6.0F, angle = 90.0F, scale = 0.5F;
-            Check("SetPose", {Wrapper(child), &px, &py, &pz, &angle, &scale});
+            CheckTransform("SetPose", {Wrapper(child), &px, &py, &pz, &angle, &scale});
             ExpectNear(Floats(t.GetPosition()), {4.0F, 5.0F, 6.0F}, "position", 1e-4F);
             ExpectNear(Floats(t.GetLocalEulerAngles()), {0.0F, 90.0F, 0.0F}, "local Euler angles", 1e-3F);
             EXPECT_EQ(Floats(t.GetLocalScale()), (std::vector<float>{0.5F, 0.5F, 0.5F}));
@@ -210,7 +211,7 @@ TEST(TransformBindingTest, ParentingKeepsTheWorldPoseAndRefusalsAreSilent)
             DestroyObjectImmediate(&doomed, false);
 
             const std::vector<std::string> lines =
-                Split(Check("Parenting", {Wrapper(self), dead, Wrapper(child)}), '\n');
+                Split(CheckTransform("Parenting", {Wrapper(self), dead, Wrapper(child)}), '\n');
             ASSERT_EQ(lines.size(), 4U);
             // A destroyed parent makes a root that keeps its world position.
             const std::vector<std::string> first = Split(lines[0], '|');
@@ -259,7 +260,7 @@ TEST(TransformBindingTest, DetachChildrenKeepsWorldPosesAndStepsPastARefusedChil
                 if (refuseOne)
                     children[1]->GetGameObject().WillDestroyGameObject();
 
-                Check("Detach", {Wrapper(parent)});
+                CheckTransform("Detach", {Wrapper(parent)});
                 const Transform& father = TransformOf(parent);
                 for (size_t i = 0; i < children.size(); ++i)
                 {
@@ -291,7 +292,7 @@ TEST(TransformBindingTest, GetChildChecksItsIndexAndFindWalksPaths)
             GameObject& empty = MakeGameObject("E");
 
             const std::string outOfBounds = "OrvexException(Transform child out of bounds)";
-            EXPECT_EQ(Split(Check("Children", {Wrapper(parent), Wrapper(empty)}), '\n'),
+            EXPECT_EQ(Split(CheckTransform("Children", {Wrapper(parent), Wrapper(empty)}), '\n'),
                       (std::vector<std::string>{
                           outOfBounds, "ok:A (OrvexEngine.Transform)", "ok:B (OrvexEngine.Transform)", outOfBounds,
                           outOfBounds, "2,2,0",
@@ -317,32 +318,33 @@ TEST(TransformBindingTest, LookAtFallsBackToTheForwardRotationAndIsChildOfChecks
             // Straight up with up (0, 1, 0): no look rotation exists, the
             // forward axis is turned onto the direction.
             float x = 1.0F, y = 5.0F, z = 1.0F;
-            Check("LookAtPoint", {Wrapper(self), &x, &y, &z});
+            CheckTransform("LookAtPoint", {Wrapper(self), &x, &y, &z});
             ExpectNear(Floats(RotateVectorByQuat(t.GetRotation(), Vector3f::zAxis)), {0.0F, 1.0F, 0.0F}, "forward");
 
             // A target at the transform's own position changes nothing; nor
             // does a destroyed target transform.
             t.SetRotation(EulerToQuaternion(Vector3f(0.1F, 0.2F, 0.3F)));
             const std::vector<float> turned = Floats(t.GetRotation());
-            EXPECT_EQ(Floats(Check("LookAtPoint", {Wrapper(self), &x, &x, &x})), turned);
-            EXPECT_EQ(Floats(Check("LookAtTransform", {Wrapper(self), dead})), turned);
-            EXPECT_EQ(Floats(Check("LookAtTransform", {Wrapper(self), nullptr})), turned);
+            EXPECT_EQ(Floats(CheckTransform("LookAtPoint", {Wrapper(self), &x, &x, &x})), turned);
+            EXPECT_EQ(Floats(CheckTransform("LookAtTransform", {Wrapper(self), dead})), turned);
+            EXPECT_EQ(Floats(CheckTransform("LookAtTransform", {Wrapper(self), nullptr})), turned);
 
             // A live target: the native look rotation towards its position.
             Quaternionf expected;
             ASSERT_TRUE(LookRotationToQuaternion(Vector3f(3.0F, -3.0F, 4.0F), Vector3f::yAxis, &expected));
-            EXPECT_EQ(Floats(Check("LookAtTransform", {Wrapper(self), Wrapper(target)})), Floats(expected));
+            EXPECT_EQ(Floats(CheckTransform("LookAtTransform", {Wrapper(self), Wrapper(target)})), Floats(expected));
             float ux = 1.0F, uy = 0.0F, uz = 0.0F;
             x = 1.0F, y = 1.0F, z = 9.0F;
             ASSERT_TRUE(LookRotationToQuaternion(Vector3f(0.0F, 0.0F, 8.0F), Vector3f::xAxis, &expected));
-            EXPECT_EQ(Floats(Check("LookAtPointWithUp", {Wrapper(self), &x, &y, &z, &ux, &uy, &uz})), Floats(expected));
+            EXPECT_EQ(Floats(CheckTransform("LookAtPointWithUp", {Wrapper(self), &x, &y, &z, &ux, &uy, &uz})),
+                      Floats(expected));
 
             const std::string nullReference = "NullReferenceException()";
-            EXPECT_EQ(Check("ChildOf", {Wrapper(self), Wrapper(self)}), "ok:True");
-            EXPECT_EQ(Check("ChildOf", {Wrapper(self), Wrapper(parent)}), "ok:True");
-            EXPECT_EQ(Check("ChildOf", {Wrapper(parent), Wrapper(self)}), "ok:False");
-            EXPECT_EQ(Check("ChildOf", {Wrapper(self), dead}), nullReference);
-            EXPECT_EQ(Check("ChildOf", {dead, Wrapper(self)}), nullReference);
+            EXPECT_EQ(CheckTransform("ChildOf", {Wrapper(self), Wrapper(self)}), "ok:True");
+            EXPECT_EQ(CheckTransform("ChildOf", {Wrapper(self), Wrapper(parent)}), "ok:True");
+            EXPECT_EQ(CheckTransform("ChildOf", {Wrapper(parent), Wrapper(self)}), "ok:False");
+            EXPECT_EQ(CheckTransform("ChildOf", {Wrapper(self), dead}), nullReference);
+            EXPECT_EQ(CheckTransform("ChildOf", {dead, Wrapper(self)}), nullReference);
         });
 }
 
@@ -362,7 +364,7 @@ TEST(TransformBindingTest, RotationsAboutAxesMatchTheNativeTransform)
                                    Vector3f::one);
                 float x = 0.0F, y = 2.0F, z = 1.0F, radians = 0.8F;
                 bool inLocal = local;
-                Check("RotateAround", {Wrapper(scripted), &x, &y, &z, &radians, &inLocal});
+                CheckTransform("RotateAround", {Wrapper(scripted), &x, &y, &z, &radians, &inLocal});
                 if (local)
                     TransformOf(native).RotateAroundLocal(Vector3f(x, y, z), radians);
                 else
@@ -382,11 +384,11 @@ TEST(TransformBindingTest, ChildEnumeratorYieldsByIndexRestartsAndSeesRemovals)
             GameObject& parent = MakeGameObject("P");
             for (const char* name : {"A", "B", "C"})
                 MakeGameObject(name, &parent);
-            EXPECT_EQ(Check("Enumerate", {Wrapper(parent)}),
+            EXPECT_EQ(CheckTransform("Enumerate", {Wrapper(parent)}),
                       "A,B,C,|B,A|A,C,|OrvexException(Transform child out of bounds)");
             // The runtime's own exception, with its message: raised before
             // the engine is entered.
-            const std::vector<std::string> outcomes = Split(Check("NullEnumerator", {Wrapper(parent)}), '|');
+            const std::vector<std::string> outcomes = Split(CheckTransform("NullEnumerator", {Wrapper(parent)}), '|');
             ASSERT_EQ(outcomes.size(), 2U);
             for (const std::string& outcome : outcomes)
             {
@@ -412,7 +414,8 @@ TEST(TransformBindingTest, FirstComponentInChildrenSearchesThroughAnInactivePare
             AddBindingScript(second, "EnemyAI");
             root.Deactivate(Orvex::kNormalDeactivate);
 
-            EXPECT_EQ(Check("FirstInChildren", {ScriptingObjectOf(&root)}), "Nested (EnemyAI)|Nested (EnemyAI)|null");
+            EXPECT_EQ(CheckTransform("FirstInChildren", {ScriptingObjectOf(&root)}),
+                      "Nested (EnemyAI)|Nested (EnemyAI)|null");
         });
 }
 // The single-precision degree factor of the compiled members.
@@ -528,7 +531,7 @@ TEST(TransformScriptTest, CompiledOperationsAgreeWithTheNativeTransform)
 
                 MonoString* operation = CreateScriptingString(row.operation);
                 MonoObject* otherWrapper = row.other == kLive ? Wrapper(other) : row.other == kDead ? dead : nullptr;
-                Check("Apply", {operation, Wrapper(scripted), otherWrapper});
+                CheckTransform("Apply", {operation, Wrapper(scripted), otherWrapper});
                 row.native(TransformOf(native));
 
                 ExpectNear(Floats(TransformOf(scripted).GetPosition()), Floats(TransformOf(native).GetPosition()),
@@ -556,7 +559,7 @@ TEST(TransformScriptTest, AxisGettersAndSettersFollowTheRotation)
             Transform& t = TransformOf(rolled);
             t.SetRotation(EulerDegrees(40.0F, 0.0F, 0.0F));
 
-            const std::vector<std::string> parts = Split(Check("Axes", {Wrapper(rolled)}), '|');
+            const std::vector<std::string> parts = Split(CheckTransform("Axes", {Wrapper(rolled)}), '|');
             ASSERT_EQ(parts.size(), 4U);
             ExpectNear(Floats(parts[0]), {40.0F, 0.0F, 0.0F}, "Euler angles", 1e-3F);
             ExpectNear(Floats(parts[1]), Floats(RotateVectorByQuat(t.GetRotation(), Vector3f::xAxis)), "x axis");
@@ -564,7 +567,7 @@ TEST(TransformScriptTest, AxisGettersAndSettersFollowTheRotation)
             ExpectNear(Floats(parts[3]), Floats(RotateVectorByQuat(t.GetRotation(), Vector3f::zAxis)), "z axis");
 
             // The X axis set to itself: the roll about it is dropped.
-            Check("Apply", {CreateScriptingString("WorldAxisX"), Wrapper(rolled), nullptr});
+            CheckTransform("Apply", {CreateScriptingString("WorldAxisX"), Wrapper(rolled), nullptr});
             ExpectSameRotation(t.GetRotation(), Quaternionf::identity, "unrolled");
         });
 }
