@@ -153,3 +153,12 @@ inline ColorRGBA32 ColorRGBA32::FromColorRGBAf(const ColorRGBAf& color)
     return ColorRGBA32(NormalizedFloatToByte(color.r), NormalizedFloatToByte(color.g), NormalizedFloatToByte(color.b),
                        NormalizedFloatToByte(color.a));
 }
+
+// Blends two byte colours in integers: each channel is (256 * from + t * (to - from)) >> 8, with t in 0..255.
+// t = 0 gives `from` exactly; t = 255 stops one step short of `to` where the channels differ. Gradients, line
+// strips and particles share this one blend so that their colours agree to the byte.
+inline ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& from, const ColorRGBA32& to, int t)
+{
+    auto channel = [t](int a, int b) { return static_cast<uint8_t>((256 * a + t * (b - a)) >> 8); };
+    return ColorRGBA32(channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), channel(from.a, to.a));
+}

@@ -64,3 +64,23 @@ TEST(ColorSpace, ActiveColorSpaceIsProcessWide)
     EXPECT_EQ(GetActiveColorSpace(), 0);
     SetActiveColorSpace(previous);
 }
+
+TEST(Color, LerpColorRGBA32BlendsEachChannelInIntegers)
+{
+    const ColorRGBA32 from(0, 255, 10, 200);
+    const ColorRGBA32 to(255, 0, 10, 100);
+    struct Case
+    {
+        int t;
+        ColorRGBA32 expected;
+    };
+    // Rising channels round down, falling ones too (the shift floors a non-negative sum).
+    const Case cases[] = {
+        {0, ColorRGBA32(0, 255, 10, 200)},
+        {128, ColorRGBA32(127, 127, 10, 150)},
+        {255, ColorRGBA32(254, 0, 10, 100)},
+        {1, ColorRGBA32(0, 254, 10, 199)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LerpColorRGBA32(from, to, c.t), c.expected) << "t = " << c.t;
+}
