@@ -14,9 +14,11 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btUniformScalingShape.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace
@@ -41,9 +45,23 @@ struct MaterialSlot
 class ActorPairFilter;
 } // namespace
 
+struct NxCCDSkeleton
+{
+    std::vector<Vector3f> vertices;
+    std::vector<UInt32> indices;
+    // The largest sphere about the vertices' centroid that stays inside
+    // every triangle's plane.
+    float insideRadius = 0.0F;
+};
+
 struct NxShape
 {
     NxActor* actor = nullptr;
+    NxShapeType type = kNxShapeBox;
+    // Box half extents; sphere radius in x; capsule radius in x and shaft
+    // height in y. Unused for meshes.
+    Vector3f dimensions = Vector3f(0.0F, 0.0F, 0.0F);
+    NxCCDSkeleton* ccdSkeleton = nullptr;
     // Owned; a mesh's shape is wrapped so that this shape has its own.
     btCollisionShape* shape = nullptr;
     btVector3 localPosition;
@@ -62,10 +80,12 @@ struct NxActor
     // local pose); owned. Null when the body uses its one shape directly.
     btCompoundShape* compound = nullptr;
     std::vector<NxShape*> shapes;
-    // The actor's frame; the body's transform is pose x offset, the offset
-    // being a static actor's one shape's local pose (else identity).
+    // The actor's frame; the body's transform is pose x offset. A dynamic
+    // actor's offset is its centre-of-mass frame (its principal axes); a
+    // static actor's its one shape's local pose (identity with several).
+    // A dynamic actor's pose follows from its body's transform.
     btTransform pose;
-    btTransform offset;
+    btTransform offset = btTransform::getIdentity();
     void* userData = nullptr;
     bool dynamic = false;
     UInt16 group = 0;
@@ -74,6 +94,15 @@ struct NxActor
     float mass = 0.0F;
     btVector3 inertia;
     UInt32 solverIterationCount = 0;
+    // Stored as set; each step applies clamp(1 - d x dt, 0, 1).
+    float linearDamping = 0.0F;
+    float angularDamping = 0.0F;
+    // Velocity changes owed to the next step: rates (per second of the
+    // step) and amounts, linear and angular, in world axes.
+    btVector3 pendingLinearRate = btVector3(0, 0, 0);
+    btVector3 pendingLinearDelta = btVector3(0, 0, 0);
+    btVector3 pendingAngularRate = btVector3(0, 0, 0);
+    btVector3 pendingAngularDelta = btVector3(0, 0, 0);
     // Bit g set when a shape is in group g; whether a shape is a trigger.
     UInt32 groupMask = 0;
     bool hasTrigger = false;
@@ -231,6 +260,15 @@ Vector3f FromBullet(const btVector3& v)
     return Vector3f(v.x(), v.y(), v.z());
 }
 
+Quaternionf FromBullet(const btQuaternion& q)
+{
+    return Quaternionf(q.x(), q.y(), q.z(), q.w());
+}
+
+// The counter of a wake-up without one, and Bullet's deactivation time: a
+// body sleeps after this long below both sleep speeds.
+const float kWakeCounter = 0.4F;
+
 bool IsFinite(float value)
 {
     return std::isfinite(value);
@@ -300,12 +338,15 @@ void UpdateShapeSummary(NxActor& actor)
 // Takes the actor's object out of its world, lets change alter it, and adds
 // it again: its pairs and contact points go, and the broadphase asks the
 // filter about every pair it overlaps again.
+// A sleeping body whose pairs went is woken: what held it may be gone.
 template <class Change> void Reinsert(NxActor& actor, Change change)
 {
     btDiscreteDynamicsWorld& world = *actor.scene->world;
     world.removeRigidBody(actor.body);
     change();
     world.addRigidBody(actor.body);
+    if (IsMoving(actor) && actor.body->getActivationState() == ISLAND_SLEEPING)
+        actor.body->activate();
 }
 
 void RefreshBounds(NxActor& actor)
@@ -316,6 +357,18 @@ void RefreshBounds(NxActor& actor)
         actor.moved = true;
         actor.scene->moved.push_back(&actor);
     }
+}
+
+// Sets the actor's frame; a teleport also sets where Bullet's kinematic
+// velocity is measured from, so that a kinematic body gets none.
+void SetPose(NxActor& actor, const btTransform& pose, bool teleport)
+{
+    actor.pose = pose;
+    const btTransform transform = pose * actor.offset;
+    actor.body->setWorldTransform(transform);
+    if (teleport)
+        actor.body->setInterpolationWorldTransform(transform);
+    RefreshBounds(actor);
 }
 
 void ApplyGravity(NxActor& actor)
@@ -334,42 +387,63 @@ void ApplyGravity(NxActor& actor)
     }
 }
 
-// The body's mass properties for its kinematic flag: a kinematic body has no
-// inverse mass (contacts do not move it) and never sleeps.
-void ApplyKinematic(NxActor& actor)
+btTransform LocalPose(const NxShape& shape)
+{
+    return btTransform(shape.localRotation, shape.localPosition);
+}
+
+bool IsIdentity(const btTransform& transform)
+{
+    return transform.getOrigin().isZero() && transform.getRotation() == btQuaternion::getIdentity();
+}
+
+// The actor's frame in the world.
+btTransform ActorPose(const NxActor& actor)
+{
+    if (!actor.dynamic)
+        return actor.pose;
+    return actor.body->getWorldTransform() * actor.offset.inverse();
+}
+
+// The frozen axes and the mass properties for the body flags: a kinematic
+// body has no inverse mass (contacts do not move it) and never sleeps.
+void ApplyBodyFlags(NxActor& actor)
 {
     btRigidBody& body = *actor.body;
-    if ((actor.bodyFlags & kNxBodyKinematic) != 0)
+    const UInt32 flags = actor.bodyFlags;
+    body.setLinearFactor(btVector3((flags & kNxBodyFrozenPositionX) != 0 ? 0 : 1,
+                                   (flags & kNxBodyFrozenPositionY) != 0 ? 0 : 1,
+                                   (flags & kNxBodyFrozenPositionZ) != 0 ? 0 : 1));
+    body.setAngularFactor(btVector3((flags & kNxBodyFrozenRotationX) != 0 ? 0 : 1,
+                                    (flags & kNxBodyFrozenRotationY) != 0 ? 0 : 1,
+                                    (flags & kNxBodyFrozenRotationZ) != 0 ? 0 : 1));
+    if ((flags & kNxBodyKinematic) != 0)
     {
         body.setMassProps(0, btVector3(0, 0, 0));
         body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                btCollisionObject::CF_KINEMATIC_OBJECT);
-        body.forceActivationState(DISABLE_DEACTIVATION);
+        if (body.getActivationState() != DISABLE_DEACTIVATION)
+            body.forceActivationState(DISABLE_DEACTIVATION);
     }
     else
     {
         body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setMassProps(actor.mass, actor.inertia);
-        body.forceActivationState(ACTIVE_TAG);
-        body.setDeactivationTime(0);
+        if (body.getActivationState() == DISABLE_DEACTIVATION)
+        {
+            body.forceActivationState(ACTIVE_TAG);
+            body.setDeactivationTime(0);
+        }
     }
     body.updateInertiaTensor();
 }
 
-// A box whose half extents are below Bullet's default margin keeps a margin
-// of its smallest half extent, so that its inner box is never inverted.
-btCollisionShape* MakeBox(const NxBoxShapeDesc& desc)
+// A new Bullet box keeps a margin of at most a tenth of its smallest half
+// extent (its constructor's safe margin), so that a flat box's margin does
+// not stand out of it; resizing makes a new one for the same reason.
+btCollisionShape* MakeBox(const Vector3f& halfExtents)
 {
-    const btVector3 halfExtents = ToBullet(desc.dimensions);
-    btBoxShape* box = new btBoxShape(halfExtents);
-    const btScalar smallest = std::min(halfExtents.x(), std::min(halfExtents.y(), halfExtents.z()));
-    if (smallest < box->getMargin())
-    {
-        delete box;
-        box = new btBoxShape(halfExtents);
-        box->setMargin(smallest);
-    }
-    return box;
+    return new btBoxShape(ToBullet(halfExtents));
 }
 
 // Why a shape description cannot be made, or null.
@@ -382,12 +456,12 @@ const char* CheckShapeDesc(const NxShapeDesc& desc)
     switch (desc.type)
     {
     case kNxShapeBox:
-    {
-        const Vector3f& size = static_cast<const NxBoxShapeDesc&>(desc).dimensions;
-        if (!IsFinite(size) || size.x < 0 || size.y < 0 || size.z < 0)
-            return "The physics kit refused a box whose dimensions are not finite numbers of at least 0.";
+    case kNxShapeSphere:
+    case kNxShapeCapsule:
+        if (!IsValidShapeDesc(desc))
+            return "The physics kit refused a shape whose dimensions are not finite, or a box dimension below 0, or "
+                   "a radius or height that is not positive.";
         return nullptr;
-    }
     case kNxShapeMesh:
     {
         btCollisionShape* mesh =
@@ -407,20 +481,53 @@ const char* CheckShapeDesc(const NxShapeDesc& desc)
     return "The physics kit refused a shape of a type it does not know.";
 }
 
+// The Bullet shape of a primitive from its dimensions.
+btCollisionShape* MakePrimitive(NxShapeType type, const Vector3f& dimensions)
+{
+    switch (type)
+    {
+    case kNxShapeSphere:
+        return new btSphereShape(dimensions.x);
+    case kNxShapeCapsule:
+        return new btCapsuleShape(dimensions.x, dimensions.y);
+    default:
+        return MakeBox(dimensions);
+    }
+}
+
+void TagShape(NxShape& shape)
+{
+    shape.shape->setUserPointer(&shape);
+    shape.shape->setUserIndex(shape.group);
+    shape.shape->setUserIndex2(kKitObjectTag);
+}
+
 NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc)
 {
     NxShape* shape = OrvexNew<NxShape>(kMemPhysics);
     shape->actor = &actor;
+    shape->type = desc.type;
     shape->localPosition = ToBullet(desc.localPosition);
     shape->localRotation = ToBullet(desc.localRotation).normalized();
     shape->group = desc.group;
     shape->materialIndex = desc.materialIndex;
     shape->flags = desc.flags;
     shape->userData = desc.userData;
+    shape->ccdSkeleton = desc.ccdSkeleton;
     switch (desc.type)
     {
     case kNxShapeBox:
-        shape->shape = MakeBox(static_cast<const NxBoxShapeDesc&>(desc));
+        shape->dimensions = static_cast<const NxBoxShapeDesc&>(desc).dimensions;
+        shape->shape = MakePrimitive(desc.type, shape->dimensions);
+        break;
+    case kNxShapeSphere:
+        shape->dimensions = Vector3f(static_cast<const NxSphereShapeDesc&>(desc).radius, 0, 0);
+        shape->shape = MakePrimitive(desc.type, shape->dimensions);
+        break;
+    case kNxShapeCapsule:
+        shape->dimensions = Vector3f(static_cast<const NxCapsuleShapeDesc&>(desc).radius,
+                                     static_cast<const NxCapsuleShapeDesc&>(desc).height, 0);
+        shape->shape = MakePrimitive(desc.type, shape->dimensions);
         break;
     case kNxShapeMesh:
         shape->shape =
@@ -434,40 +541,137 @@ NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc)
                                                  1);
         break;
     }
-    shape->shape->setUserPointer(shape);
-    shape->shape->setUserIndex(shape->group);
-    shape->shape->setUserIndex2(kKitObjectTag);
+    TagShape(*shape);
     return shape;
 }
 
-btTransform LocalPose(const NxShape& shape)
-{
-    return btTransform(shape.localRotation, shape.localPosition);
-}
-
-bool IsIdentity(const btTransform& transform)
-{
-    return transform.getOrigin().isZero() && transform.getRotation() == btQuaternion::getIdentity();
-}
-
-// The Bullet shape of the actor: its one shape as it is where it can be
-// (a static actor carries its shape's local pose in its transform), else a
-// compound of all, in shape order.
+// The Bullet shape of the actor: its one shape as it is where it can be,
+// else a compound of all, in shape order, each child at its pose in the
+// body's frame (offset inverse x local pose). A static actor with one shape
+// carries the shape's local pose in its offset.
 btCollisionShape* BuildCollisionShape(NxActor& actor)
 {
     delete actor.compound;
     actor.compound = nullptr;
-    actor.offset.setIdentity();
-    if (actor.shapes.size() == 1 && (!actor.dynamic || IsIdentity(LocalPose(*actor.shapes.front()))))
-    {
-        if (!actor.dynamic)
-            actor.offset = LocalPose(*actor.shapes.front());
+    if (!actor.dynamic)
+        actor.offset = actor.shapes.size() == 1 ? LocalPose(*actor.shapes.front()) : btTransform::getIdentity();
+    const btTransform toBody = actor.offset.inverse();
+    if (actor.shapes.size() == 1 && IsIdentity(toBody * LocalPose(*actor.shapes.front())))
         return actor.shapes.front()->shape;
-    }
     actor.compound = new btCompoundShape(true, int(actor.shapes.size()));
     for (NxShape* shape : actor.shapes)
-        actor.compound->addChildShape(LocalPose(*shape), shape->shape);
+        actor.compound->addChildShape(toBody * LocalPose(*shape), shape->shape);
     return actor.compound;
+}
+
+// The swept-sphere continuous collision of a body from its shapes'
+// skeletons: the smallest inside radius of them, none without a skeleton.
+void ApplyContinuousCollision(NxActor& actor)
+{
+    if (!actor.dynamic)
+        return;
+    float radius = 0.0F;
+    bool any = false;
+    for (const NxShape* shape : actor.shapes)
+        if (shape->ccdSkeleton != nullptr)
+        {
+            radius = any ? std::min(radius, shape->ccdSkeleton->insideRadius) : shape->ccdSkeleton->insideRadius;
+            any = true;
+        }
+    actor.body->setCcdMotionThreshold(any ? radius : 0.0F);
+    actor.body->setCcdSweptSphereRadius(any ? radius : 0.0F);
+}
+
+// After a change of the actor's shapes or its mass frame: the Bullet shape
+// is built again and the body taken out of its world and added again, so
+// bounds and pairs are fresh. The actor's frame stays where it is.
+void RebuildActor(NxActor& actor, const btTransform& newOffset)
+{
+    const btTransform pose = ActorPose(actor);
+    const btTransform interpolation = actor.body->getInterpolationWorldTransform() * actor.offset.inverse();
+    btDiscreteDynamicsWorld& world = *actor.scene->world;
+    world.removeRigidBody(actor.body);
+    if (actor.dynamic)
+        actor.offset = newOffset;
+    actor.body->setCollisionShape(BuildCollisionShape(actor));
+    actor.pose = pose;
+    actor.body->setWorldTransform(pose * actor.offset);
+    actor.body->setInterpolationWorldTransform(interpolation * actor.offset);
+    ApplyMaterial(actor);
+    UpdateShapeSummary(actor);
+    ApplyContinuousCollision(actor);
+    world.addRigidBody(actor.body);
+    ApplyGravity(actor);
+    RefreshBounds(actor);
+    if (IsMoving(actor) && actor.body->getActivationState() == ISLAND_SLEEPING)
+        actor.body->activate();
+}
+
+void RebuildActor(NxActor& actor)
+{
+    RebuildActor(actor, actor.offset);
+}
+
+// The volume a shape's share of its body's mass follows.
+btScalar ShapeVolume(const NxShape& shape)
+{
+    const Vector3f& d = shape.dimensions;
+    switch (shape.type)
+    {
+    case kNxShapeBox:
+        return 8 * btScalar(d.x) * d.y * d.z;
+    case kNxShapeSphere:
+        return btScalar(4.0 / 3.0 * SIMD_PI) * d.x * d.x * d.x;
+    case kNxShapeCapsule:
+        return SIMD_PI * d.x * d.x * d.y + btScalar(4.0 / 3.0 * SIMD_PI) * d.x * d.x * d.x;
+    default:
+    {
+        btVector3 minimum, maximum;
+        shape.shape->getAabb(btTransform::getIdentity(), minimum, maximum);
+        const btVector3 size = maximum - minimum;
+        return size.x() * size.y() * size.z();
+    }
+    }
+}
+
+bool IsTrigger(const NxShape& shape)
+{
+    return (shape.flags & kNxShapeTriggerFlags) != 0;
+}
+
+// Velocity changes owed to the step and the step's own additions of this
+// kit: damping as clamp(1 - d x dt, 0, 1) and the maximum angular speed.
+void ApplyPendingVelocities(NxActor& actor, btScalar step)
+{
+    btRigidBody& body = *actor.body;
+    const btVector3 linear = actor.pendingLinearRate * step + actor.pendingLinearDelta;
+    const btVector3 angular = actor.pendingAngularRate * step + actor.pendingAngularDelta;
+    if (!linear.isZero())
+        body.setLinearVelocity(body.getLinearVelocity() + linear * body.getLinearFactor());
+    if (!angular.isZero())
+        body.setAngularVelocity(body.getAngularVelocity() + angular * body.getAngularFactor());
+    actor.pendingLinearRate.setZero();
+    actor.pendingLinearDelta.setZero();
+    actor.pendingAngularRate.setZero();
+    actor.pendingAngularDelta.setZero();
+}
+
+btScalar DampingFactor(float damping, btScalar step)
+{
+    return std::clamp(btScalar(1) - btScalar(damping) * step, btScalar(0), btScalar(1));
+}
+
+void FinishStep(NxActor& actor, btScalar step, float maxAngularVelocity)
+{
+    btRigidBody& body = *actor.body;
+    if (!body.isActive())
+        return;
+    body.setLinearVelocity(body.getLinearVelocity() * DampingFactor(actor.linearDamping, step));
+    btVector3 angular = body.getAngularVelocity() * DampingFactor(actor.angularDamping, step);
+    const btScalar speed = angular.length();
+    if (speed > maxAngularVelocity && speed > 0)
+        angular *= btScalar(maxAngularVelocity) / speed;
+    body.setAngularVelocity(angular);
 }
 
 void ReleaseActorObjects(NxActor* actor)
@@ -518,6 +722,9 @@ BulletPhysicsSDK::BulletPhysicsSDK(UInt32, const NxPhysicsSDKDesc& desc) : m_Des
     NovodexAllocator::Install();
     static std::once_flag hooksInstalled;
     std::call_once(hooksInstalled, &InstallProcessHooks);
+    // Bodies sleep after this long below their sleep speeds; a wake-up with
+    // a counter starts the body's own deactivation time that much short.
+    gDeactivationTime = kWakeCounter;
 }
 
 BulletPhysicsSDK::~BulletPhysicsSDK()
@@ -567,6 +774,9 @@ void BulletPhysicsSDK::setParameter(int parameter, float value)
         found->second = value;
     if (parameter == kNxParamSleepVelocitySquared || parameter == kNxParamSleepAngularVelocitySquared)
         ApplySleepThresholds();
+    if (parameter == kNxParamBounceThreshold)
+        for (NxScene* scene : m_Scenes)
+            scene->world->getSolverInfo().m_restitutionVelocityThreshold = -value;
 }
 
 float BulletPhysicsSDK::getParameter(int parameter) const
@@ -599,6 +809,7 @@ NxScene* BulletPhysicsSDK::createScene(const NxSceneDesc& desc)
     scene->world =
         new btDiscreteDynamicsWorld(scene->dispatcher, scene->broadphase, scene->solver, scene->configuration);
     scene->world->setGravity(scene->gravity);
+    scene->world->getSolverInfo().m_restitutionVelocityThreshold = -getParameter(kNxParamBounceThreshold);
     // Objects move only through a step (which refreshes the active ones) or
     // a set (which refreshes the object at once).
     scene->world->setForceUpdateAllAabbs(false);
@@ -690,8 +901,12 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
             return nullptr;
         }
     }
-    if (desc.body != nullptr && (!IsFinite(desc.body->mass) || desc.body->mass <= 0 ||
-                                 !IsFinite(desc.body->linearVelocity) || !IsFinite(desc.body->angularVelocity)))
+    if (desc.body != nullptr &&
+        (!IsFinite(desc.body->mass) || desc.body->mass <= 0 || !IsFinite(desc.body->linearVelocity) ||
+         !IsFinite(desc.body->angularVelocity) || !IsFinite(desc.body->massSpaceInertia) ||
+         !IsFinite(desc.body->massLocalPosition) || !IsUsableRotation(desc.body->massLocalRotation) ||
+         !IsFinite(desc.body->linearDamping) || !IsFinite(desc.body->angularDamping) ||
+         !IsFinite(desc.body->wakeUpCounter)))
     {
         REFUSE(ErrorStream::kInvalidParameter,
                "The physics kit refused a body whose mass is not positive or whose velocity is not a finite number.");
@@ -712,6 +927,9 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
     actor->userData = desc.userData;
     for (const NxShapeDesc* shapeDesc : desc.shapes)
         actor->shapes.push_back(MakeShape(*actor, *shapeDesc));
+    if (actor->dynamic)
+        actor->offset =
+            btTransform(ToBullet(desc.body->massLocalRotation).normalized(), ToBullet(desc.body->massLocalPosition));
 
     btCollisionShape* shape = BuildCollisionShape(*actor);
     actor->inertia = btVector3(0, 0, 0);
@@ -720,7 +938,14 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
         actor->mass = desc.body->mass;
         actor->bodyFlags = desc.body->flags;
         actor->solverIterationCount = desc.body->solverIterationCount;
-        shape->calculateLocalInertia(actor->mass, actor->inertia);
+        actor->linearDamping = desc.body->linearDamping;
+        actor->angularDamping = desc.body->angularDamping;
+        actor->inertia = ToBullet(desc.body->massSpaceInertia);
+        if (actor->inertia.isZero())
+            shape->calculateLocalInertia(actor->mass, actor->inertia);
+        // Bullet counts solver iterations per world: the last body's count
+        // holds for all (the engine gives every body the same).
+        scene->world->getSolverInfo().m_numIterations = int(std::max<UInt32>(1, actor->solverIterationCount));
     }
     btRigidBody::btRigidBodyConstructionInfo info(actor->dynamic ? actor->mass : 0, nullptr, shape, actor->inertia);
     actor->body = new btRigidBody(info);
@@ -737,10 +962,10 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
             std::sqrt(std::max(0.0F, getParameter(kNxParamSleepAngularVelocitySquared))));
         actor->body->setLinearVelocity(ToBullet(desc.body->linearVelocity));
         actor->body->setAngularVelocity(ToBullet(desc.body->angularVelocity));
-        if ((actor->bodyFlags & kNxBodyKinematic) != 0)
-            ApplyKinematic(*actor);
+        ApplyBodyFlags(*actor);
         if ((actor->bodyFlags & kNxBodyDisableGravity) != 0)
             actor->body->setFlags(actor->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        ApplyContinuousCollision(*actor);
     }
     else
     {
@@ -748,6 +973,13 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
     }
     scene->world->addRigidBody(actor->body);
     ApplyGravity(*actor);
+    if (actor->dynamic && (actor->bodyFlags & kNxBodyKinematic) == 0)
+    {
+        if (desc.body->sleeping)
+            actor->body->setActivationState(ISLAND_SLEEPING);
+        else
+            actor->body->setDeactivationTime(kWakeCounter - desc.body->wakeUpCounter);
+    }
     actor->indexInScene = scene->actors.size();
     scene->actors.push_back(actor);
     return actor;
@@ -904,7 +1136,14 @@ void BulletPhysicsSDK::simulate(NxScene* scene, float elapsedTime)
         {
             if (m_StepLog != nullptr)
                 m_StepLog->push_back(Format("step(%.9g)", step));
+            for (NxActor* actor : scene->actors)
+                if (IsMoving(*actor))
+                    ApplyPendingVelocities(*actor, step);
             scene->world->stepSimulation(step, 0);
+            const float maxAngularVelocity = getParameter(kNxParamMaxAngularVelocity);
+            for (NxActor* actor : scene->actors)
+                if (IsMoving(*actor))
+                    FinishStep(*actor, step, maxAngularVelocity);
         }
     }
     else
@@ -985,24 +1224,17 @@ void BulletPhysicsSDK::setGlobalPose(NxActor* actor, const Vector3f& position, c
                "The physics kit refused a pose that is not a finite number; the actor keeps its pose.");
         return;
     }
-    actor->pose = btTransform(ToBullet(rotation).normalized(), ToBullet(position));
-    const btTransform transform = actor->pose * actor->offset;
-    actor->body->setWorldTransform(transform);
-    actor->body->setInterpolationWorldTransform(transform);
-    RefreshBounds(*actor);
+    SetPose(*actor, btTransform(ToBullet(rotation).normalized(), ToBullet(position)), true);
 }
 
 Vector3f BulletPhysicsSDK::getGlobalPosition(NxActor* actor) const
 {
-    // A static actor's pose is what was set; a dynamic one's is its body's.
-    return FromBullet(actor->dynamic ? actor->body->getWorldTransform().getOrigin() : actor->pose.getOrigin());
+    return FromBullet(ActorPose(*actor).getOrigin());
 }
 
 Quaternionf BulletPhysicsSDK::getGlobalRotation(NxActor* actor) const
 {
-    const btQuaternion rotation =
-        actor->dynamic ? actor->body->getWorldTransform().getRotation() : actor->pose.getRotation();
-    return Quaternionf(rotation.x(), rotation.y(), rotation.z(), rotation.w());
+    return FromBullet(ActorPose(*actor).getRotation());
 }
 
 void BulletPhysicsSDK::setActorGroup(NxActor* actor, UInt16 group)
@@ -1055,10 +1287,12 @@ void BulletPhysicsSDK::SetBodyFlag(NxActor* actor, UInt32 flag, bool value)
                  [actor, flags]
                  {
                      actor->bodyFlags = flags;
-                     ApplyKinematic(*actor);
+                     ApplyBodyFlags(*actor);
                  });
     }
     actor->bodyFlags = flags;
+    if ((changed & kNxBodyFrozen) != 0)
+        ApplyBodyFlags(*actor);
     ApplyGravity(*actor);
 }
 
@@ -1097,37 +1331,371 @@ Vector3f BulletPhysicsSDK::getLinearVelocity(NxActor* actor) const
     return FromBullet(actor->body->getLinearVelocity());
 }
 
-void BulletPhysicsSDK::addForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp)
+// The velocity change a force or torque of a mode asks for, as a rate over
+// the next step or an amount; false for a mode the kit does not know.
+// inverseMass turns a force into an acceleration (the inverse inertia for a
+// torque).
+bool QueueVelocityChange(const btVector3& value, int mode, const btMatrix3x3& inverseMass, btVector3& rate,
+                         btVector3& delta, btVector3& now)
+{
+    switch (mode)
+    {
+    case kNxForce:
+        rate += inverseMass * value;
+        return true;
+    case kNxAcceleration:
+        rate += value;
+        return true;
+    case kNxImpulse:
+        now += inverseMass * value;
+        return true;
+    case kNxVelocityChange:
+        now += value;
+        return true;
+    case kNxSmoothImpulse:
+        delta += inverseMass * value;
+        return true;
+    case kNxSmoothVelocityChange:
+        delta += value;
+        return true;
+    }
+    return false;
+}
+
+void BulletPhysicsSDK::AddForceOrTorque(NxActor* actor, const Vector3f& value, int mode, bool wakeUp, bool local,
+                                        bool torque)
 {
     if (!IsMoving(*actor))
         return;
-    if (!IsFinite(force))
+    if (!IsFinite(value))
     {
         REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a force that is not a finite number.");
         return;
     }
     btRigidBody& body = *actor->body;
-    const btVector3 value = ToBullet(force);
-    switch (mode)
+    btVector3 world = ToBullet(value);
+    if (local)
+        world = ActorPose(*actor).getBasis() * world;
+    btVector3 now(0, 0, 0);
+    bool known;
+    if (torque)
     {
-    case kNxForce:
-        body.applyCentralForce(value);
-        break;
-    case kNxImpulse:
-        body.applyCentralImpulse(value);
-        break;
-    case kNxVelocityChange:
-        body.setLinearVelocity(body.getLinearVelocity() + value);
-        break;
-    case kNxAcceleration:
-        body.applyCentralForce(value * actor->mass);
-        break;
-    default:
+        const btMatrix3x3 inverseInertia = body.getInvInertiaTensorWorld();
+        known = QueueVelocityChange(world, mode, inverseInertia, actor->pendingAngularRate, actor->pendingAngularDelta,
+                                    now);
+        if (known && !now.isZero())
+            body.setAngularVelocity(body.getAngularVelocity() + now * body.getAngularFactor());
+    }
+    else
+    {
+        const btScalar inverseMass = actor->mass > 0 ? 1 / btScalar(actor->mass) : 0;
+        btMatrix3x3 scale;
+        scale.setIdentity();
+        scale = scale.scaled(btVector3(inverseMass, inverseMass, inverseMass));
+        known = QueueVelocityChange(world, mode, scale, actor->pendingLinearRate, actor->pendingLinearDelta, now);
+        if (known && !now.isZero())
+            body.setLinearVelocity(body.getLinearVelocity() + now * body.getLinearFactor());
+    }
+    if (!known)
+    {
         REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a force of a mode it does not know.");
         return;
     }
     if (wakeUp)
-        body.activate();
+        WakeBody(*actor, kWakeCounter);
+}
+
+void BulletPhysicsSDK::addForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp)
+{
+    AddForceOrTorque(actor, force, mode, wakeUp, false, false);
+}
+
+void BulletPhysicsSDK::addLocalForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp)
+{
+    AddForceOrTorque(actor, force, mode, wakeUp, true, false);
+}
+
+void BulletPhysicsSDK::addTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp)
+{
+    AddForceOrTorque(actor, torque, mode, wakeUp, false, true);
+}
+
+void BulletPhysicsSDK::addLocalTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp)
+{
+    AddForceOrTorque(actor, torque, mode, wakeUp, true, true);
+}
+
+void BulletPhysicsSDK::setGlobalPosition(NxActor* actor, const Vector3f& position)
+{
+    if (!IsFinite(position))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a pose that is not a finite number; the actor keeps its pose.");
+        return;
+    }
+    btTransform pose = ActorPose(*actor);
+    pose.setOrigin(ToBullet(position));
+    SetPose(*actor, pose, true);
+}
+
+void BulletPhysicsSDK::setGlobalOrientation(NxActor* actor, const Quaternionf& rotation)
+{
+    if (!IsUsableRotation(rotation))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a pose that is not a finite number; the actor keeps its pose.");
+        return;
+    }
+    btTransform pose = ActorPose(*actor);
+    pose.setRotation(ToBullet(rotation).normalized());
+    SetPose(*actor, pose, true);
+}
+
+void BulletPhysicsSDK::moveGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (!actor->dynamic || (actor->bodyFlags & kNxBodyKinematic) == 0)
+    {
+        REFUSE(ErrorStream::kInvalidOperation, "The physics kit moves kinematic bodies only.");
+        return;
+    }
+    if (!IsFinite(position) || !IsUsableRotation(rotation))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a pose that is not a finite number; the actor keeps its pose.");
+        return;
+    }
+    // Bullet measures a kinematic body's velocity at the step from the
+    // interpolation transform to the world transform: only the latter moves.
+    SetPose(*actor, btTransform(ToBullet(rotation).normalized(), ToBullet(position)), false);
+}
+
+void BulletPhysicsSDK::moveGlobalPosition(NxActor* actor, const Vector3f& position)
+{
+    moveGlobalPose(actor, position, getGlobalRotation(actor));
+}
+
+void BulletPhysicsSDK::moveGlobalOrientation(NxActor* actor, const Quaternionf& rotation)
+{
+    moveGlobalPose(actor, getGlobalPosition(actor), rotation);
+}
+
+void BulletPhysicsSDK::setMass(NxActor* actor, float mass)
+{
+    if (!actor->dynamic)
+        return;
+    if (!IsFinite(mass) || mass <= 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a mass that is not a positive number.");
+        return;
+    }
+    actor->mass = mass;
+    ApplyBodyFlags(*actor);
+}
+
+float BulletPhysicsSDK::getMass(NxActor* actor) const
+{
+    return actor->dynamic ? actor->mass : 0.0F;
+}
+
+void BulletPhysicsSDK::setCMassOffsetLocalPosition(NxActor* actor, const Vector3f& position)
+{
+    if (!actor->dynamic)
+        return;
+    if (!IsFinite(position))
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a centre of mass that is not a finite number.");
+        return;
+    }
+    RebuildActor(*actor, btTransform(actor->offset.getRotation(), ToBullet(position)));
+}
+
+Vector3f BulletPhysicsSDK::getCMassLocalPosition(NxActor* actor) const
+{
+    return actor->dynamic ? FromBullet(actor->offset.getOrigin()) : Vector3f(0, 0, 0);
+}
+
+void BulletPhysicsSDK::setMassSpaceInertiaTensor(NxActor* actor, const Vector3f& inertia)
+{
+    if (!actor->dynamic)
+        return;
+    if (!IsFinite(inertia) || inertia.x < 0 || inertia.y < 0 || inertia.z < 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused an inertia that is not a finite number.");
+        return;
+    }
+    actor->inertia = ToBullet(inertia);
+    ApplyBodyFlags(*actor);
+}
+
+Vector3f BulletPhysicsSDK::getMassSpaceInertiaTensor(NxActor* actor) const
+{
+    return actor->dynamic ? FromBullet(actor->inertia) : Vector3f(0, 0, 0);
+}
+
+void BulletPhysicsSDK::updateMassFromShapes(NxActor* actor, float, float totalMass)
+{
+    if (!actor->dynamic)
+        return;
+    if (!IsFinite(totalMass) || totalMass <= 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a mass that is not a positive number.");
+        return;
+    }
+    // Each solid shape's share follows its volume; shapes of no volume at
+    // all share equally.
+    btCompoundShape solids(false, int(actor->shapes.size()));
+    std::vector<btScalar> volumes;
+    btScalar totalVolume = 0;
+    for (const NxShape* shape : actor->shapes)
+    {
+        if (IsTrigger(*shape))
+            continue;
+        solids.addChildShape(LocalPose(*shape), shape->shape);
+        volumes.push_back(ShapeVolume(*shape));
+        totalVolume += volumes.back();
+    }
+    actor->mass = totalMass;
+    if (volumes.empty())
+    {
+        actor->inertia = btVector3(1, 1, 1);
+        RebuildActor(*actor, btTransform::getIdentity());
+        ApplyBodyFlags(*actor);
+        return;
+    }
+    std::vector<btScalar> masses(volumes.size());
+    for (std::size_t index = 0; index < volumes.size(); ++index)
+        masses[index] = totalVolume > 0 && std::isfinite(totalVolume) ? totalMass * volumes[index] / totalVolume
+                                                                      : totalMass / btScalar(volumes.size());
+    btTransform principal;
+    btVector3 inertia;
+    solids.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    if (!std::isfinite(inertia.x()) || !std::isfinite(inertia.y()) || !std::isfinite(inertia.z()))
+        inertia = btVector3(1, 1, 1);
+    actor->inertia = inertia;
+    RebuildActor(*actor, principal);
+    ApplyBodyFlags(*actor);
+}
+
+void BulletPhysicsSDK::setLinearDamping(NxActor* actor, float damping)
+{
+    if (actor->dynamic && IsFinite(damping))
+        actor->linearDamping = damping;
+}
+
+float BulletPhysicsSDK::getLinearDamping(NxActor* actor) const
+{
+    return actor->linearDamping;
+}
+
+void BulletPhysicsSDK::setAngularDamping(NxActor* actor, float damping)
+{
+    if (actor->dynamic && IsFinite(damping))
+        actor->angularDamping = damping;
+}
+
+float BulletPhysicsSDK::getAngularDamping(NxActor* actor) const
+{
+    return actor->angularDamping;
+}
+
+void BulletPhysicsSDK::setAngularVelocity(NxActor* actor, const Vector3f& velocity)
+{
+    if (!actor->dynamic)
+        return;
+    if (!IsFinite(velocity))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a velocity that is not a finite number; the body keeps its velocity.");
+        return;
+    }
+    actor->body->setAngularVelocity(ToBullet(velocity));
+    if (velocity.x != 0 || velocity.y != 0 || velocity.z != 0)
+        actor->body->activate();
+}
+
+Vector3f BulletPhysicsSDK::getAngularVelocity(NxActor* actor) const
+{
+    return FromBullet(actor->body->getAngularVelocity());
+}
+
+bool BulletPhysicsSDK::isSleeping(NxActor* actor) const
+{
+    return IsMoving(*actor) && actor->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void BulletPhysicsSDK::WakeBody(NxActor& actor, float wakeCounter)
+{
+    if (!IsMoving(actor))
+        return;
+    actor.body->activate(true);
+    actor.body->setDeactivationTime(kWakeCounter - wakeCounter);
+}
+
+void BulletPhysicsSDK::wakeUp(NxActor* actor, float wakeCounter)
+{
+    if (IsFinite(wakeCounter))
+        WakeBody(*actor, wakeCounter);
+}
+
+void BulletPhysicsSDK::putToSleep(NxActor* actor)
+{
+    if (!IsMoving(*actor))
+        return;
+    actor->body->setLinearVelocity(btVector3(0, 0, 0));
+    actor->body->setAngularVelocity(btVector3(0, 0, 0));
+    actor->body->setActivationState(ISLAND_SLEEPING);
+}
+
+bool BulletPhysicsSDK::saveBodyToDesc(NxActor* actor, NxBodyDesc& desc) const
+{
+    if (!actor->dynamic)
+        return false;
+    desc.mass = actor->mass;
+    desc.massSpaceInertia = FromBullet(actor->inertia);
+    desc.massLocalPosition = FromBullet(actor->offset.getOrigin());
+    desc.massLocalRotation = FromBullet(actor->offset.getRotation());
+    desc.linearDamping = actor->linearDamping;
+    desc.angularDamping = actor->angularDamping;
+    desc.linearVelocity = FromBullet(actor->body->getLinearVelocity());
+    desc.angularVelocity = FromBullet(actor->body->getAngularVelocity());
+    desc.flags = actor->bodyFlags;
+    desc.solverIterationCount = actor->solverIterationCount;
+    desc.sleeping = isSleeping(actor);
+    desc.wakeUpCounter = kWakeCounter - actor->body->getDeactivationTime();
+    return true;
+}
+
+NxShape* BulletPhysicsSDK::createShape(NxActor* actor, const NxShapeDesc& desc)
+{
+    if (const char* why = CheckShapeDesc(desc))
+    {
+        REFUSE(ErrorStream::kInvalidParameter, why);
+        return nullptr;
+    }
+    NxShape* shape = MakeShape(*actor, desc);
+    actor->shapes.push_back(shape);
+    if (!actor->dynamic)
+        ++actor->scene->staticShapeCount;
+    RebuildActor(*actor);
+    return shape;
+}
+
+void BulletPhysicsSDK::releaseShape(NxActor* actor, NxShape* shape)
+{
+    std::vector<NxShape*>::iterator found = std::find(actor->shapes.begin(), actor->shapes.end(), shape);
+    if (found == actor->shapes.end())
+        return;
+    if (!actor->dynamic && actor->shapes.size() == 1)
+    {
+        REFUSE(ErrorStream::kInvalidOperation, "The physics kit keeps a static actor's last shape.");
+        return;
+    }
+    actor->shapes.erase(found);
+    if (!actor->dynamic)
+        --actor->scene->staticShapeCount;
+    RebuildActor(*actor);
+    delete shape->shape;
+    OrvexDelete(shape, kMemPhysics);
 }
 
 // Shapes ---------------------------------------------------------------------
@@ -1198,6 +1766,217 @@ bool BulletPhysicsSDK::getShapeFlag(NxShape* shape, UInt32 flag) const
 NxMaterialIndex BulletPhysicsSDK::getShapeMaterial(NxShape* shape) const
 {
     return shape->materialIndex;
+}
+
+void BulletPhysicsSDK::setShapeMaterial(NxShape* shape, NxMaterialIndex index)
+{
+    shape->materialIndex = index;
+    ApplyMaterial(*shape->actor);
+}
+
+NxShapeType BulletPhysicsSDK::getShapeType(NxShape* shape) const
+{
+    return shape->type;
+}
+
+void BulletPhysicsSDK::setShapeLocalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (!IsFinite(position) || !IsUsableRotation(rotation))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a shape pose that is not a finite number; the shape keeps its pose.");
+        return;
+    }
+    shape->localPosition = ToBullet(position);
+    shape->localRotation = ToBullet(rotation).normalized();
+    RebuildActor(*shape->actor);
+}
+
+void BulletPhysicsSDK::getShapeLocalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const
+{
+    position = FromBullet(shape->localPosition);
+    rotation = FromBullet(shape->localRotation);
+}
+
+void BulletPhysicsSDK::setShapeGlobalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (!IsFinite(position) || !IsUsableRotation(rotation))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a pose that is not a finite number; the actor keeps its pose.");
+        return;
+    }
+    const btTransform global(ToBullet(rotation).normalized(), ToBullet(position));
+    SetPose(*shape->actor, global * LocalPose(*shape).inverse(), true);
+}
+
+void BulletPhysicsSDK::getShapeGlobalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const
+{
+    const btTransform global = ActorPose(*shape->actor) * LocalPose(*shape);
+    position = FromBullet(global.getOrigin());
+    rotation = FromBullet(global.getRotation());
+}
+
+void BulletPhysicsSDK::getShapeWorldBounds(NxShape* shape, Vector3f& minimum, Vector3f& maximum) const
+{
+    btVector3 low, high;
+    shape->shape->getAabb(ActorPose(*shape->actor) * LocalPose(*shape), low, high);
+    minimum = FromBullet(low);
+    maximum = FromBullet(high);
+}
+
+NxCCDSkeleton* BulletPhysicsSDK::getShapeCCDSkeleton(NxShape* shape) const
+{
+    return shape->ccdSkeleton;
+}
+
+void BulletPhysicsSDK::ResizeShape(NxShape& shape, NxShapeType type, const Vector3f& dimensions)
+{
+    if (shape.type != type)
+    {
+        REFUSE(ErrorStream::kInvalidOperation, "The physics kit cannot set a dimension the shape does not have.");
+        return;
+    }
+    if (dimensions == shape.dimensions)
+        return;
+    // A new Bullet shape: one resized in place would keep the margin it
+    // was made with.
+    btCollisionShape* old = shape.shape;
+    shape.dimensions = dimensions;
+    shape.shape = MakePrimitive(type, dimensions);
+    TagShape(shape);
+    RebuildActor(*shape.actor);
+    delete old;
+}
+
+void BulletPhysicsSDK::setBoxDimensions(NxShape* shape, const Vector3f& halfExtents)
+{
+    if (!IsFinite(halfExtents) || halfExtents.x < 0 || halfExtents.y < 0 || halfExtents.z < 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused box dimensions that are not finite numbers of at least 0.");
+        return;
+    }
+    ResizeShape(*shape, kNxShapeBox, halfExtents);
+}
+
+Vector3f BulletPhysicsSDK::getBoxDimensions(NxShape* shape) const
+{
+    return shape->type == kNxShapeBox ? shape->dimensions : Vector3f(0, 0, 0);
+}
+
+void BulletPhysicsSDK::setSphereRadius(NxShape* shape, float radius)
+{
+    if (!IsFinite(radius) || radius <= 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a radius that is not a positive number.");
+        return;
+    }
+    ResizeShape(*shape, kNxShapeSphere, Vector3f(radius, 0, 0));
+}
+
+float BulletPhysicsSDK::getSphereRadius(NxShape* shape) const
+{
+    return shape->type == kNxShapeSphere ? shape->dimensions.x : 0.0F;
+}
+
+void BulletPhysicsSDK::setCapsuleRadius(NxShape* shape, float radius)
+{
+    if (!IsFinite(radius) || radius <= 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a radius that is not a positive number.");
+        return;
+    }
+    ResizeShape(*shape, kNxShapeCapsule, Vector3f(radius, shape->dimensions.y, 0));
+}
+
+float BulletPhysicsSDK::getCapsuleRadius(NxShape* shape) const
+{
+    return shape->type == kNxShapeCapsule ? shape->dimensions.x : 0.0F;
+}
+
+void BulletPhysicsSDK::setCapsuleHeight(NxShape* shape, float height)
+{
+    if (!IsFinite(height) || height <= 0)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a height that is not a positive number.");
+        return;
+    }
+    ResizeShape(*shape, kNxShapeCapsule, Vector3f(shape->dimensions.x, height, 0));
+}
+
+float BulletPhysicsSDK::getCapsuleHeight(NxShape* shape) const
+{
+    return shape->type == kNxShapeCapsule ? shape->dimensions.y : 0.0F;
+}
+
+// Skeletons ------------------------------------------------------------------
+
+NxCCDSkeleton* BulletPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
+{
+    if (mesh.points == nullptr || mesh.triangles == nullptr || mesh.numVertices == 0 || mesh.numTriangles == 0 ||
+        mesh.pointStrideBytes < 12 || mesh.triangleStrideBytes < 12)
+    {
+        REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a skeleton without vertices or triangles.");
+        return nullptr;
+    }
+    NxCCDSkeleton* skeleton = OrvexNew<NxCCDSkeleton>(kMemPhysics);
+    const UInt8* points = static_cast<const UInt8*>(mesh.points);
+    const UInt8* triangles = static_cast<const UInt8*>(mesh.triangles);
+    Vector3f centroid(0, 0, 0);
+    for (UInt32 index = 0; index < mesh.numVertices; ++index)
+    {
+        Vector3f vertex;
+        std::memcpy(&vertex.x, points + std::size_t(index) * mesh.pointStrideBytes, 12);
+        skeleton->vertices.push_back(vertex);
+        centroid += vertex;
+    }
+    centroid /= float(mesh.numVertices);
+    float radius = std::numeric_limits<float>::max();
+    for (UInt32 index = 0; index < mesh.numTriangles; ++index)
+    {
+        UInt32 corner[3];
+        std::memcpy(corner, triangles + std::size_t(index) * mesh.triangleStrideBytes, 12);
+        for (UInt32 vertex : corner)
+        {
+            if (vertex >= mesh.numVertices)
+            {
+                OrvexDelete(skeleton, kMemPhysics);
+                REFUSE(ErrorStream::kInvalidParameter,
+                       "The physics kit refused a skeleton whose triangle names a vertex it does not have.");
+                return nullptr;
+            }
+            skeleton->indices.push_back(vertex);
+        }
+        const btVector3 a = ToBullet(skeleton->vertices[corner[0]]);
+        const btVector3 b = ToBullet(skeleton->vertices[corner[1]]);
+        const btVector3 c = ToBullet(skeleton->vertices[corner[2]]);
+        const btVector3 normal = (b - a).cross(c - a);
+        if (normal.length2() > 0)
+            radius = std::min(radius, float(btFabs(normal.normalized().dot(ToBullet(centroid) - a))));
+    }
+    skeleton->insideRadius = radius == std::numeric_limits<float>::max() ? 0.0F : radius;
+    return skeleton;
+}
+
+void BulletPhysicsSDK::releaseCCDSkeleton(NxCCDSkeleton* skeleton)
+{
+    OrvexDelete(skeleton, kMemPhysics);
+}
+
+const std::vector<Vector3f>& BulletPhysicsSDK::GetSkeletonVertices(const NxCCDSkeleton& skeleton)
+{
+    return skeleton.vertices;
+}
+
+const std::vector<UInt32>& BulletPhysicsSDK::GetSkeletonIndices(const NxCCDSkeleton& skeleton)
+{
+    return skeleton.indices;
+}
+
+float BulletPhysicsSDK::GetSkeletonInsideRadius(const NxCCDSkeleton& skeleton)
+{
+    return skeleton.insideRadius;
 }
 
 // Tests and benchmarks --------------------------------------------------------

@@ -89,6 +89,11 @@ public:
     static btRigidBody* GetBody(NxActor* actor);
     // Contact points in the scene's manifolds after its last step.
     static int CountContactPoints(NxScene* scene);
+    // A skeleton as the kit keeps it, and the radius of the swept sphere it
+    // gives its body.
+    static const std::vector<Vector3f>& GetSkeletonVertices(const NxCCDSkeleton& skeleton);
+    static const std::vector<UInt32>& GetSkeletonIndices(const NxCCDSkeleton& skeleton);
+    static float GetSkeletonInsideRadius(const NxCCDSkeleton& skeleton);
 
     // PhysicsSDK: the SDK
     void release() override;
@@ -148,6 +153,33 @@ public:
     void setLinearVelocity(NxActor* actor, const Vector3f& velocity) override;
     Vector3f getLinearVelocity(NxActor* actor) const override;
     void addForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp) override;
+    void setGlobalPosition(NxActor* actor, const Vector3f& position) override;
+    void setGlobalOrientation(NxActor* actor, const Quaternionf& rotation) override;
+    void moveGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation) override;
+    void moveGlobalPosition(NxActor* actor, const Vector3f& position) override;
+    void moveGlobalOrientation(NxActor* actor, const Quaternionf& rotation) override;
+    void setMass(NxActor* actor, float mass) override;
+    float getMass(NxActor* actor) const override;
+    void setCMassOffsetLocalPosition(NxActor* actor, const Vector3f& position) override;
+    Vector3f getCMassLocalPosition(NxActor* actor) const override;
+    void setMassSpaceInertiaTensor(NxActor* actor, const Vector3f& inertia) override;
+    Vector3f getMassSpaceInertiaTensor(NxActor* actor) const override;
+    void updateMassFromShapes(NxActor* actor, float density, float totalMass) override;
+    void setLinearDamping(NxActor* actor, float damping) override;
+    float getLinearDamping(NxActor* actor) const override;
+    void setAngularDamping(NxActor* actor, float damping) override;
+    float getAngularDamping(NxActor* actor) const override;
+    void setAngularVelocity(NxActor* actor, const Vector3f& velocity) override;
+    Vector3f getAngularVelocity(NxActor* actor) const override;
+    void addLocalForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp) override;
+    void addTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp) override;
+    void addLocalTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp) override;
+    bool isSleeping(NxActor* actor) const override;
+    void wakeUp(NxActor* actor, float wakeCounter) override;
+    void putToSleep(NxActor* actor) override;
+    bool saveBodyToDesc(NxActor* actor, NxBodyDesc& desc) const override;
+    NxShape* createShape(NxActor* actor, const NxShapeDesc& desc) override;
+    void releaseShape(NxActor* actor, NxShape* shape) override;
 
     // PhysicsSDK: shapes
     NxActor* getShapeActor(NxShape* shape) const override;
@@ -158,8 +190,31 @@ public:
     void setShapeFlag(NxShape* shape, UInt32 flag, bool value) override;
     bool getShapeFlag(NxShape* shape, UInt32 flag) const override;
     NxMaterialIndex getShapeMaterial(NxShape* shape) const override;
+    void setShapeMaterial(NxShape* shape, NxMaterialIndex index) override;
+    NxShapeType getShapeType(NxShape* shape) const override;
+    void setShapeLocalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation) override;
+    void getShapeLocalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const override;
+    void setShapeGlobalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation) override;
+    void getShapeGlobalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const override;
+    void getShapeWorldBounds(NxShape* shape, Vector3f& minimum, Vector3f& maximum) const override;
+    NxCCDSkeleton* getShapeCCDSkeleton(NxShape* shape) const override;
+    void setBoxDimensions(NxShape* shape, const Vector3f& halfExtents) override;
+    Vector3f getBoxDimensions(NxShape* shape) const override;
+    void setSphereRadius(NxShape* shape, float radius) override;
+    float getSphereRadius(NxShape* shape) const override;
+    void setCapsuleRadius(NxShape* shape, float radius) override;
+    float getCapsuleRadius(NxShape* shape) const override;
+    void setCapsuleHeight(NxShape* shape, float height) override;
+    float getCapsuleHeight(NxShape* shape) const override;
+
+    // PhysicsSDK: skeletons
+    NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
+    void releaseCCDSkeleton(NxCCDSkeleton* skeleton) override;
 
 private:
+    void AddForceOrTorque(NxActor* actor, const Vector3f& value, int mode, bool wakeUp, bool local, bool torque);
+    void WakeBody(NxActor& actor, float wakeCounter);
+    void ResizeShape(NxShape& shape, NxShapeType type, const Vector3f& dimensions);
     void SetBodyFlag(NxActor* actor, UInt32 flag, bool value);
     void SetActorFlag(NxActor* actor, UInt32 flag, bool value);
     void ApplySleepThresholds();

@@ -16,6 +16,7 @@ struct NxActor;
 struct NxShape;
 struct NxJoint;
 struct NxControllerManager;
+struct NxCCDSkeleton;
 
 // The SDK descriptor: seven words, kept by the kit as given.
 struct NxPhysicsSDKDesc
@@ -76,11 +77,23 @@ const int kNxActorGroupCount = 3;
 
 // Shape flags: any of the three trigger bits makes the shape a trigger.
 const UInt32 kNxShapeTriggerFlags = 7;
+// Raycasts pass through the shape.
+const UInt32 kNxShapeDisableRaycasting = 0x40;
+// Continuous collision against dynamic partners too (kept and answered).
+const UInt32 kNxShapeDynamicDynamicCCD = 0x2000;
 
 // Body flags (NxBodyDesc::flags, raiseBodyFlag / clearBodyFlag).
 enum NxBodyFlag
 {
     kNxBodyDisableGravity = 1,
+    // Frozen world axes: position x, y, z, then rotation x, y, z.
+    kNxBodyFrozenPositionX = 2,
+    kNxBodyFrozenPositionY = 4,
+    kNxBodyFrozenPositionZ = 8,
+    kNxBodyFrozenRotationX = 16,
+    kNxBodyFrozenRotationY = 32,
+    kNxBodyFrozenRotationZ = 64,
+    kNxBodyFrozen = 0x7E,
     kNxBodyKinematic = 128,
 };
 
@@ -90,18 +103,25 @@ enum NxActorFlag
     kNxActorDisableCollision = 1,
 };
 
-// Force modes of addForce.
+// Force modes of the force and torque calls, for a body of mass m, over a
+// step of dt: 0 changes the velocity by F/m x dt and 5 by F x dt over the
+// next step; 1 by F/m and 2 by F at once; 3 and 4 are 1 and 2 spread over the
+// next step. Torques likewise with the inertia in place of m.
 enum NxForceMode
 {
     kNxForce = 0,
     kNxImpulse = 1,
     kNxVelocityChange = 2,
+    kNxSmoothImpulse = 3,
+    kNxSmoothVelocityChange = 4,
     kNxAcceleration = 5,
 };
 
 enum NxShapeType
 {
+    kNxShapeSphere = 1,
     kNxShapeBox = 2,
+    kNxShapeCapsule = 3,
     kNxShapeConvex = 7,
     kNxShapeMesh = 8,
 };
@@ -119,6 +139,9 @@ struct NxShapeDesc
     NxMaterialIndex materialIndex = 0;
     UInt32 flags = 0;
     void* userData = nullptr;
+    // A coarse mesh for continuous collision (not owned; must outlive the
+    // shape), or none.
+    NxCCDSkeleton* ccdSkeleton = nullptr;
 };
 
 // A box of the given half extents.
@@ -126,6 +149,34 @@ struct NxBoxShapeDesc : NxShapeDesc
 {
     NxBoxShapeDesc() : NxShapeDesc(kNxShapeBox) {}
     Vector3f dimensions = Vector3f(1.0F, 1.0F, 1.0F);
+};
+
+struct NxSphereShapeDesc : NxShapeDesc
+{
+    NxSphereShapeDesc() : NxShapeDesc(kNxShapeSphere) {}
+    float radius = 1.0F;
+};
+
+// A capsule along the shape's Y axis: height is the shaft between the two
+// cap centres.
+struct NxCapsuleShapeDesc : NxShapeDesc
+{
+    NxCapsuleShapeDesc() : NxShapeDesc(kNxShapeCapsule) {}
+    float radius = 1.0F;
+    float height = 1.0F;
+};
+
+// A closed triangle mesh for a continuous-collision skeleton: strides in
+// bytes, three 32-bit indices a triangle.
+struct NxSimpleTriangleMesh
+{
+    UInt32 numVertices = 0;
+    UInt32 numTriangles = 0;
+    UInt32 pointStrideBytes = 12;
+    UInt32 triangleStrideBytes = 12;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    UInt32 flags = 0;
 };
 
 // A cooked triangle mesh or hull (PhysicsMeshCooking); the mesh is shared and
@@ -141,14 +192,25 @@ struct NxConvexShapeDesc : NxShapeDesc
     PhysicsMesh* meshData = nullptr;
 };
 
-// The moving part of a dynamic actor.
+// The moving part of a dynamic actor. A zero inertia takes the shapes' own;
+// saveBodyToDesc fills every field, sleep state included.
 struct NxBodyDesc
 {
     float mass = 1.0F;
+    Vector3f massSpaceInertia = Vector3f(0.0F, 0.0F, 0.0F);
+    // The centre of mass in the actor's frame, and the frame of its
+    // principal axes.
+    Vector3f massLocalPosition = Vector3f(0.0F, 0.0F, 0.0F);
+    Quaternionf massLocalRotation = Quaternionf::identity;
+    float linearDamping = 0.0F;
+    float angularDamping = 0.0F;
     Vector3f linearVelocity = Vector3f(0.0F, 0.0F, 0.0F);
     Vector3f angularVelocity = Vector3f(0.0F, 0.0F, 0.0F);
     UInt32 flags = 0;
     UInt32 solverIterationCount = 4;
+    bool sleeping = false;
+    // Seconds of slow motion the body still stays awake.
+    float wakeUpCounter = 0.4F;
 };
 
 // An actor: its shapes (not owned; only read by createActor), its pose, and
@@ -302,6 +364,46 @@ public:
     virtual void setLinearVelocity(NxActor* actor, const Vector3f& velocity) = 0;
     virtual Vector3f getLinearVelocity(NxActor* actor) const = 0;
     virtual void addForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp) = 0;
+    // The actor's frame: its position alone, its rotation alone.
+    virtual void setGlobalPosition(NxActor* actor, const Vector3f& position) = 0;
+    virtual void setGlobalOrientation(NxActor* actor, const Quaternionf& rotation) = 0;
+    // Kinematic bodies only: reaches the pose at the next step, with the
+    // velocity that takes it there.
+    virtual void moveGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation) = 0;
+    virtual void moveGlobalPosition(NxActor* actor, const Vector3f& position) = 0;
+    virtual void moveGlobalOrientation(NxActor* actor, const Quaternionf& rotation) = 0;
+    // Mass properties: setting any of them never moves the actor's frame.
+    virtual void setMass(NxActor* actor, float mass) = 0;
+    virtual float getMass(NxActor* actor) const = 0;
+    virtual void setCMassOffsetLocalPosition(NxActor* actor, const Vector3f& position) = 0;
+    virtual Vector3f getCMassLocalPosition(NxActor* actor) const = 0;
+    virtual void setMassSpaceInertiaTensor(NxActor* actor, const Vector3f& inertia) = 0;
+    virtual Vector3f getMassSpaceInertiaTensor(NxActor* actor) const = 0;
+    // Density 0: the total mass is shared among the shapes that are not
+    // triggers by their volume; centre and principal inertia follow.
+    virtual void updateMassFromShapes(NxActor* actor, float density, float totalMass) = 0;
+    // Each step multiplies the velocity by clamp(1 - damping x dt, 0, 1).
+    virtual void setLinearDamping(NxActor* actor, float damping) = 0;
+    virtual float getLinearDamping(NxActor* actor) const = 0;
+    virtual void setAngularDamping(NxActor* actor, float damping) = 0;
+    virtual float getAngularDamping(NxActor* actor) const = 0;
+    virtual void setAngularVelocity(NxActor* actor, const Vector3f& velocity) = 0;
+    virtual Vector3f getAngularVelocity(NxActor* actor) const = 0;
+    // Forces in the actor's frame, and torques (NxForceMode).
+    virtual void addLocalForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp) = 0;
+    virtual void addTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp) = 0;
+    virtual void addLocalTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp) = 0;
+    // Kinematic bodies are never asleep.
+    virtual bool isSleeping(NxActor* actor) const = 0;
+    // Keeps the body awake for at least counter seconds of slow motion.
+    virtual void wakeUp(NxActor* actor, float wakeCounter) = 0;
+    virtual void putToSleep(NxActor* actor) = 0;
+    // The body's whole state, for an actor made again in another scene.
+    virtual bool saveBodyToDesc(NxActor* actor, NxBodyDesc& desc) const = 0;
+    // A shape added to the actor (null on failure, reported); a static
+    // actor's last shape cannot be released.
+    virtual NxShape* createShape(NxActor* actor, const NxShapeDesc& desc) = 0;
+    virtual void releaseShape(NxActor* actor, NxShape* shape) = 0;
 
     // Shapes ---------------------------------------------------------------
     virtual NxActor* getShapeActor(NxShape* shape) const = 0;
@@ -312,7 +414,35 @@ public:
     virtual void setShapeFlag(NxShape* shape, UInt32 flag, bool value) = 0;
     virtual bool getShapeFlag(NxShape* shape, UInt32 flag) const = 0;
     virtual NxMaterialIndex getShapeMaterial(NxShape* shape) const = 0;
+    virtual void setShapeMaterial(NxShape* shape, NxMaterialIndex index) = 0;
+    virtual NxShapeType getShapeType(NxShape* shape) const = 0;
+    // The shape's pose in its actor's frame.
+    virtual void setShapeLocalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation) = 0;
+    virtual void getShapeLocalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const = 0;
+    // Moves the actor so that the shape reaches the world pose.
+    virtual void setShapeGlobalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation) = 0;
+    virtual void getShapeGlobalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const = 0;
+    virtual void getShapeWorldBounds(NxShape* shape, Vector3f& minimum, Vector3f& maximum) const = 0;
+    virtual NxCCDSkeleton* getShapeCCDSkeleton(NxShape* shape) const = 0;
+    // Dimensions in place: box half extents, sphere radius, capsule radius
+    // and shaft height.
+    virtual void setBoxDimensions(NxShape* shape, const Vector3f& halfExtents) = 0;
+    virtual Vector3f getBoxDimensions(NxShape* shape) const = 0;
+    virtual void setSphereRadius(NxShape* shape, float radius) = 0;
+    virtual float getSphereRadius(NxShape* shape) const = 0;
+    virtual void setCapsuleRadius(NxShape* shape, float radius) = 0;
+    virtual float getCapsuleRadius(NxShape* shape) const = 0;
+    virtual void setCapsuleHeight(NxShape* shape, float height) = 0;
+    virtual float getCapsuleHeight(NxShape* shape) const = 0;
+
+    // Continuous-collision skeletons: the mesh is copied.
+    virtual NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) = 0;
+    virtual void releaseCCDSkeleton(NxCCDSkeleton* skeleton) = 0;
 };
+
+// Whether the kit accepts a shape description: finite dimensions, no
+// negative box dimension, a positive sphere or capsule radius and height.
+bool IsValidShapeDesc(const NxShapeDesc& desc);
 
 // Makes the kit's SDK, or null when it cannot be made.
 typedef PhysicsSDK* (*PhysicsSDKFactory)(UInt32 version, const NxPhysicsSDKDesc& desc);

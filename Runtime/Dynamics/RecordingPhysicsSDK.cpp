@@ -4,6 +4,8 @@
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Utilities/Format.h"
 
+#include <cstring>
+
 RecordingPhysicsSDK::Options RecordingPhysicsSDK::s_Options;
 
 RecordingPhysicsSDK::RecordingPhysicsSDK(PhysicsSDK* inner, std::vector<std::string>* log) : m_Inner(inner), m_Log(log)
@@ -612,4 +614,383 @@ NxMaterialIndex RecordingPhysicsSDK::getShapeMaterial(NxShape* shape) const
     NxMaterialIndex result = m_Inner->getShapeMaterial(shape);
     Answer(at, std::to_string(result));
     return result;
+}
+
+void RecordingPhysicsSDK::setGlobalPosition(NxActor* actor, const Vector3f& position)
+{
+    std::string line = std::string("setGlobalPosition(") + Name(actor) + ", " + Text(position) + ")";
+    Record(line);
+    m_Inner->setGlobalPosition(actor, position);
+}
+
+void RecordingPhysicsSDK::setGlobalOrientation(NxActor* actor, const Quaternionf& rotation)
+{
+    std::string line = std::string("setGlobalOrientation(") + Name(actor) + ", " + Text(rotation) + ")";
+    Record(line);
+    m_Inner->setGlobalOrientation(actor, rotation);
+}
+
+void RecordingPhysicsSDK::moveGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation)
+{
+    std::string line =
+        std::string("moveGlobalPose(") + Name(actor) + ", " + Text(position) + ", " + Text(rotation) + ")";
+    Record(line);
+    m_Inner->moveGlobalPose(actor, position, rotation);
+}
+
+void RecordingPhysicsSDK::moveGlobalPosition(NxActor* actor, const Vector3f& position)
+{
+    std::string line = std::string("moveGlobalPosition(") + Name(actor) + ", " + Text(position) + ")";
+    Record(line);
+    m_Inner->moveGlobalPosition(actor, position);
+}
+
+void RecordingPhysicsSDK::moveGlobalOrientation(NxActor* actor, const Quaternionf& rotation)
+{
+    std::string line = std::string("moveGlobalOrientation(") + Name(actor) + ", " + Text(rotation) + ")";
+    Record(line);
+    m_Inner->moveGlobalOrientation(actor, rotation);
+}
+
+void RecordingPhysicsSDK::setMass(NxActor* actor, float mass)
+{
+    std::string line = std::string("setMass(") + Name(actor) + ", " + Number(mass) + ")";
+    Record(line);
+    m_Inner->setMass(actor, mass);
+}
+
+float RecordingPhysicsSDK::getMass(NxActor* actor) const
+{
+    std::string line = std::string("getMass(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    float result = m_Inner->getMass(actor);
+    Answer(at, Number(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setCMassOffsetLocalPosition(NxActor* actor, const Vector3f& position)
+{
+    std::string line = std::string("setCMassOffsetLocalPosition(") + Name(actor) + ", " + Text(position) + ")";
+    Record(line);
+    m_Inner->setCMassOffsetLocalPosition(actor, position);
+}
+
+Vector3f RecordingPhysicsSDK::getCMassLocalPosition(NxActor* actor) const
+{
+    std::string line = std::string("getCMassLocalPosition(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    Vector3f result = m_Inner->getCMassLocalPosition(actor);
+    Answer(at, Text(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setMassSpaceInertiaTensor(NxActor* actor, const Vector3f& inertia)
+{
+    std::string line = std::string("setMassSpaceInertiaTensor(") + Name(actor) + ", " + Text(inertia) + ")";
+    Record(line);
+    m_Inner->setMassSpaceInertiaTensor(actor, inertia);
+}
+
+Vector3f RecordingPhysicsSDK::getMassSpaceInertiaTensor(NxActor* actor) const
+{
+    std::string line = std::string("getMassSpaceInertiaTensor(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    Vector3f result = m_Inner->getMassSpaceInertiaTensor(actor);
+    Answer(at, Text(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::updateMassFromShapes(NxActor* actor, float density, float totalMass)
+{
+    std::string line =
+        std::string("updateMassFromShapes(") + Name(actor) + ", " + Number(density) + ", " + Number(totalMass) + ")";
+    Record(line);
+    m_Inner->updateMassFromShapes(actor, density, totalMass);
+}
+
+void RecordingPhysicsSDK::setLinearDamping(NxActor* actor, float damping)
+{
+    std::string line = std::string("setLinearDamping(") + Name(actor) + ", " + Number(damping) + ")";
+    Record(line);
+    m_Inner->setLinearDamping(actor, damping);
+}
+
+float RecordingPhysicsSDK::getLinearDamping(NxActor* actor) const
+{
+    std::string line = std::string("getLinearDamping(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    float result = m_Inner->getLinearDamping(actor);
+    Answer(at, Number(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setAngularDamping(NxActor* actor, float damping)
+{
+    std::string line = std::string("setAngularDamping(") + Name(actor) + ", " + Number(damping) + ")";
+    Record(line);
+    m_Inner->setAngularDamping(actor, damping);
+}
+
+float RecordingPhysicsSDK::getAngularDamping(NxActor* actor) const
+{
+    std::string line = std::string("getAngularDamping(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    float result = m_Inner->getAngularDamping(actor);
+    Answer(at, Number(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setAngularVelocity(NxActor* actor, const Vector3f& velocity)
+{
+    std::string line = std::string("setAngularVelocity(") + Name(actor) + ", " + Text(velocity) + ")";
+    Record(line);
+    m_Inner->setAngularVelocity(actor, velocity);
+}
+
+Vector3f RecordingPhysicsSDK::getAngularVelocity(NxActor* actor) const
+{
+    std::string line = std::string("getAngularVelocity(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    Vector3f result = m_Inner->getAngularVelocity(actor);
+    Answer(at, Text(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::addLocalForce(NxActor* actor, const Vector3f& force, int mode, bool wakeUp)
+{
+    std::string line = std::string("addLocalForce(") + Name(actor) + ", " + Text(force) + ", " +
+                       std::to_string(int(mode)) + ", " + std::string(wakeUp ? "true" : "false") + ")";
+    Record(line);
+    m_Inner->addLocalForce(actor, force, mode, wakeUp);
+}
+
+void RecordingPhysicsSDK::addTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp)
+{
+    std::string line = std::string("addTorque(") + Name(actor) + ", " + Text(torque) + ", " +
+                       std::to_string(int(mode)) + ", " + std::string(wakeUp ? "true" : "false") + ")";
+    Record(line);
+    m_Inner->addTorque(actor, torque, mode, wakeUp);
+}
+
+void RecordingPhysicsSDK::addLocalTorque(NxActor* actor, const Vector3f& torque, int mode, bool wakeUp)
+{
+    std::string line = std::string("addLocalTorque(") + Name(actor) + ", " + Text(torque) + ", " +
+                       std::to_string(int(mode)) + ", " + std::string(wakeUp ? "true" : "false") + ")";
+    Record(line);
+    m_Inner->addLocalTorque(actor, torque, mode, wakeUp);
+}
+
+bool RecordingPhysicsSDK::isSleeping(NxActor* actor) const
+{
+    std::string line = std::string("isSleeping(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    bool result = m_Inner->isSleeping(actor);
+    Answer(at, std::string(result ? "true" : "false"));
+    return result;
+}
+
+void RecordingPhysicsSDK::wakeUp(NxActor* actor, float wakeCounter)
+{
+    std::string line =
+        std::string("wakeUp(") + Name(actor) + ", " + Number(wakeCounter) + "/" + FloatBits(wakeCounter) + ")";
+    Record(line);
+    m_Inner->wakeUp(actor, wakeCounter);
+}
+
+void RecordingPhysicsSDK::putToSleep(NxActor* actor)
+{
+    std::string line = std::string("putToSleep(") + Name(actor) + ")";
+    Record(line);
+    m_Inner->putToSleep(actor);
+}
+
+void RecordingPhysicsSDK::setShapeMaterial(NxShape* shape, NxMaterialIndex index)
+{
+    std::string line = std::string("setShapeMaterial(") + Name(shape) + ", " + std::to_string(int(index)) + ")";
+    Record(line);
+    m_Inner->setShapeMaterial(shape, index);
+}
+
+void RecordingPhysicsSDK::setShapeLocalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation)
+{
+    std::string line =
+        std::string("setShapeLocalPose(") + Name(shape) + ", " + Text(position) + ", " + Text(rotation) + ")";
+    Record(line);
+    m_Inner->setShapeLocalPose(shape, position, rotation);
+}
+
+void RecordingPhysicsSDK::setShapeGlobalPose(NxShape* shape, const Vector3f& position, const Quaternionf& rotation)
+{
+    std::string line =
+        std::string("setShapeGlobalPose(") + Name(shape) + ", " + Text(position) + ", " + Text(rotation) + ")";
+    Record(line);
+    m_Inner->setShapeGlobalPose(shape, position, rotation);
+}
+
+NxCCDSkeleton* RecordingPhysicsSDK::getShapeCCDSkeleton(NxShape* shape) const
+{
+    std::string line = std::string("getShapeCCDSkeleton(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    NxCCDSkeleton* result = m_Inner->getShapeCCDSkeleton(shape);
+    Answer(at, Name(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setBoxDimensions(NxShape* shape, const Vector3f& halfExtents)
+{
+    std::string line = std::string("setBoxDimensions(") + Name(shape) + ", " + Text(halfExtents) + ")";
+    Record(line);
+    m_Inner->setBoxDimensions(shape, halfExtents);
+}
+
+Vector3f RecordingPhysicsSDK::getBoxDimensions(NxShape* shape) const
+{
+    std::string line = std::string("getBoxDimensions(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    Vector3f result = m_Inner->getBoxDimensions(shape);
+    Answer(at, Text(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setSphereRadius(NxShape* shape, float radius)
+{
+    std::string line = std::string("setSphereRadius(") + Name(shape) + ", " + Number(radius) + ")";
+    Record(line);
+    m_Inner->setSphereRadius(shape, radius);
+}
+
+float RecordingPhysicsSDK::getSphereRadius(NxShape* shape) const
+{
+    std::string line = std::string("getSphereRadius(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    float result = m_Inner->getSphereRadius(shape);
+    Answer(at, Number(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setCapsuleRadius(NxShape* shape, float radius)
+{
+    std::string line = std::string("setCapsuleRadius(") + Name(shape) + ", " + Number(radius) + ")";
+    Record(line);
+    m_Inner->setCapsuleRadius(shape, radius);
+}
+
+float RecordingPhysicsSDK::getCapsuleRadius(NxShape* shape) const
+{
+    std::string line = std::string("getCapsuleRadius(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    float result = m_Inner->getCapsuleRadius(shape);
+    Answer(at, Number(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::setCapsuleHeight(NxShape* shape, float height)
+{
+    std::string line = std::string("setCapsuleHeight(") + Name(shape) + ", " + Number(height) + ")";
+    Record(line);
+    m_Inner->setCapsuleHeight(shape, height);
+}
+
+float RecordingPhysicsSDK::getCapsuleHeight(NxShape* shape) const
+{
+    std::string line = std::string("getCapsuleHeight(") + Name(shape) + ")";
+    const std::size_t at = Record(line);
+    float result = m_Inner->getCapsuleHeight(shape);
+    Answer(at, Number(result));
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseCCDSkeleton(NxCCDSkeleton* skeleton)
+{
+    std::string line = std::string("releaseCCDSkeleton(") + Name(skeleton) + ")";
+    Record(line);
+    m_Inner->releaseCCDSkeleton(skeleton);
+}
+
+NxShapeType RecordingPhysicsSDK::getShapeType(NxShape* shape) const
+{
+    return m_Inner->getShapeType(shape);
+}
+
+void RecordingPhysicsSDK::getShapeLocalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const
+{
+    const std::size_t at = Record(std::string("getShapeLocalPose(") + Name(shape) + ")");
+    m_Inner->getShapeLocalPose(shape, position, rotation);
+    Answer(at, Text(position) + " " + Text(rotation));
+}
+
+void RecordingPhysicsSDK::getShapeGlobalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const
+{
+    const std::size_t at = Record(std::string("getShapeGlobalPose(") + Name(shape) + ")");
+    m_Inner->getShapeGlobalPose(shape, position, rotation);
+    Answer(at, Text(position) + " " + Text(rotation));
+}
+
+void RecordingPhysicsSDK::getShapeWorldBounds(NxShape* shape, Vector3f& minimum, Vector3f& maximum) const
+{
+    const std::size_t at = Record(std::string("getShapeWorldBounds(") + Name(shape) + ")");
+    m_Inner->getShapeWorldBounds(shape, minimum, maximum);
+    Answer(at, Text(minimum) + " " + Text(maximum));
+}
+
+bool RecordingPhysicsSDK::saveBodyToDesc(NxActor* actor, NxBodyDesc& desc) const
+{
+    Record(std::string("saveBodyToDesc(") + Name(actor) + ")");
+    return m_Inner->saveBodyToDesc(actor, desc);
+}
+
+NxShape* RecordingPhysicsSDK::createShape(NxActor* actor, const NxShapeDesc& desc)
+{
+    const std::size_t at = Record(std::string("createShape(") + Name(actor) + ", " + Text(desc) + ")");
+    NxShape* result = m_Inner->createShape(actor, desc);
+    Answer(at, NameNew(result, "shape"));
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseShape(NxActor* actor, NxShape* shape)
+{
+    Record(std::string("releaseShape(") + Name(actor) + ", " + Name(shape) + ")");
+    m_Inner->releaseShape(actor, shape);
+}
+
+NxCCDSkeleton* RecordingPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
+{
+    const std::size_t at =
+        Record(Format("createCCDSkeleton(vertices=%u triangles=%u strides=%u/%u flags=%u)", unsigned(mesh.numVertices),
+                      unsigned(mesh.numTriangles), unsigned(mesh.pointStrideBytes), unsigned(mesh.triangleStrideBytes),
+                      unsigned(mesh.flags)));
+    NxCCDSkeleton* result = m_Inner->createCCDSkeleton(mesh);
+    Answer(at, NameNew(result, "skeleton"));
+    return result;
+}
+
+std::string RecordingPhysicsSDK::FloatBits(float value)
+{
+    UInt32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return Format("0x%08X", unsigned(bits));
+}
+
+std::string RecordingPhysicsSDK::Text(const NxShapeDesc& desc) const
+{
+    std::string text = Format("type=%d", int(desc.type));
+    switch (desc.type)
+    {
+    case kNxShapeBox:
+        text += " dimensions=" + Text(static_cast<const NxBoxShapeDesc&>(desc).dimensions);
+        break;
+    case kNxShapeSphere:
+        text += " radius=" + Number(static_cast<const NxSphereShapeDesc&>(desc).radius);
+        break;
+    case kNxShapeCapsule:
+        text += " radius=" + Number(static_cast<const NxCapsuleShapeDesc&>(desc).radius) +
+                " height=" + Number(static_cast<const NxCapsuleShapeDesc&>(desc).height);
+        break;
+    default:
+        break;
+    }
+    return text + " position=" + Text(desc.localPosition) + " rotation=" + Text(desc.localRotation) +
+           Format(" group=%u material=%u flags=0x%x skeleton=", unsigned(desc.group), unsigned(desc.materialIndex),
+                  unsigned(desc.flags)) +
+           Name(desc.ccdSkeleton);
 }
