@@ -27,7 +27,14 @@ enum TransformChangeMask
     kPositionChanged = 1,
     kRotationChanged = 2,
     kScaleChanged = 8,
+    // Moved by an animation that animates physics: a kinematic body moves
+    // its actor there instead of setting it.
+    kAnimatePhysicsChanged = 16,
     kParentingChanged = 32,
+    // A collider's own call to its transform-changed handler (its centre or
+    // direction changed). The sign bit of the message's int: build and test
+    // masks as unsigned.
+    kColliderTransformChanged = 0x80000000u,
     kPositionAndRotationChanged = kPositionChanged | kRotationChanged,
     kPoseChanged = kPositionChanged | kRotationChanged | kScaleChanged,
     kAllTransformChanged = kPoseChanged | kParentingChanged,

@@ -1,6 +1,9 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/NovodexAllocator.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
@@ -429,4 +432,33 @@ const std::vector<NxScene*>& GetClothScenes()
 int ClothSceneSlotCount(int processorCount)
 {
     return processorCount <= 1 ? 1 : std::min(4 * processorCount, kMaxClothScenes);
+}
+
+// Rigid-body bookkeeping -------------------------------------------------------------
+
+void PhysicsManager::AddRigidbodyToDepthList(int depth, ListNode<Rigidbody>& node)
+{
+    if (depth >= kDepthListCount - 1)
+    {
+        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        depth = kDepthListCount - 1;
+    }
+    m_DepthLists[std::size_t(std::max(depth, 0))].push_back(node);
+}
+
+void PhysicsManager::SetColliderTransformMessagesEnabled(bool enabled)
+{
+    MessageHandler& handler = GetMessageHandler();
+    for (ClassID classID : m_ColliderClasses)
+        handler.SetMessageEnabled(classID, kOnTransformChanged.messageID, enabled);
+    m_ColliderTransformMessagesEnabled = enabled;
+}
+
+int ActorGroupForSupportedMessages(int mask)
+{
+    if ((mask & Orvex::kHasCollisionStay) != 0)
+        return 2;
+    if ((mask & Orvex::kHasCollisionEnterExit) != 0)
+        return 1;
+    return 0;
 }

@@ -3,9 +3,11 @@
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsReports.h"
+#include "Runtime/Dynamics/RigidbodyInterpolationInfo.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <array>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <vector>
 
 class PhysicsSDK;
+class Rigidbody;
 struct NxScene;
 
 // The physic-material asset the settings refer to. The engine has no such
@@ -68,6 +71,9 @@ public:
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
     void SetRaycastsHitTriggers(bool hit) { m_RaycastsHitTriggers = hit; }
     bool GetColliderTransformMessagesEnabled() const { return m_ColliderTransformMessagesEnabled; }
+    // Switches OnTransformChanged for every collider class, and stores the
+    // flag rigid bodies read: off while physics itself writes transforms.
+    void SetColliderTransformMessagesEnabled(bool enabled);
     // Kept in [1, 100]; unchanged without the kit.
     void SetSolverIterationCount(int count);
     int GetSolverIterationCount() const { return m_SolverIterationCount; }
@@ -106,6 +112,14 @@ public:
     CollisionQueue& GetCollisionQueue() { return m_CollisionQueue; }
     JointBreakQueue& GetJointBreakQueue() { return m_JointBreakQueue; }
 
+    // Depth lists: list d holds the main scene's bodies whose transform has
+    // d ancestors; 63 and deeper share list 63 (logged, each time).
+    static const int kDepthListCount = 64;
+    typedef List<ListNode<Rigidbody>> RigidbodyList;
+    void AddRigidbodyToDepthList(int depth, ListNode<Rigidbody>& node);
+    RigidbodyList& GetDepthList(int depth) { return m_DepthLists[std::size_t(depth)]; }
+    List<RigidbodyInterpolationInfo>& GetInterpolationList() { return m_InterpolationList; }
+
     static void RegisterClass();
 
 private:
@@ -138,12 +152,18 @@ private:
     // The five kit-held settings as the loading thread read them, in field
     // order, for the main thread to set when the manager wakes.
     std::array<std::optional<float>, 5> m_PendingSettings;
+    std::array<RigidbodyList, kDepthListCount> m_DepthLists;
+    List<RigidbodyInterpolationInfo> m_InterpolationList;
 };
 
 // The class callbacks of PhysicsManager: start and stop the kit. Nothing in
 // CleanupPhysics reaches a manager object (the managers are gone by then).
 void InitializePhysics();
 void CleanupPhysics();
+
+// The actor group for a game object's supported messages: 2 when a script
+// wants OnCollisionStay, 1 for OnCollisionEnter or OnCollisionExit, else 0.
+int ActorGroupForSupportedMessages(int mask);
 
 // The manager of slot 10.
 PhysicsManager& GetPhysicsManager();
