@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/PrimitiveSkeletons.h"
-#include "Runtime/Filters/Renderer.h"
 
 #include <cmath>
 
@@ -41,7 +40,7 @@ void BoxCollider::ResetFull()
 {
     Super::ResetFull();
     AABB bounds;
-    if (GetGameObjectPtr() != nullptr && CalculateLocalAABB(GetGameObject(), bounds))
+    if (GetBoundsToFit(bounds))
     {
         m_Size = bounds.GetExtent() * 2.0F;
         m_Center = bounds.GetCenter();

@@ -17,6 +17,7 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btUniformScalingShape.h>
@@ -338,14 +339,14 @@ void UpdateShapeSummary(NxActor& actor)
 // Takes the actor's object out of its world, lets change alter it, and adds
 // it again: its pairs and contact points go, and the broadphase asks the
 // filter about every pair it overlaps again.
-// A sleeping body whose pairs went is woken: what held it may be gone.
+// A body whose pairs went is woken: what held it may be gone.
 template <class Change> void Reinsert(NxActor& actor, Change change)
 {
     btDiscreteDynamicsWorld& world = *actor.scene->world;
     world.removeRigidBody(actor.body);
     change();
     world.addRigidBody(actor.body);
-    if (IsMoving(actor) && actor.body->getActivationState() == ISLAND_SLEEPING)
+    if (IsMoving(actor))
         actor.body->activate();
 }
 
@@ -555,6 +556,13 @@ btCollisionShape* BuildCollisionShape(NxActor& actor)
     actor.compound = nullptr;
     if (!actor.dynamic)
         actor.offset = actor.shapes.size() == 1 ? LocalPose(*actor.shapes.front()) : btTransform::getIdentity();
+    // A body without shapes: a point that meets nothing (an empty compound's
+    // bounds are inverted, and Bullet would stop simulating the body).
+    if (actor.shapes.empty())
+    {
+        static btEmptyShape empty;
+        return &empty;
+    }
     const btTransform toBody = actor.offset.inverse();
     if (actor.shapes.size() == 1 && IsIdentity(toBody * LocalPose(*actor.shapes.front())))
         return actor.shapes.front()->shape;
@@ -603,7 +611,7 @@ void RebuildActor(NxActor& actor, const btTransform& newOffset)
     world.addRigidBody(actor.body);
     ApplyGravity(actor);
     RefreshBounds(actor);
-    if (IsMoving(actor) && actor.body->getActivationState() == ISLAND_SLEEPING)
+    if (IsMoving(actor))
         actor.body->activate();
 }
 

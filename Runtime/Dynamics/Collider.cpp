@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -87,6 +88,13 @@ void Collider::InitializeClass()
 Transform* Collider::GetTransformPtr() const
 {
     return GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
+}
+
+bool Collider::GetBoundsToFit(AABB& bounds) const
+{
+    if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), bounds))
+        return false;
+    return bounds.GetExtent() != Vector3f(0.0F, 0.0F, 0.0F);
 }
 
 // Object -----------------------------------------------------------------------

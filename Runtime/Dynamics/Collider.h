@@ -105,6 +105,10 @@ protected:
     // tested for finite entries.
     static bool RelativePose(Transform& bodyTransform, const Matrix4x4f& colliderWorld, Matrix4x4f& out);
     Transform* GetTransformPtr() const;
+    // The game object's local bounds that ResetFull fits to; false without
+    // a game object or bounds, or for empty bounds (a renderer without a
+    // mesh), which leave the Reset values.
+    bool GetBoundsToFit(AABB& bounds) const;
 
     PPtr<PhysicMaterial> m_Material;
     NxShape* m_Shape = nullptr;

@@ -199,6 +199,11 @@ NxActor* RecordingPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& des
 {
     std::string line = std::string("createActor(") + Name(scene) + ", " + Text(desc) + ")";
     const std::size_t at = Record(line);
+    if (s_Options.failActors)
+    {
+        Answer(at, "null");
+        return nullptr;
+    }
     NxActor* result = m_Inner->createActor(scene, desc);
     Answer(at, NameNew(result, "actor"));
     for (int index = 0; result != nullptr && index < m_Inner->getNbShapes(result); ++index)

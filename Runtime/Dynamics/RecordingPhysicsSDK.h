@@ -22,6 +22,8 @@ public:
         bool failSDK = false;
         // initCooking answers false.
         bool failCooking = false;
+        // createActor answers null (recorded, not passed on).
+        bool failActors = false;
     };
 
     // Owns inner (released with this kit).

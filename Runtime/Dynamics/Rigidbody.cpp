@@ -10,12 +10,14 @@
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/RigidbodyInterpolationInfo.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
 {
-// The wake counter of a body whose gravity is turned on: 0.4 seconds.
-const float kGravityWakeCounter = 0.4F;
+// The wake counter of a body whose gravity is turned on: the float
+// 0x3ECCCCCC, a hair below 0.4 seconds.
+const float kGravityWakeCounter = std::bit_cast<float>(0x3ECCCCCCu);
 const float kMinimumMass = 1e-7F;
 // Scratch arrays of one update stay on the stack while their size plus 15
 // bytes is below this.
@@ -155,7 +157,6 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
 void Rigidbody::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
-    const bool hadActor = m_Actor != nullptr;
     Create(IsActive());
     if ((mode & kAfterLoadFromDisk) == 0)
     {
@@ -172,11 +173,9 @@ void Rigidbody::AfterLoad(AfterLoadMode mode)
         UpdatePoseFromTransform();
     if (!m_IsKinematic)
         m_PoseFromTransform = false;
-    // Colliders below take this body: on activation, and when the actor is
-    // new (a body added to a live game object, whose colliders are static
-    // or on another body until told).
-    const bool freshActor = !hadActor && m_Actor != nullptr;
-    if (IsActive() && ((mode & kAfterLoadActivate) != 0 || freshActor))
+    // On activation (a body added to an active game object is activated
+    // too) the colliders below take this body.
+    if (IsActive() && (mode & kAfterLoadActivate) != 0)
         if (Transform* transform = GetGameObject().QueryTransform())
             transform->SendMessageToHierarchy(kForceRecreateCollider, MessageData());
     AddToDepthList();

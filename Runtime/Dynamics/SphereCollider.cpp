@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/PrimitiveSkeletons.h"
-#include "Runtime/Filters/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +47,7 @@ void SphereCollider::ResetFull()
 {
     Super::ResetFull();
     AABB bounds;
-    if (GetGameObjectPtr() != nullptr && CalculateLocalAABB(GetGameObject(), bounds))
+    if (GetBoundsToFit(bounds))
     {
         const Vector3f& extent = bounds.GetExtent();
         m_Radius = std::max(extent.x, std::max(extent.y, extent.z));
