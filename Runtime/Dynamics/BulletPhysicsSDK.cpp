@@ -63,6 +63,10 @@ struct NxShape
     // height in y. Unused for meshes.
     Vector3f dimensions = Vector3f(0.0F, 0.0F, 0.0F);
     NxCCDSkeleton* ccdSkeleton = nullptr;
+    // A trigger of an actor that also has solid shapes is an object of its
+    // own (Bullet's no-response flag is per object): it follows the actor's
+    // pose and adds nothing to the mass. Owned; null otherwise.
+    btCollisionObject* triggerObject = nullptr;
     // Owned; a mesh's shape is wrapped so that this shape has its own.
     btCollisionShape* shape = nullptr;
     btVector3 localPosition;
@@ -336,6 +340,79 @@ void UpdateShapeSummary(NxActor& actor)
     actor.body->setCollisionFlags(flags);
 }
 
+bool IsTrigger(const NxShape& shape)
+{
+    return (shape.flags & kNxShapeTriggerFlags) != 0;
+}
+
+bool HasSolidShape(const NxActor& actor)
+{
+    for (const NxShape* shape : actor.shapes)
+        if (!IsTrigger(*shape))
+            return true;
+    return false;
+}
+
+// Whether the shape is part of the actor's own Bullet shape: every solid
+// shape, and the triggers of an actor of triggers only.
+bool InActorShape(const NxActor& actor, const NxShape& shape)
+{
+    return !IsTrigger(shape) || !HasSolidShape(actor);
+}
+
+btTransform ActorPose(const NxActor& actor);
+btTransform LocalPose(const NxShape& shape);
+
+void DestroyTriggerObject(NxActor& actor, NxShape& shape)
+{
+    if (shape.triggerObject == nullptr)
+        return;
+    actor.scene->world->removeCollisionObject(shape.triggerObject);
+    delete shape.triggerObject;
+    shape.triggerObject = nullptr;
+}
+
+void DestroyTriggerObjects(NxActor& actor)
+{
+    for (NxShape* shape : actor.shapes)
+        DestroyTriggerObject(actor, *shape);
+}
+
+void UpdateTriggerPoses(NxActor& actor)
+{
+    for (NxShape* shape : actor.shapes)
+        if (shape->triggerObject != nullptr)
+        {
+            shape->triggerObject->setWorldTransform(ActorPose(actor) * LocalPose(*shape));
+            actor.scene->world->updateSingleAabb(shape->triggerObject);
+        }
+}
+
+// The trigger objects the actor's shapes call for, made or released.
+void SyncTriggerObjects(NxActor& actor)
+{
+    for (NxShape* shape : actor.shapes)
+    {
+        const bool separate = !InActorShape(actor, *shape);
+        if (!separate)
+        {
+            DestroyTriggerObject(actor, *shape);
+            continue;
+        }
+        if (shape->triggerObject != nullptr)
+            continue;
+        btCollisionObject* object = new btCollisionObject();
+        object->setCollisionShape(shape->shape);
+        object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+        object->setActivationState(DISABLE_DEACTIVATION);
+        object->setUserPointer(&actor);
+        object->setUserIndex2(kKitObjectTag);
+        object->setWorldTransform(ActorPose(actor) * LocalPose(*shape));
+        shape->triggerObject = object;
+        actor.scene->world->addCollisionObject(object);
+    }
+}
+
 // Takes the actor's object out of its world, lets change alter it, and adds
 // it again: its pairs and contact points go, and the broadphase asks the
 // filter about every pair it overlaps again.
@@ -343,9 +420,11 @@ void UpdateShapeSummary(NxActor& actor)
 template <class Change> void Reinsert(NxActor& actor, Change change)
 {
     btDiscreteDynamicsWorld& world = *actor.scene->world;
+    DestroyTriggerObjects(actor);
     world.removeRigidBody(actor.body);
     change();
     world.addRigidBody(actor.body);
+    SyncTriggerObjects(actor);
     if (IsMoving(actor))
         actor.body->activate();
 }
@@ -370,6 +449,7 @@ void SetPose(NxActor& actor, const btTransform& pose, bool teleport)
     if (teleport)
         actor.body->setInterpolationWorldTransform(transform);
     RefreshBounds(actor);
+    UpdateTriggerPoses(actor);
 }
 
 void ApplyGravity(NxActor& actor)
@@ -554,20 +634,24 @@ btCollisionShape* BuildCollisionShape(NxActor& actor)
 {
     delete actor.compound;
     actor.compound = nullptr;
+    std::vector<NxShape*> members;
+    for (NxShape* shape : actor.shapes)
+        if (InActorShape(actor, *shape))
+            members.push_back(shape);
     if (!actor.dynamic)
-        actor.offset = actor.shapes.size() == 1 ? LocalPose(*actor.shapes.front()) : btTransform::getIdentity();
+        actor.offset = members.size() == 1 ? LocalPose(*members.front()) : btTransform::getIdentity();
     // A body without shapes: a point that meets nothing (an empty compound's
     // bounds are inverted, and Bullet would stop simulating the body).
-    if (actor.shapes.empty())
+    if (members.empty())
     {
         static btEmptyShape empty;
         return &empty;
     }
     const btTransform toBody = actor.offset.inverse();
-    if (actor.shapes.size() == 1 && IsIdentity(toBody * LocalPose(*actor.shapes.front())))
-        return actor.shapes.front()->shape;
-    actor.compound = new btCompoundShape(true, int(actor.shapes.size()));
-    for (NxShape* shape : actor.shapes)
+    if (members.size() == 1 && IsIdentity(toBody * LocalPose(*members.front())))
+        return members.front()->shape;
+    actor.compound = new btCompoundShape(true, int(members.size()));
+    for (NxShape* shape : members)
         actor.compound->addChildShape(toBody * LocalPose(*shape), shape->shape);
     return actor.compound;
 }
@@ -598,6 +682,7 @@ void RebuildActor(NxActor& actor, const btTransform& newOffset)
     const btTransform pose = ActorPose(actor);
     const btTransform interpolation = actor.body->getInterpolationWorldTransform() * actor.offset.inverse();
     btDiscreteDynamicsWorld& world = *actor.scene->world;
+    DestroyTriggerObjects(actor);
     world.removeRigidBody(actor.body);
     if (actor.dynamic)
         actor.offset = newOffset;
@@ -611,6 +696,7 @@ void RebuildActor(NxActor& actor, const btTransform& newOffset)
     world.addRigidBody(actor.body);
     ApplyGravity(actor);
     RefreshBounds(actor);
+    SyncTriggerObjects(actor);
     if (IsMoving(actor))
         actor.body->activate();
 }
@@ -640,11 +726,6 @@ btScalar ShapeVolume(const NxShape& shape)
         return size.x() * size.y() * size.z();
     }
     }
-}
-
-bool IsTrigger(const NxShape& shape)
-{
-    return (shape.flags & kNxShapeTriggerFlags) != 0;
 }
 
 // Velocity changes owed to the step and the step's own additions of this
@@ -990,6 +1071,7 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
     }
     actor->indexInScene = scene->actors.size();
     scene->actors.push_back(actor);
+    SyncTriggerObjects(*actor);
     return actor;
 }
 
@@ -998,6 +1080,7 @@ void BulletPhysicsSDK::releaseActor(NxActor* actor)
     if (actor == nullptr)
         return;
     NxScene& scene = *actor->scene;
+    DestroyTriggerObjects(*actor);
     scene.world->removeRigidBody(actor->body);
     if (!actor->dynamic)
         scene.staticShapeCount -= int(actor->shapes.size());
@@ -1150,8 +1233,12 @@ void BulletPhysicsSDK::simulate(NxScene* scene, float elapsedTime)
             scene->world->stepSimulation(step, 0);
             const float maxAngularVelocity = getParameter(kNxParamMaxAngularVelocity);
             for (NxActor* actor : scene->actors)
+            {
                 if (IsMoving(*actor))
                     FinishStep(*actor, step, maxAngularVelocity);
+                if (actor->dynamic && actor->hasTrigger)
+                    UpdateTriggerPoses(*actor);
+            }
         }
     }
     else
@@ -1698,6 +1785,7 @@ void BulletPhysicsSDK::releaseShape(NxActor* actor, NxShape* shape)
         REFUSE(ErrorStream::kInvalidOperation, "The physics kit keeps a static actor's last shape.");
         return;
     }
+    DestroyTriggerObject(*actor, *shape);
     actor->shapes.erase(found);
     if (!actor->dynamic)
         --actor->scene->staticShapeCount;
@@ -1758,12 +1846,9 @@ void BulletPhysicsSDK::setShapeFlag(NxShape* shape, UInt32 flag, bool value)
         shape->flags = flags;
         return;
     }
-    Reinsert(actor,
-             [shape, flags, &actor]
-             {
-                 shape->flags = flags;
-                 UpdateShapeSummary(actor);
-             });
+    // A trigger joins or leaves the actor's own shape.
+    shape->flags = flags;
+    RebuildActor(actor);
 }
 
 bool BulletPhysicsSDK::getShapeFlag(NxShape* shape, UInt32 flag) const

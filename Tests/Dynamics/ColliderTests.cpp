@@ -516,3 +516,24 @@ TEST_F(ColliderTest, PrimitivesFitTheirCollidersToTheirMeshes)
         DestroySingleObject(mesh);
     gPrimitiveMeshes.clear();
 }
+
+TEST_F(ColliderTest, ATriggerOnABodyWithSolidShapesNeitherCollidesNorWeighs)
+{
+    Orvex::GameObject& floor = Make("Floor", {"BoxCollider"});
+    Get<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
+    Orvex::GameObject& body = Make("Body", {"Rigidbody", "BoxCollider"}, nullptr, Vector3f(0, 2, 0));
+    Orvex::GameObject& sensor = Make("Sensor", {"BoxCollider"}, &body, Vector3f(3, 0, 0));
+    BoxCollider& trigger = Get<BoxCollider>(sensor);
+    trigger.SetSize(Vector3f(1, 4, 1));
+    trigger.SetIsTrigger(true);
+    Rigidbody& rigidbody = Get<Rigidbody>(body);
+    EXPECT_EQ(Kit().getCMassLocalPosition(rigidbody.GetActor()), Vector3f(0, 0, 0));
+    Steps(100);
+    // The solid box rests on the floor; the tall trigger beside it would
+    // hold it higher, and tilt it, if it collided.
+    EXPECT_NEAR(rigidbody.GetPosition().y, 1.0F, 0.01F);
+    EXPECT_NEAR(RotateVectorByQuat(rigidbody.GetRotation(), Vector3f(0, 1, 0)).y, 1.0F, 1e-3F);
+    // Turned solid, it joins the body's shape and its mass.
+    trigger.SetIsTrigger(false);
+    EXPECT_GT(Kit().getCMassLocalPosition(rigidbody.GetActor()).x, 1.0F);
+}
