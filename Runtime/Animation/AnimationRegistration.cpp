@@ -1,6 +1,8 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
@@ -22,6 +24,8 @@ void TransferScriptCurve(MonoObject* owner, MonoClassField* field, const char* n
 
 void RegisterAnimationClasses()
 {
+    Object::RegisterClassIDCallbacks(kClassIDAnimationClip, &AnimationClip::RegisterClass,
+                                     &AnimationClip::InitializeClass, nullptr);
     ScriptAnimationCurveSeams& seams = GetScriptAnimationCurveSeams();
     seams.write = &TransferScriptCurve<BinaryWriteTransfer>;
     seams.read = &TransferScriptCurve<BinaryReadTransfer>;

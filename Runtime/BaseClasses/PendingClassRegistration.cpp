@@ -22,7 +22,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDMeshCollider, kClassIDCollider, "MeshCollider", false},
     {kClassIDBoxCollider, kClassIDCollider, "BoxCollider", false},
     {kClassIDAnimationManager, kClassIDGlobalGameManager, "AnimationManager", false},
-    {kClassIDAnimationClip, kClassIDNamedObject, "AnimationClip", false},
     {kClassIDConstantForce, kClassIDBehaviour, "ConstantForce", false},
     {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
     {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
