@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 
+#include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -25,7 +26,7 @@ void TransferScriptCurve(MonoObject* owner, MonoClassField* field, const char* n
 void RegisterAnimationClasses()
 {
     Object::RegisterClassIDCallbacks(kClassIDAnimationClip, &AnimationClip::RegisterClass,
-                                     &AnimationClip::InitializeClass, nullptr);
+                                     &AnimationClip::InitializeClass, &AnimationBinder::CleanupClass);
     ScriptAnimationCurveSeams& seams = GetScriptAnimationCurveSeams();
     seams.write = &TransferScriptCurve<BinaryWriteTransfer>;
     seams.read = &TransferScriptCurve<BinaryReadTransfer>;
