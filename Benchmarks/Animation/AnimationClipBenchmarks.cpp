@@ -8,10 +8,8 @@
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Tests/Animation/AnimationHierarchySupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,31 +118,17 @@ struct BindingScene
     std::vector<std::string> paths;
 };
 
-Orvex::GameObject& MakeGameObject(const std::string& name, Orvex::GameObject* parent)
-{
-    auto* gameObject =
-        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    gameObject->SetName(name.c_str());
-    std::string error;
-    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
-    if (parent != nullptr)
-        gameObject->QueryTransform()->SetParent(parent->QueryTransform(), kNoSetParentOption);
-    gameObject->Activate();
-    return *gameObject;
-}
-
 BindingScene& Scene()
 {
     static BindingScene scene;
     if (scene.root != nullptr)
         return scene;
     InitializeOnce();
-    scene.root = &MakeGameObject("Root", nullptr);
+    scene.root = &AnimationTests::MakeAnimatedGameObject("Root", nullptr);
     for (int i = 0; i < kPathCount; ++i)
     {
-        Orvex::GameObject& limb = MakeGameObject("Limb" + std::to_string(i), scene.root);
-        MakeGameObject("Tip", &limb);
+        Orvex::GameObject& limb = AnimationTests::MakeAnimatedGameObject("Limb" + std::to_string(i), scene.root);
+        AnimationTests::MakeAnimatedGameObject("Tip", &limb);
         scene.paths.push_back("Limb" + std::to_string(i) + "/Tip");
     }
     return scene;

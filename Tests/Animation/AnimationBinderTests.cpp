@@ -8,6 +8,7 @@
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Animation/AnimationClipTestSupport.h"
+#include "Tests/Animation/AnimationHierarchySupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +29,14 @@ protected:
     void SetUp() override
     {
         InitializeAnimationTests();
-        m_Root = &MakeGameObject("Root", nullptr);
-        m_Arm = &MakeGameObject("Arm", m_Root);
-        m_Hand = &MakeGameObject("Hand", m_Arm);
+        m_Root = &MakeAnimatedGameObject("Root", nullptr);
+        m_Arm = &MakeAnimatedGameObject("Arm", m_Root);
+        m_Hand = &MakeAnimatedGameObject("Hand", m_Arm);
         std::string error;
         m_Probe = static_cast<AnimatedProbe*>(AddComponent(*m_Arm, AnimatedProbe::GetClassIDStatic(), nullptr, &error));
         ASSERT_NE(m_Probe, nullptr) << error;
     }
     void TearDown() override { DestroyGameObjectHierarchy(*m_Root); }
-
-    static GameObject& MakeGameObject(const char* name, GameObject* parent)
-    {
-        auto* gameObject =
-            static_cast<GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        gameObject->Reset();
-        gameObject->SetName(name);
-        std::string error;
-        AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
-        if (parent != nullptr)
-            gameObject->QueryTransform()->SetParent(parent->QueryTransform(), kNoSetParentOption);
-        gameObject->Activate();
-        return *gameObject;
-    }
 
     Transform& RootTransform() { return *m_Root->QueryTransform(); }
 

@@ -15,14 +15,13 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/SampleAnimation.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Tests/Animation/AnimationHierarchySupport.h"
+#include "Tests/Support/FuzzInputCursor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -90,33 +89,14 @@ std::vector<UInt8> MakeSample(bool compressed)
     return bytes;
 }
 
-// Takes little-endian values from the input; zeros once it runs out.
-struct InputCursor
+// The input's values, with the counts and byte runs of packed vectors.
+struct InputCursor : FuzzInputCursor
 {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t position = 0;
-
-    UInt32 Take(int bytes)
-    {
-        UInt32 value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value |= UInt32(position < size ? data[position++] : 0) << (8 * i);
-        return value;
-    }
-    float TakeFloat()
-    {
-        const UInt32 bits = Take(4);
-        float value;
-        std::memcpy(&value, &bits, 4);
-        return value;
-    }
     // A count mostly near the byte count, sometimes anything.
     UInt32 TakeCount() { return (Take(1) & 1) ? Take(4) : Take(1) % 64; }
     void TakeBytes(dynamic_array<UInt8>& out)
     {
-        const std::size_t wanted = Take(1) % 256;
-        const std::size_t count = std::min(wanted, size - std::min(position, size));
+        const std::size_t count = std::min<std::size_t>(Take(1) % 256, Remaining());
         out.assign(data + position, data + position + count);
         position += count;
     }
@@ -157,7 +137,7 @@ struct StoredCompressedClip
 
 std::vector<UInt8> BuildCompressed(const std::uint8_t* data, std::size_t size)
 {
-    InputCursor input{data, size};
+    InputCursor input{{data, size}};
     StoredCompressedClip stored;
     const int recordCount = 1 + int(input.Take(1) % 3);
     for (int r = 0; r < recordCount; ++r)
@@ -187,20 +167,6 @@ std::vector<UInt8> BuildCompressed(const std::uint8_t* data, std::size_t size)
     stored.wrapMode = int(input.Take(1));
     stored.sampleRate = input.TakeFloat();
     return WriteRecord(stored);
-}
-
-Orvex::GameObject& MakeGameObject(const char* name, Orvex::GameObject* parent)
-{
-    auto* gameObject =
-        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    gameObject->SetName(name);
-    std::string error;
-    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
-    if (parent != nullptr)
-        gameObject->QueryTransform()->SetParent(parent->QueryTransform(), kNoSetParentOption);
-    gameObject->Activate();
-    return *gameObject;
 }
 
 Orvex::GameObject* gRoot = nullptr;
@@ -235,9 +201,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::freopen("/dev/null", "w", stdout);
     RegisterAllClasses();
     Object::InitializeClassRegistry();
-    gRoot = &MakeGameObject("Root", nullptr);
-    Orvex::GameObject& arm = MakeGameObject("Arm", gRoot);
-    MakeGameObject("Hand", &arm);
+    gRoot = &AnimationTests::MakeAnimatedGameObject("Root", nullptr);
+    Orvex::GameObject& arm = AnimationTests::MakeAnimatedGameObject("Arm", gRoot);
+    AnimationTests::MakeAnimatedGameObject("Hand", &arm);
     gSamples[1] = MakeSample(false);
     gSamples[2] = MakeSample(true);
     return 0;
