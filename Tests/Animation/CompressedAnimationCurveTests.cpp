@@ -87,7 +87,9 @@ TEST(CompressedAnimationCurve, KeyTimesAreHundredthsFromTheEarliestKey)
         compressed.m_Times.UnpackInts(deltas.data());
         EXPECT_EQ(deltas, c.deltas);
         if (c.bitSize == 0)
+        {
             EXPECT_TRUE(compressed.m_Times.m_Data.empty());
+        }
         ASSERT_EQ(back.curve.GetKeyCount(), int(c.decoded.size()));
         for (std::size_t i = 0; i < c.decoded.size(); ++i)
             EXPECT_FLOAT_EQ(back.curve.GetKey(int(i)).time, c.decoded[i]);
