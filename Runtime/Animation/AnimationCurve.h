@@ -225,6 +225,18 @@ public:
     int GetPostWrapMode() const { return InfinityModeToWrapMode(m_PostInfinity); }
     int GetPreInfinity() const { return m_PreInfinity; }
     int GetPostInfinity() const { return m_PostInfinity; }
+    // Stored InfinityMode values in, as they stand (no wrap-mode mapping);
+    // both invalidate the caches.
+    void SetPreInfinity(int infinityMode)
+    {
+        m_PreInfinity = infinityMode;
+        InvalidateCache();
+    }
+    void SetPostInfinity(int infinityMode)
+    {
+        m_PostInfinity = infinityMode;
+        InvalidateCache();
+    }
 
     void InvalidateCache()
     {

@@ -1,6 +1,9 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 
+#include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
@@ -22,6 +25,8 @@ void TransferScriptCurve(MonoObject* owner, MonoClassField* field, const char* n
 
 void RegisterAnimationClasses()
 {
+    Object::RegisterClassIDCallbacks(kClassIDAnimationClip, &AnimationClip::RegisterClass,
+                                     &AnimationClip::InitializeClass, &AnimationBinder::CleanupClass);
     ScriptAnimationCurveSeams& seams = GetScriptAnimationCurveSeams();
     seams.write = &TransferScriptCurve<BinaryWriteTransfer>;
     seams.read = &TransferScriptCurve<BinaryReadTransfer>;

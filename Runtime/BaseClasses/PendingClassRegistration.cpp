@@ -19,7 +19,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDHingeJoint, kClassIDJoint, "HingeJoint", false},
     {kClassIDMeshCollider, kClassIDCollider, "MeshCollider", false},
     {kClassIDAnimationManager, kClassIDGlobalGameManager, "AnimationManager", false},
-    {kClassIDAnimationClip, kClassIDNamedObject, "AnimationClip", false},
     {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
     {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
     {kClassIDAudioClip, kClassIDNamedObject, "AudioClip", false},

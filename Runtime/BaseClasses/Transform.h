@@ -111,6 +111,11 @@ public:
     void SetLocalRotation(const Quaternionf& rotation);
     void SetLocalRotationUnnormalized(const Quaternionf& rotation);
     const Vector3f& GetLocalScale() const { return m_LocalScale; }
+    // The pose fields themselves, for animation: it writes them directly and
+    // then announces the change (AfterLoad or SendTransformChanged) itself.
+    Vector3f* GetLocalPositionField() { return &m_LocalPosition; }
+    Quaternionf* GetLocalRotationField() { return &m_LocalRotation; }
+    Vector3f* GetLocalScaleField() { return &m_LocalScale; }
     void SetLocalScale(const Vector3f& scale);
     void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
     // Degrees, each component between about -0.0057 and 359.994.

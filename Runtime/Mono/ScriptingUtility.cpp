@@ -537,3 +537,8 @@ int FindFieldOffset(MonoClass* klass, const char* fieldName)
     MonoClassField* field = mono_class_get_field_from_name(klass, fieldName);
     return field != nullptr ? int(mono_field_get_offset(field)) : -1;
 }
+
+int GetScriptingClassInstanceSize(MonoClass* klass)
+{
+    return klass != nullptr ? int(mono_class_instance_size(klass)) : 0;
+}

@@ -108,3 +108,6 @@ int GetScriptingArrayLength(MonoArray* array);
 // The field's offset inside an object (header included); -1 when the class
 // or a base has no field of that name.
 int FindFieldOffset(MonoClass* klass, const char* fieldName);
+// Bytes of an instance of klass, object header included (field offsets count
+// from the same start); 0 for null.
+int GetScriptingClassInstanceSize(MonoClass* klass);

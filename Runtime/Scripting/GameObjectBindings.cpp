@@ -1,5 +1,7 @@
 // Bindings of OrvexEngine.GameObject: creating and finding game objects,
 // their components, script messages, tags, layers and activation.
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/SampleAnimation.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -9,7 +11,6 @@
 #include "Runtime/Mono/ScriptingObjectUtility.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Scripting/GameObjectAnimationSeam.h"
 #include "Runtime/Scripting/GameObjectBindingSupport.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
@@ -234,8 +235,8 @@ void SampleAnimation(MonoObject* self, MonoObject* clipWrapper, float time)
         RaiseNullException();
         return;
     }
-    if (SampleAnimationFunction sample = GetSampleAnimationFunction())
-        sample(*gameObject, *clip, time);
+    AnimationClip& animationClip = static_cast<AnimationClip&>(*clip);
+    SampleAnimationOnGameObject(*gameObject, animationClip, time, animationClip.GetWrapMode());
 }
 
 // Retired calls: they only log and never look at their arguments.

@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Tests/Filters/MeshTestSupport.h"
+#include "Tests/Support/FuzzInputCursor.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -265,33 +266,14 @@ void ReadMesh(const std::uint8_t* data, std::size_t size)
     DestroySingleObject(mesh);
 }
 
-// Takes little-endian values from the input; zeros once it runs out.
-struct InputCursor
+// The input's values, with the counts and byte runs of packed vectors.
+struct InputCursor : FuzzInputCursor
 {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t position = 0;
-
-    UInt32 Take(int bytes)
-    {
-        UInt32 value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value |= UInt32(position < size ? data[position++] : 0) << (8 * i);
-        return value;
-    }
-    float TakeFloat()
-    {
-        const UInt32 bits = Take(4);
-        float value;
-        std::memcpy(&value, &bits, 4);
-        return value;
-    }
     // A count mostly near the byte count, sometimes anything.
     UInt32 TakeCount() { return (Take(1) & 1) ? Take(4) : Take(2) % 512; }
     void TakeBytes(dynamic_array<UInt8>& out)
     {
-        const std::size_t wanted = Take(2) % 2048;
-        const std::size_t count = std::min(wanted, size - std::min(position, size));
+        const std::size_t count = std::min<std::size_t>(Take(2) % 2048, Remaining());
         out.assign(data + position, data + position + count);
         position += count;
     }
@@ -313,7 +295,7 @@ struct InputCursor
 
 std::vector<UInt8> BuildCompressed(const std::uint8_t* data, std::size_t size)
 {
-    InputCursor input{data, size};
+    InputCursor input{{data, size}};
     StoredMesh stored;
     stored.name = "fuzzed";
     stored.compression = 1;
