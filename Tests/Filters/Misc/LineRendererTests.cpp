@@ -5,9 +5,13 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Filters/Misc/StripRendererTestSupport.h"
+#include "tools/DataBuilder/TypeTreeValue.h"
 #include "Tests/Support/StoredForms.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 
@@ -133,6 +137,22 @@ TEST_F(LineRendererTest, OlderWorldSpaceFieldIsReadAsUseWorldSpace)
     auto renamed = fields.find({"LineRenderer", "m_UseWorldSpace"});
     ASSERT_NE(renamed, fields.end());
     EXPECT_EQ(renamed->second.count("m_WorldSpace"), 1u);
+
+    // Data that still names the older field, through the data builder's
+    // reading of stored values.
+    TypeTree tree;
+    GenerateTypeTree(*m_Line, tree);
+    const std::vector<UInt8> bytes = WriteStoredForm(*m_Line);
+    size_t offset = 0;
+    TypeTreeValue value = TypeTreeValue::Decode(tree, bytes, offset, "line");
+    value.Apply(nlohmann::json::parse(R"({"m_WorldSpace": false})"), "line",
+                [](const nlohmann::json&, const std::string&) { return LocalObjectIdentifier(); });
+    std::vector<UInt8> stored;
+    value.Encode(stored);
+    ObjectHandle<LineRenderer> copy = ProduceForTest<LineRenderer>();
+    ReadStoredForm(*copy, stored);
+    EXPECT_FALSE(copy->GetUseWorldSpace());
+    EXPECT_EQ(copy->GetPositions(), m_Line->GetPositions());
 }
 
 TEST_F(LineRendererTest, StoredFormRoundTripsThroughTheTransferVisitors)
