@@ -202,7 +202,7 @@ TEST_F(LineRendererTest, StoredFormRoundTripsThroughTheTransferVisitors)
                                 });
     EXPECT_EQ(LastFieldNames(*m_Line, 3), (std::vector<std::string>{"m_Positions", "m_Parameters", "m_UseWorldSpace"}));
     // References: the renderer's only (its game object, then its empty
-    // references).
+    // material slot, batch root and light-probe anchor).
     EXPECT_EQ(RemappedReferences(*m_Line), (std::vector<InstanceID>{m_Line->GetGameObject().GetInstanceID(), 0, 0, 0}));
 }
 

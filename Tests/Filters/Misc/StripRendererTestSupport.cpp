@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 
@@ -51,22 +50,6 @@ std::vector<std::string> LastFieldNames(Object& object, size_t count)
     if (names.size() > count)
         names.erase(names.begin(), names.end() - std::ptrdiff_t(count));
     return names;
-}
-
-std::vector<InstanceID> RemappedReferences(Object& object)
-{
-    struct Recorder : GenerateIDFunctor
-    {
-        InstanceID GenerateInstanceID(InstanceID id, int) override
-        {
-            visited.push_back(id);
-            return id;
-        }
-        std::vector<InstanceID> visited;
-    } recorder;
-    PPtrRemapTransfer transfer(&recorder, 0, false);
-    object.VirtualRedirectTransfer(transfer);
-    return recorder.visited;
 }
 
 void StripRendererTest::SetUp()

@@ -33,8 +33,6 @@ struct TypeTreeRow
 void ExpectTypeTreeRows(Object& object, const std::vector<TypeTreeRow>& rows);
 // The names of the type tree's last count top-level fields, in order.
 std::vector<std::string> LastFieldNames(Object& object, size_t count);
-// The instance IDs a reference-remapping pass over the object visits.
-std::vector<InstanceID> RemappedReferences(Object& object);
 
 class StripRendererTest : public testing::Test, public SceneTestBase
 {

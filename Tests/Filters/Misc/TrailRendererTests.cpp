@@ -78,6 +78,7 @@ TEST_F(TrailRendererTest, ResetDefaultsAndTheStoredForm)
                                  });
     EXPECT_EQ(LastFieldNames(*m_Trail, 6), (std::vector<std::string>{"m_Time", "m_StartWidth", "m_EndWidth", "m_Colors",
                                                                      "m_MinVertexDistance", "m_Autodestruct"}));
+    // References: the renderer's only.
     EXPECT_EQ(RemappedReferences(*m_Trail),
               (std::vector<InstanceID>{m_Trail->GetGameObject().GetInstanceID(), 0, 0, 0}));
 }

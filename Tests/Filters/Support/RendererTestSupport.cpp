@@ -15,6 +15,7 @@
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 #include <mutex>
 
@@ -123,6 +124,22 @@ void InitializeRendererTests()
                                     kOnPostRender.parameterType);
             BuildMessageHandlerTables();
         });
+}
+
+std::vector<InstanceID> RemappedReferences(Object& object)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        InstanceID GenerateInstanceID(InstanceID id, int) override
+        {
+            visited.push_back(id);
+            return id;
+        }
+        std::vector<InstanceID> visited;
+    } recorder;
+    PPtrRemapTransfer transfer(&recorder, 0, false);
+    object.VirtualRedirectTransfer(transfer);
+    return recorder.visited;
 }
 
 Orvex::GameObject* MakeGameObject(const char* name, bool active)
