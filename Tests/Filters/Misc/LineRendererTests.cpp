@@ -220,6 +220,14 @@ TEST_F(LineRendererTest, AfterLoadShowsTheLineFromTwoPointsAndMarksTheBoundsUnle
     EXPECT_TRUE(m_Line->IsBoundsDirty());
 }
 
+TEST_F(LineRendererTest, ALineWithoutPointsHasAZeroBoxNotAnInvertedOne)
+{
+    m_Line->SetVertexCount(0);
+    const AABB& world = m_Line->GetWorldAABB();
+    EXPECT_EQ(world, AABB::zero);
+    EXPECT_EQ(m_Line->GetTransformInfo().localAABB, AABB::zero);
+}
+
 // A transform at (1, 2, 3), turned 90 degrees about y and scaled by 2:
 // local (x, y, z) is world (1 + 2z, 2 + 2y, 3 - 2x).
 class LineSpaceTest : public LineRendererTest
