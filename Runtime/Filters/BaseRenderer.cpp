@@ -9,6 +9,21 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <vector>
+
+MaterialPropertyLists MakePropertyLists(const CustomPropertyBlock& block)
+{
+    static std::vector<MaterialPropertyEntry> entries;
+    entries.clear();
+    for (const CustomPropertyBlock::Entry& entry : block.entries)
+        entries.push_back(MaterialPropertyEntry{entry.name.index, UInt8(entry.type & 0xFF), entry.offset});
+    MaterialPropertyLists lists;
+    lists.entries = entries.data();
+    lists.entryCount = int(entries.size());
+    lists.values = block.values.data();
+    lists.valueCount = int(block.values.size());
+    return lists;
+}
 
 BaseRenderer::BaseRenderer(RendererType type) : m_RendererType(type)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class ChannelBinding;
+struct MaterialPropertyLists;
 class Renderer;
 namespace Orvex
 {
@@ -48,6 +49,11 @@ struct CustomPropertyBlock
     std::vector<Entry> entries;
     std::vector<float> values;
 };
+
+// A block's values in the form GfxDevice::SetMaterialProperties takes them.
+// The lists stay valid until the next call or until the block changes. Main
+// thread only: the entry storage is reused.
+MaterialPropertyLists MakePropertyLists(const CustomPropertyBlock& block);
 
 // The part of every renderer that culling and the render loops see: placement,
 // bounds, lightmap, shadow and visibility state, and the drawing operations.

@@ -156,16 +156,7 @@ void Renderer::UpdateTransformInfo()
     Transform* transform = GetTransformForRendering();
     TransformInfo& info = m_TransformInfo;
     if (m_TransformDirty)
-    {
-        info.invScale = 1.0F;
-        if (transform != nullptr)
-            info.transformType = UInt32(transform->GetLocalToWorldMatrix(info.worldMatrix));
-        else
-        {
-            info.worldMatrix = Matrix4x4f();
-            info.transformType = kNoScaleTransform;
-        }
-    }
+        UpdatePlacementFromTransform(transform);
     if (m_BoundsDirty)
         UpdateLocalAABB();
     TransformAABB(info.localAABB, info.worldMatrix, info.worldAABB);
@@ -182,6 +173,19 @@ void Renderer::UpdateTransformInfo()
         // once, not once per refresh.
         UpdateLocalAABB();
         TransformAABB(info.localAABB, scaleMatrix, info.localAABB);
+    }
+}
+
+void Renderer::UpdatePlacementFromTransform(Transform* transform)
+{
+    TransformInfo& info = m_TransformInfo;
+    info.invScale = 1.0F;
+    if (transform != nullptr)
+        info.transformType = UInt32(transform->GetLocalToWorldMatrix(info.worldMatrix));
+    else
+    {
+        info.worldMatrix = Matrix4x4f();
+        info.transformType = kNoScaleTransform;
     }
 }
 

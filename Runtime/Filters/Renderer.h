@@ -137,6 +137,9 @@ public:
     static void InitializeClass();
 
 protected:
+    // The placement part of UpdateTransformInfo: inverse scale 1, and the
+    // local-to-world matrix and type of transform (the identity without one).
+    void UpdatePlacementFromTransform(Transform* transform);
     // Leaves the scene; a renderer that was visible is told it became
     // invisible.
     void RemoveFromScene();

@@ -2,6 +2,7 @@
 // and field offsets of each native type, checked when the assembly loads.
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Filters/Particles/Particle.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
@@ -84,6 +85,16 @@ void RegisterEngineValueTypeLayouts()
                             {{"m_Width", offsetof(ScreenResolution, width)},
                              {"m_Height", offsetof(ScreenResolution, height)},
                              {"m_RefreshRate", offsetof(ScreenResolution, refreshRate)}}},
+                           {"Particle",
+                            sizeof(Particle),
+                            {{"m_Position", offsetof(Particle, position)},
+                             {"m_Velocity", offsetof(Particle, velocity)},
+                             {"m_Size", offsetof(Particle, size)},
+                             {"m_Rotation", offsetof(Particle, rotation)},
+                             {"m_AngularVelocity", offsetof(Particle, angularVelocity)},
+                             {"m_Energy", offsetof(Particle, energy)},
+                             {"m_StartEnergy", offsetof(Particle, startEnergy)},
+                             {"m_Color", offsetof(Particle, color)}}},
                            // The first bytes of the platform's touch slot.
                            {"Touch",
                             sizeof(Touch),

@@ -35,34 +35,6 @@ void RecordEntries(const char* loop, RenderObjectEntries& entries, bool opaque)
 }
 } // namespace
 
-bool RecordingDynamicVBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32, RenderMode renderMode,
-                                   void** outVertices, void** outIndices)
-{
-    if (!BeginChunk(channelMask, maxVertices, renderMode))
-        return false;
-    m_Vertices.assign(size_t(m_LastChunkStride / sizeof(float)) * maxVertices, 0.0F);
-    *outVertices = m_Vertices.data();
-    if (outIndices != nullptr)
-        *outIndices = nullptr;
-    return true;
-}
-
-void RecordingDynamicVBO::ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices)
-{
-    EndChunk(actualVertices, actualIndices);
-}
-
-void RecordingDynamicVBO::DrawChunk(const ChannelBinding&, int triangleCount)
-{
-    if (!HasChunkToDraw())
-        return;
-    lastTriangleCount = triangleCount;
-    const float* v = m_Vertices.data();
-    VisibilityLog().push_back(Text("DrawChunk mask %u mode %d vertices %u first (%g, %g, %g, %g, %g)",
-                                   m_LastChunkShaderChannelMask, int(m_LastRenderMode), m_LastChunkVertices, v[0], v[1],
-                                   v[2], v[3], v[4]));
-}
-
 void CameraRecordingDevice::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
     if (recording)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Tests/Filters/Support/RecordingDynamicVBO.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,24 +26,6 @@ namespace Orvex
 {
 class Material;
 }
-
-// Logs each chunk it draws as "DrawChunk" with the chunk's first vertex.
-class RecordingDynamicVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode, void** outVertices,
-                  void** outIndices) override;
-    void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override;
-    void DrawChunk(const ChannelBinding& binding, int triangleCount) override;
-
-    // The last chunk's memory (its stride in floats per vertex).
-    const std::vector<float>& GetVertices() const { return m_Vertices; }
-    // The triangle count of the last drawn chunk; -1 before any.
-    int lastTriangleCount = -1;
-
-private:
-    std::vector<float> m_Vertices;
-};
 
 // Records clears, sRGB switches, viewports, scissors, grabs and
 // immediate-mode geometry into VisibilityLog while recording is on.

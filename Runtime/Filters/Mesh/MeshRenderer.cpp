@@ -230,22 +230,6 @@ void DrawDynamicBatch(const BatchInstanceData* instances, const DynamicRun& run,
                               int(std::min<UInt64>(triangles, INT32_MAX)));
     device.InsertCpuFence();
 }
-
-// The per-renderer values in the form the device takes them. Main thread
-// only; the storage is reused.
-MaterialPropertyLists MakePropertyLists(const CustomPropertyBlock& block)
-{
-    static std::vector<MaterialPropertyEntry> entries;
-    entries.clear();
-    for (const CustomPropertyBlock::Entry& entry : block.entries)
-        entries.push_back(MaterialPropertyEntry{entry.name.index, UInt8(entry.type & 0xFF), entry.offset});
-    MaterialPropertyLists lists;
-    lists.entries = entries.data();
-    lists.entryCount = int(entries.size());
-    lists.values = block.values.data();
-    lists.valueCount = int(block.values.size());
-    return lists;
-}
 } // namespace
 
 MeshRenderer::MeshRenderer(MemLabel label, ObjectCreationMode mode)

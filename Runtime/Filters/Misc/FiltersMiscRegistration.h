@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the classes of the text area (fonts; the line and trail renderers
-// join here) and installs the platform's glyph rasterizer.
+// Registers the classes of the area (fonts, the line and trail renderers) and
+// installs the platform's glyph rasterizer.
 void RegisterFiltersMiscClasses();

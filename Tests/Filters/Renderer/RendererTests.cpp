@@ -310,18 +310,8 @@ TEST_F(RendererTest, RemappingVisitsTheMaterialsTheBatchRootAndTheAnchorOnly)
     PPtr<Transform> anchor;
     anchor.SetInstanceID(3000);
     renderer.SetLightProbeAnchor(anchor);
-    struct Recorder : GenerateIDFunctor
-    {
-        InstanceID GenerateInstanceID(InstanceID id, int) override
-        {
-            visited.push_back(id);
-            return id;
-        }
-        std::vector<InstanceID> visited;
-    } recorder;
-    PPtrRemapTransfer transfer(&recorder, 0, false);
-    renderer.VirtualRedirectTransfer(transfer);
-    EXPECT_EQ(recorder.visited, (std::vector<InstanceID>{placed.gameObject->GetInstanceID(), 1000, 2000, 3000}));
+    EXPECT_EQ(RemappedReferences(renderer),
+              (std::vector<InstanceID>{placed.gameObject->GetInstanceID(), 1000, 2000, 3000}));
 }
 
 // Placement --------------------------------------------------------------------------------

@@ -11,8 +11,11 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 #include <mutex>
 
@@ -105,6 +108,8 @@ void InitializeRendererTests()
             MeshRenderer::InitializeClass();
             Light::InitializeClass();
             LODGroup::InitializeClass();
+            LineRenderer::InitializeClass();
+            TrailRenderer::InitializeClass();
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameVisible, &RecordVisibility<&kOnBecameVisible>,
                                     kOnBecameVisible.parameterType);
             RegisterMessageCallback(kVisibilityProbeClassID, kOnBecameInvisible, &RecordVisibility<&kOnBecameInvisible>,
@@ -119,6 +124,22 @@ void InitializeRendererTests()
                                     kOnPostRender.parameterType);
             BuildMessageHandlerTables();
         });
+}
+
+std::vector<InstanceID> RemappedReferences(Object& object)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        InstanceID GenerateInstanceID(InstanceID id, int) override
+        {
+            visited.push_back(id);
+            return id;
+        }
+        std::vector<InstanceID> visited;
+    } recorder;
+    PPtrRemapTransfer transfer(&recorder, 0, false);
+    object.VirtualRedirectTransfer(transfer);
+    return recorder.visited;
 }
 
 Orvex::GameObject* MakeGameObject(const char* name, bool active)

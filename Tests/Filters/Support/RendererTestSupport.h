@@ -69,6 +69,9 @@ std::function<void(VisibilityProbe& probe, const std::string& message)>& Visibil
 // buffer helpers).
 std::vector<UInt8> WriteObjectBytes(Object& object);
 void ReadObjectBytes(Object& object, const std::vector<UInt8>& bytes);
+// The instance IDs a reference-remapping pass over the object visits, in
+// order.
+std::vector<InstanceID> RemappedReferences(Object& object);
 
 // Registers every class, the test classes and the handlers, once per process.
 void InitializeRendererTests();

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Filters/Particles/Particle.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
@@ -83,16 +84,17 @@ TEST(EngineAssemblyTest, ValueTypesHaveTheEngineLayout)
           {"m_Value", offsetof(Keyframe, value)},
           {"m_InTangent", offsetof(Keyframe, inSlope)},
           {"m_OutTangent", offsetof(Keyframe, outSlope)}}},
+        {"Particle",
+         sizeof(Particle),
+         {{"m_Position", offsetof(Particle, position)},
+          {"m_Velocity", offsetof(Particle, velocity)},
+          {"m_Size", offsetof(Particle, size)},
+          {"m_StartEnergy", offsetof(Particle, startEnergy)},
+          {"m_Color", offsetof(Particle, color)}}},
         // Records whose engine types come with later work, by their fields.
         {"LayerMask", sizeof(UInt32), {{"m_Mask", 0}}},
         {"Resolution", 3 * sizeof(int), {{"m_Width", 0}, {"m_RefreshRate", 2 * sizeof(int)}}},
         {"RayLine", 2 * sizeof(Vector3f), {{"m_Origin", 0}, {"m_Direction", sizeof(Vector3f)}}},
-        {"Particle",
-         2 * sizeof(Vector3f) + 5 * sizeof(float) + sizeof(ColorRGBA32),
-         {{"m_Velocity", sizeof(Vector3f)},
-          {"m_Size", 2 * sizeof(Vector3f)},
-          {"m_StartEnergy", 2 * sizeof(Vector3f) + 4 * sizeof(float)},
-          {"m_Color", 2 * sizeof(Vector3f) + 5 * sizeof(float)}}},
     };
     for (const LayoutCase& layout : cases)
     {
