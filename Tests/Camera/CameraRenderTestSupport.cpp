@@ -35,15 +35,16 @@ void RecordEntries(const char* loop, RenderObjectEntries& entries, bool opaque)
 }
 } // namespace
 
-bool RecordingDynamicVBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32, RenderMode renderMode,
+bool RecordingDynamicVBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode,
                                    void** outVertices, void** outIndices)
 {
     if (!BeginChunk(channelMask, maxVertices, renderMode))
         return false;
     m_Vertices.assign(size_t(m_LastChunkStride / sizeof(float)) * maxVertices, 0.0F);
+    m_Indices.assign(maxIndices, 0);
     *outVertices = m_Vertices.data();
     if (outIndices != nullptr)
-        *outIndices = nullptr;
+        *outIndices = maxIndices > 0 ? m_Indices.data() : nullptr;
     return true;
 }
 
@@ -57,6 +58,13 @@ void RecordingDynamicVBO::DrawChunk(const ChannelBinding&, int triangleCount)
     if (!HasChunkToDraw())
         return;
     lastTriangleCount = triangleCount;
+    const UInt32 floats = m_LastChunkStride / sizeof(float);
+    GfxDevice& device = GetGfxDevice();
+    draws.push_back(DrawRecord{
+        m_LastChunkShaderChannelMask, floats,
+        std::vector<float>(m_Vertices.begin(), m_Vertices.begin() + std::ptrdiff_t(floats * m_LastChunkVertices)),
+        std::vector<UInt16>(m_Indices.begin(), m_Indices.begin() + std::ptrdiff_t(m_LastChunkIndices)), triangleCount,
+        Matrix4x4f(device.GetViewMatrix()), Matrix4x4f(device.GetProjectionMatrix())});
     const float* v = m_Vertices.data();
     VisibilityLog().push_back(Text("DrawChunk mask %u mode %d vertices %u first (%g, %g, %g, %g, %g)",
                                    m_LastChunkShaderChannelMask, int(m_LastRenderMode), m_LastChunkVertices, v[0], v[1],

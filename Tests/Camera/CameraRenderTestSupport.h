@@ -26,10 +26,24 @@ namespace Orvex
 class Material;
 }
 
-// Logs each chunk it draws as "DrawChunk" with the chunk's first vertex.
+// Logs each chunk it draws as "DrawChunk" with the chunk's first vertex, and
+// keeps a record of every draw.
 class RecordingDynamicVBO : public DynamicVBO
 {
 public:
+    // One drawn chunk: its vertices (stride in floats per vertex), indices,
+    // triangle count and the device's view and projection at the draw.
+    struct DrawRecord
+    {
+        UInt32 channelMask;
+        UInt32 stride;
+        std::vector<float> vertices;
+        std::vector<UInt16> indices;
+        int triangleCount;
+        Matrix4x4f view;
+        Matrix4x4f projection;
+    };
+
     bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode, void** outVertices,
                   void** outIndices) override;
     void ReleaseChunk(UInt32 actualVertices, UInt32 actualIndices) override;
@@ -39,9 +53,12 @@ public:
     const std::vector<float>& GetVertices() const { return m_Vertices; }
     // The triangle count of the last drawn chunk; -1 before any.
     int lastTriangleCount = -1;
+    // Every draw since the last clear.
+    std::vector<DrawRecord> draws;
 
 private:
     std::vector<float> m_Vertices;
+    std::vector<UInt16> m_Indices;
 };
 
 // Records clears, sRGB switches, viewports, scissors, grabs and
@@ -63,6 +80,7 @@ public:
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateEnd() override;
     DynamicVBO& GetDynamicVBO() override { return m_Chunks; }
+    RecordingDynamicVBO& GetRecordingVBO() { return m_Chunks; }
     // Surfaces are plain records, so that render textures can be made.
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  UInt32 flags) override;
