@@ -14,6 +14,9 @@ struct GUIElementSetState
 {
     GUILayer::ElementSet elements;
     GUILayer::PendingChanges pending;
+    // A draw's resolved elements: emptied by each draw, its storage kept so
+    // that a steady frame allocates nothing.
+    std::vector<GUIElement*> sorted;
 };
 
 GUIElementSetState* gElementSet = nullptr;
@@ -69,8 +72,8 @@ void GUILayer::RenderGUILayer(GUILayer& layer)
     if (elements.empty())
         return;
 
-    std::vector<GUIElement*> sorted;
-    sorted.reserve(elements.size());
+    std::vector<GUIElement*>& sorted = gElementSet->sorted;
+    sorted.clear();
     for (InstanceID instanceID : elements)
     {
         PPtr<GUIElement> reference;

@@ -40,6 +40,14 @@ Vector3f WorldScale(const GUIText& text)
     return transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0F, 1.0F, 1.0F);
 }
 
+// The layout of every draw and query: refilled each time, its text storage
+// kept so that a steady frame allocates nothing. Main thread only.
+TextLayoutGenerator& SharedGenerator()
+{
+    static TextLayoutGenerator generator;
+    return generator;
+}
+
 Rectf WindowRect()
 {
     const RenderManager* manager = GetRenderManagerPtr();
@@ -136,7 +144,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     if (!GetFontAndMaterial(font, material))
         return;
 
-    TextLayoutGenerator generator;
+    TextLayoutGenerator& generator = SharedGenerator();
     FillGenerator(generator, *font);
     generator.RequestGlyphs();
     const std::size_t length = generator.GetText().size();
@@ -197,7 +205,7 @@ Rectf GUIText::GetScreenRect(const Rectf& cameraRect)
     Font* font = GetFont();
     if (m_Text.empty() || font == nullptr)
         return Rectf(0.0F, 0.0F, 0.0F, 0.0F);
-    TextLayoutGenerator generator;
+    TextLayoutGenerator& generator = SharedGenerator();
     FillGenerator(generator, *font);
     const AABB bounds = generator.GetBounds();
     const Vector3f& centre = bounds.GetCenter();
