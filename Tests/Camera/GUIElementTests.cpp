@@ -8,7 +8,10 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Camera/GUITestSupport.h"
 
@@ -40,6 +43,95 @@ float MaxDrawnX(const RecordingDynamicVBO::DrawRecord& draw)
     for (std::size_t vertex = 0; vertex < draw.vertices.size() / draw.stride; ++vertex)
         widest = std::max(widest, DrawnPosition(draw, int(vertex)).x);
     return widest;
+}
+
+struct TypeRow
+{
+    const char* name;
+    const char* type;
+    int flags;
+};
+
+void ExpectTypeTree(Object& object, const char* typeName, const std::vector<TypeRow>& rows)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    EXPECT_EQ(tree.m_Type, typeName);
+    ASSERT_EQ(tree.m_Children.size(), rows.size());
+    std::size_t index = 0;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        const TypeRow& row = rows[index++];
+        EXPECT_EQ(child.m_Name, row.name);
+        EXPECT_EQ(child.m_Type, row.type) << row.name;
+        if (row.flags >= 0)
+            EXPECT_EQ(child.m_MetaFlag & int(kDebugPropertyMask), row.flags) << row.name;
+    }
+}
+
+using GUIElementFormTest = GUIRenderTest;
+
+TEST_F(GUIElementFormTest, StoredFieldsDefaultsAndTypeTrees)
+{
+    GUIText& text = AddGUIText("Text", Vector3f(0.0F, 0.0F, 0.0F), "");
+    text.Reset();
+    EXPECT_EQ(text.GetAnchor(), 0);
+    EXPECT_EQ(text.GetLineSpacing(), 1.0F);
+    EXPECT_EQ(text.GetTabSize(), 4.0F);
+    EXPECT_TRUE(text.GetPixelCorrect());
+    ExpectTypeTree(text, "GUIText",
+                   {{"m_GameObject", "PPtr<GameObject>", -1},
+                    {"m_Enabled", "UInt8", -1},
+                    {"m_Text", "string", 2048},
+                    {"m_Anchor", "SInt16", 2048},
+                    {"m_Alignment", "SInt16", 2048},
+                    {"m_PixelOffset", "Vector2f", 0},
+                    {"m_LineSpacing", "float", 0},
+                    {"m_TabSize", "float", 0},
+                    {"m_Font", "PPtr<Font>", 0},
+                    {"m_Material", "PPtr<Material>", 0},
+                    {"m_FontSize", "SInt32", 0},
+                    {"m_FontStyle", "SInt32", 0},
+                    {"m_PixelCorrect", "bool", 0}});
+    TypeTree tree;
+    GenerateTypeTree(text, tree);
+    const TypeTree* offset = FindTypeTreeChild(tree, "m_PixelOffset");
+    ASSERT_NE(offset, nullptr);
+    ASSERT_EQ(offset->m_Children.size(), 2u);
+    EXPECT_EQ(offset->m_Children.front().m_Name, "x");
+    EXPECT_EQ(offset->m_Children.back().m_Name, "y");
+
+    GUITexture& texture = AddGUITexture("Texture", Vector3f(0.0F, 0.0F, 0.0F), Vector3f(1.0F, 1.0F, 1.0F), nullptr);
+    texture.Reset();
+    EXPECT_EQ(texture.GetColor(), ColorRGBAf(0.5F, 0.5F, 0.5F, 0.5F));
+    ExpectTypeTree(texture, "GUITexture",
+                   {{"m_GameObject", "PPtr<GameObject>", -1},
+                    {"m_Enabled", "UInt8", -1},
+                    {"m_Texture", "PPtr<Texture>", 2048},
+                    {"m_Color", "ColorRGBA", 2048},
+                    {"m_PixelInset", "Rectf", 0},
+                    {"m_LeftBorder", "SInt32", 0},
+                    {"m_RightBorder", "SInt32", 0},
+                    {"m_TopBorder", "SInt32", 0},
+                    {"m_BottomBorder", "SInt32", 0}});
+
+    // Written, read into a fresh element and written again: the same bytes.
+    text.SetText("Stored \xE2\x82\xAC");
+    text.SetPixelOffset(Vector2f(3.0F, -2.0F));
+    text.SetFontStyle(2);
+    GUIText& copy = AddGUIText("Copy", Vector3f(0.0F, 0.0F, 0.0F), "");
+    Orvex::GameObject* copyObject = copy.GetGameObjectPtr();
+    ReadObjectBytes(copy, WriteObjectBytes(text));
+    // The stored game-object link names the original's.
+    copy.SetGameObjectInternal(copyObject);
+    EXPECT_EQ(copy.GetText(), text.GetText());
+    EXPECT_EQ(copy.GetPixelOffset(), Vector2f(3.0F, -2.0F));
+    EXPECT_EQ(copy.GetFontStyle(), 2);
+    std::vector<UInt8> expected = WriteObjectBytes(text);
+    std::vector<UInt8> again = WriteObjectBytes(copy);
+    // Only the game-object reference differs.
+    std::copy(again.begin(), again.begin() + 8, expected.begin());
+    EXPECT_EQ(again, expected);
 }
 
 using GUITextTest = GUIRenderTest;
