@@ -117,7 +117,7 @@ void GUIText::FillGenerator(TextLayoutGenerator& generator, Font& font)
 {
     if ((m_FontSize != 0 || m_FontStyle != 0) && !font.IsDynamicFont())
     {
-        ErrorStringObject("Font size and style overrides are only supported for dynamic fonts.", GetInstanceID());
+        WarningStringObject("Font size and style overrides are only supported for dynamic fonts.", GetInstanceID());
         m_FontSize = 0;
         m_FontStyle = 0;
     }
