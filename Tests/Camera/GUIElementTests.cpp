@@ -412,9 +412,15 @@ TEST_F(GUITextureTest, DrawGUITextureUsesOneQuadWithoutBordersAndLeavesTheMatric
     EXPECT_TRUE(SameMatrix(Matrix4x4f(device.GetProjectionMatrix()), projection));
     EXPECT_EQ(m_Device.projectionMatrices.size(), projectionsSet);
 
+    // A texture without pixels: borders give no texture-coordinate steps
+    // rather than NaN.
+    DrawGUITexture(Rectf(0.0F, 0.0F, 40.0F, 20.0F), MakeTexture(0, 0), 8, 4, 2, 6, white);
+    ASSERT_EQ(Draws().size(), 3u);
+    EXPECT_EQ(DrawnUV(Draws()[2], 5), Vector2f(0.0F, 0.0F));
+
     LogCapture log;
     DrawGUITexture(Rectf(0.0F, 0.0F, 40.0F, 20.0F), nullptr, white);
     EXPECT_EQ(log.Count("DrawGUITexture: texture is null"), 1);
-    EXPECT_EQ(Draws().size(), 2u);
+    EXPECT_EQ(Draws().size(), 3u);
 }
 } // namespace

@@ -92,7 +92,8 @@ Texture2D* GUIRenderTest::MakeTexture(int width, int height, bool mipMap)
         static_cast<Texture2D*>(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
     texture->InitTexture(width, height, kTexFormatRGBA32, mipMap ? 1 : 0);
-    std::memset(texture->GetRawImageData(), 255, std::size_t(texture->GetCompleteImageSize()));
+    if (texture->GetRawImageData() != nullptr)
+        std::memset(texture->GetRawImageData(), 255, std::size_t(texture->GetCompleteImageSize()));
     texture->UpdateImageData();
     m_Objects.push_back(texture->GetInstanceID());
     return texture;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,25 @@ TEST_F(TextMeshCacheTest, WithoutAnyFontTheLayoutComesBackWithZeroSizeQuads)
     EXPECT_EQ(generator.GetExtent(), Rectf(0, 0, 0, 0));
     EXPECT_EQ(generator.GetMesh()->GetIndexCount(), 18);
     EXPECT_EQ(generator.GetCursorStringIndex(Rectf(), Vector2f(5, 5)), 4);
+}
+
+TEST_F(TextMeshCacheTest, PairKerningOfAFontWithoutItsOwnSizeStaysFinite)
+{
+    // A dynamic font takes a requested size; without a stored size of its
+    // own the kerning is kept as stored instead of being divided by 0.
+    Font& dynamic = MakeFont();
+    dynamic.SetConvertCase(Font::kDynamicFont);
+    dynamic.SetFontSize(0);
+    dynamic.GetKerningValues().insert({{'a', 'b'}, -2.0F});
+    const std::vector<UInt16> units = Units("ab");
+    const TextMeshGenerator2& generator =
+        TextMeshGenerator2::Lookup(UTF16String(units.data(), int(units.size())), &dynamic, 0, 0.0F, 16.0F, 12, 0);
+    EXPECT_EQ(generator.GetFontSize(), 12);
+    for (const Vector2f& slot : generator.GetCursorPositions())
+        EXPECT_TRUE(std::isfinite(slot.x) && std::isfinite(slot.y));
+    // Both glyphs are missing and advance alike; the pair moves b by -2.
+    const std::vector<Vector2f>& slots = generator.GetCursorPositions();
+    EXPECT_EQ(slots[2].x, 2.0F * slots[1].x - 2.0F);
 }
 
 TEST_F(TextMeshCacheTest, TheEngineCleanUpEmptiesTheCacheThroughItsSlot)
