@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PendingClassRegistration.h"
 #include "Runtime/Camera/CameraRegistration.h"
+#include "Runtime/Camera/RenderLayers/RenderLayersRegistration.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
@@ -35,6 +36,7 @@ void RegisterAllClasses()
     RegisterGraphicsClasses();
     RegisterFiltersClasses();
     RegisterCameraClasses();
+    RegisterRenderLayersClasses();
     RegisterDeformationClasses();
     RegisterFiltersMiscClasses();
     RegisterDynamicsClasses();

@@ -46,6 +46,7 @@ public:
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateEnd() override;
     DynamicVBO& GetDynamicVBO() override { return m_Chunks; }
+    RecordingDynamicVBO& GetRecordingVBO() { return m_Chunks; }
     // Surfaces are plain records, so that render textures can be made.
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  UInt32 flags) override;

@@ -26,9 +26,13 @@ template <class Traits> class MesaSurfaceDeviceTest : public ::testing::Test
 protected:
     using Device = typename Traits::Device;
 
+    // The screen the surface is made for; the default phone screen unless a
+    // fixture asks for another.
+    virtual MainScreen TestScreen() const { return MainScreen(); }
+
     void SetUp() override
     {
-        SetMainScreen(MainScreen());
+        SetMainScreen(TestScreen());
         GetSurfaceHost() = SurfaceHost();
         SetGles2RefusedForTests(Traits::kApi == 1);
         int width = 0;

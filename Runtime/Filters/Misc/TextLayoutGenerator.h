@@ -41,6 +41,12 @@ public:
     // The UTF-8 text as UTF-16 code units (ill-formed text gives none).
     void SetText(const std::string& text);
     const std::vector<UInt16>& GetText() const { return m_Text; }
+    // Keeps at most the first length code units.
+    void LimitTextLength(std::size_t length)
+    {
+        if (m_Text.size() > length)
+            m_Text.resize(length);
+    }
 
     void SetZ(float z) { m_Z = z; }
     // 0 left, 1 centre, 2 right.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-bool RecordingDynamicVBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32, RenderMode renderMode,
+bool RecordingDynamicVBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode,
                                    void** outVertices, void** outIndices)
 {
     if (refuse)
@@ -18,9 +18,10 @@ bool RecordingDynamicVBO::GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt3
     if (!BeginChunk(channelMask, maxVertices, renderMode))
         return false;
     m_Vertices.assign(size_t(m_LastChunkStride / sizeof(float)) * maxVertices, 0.0F);
+    m_Indices.assign(maxIndices, 0);
     *outVertices = m_Vertices.data();
     if (outIndices != nullptr)
-        *outIndices = nullptr;
+        *outIndices = maxIndices > 0 ? m_Indices.data() : nullptr;
     return true;
 }
 
@@ -43,7 +44,12 @@ void RecordingDynamicVBO::DrawChunk(const ChannelBinding&, int triangleCount)
     const size_t byteCount = size_t(m_LastChunkStride) * m_LastChunkVertices;
     const UInt8* bytes = reinterpret_cast<const UInt8*>(m_Vertices.data());
     chunk.bytes.assign(bytes, bytes + std::min(byteCount, m_Vertices.size() * sizeof(float)));
+    chunk.indices.assign(m_Indices.begin(),
+                         m_Indices.begin() + std::ptrdiff_t(std::min<size_t>(m_LastChunkIndices, m_Indices.size())));
     chunk.triangleCount = triangleCount;
+    GfxDevice& device = GetGfxDevice();
+    std::memcpy(chunk.view.GetPtr(), device.GetViewMatrix(), sizeof(float) * 16);
+    std::memcpy(chunk.projection.GetPtr(), device.GetProjectionMatrix(), sizeof(float) * 16);
     chunks.push_back(std::move(chunk));
 
     const float* v = m_Vertices.data();

@@ -2,8 +2,8 @@
 
 // A dynamic buffer for tests that keeps what is drawn, and a null device
 // that lends it. The buffer lends real memory of exactly the capacity asked
-// for, records every drawn chunk (its mask, mode, counts, bytes and triangle
-// count) and can be told to refuse chunks; each drawn chunk is also logged
+// for, records every drawn chunk (its mask, mode, counts, bytes, indices,
+// triangle count and the device's matrices) and can be told to refuse chunks; each drawn chunk is also logged
 // into VisibilityLog as "DrawChunk ..." with its first vertex.
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -24,7 +24,16 @@ public:
         UInt32 indexCount = 0;
         // vertexCount × stride bytes as written.
         std::vector<UInt8> bytes;
+        // indexCount indices as written (empty when the chunk took none).
+        std::vector<UInt16> indices;
         int triangleCount = -1;
+        // The device's view and projection matrices at the draw.
+        Matrix4x4f view;
+        Matrix4x4f projection;
+
+        // The vertices as floats, FloatStride() floats per vertex.
+        const float* Floats() const { return reinterpret_cast<const float*>(bytes.data()); }
+        UInt32 FloatStride() const { return stride / UInt32(sizeof(float)); }
     };
 
     bool GetChunk(UInt32 channelMask, UInt32 maxVertices, UInt32 maxIndices, RenderMode renderMode, void** outVertices,
@@ -44,6 +53,7 @@ public:
 
 private:
     std::vector<float> m_Vertices;
+    std::vector<UInt16> m_Indices;
 };
 
 // A null device whose dynamic buffer records, and which records the view
