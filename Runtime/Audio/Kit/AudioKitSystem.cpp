@@ -328,6 +328,8 @@ int AudioKitSystem::renderLoopback(float* out, unsigned int frames)
         return kAudioKitErrLockedByCaller;
     if (!m_Initialized || !m_Output || !m_Output->MixesOnRequest())
         return kAudioKitErrNotReady;
+    if (frames == 0)
+        return kAudioKitOK;
     if (out == nullptr || frames % m_BlockFrames != 0)
         return kAudioKitErrInvalidParameter;
     std::unique_lock<std::mutex> lock(m_RequestMutex);

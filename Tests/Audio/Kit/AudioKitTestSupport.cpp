@@ -65,6 +65,13 @@ AudioKitChannel AudioKitLoopbackTest::Play(AudioKitSound* sound, bool paused)
     return channel;
 }
 
+uint64_t AudioKitLoopbackTest::Clock() const
+{
+    unsigned int high = 0, low = 0;
+    EXPECT_EQ(m_System->getDSPClock(&high, &low), kAudioKitOK);
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
 std::vector<uint8_t> EncodePCM(const std::vector<float>& samples, int format)
 {
     std::vector<uint8_t> bytes;
@@ -121,7 +128,7 @@ std::vector<float> Ramp(int frames)
 {
     std::vector<float> samples(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<float>(i) / static_cast<float>(frames);
+        samples[static_cast<size_t>(i)] = static_cast<float>(i + 1) / static_cast<float>(frames);
     return samples;
 }
 

@@ -34,6 +34,7 @@ protected:
     AudioKitSound* MakeSound(const std::vector<float>& samples, int channels, int format = kAudioKitFormatPCMFloat,
                              uint32_t mode = kAudioKit2D | kAudioKitLoopOff, int frequency = kTestRate);
     AudioKitChannel Play(AudioKitSound* sound, bool paused = false);
+    uint64_t Clock() const;
 
     unsigned int m_BlockFrames = 1024;
     int m_OutputChannels = 2;
@@ -44,7 +45,7 @@ protected:
 std::vector<uint8_t> EncodePCM(const std::vector<float>& samples, int format);
 // A sine of frames frames at frequency hertz (mono).
 std::vector<float> Sine(int frames, float hertz, float amplitude = 0.5f);
-// 0, 1/n, ... (n−1)/n.
+// 1/n, 2/n, ... 1: no frame is zero.
 std::vector<float> Ramp(int frames);
 // The first frame at which a channel of interleaved output is not zero, or −1.
 int64_t FirstNonZeroFrame(const std::vector<float>& output, int channels, int channel = -1);
