@@ -73,6 +73,15 @@ int AudioKitChannelGroup::addDSP(AudioKitDSP* dsp)
     return kAudioKitOK;
 }
 
+int AudioKitChannelGroup::getNumDSPs(int* count) const
+{
+    if (count == nullptr)
+        return kAudioKitErrInvalidParameter;
+    AudioKitLock kitLock(m_System);
+    *count = static_cast<int>(m_Chain.size());
+    return kAudioKitOK;
+}
+
 int AudioKitChannelGroup::getName(std::string* name) const
 {
     if (name == nullptr)

@@ -22,6 +22,7 @@ public:
     int getParentGroup(AudioKitChannelGroup** parent) const;
     // Appends the DSP at the output end of the chain: it runs last.
     int addDSP(AudioKitDSP* dsp);
+    int getNumDSPs(int* count) const;
     int getName(std::string* name) const;
     // Channels move to the master group, children lose their parent. The
     // master group cannot be released (it goes with the system).
