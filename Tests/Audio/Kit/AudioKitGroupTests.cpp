@@ -163,7 +163,7 @@ TEST_F(AudioKitLoopbackTest, DSPChainRunsInOrderWithBypassAndRemove)
 TEST_F(AudioKitLoopbackTest, CallbackGetsTheBlockAndOutputChannelsWithOutHoldingIn)
 {
     CallRecord record;
-    AudioKitChannel channel = Play(MakeSound(Sine(100000, 441.0f), 1));
+    Play(MakeSound(Sine(100000, 441.0f), 1));
     AudioKitChannelGroup* master = nullptr;
     m_System->getMasterChannelGroup(&master);
     AudioKitDSP* dsp = MakeDSP(m_System, RecordRead, &record);
