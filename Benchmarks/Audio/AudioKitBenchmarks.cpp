@@ -43,8 +43,8 @@ int BenchPassRead(AudioKitDSPState*, float*, float*, unsigned int, int, int)
 
 void ReportRealTime(benchmark::State& state)
 {
-    state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * kBlockSeconds,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(double(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate);
 }
 
 void BM_KitMix3DChannels(benchmark::State& state)

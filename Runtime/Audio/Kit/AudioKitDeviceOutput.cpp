@@ -105,7 +105,6 @@ int AudioKitDeviceOutput::Open(int driver, int outputChannels, int blockFrames, 
     *rate = m_Rate;
     m_Channels = outputChannels;
     m_BlockFrames = blockFrames;
-    m_BuffersUsed = 0;
     m_Interrupted = false;
     return kAudioKitOK;
 }
@@ -119,7 +118,20 @@ bool AudioKitDeviceOutput::MakeSource()
     alGenBuffers(4, m_Buffers);
     alSourcei(m_Source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     alSourcei(m_Source, AL_SOURCE_RELATIVE, AL_TRUE);
+    m_FreeBuffers.assign(m_Buffers, m_Buffers + 4);
     return alGetError() == AL_NO_ERROR;
+}
+
+void AudioKitDeviceOutput::ReclaimProcessed()
+{
+    ALint processed = 0;
+    alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0)
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(m_Source, 1, &buffer);
+        m_FreeBuffers.push_back(buffer);
+    }
 }
 
 int AudioKitDeviceOutput::Write(const float* block, int frames, float*)
@@ -128,25 +140,21 @@ int AudioKitDeviceOutput::Write(const float* block, int frames, float*)
         return kAudioKitErrNotReady;
     if (m_Source == 0 && !MakeSource())
         return kAudioKitErrOutputInit;
-    ALuint buffer = 0;
-    if (m_BuffersUsed < 4)
-        buffer = m_Buffers[m_BuffersUsed++];
-    else
+    // Every played buffer leaves the queue before a new one joins it: a
+    // source that ran dry and is started again would otherwise play the
+    // buffers it already played once more.
+    ReclaimProcessed();
+    // Wait for the device to finish a buffer, a quarter block at a time.
+    const auto nap = std::chrono::microseconds(static_cast<long long>(250000.0 * m_BlockFrames / m_Rate) + 1);
+    while (m_FreeBuffers.empty())
     {
-        // Wait for the device to finish a buffer, a quarter block at a time.
-        const auto nap = std::chrono::microseconds(static_cast<long long>(250000.0 * m_BlockFrames / m_Rate) + 1);
-        for (;;)
-        {
-            ALint processed = 0;
-            alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
-            if (processed > 0)
-                break;
-            if (m_Interrupted)
-                return kAudioKitOK;
-            std::this_thread::sleep_for(nap);
-        }
-        alSourceUnqueueBuffers(m_Source, 1, &buffer);
+        if (m_Interrupted)
+            return kAudioKitOK;
+        std::this_thread::sleep_for(nap);
+        ReclaimProcessed();
     }
+    const ALuint buffer = m_FreeBuffers.back();
+    m_FreeBuffers.pop_back();
     const ALenum format = m_Channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32;
     alBufferData(buffer, format, block, frames * m_Channels * static_cast<int>(sizeof(float)), m_Rate);
     alSourceQueueBuffers(m_Source, 1, &buffer);

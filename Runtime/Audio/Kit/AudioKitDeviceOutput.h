@@ -26,12 +26,14 @@ public:
 private:
     std::vector<std::string> ReadDeviceList();
     bool MakeSource();
+    // Unqueues the buffers the device has played into the free list.
+    void ReclaimProcessed();
 
     void* m_Device = nullptr;
     void* m_Context = nullptr;
     unsigned int m_Source = 0;
     unsigned int m_Buffers[4] = {};
-    int m_BuffersUsed = 0;
+    std::vector<unsigned int> m_FreeBuffers;
     int m_Channels = 2;
     int m_Rate = 44100;
     int m_BlockFrames = 1024;

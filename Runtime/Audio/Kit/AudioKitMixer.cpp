@@ -142,11 +142,16 @@ void AudioKitMixer::TakePending()
         std::memcpy(plan.gains, slot.gains.gains, sizeof(plan.gains));
         if (plan.sound != nullptr)
         {
+            plan.soundMode = plan.sound->m_Mode;
+            if (plan.sound->m_Kind == AudioKitSound::kStream)
+                plan.streamAhead = StreamAheadFrames(system.m_StreamBufferSize, system.m_StreamBufferUnit,
+                                                     plan.sound->m_Format, plan.sound->m_Channels, m_Rate);
             plan.sound->m_UseCount.fetch_add(1);
             m_UsedSounds.push_back(plan.sound);
         }
         if (plan.dsp != nullptr)
         {
+            plan.dspRuns = plan.dsp->m_Active && !plan.dsp->m_Bypass && plan.dsp->m_Description.read != nullptr;
             plan.dsp->m_UseCount.fetch_add(1);
             m_UsedDSPs.push_back(plan.dsp);
         }
@@ -187,7 +192,7 @@ void AudioKitMixer::FillFifo(Voice& voice, const VoicePlan& plan, uint64_t end)
         {
             const size_t at = voice.fifo.size();
             voice.fifo.resize(at + m_Silence.size(), 0.0f);
-            if (dsp->m_Active && !dsp->m_Bypass && dsp->m_Description.read != nullptr)
+            if (plan.dspRuns)
             {
                 std::fill(m_Silence.begin(), m_Silence.end(), 0.0f);
                 dsp->m_Description.read(&dsp->m_State, m_Silence.data(), voice.fifo.data() + at, m_BlockFrames,
@@ -203,7 +208,7 @@ void AudioKitMixer::FillFifo(Voice& voice, const VoicePlan& plan, uint64_t end)
     else if (decoder == nullptr && !voice.decoderFailed)
     {
         int result = 0;
-        voice.decoder = AudioKitDecoder::Create(sound->m_Bytes, sound->m_Info, sound->m_Mode, &result);
+        voice.decoder = AudioKitDecoder::Create(sound->m_Bytes, sound->m_Info, plan.soundMode, &result);
         voice.decoderFailed = voice.decoder == nullptr;
         decoder = voice.decoder.get();
     }
@@ -240,7 +245,7 @@ void AudioKitMixer::FillFifo(Voice& voice, const VoicePlan& plan, uint64_t end)
         if (plan.loop && !wrapped && decoder->Seek(0))
         {
             wrapped = true;
-            if (sound->m_Info.pcmSetPositionCallback != nullptr && (sound->m_Mode & kAudioKitOpenUser) != 0)
+            if (sound->m_Info.pcmSetPositionCallback != nullptr && (plan.soundMode & kAudioKitOpenUser) != 0)
             {
                 std::lock_guard<std::recursive_mutex> lock(m_System.m_CallbackMutex);
                 sound->m_Info.pcmSetPositionCallback(sound, 0, 0, kAudioKitTimeUnitPCM);
@@ -389,9 +394,7 @@ void AudioKitMixer::RenderVoice(Voice& voice, const VoicePlan& plan, float* targ
         return;
     uint64_t need = static_cast<uint64_t>(position + step * (m_BlockFrames - offset)) + 2;
     if (plan.sound != nullptr && plan.sound->m_Kind == AudioKitSound::kStream)
-        need = std::max(need, static_cast<uint64_t>(position) +
-                                  StreamAheadFrames(m_System.m_StreamBufferSize, m_System.m_StreamBufferUnit,
-                                                    plan.sound->m_Format, channels, m_Rate));
+        need = std::max(need, static_cast<uint64_t>(position) + plan.streamAhead);
     FillFifo(voice, plan, need);
     const uint64_t available = voice.fifo.size() / static_cast<size_t>(channels);
     const uint64_t fifoEnd = voice.fifoBase + available;

@@ -64,6 +64,11 @@ private:
         bool positionPending = false;
         double pendingPosition = 0.0;
         bool mute = false;
+        // Taken under the kit mutex: the sound's mode, whether a DSP channel's
+        // DSP runs, how far a stream decodes ahead.
+        uint32_t soundMode = 0;
+        bool dspRuns = false;
+        uint64_t streamAhead = 0;
         float volume = 1.0f;
         uint32_t gainsVersion = 0;
         float gains[kAudioKitMaxInputChannels][2] = {};

@@ -1,6 +1,7 @@
 // The output stage: loopback exactness, the no-sound pace, OpenAL Soft's null
 // device and wave writer, and the environment helper for headless runs.
 
+#include "Runtime/Audio/Kit/AudioKitDeviceOutput.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitTestOutput.h"
@@ -8,7 +9,9 @@
 #include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/WaitUntil.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +55,43 @@ AudioKitSound* MakeConstantSound(AudioKitSystem* system, int frames, float value
                                   kAudioKitOpenMemory | kAudioKit2D | kAudioKitLoopOff, &info, &sound),
               kAudioKitOK);
     return sound;
+}
+// Frames of a stereo buffer whose two samples are value (within 1e-6); every
+// other frame must be silent.
+int64_t CountFrames(const GoldenAudio::Buffer& buffer, float value)
+{
+    int64_t frames = 0;
+    for (size_t i = 0; i + 1 < buffer.samples.size(); i += 2)
+    {
+        const float left = buffer.samples[i], right = buffer.samples[i + 1];
+        if (std::fabs(left - value) <= 1e-6f && std::fabs(right - value) <= 1e-6f)
+            ++frames;
+        else
+            EXPECT_TRUE(left == 0.0f && right == 0.0f) << "frame " << i / 2 << ": " << left << ", " << right;
+    }
+    return frames;
+}
+
+// Runs body under OpenAL Soft's wave writer, which writes float stereo at
+// 44.1 kHz to the file body is given; in a fresh process, since OpenAL Soft
+// reads its driver and configuration once per process.
+void UnderWaveWriter(const std::function<void(const std::string& wavePath)>& body)
+{
+    RunInFreshProcess(
+        [&body]
+        {
+            const std::filesystem::path folder =
+                std::filesystem::temp_directory_path() / ("orvex-audio-wave-" + std::to_string(getpid()));
+            std::filesystem::create_directories(folder);
+            const std::string wavePath = (folder / "out.wav").string();
+            const std::string confPath = (folder / "alsoft.conf").string();
+            std::ofstream(confPath) << "[general]\nchannels=stereo\nsample-type=float32\nfrequency=44100\n"
+                                    << "[wave]\nfile=" << wavePath << "\n";
+            setenv("ALSOFT_DRIVERS", "wave", 1);
+            setenv("ALSOFT_CONF", confPath.c_str(), 1);
+            body(wavePath);
+            std::filesystem::remove_all(folder);
+        });
 }
 } // namespace
 
@@ -161,19 +201,9 @@ TEST(AudioKitOutput, EnvironmentHelperSetsBothOnlyWhenUnset)
 
 TEST(AudioKitOutput, WaveWriterReceivesTheToneAsMixed)
 {
-    RunInFreshProcess(
-        []
+    UnderWaveWriter(
+        [](const std::string& wavePath)
         {
-            const std::filesystem::path folder =
-                std::filesystem::temp_directory_path() / ("orvex-audio-wave-" + std::to_string(getpid()));
-            std::filesystem::create_directories(folder);
-            const std::string wavePath = (folder / "out.wav").string();
-            const std::string confPath = (folder / "alsoft.conf").string();
-            std::ofstream(confPath) << "[general]\nchannels=stereo\nsample-type=float32\nfrequency=44100\n"
-                                    << "[wave]\nfile=" << wavePath << "\n";
-            setenv("ALSOFT_DRIVERS", "wave", 1);
-            setenv("ALSOFT_CONF", confPath.c_str(), 1);
-
             AudioKitSystem* system = nullptr;
             ASSERT_EQ(AudioKitSystem::create(&system), kAudioKitOK);
             ASSERT_EQ(system->setDSPBufferSize(512, 4), kAudioKitOK);
@@ -185,21 +215,48 @@ TEST(AudioKitOutput, WaveWriterReceivesTheToneAsMixed)
             ASSERT_TRUE(GoldenAudio::ReadWav(wavePath, written)) << wavePath;
             EXPECT_EQ(written.rate, 44100);
             ASSERT_EQ(written.channels, 2);
-            // A mono sound at pan 0 reaches both sides at 0.25 × cos(π/4).
-            const float expected = 0.25f * 0.70710678f;
-            const int64_t first = FirstNonZeroFrame(written.samples, 2);
-            ASSERT_GE(first, 0);
-            int64_t frames = 0;
-            for (size_t i = size_t(first) * 2; i + 1 < written.samples.size(); i += 2)
+            // A mono sound at pan 0 reaches both sides at 0.25 × cos(π/4). A
+            // loaded machine may starve the device between blocks (silence in
+            // between), never repeat or change what was mixed.
+            EXPECT_EQ(CountFrames(written, 0.25f * 0.70710678f), 4410);
+        });
+}
+
+TEST(AudioKitOutput, DeviceThatRanDryDoesNotReplayPlayedBlocks)
+{
+    UnderWaveWriter(
+        [](const std::string& wavePath)
+        {
+            AudioKitDeviceOutput output;
+            int rate = 0;
+            ASSERT_EQ(output.Open(0, 2, 512, &rate), kAudioKitOK);
+            const auto written = [&]
             {
-                if (written.samples[i] == 0.0f && written.samples[i + 1] == 0.0f)
-                    break;
-                EXPECT_NEAR(written.samples[i], expected, 1e-6f);
-                EXPECT_NEAR(written.samples[i + 1], expected, 1e-6f);
-                ++frames;
+                std::error_code error;
+                const auto size = std::filesystem::file_size(wavePath, error);
+                return error ? std::uintmax_t(0) : size;
+            };
+            const std::vector<float> first(1024, 0.125f), second(1024, 0.375f);
+            ASSERT_EQ(output.Write(first.data(), 512, nullptr), kAudioKitOK);
+            // The device plays the block and runs dry: the file grows well past it.
+            ASSERT_TRUE(WaitUntil([&] { return written() > 44 + 16 * 4096; }));
+            ASSERT_EQ(output.Write(second.data(), 512, nullptr), kAudioKitOK);
+            const auto before = written();
+            ASSERT_TRUE(WaitUntil([&] { return written() > before + 16 * 4096; }));
+            output.Close();
+            GoldenAudio::Buffer buffer;
+            ASSERT_TRUE(GoldenAudio::ReadWav(wavePath, buffer)) << wavePath;
+            int64_t firstFrames = 0, secondFrames = 0, others = 0;
+            for (size_t i = 0; i < buffer.samples.size(); i += 2)
+            {
+                const float sample = buffer.samples[i];
+                firstFrames += sample == 0.125f;
+                secondFrames += sample == 0.375f;
+                others += sample != 0.0f && sample != 0.125f && sample != 0.375f;
             }
-            EXPECT_EQ(frames, 4410);
-            std::filesystem::remove_all(folder);
+            EXPECT_EQ(firstFrames, 512);
+            EXPECT_EQ(secondFrames, 512);
+            EXPECT_EQ(others, 0);
         });
 }
 
