@@ -135,7 +135,9 @@ int AudioKitSound::unlock(void*, void*, unsigned int, unsigned int)
 int AudioKitSound::release()
 {
     AudioKitSystem* system = m_System;
-    if (system->HeldByCaller())
+    // Waiting for the mixer under the kit mutex, or on the mixer thread
+    // inside a block that uses this sound, would never end.
+    if (system->HeldByCaller() || std::this_thread::get_id() == system->m_MixerThreadID.load())
         return kAudioKitErrLockedByCaller;
     {
         AudioKitLock kitLock(system);

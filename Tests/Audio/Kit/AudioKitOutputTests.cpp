@@ -291,3 +291,23 @@ TEST(AudioKitOutput, TestDoubleListsDriversFailsOpensAndRaisesDeviceChanges)
     system->release();
     AudioKitOutput::SetDeviceFactory(nullptr);
 }
+
+TEST_F(AudioKitLoopbackTest, MonoOutputSumsAndOtherSpeakerModesMixAsStereo)
+{
+    StopSystem();
+    StartSystem(1024, kAudioKitSpeakerModeMono);
+    int outputs = 0;
+    m_System->getSoftwareFormat(nullptr, &outputs, nullptr);
+    EXPECT_EQ(outputs, 1);
+    Play(MakeSound(std::vector<float>(4096, 0.5f), 1));
+    // Left and right of a centred mono sound, summed.
+    EXPECT_NEAR(Render(1)[0], 0.5f * 2.0f * 0.70710678f, 1e-6f);
+
+    StopSystem();
+    StartSystem(1024, kAudioKitSpeakerModePrologic);
+    int mode = 0;
+    m_System->getSpeakerMode(&mode);
+    EXPECT_EQ(mode, kAudioKitSpeakerModePrologic);
+    m_System->getSoftwareFormat(nullptr, &outputs, nullptr);
+    EXPECT_EQ(outputs, 2);
+}

@@ -5,7 +5,9 @@
 #include "Tests/Support/WaitUntil.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -311,4 +313,34 @@ TEST(AudioKitErrors, EveryCodeHasItsTextAndOthersAreUnknown)
     EXPECT_STREQ(AudioKitErrorString(36), "An invalid object handle was used.");
     for (int code : {-1, 16, 24, 37, 1000})
         EXPECT_STREQ(AudioKitErrorString(code), "Unknown error.") << code;
+}
+
+TEST_F(AudioKitLoopbackTest, NamedFileIsReadFromItsOffset)
+{
+    const std::vector<float> ramp = Ramp(2000);
+    const std::vector<uint8_t> pcm = EncodePCM(ramp, kAudioKitFormatPCMFloat);
+    const std::string path = testing::TempDir() + "orvex-audio-kit-resource.bin";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "resource header";
+        file.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
+        file << "trailing bytes";
+    }
+    AudioKitCreateSoundInfo info = RawInfo(static_cast<unsigned int>(pcm.size()), 1, kAudioKitFormatPCMFloat);
+    info.fileOffset = 15;
+    AudioKitSound* stream = nullptr;
+    ASSERT_EQ(m_System->createSound(path.c_str(), kAudioKitCreateStream | kAudioKit2D, &info, &stream), kAudioKitOK);
+    unsigned int length = 0;
+    stream->getLength(&length, kAudioKitTimeUnitPCM);
+    EXPECT_EQ(length, 2000u);
+    AudioKitChannel channel = Play(stream, true);
+    channel.setPan(-1.0f);
+    channel.setPaused(false);
+    const std::vector<float> out = Render(1);
+    for (size_t frame = 0; frame < 1024; ++frame)
+        ASSERT_EQ(out[frame * 2], ramp[frame]) << frame;
+    AudioKitSound* missing = nullptr;
+    EXPECT_EQ(m_System->createSound((path + ".absent").c_str(), kAudioKit2D, &info, &missing),
+              kAudioKitErrFileNotFound);
+    std::remove(path.c_str());
 }
