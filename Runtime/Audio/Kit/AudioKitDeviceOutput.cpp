@@ -17,11 +17,6 @@ namespace
 {
 std::mutex gDeviceFactoryMutex;
 AudioKitOutput::Factory gDeviceFactory;
-
-ALCdevice* AsDevice(void* device)
-{
-    return static_cast<ALCdevice*>(device);
-}
 } // namespace
 
 void AudioKitOutput::SetDeviceFactory(Factory factory)
@@ -38,11 +33,6 @@ std::unique_ptr<AudioKitOutput> AudioKitOutput::CreateDevice()
             return gDeviceFactory();
     }
     return std::make_unique<AudioKitDeviceOutput>();
-}
-
-AudioKitDeviceOutput::~AudioKitDeviceOutput()
-{
-    Close();
 }
 
 std::vector<std::string> AudioKitDeviceOutput::ReadDeviceList()
@@ -90,101 +80,31 @@ int AudioKitDeviceOutput::Open(int driver, int outputChannels, int blockFrames, 
         name = names[static_cast<size_t>(driver)].c_str();
     else if (!names.empty())
         return kAudioKitErrInvalidParameter;
-    m_Device = alcOpenDevice(name);
-    if (m_Device == nullptr)
+    ALCdevice* device = alcOpenDevice(name);
+    if (device == nullptr)
         return kAudioKitErrOutputInit;
-    m_Context = alcCreateContext(AsDevice(m_Device), nullptr);
-    if (m_Context == nullptr)
-    {
-        Close();
-        return kAudioKitErrOutputInit;
-    }
     ALCint frequency = 0;
-    alcGetIntegerv(AsDevice(m_Device), ALC_FREQUENCY, 1, &frequency);
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
     m_Rate = frequency > 0 ? frequency : 44100;
+    if (!m_Stream.Start(device, nullptr, outputChannels, m_Rate, 4))
+        return kAudioKitErrOutputInit;
     *rate = m_Rate;
-    m_Channels = outputChannels;
     m_BlockFrames = blockFrames;
     m_Interrupted = false;
     return kAudioKitOK;
 }
 
-bool AudioKitDeviceOutput::MakeSource()
-{
-    // The AL objects belong to this system's context, current on the mixer
-    // thread only (thread-local contexts keep systems apart).
-    alcSetThreadContext(static_cast<ALCcontext*>(m_Context));
-    alGenSources(1, &m_Source);
-    alGenBuffers(4, m_Buffers);
-    alSourcei(m_Source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    alSourcei(m_Source, AL_SOURCE_RELATIVE, AL_TRUE);
-    m_FreeBuffers.assign(m_Buffers, m_Buffers + 4);
-    return alGetError() == AL_NO_ERROR;
-}
-
-void AudioKitDeviceOutput::ReclaimProcessed()
-{
-    ALint processed = 0;
-    alGetSourcei(m_Source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0)
-    {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(m_Source, 1, &buffer);
-        m_FreeBuffers.push_back(buffer);
-    }
-}
-
 int AudioKitDeviceOutput::Write(const float* block, int frames, float*)
 {
-    if (m_Context == nullptr)
+    if (!m_Stream.IsStarted())
         return kAudioKitErrNotReady;
-    if (m_Source == 0 && !MakeSource())
-        return kAudioKitErrOutputInit;
-    // Every played buffer leaves the queue before a new one joins it: a
-    // source that ran dry and is started again would otherwise play the
-    // buffers it already played once more.
-    ReclaimProcessed();
-    // Wait for the device to finish a buffer, a quarter block at a time.
+    // Wait for the device to play a buffer, a quarter block at a time.
     const auto nap = std::chrono::microseconds(static_cast<long long>(250000.0 * m_BlockFrames / m_Rate) + 1);
-    while (m_FreeBuffers.empty())
+    while (!m_Stream.ReclaimPlayed())
     {
         if (m_Interrupted)
             return kAudioKitOK;
         std::this_thread::sleep_for(nap);
-        ReclaimProcessed();
     }
-    const ALuint buffer = m_FreeBuffers.back();
-    m_FreeBuffers.pop_back();
-    const ALenum format = m_Channels == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32;
-    alBufferData(buffer, format, block, frames * m_Channels * static_cast<int>(sizeof(float)), m_Rate);
-    alSourceQueueBuffers(m_Source, 1, &buffer);
-    ALint state = 0;
-    alGetSourcei(m_Source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING)
-        alSourcePlay(m_Source);
-    return alGetError() == AL_NO_ERROR ? kAudioKitOK : kAudioKitErrInternal;
-}
-
-void AudioKitDeviceOutput::Close()
-{
-    if (m_Context != nullptr)
-    {
-        alcSetThreadContext(static_cast<ALCcontext*>(m_Context));
-        if (m_Source != 0)
-        {
-            alSourceStop(m_Source);
-            alSourcei(m_Source, AL_BUFFER, 0);
-            alDeleteSources(1, &m_Source);
-            alDeleteBuffers(4, m_Buffers);
-            m_Source = 0;
-        }
-        alcSetThreadContext(nullptr);
-        alcDestroyContext(static_cast<ALCcontext*>(m_Context));
-        m_Context = nullptr;
-    }
-    if (m_Device != nullptr)
-    {
-        alcCloseDevice(AsDevice(m_Device));
-        m_Device = nullptr;
-    }
+    return m_Stream.Queue(block, frames) ? kAudioKitOK : kAudioKitErrInternal;
 }

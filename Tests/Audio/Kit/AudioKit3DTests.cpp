@@ -129,17 +129,8 @@ TEST_F(AudioKit3DTest, WithoutCustomRolloffTheInverseDistanceApplies)
 
 TEST_F(AudioKit3DTest, EdgeInputsGiveFiniteOutput)
 {
-    const std::vector<uint8_t> streamBytes = EncodePCM(Sine(20000, 441.0f), kAudioKitFormatPCMFloat);
-    AudioKitCreateSoundInfo streamInfo;
-    streamInfo.length = static_cast<unsigned int>(streamBytes.size());
-    streamInfo.numChannels = 1;
-    streamInfo.defaultFrequency = kTestRate;
-    streamInfo.format = kAudioKitFormatPCMFloat;
-    streamInfo.suggestedSoundType = kAudioKitSoundTypeRaw;
-    AudioKitSound* stream = nullptr;
-    ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(streamBytes.data()),
-                                    kAudioKitOpenMemory | kAudioKitCreateStream | kAudioKit3D, &streamInfo, &stream),
-              kAudioKitOK);
+    AudioKitSound* stream =
+        MakeSound(Sine(20000, 441.0f), 1, kAudioKitFormatPCMFloat, kAudioKitCreateStream | kAudioKit3D);
     AudioKitSound* sample = MakeSound(Sine(3000, 441.0f), 1, kAudioKitFormatPCM16, kAudioKit3D);
     AudioKitSound* looping = MakeSound(Sine(3000, 441.0f), 1, kAudioKitFormatPCM16, kAudioKit3D | kAudioKitLoopNormal);
     const float nan = std::nanf("");

@@ -159,17 +159,7 @@ TEST_F(AudioKitLoopbackTest, MuteGivesSilence)
 TEST_F(AudioKitLoopbackTest, StreamPlayedAgainStopsItsFirstChannel)
 {
     const std::vector<float> ramp = Ramp(3000);
-    const std::vector<uint8_t> bytes = EncodePCM(ramp, kAudioKitFormatPCMFloat);
-    AudioKitCreateSoundInfo info;
-    info.length = static_cast<unsigned int>(bytes.size());
-    info.numChannels = 1;
-    info.defaultFrequency = kTestRate;
-    info.format = kAudioKitFormatPCMFloat;
-    info.suggestedSoundType = kAudioKitSoundTypeRaw;
-    AudioKitSound* stream = nullptr;
-    ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(bytes.data()),
-                                    kAudioKitOpenMemory | kAudioKitCreateStream | kAudioKit2D, &info, &stream),
-              kAudioKitOK);
+    AudioKitSound* stream = MakeSound(ramp, 1, kAudioKitFormatPCMFloat, kAudioKitCreateStream | kAudioKit2D);
     AudioKitChannel first = Play(stream);
     first.setPan(-1.0f);
     Render(1);

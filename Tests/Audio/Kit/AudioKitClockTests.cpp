@@ -113,17 +113,7 @@ void CheckFreeRunningStarts(int outputType)
     ASSERT_EQ(system->setOutput(outputType), kAudioKitOK);
     ASSERT_EQ(system->setDSPBufferSize(64, 4), kAudioKitOK);
     ASSERT_EQ(system->init(100, 0, nullptr), kAudioKitOK);
-    const std::vector<float> samples(1 << 16, 0.5f);
-    AudioKitCreateSoundInfo info;
-    info.length = static_cast<unsigned int>(samples.size() * 4);
-    info.numChannels = 1;
-    info.defaultFrequency = kTestRate;
-    info.format = kAudioKitFormatPCMFloat;
-    info.suggestedSoundType = kAudioKitSoundTypeRaw;
-    AudioKitSound* sound = nullptr;
-    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()), kAudioKitOpenMemory | kAudioKit2D,
-                                  &info, &sound),
-              kAudioKitOK);
+    AudioKitSound* sound = MakeRawSound(system, std::vector<float>(1 << 16, 0.5f), 1);
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> pause(0, 1500);
     for (int round = 0; round < 300; ++round)

@@ -43,18 +43,7 @@ void PlayToEnd(AudioKitSystem* system, AudioKitSound* sound)
 
 AudioKitSound* MakeConstantSound(AudioKitSystem* system, int frames, float value)
 {
-    const std::vector<float> samples(static_cast<size_t>(frames), value);
-    AudioKitCreateSoundInfo info;
-    info.length = static_cast<unsigned int>(samples.size() * 4);
-    info.numChannels = 1;
-    info.defaultFrequency = kTestRate;
-    info.format = kAudioKitFormatPCMFloat;
-    info.suggestedSoundType = kAudioKitSoundTypeRaw;
-    AudioKitSound* sound = nullptr;
-    EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()),
-                                  kAudioKitOpenMemory | kAudioKit2D | kAudioKitLoopOff, &info, &sound),
-              kAudioKitOK);
-    return sound;
+    return MakeRawSound(system, std::vector<float>(static_cast<size_t>(frames), value), 1);
 }
 // Frames of a stereo buffer whose two samples are value (within 1e-6); every
 // other frame must be silent.

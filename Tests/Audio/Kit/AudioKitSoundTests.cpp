@@ -13,17 +13,6 @@
 
 namespace
 {
-AudioKitCreateSoundInfo RawInfo(unsigned int length, int channels, int format, int frequency = kTestRate)
-{
-    AudioKitCreateSoundInfo info;
-    info.length = length;
-    info.numChannels = channels;
-    info.defaultFrequency = frequency;
-    info.format = format;
-    info.suggestedSoundType = kAudioKitSoundTypeRaw;
-    return info;
-}
-
 // What a user sound's callbacks do and saw; the sound's user data.
 struct UserSoundState
 {

@@ -44,16 +44,28 @@ GoldenAudio::Buffer AudioKitLoopbackTest::RenderBuffer(int blocks)
 AudioKitSound* AudioKitLoopbackTest::MakeSound(const std::vector<float>& samples, int channels, int format,
                                                uint32_t mode, int frequency)
 {
-    const std::vector<uint8_t> bytes = EncodePCM(samples, format);
+    return MakeRawSound(m_System, samples, channels, format, mode, frequency);
+}
+
+AudioKitCreateSoundInfo RawInfo(unsigned int length, int channels, int format, int frequency)
+{
     AudioKitCreateSoundInfo info;
-    info.length = static_cast<unsigned int>(bytes.size());
+    info.length = length;
     info.numChannels = channels;
     info.defaultFrequency = frequency;
     info.format = format;
     info.suggestedSoundType = kAudioKitSoundTypeRaw;
+    return info;
+}
+
+AudioKitSound* MakeRawSound(AudioKitSystem* system, const std::vector<float>& samples, int channels, int format,
+                            uint32_t mode, int frequency)
+{
+    const std::vector<uint8_t> bytes = EncodePCM(samples, format);
+    const AudioKitCreateSoundInfo info = RawInfo(static_cast<unsigned int>(bytes.size()), channels, format, frequency);
     AudioKitSound* sound = nullptr;
     EXPECT_EQ(
-        m_System->createSound(reinterpret_cast<const char*>(bytes.data()), mode | kAudioKitOpenMemory, &info, &sound),
+        system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | kAudioKitOpenMemory, &info, &sound),
         kAudioKitOK);
     return sound;
 }

@@ -41,6 +41,12 @@ protected:
     AudioKitSystem* m_System = nullptr;
 };
 
+// A create-sound record for raw PCM.
+AudioKitCreateSoundInfo RawInfo(unsigned int length, int channels, int format, int frequency = kTestRate);
+// A raw PCM sound from memory on any system.
+AudioKitSound* MakeRawSound(AudioKitSystem* system, const std::vector<float>& samples, int channels,
+                            int format = kAudioKitFormatPCMFloat, uint32_t mode = kAudioKit2D | kAudioKitLoopOff,
+                            int frequency = kTestRate);
 // Bytes of samples in a format: 8, 16, packed 24 and 32-bit signed, float.
 std::vector<uint8_t> EncodePCM(const std::vector<float>& samples, int format);
 // A sine of frames frames at frequency hertz (mono).
