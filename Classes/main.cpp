@@ -9,6 +9,7 @@
 #include "Classes/ScriptingStart.h"
 #include "Classes/SurfaceServices.h"
 #include "External/glimmer/Library/GlimmerLibrary.h"
+#include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 
 #include <cstdio>
 #include <string>
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
         std::fputs(PlayerHelpText(), stdout);
         return 0;
     }
+    // A headless run has no sound card: OpenAL Soft's null device, chosen
+    // before any thread starts. A windowed run leaves the variables alone.
+    if (options.headless)
+        AudioKitEnvironment::UseNullDeviceUnlessSet();
 
     RegisterAotModules();
     // The address of the registration data: a debugging aid.

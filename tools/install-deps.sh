@@ -29,6 +29,8 @@ PACKAGES=(
   libbullet-dev
   # the navigation library: navigation meshes, queries and the crowd
   librecast-dev
+  # the audio kit's output: OpenAL Soft (device, null device, loopback)
+  libopenal-dev
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "Tests/Support/GoldenImage.h"
 
+#include "Tests/Support/GoldenFiles.h"
+
 #include "Runtime/Graphics/ImageDecodeDestination.h"
 
 #include <algorithm>
@@ -29,12 +31,6 @@ public:
     Image image;
 };
 
-bool UpdateRequested()
-{
-    const char* value = std::getenv("ORVEX_UPDATE_GOLDENS");
-    return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     std::ifstream file(path, std::ios::binary);
@@ -42,13 +38,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return !file.bad();
-}
-
-std::string ExecutableFolder()
-{
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path().string() : executable.parent_path().string();
 }
 
 // The source converted to tightly packed RGBA.
@@ -73,14 +62,12 @@ std::string Write(const ImageReference& image, const std::string& folder, const 
 
 std::string GoldenPath(const std::string& area, const std::string& name)
 {
-    return (std::filesystem::path(ORVEX_TESTS_SOURCE_DIR) / area / "Golden" / (name + ".png")).string();
+    return GoldenFiles::GoldenPath(area, name, ".png");
 }
 
 std::string OutputFolder(const std::string& area)
 {
-    if (const char* folder = std::getenv("ORVEX_GOLDEN_OUTPUT_DIR"); folder != nullptr && folder[0] != '\0')
-        return (std::filesystem::path(folder) / area).string();
-    return (std::filesystem::path(ExecutableFolder()) / "GoldenOutput" / area).string();
+    return GoldenFiles::OutputFolder(area);
 }
 
 testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name, const ImageReference& actual)
@@ -95,7 +82,7 @@ testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const 
         return testing::AssertionFailure() << "golden " << name << ": the actual picture has no pixels";
     const Image actual = ToRGBA(actualSource);
 
-    if (UpdateRequested())
+    if (GoldenFiles::UpdateRequested())
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(goldenPath).parent_path(), error);

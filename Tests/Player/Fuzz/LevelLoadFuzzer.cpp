@@ -21,6 +21,7 @@
 // -artifact_prefix=<folder>/ to keep its crash files. Seed it with
 // make-level-load-seeds.sh.
 
+#include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -147,6 +148,8 @@ void ReadOnDemand(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // OpenAL Soft's null device, before any thread or audio call.
+    AudioKitEnvironment::UseNullDeviceUnlessSet();
     // The engine's console writes to standard output; the fuzzer reports on
     // standard error.
     std::freopen("/dev/null", "w", stdout);

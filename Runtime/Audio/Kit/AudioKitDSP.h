@@ -1,0 +1,52 @@
+#pragma once
+
+// A DSP unit of the audio kit: a read callback run on the mixer thread for
+// every block, in a group's chain or as the input of a channel (playDSP).
+// Owned by its system until release.
+
+#include "Runtime/Audio/Kit/AudioKitTypes.h"
+
+#include <atomic>
+#include <vector>
+
+class AudioKitChannelGroup;
+
+class AudioKitDSP
+{
+public:
+    int setBypass(bool bypass);
+    int getBypass(bool* bypass) const;
+    int setActive(bool active);
+    int setParameter(int index, float value);
+    int getParameter(int index, float* value) const;
+    // Takes the DSP out of its chain, or off the channel that plays it.
+    int remove();
+    // Lock-free: read callbacks ask it on the mixer thread.
+    int getUserData(void** userData) const;
+    // Takes the DSP out of the graph, waits until no block uses it (a
+    // running read callback finishes first), then frees it.
+    int release();
+
+    // The built-in type, 0 for a DSP of a description.
+    int GetType() const { return m_Type; }
+
+private:
+    friend class AudioKitSystem;
+    friend class AudioKitMixer;
+    friend class AudioKitChannelGroup;
+    AudioKitDSP(AudioKitSystem* system, const AudioKitDSPDescription& description, int type, int parameterCount);
+    ~AudioKitDSP();
+
+    AudioKitSystem* m_System;
+    AudioKitDSPDescription m_Description;
+    int m_Type;
+    AudioKitDSPState m_State;
+    std::atomic<void*> m_UserData;
+    bool m_Bypass = false;
+    bool m_Active = true;
+    std::vector<float> m_Parameters;
+    // The group whose chain holds it, if any.
+    AudioKitChannelGroup* m_Group = nullptr;
+    // Blocks being mixed that use it.
+    std::atomic<int> m_UseCount{0};
+};

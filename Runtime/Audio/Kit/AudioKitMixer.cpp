@@ -1,0 +1,498 @@
+#include "Runtime/Audio/Kit/AudioKitMixer.h"
+
+#include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
+#include "Runtime/Audio/Kit/AudioKitDSP.h"
+#include "Runtime/Audio/Kit/AudioKitDecoder.h"
+#include "Runtime/Audio/Kit/AudioKitPCM.h"
+#include "Runtime/Audio/Kit/AudioKitSound.h"
+#include "Runtime/Audio/Kit/AudioKitSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace
+{
+// Frames decoded per decoder read.
+constexpr int kMixerDecodeChunk = 4096;
+
+// The frames a stream decodes ahead of its position.
+uint64_t StreamAheadFrames(unsigned int size, unsigned int unit, int format, int channels, int rate)
+{
+    const uint64_t frameBytes = static_cast<uint64_t>(std::max(1, AudioKitPCM::BytesPerSample(format) * channels));
+    switch (unit)
+    {
+    case kAudioKitTimeUnitMS:
+        return static_cast<uint64_t>(size) * static_cast<uint64_t>(rate) / 1000;
+    case kAudioKitTimeUnitPCM:
+        return size;
+    default:
+        return size / frameBytes;
+    }
+}
+} // namespace
+
+AudioKitMixer::AudioKitMixer(AudioKitSystem& system, unsigned int blockFrames, int outputChannels, int rate)
+    : m_System(system), m_BlockFrames(blockFrames), m_OutputChannels(outputChannels), m_Rate(rate)
+{
+    m_Voices.resize(system.m_Slots.size());
+    m_Silence.assign(static_cast<size_t>(blockFrames) * outputChannels, 0.0f);
+}
+
+AudioKitMixer::~AudioKitMixer() = default;
+
+void AudioKitMixer::ResetVoice(Voice& voice)
+{
+    voice = Voice();
+}
+
+int AudioKitMixer::SourceChannels(const VoicePlan& plan) const
+{
+    if (plan.dsp != nullptr)
+        return m_OutputChannels;
+    return plan.sound->m_Channels;
+}
+
+void AudioKitMixer::TakePending()
+{
+    AudioKitSystem& system = m_System;
+    m_BlockStart = system.m_Clock.load();
+    system.m_Clock.store(m_BlockStart + m_BlockFrames);
+
+    // Groups: the master first.
+    m_Groups.clear();
+    std::unordered_map<const AudioKitChannelGroup*, int> index;
+    for (AudioKitChannelGroup* group : system.m_Groups)
+    {
+        index[group] = static_cast<int>(m_Groups.size());
+        GroupPlan plan;
+        plan.id = group->m_ID;
+        plan.volume = group->m_Volume;
+        for (AudioKitDSP* dsp : group->m_Chain)
+            if (dsp->m_Active && !dsp->m_Bypass && dsp->m_Description.read != nullptr)
+            {
+                plan.chain.push_back(dsp);
+                dsp->m_UseCount.fetch_add(1);
+                m_UsedDSPs.push_back(dsp);
+            }
+        m_Groups.push_back(std::move(plan));
+    }
+    for (size_t i = 0; i < system.m_Groups.size(); ++i)
+    {
+        const AudioKitChannelGroup* parent = system.m_Groups[i]->m_Parent;
+        m_Groups[i].parent = parent != nullptr ? index[parent] : -1;
+    }
+    m_GroupOrder.clear();
+    for (size_t i = 0; i < m_Groups.size(); ++i)
+    {
+        int depth = 0;
+        int at = static_cast<int>(i);
+        while (m_Groups[static_cast<size_t>(at)].parent >= 0 && depth <= static_cast<int>(m_Groups.size()))
+        {
+            at = m_Groups[static_cast<size_t>(at)].parent;
+            ++depth;
+        }
+        m_Groups[i].depth = depth;
+        m_Groups[i].heard = at == 0;
+        m_GroupOrder.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(m_GroupOrder.begin(), m_GroupOrder.end(),
+                     [this](int a, int b) { return m_Groups[a].depth > m_Groups[b].depth; });
+
+    // Voices.
+    m_Plan.clear();
+    for (uint32_t slotIndex = 0; slotIndex < system.m_Slots.size(); ++slotIndex)
+    {
+        AudioKitChannelSlot& slot = system.m_Slots[slotIndex];
+        Voice& voice = m_Voices[slotIndex];
+        if (!slot.active)
+        {
+            if (voice.generation != 0)
+                ResetVoice(voice);
+            continue;
+        }
+        VoicePlan plan;
+        plan.slot = slotIndex;
+        if (voice.generation != slot.generation)
+        {
+            ResetVoice(voice);
+            voice.generation = slot.generation;
+            plan.reset = true;
+        }
+        plan.sound = slot.sound;
+        plan.dsp = slot.dsp;
+        auto group = index.find(slot.group);
+        plan.group = group != index.end() ? group->second : 0;
+        plan.paused = slot.paused;
+        plan.loop = (slot.mode & kAudioKitLoopNormal) != 0;
+        const bool is3D = (slot.mode & kAudioKit3D) != 0;
+        double step = static_cast<double>(slot.frequency) * (is3D ? slot.gains.doppler : 1.0) / m_Rate;
+        if (std::isnan(step))
+            step = 0.0;
+        plan.step = std::clamp(step, -kMaxStep, kMaxStep);
+        plan.hasStart = slot.hasStart;
+        plan.startFrame = slot.startFrame;
+        plan.positionPending = slot.positionPending;
+        plan.pendingPosition = slot.pendingPosition;
+        slot.positionPending = false;
+        plan.mute = slot.mute;
+        plan.volume = slot.volume;
+        plan.gainsVersion = slot.gainsVersion;
+        std::memcpy(plan.gains, slot.gains.gains, sizeof(plan.gains));
+        if (plan.sound != nullptr)
+        {
+            plan.soundMode = plan.sound->m_Mode;
+            if (plan.sound->m_Kind == AudioKitSound::kStream)
+                plan.streamAhead = StreamAheadFrames(system.m_StreamBufferSize, system.m_StreamBufferUnit,
+                                                     plan.sound->m_Format, plan.sound->m_Channels, m_Rate);
+            plan.sound->m_UseCount.fetch_add(1);
+            m_UsedSounds.push_back(plan.sound);
+        }
+        if (plan.dsp != nullptr)
+        {
+            plan.dspRuns = plan.dsp->m_Active && !plan.dsp->m_Bypass && plan.dsp->m_Description.read != nullptr;
+            plan.dsp->m_UseCount.fetch_add(1);
+            m_UsedDSPs.push_back(plan.dsp);
+        }
+        m_Plan.push_back(plan);
+    }
+}
+
+void AudioKitMixer::Publish()
+{
+    AudioKitSystem& system = m_System;
+    for (const VoicePlan& plan : m_Plan)
+    {
+        AudioKitChannelSlot& slot = system.m_Slots[plan.slot];
+        Voice& voice = m_Voices[plan.slot];
+        if (!slot.active || slot.generation != voice.generation)
+            continue;
+        slot.mixStartFrame = voice.startFrame;
+        double position = voice.position;
+        const uint64_t length = plan.sound != nullptr ? plan.sound->m_LengthFrames : 0;
+        if (length > 0 && position >= static_cast<double>(length))
+            position = std::fmod(position, static_cast<double>(length));
+        if (!slot.positionPending)
+            slot.mixedPosition = position;
+        if (voice.ended)
+            system.FreeSlot(plan.slot);
+    }
+}
+
+void AudioKitMixer::FillFifo(Voice& voice, const VoicePlan& plan, uint64_t end)
+{
+    const int channels = SourceChannels(plan);
+    auto fifoEnd = [&] { return voice.fifoBase + voice.fifo.size() / static_cast<size_t>(channels); };
+    if (plan.dsp != nullptr)
+    {
+        // A DSP channel: the DSP's output over silence, a block at a time.
+        AudioKitDSP* dsp = plan.dsp;
+        while (fifoEnd() < end)
+        {
+            const size_t at = voice.fifo.size();
+            voice.fifo.resize(at + m_Silence.size(), 0.0f);
+            if (plan.dspRuns)
+            {
+                std::fill(m_Silence.begin(), m_Silence.end(), 0.0f);
+                dsp->m_Description.read(&dsp->m_State, m_Silence.data(), voice.fifo.data() + at, m_BlockFrames,
+                                        channels, channels);
+            }
+        }
+        return;
+    }
+    AudioKitSound* sound = plan.sound;
+    AudioKitDecoder* decoder = voice.decoder.get();
+    if (sound->m_Kind == AudioKitSound::kStream)
+        decoder = sound->m_StreamDecoder.get();
+    else if (decoder == nullptr && !voice.decoderFailed)
+    {
+        int result = 0;
+        voice.decoder = AudioKitDecoder::Create(sound->m_Bytes, sound->m_Info, plan.soundMode, &result);
+        voice.decoderFailed = voice.decoder == nullptr;
+        decoder = voice.decoder.get();
+    }
+    if (decoder == nullptr)
+    {
+        voice.sourceEnded = true;
+        return;
+    }
+    const AudioKitPCMFormat& format = decoder->Format();
+    const int frameBytes = AudioKitPCM::BytesPerSample(format.format) * channels;
+    if (frameBytes == 0 || format.channels != channels)
+    {
+        voice.sourceEnded = true;
+        return;
+    }
+    bool wrapped = false;
+    while (!voice.sourceEnded && fifoEnd() < end)
+    {
+        const int want = static_cast<int>(std::min<uint64_t>(end - fifoEnd(), kMixerDecodeChunk));
+        m_Raw.resize(static_cast<size_t>(want) * frameBytes);
+        const int got = decoder->Read(m_Raw.data(), want);
+        if (got > 0)
+        {
+            const size_t at = voice.fifo.size();
+            const size_t samples = static_cast<size_t>(std::min(got, want)) * channels;
+            voice.fifo.resize(at + samples);
+            for (size_t i = 0; i < samples; ++i)
+                voice.fifo[at + i] = AudioKitPCM::ToFloat(m_Raw.data(), i, format.format);
+            wrapped = false;
+            continue;
+        }
+        // The source's end: a looping sound starts again (once without a
+        // frame in between: an empty source ends).
+        if (plan.loop && !wrapped && decoder->Seek(0))
+        {
+            wrapped = true;
+            if (sound->m_Info.pcmSetPositionCallback != nullptr && (plan.soundMode & kAudioKitOpenUser) != 0)
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_System.m_CallbackMutex);
+                sound->m_Info.pcmSetPositionCallback(sound, 0, 0, kAudioKitTimeUnitPCM);
+            }
+            continue;
+        }
+        voice.sourceEnded = true;
+    }
+}
+
+void AudioKitMixer::RenderVoice(Voice& voice, const VoicePlan& plan, float* target)
+{
+    const bool sequential = plan.dsp != nullptr || plan.sound->m_Kind != AudioKitSound::kSample;
+    if (plan.reset && plan.sound != nullptr && plan.sound->m_Kind == AudioKitSound::kStream &&
+        plan.sound->m_StreamDecoder)
+        plan.sound->m_StreamDecoder->Seek(0);
+    if (plan.positionPending)
+    {
+        voice.position = plan.pendingPosition;
+        voice.ended = false;
+        if (sequential)
+        {
+            voice.fifo.clear();
+            voice.fifoBase = static_cast<uint64_t>(plan.pendingPosition);
+            voice.position = static_cast<double>(voice.fifoBase);
+            voice.sourceEnded = false;
+            if (plan.sound != nullptr)
+            {
+                AudioKitDecoder* decoder = plan.sound->m_Kind == AudioKitSound::kStream
+                                               ? plan.sound->m_StreamDecoder.get()
+                                               : voice.decoder.get();
+                if (decoder != nullptr && !decoder->Seek(voice.fifoBase))
+                    voice.sourceEnded = true;
+            }
+        }
+    }
+    if (voice.ended || plan.paused)
+        return;
+    unsigned int offset = 0;
+    if (plan.hasStart && plan.startFrame > m_BlockStart)
+    {
+        if (plan.startFrame - m_BlockStart >= m_BlockFrames)
+            return;
+        offset = static_cast<unsigned int>(plan.startFrame - m_BlockStart);
+    }
+    if (voice.startFrame < 0)
+        voice.startFrame = static_cast<int64_t>(m_BlockStart + offset);
+
+    const int channels = SourceChannels(plan);
+    const int outputs = m_OutputChannels;
+    // Gains: this block ramps from the last block's to the new ones; the
+    // first block uses the new ones.
+    float goal[kAudioKitMaxInputChannels][2];
+    for (int c = 0; c < kAudioKitMaxInputChannels; ++c)
+        for (int o = 0; o < 2; ++o)
+            goal[c][o] = plan.mute ? 0.0f : plan.volume * plan.gains[c][o];
+    if (!voice.haveGains)
+    {
+        std::memcpy(voice.gains, goal, sizeof(goal));
+        voice.haveGains = true;
+    }
+    const float span = static_cast<float>(m_BlockFrames - offset);
+    float gain[kAudioKitMaxInputChannels][2];
+    float delta[kAudioKitMaxInputChannels][2];
+    for (int c = 0; c < channels; ++c)
+        for (int o = 0; o < 2; ++o)
+        {
+            gain[c][o] = voice.gains[c][o];
+            delta[c][o] = (goal[c][o] - gain[c][o]) / span;
+        }
+    std::memcpy(voice.gains, goal, sizeof(goal));
+
+    const double step = plan.step;
+    double position = voice.position;
+    float frame[kAudioKitMaxInputChannels];
+    auto mixFrame = [&](float* out)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            gain[c][0] += delta[c][0];
+            gain[c][1] += delta[c][1];
+            if (outputs == 1)
+                out[0] += frame[c] * (gain[c][0] + gain[c][1]);
+            else
+            {
+                out[0] += frame[c] * gain[c][0];
+                out[1] += frame[c] * gain[c][1];
+            }
+        }
+    };
+
+    if (!sequential)
+    {
+        AudioKitSound* sound = plan.sound;
+        const uint64_t length = sound->m_LengthFrames;
+        if (length == 0)
+        {
+            voice.ended = true;
+            return;
+        }
+        const uint8_t* data = sound->m_Bytes->data();
+        const int format = sound->m_Format;
+        const double end = static_cast<double>(length);
+        for (unsigned int i = offset; i < m_BlockFrames; ++i)
+        {
+            const uint64_t index = static_cast<uint64_t>(position);
+            const float fraction = static_cast<float>(position - static_cast<double>(index));
+            uint64_t next = index + 1;
+            if (next >= length)
+                next = plan.loop ? 0 : index;
+            for (int c = 0; c < channels; ++c)
+            {
+                const float a = AudioKitPCM::ToFloat(data, index * channels + c, format);
+                const float b = fraction != 0.0f ? AudioKitPCM::ToFloat(data, next * channels + c, format) : a;
+                frame[c] = a + (b - a) * fraction;
+            }
+            mixFrame(target + static_cast<size_t>(i) * outputs);
+            position += step;
+            if (position >= end)
+            {
+                if (!plan.loop)
+                {
+                    voice.ended = true;
+                    break;
+                }
+                position = std::fmod(position, end);
+            }
+            else if (position < 0.0)
+            {
+                if (!plan.loop)
+                {
+                    voice.ended = true;
+                    break;
+                }
+                position = std::fmod(position, end) + end;
+                if (position >= end)
+                    position = 0.0;
+            }
+        }
+        voice.position = position;
+        return;
+    }
+
+    // Sequential sources cannot be read backwards: they hold and are silent.
+    if (step < 0.0)
+        return;
+    uint64_t need = static_cast<uint64_t>(position + step * (m_BlockFrames - offset)) + 2;
+    if (plan.sound != nullptr && plan.sound->m_Kind == AudioKitSound::kStream)
+        need = std::max(need, static_cast<uint64_t>(position) + plan.streamAhead);
+    FillFifo(voice, plan, need);
+    const uint64_t available = voice.fifo.size() / static_cast<size_t>(channels);
+    const uint64_t fifoEnd = voice.fifoBase + available;
+    for (unsigned int i = offset; i < m_BlockFrames; ++i)
+    {
+        const uint64_t index = static_cast<uint64_t>(position);
+        if (index >= fifoEnd)
+        {
+            voice.ended = voice.sourceEnded;
+            break;
+        }
+        const float fraction = static_cast<float>(position - static_cast<double>(index));
+        const float* a = voice.fifo.data() + (index - voice.fifoBase) * channels;
+        const float* b = index + 1 < fifoEnd ? a + channels : a;
+        for (int c = 0; c < channels; ++c)
+            frame[c] = a[c] + (b[c] - a[c]) * fraction;
+        mixFrame(target + static_cast<size_t>(i) * outputs);
+        position += step;
+    }
+    if (static_cast<uint64_t>(position) >= fifoEnd && voice.sourceEnded)
+        voice.ended = true;
+    voice.position = position;
+    // Drop the frames behind the position.
+    const uint64_t keepFrom = std::min<uint64_t>(static_cast<uint64_t>(position), fifoEnd);
+    if (keepFrom > voice.fifoBase)
+    {
+        voice.fifo.erase(voice.fifo.begin(),
+                         voice.fifo.begin() + static_cast<std::ptrdiff_t>((keepFrom - voice.fifoBase) * channels));
+        voice.fifoBase = keepFrom;
+    }
+}
+
+void AudioKitMixer::RunChain(GroupPlan& group, std::vector<float>& buffer)
+{
+    for (AudioKitDSP* dsp : group.chain)
+    {
+        m_Scratch = buffer;
+        dsp->m_Description.read(&dsp->m_State, buffer.data(), m_Scratch.data(), m_BlockFrames, m_OutputChannels,
+                                m_OutputChannels);
+        buffer.swap(m_Scratch);
+    }
+}
+
+void AudioKitMixer::MixBlock(float* out)
+{
+    m_UsedSounds.clear();
+    m_UsedDSPs.clear();
+    m_System.Lock();
+    TakePending();
+    m_System.Unlock();
+
+    const size_t samples = static_cast<size_t>(m_BlockFrames) * m_OutputChannels;
+    m_GroupBuffers.resize(m_Groups.size());
+    for (std::vector<float>& buffer : m_GroupBuffers)
+        buffer.assign(samples, 0.0f);
+    for (const VoicePlan& plan : m_Plan)
+        RenderVoice(m_Voices[plan.slot], plan, m_GroupBuffers[static_cast<size_t>(plan.group)].data());
+
+    // Groups bottom up: chain, volume (ramped after a change), then the parent.
+    for (int index : m_GroupOrder)
+    {
+        GroupPlan& group = m_Groups[static_cast<size_t>(index)];
+        if (!group.heard)
+            continue;
+        std::vector<float>& buffer = m_GroupBuffers[static_cast<size_t>(index)];
+        RunChain(group, buffer);
+        auto last = m_GroupVolumes.find(group.id);
+        const float from = last != m_GroupVolumes.end() ? last->second : group.volume;
+        const float step = (group.volume - from) / static_cast<float>(m_BlockFrames);
+        float volume = from;
+        for (unsigned int i = 0; i < m_BlockFrames; ++i)
+        {
+            volume += step;
+            for (int o = 0; o < m_OutputChannels; ++o)
+                buffer[static_cast<size_t>(i) * m_OutputChannels + o] *= volume;
+        }
+        m_GroupVolumes[group.id] = group.volume;
+        if (group.parent >= 0)
+        {
+            std::vector<float>& parent = m_GroupBuffers[static_cast<size_t>(group.parent)];
+            for (size_t i = 0; i < samples; ++i)
+                parent[i] += buffer[i];
+        }
+    }
+    std::memcpy(out, m_GroupBuffers[0].data(), samples * sizeof(float));
+
+    // Uses end before the mutex is taken again: a release waiting for them
+    // does not hold it.
+    {
+        std::lock_guard<std::mutex> lock(m_System.m_UseMutex);
+        for (AudioKitSound* sound : m_UsedSounds)
+            sound->m_UseCount.fetch_sub(1);
+        for (AudioKitDSP* dsp : m_UsedDSPs)
+            dsp->m_UseCount.fetch_sub(1);
+    }
+    m_System.m_UseReleased.notify_all();
+
+    m_System.Lock();
+    Publish();
+    m_System.Unlock();
+}

@@ -1,0 +1,19 @@
+#include "Runtime/Audio/Kit/AudioKitPCM.h"
+
+int AudioKitPCM::BytesPerSample(int format)
+{
+    switch (format)
+    {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    case 4:
+    case 5:
+        return 4;
+    default:
+        return 0;
+    }
+}
