@@ -9,6 +9,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <vector>
 
@@ -23,6 +25,14 @@ inline void InitializeParticleSystemTests()
                        ParticleSystem::InitializeClass();
                        BuildMessageHandlerTables();
                    });
+}
+
+// Per component within tolerance.
+inline void ExpectVector3Near(const Vector3f& a, const Vector3f& b, float tolerance = 1e-5F)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 // count particles at the origin, at rest, with lifetime 1 of 1 left (age 0),

@@ -74,12 +74,6 @@ Vector3f MeshPosition(int index)
     return positions[index];
 }
 
-void ExpectNear(const Vector3f& a, const Vector3f& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-5F);
-    EXPECT_NEAR(a.y, b.y, 1e-5F);
-    EXPECT_NEAR(a.z, b.z, 1e-5F);
-}
 } // namespace
 
 TEST_F(ShapeTest, InitialValuesFollowTheMatrixAndClampTheSize)
@@ -101,7 +95,7 @@ TEST_F(ShapeTest, InitialValuesFollowTheMatrixAndClampTheSize)
         EXPECT_EQ(Particles().lifetime[i], 1.0F);
         EXPECT_EQ(Particles().startLifetime[i], 1.0F);
         EXPECT_EQ(Particles().position[i], Vector3f(1.0F, 2.0F, 3.0F));
-        ExpectNear(Particles().velocity[i], Vector3f(1.0F, 0.0F, 0.0F));
+        ExpectVector3Near(Particles().velocity[i], Vector3f(1.0F, 0.0F, 0.0F));
         EXPECT_EQ(Particles().color[i], ColorRGBA32(255, 255, 255, 255));
     }
 }
@@ -118,13 +112,13 @@ TEST_F(ShapeTest, GravityTurnsIntoLocalSpaceAndClearsTheAnimatedTerms)
                               AxisAngleToQuaternion(Vector3f(0.0F, 0.0F, 1.0F), kPI * 0.5F));
     Initial().ApplyGravity(space, particles, 0, 1, 0.5F, Vector3f(0.0F, -10.0F, 0.0F));
     // World (0, -20, 0) x 0.5 seen from an emitter turned 90 degrees about z.
-    ExpectNear(particles.velocity[0], Vector3f(-10.0F, 0.0F, 0.0F));
+    ExpectVector3Near(particles.velocity[0], Vector3f(-10.0F, 0.0F, 0.0F));
     EXPECT_EQ(particles.animatedVelocity[0], Vector3f(0.0F, 0.0F, 0.0F));
     EXPECT_EQ(particles.angularVelocity[0], 0.0F);
     space.particlesInWorldSpace = true;
     particles.velocity[0] = Vector3f(0.0F, 0.0F, 0.0F);
     Initial().ApplyGravity(space, particles, 0, 1, 0.5F, Vector3f(0.0F, -10.0F, 0.0F));
-    ExpectNear(particles.velocity[0], Vector3f(0.0F, -10.0F, 0.0F));
+    ExpectVector3Near(particles.velocity[0], Vector3f(0.0F, -10.0F, 0.0F));
 }
 
 TEST_F(ShapeTest, AConeOfAngleZeroSendsParticlesForward)
@@ -136,7 +130,7 @@ TEST_F(ShapeTest, AConeOfAngleZeroSendsParticlesForward)
     Start(8, matrix);
     const Vector3f forward = matrix.MultiplyVector3(Vector3f(0.0F, 0.0F, 1.0F));
     for (std::size_t i = 0; i < 8; ++i)
-        ExpectNear(Particles().velocity[i], forward);
+        ExpectVector3Near(Particles().velocity[i], forward);
 }
 
 TEST_F(ShapeTest, ABoxWithRandomDirectionsStillPlacesInTheBox)
@@ -227,8 +221,8 @@ TEST_F(ShapeTest, EachShapeDrawsInTheHelpersOrder)
         {
             Vector3f p, d;
             c.expect(rand, p, d);
-            ExpectNear(Particles().position[i], p);
-            ExpectNear(Particles().velocity[i], NormalizeOrZero(d));
+            ExpectVector3Near(Particles().position[i], p);
+            ExpectVector3Near(Particles().velocity[i], NormalizeOrZero(d));
         }
     }
 }
@@ -246,7 +240,7 @@ TEST_F(ShapeTest, AxisOfRotationFollowsTheDirection)
     Shape().radius = 1.0F;
     Start(1);
     const Vector3f expected = NormalizeOrZero(Cross(Particles().velocity[0] * -1.0F, Vector3f(0.0F, 0.0F, 1.0F)));
-    ExpectNear(Particles().axisOfRotation[0], expected);
+    ExpectVector3Near(Particles().axisOfRotation[0], expected);
 }
 
 TEST_F(ShapeTest, TheTriangleTableIsSortedLargestFirst)
@@ -285,7 +279,7 @@ TEST_F(ShapeTest, MeshSamplingInTheThreePlacementModes)
     for (std::size_t i = 0; i < 4; ++i)
     {
         const int k = RandomRange(rand, 0, 6);
-        ExpectNear(Particles().position[i], MeshPosition(k));
+        ExpectVector3Near(Particles().position[i], MeshPosition(k));
     }
 
     // Edge and surface: the triangle by area, then the weights.
@@ -307,12 +301,12 @@ TEST_F(ShapeTest, MeshSamplingInTheThreePlacementModes)
             Vector3f p(0.0F, 0.0F, 0.0F);
             for (int k = 0; k < 3; ++k)
                 p = p + MeshPosition(chosen.indices[k]) * w[k];
-            ExpectNear(Particles().position[i], p);
+            ExpectVector3Near(Particles().position[i], p);
             if (chosen.indices[0] == 0)
             {
                 // The small triangle is red with forward normals.
                 EXPECT_EQ(Particles().color[i], ColorRGBA32(255, 0, 0, 255));
-                ExpectNear(Particles().velocity[i], Vector3f(0.0F, 0.0F, 1.0F));
+                ExpectVector3Near(Particles().velocity[i], Vector3f(0.0F, 0.0F, 1.0F));
             }
         }
     }
