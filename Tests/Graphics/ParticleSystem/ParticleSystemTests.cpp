@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/ParticleSystem/ForceModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/ParticleSystem/RotationBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/SizeBySpeedModule.h"
 #include "Runtime/Graphics/ParticleSystem/UVModule.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -101,6 +102,19 @@ const ClampCase kClampCases[] = {
      }},
     {"burst count", [](ParticleSystem& s) { s.GetEmissionModule().GetEmissionData().burstCount = 9; },
      [](ParticleSystem& s) { EXPECT_EQ(s.GetEmissionModule().GetEmissionData().burstCount, 4); }},
+    {"collision",
+     [](ParticleSystem& s)
+     {
+         s.GetCollisionModule().dampen = 3.0F;
+         s.GetCollisionModule().bounce = -1.0F;
+         s.GetCollisionModule().energyLossOnCollision = 2.0F;
+     },
+     [](ParticleSystem& s)
+     {
+         EXPECT_EQ(s.GetCollisionModule().dampen, 2.0F);
+         EXPECT_EQ(s.GetCollisionModule().bounce, 0.0F);
+         EXPECT_EQ(s.GetCollisionModule().energyLossOnCollision, 1.0F);
+     }},
     {"clamp velocity",
      [](ParticleSystem& s)
      {
@@ -540,4 +554,38 @@ TEST(ParticleSystemParticlesArrays, CopyAndSwapMoveWholeParticles)
     particles.CopyParticle(2, 1);
     EXPECT_EQ(particles.size[1], 2.0F);
     EXPECT_EQ(particles.axisOfRotation[1], Vector3f(0.0F, 1.0F, 0.0F));
+}
+
+TEST(ParticleSystemSubModule, LookupsResolveAndDropEarlierDuplicates)
+{
+    ObjectHandle<ParticleSystem> parent = MakeLooseSystem();
+    ObjectHandle<ParticleSystem> a = MakeLooseSystem();
+    ObjectHandle<ParticleSystem> b = MakeLooseSystem();
+    SubModule& sub = parent->GetSubModule();
+    EXPECT_FALSE(sub.SupportsProcedural());
+    sub.subEmitters[SubModule::kBirth] = a.get();
+    sub.subEmitters[SubModule::kDeath] = b.get();
+    sub.subEmitters[SubModule::kCollision] = a.get();
+    EXPECT_EQ(sub.GetSubEmitter(SubModule::kDeath), b.get());
+    EXPECT_EQ(sub.GetSubEmitter(3), nullptr);
+    EXPECT_EQ(sub.GetSubEmitter(-1), nullptr);
+
+    ParticleSystem* all[SubModule::kKindCount];
+    sub.GetSubEmitters(all);
+    EXPECT_EQ(all[0], a.get());
+    EXPECT_EQ(all[1], b.get());
+    EXPECT_EQ(all[2], a.get());
+    sub.GetSubEmittersDistinct(all);
+    EXPECT_EQ(all[0], nullptr);
+    EXPECT_EQ(all[1], b.get());
+    EXPECT_EQ(all[2], a.get());
+
+    // A reference that resolves to nothing, or to another class, is none.
+    sub.subEmitters[SubModule::kDeath].SetInstanceID(b->GetInstanceID() + 1000000);
+    EXPECT_EQ(sub.GetSubEmitter(SubModule::kDeath), nullptr);
+    PPtr<ParticleSystem> wrongClass;
+    ObjectHandle<ParticleSystemRenderer> renderer = ProduceForTest<ParticleSystemRenderer>();
+    wrongClass.SetInstanceID(renderer->GetInstanceID());
+    sub.subEmitters[SubModule::kBirth] = wrongClass;
+    EXPECT_EQ(sub.GetSubEmitter(SubModule::kBirth), nullptr);
 }
