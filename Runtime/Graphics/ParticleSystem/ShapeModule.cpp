@@ -22,12 +22,14 @@ constexpr float kMinimumSphereRadius = 0.01F;
 constexpr float kMinimumAxisSqrLength = 0.01F;
 constexpr ColorRGBA32 kWhite32(255, 255, 255, 255);
 
-// Element index of a vertex channel, or false when the channel is absent.
+// Element index of a vertex channel, or false when the channel is absent or
+// the vertex is not there (the table may be older than a resize that sent no
+// message).
 template <class T> bool ReadChannel(const Mesh& mesh, ShaderChannel channel, UInt32 index, T& out)
 {
     const VertexData& data = mesh.GetVertexData();
     StrideIterator<T> it = data.MakeStrideIterator<T>(channel);
-    if (it.GetPointer() == nullptr)
+    if (it.GetPointer() == nullptr || index >= data.GetVertexCount())
         return false;
     std::memcpy(&out, it.GetPointer() + std::size_t(it.GetStride()) * index, sizeof(T));
     return true;

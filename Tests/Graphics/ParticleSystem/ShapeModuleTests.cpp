@@ -401,3 +401,22 @@ TEST_F(ShapeTest, AChangedMeshRebuildsTheTable)
     mesh.reset();
     EXPECT_EQ(Shape().GetTriangleTable().size(), 1u);
 }
+
+TEST_F(ShapeTest, ATableOlderThanTheVerticesReadsNothingPastThem)
+{
+    ObjectHandle<Mesh> mesh = MakeTwoTriangleMesh(true, true);
+    Shape().type = ShapeModule::kMesh;
+    Shape().placementMode = ShapeModule::kTriangle;
+    Shape().SetMesh(mesh.get());
+    ASSERT_EQ(Shape().GetTriangleTable().size(), 2u);
+    // Resizing sends no message: the table still names vertices 3 to 5.
+    mesh->ResizeVertices(3, mesh->GetAvailableChannels());
+    ASSERT_EQ(Shape().GetTriangleTable().size(), 2u);
+    Start(32);
+    for (std::size_t i = 0; i < 32; ++i)
+    {
+        const Vector3f& p = Particles().position[i];
+        // Either on the small triangle (z = 1) or nothing read (the origin).
+        EXPECT_TRUE(std::fabs(p.z - 1.0F) < 1e-5F || p == Vector3f(0.0F, 0.0F, 0.0F)) << i;
+    }
+}
