@@ -34,6 +34,32 @@ template <class T> void Fill(dynamic_array<T>& array, std::size_t first, std::si
     for (std::size_t i = first; i < end; ++i)
         array[i] = value;
 }
+
+// Calls visit with the same array of each set, for the ten arrays every set
+// has, in the order of an external block.
+template <class Visit, class... Sets> void VisitBaseArrays(Visit&& visit, Sets&... sets)
+{
+    visit(sets.position...);
+    visit(sets.velocity...);
+    visit(sets.animatedVelocity...);
+    visit(sets.rotation...);
+    visit(sets.angularVelocity...);
+    visit(sets.size...);
+    visit(sets.color...);
+    visit(sets.randomSeed...);
+    visit(sets.lifetime...);
+    visit(sets.startLifetime...);
+}
+
+// VisitBaseArrays, then the optional arrays the set has.
+template <class Visit> void VisitArrays(Visit&& visit, ParticleSystemParticles& particles)
+{
+    VisitBaseArrays(visit, particles);
+    if (particles.usesAxisOfRotation)
+        visit(particles.axisOfRotation);
+    if (particles.usesEmissionFraction)
+        visit(particles.emissionFraction);
+}
 } // namespace
 
 ParticleSystemParticles::ParticleSystemParticles()
@@ -46,70 +72,22 @@ ParticleSystemParticles::ParticleSystemParticles()
 void ParticleSystemParticles::Resize(std::size_t count)
 {
     const auto n = dynamic_array<float>::size_type(count);
-    position.resize_uninitialized(n);
-    velocity.resize_uninitialized(n);
-    animatedVelocity.resize_uninitialized(n);
-    rotation.resize_uninitialized(n);
-    angularVelocity.resize_uninitialized(n);
-    size.resize_uninitialized(n);
-    color.resize_uninitialized(n);
-    randomSeed.resize_uninitialized(n);
-    lifetime.resize_uninitialized(n);
-    startLifetime.resize_uninitialized(n);
-    if (usesAxisOfRotation)
-        axisOfRotation.resize_uninitialized(n);
-    if (usesEmissionFraction)
-        emissionFraction.resize_uninitialized(n);
+    VisitArrays([n](auto& array) { array.resize_uninitialized(n); }, *this);
 }
 
 void ParticleSystemParticles::CopyParticle(std::size_t from, std::size_t to)
 {
-    position[to] = position[from];
-    velocity[to] = velocity[from];
-    animatedVelocity[to] = animatedVelocity[from];
-    rotation[to] = rotation[from];
-    angularVelocity[to] = angularVelocity[from];
-    size[to] = size[from];
-    color[to] = color[from];
-    randomSeed[to] = randomSeed[from];
-    lifetime[to] = lifetime[from];
-    startLifetime[to] = startLifetime[from];
-    if (usesAxisOfRotation)
-        axisOfRotation[to] = axisOfRotation[from];
-    if (usesEmissionFraction)
-        emissionFraction[to] = emissionFraction[from];
+    VisitArrays([from, to](auto& array) { array[to] = array[from]; }, *this);
 }
 
 void ParticleSystemParticles::SwapParticles(std::size_t a, std::size_t b)
 {
-    SwapElements(position, a, b);
-    SwapElements(velocity, a, b);
-    SwapElements(animatedVelocity, a, b);
-    SwapElements(rotation, a, b);
-    SwapElements(angularVelocity, a, b);
-    SwapElements(size, a, b);
-    SwapElements(color, a, b);
-    SwapElements(randomSeed, a, b);
-    SwapElements(lifetime, a, b);
-    SwapElements(startLifetime, a, b);
-    if (usesAxisOfRotation)
-        SwapElements(axisOfRotation, a, b);
-    if (usesEmissionFraction)
-        SwapElements(emissionFraction, a, b);
+    VisitArrays([a, b](auto& array) { SwapElements(array, a, b); }, *this);
 }
 
 void ParticleSystemParticles::CopyFrom(const ParticleSystemParticles& other, std::size_t offset)
 {
-    CopyElements(position, other.position, offset);
-    CopyElements(velocity, other.velocity, offset);
-    CopyElements(animatedVelocity, other.animatedVelocity, offset);
-    CopyElements(rotation, other.rotation, offset);
-    CopyElements(angularVelocity, other.angularVelocity, offset);
-    CopyElements(size, other.size, offset);
-    CopyElements(color, other.color, offset);
-    CopyElements(randomSeed, other.randomSeed, offset);
-    CopyElements(lifetime, other.lifetime, offset);
-    CopyElements(startLifetime, other.startLifetime, offset);
+    VisitBaseArrays([offset](auto& to, const auto& from) { CopyElements(to, from, offset); }, *this, other);
     const std::size_t end = offset + other.Count();
     if (usesAxisOfRotation)
     {
@@ -140,20 +118,7 @@ std::size_t ParticleSystemParticles::GetExternalBlockSize(std::size_t count) con
 void ParticleSystemParticles::AssignExternal(void* block, std::size_t count)
 {
     std::uint8_t* cursor = static_cast<std::uint8_t*>(block);
-    ViewBlock(position, cursor, count);
-    ViewBlock(velocity, cursor, count);
-    ViewBlock(animatedVelocity, cursor, count);
-    ViewBlock(rotation, cursor, count);
-    ViewBlock(angularVelocity, cursor, count);
-    ViewBlock(size, cursor, count);
-    ViewBlock(color, cursor, count);
-    ViewBlock(randomSeed, cursor, count);
-    ViewBlock(lifetime, cursor, count);
-    ViewBlock(startLifetime, cursor, count);
-    if (usesAxisOfRotation)
-        ViewBlock(axisOfRotation, cursor, count);
-    if (usesEmissionFraction)
-        ViewBlock(emissionFraction, cursor, count);
+    VisitArrays([&cursor, count](auto& array) { ViewBlock(array, cursor, count); }, *this);
 }
 
 void ParticleSystemParticles::EnableAxisOfRotation()
