@@ -30,8 +30,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDNetworkManager, kClassIDGlobalGameManager, "NetworkManager", false},
     {kClassIDMasterServerInterface, kClassIDGlobalGameManager, "MasterServerInterface", false},
     {kClassIDAudioBehaviour, kClassIDBehaviour, "AudioBehaviour", true},
-    {kClassIDParticleSystem, kClassIDComponent, "ParticleSystem", false},
-    {kClassIDParticleSystemRenderer, kClassIDRenderer, "ParticleSystemRenderer", false},
 };
 constexpr size_t kPendingClassCount = sizeof(kPendingClasses) / sizeof(kPendingClasses[0]);
 

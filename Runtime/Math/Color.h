@@ -154,6 +154,14 @@ inline ColorRGBA32 ColorRGBA32::FromColorRGBAf(const ColorRGBAf& color)
                        NormalizedFloatToByte(color.a));
 }
 
+// The product of two byte colours, per channel a * b / 255 truncated: white
+// leaves a colour as it is, and no channel ever grows.
+inline ColorRGBA32 operator*(const ColorRGBA32& x, const ColorRGBA32& y)
+{
+    auto channel = [](int a, int b) { return static_cast<uint8_t>(a * b / 255); };
+    return ColorRGBA32(channel(x.r, y.r), channel(x.g, y.g), channel(x.b, y.b), channel(x.a, y.a));
+}
+
 // Blends two byte colours in integers: each channel is (256 * from + t * (to - from)) >> 8, with t in 0..255.
 // t = 0 gives `from` exactly; t = 255 stops one step short of `to` where the channels differ. Gradients, line
 // strips and particles share this one blend so that their colours agree to the byte.

@@ -14,6 +14,7 @@
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Graphics/GraphicsRegistration.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRegistration.h"
 #include "Runtime/Input/InputRegistration.h"
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
@@ -41,5 +42,6 @@ void RegisterAllClasses()
     RegisterFiltersMiscClasses();
     RegisterDynamicsClasses();
     RegisterNavMeshClasses();
+    RegisterParticleSystemClasses();
     RegisterPendingClasses();
 }

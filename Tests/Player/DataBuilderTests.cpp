@@ -459,6 +459,7 @@ TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
                 {7, "Shader"},     {10202, "Mesh"}, {10206, "Mesh"},      {10207, "Mesh"},
                 {10208, "Mesh"},   {10209, "Mesh"}, {10302, "Material"},  {10100, "Material"},
                 {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"},
+                {10300, "Texture2D"}, {203, "Shader"}, {10301, "Material"},
             };
             for (const auto& [localID, className] : expected)
                 EXPECT_EQ(classes[localID], className) << localID;

@@ -1,0 +1,211 @@
+// Reads arbitrary bytes as the stored form of a particle system (its settings
+// and fifteen modules) or of a particle system renderer. A system is then
+// loaded, a few particles are started through the initial and shape modules,
+// the simulation hooks of the enabled modules run once, the emission count
+// runs over one step, and the render values and bounds are computed. A crash,
+// hang, out-of-bounds access or undefined behaviour is a fault, and so is a
+// record that does not write back what it read again.
+//
+// Layout of an input: byte 0 holds option bits (bit 0: the renderer's form,
+// else the system's; bit 1: the rest, after two bytes giving a position, is
+// laid over a sample record of the form there, so that the damage lands
+// inside a well-formed record; bit 2: the system's shape uses a sample mesh
+// of a triangle strip with normals and colours; bit 3: the particles carry
+// rotation axes and emission fractions), the rest is the record.
+
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/ParticleSystem/ClampVelocityModule.h"
+#include "Runtime/Graphics/ParticleSystem/ColorBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/ColorModule.h"
+#include "Runtime/Graphics/ParticleSystem/ForceModule.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/ParticleSystem/RotationBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/RotationModule.h"
+#include "Runtime/Graphics/ParticleSystem/SizeBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/SizeModule.h"
+#include "Runtime/Graphics/ParticleSystem/UVModule.h"
+#include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
+#include "Tests/Support/StoredForms.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+// Particles a run starts at most.
+constexpr int kMaxFuzzParticles = 48;
+
+std::vector<UInt8> gSamples[2];
+Mesh* gMesh = nullptr;
+
+Object* Make(bool renderer)
+{
+    Object* object = Object::Produce(renderer ? kClassIDParticleSystemRenderer : kClassIDParticleSystem, 0,
+                                     kMemBaseObject, kCreateObjectDefault);
+    object->Reset();
+    return object;
+}
+
+std::vector<UInt8> MakeSample(bool renderer)
+{
+    Object* object = Make(renderer);
+    if (!renderer)
+    {
+        ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+        system.GetShapeModule().type = ShapeModule::kMesh;
+        system.GetShapeModule().placementMode = ShapeModule::kTriangle;
+        system.GetEmissionModule().GetEmissionData().burstCount = 2;
+        system.GetInitialModule().startColor.SetMinMaxState(kMinMaxGradientRandomBetweenTwoColors);
+        system.GetInitialModule().startSize.SetMinMaxState(kMinMaxRandomBetweenTwoCurves);
+        system.GetUVModule().SetEnabled(true);
+        system.GetUVModule().animationType = 1;
+        system.GetUVModule().tilesY = 4;
+        system.GetForceModule().SetEnabled(true);
+        system.GetForceModule().randomizePerFrame = true;
+        system.GetClampVelocityModule().SetEnabled(true);
+        system.GetColorBySpeedModule().SetEnabled(true);
+        system.GetRotationModule().SetEnabled(true);
+        system.GetVelocityModule().SetEnabled(true);
+        system.GetVelocityModule().inWorldSpace = true;
+    }
+    else
+        static_cast<ParticleSystemRenderer*>(object)->SetRenderMode(ParticleSystemRenderer::kMesh);
+    std::vector<UInt8> bytes = WriteStoredForm(*object);
+    DestroySingleObject(object);
+    return bytes;
+}
+
+Mesh* MakeMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f positions[5] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0),
+                                   Vector3f(2, 2, 1)};
+    const Vector3f normals[5] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0),
+                                 Vector3f(0, 0, -1)};
+    const ColorRGBA32 colors[5] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                   ColorRGBA32(0, 0, 255, 255), ColorRGBA32(9, 9, 9, 9),
+                                   ColorRGBA32(255, 255, 255, 0)};
+    mesh->SetVertices(positions, 5);
+    mesh->SetNormals(normals, 5);
+    mesh->SetColors32(colors, 5);
+    const UInt16 strip[7] = {0, 1, 2, 3, 3, 4, 4};
+    mesh->SetSubMeshIndices16(strip, 7, 0, true);
+    return mesh;
+}
+
+void RunSystem(ParticleSystem& system, bool withMesh, bool optionalArrays)
+{
+    if (withMesh)
+        system.GetShapeModule().mesh = gMesh;
+    system.AfterLoad(kAfterLoadFromDisk);
+
+    ParticleSystemState& state = system.GetState();
+    state.emitterMatrix.SetTR(Vector3f(1.0F, 2.0F, 3.0F),
+                              AxisAngleToQuaternion(Vector3f(0.0F, 1.0F, 0.0F), 0.5F));
+    const ParticleSystemSpace space = system.GetSpace();
+    ParticleSystemParticles& particles = system.GetParticles();
+    if (optionalArrays)
+    {
+        particles.EnableAxisOfRotation();
+        particles.EnableEmissionFraction();
+    }
+
+    // The emission count over one step, and a step that wraps the cycle.
+    const float length = system.GetSettings().lengthInSec;
+    int rateCount = 0;
+    ParticleSystemEmissionData emission = system.GetEmissionModule().GetEmissionData();
+    EmissionModule::Emit(emission, state.emission, Vector3f(0.0F, 1.0F, 0.0F), 0.0F, 0.03F, 0.03F, length,
+                         rateCount);
+    EmissionModule::Emit(emission, state.emission, Vector3f(0.0F, 1.0F, 0.0F), length - 0.01F, 0.02F, 0.03F, length,
+                         rateCount);
+
+    const int count = std::clamp(system.GetInitialModule().maxNumParticles, 0, kMaxFuzzParticles);
+    particles.Resize(std::size_t(count));
+    system.GetInitialModule().Start(particles, state.emitterMatrix, 0, length * 0.5F, length);
+    if (system.GetShapeModule().GetEnabled())
+        system.GetShapeModule().Start(particles, state.emitterMatrix, 0);
+
+    const float dt = 0.02F;
+    const std::size_t n = particles.Count();
+    system.GetInitialModule().ApplyGravity(space, particles, 0, n, dt, Vector3f(0.0F, -9.81F, 0.0F));
+    if (system.GetRotationModule().GetEnabled())
+        system.GetRotationModule().Update(particles, 0, n);
+    if (system.GetVelocityModule().GetEnabled())
+        system.GetVelocityModule().Update(space, particles, 0, n);
+    if (system.GetForceModule().GetEnabled())
+        system.GetForceModule().Update(space, particles, 0, n, dt);
+    if (system.GetClampVelocityModule().GetEnabled())
+        system.GetClampVelocityModule().Update(particles, 0, n);
+    if (system.GetRotationBySpeedModule().GetEnabled())
+        system.GetRotationBySpeedModule().Update(particles, 0, n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        particles.lifetime[i] -= dt;
+        particles.position[i] = particles.position[i] + (particles.velocity[i] + particles.animatedVelocity[i]) * dt;
+    }
+
+    std::vector<ColorRGBA32> colors(n);
+    std::vector<float> sizes(n);
+    std::vector<float> frames(n);
+    ParticleSystemRenderValues values;
+    values.colors = colors.data();
+    values.sizes = sizes.data();
+    values.frames = frames.data();
+    system.CalculateRenderValues(particles, values);
+    system.CalculateBounds();
+    system.UpdateRendererBounds();
+    system.Clear();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The engine's log writes every entry to standard output; the fuzzer
+    // reports on standard error.
+    std::freopen("/dev/null", "w", stdout);
+    InitializeRendererTests();
+    ParticleSystem::InitializeClass();
+    BuildMessageHandlerTables();
+    gMesh = MakeMesh();
+    gSamples[0] = MakeSample(false);
+    gSamples[1] = MakeSample(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool renderer = (data[0] & 1) != 0;
+    std::vector<UInt8> record;
+    if (!RecordFromFuzzInput(data, size, (data[0] & 2) != 0, gSamples[renderer ? 1 : 0], record))
+        return 0;
+
+    Object* object = Make(renderer);
+    ReadStoredForm(*object, record);
+    if (renderer)
+    {
+        ParticleSystemRenderer& particleRenderer = *static_cast<ParticleSystemRenderer*>(object);
+        particleRenderer.CheckConsistency();
+        particleRenderer.AfterLoad(kAfterLoadFromDisk);
+        particleRenderer.UpdateLocalAABB();
+    }
+    else
+        RunSystem(*static_cast<ParticleSystem*>(object), (data[0] & 4) != 0, (data[0] & 8) != 0);
+
+    const std::vector<UInt8> first = WriteStoredForm(*object);
+    Object* again = Make(renderer);
+    ReadStoredForm(*again, first);
+    const bool same = WriteStoredForm(*again) == first;
+    DestroySingleObject(again);
+    DestroySingleObject(object);
+    if (!same)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// Shared pieces of the particle system tests: start-up, particle sets made by
+// hand, and systems on game objects.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Filters/Support/RendererTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+// Registers every class and the particle system's message handlers once.
+inline void InitializeParticleSystemTests()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       InitializeRendererTests();
+                       ParticleSystem::InitializeClass();
+                       BuildMessageHandlerTables();
+                   });
+}
+
+// Per component within tolerance.
+inline void ExpectVector3Near(const Vector3f& a, const Vector3f& b, float tolerance = 1e-5F)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// count particles at the origin, at rest, with lifetime 1 of 1 left (age 0),
+// size 1, white, random factor 0.5.
+inline ParticleSystemParticles MakeParticles(std::size_t count)
+{
+    ParticleSystemParticles particles;
+    particles.Resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        particles.position[i] = Vector3f(0.0F, 0.0F, 0.0F);
+        particles.velocity[i] = Vector3f(0.0F, 0.0F, 0.0F);
+        particles.animatedVelocity[i] = Vector3f(0.0F, 0.0F, 0.0F);
+        particles.rotation[i] = 0.0F;
+        particles.angularVelocity[i] = 0.0F;
+        particles.size[i] = 1.0F;
+        particles.color[i] = ColorRGBA32(255, 255, 255, 255);
+        particles.randomSeed[i] = 0.5F;
+        particles.lifetime[i] = 1.0F;
+        particles.startLifetime[i] = 1.0F;
+    }
+    return particles;
+}
+
+// A game object with a Transform and a ParticleSystem added the player's way
+// (which adds the renderer too); destroyed with the fixture.
+class ParticleSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitializeParticleSystemTests(); }
+    void TearDown() override
+    {
+        for (InstanceID id : m_Objects)
+            if (Object* object = Object::LookupInstanceID(id))
+                DestroyObjectImmediate(object, true);
+    }
+
+    Orvex::GameObject& MakeObject(const char* name, bool active = true)
+    {
+        Orvex::GameObject* gameObject = MakeGameObject(name, active);
+        m_Objects.push_back(gameObject->GetInstanceID());
+        return *gameObject;
+    }
+    ParticleSystem& AddSystem(Orvex::GameObject& gameObject)
+    {
+        return *static_cast<ParticleSystem*>(AddComponent(gameObject, kClassIDParticleSystem, nullptr, nullptr));
+    }
+    ParticleSystem& MakeSystem(const char* name = "Particles") { return AddSystem(MakeObject(name)); }
+
+private:
+    std::vector<InstanceID> m_Objects;
+};
