@@ -165,7 +165,7 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
     Prepare(opaque);
-    SortPasses(m_Passes, m_SortScratch);
+    SortPasses(m_Passes, m_SortScratch, &m_KeyVariation);
     Draw(linear);
     m_Entries = nullptr;
 }
@@ -174,6 +174,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
 {
     m_ObjectData.resize_uninitialized(0);
     m_Passes.resize_uninitialized(0);
+    m_KeyVariation = PassKeyVariation();
     m_LightBlocks.Clear();
     m_LightScratch.Clear();
 
@@ -317,6 +318,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
         {
             PassEntry& out = m_Passes.push_back();
             out.order = WithPass(entryKey, PassIndexOf(key), (key & kFirstPassBit) != 0);
+            m_KeyVariation.Add(out.order);
             out.entryIndex = int(k);
             out.key = key;
         }
