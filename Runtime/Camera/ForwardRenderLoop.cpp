@@ -174,7 +174,6 @@ void ForwardRenderLoop::Prepare(bool opaque)
 {
     m_ObjectData.resize_uninitialized(0);
     m_Passes.resize_uninitialized(0);
-    m_KeyVariation = PassKeyVariation();
     m_LightBlocks.Clear();
     m_LightScratch.Clear();
 
@@ -206,6 +205,9 @@ void ForwardRenderLoop::Prepare(bool opaque)
     bool selectionVertexLit = false;
     bool selectionAdditionalLights = false;
 
+    // Gathered in a local, which the compiler keeps in registers, and
+    // stored once at the end.
+    PassKeyVariation variation;
     RenderObjectEntries& entries = *m_Entries;
     m_ObjectData.reserve(entries.size());
     for (size_t k = 0; k < entries.size(); ++k)
@@ -318,11 +320,12 @@ void ForwardRenderLoop::Prepare(bool opaque)
         {
             PassEntry& out = m_Passes.push_back();
             out.order = WithPass(entryKey, PassIndexOf(key), (key & kFirstPassBit) != 0);
-            m_KeyVariation.Add(out.order);
+            variation.Add(out.order);
             out.entryIndex = int(k);
             out.key = key;
         }
     }
+    m_KeyVariation = variation;
 }
 
 inline bool ForwardRenderLoop::Equivalent(const ObjectData& a, const ObjectData& b) const
