@@ -7,8 +7,10 @@
 // allocations of the frames after the first: the heap calls (the malloc
 // family, made while the loop runs) and the engine's own (AllocateWithLabel
 // and ReallocateWithLabel on this thread), which the engine's thread block
-// cache keeps from reaching malloc.
+// cache keeps from reaching malloc. Times are the thread's CPU time, so that
+// other work on a shared machine counts in neither.
 
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -22,7 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -150,13 +151,13 @@ void BM_RunRenderLoop(benchmark::State& state)
         gHeapCalls = 0;
         const unsigned long engineStart = GetThreadEngineAllocationCount();
         gCounting = true;
-        const auto loopStart = std::chrono::steady_clock::now();
+        const double loopStart = AlternatingBaseline::ThreadCPUSeconds();
         for (auto _ : state)
         {
             RunRenderLoop(loop, Camera::kRenderingPathForward, nodes);
             benchmark::ClobberMemory();
         }
-        const double loopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
+        const double loopSeconds = AlternatingBaseline::ThreadCPUSeconds() - loopStart;
         gCounting = false;
         const long heapCalls = gHeapCalls;
         const unsigned long engineAllocations = GetThreadEngineAllocationCount() - engineStart;
@@ -170,7 +171,7 @@ void BM_RunRenderLoop(benchmark::State& state)
         std::vector<KeyRecord> opaqueKeys(nodes.size());
         std::vector<KeyRecord> transparentKeys(nodes.size());
         const float* m = view.GetPtr();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = AlternatingBaseline::ThreadCPUSeconds();
         for (benchmark::IterationCount pass = 0; pass < state.iterations(); ++pass)
         {
             for (size_t index = 0; index < nodes.size(); ++index)
@@ -187,7 +188,7 @@ void BM_RunRenderLoop(benchmark::State& state)
             }
             benchmark::ClobberMemory();
         }
-        const double baselineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double baselineSeconds = AlternatingBaseline::ThreadCPUSeconds() - start;
 
         const double iterations = double(state.iterations());
         state.counters["visible"] = double(nodes.size());

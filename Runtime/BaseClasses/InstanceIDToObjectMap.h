@@ -2,14 +2,17 @@
 
 // The instance-ID table's type: a dense_hash_map from instance ID to object,
 // hashed by InstanceIDHash, its storage under the "STL" label. Object owns the
-// one table; its lookup is inline, so the type is visible where Object is.
+// one table (in Object.cpp); the inline lookup reads it through
+// InstanceIDTableView, which depends on the layout checked below.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/InstanceIDHash.h"
+#include "Runtime/BaseClasses/InstanceIDTableView.h"
 #include "Runtime/Allocator/STLAllocator.h"
 
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include <sparsehash/dense_hash_map>
@@ -39,3 +42,7 @@ public:
 typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
                                IDTableAllocator<std::pair<const InstanceID, Object*>>>
     InstanceIDToObjectMap;
+
+static_assert(std::is_same_v<InstanceIDToObjectMap::value_type, std::pair<const InstanceID, Object*>>,
+              "the view reads the table's buckets as they are");
+static_assert(std::is_same_v<InstanceIDToObjectMap::hasher, InstanceIDHash>, "the view probes with the same hash");

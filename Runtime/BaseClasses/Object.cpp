@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Object.h"
 
 #include "Runtime/BaseClasses/InstanceIDHash.h"
+#include "Runtime/BaseClasses/InstanceIDToObjectMap.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Allocator/STLAllocator.h"
@@ -20,12 +21,25 @@
 
 int Object::ms_MaximumClassID = 0;
 DynamicBitSet Object::ms_DerivationMatrix;
-InstanceIDToObjectMap* Object::ms_IDTable = nullptr;
 
 namespace
 {
-const InstanceID kEmptyInstanceIDKey = -1;
-const InstanceID kDeletedInstanceIDKey = -2;
+// The one instance-ID table; see Object::ms_IDTableView.
+InstanceIDToObjectMap* gIDTable = nullptr;
+
+// What the view shows while there is no table: one bucket, empty.
+const std::pair<const InstanceID, Object*> kNoTableBuckets[1] = {{kEmptyInstanceIDKey, nullptr}};
+
+// The table's buckets for the inline lookup: its end iterator points one past
+// the last bucket.
+InstanceIDTableView ViewOfIDTable(const InstanceIDToObjectMap* table)
+{
+    if (table == nullptr)
+        return InstanceIDTableView{kNoTableBuckets, 0};
+    const size_t bucketCount = table->bucket_count();
+    return InstanceIDTableView{table->end().pos - bucketCount, bucketCount - 1};
+}
+
 // The table starts with this many buckets. dense_hash_map keeps its load at
 // most one half and takes the smallest power of two above twice the size hint,
 // so the hint is the largest entry count those buckets hold without growing.
@@ -94,6 +108,9 @@ const std::string& EmptyString()
 }
 } // namespace
 
+// Constant-initialised: lookups made by static initialisers find nothing.
+constinit InstanceIDTableView Object::ms_IDTableView = {kNoTableBuckets, 0};
+
 Object::Object(MemLabel label, ObjectCreationMode /*mode*/)
     : m_InstanceID(0), m_StoredClassID(kNoStoredClassID), m_IsPersistent(0), m_ObjectFlags(0), m_MemLabel(label),
       m_ScriptHandle(0), m_CachedScriptingObject(nullptr)
@@ -102,13 +119,14 @@ Object::Object(MemLabel label, ObjectCreationMode /*mode*/)
 
 Object::~Object()
 {
-    if (ms_IDTable != nullptr && IsIDTableKey(m_InstanceID))
+    if (gIDTable != nullptr && IsIDTableKey(m_InstanceID))
     {
-        InstanceIDToObjectMap::iterator found = ms_IDTable->find(m_InstanceID);
-        if (found != ms_IDTable->end() && found->second == this)
+        InstanceIDToObjectMap::iterator found = gIDTable->find(m_InstanceID);
+        if (found != gIDTable->end() && found->second == this)
         {
-            ms_IDTable->erase(found);
-            ShrinkIDTableIfSparse(*ms_IDTable);
+            gIDTable->erase(found);
+            ShrinkIDTableIfSparse(*gIDTable);
+            ms_IDTableView = ViewOfIDTable(gIDTable);
         }
     }
 
@@ -209,10 +227,11 @@ bool Object::PinScriptingObject()
 
 void Object::CreateIDTableIfNeeded()
 {
-    if (ms_IDTable != nullptr)
+    if (gIDTable != nullptr)
         return;
-    ms_IDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
-    SetUpIDTable(*ms_IDTable);
+    gIDTable = OrvexNew<InstanceIDToObjectMap>(kMemSTL, kInitialIDTableSizeHint);
+    SetUpIDTable(*gIDTable);
+    ms_IDTableView = ViewOfIDTable(gIDTable);
 }
 
 void Object::StoreClassID(Object& object)
@@ -244,7 +263,8 @@ void Object::InsertIntoIDTable(Object* object)
     }
     CreateIDTableIfNeeded();
     StoreClassID(*object);
-    std::pair<InstanceIDToObjectMap::iterator, bool> inserted = ms_IDTable->insert(std::make_pair(instanceID, object));
+    std::pair<InstanceIDToObjectMap::iterator, bool> inserted = gIDTable->insert(std::make_pair(instanceID, object));
+    ms_IDTableView = ViewOfIDTable(gIDTable);
     Assert(inserted.second || inserted.first->second == object);
 }
 
@@ -285,7 +305,7 @@ void Object::ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count)
 
 size_t Object::GetIDTableBucketCount()
 {
-    return ms_IDTable != nullptr ? ms_IDTable->bucket_count() : 0;
+    return gIDTable != nullptr ? gIDTable->bucket_count() : 0;
 }
 
 Object* Object::LookupInstanceIDLocked(InstanceID instanceID)
@@ -446,8 +466,9 @@ void Object::CleanupClassRegistry()
     }
 
     MutexAutoLock lock(IDTableMutex());
-    OrvexDelete(ms_IDTable, kMemSTL);
-    ms_IDTable = nullptr;
+    OrvexDelete(gIDTable, kMemSTL);
+    gIDTable = nullptr;
+    ms_IDTableView = ViewOfIDTable(nullptr);
 }
 
 const Object::ClassRecord* Object::ClassIDToRecord(ClassID classID)
@@ -556,13 +577,13 @@ int CollectDerivedObjects(const InstanceIDToObjectMap* table, ClassID baseClassI
 
 int Object::FindAllDerivedObjects(ClassID baseClassID, std::vector<InstanceID>* out, bool sorted)
 {
-    return CollectDerivedObjects(ms_IDTable, baseClassID, out, sorted,
+    return CollectDerivedObjects(gIDTable, baseClassID, out, sorted,
                                  [](const InstanceIDToObjectMap::value_type& entry) { return entry.first; });
 }
 
 int Object::FindAllDerivedObjectPointers(ClassID baseClassID, std::vector<Object*>* out, bool sorted)
 {
-    return CollectDerivedObjects(ms_IDTable, baseClassID, out, sorted,
+    return CollectDerivedObjects(gIDTable, baseClassID, out, sorted,
                                  [](const InstanceIDToObjectMap::value_type& entry) { return entry.second; });
 }
 

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/DynamicBitSet.h"
-#include "Runtime/BaseClasses/InstanceIDToObjectMap.h"
+#include "Runtime/BaseClasses/InstanceIDTableView.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -209,7 +209,8 @@ public:
     static Object* LookupInstanceID(InstanceID instanceID);
     static Object* LookupInstanceIDLocked(InstanceID instanceID);
     // Loads the object from its file (positive IDs only); null otherwise.
-    static Object* LoadFromPersistentManager(InstanceID instanceID);
+    // Cold: the inline dereference keeps its own path free of the call.
+    [[gnu::cold]] static Object* LoadFromPersistentManager(InstanceID instanceID);
     // Resolves a persistent reference: 0 gives null, else the table's entry,
     // else a load. Inline up to the load.
     static Object* IDToPointer(InstanceID instanceID);
@@ -286,10 +287,13 @@ private:
     ScriptingGCHandle m_ScriptHandle;
     ScriptingObjectPtr m_CachedScriptingObject;
 
-    // Created at class-registry initialisation, deleted at its clean-up. Only
-    // the main thread changes it, under the table mutex; lookups on the main
-    // thread read it without the mutex, other threads under it.
-    static InstanceIDToObjectMap* ms_IDTable;
+    // The instance-ID table's buckets. The table itself lives in Object.cpp,
+    // made at class-registry initialisation and freed at its clean-up; only
+    // the main thread changes it, under the table mutex, and refreshes this
+    // view after each change (made, grown, shrunk, freed). Lookups on the
+    // main thread read it without the mutex, other threads under it. Without
+    // a table it shows one empty bucket.
+    static InstanceIDTableView ms_IDTableView;
     static int ms_MaximumClassID;
     // Bit (derived * maximum + base) is set when base is derived or one of its
     // ancestors.
@@ -303,13 +307,7 @@ static_assert(sizeof(void*) != 8 || sizeof(Object) == 32, "the stored class ID t
 // measurable part of a find.
 [[gnu::always_inline]] inline Object* Object::LookupInstanceID(InstanceID instanceID)
 {
-    // 0 (an empty reference) is answered without a probe. The reserved keys
-    // -1 and -2 need no test of their own: neither is ever entered, and the
-    // table's find matches neither an empty nor a deleted bucket.
-    if (instanceID == 0 || ms_IDTable == nullptr)
-        return nullptr;
-    const InstanceIDToObjectMap::const_iterator found = ms_IDTable->find(instanceID);
-    return found != ms_IDTable->end() ? found->second : nullptr;
+    return FindInInstanceIDTable(ms_IDTableView, instanceID);
 }
 
 [[gnu::always_inline]] inline Object* Object::IDToPointer(InstanceID instanceID)
@@ -317,7 +315,9 @@ static_assert(sizeof(void*) != 8 || sizeof(Object) == 32, "the stored class ID t
     if (Object* object = LookupInstanceID(instanceID))
         return object;
     // Only positive IDs name objects in files.
-    return instanceID > 0 ? LoadFromPersistentManager(instanceID) : nullptr;
+    if (instanceID > 0) [[unlikely]]
+        return LoadFromPersistentManager(instanceID);
+    return nullptr;
 }
 
 // Bounds the derivation and support matrices; every class ID must be below it.

@@ -165,7 +165,7 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
     Prepare(opaque);
-    SortPasses(m_Passes, m_SortScratch);
+    SortPasses(m_Passes, m_SortScratch, &m_KeyVariation);
     Draw(linear);
     m_Entries = nullptr;
 }
@@ -205,6 +205,9 @@ void ForwardRenderLoop::Prepare(bool opaque)
     bool selectionVertexLit = false;
     bool selectionAdditionalLights = false;
 
+    // Gathered in a local, which the compiler keeps in registers, and
+    // stored once at the end.
+    PassKeyVariation variation;
     RenderObjectEntries& entries = *m_Entries;
     m_ObjectData.reserve(entries.size());
     for (size_t k = 0; k < entries.size(); ++k)
@@ -317,10 +320,12 @@ void ForwardRenderLoop::Prepare(bool opaque)
         {
             PassEntry& out = m_Passes.push_back();
             out.order = WithPass(entryKey, PassIndexOf(key), (key & kFirstPassBit) != 0);
+            variation.Add(out.order);
             out.entryIndex = int(k);
             out.key = key;
         }
     }
+    m_KeyVariation = variation;
 }
 
 inline bool ForwardRenderLoop::Equivalent(const ObjectData& a, const ObjectData& b) const

@@ -106,6 +106,8 @@ private:
     GrowableByteBuffer m_LightBlocks;
     GrowableByteBuffer m_LightScratch;
     RenderPassEntries m_Passes;
+    // The key bits in which m_Passes differ.
+    PassKeyVariation m_KeyVariation;
     PassSortScratch m_SortScratch;
     // The pass keys Prepare selected last, reused while neighbouring entries
     // select alike.

@@ -186,7 +186,6 @@ void RenderLoop::BuildEntries(VisibleNodes& nodes)
         // Larger is nearer in both forms.
         const float key = m_SortByViewDepth ? z : -SqrMagnitude(center - m_CameraPosition);
         const float distance = key - renderer.GetSortingFudge();
-        const int materialCount = renderer.GetMaterialCount();
         const SInt32 batchID = renderer.GetStaticBatchMeshID();
         const UInt16 lightmap = renderer.GetLightmapIndexByte();
         const Vector4f lightmapST = LightmapSTOf(batchID, renderer);
@@ -194,37 +193,47 @@ void RenderLoop::BuildEntries(VisibleNodes& nodes)
         const bool customProperties = renderer.GetCustomProperties() != nullptr;
         Renderer* component = renderer.GetRendererComponent();
         const UInt8 batchType = component != nullptr ? UInt8(ReadBatchRendererType(*component)) : 0;
-        for (int index = 0; index < materialCount; ++index)
+        // The material list through the side that reads it without a virtual
+        // call: a component's accessors are final.
+        const auto appendEntries = [&](const auto& materials)
         {
-            const PPtr<Orvex::Material> slot = renderer.GetMaterial(index);
-            ResolvedMaterial scratch{};
-            ResolvedMaterial& last = index < kResolvedMaterialSlots ? resolved[index] : scratch;
-            if (last.material == nullptr || slot.GetInstanceID() != last.id)
+            const int materialCount = materials.GetMaterialCount();
+            for (int index = 0; index < materialCount; ++index)
             {
-                Orvex::Material* material = slot;
-                if (material == nullptr)
-                    material = Orvex::Material::GetInternalBlankMaterial();
-                last = ResolvedMaterial{slot.GetInstanceID(), material, material->GetActualRenderQueue(),
-                                        material->GetShader()};
+                const PPtr<Orvex::Material> slot = materials.GetMaterial(index);
+                ResolvedMaterial scratch{};
+                ResolvedMaterial& last = index < kResolvedMaterialSlots ? resolved[index] : scratch;
+                if (last.material == nullptr || slot.GetInstanceID() != last.id)
+                {
+                    Orvex::Material* material = slot;
+                    if (material == nullptr)
+                        material = Orvex::Material::GetInternalBlankMaterial();
+                    last = ResolvedMaterial{slot.GetInstanceID(), material, material->GetActualRenderQueue(),
+                                            material->GetShader()};
+                }
+                const int queue = last.queue;
+                RenderObjectEntry& entry = (queue <= kQueueIndexMaxOpaque ? m_Opaque : m_Transparent).push_back();
+                entry.material = last.material;
+                entry.queue = SInt16(queue);
+                entry.subsetIndex = UInt16(materials.GetSubsetIndex(index));
+                entry.materialIndex = UInt16(index);
+                entry.lightmapIndex = lightmap;
+                entry.staticBatchMeshID = batchID;
+                entry.sortDistance = distance;
+                entry.viewDepth = -z;
+                entry.visibleNode = &node;
+                entry.shader = last.shader;
+                entry.lightmapST = lightmapST;
+                entry.rendererType = type;
+                entry.hasCustomProperties = customProperties;
+                entry.batchRendererType = batchType;
+                entry.component = component;
             }
-            const int queue = last.queue;
-            RenderObjectEntry& entry = (queue <= kQueueIndexMaxOpaque ? m_Opaque : m_Transparent).push_back();
-            entry.material = last.material;
-            entry.queue = SInt16(queue);
-            entry.subsetIndex = UInt16(renderer.GetSubsetIndex(index));
-            entry.materialIndex = UInt16(index);
-            entry.lightmapIndex = lightmap;
-            entry.staticBatchMeshID = batchID;
-            entry.sortDistance = distance;
-            entry.viewDepth = -z;
-            entry.visibleNode = &node;
-            entry.shader = last.shader;
-            entry.lightmapST = lightmapST;
-            entry.rendererType = type;
-            entry.hasCustomProperties = customProperties;
-            entry.batchRendererType = batchType;
-            entry.component = component;
-        }
+        };
+        if (component != nullptr)
+            appendEntries(*component);
+        else
+            appendEntries(renderer);
     }
 }
 

@@ -103,7 +103,7 @@ PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRule
     return key;
 }
 
-void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch)
+void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassKeyVariation* variation)
 {
     const size_t count = passes.size();
     if (count < 2)
@@ -114,13 +114,14 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch)
     // numbers are sorted in place of the passes: smaller to move, and the
     // position, which follows entry order, breaks ties as the entry index
     // does. The passes are then gathered once in that order.
-    const PassSortKey& first = passes[0].order;
-    UInt64 differ[4] = {};
-    for (const RenderPassEntry& pass : passes)
+    PassKeyVariation scanned;
+    if (variation == nullptr)
     {
-        for (int word = 0; word < 4; ++word)
-            differ[word] |= pass.order.words[word] ^ first.words[word];
+        for (const RenderPassEntry& pass : passes)
+            scanned.Add(pass.order);
+        variation = &scanned;
     }
+    const UInt64* differ = variation->GetDifferingBits();
     // Runs of neighbouring varying bytes in one word, most significant
     // first.
     struct Run

@@ -124,6 +124,31 @@ struct PassSortScratch
     dynamic_array<UInt64> keysSorted{kMemRenderer};
 };
 
+// The key bits in which the passes of a list differ from its first pass,
+// gathered while the passes are appended so that the sort need not read
+// them all once more to find which key bytes decide the order.
+class PassKeyVariation
+{
+public:
+    void Add(const PassSortKey& key)
+    {
+        if (!m_HasFirst)
+        {
+            m_First = key;
+            m_HasFirst = true;
+        }
+        for (int word = 0; word < 4; ++word)
+            m_Differ[word] |= key.words[word] ^ m_First.words[word];
+    }
+    const UInt64* GetDifferingBits() const { return m_Differ; }
+
+private:
+    PassSortKey m_First{};
+    UInt64 m_Differ[4] = {};
+    bool m_HasFirst = false;
+};
+
 // Sorts passes into draw order: by key, then entry index. The passes must
 // come in the order their loop appended them (entry by entry, ascending).
-void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch);
+// variation, when given, must hold every pass's key.
+void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassKeyVariation* variation = nullptr);

@@ -285,20 +285,6 @@ int Renderer::GetLayer() const
 
 // Materials --------------------------------------------------------------------------
 
-PPtr<Orvex::Material> Renderer::GetMaterial(int index) const
-{
-    if (index < 0 || size_t(index) >= m_Materials.size())
-        return PPtr<Orvex::Material>();
-    return m_Materials[size_t(index)];
-}
-
-int Renderer::GetSubsetIndex(int materialIndex) const
-{
-    if (materialIndex >= 0 && size_t(materialIndex) < m_SubsetIndices.size())
-        return int(m_SubsetIndices[size_t(materialIndex)]);
-    return materialIndex;
-}
-
 void Renderer::SetMaterialCount(int count)
 {
     if (count < 0 || size_t(count) == m_Materials.size())

@@ -49,13 +49,26 @@ public:
     void RendererBecameVisible() override;
     void RendererBecameInvisible() override;
     int GetLayer() const override;
-    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    // Final and inline: the render loops read them once per material of
+    // every visible renderer, through the component side without a virtual
+    // call.
+    int GetMaterialCount() const final { return int(m_Materials.size()); }
     // Null for an index outside the list.
-    PPtr<Orvex::Material> GetMaterial(int index) const override;
+    PPtr<Orvex::Material> GetMaterial(int index) const final
+    {
+        if (index < 0 || size_t(index) >= m_Materials.size())
+            return PPtr<Orvex::Material>();
+        return m_Materials[size_t(index)];
+    }
     // The stored subset index when the list holds one for materialIndex;
     // otherwise materialIndex itself (the subset list may be shorter than
     // the material list when no consistency pass ran).
-    int GetSubsetIndex(int materialIndex) const override;
+    int GetSubsetIndex(int materialIndex) const final
+    {
+        if (materialIndex >= 0 && size_t(materialIndex) < m_SubsetIndices.size())
+            return int(m_SubsetIndices[size_t(materialIndex)]);
+        return materialIndex;
+    }
 
     // Recomputes localAABB; nothing here.
     virtual void UpdateLocalAABB() {}

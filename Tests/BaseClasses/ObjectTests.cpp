@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/InstanceIDHash.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -74,8 +75,37 @@ TEST(ObjectIDTableTest, StartsWith131072BucketsAndGrowsPastHalfOfThem)
             Object::AllocateInstanceID(objects.back().get());
             if (Object::GetIDTableBucketCount() <= 131072)
                 std::exit(3);
-            // When the objects die the table shrinks back to its initial size,
-            // and no further: others made then do not grow it from less.
+            // Every object is found in the grown table.
+            for (const std::unique_ptr<EditorExtension>& object : objects)
+            {
+                if (Object::LookupInstanceID(object->GetInstanceID()) != object.get())
+                    std::exit(6);
+            }
+            // When most objects die the table shrinks; the rest are found in
+            // the shrunk table, the dead ones not.
+            std::vector<InstanceID> deadIDs;
+            for (size_t index = 0; index < objects.size(); ++index)
+            {
+                if (index % 8 != 0)
+                {
+                    deadIDs.push_back(objects[index]->GetInstanceID());
+                    objects[index].reset();
+                }
+            }
+            if (Object::GetIDTableBucketCount() != 131072)
+                std::exit(7);
+            for (const std::unique_ptr<EditorExtension>& object : objects)
+            {
+                if (object != nullptr && Object::LookupInstanceID(object->GetInstanceID()) != object.get())
+                    std::exit(8);
+            }
+            for (InstanceID deadID : deadIDs)
+            {
+                if (Object::LookupInstanceID(deadID) != nullptr)
+                    std::exit(9);
+            }
+            // When all are gone it stays at its initial size, and no smaller:
+            // others made then do not grow it from less.
             objects.clear();
             if (Object::GetIDTableBucketCount() != 131072)
                 std::exit(4);
@@ -183,6 +213,18 @@ TEST_F(ObjectTest, ClearLoadedInstanceIDsZeroesOnlyLiveIDs)
 TEST_F(ObjectTest, TheTableRefusesNoneAndItsReservedKeys)
 {
     LogCapture log;
+    // An erased bucket carries the deleted key beside its old object: a lookup
+    // of that key must not answer the dead object. The object's ID is one
+    // that hashes to the bucket where a lookup of the deleted key starts.
+    const size_t mask = Object::GetIDTableBucketCount() - 1;
+    InstanceID sharedBucketID = 2;
+    while (((InstanceIDHash()(sharedBucketID) ^ InstanceIDHash()(-2)) & mask) != 0)
+        sharedBucketID += 2;
+    {
+        ObjectHandle<Object> erased(
+            Object::Produce(kClassIDEditorExtension, sharedBucketID, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_EQ(Object::LookupInstanceID(sharedBucketID), erased.get());
+    }
     for (InstanceID reserved : {0, -1, -2})
     {
         EditorExtension object(kMemBaseObject, kCreateObjectDefault);
