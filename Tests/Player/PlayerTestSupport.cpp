@@ -19,14 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-std::string DefaultDataFolder()
-{
-    return ORVEX_DEFAULT_DATA_DIR;
-}
-
 std::string TestDataFolder(const std::string& name)
 {
-    return std::string(ORVEX_PLAYER_TEST_DATA_DIR) + "/" + name;
+    return TestsBuildFolder() + "/Player/Data/" + name;
 }
 
 std::string MakeTemporaryFolder()

@@ -1,6 +1,7 @@
 #include "Tests/Support/GoldenImage.h"
 
 #include "Runtime/Graphics/ImageDecodeDestination.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,7 +74,7 @@ std::string Write(const ImageReference& image, const std::string& folder, const 
 
 std::string GoldenPath(const std::string& area, const std::string& name)
 {
-    return (std::filesystem::path(ORVEX_TESTS_SOURCE_DIR) / area / "Golden" / (name + ".png")).string();
+    return (std::filesystem::path(TestsSourceFolder()) / area / "Golden" / (name + ".png")).string();
 }
 
 std::string OutputFolder(const std::string& area)
