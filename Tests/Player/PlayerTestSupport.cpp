@@ -24,14 +24,6 @@ std::string TestDataFolder(const std::string& name)
     return TestsBuildFolder() + "/Player/Data/" + name;
 }
 
-std::string MakeTemporaryFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-player-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return std::string();
-    return pattern;
-}
-
 bool StartScriptingRuntimeForData(const std::string& dataFolder)
 {
     if (IsScriptingRuntimeStarted())
