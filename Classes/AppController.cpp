@@ -1,5 +1,6 @@
 #include "Classes/AppController.h"
 
+#include "Classes/BuiltDataFolder.h"
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ShellSeams.h"
@@ -34,10 +35,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-#ifndef ORVEX_DEFAULT_DATA_DIR
-#define ORVEX_DEFAULT_DATA_DIR "Data"
-#endif
 
 namespace
 {
@@ -762,7 +759,7 @@ void SetShellFolders(const PlayerOptions& options)
     if (options.dataFolder.empty())
     {
         // The build folder is the bundle: its "Data" is the default data.
-        SetBundlePath(PathParentDirectory(WithoutTrailingSeparators(ORVEX_DEFAULT_DATA_DIR)));
+        SetBundlePath(PathParentDirectory(WithoutTrailingSeparators(BuiltDataFolder())));
     }
     else
     {

@@ -213,8 +213,9 @@ void PhysicsManager::ApplyPendingSettings()
 {
     for (std::size_t index = 0; index < m_PendingSettings.size(); ++index)
     {
+        const KitSetting& setting = kKitSettings[index];
         if (m_PendingSettings[index].has_value())
-            (this->*kKitSettings[index].set)(*m_PendingSettings[index]);
+            (this->*setting.set)(*m_PendingSettings[index]);
         m_PendingSettings[index].reset();
     }
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <cmath>
 #include <numbers>
@@ -28,7 +29,7 @@ namespace
 {
 const char kGuardText[] = "Destroying object immediately is not permitted during physics trigger and contact "
                           "callbacks. You must use Destroy instead.";
-const char kOnePassSkybox[] = "Shader \"Sky1\" { SubShader { Pass { } } }";
+const char kOnePassSkyShader[] = "Shader \"Sky1\" { SubShader { Pass { } } }";
 
 std::string Join(const std::vector<std::string>& lines)
 {
@@ -82,7 +83,7 @@ protected:
     }
     void UseSkybox()
     {
-        gSkybox = Orvex::Material::CreateMaterial(MakeShader(kOnePassSkybox), 0);
+        gSkybox = Orvex::Material::CreateMaterial(MakeShader(kOnePassSkyShader), 0);
         m_Objects.push_back(gSkybox->GetInstanceID());
         Camera::s_GetRenderSettingsSkybox = [] { return gSkybox; };
     }
@@ -111,7 +112,7 @@ TEST_F(CameraFrameTest, OneCameraFrameMatchesTheGoldenText)
     Frame();
     const std::string actual = Join(TakeLog());
 
-    std::ifstream file(std::string(ORVEX_CAMERA_TEST_DATA) + "/OneCameraFrame.txt");
+    std::ifstream file(TestsSourceFolder() + "/Camera/Data" + "/OneCameraFrame.txt");
     std::stringstream expected;
     expected << file.rdbuf();
     EXPECT_EQ(actual, expected.str());
@@ -214,7 +215,7 @@ TEST_F(CameraFrameTest, AnExplicitReplacementShaderSkipsMessagesAndTheAfterDrawS
     camera->AddImageFilter(MakeRecordingFilter(ProbeOf(camera->GetGameObject()), false));
     EffectHook() = [](Orvex::Component&, RenderTexture* source, RenderTexture*)
     { calls.push_back(source == EffectRuns()[0].source ? "effects after opaque" : "effects final"); };
-    Shader* replacement = MakeShader(kOnePassSkybox);
+    Shader* replacement = MakeShader(kOnePassSkyShader);
 
     camera->Cull();
     TakeLog();
@@ -327,7 +328,7 @@ TEST_F(CameraFrameTest, ClearFlagsChooseTheClearMask)
 
 // Built-in parameters ---------------------------------------------------------------
 
-Vector4f BuiltinVector(const char* name)
+Vector4f CameraBuiltinVector(const char* name)
 {
     int index = -1;
     EXPECT_TRUE(IsBuiltinVectorParamName(name, &index)) << name;
@@ -341,7 +342,7 @@ Matrix4x4f BuiltinMatrix(const char* name)
     return index >= 0 ? GetGfxDevice().GetBuiltinParamValues().matrices[index] : Matrix4x4f();
 }
 
-void ExpectVector(const Vector4f& actual, const Vector4f& expected, const char* name)
+void ExpectCameraVector(const Vector4f& actual, const Vector4f& expected, const char* name)
 {
     SCOPED_TRACE(name);
     EXPECT_FLOAT_EQ(actual.x, expected.x);
@@ -423,10 +424,10 @@ TEST_F(BuiltinParamsTest, ExactValuesAtAKnownPoseAndTime)
     };
     camera->SetupBuiltinShaderParams();
     for (const auto& row : gamma)
-        ExpectVector(BuiltinVector(row.name), row.expected, row.name);
+        ExpectCameraVector(CameraBuiltinVector(row.name), row.expected, row.name);
 
     // The divisions in double precision, exactly.
-    const Vector4f zBuffer = BuiltinVector("_ZBufferParams");
+    const Vector4f zBuffer = CameraBuiltinVector("_ZBufferParams");
     EXPECT_EQ(zBuffer.x, float(1.0 - ratio));
     EXPECT_EQ(zBuffer.y, float(ratio));
     EXPECT_EQ(zBuffer.z, float((1.0 - ratio) / 1000.0));
@@ -448,9 +449,9 @@ TEST_F(BuiltinParamsTest, ExactValuesAtAKnownPoseAndTime)
     m_Device.SetInvertProjectionMatrix(true);
     SetActiveColorSpace(kLinearColorSpace);
     camera->SetupBuiltinShaderParams();
-    ExpectVector(BuiltinVector("_ProjectionParams"), Vector4f(-1.0F, 0.3F, 1000.0F, 0.001F), "inverted");
+    ExpectCameraVector(CameraBuiltinVector("_ProjectionParams"), Vector4f(-1.0F, 0.3F, 1000.0F, 0.001F), "inverted");
     const float grey = GammaToLinearSpace(0.5F);
-    ExpectVector(BuiltinVector("orvex_ColorSpaceGrey"), Vector4f(grey, grey, grey, 0.5F), "linear grey");
+    ExpectCameraVector(CameraBuiltinVector("orvex_ColorSpaceGrey"), Vector4f(grey, grey, grey, 0.5F), "linear grey");
 
     // The velocity of a render: the move times the inverse delta time.
     camera->Render(Camera::kRenderFlagSetRenderTarget, nullptr, "");

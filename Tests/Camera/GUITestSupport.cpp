@@ -1,4 +1,5 @@
 #include "Tests/Camera/GUITestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -18,8 +19,7 @@ void GUIRenderTest::SetUp()
     m_Manager->SetWindowRect(Rectf(0.0F, 0.0F, float(kWidth), float(kHeight)));
     GetScreenManager().SetCurrentSize(kWidth, kHeight);
     m_Resources = new PathNamePersistentManager(0, 2);
-    m_Resources->SetPathRemap("library/orvex default resources",
-                              std::string(ORVEX_BUILT_DATA_DIR) + "/orvex default resources");
+    m_Resources->SetPathRemap("library/orvex default resources", DefaultDataFolder() + "/orvex default resources");
     GetBuiltinResourceManager().InitializeResources();
     Draws().clear();
 }

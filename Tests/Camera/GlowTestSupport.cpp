@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,7 +53,7 @@ Shader* MakeBuiltinShader(InstanceID instanceID, int localID)
 
 std::string DefaultResourceShaderText(int localID)
 {
-    std::ifstream file(std::string(ORVEX_DEFAULT_DATA_DIR) + "/orvex default resources.json");
+    std::ifstream file(DefaultDataSourceFolder() + "/orvex default resources.json");
     const nlohmann::json data = nlohmann::json::parse(file);
     for (const nlohmann::json& object : data.at("objects"))
     {

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +39,7 @@ Camera* gCamera = nullptr;
 // The text of a shader of the default data's built-in resources file.
 std::string BuiltinShaderText(int localID)
 {
-    std::ifstream file(std::string(ORVEX_DEFAULT_DATA_DIR) + "/orvex default resources.json");
+    std::ifstream file(DefaultDataSourceFolder() + "/orvex default resources.json");
     const nlohmann::json description = nlohmann::json::parse(file);
     for (const nlohmann::json& object : description["objects"])
         if (object["id"] == localID && object["class"] == "Shader")

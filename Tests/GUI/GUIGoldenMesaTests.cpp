@@ -5,6 +5,7 @@
 // and scaled), and screen-space texture drawing into a pixel projection.
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Tests/Support/TestPaths.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -52,8 +53,7 @@ protected:
         m_Scene->GetRenderManager().SetWindowRect(Rectf(0.0F, 0.0F, float(kWidth), float(kHeight)));
         GetScreenManager().SetCurrentSize(kWidth, kHeight);
         m_Resources = std::make_unique<PathNamePersistentManager>(0, 2);
-        m_Resources->SetPathRemap("library/orvex default resources",
-                                  std::string(ORVEX_DEFAULT_DATA_DIR) + "/orvex default resources");
+        m_Resources->SetPathRemap("library/orvex default resources", DefaultDataFolder() + "/orvex default resources");
         GetBuiltinResourceManager().InitializeResources();
         Camera& camera = m_Scene->GetCamera();
         camera.SetBackgroundColor(ColorRGBAf(0.2F, 0.25F, 0.3F, 1.0F));

@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/Mono/MonoTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 
 namespace
 {
-const std::string kDataFolder = ORVEX_GAME_CENTER_TEST_DATA_DIR;
+const std::string kDataFolder = TestsBuildFolder() + "/GameCenter/Data";
 
 // The fixture's "Test_QueueFromInside": a push made while a reply is being
 // delivered.

@@ -4,6 +4,7 @@
 
 #include "Runtime/Graphics/ImageDecodeDestination.h"
 #include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ TEST_F(GoldenImageTest, AnRGBPictureMatchesAnOpaqueGolden)
 TEST_F(GoldenImageTest, GoldensLiveUnderTheirAreaAndFailuresBesideTheExecutable)
 {
     EXPECT_EQ(fs::path(GoldenImage::GoldenPath("Camera", "LitScene")),
-              fs::path(ORVEX_TESTS_SOURCE_DIR) / "Camera" / "Golden" / "LitScene.png");
+              fs::path(TestsSourceFolder()) / "Camera" / "Golden" / "LitScene.png");
     unsetenv("ORVEX_GOLDEN_OUTPUT_DIR");
     EXPECT_EQ(fs::path(GoldenImage::OutputFolder("Camera")),
               fs::read_symlink("/proc/self/exe").parent_path() / "GoldenOutput" / "Camera");

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ void RegisterTestInternalCalls()
 
 std::string MonoTestDataFolder()
 {
-    return ORVEX_MONO_TEST_DATA_DIR;
+    return TestsBuildFolder() + "/Mono/Data";
 }
 
 std::string MonoTestManagedFolder()
@@ -88,12 +89,12 @@ std::string MonoTestManagedFolder()
 
 std::string MonoTestNoWaitFolder()
 {
-    return ORVEX_MONO_TEST_NOWAIT_DIR;
+    return TestsBuildFolder() + "/Mono/NoWait";
 }
 
 std::string MonoTestScriptsSource()
 {
-    return ORVEX_MONO_TEST_SCRIPTS_SOURCE;
+    return TestsSourceFolder() + "/Mono/Managed/GameScripts.cs";
 }
 
 int MonoTestThrowLine()

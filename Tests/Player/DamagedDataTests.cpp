@@ -354,8 +354,7 @@ const Damage kDamages[] = {
     // managers (the scripting manager's read would reload the assemblies
     // from inside the load) are refused, and the live ones stay.
     {"MainDataAsSharedAssets", "sharedassets1.assets",
-     [](FileDescription& shared)
-     { shared = ReadFileDescription(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/mainData.json"); },
+     [](FileDescription& shared) { shared = ReadFileDescription(DefaultDataSourceFolder() + "/mainData.json"); },
      nullptr,
      []
      {
@@ -437,8 +436,7 @@ void BuildDamagedData(const Damage& damage, const std::string& folder)
     TagManager::RegisterDefaultTagsAndLayers();
     // The default data's behaviour describes its script fields.
     std::string runtimeError;
-    ASSERT_TRUE(StartDataBuilderRuntime(std::string(ORVEX_DEFAULT_DATA_DIR) + "/Managed", runtimeError))
-        << runtimeError;
+    ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
     // As the builder does: the physics kit holds the physics settings.
     InitializeDataBuilderClasses();
 
@@ -446,7 +444,7 @@ void BuildDamagedData(const Damage& damage, const std::string& folder)
     std::filesystem::remove_all(folder, ignored);
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     bool damaged = false;
-    for (const auto& entry : std::filesystem::directory_iterator(ORVEX_DEFAULT_DATA_SOURCE_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(DefaultDataSourceFolder()))
     {
         if (entry.path().extension() != ".json")
             continue;

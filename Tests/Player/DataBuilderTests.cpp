@@ -356,7 +356,7 @@ TEST(DataBuilderTest, TheCubeDescriptionRoundTrips)
             GfxDeviceNull device;
             SetGfxDevice(&device);
             const FileDescription assets =
-                ReadFileDescription(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/sharedassets0.assets.json");
+                ReadFileDescription(DefaultDataSourceFolder() + "/sharedassets0.assets.json");
             FileDescription cube;
             cube.descriptionPath = assets.descriptionPath;
             for (const ObjectDescription& object : assets.objects)
@@ -451,7 +451,7 @@ TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
             GfxDeviceNull device;
             SetGfxDevice(&device);
             const FileDescription resources =
-                ReadFileDescription(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/orvex default resources.json");
+                ReadFileDescription(DefaultDataSourceFolder() + "/orvex default resources.json");
             std::map<SInt32, std::string> classes;
             for (const ObjectDescription& object : resources.objects)
                 classes[object.localID] = object.className;

@@ -19,22 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-std::string DefaultDataFolder()
-{
-    return ORVEX_DEFAULT_DATA_DIR;
-}
-
 std::string TestDataFolder(const std::string& name)
 {
-    return std::string(ORVEX_PLAYER_TEST_DATA_DIR) + "/" + name;
-}
-
-std::string MakeTemporaryFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-player-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return std::string();
-    return pattern;
+    return TestsBuildFolder() + "/Player/Data/" + name;
 }
 
 bool StartScriptingRuntimeForData(const std::string& dataFolder)

@@ -5,6 +5,8 @@
 
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <functional>
 #include <string>
@@ -16,12 +18,9 @@ namespace Orvex
 class GameObject;
 }
 
-// The default data folder the build makes, and the test data folder of one
-// case (Tests/Player/Data/<name>).
-std::string DefaultDataFolder();
+// The test data folder of one case (Tests/Player/Data/<name>, as the build
+// makes it); DefaultDataFolder() and the other folders are in TestPaths.h.
 std::string TestDataFolder(const std::string& name);
-// A new empty folder below the system's temporary folder.
-std::string MakeTemporaryFolder();
 
 // The managed runtime, as the shell starts it for the data folder (once per
 // process; true when it runs).

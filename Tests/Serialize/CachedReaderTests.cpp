@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,9 @@ class FileCacherReadTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Path = testing::TempDir() + "FileCacherReadTest.bin";
+        // A folder of its own: ctest runs this fixture's tests side by side,
+        // and the suites of several build folders may run at once.
+        m_Path = MakeTemporaryFolder("serialize-test") + "/FileCacherReadTest.bin";
         std::vector<UInt8> bytes(1000);
         for (std::size_t index = 0; index < bytes.size(); ++index)
             bytes[index] = UInt8(index * 7);

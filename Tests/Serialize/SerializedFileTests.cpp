@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -547,7 +548,7 @@ TEST(SerializedFile, WriterOutputRoundTripsFromDiskWithReferences)
     external.guid.data[2] = 0x1234;
     external.type = 2;
     writer.AddExternal(external);
-    const std::string path = testing::TempDir() + "WriterRoundTrip.assets";
+    const std::string path = MakeTemporaryFolder("serialize-test") + "/WriterRoundTrip.assets";
     ASSERT_TRUE(writer.WriteToFile(path));
 
     ResourceImage* images[3] = {nullptr, nullptr, nullptr};
@@ -610,7 +611,7 @@ TEST(SerializedFile, CorruptionMessageNamesTheFile)
     RawFile raw = TwoObjectFile();
     raw.objectCount = 1000;
     const std::vector<UInt8> bytes = raw.Build();
-    const std::string path = testing::TempDir() + "Corrupted.assets";
+    const std::string path = MakeTemporaryFolder("serialize-test") + "/Corrupted.assets";
     ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
     LogRecorder log;
     SerializedFile file;

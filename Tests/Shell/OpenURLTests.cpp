@@ -1,6 +1,7 @@
 #include "Classes/OpenURL.h"
 
 #include "PlatformDependent/iPhonePlayer/UrlOpener.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST_F(OpenURLTest, WindowedRunHandsTheURLToTheOpenerAsOneArgument)
     ASSERT_GE(fd, 0);
     close(fd);
     setenv("ORVEX_URL_OPENER_OUTPUT", path, 1);
-    GetUrlOpenerSettings().program = ORVEX_TEST_URL_OPENER;
+    GetUrlOpenerSettings().program = TestsBuildFolder() + "/Shell/orvex-test-url-opener";
     GetUrlOpenerSettings().launchProgram = true;
 
     const std::string url = "http://example.org/?a=1&b=$(touch%20x);c='d'";

@@ -1,5 +1,7 @@
 #include "Tests/Support/GoldenFiles.h"
 
+#include "Tests/Support/TestPaths.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +27,7 @@ bool UpdateRequested()
 
 std::string GoldenPath(const std::string& area, const std::string& name, const std::string& extension)
 {
-    return (std::filesystem::path(ORVEX_TESTS_SOURCE_DIR) / area / "Golden" / (name + extension)).string();
+    return (std::filesystem::path(TestsSourceFolder()) / area / "Golden" / (name + extension)).string();
 }
 
 std::string OutputFolder(const std::string& area)

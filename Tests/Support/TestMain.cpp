@@ -1,4 +1,5 @@
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,5 +9,7 @@ int main(int argc, char** argv)
     // test run has no sound card (a fresh process may choose another driver).
     AudioKitEnvironment::UseNullDeviceUnlessSet();
     testing::InitGoogleTest(&argc, argv);
+    // What the tests write to temporary folders goes with the run.
+    TemporaryRoot temporaryRoot;
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Filters/Misc/FontTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,7 +24,7 @@ namespace
 // The description's glyph pictures by code: rows top to bottom.
 std::map<int, std::vector<std::string>> DescribedGlyphs()
 {
-    std::ifstream file(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/orvex default resources.json");
+    std::ifstream file(DefaultDataSourceFolder() + "/orvex default resources.json");
     const nlohmann::json data = nlohmann::json::parse(file);
     std::map<int, std::vector<std::string>> glyphs;
     for (const nlohmann::json& object : data.at("objects"))
@@ -59,8 +60,7 @@ protected:
     void StartResources()
     {
         m_Manager = new PathNamePersistentManager(0, 2);
-        m_Manager->SetPathRemap("library/orvex default resources",
-                                std::string(ORVEX_DEFAULT_DATA_DIR) + "/orvex default resources");
+        m_Manager->SetPathRemap("library/orvex default resources", DefaultDataFolder() + "/orvex default resources");
         GetBuiltinResourceManager().InitializeResources();
     }
     // Every loaded resource destroyed, then the manager, as engine clean-up

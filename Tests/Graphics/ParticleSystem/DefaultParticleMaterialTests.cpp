@@ -1,4 +1,5 @@
 #include "External/glimmer/Parser/GlimmerParser.h"
+#include "Tests/Support/TestPaths.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ const nlohmann::json* FindObject(const nlohmann::json& data, int localID)
 // from the middle.
 TEST(DefaultParticleMaterial, ShaderParsesForBothDevicesAndTheTextureIsASpot)
 {
-    std::ifstream file(std::string(ORVEX_DEFAULT_DATA_SOURCE_DIR) + "/orvex default resources.json");
+    std::ifstream file(DefaultDataSourceFolder() + "/orvex default resources.json");
     const nlohmann::json data = nlohmann::json::parse(file);
 
     const nlohmann::json* material = FindObject(data, 10301);

@@ -382,7 +382,7 @@ void CommitSuicideInPlayer(int mode)
     setenv("MONO_DEBUG", "no-gdb-backtrace", 1);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     SetPlatformRoot(MakeTemporaryFolder());
-    if (!StartPlayer(ORVEX_APPLICATION_TEST_DATA_DIR))
+    if (!StartPlayer(ApplicationTestDataFolder()))
         std::_Exit(3);
     void* arguments[] = {&mode};
     CallStaticMethodByName(ApplicationScriptsClass("SuicideProbe"), "Commit", arguments);

@@ -25,6 +25,11 @@ void Record(std::string& message, std::string&, std::string&, int, std::string&,
 }
 } // namespace
 
+std::string ApplicationTestDataFolder()
+{
+    return TestsBuildFolder() + "/Mono/Application/Data/ApplicationData";
+}
+
 void RunInApplicationPlayer(const std::function<void()>& body)
 {
     RunInFreshProcess(
@@ -32,7 +37,7 @@ void RunInApplicationPlayer(const std::function<void()>& body)
         {
             SetPlatformRoot(MakeTemporaryFolder());
             SetPlayerPrefs(new PlayerPrefs());
-            ASSERT_TRUE(StartPlayer(ORVEX_APPLICATION_TEST_DATA_DIR));
+            ASSERT_TRUE(StartPlayer(ApplicationTestDataFolder()));
             TakeJournal();
             body();
         });

@@ -13,6 +13,8 @@
 // temporary platform root and a memory-only preferences store, then runs body
 // there.
 void RunInApplicationPlayer(const std::function<void()>& body);
+// The test data folder the build makes.
+std::string ApplicationTestDataFolder();
 
 MonoClass* ApplicationScriptsClass(const char* name);
 // A static method of ApplicationProbe by name, with the arguments.

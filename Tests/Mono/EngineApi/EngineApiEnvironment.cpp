@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,12 @@ public:
         setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
         InitializeObjectModelForTests();
         InstallScriptBindings();
-        const std::string managed = std::string(ORVEX_ENGINE_API_TEST_DATA_DIR) + "/Managed";
+        const std::string data = TestsBuildFolder() + "/Mono/EngineApi/Data";
+        const std::string managed = data + "/Managed";
         ASSERT_TRUE(StartScriptingRuntime({managed}, managed));
         ScriptLog log;
-        MonoManager* manager = MakeLoadedMonoManager(ORVEX_ENGINE_API_TEST_DATA_DIR,
-                                                     {"OrvexEngine.dll", "NeverLoaded.dll", "EngineApiScripts.dll"});
+        MonoManager* manager =
+            MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "EngineApiScripts.dll"});
         gLoadLog = log.Entries();
         ASSERT_NE(manager, nullptr);
     }
@@ -43,5 +45,5 @@ const std::vector<ScriptLogEntry>& EngineApiLoadLog()
 
 std::string EngineApiScriptsSource()
 {
-    return ORVEX_ENGINE_API_SCRIPTS_SOURCE;
+    return TestsSourceFolder() + "/Mono/EngineApi/Managed/EngineApiScripts.cs";
 }

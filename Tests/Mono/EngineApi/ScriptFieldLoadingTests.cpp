@@ -14,6 +14,7 @@
 #include "Tests/Mono/EngineApi/ScriptFieldTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +62,6 @@ protected:
         std::call_once(once, [] { MonoBehaviour::InitializeClass(); });
     }
 };
-
-// A new folder under the system's temporary folder.
-std::string MakeTemporaryFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-script-fields-XXXXXX").string();
-    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
 
 // Reads local ID 2 of the file as a new object.
 Object* ReadFromFile(std::vector<UInt8>& file)
@@ -134,7 +128,7 @@ TEST_F(ScriptFieldLoadingTest, AnInstanceTheCollectorLostGetsItsValuesBackFromIt
     writer.AddObject(2, *source.behaviour);
     // Writing made the array's null element an object.
     const std::string stored = Describe(source.behaviour->GetInstance());
-    const std::string path = MakeTemporaryFolder() + "/scripted";
+    const std::string path = MakeTemporaryFolder("script-fields") + "/scripted";
     ASSERT_TRUE(writer.WriteToFile(path));
 
     PathNamePersistentManager manager(0, 2);

@@ -51,6 +51,14 @@ bool SetUp()
     if (mkdtemp(pattern) == nullptr)
         return false;
     gDataFolder = pattern;
+    // The folder and the inputs written to it go when the run ends normally
+    // (a crash keeps them beside its input).
+    std::atexit(
+        []
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(gDataFolder, ignored);
+        });
     std::filesystem::create_directories(gDataFolder + "/Managed");
     if (!StartScriptingRuntime({gDataFolder + "/Managed"}, gDataFolder + "/Managed"))
         return false;

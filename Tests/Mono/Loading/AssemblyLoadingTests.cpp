@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,9 @@ namespace fs = std::filesystem;
 // assemblies (name in the folder, built file).
 std::string MakeDataFolder(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    std::string pattern = (fs::temp_directory_path() / "orvex-mono-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return std::string();
+    const std::string pattern = MakeTemporaryFolder("mono-test");
+    if (pattern.empty())
+        return pattern;
     fs::create_directories(fs::path(pattern) / "Managed");
     for (const auto& [name, source] : files)
         fs::copy_file(source, fs::path(pattern) / "Managed" / name);

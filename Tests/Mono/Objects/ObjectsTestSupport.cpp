@@ -81,7 +81,7 @@ void RunInScriptPlayer(const std::function<void()>& body)
     RunInFreshProcess(
         [&]
         {
-            ASSERT_TRUE(StartPlayer(ORVEX_MONO_OBJECTS_TEST_DATA_DIR));
+            ASSERT_TRUE(StartPlayer(TestsBuildFolder() + "/Mono/Objects/Data/ScriptObjects"));
             mono_add_internal_call("TestHooks::TagFromName", reinterpret_cast<const void*>(&TagFromName));
             mono_add_internal_call("TestHooks::DestroyGameObjectNow",
                                    reinterpret_cast<const void*>(&DestroyGameObjectNow));

@@ -2,6 +2,7 @@
 // Animation: transforms, a script's fields, a renderer's own material copy
 // and a native component's field, each written through the curve binding.
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Tests/Support/TestPaths.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -83,7 +84,7 @@ TEST(SampleAnimationBinding, ScriptsPoseAHierarchyWithoutAnAnimation)
         {
             Object::RegisterClassIDCallbacks(SampledProbe::GetClassIDStatic(), &SampledProbe::RegisterClass, nullptr,
                                              nullptr);
-            ASSERT_TRUE(StartPlayer(ORVEX_MONO_OBJECTS_TEST_DATA_DIR));
+            ASSERT_TRUE(StartPlayer(TestsBuildFolder() + "/Mono/Objects/Data/ScriptObjects"));
             GameObject& root = MakeGameObject("Root");
             GameObject& arm = MakeGameObject("Arm", &root);
             GameObject& hand = MakeGameObject("Hand", &arm);

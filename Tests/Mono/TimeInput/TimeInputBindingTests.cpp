@@ -47,7 +47,7 @@ void RunInPlayer(const std::function<void(ManualPlatformClock&)>& body, bool man
             ScopedPlatformClock scope(clock);
             if (!manualClock)
                 SetPlatformClock(nullptr);
-            ASSERT_TRUE(StartPlayer(ORVEX_MONO_TIME_INPUT_TEST_DATA_DIR));
+            ASSERT_TRUE(StartPlayer(TestsBuildFolder() + "/Mono/TimeInput/Data/ScriptTimeInput"));
             InitPlatformInput();
             GetEngineSeams().getActiveTouchCount = &GetActiveTouchCount;
             GetEngineSeams().getTouch = &GetTouch;

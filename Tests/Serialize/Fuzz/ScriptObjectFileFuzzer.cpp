@@ -145,14 +145,6 @@ void FuzzScriptFields(const std::uint8_t* data, std::size_t size)
 }
 } // namespace
 
-// The runtime keeps what it compiles and looks up in memory of its own that
-// the leak checker does not scan: allocations made inside the runtime are not
-// reported, every other leak is.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonosgen-2.0.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The engine's log and the runtime print to standard output; the fuzzer
