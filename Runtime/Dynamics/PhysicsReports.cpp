@@ -8,6 +8,8 @@ void TriggerMessage::onTrigger(NxShape* triggerShape, NxShape* otherShape, int s
     record.status = status;
     record.triggerCollider = static_cast<Collider*>(m_SDK.getShapeUserData(triggerShape));
     record.otherCollider = static_cast<Collider*>(m_SDK.getShapeUserData(otherShape));
+    if (NxActor* actor = m_SDK.getShapeActor(otherShape))
+        record.otherRigidbody = static_cast<Rigidbody*>(m_SDK.getActorUserData(actor));
     m_Queue.push_back(record);
 }
 

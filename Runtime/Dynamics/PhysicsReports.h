@@ -19,6 +19,9 @@ struct TriggerRecord
     int status = 0;
     Collider* triggerCollider = nullptr;
     Collider* otherCollider = nullptr;
+    // The body of the other shape's actor when the record was made: the
+    // other side's receiver even if a message before it released the shape.
+    Rigidbody* otherRigidbody = nullptr;
 };
 
 // One contact as stored: the colliders of its shape pair (null for a removed
