@@ -134,6 +134,32 @@ TEST_F(PhysicsMessageTest, ACrateLandingReportsEnterAndStayUntilItSleepsAndAgain
     EXPECT_EQ(Count(journal, "Crate OnCollisionEnter side 0"), 0);
 }
 
+TEST(CollisionSideViewTest, EachSideSeesTheOtherSideAndTheNormalTowardsItself)
+{
+    Collision collision;
+    Rigidbody* bodies[2] = {reinterpret_cast<Rigidbody*>(0x10), reinterpret_cast<Rigidbody*>(0x20)};
+    Collider* colliders[2] = {reinterpret_cast<Collider*>(0x30), reinterpret_cast<Collider*>(0x40)};
+    collision.rigidbody[0] = bodies[0];
+    collision.rigidbody[1] = bodies[1];
+    collision.collider[0] = colliders[0];
+    collision.collider[1] = colliders[1];
+    collision.relativeVelocity = Vector3f(0, -3, 0);
+    collision.contacts.push_back(ContactPoint{colliders[0], colliders[1], Vector3f(1, 2, 3), Vector3f(0, 1, 0)});
+    for (UInt8 side : {UInt8(0), UInt8(1)})
+    {
+        collision.receiverSide = side;
+        const CollisionSideView view = GetCollisionSideView(collision);
+        const ContactPoint contact = view.GetContact(collision, 0);
+        EXPECT_EQ(view.rigidbody, bodies[1 - side]);
+        EXPECT_EQ(view.collider, colliders[1 - side]);
+        EXPECT_EQ(view.relativeVelocity, Vector3f(0, side == 0 ? 3.0F : -3.0F, 0));
+        EXPECT_EQ(contact.colliderA, colliders[side]);
+        EXPECT_EQ(contact.colliderB, colliders[1 - side]);
+        EXPECT_EQ(contact.normal, Vector3f(0, side == 0 ? 1.0F : -1.0F, 0));
+        EXPECT_EQ(contact.point, Vector3f(1, 2, 3));
+    }
+}
+
 TEST_F(PhysicsMessageTest, ContactGroupsChooseTheEvents)
 {
     struct Case
