@@ -370,3 +370,17 @@ void DestroySingleObject(Object* object);
 // while it is non-zero.
 void SetDisableImmediateDestruction(int disable);
 int IsImmediateDestructionDisabled();
+
+// Raises the immediate-destruction guard for a scope of callbacks and puts
+// back the value it had (a guard raised by an outer scope stays raised).
+class ImmediateDestructionGuard
+{
+public:
+    ImmediateDestructionGuard() : m_Saved(IsImmediateDestructionDisabled()) { SetDisableImmediateDestruction(1); }
+    ~ImmediateDestructionGuard() { SetDisableImmediateDestruction(m_Saved); }
+    ImmediateDestructionGuard(const ImmediateDestructionGuard&) = delete;
+    ImmediateDestructionGuard& operator=(const ImmediateDestructionGuard&) = delete;
+
+private:
+    int m_Saved;
+};

@@ -7,6 +7,9 @@
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/NovodexAllocator.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/FieldRenames.h"
@@ -462,4 +465,229 @@ int ActorGroupForSupportedMessages(int mask)
     if ((mask & Orvex::kHasCollisionEnterExit) != 0)
         return 1;
     return 0;
+}
+
+// The fixed step -------------------------------------------------------------------
+
+namespace
+{
+PhysicsDestroyImmediateFunction gDestroyImmediate = nullptr;
+const float kDefaultFixedDelta = 0.02F;
+// Below this angular speed (rad/s) extrapolation keeps the rotation.
+const float kMinExtrapolatedAngularSpeed = 0.00001F;
+
+float FixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerIfExists();
+    return time != nullptr ? time->GetFixedDeltaTime() : kDefaultFixedDelta;
+}
+
+Transform* BodyTransform(Rigidbody& body)
+{
+    return body.GetGameObjectPtr() != nullptr ? body.GetGameObject().QueryTransform() : nullptr;
+}
+
+// The game object a message for this side goes to: the body's, else the
+// collider's.
+Orvex::GameObject* Receiver(Rigidbody* body, Collider* collider)
+{
+    if (body != nullptr && body->GetGameObjectPtr() != nullptr)
+        return body->GetGameObjectPtr();
+    if (collider != nullptr && collider->GetGameObjectPtr() != nullptr)
+        return collider->GetGameObjectPtr();
+    return nullptr;
+}
+
+const MessageIdentifier& TriggerMessageFor(int status)
+{
+    if (status == 1)
+        return kOnTriggerEnter;
+    if (status == 2)
+        return kOnTriggerExit;
+    return kOnTriggerStay;
+}
+} // namespace
+
+void SetPhysicsDestroyImmediateFunction(PhysicsDestroyImmediateFunction function)
+{
+    gDestroyImmediate = function;
+}
+
+void PhysicsManager::FixedUpdate()
+{
+    if (!HasKit())
+        return;
+    PhysicsSDK& kit = *gPhysicsSDK;
+    for (RigidbodyInterpolationInfo& info : m_InterpolationList)
+    {
+        info.teleported = 0;
+        NxActor* actor = info.body->GetActor();
+        if (info.body->GetInterpolation() == 1 && actor != nullptr)
+        {
+            info.previousPosition = kit.getGlobalPosition(actor);
+            info.previousRotation = kit.getGlobalRotation(actor);
+        }
+    }
+    // The inactive scene frees released actors at once: nothing to process.
+    kit.simulate(gMainScene, FixedDeltaTime());
+    kit.flushStream(gMainScene);
+    kit.fetchResults(gMainScene, true);
+
+    SetColliderTransformMessagesEnabled(false);
+    WriteBackPoses();
+    SetColliderTransformMessagesEnabled(true);
+
+    DispatchRecords();
+}
+
+void PhysicsManager::WriteBackPoses()
+{
+    PhysicsSDK& kit = *gPhysicsSDK;
+    for (RigidbodyList& list : m_DepthLists)
+    {
+        for (ListNode<Rigidbody>& node : list)
+        {
+            Rigidbody& body = *node.GetData();
+            NxActor* actor = body.GetActor();
+            if (actor == nullptr || body.GetPoseFromTransform() || kit.isSleeping(actor))
+                continue;
+            if (Transform* transform = BodyTransform(body))
+                transform->SetPositionAndRotation(kit.getGlobalPosition(actor), kit.getGlobalRotation(actor));
+        }
+    }
+}
+
+void PhysicsManager::DispatchRecords()
+{
+    ImmediateDestructionGuard guard;
+
+    for (const TriggerRecord& record : m_TriggerQueue)
+    {
+        const MessageIdentifier& message = TriggerMessageFor(record.status);
+        if (Orvex::GameObject* trigger = Receiver(nullptr, record.triggerCollider))
+            trigger->SendMessageWithArgument(message,
+                                             MessageData::FromPointer(kClassIDCollider, record.triggerCollider));
+        if (Orvex::GameObject* other = Receiver(record.otherRigidbody, record.otherCollider))
+            other->SendMessageWithArgument(message, MessageData::FromPointer(kClassIDCollider, record.triggerCollider));
+    }
+    m_TriggerQueue.clear();
+
+    static const struct
+    {
+        UInt32 bit;
+        const MessageIdentifier* message;
+    } kCollisionEvents[] = {{2, &kOnCollisionEnter}, {4, &kOnCollisionExit}, {8, &kOnCollisionStay}};
+    for (Collision& collision : m_CollisionQueue)
+    {
+        for (const auto& event : kCollisionEvents)
+        {
+            if ((collision.events & event.bit) == 0)
+                continue;
+            for (UInt8 side = 0; side < 2; ++side)
+            {
+                Orvex::GameObject* receiver = Receiver(collision.rigidbody[side], collision.collider[side]);
+                if (receiver == nullptr)
+                    continue;
+                collision.receiverSide = side;
+                receiver->SendMessageWithArgument(*event.message,
+                                                  MessageData::FromPointer(kCollisionParameter, &collision));
+            }
+        }
+    }
+    m_CollisionQueue.clear();
+
+    for (const JointBreakRecord& record : m_JointBreakQueue)
+    {
+        Object* joint = Object::IDToPointer(record.joint);
+        Orvex::Component* component = dynamic_cast<Orvex::Component*>(joint);
+        if (component == nullptr)
+            continue;
+        if (component->GetGameObjectPtr() != nullptr && component->IsActive())
+            component->GetGameObject().SendMessageWithArgument(kOnJointBreak, MessageData::FromFloat(record.impulse));
+        component = dynamic_cast<Orvex::Component*>(Object::IDToPointer(record.joint));
+        if (component != nullptr && component->GetGameObjectPtr() != nullptr && gDestroyImmediate != nullptr)
+        {
+            SetDisableImmediateDestruction(0);
+            gDestroyImmediate(component, false);
+            SetDisableImmediateDestruction(1);
+        }
+    }
+    m_JointBreakQueue.clear();
+}
+
+void PhysicsManager::ResetInterpolations()
+{
+    if (!HasKit())
+        return;
+    PhysicsSDK& kit = *gPhysicsSDK;
+    for (RigidbodyInterpolationInfo& info : m_InterpolationList)
+    {
+        NxActor* actor = info.body->GetActor();
+        if (actor == nullptr || kit.isSleeping(actor))
+            continue;
+        Transform* transform = BodyTransform(*info.body);
+        if (transform == nullptr)
+            continue;
+        transform->SetPositionAndRotationWithoutNotification(kit.getGlobalPosition(actor),
+                                                             kit.getGlobalRotation(actor));
+        // The silent store leaves the caches alone; renderers read them.
+        transform->ClearMatrixCacheRecursive();
+    }
+}
+
+float PhysicsManager::InterpolationFactor(double currentTime, double fixedStepTime, float fixedDelta, float* dt)
+{
+    const float elapsed = float(currentTime - fixedStepTime);
+    if (dt != nullptr)
+        *dt = elapsed;
+    return std::clamp(elapsed / fixedDelta, 0.0F, 1.0F);
+}
+
+void PhysicsManager::Interpolate()
+{
+    if (!HasKit())
+        return;
+    const TimeManager* time = GetTimeManagerIfExists();
+    if (time == nullptr)
+        return;
+    PhysicsSDK& kit = *gPhysicsSDK;
+    SetColliderTransformMessagesEnabled(false);
+    float dt = 0.0F;
+    const float t =
+        InterpolationFactor(time->GetCurTime(), time->GetFixedTime().m_CurFrameTime, time->GetFixedDeltaTime(), &dt);
+    for (RigidbodyInterpolationInfo& info : m_InterpolationList)
+    {
+        NxActor* actor = info.body->GetActor();
+        if (info.teleported != 0 || actor == nullptr || kit.isSleeping(actor))
+            continue;
+        Transform* transform = BodyTransform(*info.body);
+        if (transform == nullptr)
+            continue;
+        const Vector3f position = kit.getGlobalPosition(actor);
+        const Quaternionf rotation = kit.getGlobalRotation(actor);
+        if (info.body->GetInterpolation() == 1)
+        {
+            transform->SetPositionAndRotation(t * position + (1.0F - t) * info.previousPosition,
+                                              Slerp(info.previousRotation, rotation, t));
+        }
+        else if (info.body->GetInterpolation() == 2)
+        {
+            const Vector3f omega = kit.getAngularVelocity(actor);
+            const float speed = Magnitude(omega);
+            Quaternionf turn = Quaternionf::identity;
+            if (speed > kMinExtrapolatedAngularSpeed)
+                turn = AxisAngleToQuaternion(omega / speed, speed * dt);
+            transform->SetPositionAndRotation(position + kit.getLinearVelocity(actor) * dt, turn * rotation);
+        }
+    }
+    SetColliderTransformMessagesEnabled(true);
+}
+
+void PhysicsManager::UpdateWhilePaused()
+{
+    if (!HasKit())
+        return;
+    gPhysicsSDK->simulate(gMainScene, 0.0F);
+    gPhysicsSDK->flushStream(gMainScene);
+    gPhysicsSDK->fetchResults(gMainScene, true);
 }

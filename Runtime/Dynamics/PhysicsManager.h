@@ -65,6 +65,23 @@ public:
     // Smooths the cloth frame time and runs the cloth pass.
     void UpdateCloth() override;
     Vector3f GetGravity() const override { return m_Gravity; }
+    // One fixed step: the interpolation entries take the poses before it,
+    // the main scene advances by the fixed delta time, the awake bodies'
+    // poses go into their Transforms over the depth lists (parents first,
+    // collider transform messages off meanwhile), then the step's trigger,
+    // collision and joint-break records are delivered with immediate
+    // destruction refused. The queues are empty when it returns.
+    void FixedUpdate() override;
+    // The awake interpolated bodies' Transforms back to their physics poses,
+    // without messages (the matrix caches of each subtree are cleared).
+    void ResetInterpolations() override;
+    // Smooths (mode 1) or extrapolates (mode 2) the Transforms of the
+    // interpolated bodies that are awake and not teleported, by the time
+    // since the last fixed step.
+    void Interpolate() override;
+    // The paused step: simulate by 0 (bounds of moved objects up to date);
+    // nothing is written back, reported or delivered.
+    void UpdateWhilePaused() override;
 
     // Sets the main scene's gravity too when the kit exists.
     void SetGravity(const Vector3f& gravity);
@@ -122,8 +139,15 @@ public:
 
     static void RegisterClass();
 
+    // Interpolate's blend factor for a frame time and the last fixed step's
+    // time (seconds): the difference taken in double, then divided by the
+    // fixed delta and clamped to [0, 1]. Also answers the unclamped dt.
+    static float InterpolationFactor(double currentTime, double fixedStepTime, float fixedDelta, float* dt = nullptr);
+
 private:
     void SetUpWithKit();
+    void WriteBackPoses();
+    void DispatchRecords();
     // One of the five kit-held settings: its field name and accessors.
     struct KitSetting
     {
@@ -164,6 +188,13 @@ void CleanupPhysics();
 // The actor group for a game object's supported messages: 2 when a script
 // wants OnCollisionStay, 1 for OnCollisionEnter or OnCollisionExit, else 0.
 int ActorGroupForSupportedMessages(int mask);
+
+// How the joint-break dispatch destroys a broken joint's component at once
+// (the game-object utility's DestroyObjectImmediate, which lives above this
+// library). Installed by the player's start-up; null: broken joints get
+// their message and are not destroyed.
+typedef void (*PhysicsDestroyImmediateFunction)(Object* object, bool force);
+void SetPhysicsDestroyImmediateFunction(PhysicsDestroyImmediateFunction function);
 
 // The manager of slot 10.
 PhysicsManager& GetPhysicsManager();

@@ -2,12 +2,16 @@
 
 #include "Runtime/BaseClasses/Object.h"
 
+#include <utility>
+
 void TriggerMessage::onTrigger(NxShape* triggerShape, NxShape* otherShape, int status)
 {
     TriggerRecord record;
     record.status = status;
     record.triggerCollider = static_cast<Collider*>(m_SDK.getShapeUserData(triggerShape));
     record.otherCollider = static_cast<Collider*>(m_SDK.getShapeUserData(otherShape));
+    if (NxActor* actor = m_SDK.getShapeActor(otherShape))
+        record.otherRigidbody = static_cast<Rigidbody*>(m_SDK.getActorUserData(actor));
     m_Queue.push_back(record);
 }
 
@@ -50,4 +54,25 @@ bool BrokenJointMessage::onJointBreak(float breakingImpulse, NxJoint&, void* joi
     const Object* joint = static_cast<const Object*>(jointUserData);
     m_Queue.push_back(JointBreakRecord{breakingImpulse, joint != nullptr ? joint->GetInstanceID() : 0});
     return true;
+}
+
+CollisionSideView GetCollisionSideView(const Collision& collision)
+{
+    CollisionSideView view;
+    const bool side1 = collision.receiverSide != 0;
+    view.relativeVelocity = side1 ? collision.relativeVelocity : -collision.relativeVelocity;
+    view.rigidbody = collision.rigidbody[side1 ? 0 : 1];
+    view.collider = collision.collider[side1 ? 0 : 1];
+    view.normalSign = side1 ? -1.0F : 1.0F;
+    view.swapColliders = side1;
+    return view;
+}
+
+ContactPoint CollisionSideView::GetContact(const Collision& collision, std::size_t index) const
+{
+    ContactPoint contact = collision.contacts[index];
+    if (swapColliders)
+        std::swap(contact.colliderA, contact.colliderB);
+    contact.normal = contact.normal * normalSign;
+    return contact;
 }

@@ -19,6 +19,9 @@ struct TriggerRecord
     int status = 0;
     Collider* triggerCollider = nullptr;
     Collider* otherCollider = nullptr;
+    // The body of the other shape's actor when the record was made: the
+    // other side's receiver even if a message before it released the shape.
+    Rigidbody* otherRigidbody = nullptr;
 };
 
 // One contact as stored: the colliders of its shape pair (null for a removed
@@ -47,6 +50,25 @@ struct Collision
     Vector3f relativeVelocity;
     std::vector<ContactPoint> contacts;
 };
+
+// A Collision as its receiver sees it (the side named by receiverSide): the
+// other side's body and collider, the velocity relative to the receiver,
+// and the contacts with the receiver's collider first and the normal
+// pointing towards the receiver. Side 0 sees the contacts as stored; side 1
+// sees the colliders swapped and the normals negated.
+struct CollisionSideView
+{
+    Vector3f relativeVelocity;
+    Rigidbody* rigidbody = nullptr;
+    Collider* collider = nullptr;
+    // Multiplies each stored normal; whether thisCollider is colliderB.
+    float normalSign = 1.0F;
+    bool swapColliders = false;
+
+    // Contact index of the record, as this side sees it.
+    ContactPoint GetContact(const Collision& collision, std::size_t index) const;
+};
+CollisionSideView GetCollisionSideView(const Collision& collision);
 
 struct JointBreakRecord
 {

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/EngineSeams.h"
@@ -171,6 +172,8 @@ bool InitializeEngine()
     loop.stopPreloadManager = &StopPreloadManagerIfExists;
     loop.deletePreloadManager = &DeletePreloadManager;
     loop.cleanupEngine = &CleanupEngine;
+    // Broken joints are destroyed at once after their message.
+    SetPhysicsDestroyImmediateFunction(&DestroyObjectImmediate);
     return true;
 }
 
