@@ -366,7 +366,23 @@ void DeleteObjectWithLabel(Object* object);
 // lock. Null does nothing.
 void DestroySingleObject(Object* object);
 
-// Set by the physics step around its callbacks; immediate destruction refuses
-// while it is non-zero.
+// Immediate destruction refuses while this is non-zero. Raised around code
+// that calls scripts while engine state must stay alive: the physics step's
+// callbacks, the scene's script callbacks, camera rendering and animation
+// events.
 void SetDisableImmediateDestruction(int disable);
 int IsImmediateDestructionDisabled();
+
+// Raises the immediate-destruction guard for its scope and puts back the
+// value it had, so nested windows never end an outer one early.
+class ImmediateDestructionGuard
+{
+public:
+    ImmediateDestructionGuard() : m_Saved(IsImmediateDestructionDisabled()) { SetDisableImmediateDestruction(1); }
+    ~ImmediateDestructionGuard() { SetDisableImmediateDestruction(m_Saved); }
+    ImmediateDestructionGuard(const ImmediateDestructionGuard&) = delete;
+    ImmediateDestructionGuard& operator=(const ImmediateDestructionGuard&) = delete;
+
+private:
+    int m_Saved;
+};

@@ -118,18 +118,6 @@ void SendCameraMessage(Camera& camera, MessageIdentifier& message)
         camera.GetGameObject().SendMessageWithArgument(message, MessageData());
 }
 
-// Raises the immediate-destruction guard and puts back what it was.
-class ImmediateDestructionGuard
-{
-public:
-    ImmediateDestructionGuard() : m_Saved(IsImmediateDestructionDisabled()) { SetDisableImmediateDestruction(1); }
-    ~ImmediateDestructionGuard() { SetDisableImmediateDestruction(m_Saved); }
-    ImmediateDestructionGuard(const ImmediateDestructionGuard&) = delete;
-    ImmediateDestructionGuard& operator=(const ImmediateDestructionGuard&) = delete;
-
-private:
-    int m_Saved;
-};
 } // namespace
 
 bool Camera::NeedsOpaqueEffectTexture() const
