@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationEventFiring.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -287,5 +288,19 @@ TEST_F(AnimationManagerWalkTest, AddClipFromAnEventRetiresTheFiringStateAtTheWal
     ASSERT_EQ(m_Animation->GetStateCount(), 1);
     EXPECT_NE(m_Animation->GetStates()[0], firing);
     EXPECT_EQ(m_Animation->GetStates()[0]->GetName(), "beat");
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimationComponentTest, EventsReachNothingOnAnInactiveObject)
+{
+    AnimationEvent event;
+    event.functionName = "OnEvent";
+    AnimationState state;
+    EXPECT_TRUE(FireAnimationEvent(event, state, m_Animation));
+    m_Object->Deactivate(Orvex::kNormalDeactivate);
+    EXPECT_FALSE(FireAnimationEvent(event, state, m_Animation));
+    EXPECT_FALSE(FireAnimationEvent(event, state, nullptr));
 }
 } // namespace
