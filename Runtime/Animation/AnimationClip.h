@@ -75,8 +75,9 @@ struct FloatCurve
 };
 
 // A function call at a clip time, with its arguments. eventObject is the
-// script-side event object while the event is delivered, and keeps the
-// delivery's state there; it is not stored and is null otherwise.
+// script-side event object and firingState the state delivering the event,
+// both only while the event is delivered to a function taking the event
+// object; neither is stored and both are null otherwise.
 struct AnimationEvent
 {
     float time = 0.0F;
@@ -87,6 +88,7 @@ struct AnimationEvent
     int intParameter = 0;
     int messageOptions = 0;
     MonoObject* eventObject = nullptr;
+    AnimationState* firingState = nullptr;
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

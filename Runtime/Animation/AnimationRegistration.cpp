@@ -1,8 +1,10 @@
 #include "Runtime/Animation/AnimationRegistration.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -27,6 +29,10 @@ void RegisterAnimationClasses()
 {
     Object::RegisterClassIDCallbacks(kClassIDAnimationClip, &AnimationClip::RegisterClass,
                                      &AnimationClip::InitializeClass, &AnimationBinder::CleanupClass);
+    Object::RegisterClassIDCallbacks(kClassIDAnimation, &Animation::RegisterClass, &Animation::InitializeClass,
+                                     nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDAnimationManager, &AnimationManager::RegisterClass,
+                                     &AnimationManager::InitializeClass, &AnimationManager::CleanupClass);
     ScriptAnimationCurveSeams& seams = GetScriptAnimationCurveSeams();
     seams.write = &TransferScriptCurve<BinaryWriteTransfer>;
     seams.read = &TransferScriptCurve<BinaryReadTransfer>;

@@ -366,8 +366,10 @@ void DeleteObjectWithLabel(Object* object);
 // lock. Null does nothing.
 void DestroySingleObject(Object* object);
 
-// Set by the physics step around its callbacks; immediate destruction refuses
-// while it is non-zero.
+// Immediate destruction refuses while this is non-zero. Raised around code
+// that calls scripts while engine state must stay alive: the physics step's
+// callbacks, the scene's script callbacks, camera rendering and animation
+// events.
 void SetDisableImmediateDestruction(int disable);
 int IsImmediateDestructionDisabled();
 

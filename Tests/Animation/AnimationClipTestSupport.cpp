@@ -1,5 +1,8 @@
 #include "Tests/Animation/AnimationClipTestSupport.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationManager.h"
+
 #include <mutex>
 
 namespace AnimationTests
@@ -30,6 +33,8 @@ void InitializeAnimationTests()
                        InitializeObjectModelForTests();
                        // The class steps the player's start-up runs.
                        AnimationClip::InitializeClass();
+                       Animation::InitializeClass();
+                       AnimationManager::InitializeClass();
                    });
 }
 } // namespace AnimationTests

@@ -206,6 +206,8 @@ std::vector<HandlerCall> gHandlerCalls;
 
 TEST(AnimationClip, TheHandlerHearsOfEveryReadAndOfTheDestruction)
 {
+    InitializeAnimationTests();
+    const AnimationClip::ClipChangedHandler installed = AnimationClip::GetClipChangedHandler();
     gHandlerCalls.clear();
     AnimationClip::SetClipChangedHandler(
         [](AnimationClip* clip, AnimationClip::AnimationStateList& states, int mode) {
@@ -220,7 +222,7 @@ TEST(AnimationClip, TheHandlerHearsOfEveryReadAndOfTheDestruction)
     EXPECT_EQ(gHandlerCalls[0].states, states);
     EXPECT_EQ(gHandlerCalls[0].mode, int(kAfterLoadFromDisk));
     clip.reset();
-    AnimationClip::SetClipChangedHandler(nullptr);
+    AnimationClip::SetClipChangedHandler(installed);
     ASSERT_EQ(gHandlerCalls.size(), 2u);
     EXPECT_EQ(gHandlerCalls[1].clip, nullptr);
     EXPECT_EQ(gHandlerCalls[1].states, states);

@@ -120,6 +120,11 @@ TEST(PlayerStartUpTest, MainDataWithoutATagManagerGetsADefaultOne)
                 const bool built = GetManagerClassIDInPlayer(slot) != kClassIDNone;
                 EXPECT_EQ(GetGameManagerIfExists(slot) != nullptr, built) << "slot " << slot;
             }
+            // The animation manager has code and no entry in the file.
+            GameManager* animation = GetGameManagerIfExists(ManagerContext::kAnimationManager);
+            ASSERT_NE(animation, nullptr);
+            EXPECT_EQ(animation->GetClassID(), kClassIDAnimationManager);
+            EXPECT_NE(GetPlayerLoopSeams().animationUpdate, nullptr);
             // The settings managers came from the file.
             EXPECT_TRUE(GetGameManager(ManagerContext::kPlayerSettings).IsPersistent());
             EXPECT_TRUE(GetGameManager(ManagerContext::kBuildSettings).IsPersistent());
