@@ -12,8 +12,6 @@ namespace
 {
 const PendingClassEntry kPendingClasses[] = {
     {kClassIDAudioManager, kClassIDGlobalGameManager, "AudioManager", false},
-    {kClassIDParticleAnimator, kClassIDComponent, "ParticleAnimator", false},
-    {kClassIDEllipsoidParticleEmitter, kClassIDParticleEmitter, "EllipsoidParticleEmitter", false},
     {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
     {kClassIDJoint, kClassIDComponent, "Joint", true},
     {kClassIDHingeJoint, kClassIDJoint, "HingeJoint", false},
@@ -23,7 +21,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
     {kClassIDAudioClip, kClassIDNamedObject, "AudioClip", false},
     {kClassIDMeshParticleEmitter, kClassIDParticleEmitter, "MeshParticleEmitter", false},
-    {kClassIDParticleEmitter, kClassIDComponent, "ParticleEmitter", true},
     {kClassIDGUILayer, kClassIDBehaviour, "GUILayer", false},
     {kClassIDAnimation, kClassIDBehaviour, "Animation", false},
     {kClassIDGUITexture, kClassIDGUIElement, "GUITexture", false},

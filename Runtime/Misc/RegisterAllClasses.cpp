@@ -10,6 +10,7 @@
 #include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
 #include "Runtime/Filters/Misc/FiltersMiscRegistration.h"
+#include "Runtime/Filters/Particles/ParticlesRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Graphics/GraphicsRegistration.h"
@@ -37,6 +38,7 @@ void RegisterAllClasses()
     RegisterCameraClasses();
     RegisterDeformationClasses();
     RegisterFiltersMiscClasses();
+    RegisterFiltersParticlesClasses();
     RegisterDynamicsClasses();
     RegisterNavMeshClasses();
     RegisterPendingClasses();
