@@ -20,7 +20,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
     {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
     {kClassIDAudioClip, kClassIDNamedObject, "AudioClip", false},
-    {kClassIDMeshParticleEmitter, kClassIDParticleEmitter, "MeshParticleEmitter", false},
     {kClassIDGUILayer, kClassIDBehaviour, "GUILayer", false},
     {kClassIDAnimation, kClassIDBehaviour, "Animation", false},
     {kClassIDGUITexture, kClassIDGUIElement, "GUITexture", false},

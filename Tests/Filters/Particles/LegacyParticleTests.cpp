@@ -24,11 +24,10 @@ protected:
         StripRendererTest::SetUp();
         SeedThroughSlots();
     }
-    // What a replacing level load does for the animator and the emitters:
-    // seeds 2, 3 and 5 through slots 1, 2 and 4.
+    // What a replacing level load does: seeds 2 to 5 through slots 1 to 4.
     static void SeedThroughSlots()
     {
-        for (int slot : {1, 2, 4})
+        for (int slot = 1; slot <= 4; ++slot)
         {
             ASSERT_NE(GetEngineSeams().seedRandomGenerator[slot], nullptr) << slot;
             GetEngineSeams().seedRandomGenerator[slot](UInt32(slot + 1));
