@@ -12,8 +12,6 @@ namespace
 {
 const PendingClassEntry kPendingClasses[] = {
     {kClassIDAudioManager, kClassIDGlobalGameManager, "AudioManager", false},
-    {kClassIDParticleAnimator, kClassIDComponent, "ParticleAnimator", false},
-    {kClassIDEllipsoidParticleEmitter, kClassIDParticleEmitter, "EllipsoidParticleEmitter", false},
     {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
     {kClassIDJoint, kClassIDComponent, "Joint", true},
     {kClassIDHingeJoint, kClassIDJoint, "HingeJoint", false},
@@ -21,8 +19,6 @@ const PendingClassEntry kPendingClasses[] = {
     {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
     {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
     {kClassIDAudioClip, kClassIDNamedObject, "AudioClip", false},
-    {kClassIDMeshParticleEmitter, kClassIDParticleEmitter, "MeshParticleEmitter", false},
-    {kClassIDParticleEmitter, kClassIDComponent, "ParticleEmitter", true},
     {kClassIDCharacterController, kClassIDCollider, "CharacterController", false},
     {kClassIDNetworkView, kClassIDBehaviour, "NetworkView", false},
     {kClassIDNetworkManager, kClassIDGlobalGameManager, "NetworkManager", false},

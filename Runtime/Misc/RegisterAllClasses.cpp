@@ -11,6 +11,7 @@
 #include "Runtime/Filters/Deformation/DeformationRegistration.h"
 #include "Runtime/Filters/FiltersRegistration.h"
 #include "Runtime/Filters/Misc/FiltersMiscRegistration.h"
+#include "Runtime/Filters/Particles/ParticlesRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
 #include "Runtime/Graphics/GraphicsRegistration.h"
@@ -40,6 +41,7 @@ void RegisterAllClasses()
     RegisterRenderLayersClasses();
     RegisterDeformationClasses();
     RegisterFiltersMiscClasses();
+    RegisterFiltersParticlesClasses();
     RegisterDynamicsClasses();
     RegisterNavMeshClasses();
     RegisterParticleSystemClasses();

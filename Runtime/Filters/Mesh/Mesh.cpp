@@ -566,6 +566,11 @@ void Mesh::GetVertices(Vector3f* out) const
     CopyFromChannel(m_VertexData, kShaderChannelVertex, out);
 }
 
+void Mesh::GetNormals(Vector3f* out) const
+{
+    CopyFromChannel(m_VertexData, kShaderChannelNormal, out);
+}
+
 void Mesh::GetUV(int set, Vector2f* out) const
 {
     CopyFromChannel(m_VertexData, set == 0 ? kShaderChannelTexCoord0 : kShaderChannelTexCoord1, out);

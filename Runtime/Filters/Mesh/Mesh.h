@@ -181,6 +181,7 @@ public:
     void SetColors32(const ColorRGBA32* colors, int count);
     // Copy GetVertexCount elements out; the channel must be present.
     void GetVertices(Vector3f* out) const;
+    void GetNormals(Vector3f* out) const;
     void GetUV(int set, Vector2f* out) const;
     void GetColors32(ColorRGBA32* out) const;
     void GetColors(ColorRGBAf* out) const;
