@@ -5,10 +5,10 @@
 // position, scale and a float field), beside the same number of bare
 // FindRelativeTransformWithPath calls.
 
+#include "Benchmarks/Animation/AnimationBenchmarkSupport.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 #include "Tests/Animation/AnimationHierarchySupport.h"
 
 #include <benchmark/benchmark.h>
@@ -23,19 +23,9 @@ constexpr int kCurveCount = 60;
 constexpr int kKeysPerCurve = 300;
 constexpr int kPathCount = 60;
 
-void InitializeOnce()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterAllClasses();
-    Object::InitializeClassRegistry();
-}
-
 AnimationClip::CompressedQuaternionCurves MakeCompressedCurves()
 {
-    InitializeOnce();
+    InitializeAnimationBenchmarksOnce();
     AnimationClip* clip =
         static_cast<AnimationClip*>(Object::Produce(kClassIDAnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
     for (int c = 0; c < kCurveCount; ++c)
@@ -123,7 +113,7 @@ BindingScene& Scene()
     static BindingScene scene;
     if (scene.root != nullptr)
         return scene;
-    InitializeOnce();
+    InitializeAnimationBenchmarksOnce();
     scene.root = &AnimationTests::MakeAnimatedGameObject("Root", nullptr);
     for (int i = 0; i < kPathCount; ++i)
     {

@@ -3,6 +3,7 @@
 // beside the raw baseline of the same run: a bare loop doing the same double
 // and float time arithmetic over 3,000 plain records.
 
+#include "Benchmarks/Animation/AnimationBenchmarkSupport.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -11,7 +12,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 #include "Tests/Animation/AnimationHierarchySupport.h"
 
 #include <benchmark/benchmark.h>
@@ -25,19 +25,9 @@ namespace
 constexpr int kComponentCount = 1000;
 constexpr int kStatesPerComponent = 3;
 
-void InitializeManagerBenchmarkOnce()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterAllClasses();
-    Object::InitializeClassRegistry();
-}
-
 void BM_AnimationManagerUpdate(benchmark::State& run)
 {
-    InitializeManagerBenchmarkOnce();
+    InitializeAnimationBenchmarksOnce();
     ManualPlatformClock clock;
     ScopedPlatformClock clockScope(clock);
     clock.SetStopped(true);
