@@ -463,13 +463,17 @@ void AudioKitMixer::MixBlock(float* out)
         RunChain(group, buffer);
         auto last = m_GroupVolumes.find(group.id);
         const float from = last != m_GroupVolumes.end() ? last->second : group.volume;
-        const float step = (group.volume - from) / static_cast<float>(m_BlockFrames);
-        float volume = from;
-        for (unsigned int i = 0; i < m_BlockFrames; ++i)
+        // A steady unit volume leaves the buffer as it is: skip the pass.
+        if (from != 1.0f || group.volume != 1.0f)
         {
-            volume += step;
-            for (int o = 0; o < m_OutputChannels; ++o)
-                buffer[static_cast<size_t>(i) * m_OutputChannels + o] *= volume;
+            const float step = (group.volume - from) / static_cast<float>(m_BlockFrames);
+            float volume = from;
+            for (unsigned int i = 0; i < m_BlockFrames; ++i)
+            {
+                volume += step;
+                for (int o = 0; o < m_OutputChannels; ++o)
+                    buffer[static_cast<size_t>(i) * m_OutputChannels + o] *= volume;
+            }
         }
         m_GroupVolumes[group.id] = group.volume;
         if (group.parent >= 0)
