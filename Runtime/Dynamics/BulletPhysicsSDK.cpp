@@ -1013,6 +1013,24 @@ btScalar ShapeVolume(const NxShape& shape)
     }
 }
 
+// Sets one velocity of a dynamic actor's body through set (the linear or
+// the angular setter); a velocity that is not finite is refused, a non-zero
+// one wakes the body. Static actors have no velocity to set.
+void SetBodyVelocity(NxActor& actor, const Vector3f& velocity, void (btRigidBody::*set)(const btVector3&))
+{
+    if (!actor.dynamic)
+        return;
+    if (!IsFinite(velocity))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a velocity that is not a finite number; the body keeps its velocity.");
+        return;
+    }
+    (actor.body->*set)(ToBullet(velocity));
+    if (velocity.x != 0 || velocity.y != 0 || velocity.z != 0)
+        actor.body->activate();
+}
+
 // Velocity changes owed to the step and the step's own additions of this
 // kit: damping as clamp(1 - d x dt, 0, 1) and the maximum angular speed.
 void ApplyPendingVelocities(NxActor& actor, btScalar step)
@@ -1695,17 +1713,7 @@ bool BulletPhysicsSDK::readBodyFlag(NxActor* actor, UInt32 flag) const
 
 void BulletPhysicsSDK::setLinearVelocity(NxActor* actor, const Vector3f& velocity)
 {
-    if (!actor->dynamic)
-        return;
-    if (!IsFinite(velocity))
-    {
-        REFUSE(ErrorStream::kInvalidParameter,
-               "The physics kit refused a velocity that is not a finite number; the body keeps its velocity.");
-        return;
-    }
-    actor->body->setLinearVelocity(ToBullet(velocity));
-    if (velocity.x != 0 || velocity.y != 0 || velocity.z != 0)
-        actor->body->activate();
+    SetBodyVelocity(*actor, velocity, &btRigidBody::setLinearVelocity);
 }
 
 Vector3f BulletPhysicsSDK::getLinearVelocity(NxActor* actor) const
@@ -1982,17 +1990,7 @@ float BulletPhysicsSDK::getAngularDamping(NxActor* actor) const
 
 void BulletPhysicsSDK::setAngularVelocity(NxActor* actor, const Vector3f& velocity)
 {
-    if (!actor->dynamic)
-        return;
-    if (!IsFinite(velocity))
-    {
-        REFUSE(ErrorStream::kInvalidParameter,
-               "The physics kit refused a velocity that is not a finite number; the body keeps its velocity.");
-        return;
-    }
-    actor->body->setAngularVelocity(ToBullet(velocity));
-    if (velocity.x != 0 || velocity.y != 0 || velocity.z != 0)
-        actor->body->activate();
+    SetBodyVelocity(*actor, velocity, &btRigidBody::setAngularVelocity);
 }
 
 Vector3f BulletPhysicsSDK::getAngularVelocity(NxActor* actor) const
