@@ -14,9 +14,10 @@ struct GUIElementSetState
 {
     GUILayer::ElementSet elements;
     GUILayer::PendingChanges pending;
-    // A draw's resolved elements: emptied by each draw, its storage kept so
-    // that a steady frame allocates nothing.
-    std::vector<GUIElement*> sorted;
+    // A draw's resolved elements with their local z, read once per element
+    // rather than on every comparison of the sort: emptied by each draw, its
+    // storage kept so that a steady frame allocates nothing.
+    std::vector<std::pair<float, GUIElement*>> sorted;
 };
 
 GUIElementSetState* gElementSet = nullptr;
@@ -72,26 +73,28 @@ void GUILayer::RenderGUILayer(GUILayer& layer)
     if (elements.empty())
         return;
 
-    std::vector<GUIElement*>& sorted = gElementSet->sorted;
+    std::vector<std::pair<float, GUIElement*>>& sorted = gElementSet->sorted;
     sorted.clear();
     for (InstanceID instanceID : elements)
     {
         PPtr<GUIElement> reference;
         reference.SetInstanceID(instanceID);
         if (GUIElement* element = reference)
-            sorted.push_back(element);
+            sorted.emplace_back(LocalZ(*element), element);
     }
     // Greater z draws later, on top; equal z in no defined order.
     std::sort(sorted.begin(), sorted.end(),
-              [](const GUIElement* a, const GUIElement* b) { return LocalZ(*a) < LocalZ(*b); });
+              [](const std::pair<float, GUIElement*>& a, const std::pair<float, GUIElement*>& b)
+              { return a.first < b.first; });
 
     const Camera* camera = FindCameraOn(layer);
     if (camera == nullptr)
         return;
     const UInt32 cullingMask = camera->GetCullingMask();
     const Rectf cameraRect = camera->GetScreenViewportRect();
-    for (GUIElement* element : sorted)
+    for (const std::pair<float, GUIElement*>& entry : sorted)
     {
+        GUIElement* element = entry.second;
         const Orvex::GameObject* gameObject = element->GetGameObjectPtr();
         if (gameObject == nullptr || (cullingMask & (1U << gameObject->GetLayer())) == 0)
             continue;

@@ -71,6 +71,20 @@ bool GlyphKeyLess(const CharacterInfo& a, const CharacterInfo& b)
     return a.style < b.style;
 }
 
+// The record of index, size and style in a glyph list sorted by GlyphKeyLess;
+// null when the list has none.
+CharacterInfo* FindInGlyphList(Font::CharacterInfos& list, UInt32 index, int size, int style)
+{
+    CharacterInfo key;
+    key.index = index;
+    key.size = size;
+    key.style = style;
+    Font::CharacterInfos::iterator found = std::lower_bound(list.begin(), list.end(), key, &GlyphKeyLess);
+    if (found == list.end() || GlyphKeyLess(key, *found))
+        return nullptr;
+    return &*found;
+}
+
 // The low eight bits of a code as a signed byte.
 int SignedLowByte(unsigned code)
 {
@@ -221,14 +235,7 @@ CharacterInfo* Font::FindGlyph(UInt32 index, int size, int style)
 {
     if (index < UInt32(kGlyphTableSize) && size == 0 && style == 0)
         return &m_GlyphTable[index];
-    CharacterInfo key;
-    key.index = index;
-    key.size = size;
-    key.style = style;
-    CharacterInfos::iterator found = std::lower_bound(m_GlyphList.begin(), m_GlyphList.end(), key, &GlyphKeyLess);
-    if (found == m_GlyphList.end() || GlyphKeyLess(key, *found))
-        return nullptr;
-    return &*found;
+    return FindInGlyphList(m_GlyphList, index, size, style);
 }
 
 void Font::LookupGlyphGeneral(unsigned code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped)
@@ -342,15 +349,7 @@ bool Font::IsGlyphCached(unsigned code, int size, int style)
     if (index < UInt32(kGlyphTableSize) && size == 0 && style == 0 && m_GlyphTable[index].width != 0.0F)
         info = &m_GlyphTable[index];
     else
-    {
-        CharacterInfo key;
-        key.index = index;
-        key.size = size;
-        key.style = style;
-        CharacterInfos::iterator found = std::lower_bound(m_GlyphList.begin(), m_GlyphList.end(), key, &GlyphKeyLess);
-        if (found != m_GlyphList.end() && !GlyphKeyLess(key, *found))
-            info = &*found;
-    }
+        info = FindInGlyphList(m_GlyphList, index, size, style);
     if (info == nullptr)
         return false;
     info->lastUsedInFrame = GetRenderedFrameCount();

@@ -113,16 +113,17 @@ void LineRenderer::UpdateTransformInfo()
         box.Encapsulate(position);
     // No points: a zero box rather than an inverted one.
     const AABB points = box.IsValid() ? AABB(box) : AABB::zero;
-    const Matrix4x4f worldToLocal = transform != nullptr ? transform->GetWorldToLocalMatrix() : Matrix4x4f();
-    const Matrix4x4f localToWorld = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f();
+    // Only the matrix of the direction the box goes: each walks the hierarchy.
     if (m_UseWorldSpace)
     {
         info.worldAABB = points;
+        const Matrix4x4f worldToLocal = transform != nullptr ? transform->GetWorldToLocalMatrix() : Matrix4x4f();
         TransformAABB(points, worldToLocal, info.localAABB);
     }
     else
     {
         info.localAABB = points;
+        const Matrix4x4f localToWorld = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f();
         TransformAABB(points, localToWorld, info.worldAABB);
     }
 }

@@ -106,6 +106,7 @@ void ShapeModule::BuildTriangleTable()
         return;
     const Mesh& source = *m_CachedMesh;
     m_Triangles.clear();
+    m_CumulativeAreas.clear();
     m_TotalArea = 0.0F;
     if (source.GetSubMeshCount() < 1 || !source.GetVertexData().HasChannel(kShaderChannelVertex))
         return;
@@ -142,6 +143,17 @@ void ShapeModule::BuildTriangleTable()
     }
     std::stable_sort(m_Triangles.begin(), m_Triangles.end(),
                      [](const MeshTriangle& a, const MeshTriangle& b) { return a.area > b.area; });
+    m_CumulativeAreas.reserve(m_Triangles.size());
+    // Kept up to the first NaN sum only (a NaN area): no threshold is reached
+    // from there on, and the sums before it stay sorted.
+    float sum = 0.0F;
+    for (const MeshTriangle& triangle : m_Triangles)
+    {
+        sum += triangle.area;
+        if (std::isnan(sum))
+            break;
+        m_CumulativeAreas.push_back(sum);
+    }
 }
 
 void ShapeModule::SampleMeshVertex(const Mesh& source, Vector3f& position, Vector3f& normal, ColorRGBA32& color)
@@ -160,17 +172,11 @@ void ShapeModule::SampleMeshTriangle(const Mesh& source, bool onEdge, Vector3f& 
 {
     const float u = m_Random.GetFloat();
     const float threshold = m_TotalArea * (1.0F - u);
-    const MeshTriangle* chosen = &m_Triangles.front();
-    float sum = 0.0F;
-    for (const MeshTriangle& triangle : m_Triangles)
-    {
-        sum += triangle.area;
-        if (sum >= threshold)
-        {
-            chosen = &triangle;
-            break;
-        }
-    }
+    // The first triangle whose running sum reaches the threshold; the first
+    // triangle when none does (a total summed in another order, or NaN).
+    const auto reached = std::lower_bound(m_CumulativeAreas.begin(), m_CumulativeAreas.end(), threshold);
+    const std::size_t pick = reached != m_CumulativeAreas.end() ? std::size_t(reached - m_CumulativeAreas.begin()) : 0;
+    const MeshTriangle* chosen = &m_Triangles[pick];
     const Vector3f w = onEdge ? RandomBarycentricOnEdge(m_Random) : RandomBarycentric(m_Random);
 
     position = Vector3f(0.0F, 0.0F, 0.0F);

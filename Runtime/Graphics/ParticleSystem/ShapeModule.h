@@ -119,6 +119,10 @@ private:
 
     Mesh* m_CachedMesh = nullptr;
     std::vector<MeshTriangle> m_Triangles;
+    // Running sums of m_Triangles' areas in table order: element k is the
+    // area of triangles 0 ... k, so a draw is one binary search. Ends before
+    // the first NaN sum, so it may be shorter than m_Triangles.
+    std::vector<float> m_CumulativeAreas;
     float m_TotalArea = 0.0F;
     ListNode<Object> m_MeshUserNode;
     Rand m_Random;
