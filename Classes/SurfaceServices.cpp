@@ -17,6 +17,7 @@
 #include "PlatformDependent/iPhonePlayer/WindowRecord.h"
 #include "Runtime/GfxDevice/opengles11/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -154,6 +155,12 @@ void InstallSurfaceServices()
     host.isOrientationAllowed = &IsOrientationAllowed;
     host.setScreenManagerOrientation = &SetScreenManagerOrientation;
     host.getScreenHeight = [] { return GetScreenManager().GetHeight(); };
+    // The touch layer's GUI events; dropped while there is no GUI manager.
+    host.queueGUIEvent = [](const InputEvent& event)
+    {
+        if (GUIManager* manager = GetGUIManagerPtr())
+            manager->QueueEvent(event);
+    };
     host.consumeOrientationRefreshRequest = &ConsumeOrientationRefreshRequest;
     host.isVersion30 = &ShellIsVersion30;
     host.isVersion50 = &ShellIsVersion50;

@@ -31,6 +31,8 @@ PACKAGES=(
   librecast-dev
   # the audio kit's output: OpenAL Soft (device, null device, loopback)
   libopenal-dev
+  # the audio clips' decoders: WAV and AIFF, Ogg Vorbis (with libogg), MPEG audio, tracker modules
+  libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
 )
 
 missing=()

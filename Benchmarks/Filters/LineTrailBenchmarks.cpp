@@ -6,18 +6,14 @@
 // recorded, one expired) and draw, beside the same plain loop over 500
 // points. Reported: points per second of both and their ratio.
 
-#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
+#include "Benchmarks/Filters/CameraScene.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Misc/LineBuilder.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 
@@ -29,68 +25,6 @@
 
 namespace
 {
-// A render manager whose current camera stands 10 units before the origin,
-// and a time manager on a manual clock, on the null device.
-class StripScene
-{
-public:
-    StripScene()
-    {
-        InitializeRendererTests();
-        m_PreviousDevice = SetGfxDevice(&m_Device);
-        m_Clock.SetTime(1.0);
-        m_RenderManager = Install<RenderManager>(ManagerContext::kRenderManager);
-        m_Time = Install<TimeManager>(ManagerContext::kTimeManager);
-        m_Time->AfterLoad(kAfterLoadDefault);
-        m_Time->Update();
-        m_Time->Update();
-        m_CameraObject = MakeGameObject("Camera");
-        GetTransform(*m_CameraObject).SetPosition(Vector3f(0.0F, 0.0F, -10.0F));
-        m_Camera = static_cast<Camera*>(AddComponentUnchecked(*m_CameraObject, kClassIDCamera, nullptr, nullptr));
-        m_RenderManager->SetCurrentCamera(m_Camera);
-    }
-    ~StripScene()
-    {
-        m_RenderManager->SetCurrentCamera(nullptr);
-        DestroyObjectImmediate(m_CameraObject, false);
-        for (auto it = m_Installed.rbegin(); it != m_Installed.rend(); ++it)
-        {
-            GameManager* manager = GetGameManagerIfExists(it->first);
-            SetGameManager(it->first, it->second);
-            DestroySingleObject(manager);
-        }
-        SetGfxDevice(m_PreviousDevice);
-    }
-    StripScene(const StripScene&) = delete;
-    StripScene& operator=(const StripScene&) = delete;
-
-    void NextFrame()
-    {
-        m_Clock.Advance(1.0 / 60.0);
-        m_Time->Update();
-    }
-    const Matrix4x4f& WorldToCamera() const { return m_Camera->GetWorldToCameraMatrix(); }
-
-private:
-    template <class T> T* Install(int slot)
-    {
-        m_Installed.emplace_back(slot, GetGameManagerIfExists(slot));
-        T* manager = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetGameManager(slot, manager);
-        return manager;
-    }
-
-    GfxDeviceNull m_Device;
-    GfxDevice* m_PreviousDevice = nullptr;
-    ManualPlatformClock m_Clock;
-    ScopedPlatformClock m_ClockScope{m_Clock};
-    RenderManager* m_RenderManager = nullptr;
-    TimeManager* m_Time = nullptr;
-    Orvex::GameObject* m_CameraObject = nullptr;
-    Camera* m_Camera = nullptr;
-    std::vector<std::pair<int, GameManager*>> m_Installed;
-};
-
 Vector3f SpiralPoint(int i)
 {
     const float angle = float(i) * 0.05F;
@@ -145,7 +79,7 @@ void ReportAgainstBaseline(benchmark::State& state, int points, double seconds, 
 void BM_LineRendererRender(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    StripScene scene;
+    CameraScene scene;
     Orvex::GameObject* gameObject = MakeGameObject("Line");
     LineRenderer* line =
         static_cast<LineRenderer*>(AddComponentUnchecked(*gameObject, kClassIDLineRenderer, nullptr, nullptr));
@@ -171,7 +105,7 @@ void BM_LineRendererRender(benchmark::State& state)
 void BM_TrailRendererUpdateAndRender(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    StripScene scene;
+    CameraScene scene;
     Orvex::GameObject* gameObject = MakeGameObject("Trail");
     TrailRenderer* trail =
         static_cast<TrailRenderer*>(AddComponentUnchecked(*gameObject, kClassIDTrailRenderer, nullptr, nullptr));

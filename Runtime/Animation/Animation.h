@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/AnimationCulling.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -11,12 +13,16 @@
 #include <vector>
 
 class AnimationState;
+class Renderer;
+struct NotificationEntry;
 
 // Plays clips on its game object's hierarchy: one AnimationState per listed
 // clip, built on first use, with play, cross-fade, queued play and stop. The
 // animation manager advances it once per frame, or in each fixed step when it
-// animates physics. Main thread only.
-class Animation : public Behaviour
+// animates physics. With a culling type other than 0 it is updated only while
+// seen: type 1 by the renderers below it, type 2 by its clips' bounds and
+// type 3 by "m_UserAABB", both culled by the scene. Main thread only.
+class Animation : public Behaviour, public AnimationCullingTarget
 {
     DECLARE_OBJECT_CLASS(Animation, Behaviour, kClassIDAnimation, false)
     DECLARE_OBJECT_SERIALIZE()
@@ -35,6 +41,13 @@ public:
     {
         kQueueAfterOthers = 0,
         kQueueStartNow = 2,
+    };
+    enum CullingType
+    {
+        kCulling = 0,
+        kCullingBasedOnRenderers = 1,
+        kCullingBasedOnClipBounds = 2,
+        kCullingBasedOnUserBounds = 3,
     };
     enum DirtyFlags
     {
@@ -81,8 +94,27 @@ public:
     void UpdateAnimation(double time);
     // Samples the states at their times without advancing or building them.
     void Sample();
-    // Writes the blended curves of the active states into the hierarchy.
+    // Writes the blended curves of the active states into the hierarchy:
+    // rebinds on dirty bit 0, sorts on dirty bit 1, blends and tells the top
+    // animated transforms once.
     void SampleInternal();
+
+    // Binds the curves of every state's clip below the game object and gives
+    // each state a curve table by slot; observes every target's destruction.
+    void RebuildBindings();
+    // Drops the bindings (when there are any) and asks for a rebuild at the
+    // next sampling; also the callback for a destroyed target.
+    void ClearBindings();
+    // The weight of each of count states in blend order, layer groups taking
+    // their share first; states whose included entry is 0 get 0. The result
+    // sums to 1, or is all 0 when the raw sum is 1e-4 or less.
+    static void CalculateWeights(AnimationState* const* states, int count, const UInt8* included, float* weights);
+
+    const AnimationBinder::BoundCurves& GetBoundCurves() const { return m_BoundCurves; }
+    const AnimationBinder::MaterialBindings& GetMaterialBindings() const { return m_MaterialBindings; }
+    const AnimationBinder::Transforms& GetTopAnimatedTransforms() const { return m_TopTransforms; }
+    int GetTransformChangeMask() const { return m_TransformChangeMask; }
+    static const int kMaxActiveStates = 32;
 
     AnimationStates& GetStates() { return m_States; }
     int GetStateCount() const { return int(m_States.size()); }
@@ -105,7 +137,30 @@ public:
     const AABB& GetUserAABB() const { return m_UserAABB; }
     void SetUserAABB(const AABB& bounds) { m_UserAABB = bounds; }
     bool GetVisible() const { return m_Visible; }
-    void SetVisible(bool visible) { m_Visible = visible; }
+
+    // Culling. Type 1: collects the first renderer of each game object below
+    // (a node before its children); a renderer that belongs to another
+    // animation turns this one's culling off with a log entry.
+    void InitializeRendererCulling();
+    void ClearContainedRenderers();
+    const std::vector<Renderer*>& GetCullingRenderers() const { return m_CullingRenderers; }
+    // The union of the listed clips' bounds, or a zero box.
+    void RecomputeClipBounds();
+    const AABB& GetClipBounds() const { return m_ClipBounds; }
+    // The clip bounds (type 2) or "m_UserAABB" (type 3), else a zero box,
+    // in world space.
+    AABB GetWorldBounds();
+    // Stores the flag; while the world runs, joins or leaves the manager and
+    // is updated at once when it joined.
+    void SetVisibleInternal(bool visible);
+
+    AABB GetWorldCullingAABB() override { return GetWorldBounds(); }
+    UInt32 GetCullingLayer() override;
+    void SetVisibleBounds(bool visible) override { SetVisibleInternal(visible); }
+    void SetVisibleRenderers(bool visible) override { SetVisibleInternal(visible); }
+    void CheckRendererVisibleState() override;
+    void RemoveContainedRenderer(Renderer& renderer) override;
+    bool IsInSceneCulling() const { return m_CullingEntry.IsInList(); }
 
     ListNode<Animation>& GetManagerNode() { return m_AnimationManagerNode; }
 
@@ -118,6 +173,8 @@ protected:
 
 private:
     AnimationState* CloneStateForQueue(AnimationState& source);
+    // AddClip's state step: the state of that name is replaced by one of clip.
+    void ReplaceState(const std::string& name, AnimationClip& clip);
     bool StartQueuedEntries();
     // Stops every state, empties the queue and marks its clones for removal.
     void StopAndClearQueue();
@@ -125,6 +182,13 @@ private:
     void DeleteAllStates();
     int WrapModeForClip(AnimationClip& clip) const;
     void LogStateNotFound(const std::string& name) const;
+    static void OnTargetDestroyed(Object* target, void* userData, const NotificationEntry& entry);
+    // The table of states with a clip, enabled and weighing more than 1e-4,
+    // in list order, and every bound curve's state mask; true when more
+    // than 32 states would take part.
+    bool UpdateActiveStates();
+    void BlendWithMasks();
+    void BlendAllStates();
 
     PPtr<AnimationClip> m_Animation;
     Animations m_Animations;
@@ -140,6 +204,17 @@ private:
     bool m_Visible = false;
     bool m_InsideUpdate = false;
     ListNode<Animation> m_AnimationManagerNode;
+
+    AnimationBinder::BoundCurves m_BoundCurves;
+    AnimationBinder::MaterialBindings m_MaterialBindings;
+    AnimationBinder::Transforms m_TopTransforms;
+    int m_TransformChangeMask = 0;
+    AnimationState* m_ActiveStates[kMaxActiveStates] = {};
+    int m_ActiveStateCount = 0;
+
+    std::vector<Renderer*> m_CullingRenderers;
+    AABB m_ClipBounds{Vector3f(0.0F, 0.0F, 0.0F), Vector3f(0.0F, 0.0F, 0.0F)};
+    AnimationCullingEntry m_CullingEntry;
 };
 
 template <class TransferFunction> void Animation::Transfer(TransferFunction& transfer)

@@ -221,6 +221,31 @@ Orvex::Material* GetBoundMaterial(const MaterialBinding& binding)
     return binding.renderer->GetAndAssignInstantiatedMaterial(int(binding.materialIndex), false);
 }
 
+void SetBoundMaterialValue(const MaterialBinding& binding, const BoundCurve& bound, float value)
+{
+    Orvex::Material* material = GetBoundMaterial(binding);
+    if (material == nullptr)
+        return;
+    const int component = GetBindingComponent(bound.targetType);
+    switch (GetBindingKind(bound.targetType))
+    {
+    case kBindMaterialFloat:
+        material->SetFloat(bound.property, value);
+        break;
+    case kBindMaterialColor:
+        material->SetColorIndexed(bound.property, component, value);
+        break;
+    case kBindMaterialTexEnvFloat:
+        material->SetTexEnvFloat(bound.property, value);
+        break;
+    case kBindMaterialScaleOffset:
+        material->SetTextureScaleOffsetComponent(bound.property, component, value);
+        break;
+    default:
+        break;
+    }
+}
+
 AnimationBinder::AnimationBinder() = default;
 AnimationBinder::~AnimationBinder() = default;
 

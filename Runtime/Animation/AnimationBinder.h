@@ -133,6 +133,10 @@ struct MaterialBinding
 // The renderer's own copy of the material at the binding's index (made on
 // first use), or null when the index is not below its material count.
 Orvex::Material* GetBoundMaterial(const MaterialBinding& binding);
+// Writes value into the property bound's material type names (float,
+// colour component, texture-environment float or scale/offset component) of
+// binding's material; nothing when GetBoundMaterial finds none.
+void SetBoundMaterialValue(const MaterialBinding& binding, const BoundCurve& bound, float value);
 
 // Resolves curve keys to places to write. One process-wide object (made on
 // first use, freed at exit) with a cache of generated type trees per class;

@@ -104,7 +104,11 @@ void CallEventOn(MonoBehaviour& behaviour, AnimationEvent& event, AnimationState
             else if (objectClass != nullptr &&
                      (parameterClass == objectClass || mono_class_is_subclass_of(parameterClass, objectClass, 0)))
             {
-                argument = ScriptingObjectOf(static_cast<Object*>(event.objectReferenceParameter));
+                // The runtime does not check argument types: a referenced
+                // object of another class arrives as null.
+                MonoObject* wrapper = ScriptingObjectOf(static_cast<Object*>(event.objectReferenceParameter));
+                argument =
+                    wrapper != nullptr && mono_object_isinst(wrapper, parameterClass) != nullptr ? wrapper : nullptr;
                 accepted = true;
             }
             break;

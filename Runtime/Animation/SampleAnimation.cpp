@@ -24,34 +24,6 @@ CurveBindingKey MakeOneShotKey(const std::string& path, int classID, const char*
     return key;
 }
 
-void SetMaterialValue(const BoundCurve& bound, float value)
-{
-    MaterialBinding binding;
-    binding.materialIndex = bound.targetIndex;
-    binding.renderer = static_cast<Renderer*>(static_cast<Orvex::Component*>(bound.targetObject));
-    Orvex::Material* material = GetBoundMaterial(binding);
-    if (material == nullptr)
-        return;
-    const int component = GetBindingComponent(bound.targetType);
-    switch (GetBindingKind(bound.targetType))
-    {
-    case kBindMaterialFloat:
-        material->SetFloat(bound.property, value);
-        break;
-    case kBindMaterialColor:
-        material->SetColorIndexed(bound.property, component, value);
-        break;
-    case kBindMaterialTexEnvFloat:
-        material->SetTexEnvFloat(bound.property, value);
-        break;
-    case kBindMaterialScaleOffset:
-        material->SetTextureScaleOffsetComponent(bound.property, component, value);
-        break;
-    default:
-        break;
-    }
-}
-
 template <class Curves>
 void SampleVector3Curves(AnimationBinder& binder, Transform& root, Curves& curves, const char* attribute, float time)
 {
@@ -111,7 +83,12 @@ void SampleAnimationOnGameObject(Orvex::GameObject& gameObject, AnimationClip& c
             break;
         default:
             if (GetBindingKind(bound.targetType) >= kBindMaterialFloat)
-                SetMaterialValue(bound, value);
+            {
+                MaterialBinding binding;
+                binding.materialIndex = bound.targetIndex;
+                binding.renderer = static_cast<Renderer*>(static_cast<Orvex::Component*>(bound.targetObject));
+                SetBoundMaterialValue(binding, bound, value);
+            }
             break;
         }
     }

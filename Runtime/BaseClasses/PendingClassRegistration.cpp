@@ -11,19 +11,13 @@
 namespace
 {
 const PendingClassEntry kPendingClasses[] = {
-    {kClassIDAudioManager, kClassIDGlobalGameManager, "AudioManager", false},
-    {kClassIDParticleRenderer, kClassIDRenderer, "ParticleRenderer", false},
-    {kClassIDJoint, kClassIDComponent, "Joint", true},
-    {kClassIDHingeJoint, kClassIDJoint, "HingeJoint", false},
     {kClassIDMeshCollider, kClassIDCollider, "MeshCollider", false},
     {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
     {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
-    {kClassIDAudioClip, kClassIDNamedObject, "AudioClip", false},
     {kClassIDCharacterController, kClassIDCollider, "CharacterController", false},
     {kClassIDNetworkView, kClassIDBehaviour, "NetworkView", false},
     {kClassIDNetworkManager, kClassIDGlobalGameManager, "NetworkManager", false},
     {kClassIDMasterServerInterface, kClassIDGlobalGameManager, "MasterServerInterface", false},
-    {kClassIDAudioBehaviour, kClassIDBehaviour, "AudioBehaviour", true},
 };
 constexpr size_t kPendingClassCount = sizeof(kPendingClasses) / sizeof(kPendingClasses[0]);
 

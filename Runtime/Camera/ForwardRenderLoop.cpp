@@ -140,8 +140,8 @@ bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int ligh
 }
 
 ForwardRenderLoop::ForwardRenderLoop()
-    : m_ObjectData(kMemRenderer), m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes),
-      m_Passes(kMemRenderer), m_SelectedPasses(kMemRenderer)
+    : m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes), m_Passes(kMemRenderer),
+      m_SelectedPasses(kMemRenderer)
 {
 }
 
@@ -167,12 +167,10 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     Prepare(opaque);
     SortPasses(m_Passes, m_SortScratch, &m_KeyVariation);
     Draw(linear);
-    m_Entries = nullptr;
 }
 
 void ForwardRenderLoop::Prepare(bool opaque)
 {
-    m_ObjectData.resize_uninitialized(0);
     m_Passes.resize_uninitialized(0);
     m_LightBlocks.Clear();
     m_LightScratch.Clear();
@@ -194,7 +192,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
     const VisibleNode* lastNode = nullptr;
     bool lastVertexLit = false;
     bool lastNoAdditionalLights = false;
-    size_t lastLightBlockOffset = 0;
+    UInt32 lastLightBlockOffset = 0;
     // The subshader choice of the previous entry's shader.
     ForwardSubShaderChoice lastChoice{};
     // What m_SelectedPasses were selected for.
@@ -209,30 +207,12 @@ void ForwardRenderLoop::Prepare(bool opaque)
     // stored once at the end.
     PassKeyVariation variation;
     RenderObjectEntries& entries = *m_Entries;
-    m_ObjectData.reserve(entries.size());
     for (size_t k = 0; k < entries.size(); ++k)
     {
-        const RenderObjectEntry& entry = entries[k];
+        RenderObjectEntry& entry = entries[k];
         const VisibleNode& node = *entry.visibleNode;
-        ObjectData& data = m_ObjectData.push_back();
-        data.material = entry.material;
-        data.shader = entry.shader;
-        data.node = &node;
-        data.renderer = node.renderer;
-        data.component = entry.component;
-        data.lightmapST = entry.lightmapST;
-        data.lightBlockOffset = 0;
-        data.invScale = node.transformInfo.invScale;
-        data.lodFade = node.lodFade;
-        data.transformType = node.transformInfo.transformType;
-        data.subShaderIndex = -1;
-        data.staticBatchMeshID = entry.staticBatchMeshID;
-        data.queue = entry.queue;
-        data.subsetIndex = entry.subsetIndex;
-        data.lightmapIndex = entry.lightmapIndex;
-        data.rendererType = entry.rendererType;
-        data.batchRendererType = entry.batchRendererType;
-        data.hasCustomProperties = entry.hasCustomProperties;
+        entry.lightBlockOffset = 0;
+        entry.subShaderIndex = -1;
 
         const Glimmer::IntShader* shader = entry.shader != nullptr ? entry.shader->GetShader() : nullptr;
         if (shader == nullptr)
@@ -244,11 +224,11 @@ void ForwardRenderLoop::Prepare(bool opaque)
         const ForwardSubShaderChoice& choice = lastChoice;
         if (choice.subShaderIndex == -1)
             continue;
-        data.subShaderIndex = choice.subShaderIndex;
+        entry.subShaderIndex = choice.subShaderIndex;
 
         if (&node == lastNode && choice.vertexLit == lastVertexLit &&
             choice.noAdditionalLights == lastNoAdditionalLights)
-            data.lightBlockOffset = lastLightBlockOffset;
+            entry.lightBlockOffset = lastLightBlockOffset;
         else
         {
             if (settings == nullptr)
@@ -257,35 +237,35 @@ void ForwardRenderLoop::Prepare(bool opaque)
                 // every object shares one empty set.
                 if (lastNode == nullptr)
                 {
-                    data.lightBlockOffset = m_LightBlocks.Append(sizeof(ObjectLightSet));
-                    ObjectLightSet& empty = *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset);
+                    entry.lightBlockOffset = UInt32(m_LightBlocks.Append(sizeof(ObjectLightSet)));
+                    ObjectLightSet& empty = *m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset);
                     std::memset(&empty, 0, sizeof(empty));
                     empty.additionalFade = empty.vertexFade = 1.0F;
                 }
                 else
-                    data.lightBlockOffset = lastLightBlockOffset;
+                    entry.lightBlockOffset = lastLightBlockOffset;
             }
             else
             {
-                data.lightBlockOffset = settings->GetLightRegistry().SelectForwardLights(
+                entry.lightBlockOffset = UInt32(settings->GetLightRegistry().SelectForwardLights(
                     node, lightmapped, dualLightmaps, choice.vertexLit, pixelLightCount, choice.noAdditionalLights,
-                    ambient, m_LightBlocks, m_LightScratch);
+                    ambient, m_LightBlocks, m_LightScratch));
                 // A set equal to the one before it is dropped for that one:
                 // the buffer stays small and the draw compares sets by
                 // address.
                 if (lastNode != nullptr && IdenticalLights(*m_LightBlocks.At<ObjectLightSet>(lastLightBlockOffset),
-                                                           *m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)))
+                                                           *m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset)))
                 {
-                    m_LightBlocks.Shrink(data.lightBlockOffset);
-                    data.lightBlockOffset = lastLightBlockOffset;
+                    m_LightBlocks.Shrink(entry.lightBlockOffset);
+                    entry.lightBlockOffset = lastLightBlockOffset;
                 }
             }
         }
         lastNode = &node;
         lastVertexLit = choice.vertexLit;
         lastNoAdditionalLights = choice.noAdditionalLights;
-        lastLightBlockOffset = data.lightBlockOffset;
-        const bool hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(data.lightBlockOffset)->additionalCount != 0;
+        lastLightBlockOffset = entry.lightBlockOffset;
+        const bool hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset)->additionalCount != 0;
 
         // The passes an entry takes depend on its subshader, its lightmap and
         // whether it has additional lights; neighbours mostly agree.
@@ -318,9 +298,17 @@ void ForwardRenderLoop::Prepare(bool opaque)
         const PassSortKey entryKey = MakeEntrySortKey(entry, rules);
         for (const UInt32 key : m_SelectedPasses)
         {
+            // Word by word, so that the key stays in registers: a wide load
+            // of narrower stores just made (the record, or a copy of the
+            // key on the stack) would stall.
+            const PassSortKey order = WithPass(entryKey, PassIndexOf(key), (key & kFirstPassBit) != 0);
+            const UInt64 w0 = order.words[0], w1 = order.words[1], w2 = order.words[2], w3 = order.words[3];
+            variation.Add(w0, w1, w2, w3);
             PassEntry& out = m_Passes.push_back();
-            out.order = WithPass(entryKey, PassIndexOf(key), (key & kFirstPassBit) != 0);
-            variation.Add(out.order);
+            out.order.words[0] = w0;
+            out.order.words[1] = w1;
+            out.order.words[2] = w2;
+            out.order.words[3] = w3;
             out.entryIndex = int(k);
             out.key = key;
         }
@@ -328,7 +316,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
     m_KeyVariation = variation;
 }
 
-inline bool ForwardRenderLoop::Equivalent(const ObjectData& a, const ObjectData& b) const
+inline bool ForwardRenderLoop::Equivalent(const RenderObjectEntry& a, const RenderObjectEntry& b) const
 {
     return a.material == b.material && a.shader == b.shader && a.subShaderIndex == b.subShaderIndex &&
            a.rendererType == b.rendererType && a.transformType == b.transformType &&
@@ -341,24 +329,29 @@ inline bool ForwardRenderLoop::Equivalent(const ObjectData& a, const ObjectData&
 
 inline void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
 {
-    // The passes visit the records out of their order, and past some
-    // thousand objects the records, nodes and renderers no longer stay in
+    // The passes visit the entries out of their order, and past some
+    // thousand objects the entries, nodes and renderers no longer stay in
     // the cache between frames: each is asked for ahead of its use, the
-    // record first and what it points to once the record has arrived.
+    // entry first and what it points to once the entry has arrived.
+    const RenderObjectEntry* entries = m_Entries->data();
     if (index + 2 * kPrefetchDistance < passCount)
     {
-        const ObjectData* ahead = &m_ObjectData[size_t(passes[index + 2 * kPrefetchDistance].entryIndex)];
+        const RenderObjectEntry* ahead = &entries[passes[index + 2 * kPrefetchDistance].entryIndex];
         __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(RenderObjectEntry) - 1);
     }
     if (index + kPrefetchDistance < passCount)
     {
-        const ObjectData& ahead = m_ObjectData[size_t(passes[index + kPrefetchDistance].entryIndex)];
-        __builtin_prefetch(&ahead.node->transformInfo.worldMatrix);
-        __builtin_prefetch(reinterpret_cast<const char*>(&ahead.node->transformInfo.worldMatrix) + 60);
+        const RenderObjectEntry& ahead = entries[passes[index + kPrefetchDistance].entryIndex];
+        const VisibleNode* node = ahead.visibleNode;
+        __builtin_prefetch(&node->transformInfo.worldMatrix);
+        __builtin_prefetch(reinterpret_cast<const char*>(&node->transformInfo.worldMatrix) + 60);
         // Drawing calls the renderer through both of its sides.
-        __builtin_prefetch(ahead.renderer);
-        __builtin_prefetch(ahead.component);
+        if (const Renderer* component = ahead.component)
+        {
+            __builtin_prefetch(component);
+            __builtin_prefetch(static_cast<const BaseRenderer*>(component));
+        }
     }
 }
 
@@ -384,14 +377,19 @@ void ForwardRenderLoop::Draw(bool linear)
     const ChannelBinding* binding = nullptr;
     static const float kNoSH[kSHFloatCount] = {};
 
+    // Nothing the passes set up touches the ambient: it is set before the
+    // first pass, and again after queue renderables, which may draw anything.
+    bool ambientSet = settings == nullptr;
+
+    const RenderObjectEntry* entries = m_Entries->data();
     const PassEntry* passes = m_Passes.data();
     const size_t passCount = m_Passes.size();
     for (size_t index = 0; index < passCount; ++index)
     {
         PrefetchPassData(index, passes, passCount);
         const PassEntry& pass = passes[index];
-        const ObjectData& data = m_ObjectData[size_t(pass.entryIndex)];
-        const VisibleNode& node = *data.node;
+        const RenderObjectEntry& data = entries[pass.entryIndex];
+        const VisibleNode& node = *data.visibleNode;
         Orvex::Material& material = *data.material;
         const int lightMode = LightModeOf(pass.key);
         const int passIndex = PassIndexOf(pass.key);
@@ -400,6 +398,7 @@ void ForwardRenderLoop::Draw(bool linear)
         if (data.queue > currentQueue)
         {
             renderables.BeforeEntry(data.queue, flush);
+            ambientSet = settings == nullptr;
             currentQueue = data.queue;
             runCounter = 0;
         }
@@ -416,12 +415,15 @@ void ForwardRenderLoop::Draw(bool linear)
         else
             ++runCounter;
 
-        if (settings != nullptr)
+        if (!ambientSet)
+        {
             settings->SetupAmbient();
+            ambientSet = true;
+        }
         SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
 
         if (data.hasCustomProperties &&
-            data.renderer->ApplyCustomProperties(material, data.shader, data.subShaderIndex))
+            node.renderer->ApplyCustomProperties(material, data.shader, data.subShaderIndex))
         {
             Flush();
             previous.data = nullptr;
@@ -442,7 +444,7 @@ void ForwardRenderLoop::Draw(bool linear)
                 if (channels == nullptr)
                     continue;
                 SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(data.transformType));
-                data.renderer->Render(data.subsetIndex, channels);
+                node.renderer->Render(data.subsetIndex, channels);
             }
             // The next pass sets itself up again.
             binding = nullptr;

@@ -29,36 +29,6 @@ public:
         kMultiPassBit = 1u << 25,
     };
 
-    // One entry as the draw reads it, gathered from the entry, its visible
-    // node and its light selection when the passes are made: the draw walks
-    // the passes in sorted order and reads one record per pass, and of the
-    // node only the world matrix.
-    struct ObjectData
-    {
-        Orvex::Material* material;
-        Shader* shader;
-        const VisibleNode* node;
-        BaseRenderer* renderer;
-        // Null: drawn at once through renderer (RenderObjectEntry).
-        Renderer* component;
-        Vector4f lightmapST;
-        // Byte offset of the object's ObjectLightSet in the light blocks;
-        // objects with equal sets share one.
-        size_t lightBlockOffset;
-        float invScale;
-        float lodFade;
-        UInt32 transformType;
-        // -1: the entry has no passes.
-        int subShaderIndex;
-        SInt32 staticBatchMeshID;
-        SInt16 queue;
-        UInt16 subsetIndex;
-        UInt16 lightmapIndex;
-        RendererType rendererType;
-        UInt8 batchRendererType;
-        bool hasCustomProperties;
-    };
-
     // Sorted by value: the sort reads nothing but these records.
     typedef RenderPassEntry PassEntry;
 
@@ -70,22 +40,24 @@ public:
     // with the render loop's camera matrices and queue range.
     void Run(RenderLoop& renderLoop, RenderObjectEntries& entries, bool opaque, bool linear);
 
-    // The last run's passes in draw order, and its per-entry records.
+    // The last run's passes in draw order, and its entry list with the
+    // subshaders and light sets the run gave its entries (after a run, while
+    // that list lives and is not rebuilt).
     const RenderPassEntries& GetPasses() const { return m_Passes; }
-    const dynamic_array<ObjectData>& GetObjectData() const { return m_ObjectData; }
+    const RenderObjectEntries& GetEntries() const { return *m_Entries; }
     // The light set of an entry of the last run that has passes.
     const ObjectLightSet& GetLightSet(int entryIndex) const
     {
-        return *m_LightBlocks.At<ObjectLightSet>(m_ObjectData[size_t(entryIndex)].lightBlockOffset);
+        return *m_LightBlocks.At<ObjectLightSet>((*m_Entries)[size_t(entryIndex)].lightBlockOffset);
     }
 
 private:
-    // The pass the draw set up last: its record (null when there is none,
+    // The pass the draw set up last: its entry (null when there is none,
     // or when its set-up may not be shared), light mode and pass index.
-    // Records stay put while the draw runs.
+    // Entries stay put while the draw runs.
     struct PassState
     {
-        const ObjectData* data;
+        const RenderObjectEntry* data;
         int lightMode;
         int passIndex;
     };
@@ -96,13 +68,12 @@ private:
     // cache lines to have no effect and drops the calls to it.
     [[gnu::always_inline]] inline void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
     void Flush() { m_Batch.Flush(); }
-    // Whether the passes of two records share a set-up, their light modes
+    // Whether the passes of two entries share a set-up, their light modes
     // and pass indices being equal.
-    bool Equivalent(const ObjectData& a, const ObjectData& b) const;
+    bool Equivalent(const RenderObjectEntry& a, const RenderObjectEntry& b) const;
 
     RenderLoop* m_RenderLoop = nullptr;
     RenderObjectEntries* m_Entries = nullptr;
-    dynamic_array<ObjectData> m_ObjectData;
     GrowableByteBuffer m_LightBlocks;
     GrowableByteBuffer m_LightScratch;
     RenderPassEntries m_Passes;

@@ -180,7 +180,8 @@ void RenderLoop::BuildEntries(VisibleNodes& nodes)
         PrefetchRenderer(nodes, nodeIndex);
         VisibleNode& node = nodes[nodeIndex];
         BaseRenderer& renderer = *node.renderer;
-        const Vector3f center = node.transformInfo.worldAABB.GetCenter();
+        const TransformInfo& info = node.transformInfo;
+        const Vector3f center = info.worldAABB.GetCenter();
         // The view-space z of the centre: negative in front of the camera.
         const float z = center.x * view[2] + center.y * view[6] + center.z * view[10] + view[14];
         // Larger is nearer in both forms.
@@ -228,6 +229,11 @@ void RenderLoop::BuildEntries(VisibleNodes& nodes)
                 entry.hasCustomProperties = customProperties;
                 entry.batchRendererType = batchType;
                 entry.component = component;
+                entry.invScale = info.invScale;
+                entry.lodFade = node.lodFade;
+                entry.transformType = info.transformType;
+                entry.subShaderIndex = -1;
+                entry.lightBlockOffset = 0;
             }
         };
         if (component != nullptr)

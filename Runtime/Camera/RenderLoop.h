@@ -24,9 +24,11 @@ class Material;
 
 // One visible renderer with one of its materials, as the render loops draw
 // it. Entries stay in visible-list order; the loops sort records of their own
-// that point into the list. What the loops need of the renderer before they
-// draw it is copied in when the list is built (RenderLoop::BuildEntries), so
-// that neither their preparation nor their sort goes back to the renderer.
+// that point into the list. What the loops need of the renderer and its
+// visible node before they draw it is copied in when the list is built
+// (RenderLoop::BuildEntries), so that neither their preparation nor their
+// sort goes back to the renderer, and the forward loop's draw reads little
+// more of the node than its world matrix.
 struct RenderObjectEntry
 {
     Orvex::Material* material;
@@ -54,6 +56,16 @@ struct RenderObjectEntry
     // The renderer's component side; null for an intermediate renderer,
     // which is drawn at once through the visible node's renderer.
     Renderer* component;
+    // The visible node's transformInfo.invScale, transformInfo.transformType
+    // and lodFade.
+    float invScale;
+    float lodFade;
+    UInt32 transformType;
+    // Filled by the path loop that draws the list, while it prepares: the
+    // subshader the entry draws with (-1: none, the entry has no passes)
+    // and the byte offset of its light set in the loop's light blocks.
+    int subShaderIndex;
+    UInt32 lightBlockOffset;
 };
 typedef dynamic_array<RenderObjectEntry> RenderObjectEntries;
 

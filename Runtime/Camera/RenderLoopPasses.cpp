@@ -29,17 +29,10 @@ void SetupEntryLightmap(int lightmapIndex, const Vector4f& st, bool setMatrix)
         settings->SetupObjectLightmap(lightmapIndex == 255 ? -1 : lightmapIndex, st, setMatrix);
 }
 
-void AddObjectToBatch(BatchRenderer& batch, const VisibleNode& node, Renderer* component, int batchRendererType,
-                      int subsetIndex, const ChannelBinding& channels)
+void DrawIntermediateObject(const VisibleNode& node, int subsetIndex, const ChannelBinding& channels)
 {
-    if (component != nullptr)
-        batch.AddWithType(*component, batchRendererType, subsetIndex, channels, node.transformInfo.worldMatrix,
-                          int(node.transformInfo.transformType));
-    else
-    {
-        SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
-        node.renderer->Render(subsetIndex, &channels);
-    }
+    SetWorldMatrixAndType(node.transformInfo.worldMatrix, int(node.transformInfo.transformType));
+    node.renderer->Render(subsetIndex, &channels);
 }
 
 bool GetLoopSRGBWrite(const RenderLoop& loop, bool linear)
@@ -55,6 +48,9 @@ namespace
 // Below this many passes a comparison sort is quicker than the radix sort's
 // histogram passes.
 constexpr size_t kRadixSortMinimum = 256;
+// The widest radix digit: its two counts per bucket stay in the first-level
+// cache.
+constexpr int kRadixDigitBits = 11;
 
 // Unsigned order is the order of the floats; -0 maps as 0.
 UInt32 AscendingFloatBits(float value)
@@ -132,14 +128,14 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
     };
     Run runs[32];
     int runCount = 0;
-    int digitCount = 0;
+    int byteCount = 0;
     for (int word = 0; word < 4; ++word)
     {
         for (int shift = 56; shift >= 0; shift -= 8)
         {
             if (((differ[word] >> shift) & 0xFF) == 0)
                 continue;
-            ++digitCount;
+            ++byteCount;
             Run* last = runCount > 0 ? &runs[runCount - 1] : nullptr;
             if (last != nullptr && last->word == word && last->shift == shift + 8)
             {
@@ -150,10 +146,10 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
                 runs[runCount++] = Run{word, shift, 8};
         }
     }
-    if (digitCount == 0)
+    if (byteCount == 0)
         return;
     const int positionBits = std::bit_width(count - 1);
-    if (digitCount * 8 + positionBits > 64)
+    if (byteCount * 8 + positionBits > 64)
     {
         std::sort(passes.begin(), passes.end(), PassBefore);
         return;
@@ -162,44 +158,79 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
     const auto size = RenderPassEntries::size_type(count);
     scratch.keys.resize_uninitialized(size);
     UInt64* keys = scratch.keys.data();
-    for (size_t index = 0; index < count; ++index)
+    const auto pack = [&](const PassSortKey& order)
     {
-        const PassSortKey& order = passes[index].order;
         UInt64 packed = 0;
         // A run has at most 56 bits: the position takes one or more.
         for (int run = 0; run < runCount; ++run)
             packed = packed << runs[run].bits |
                      ((order.words[runs[run].word] >> runs[run].shift) & ((UInt64(1) << runs[run].bits) - 1));
+        return packed;
+    };
+    // The packed bits in which some key differs from the first.
+    const UInt64 first = pack(passes[0].order);
+    UInt64 packedDiffer = 0;
+    for (size_t index = 0; index < count; ++index)
+    {
+        const UInt64 packed = pack(passes[index].order);
+        packedDiffer |= packed ^ first;
         keys[index] = packed << positionBits | index;
     }
+    if (packedDiffer == 0)
+        return;
 
     if (count < kRadixSortMinimum)
         std::sort(keys, keys + count);
     else
     {
-        // Least significant digit first, each pass stable.
-        UInt32 histograms[8][256] = {};
-        for (size_t index = 0; index < count; ++index)
+        // Least significant digit first, each pass stable, over the bits in
+        // which the keys differ only, in as few digits as kRadixDigitBits
+        // allow.
+        const int lowBit = std::countr_zero(packedDiffer);
+        const int bitCount = std::bit_width(packedDiffer) - lowBit;
+        const int digitCount = (bitCount + kRadixDigitBits - 1) / kRadixDigitBits;
+        const int digitBits = (bitCount + digitCount - 1) / digitCount;
+        const size_t buckets = size_t(1) << digitBits;
+        const UInt64 digitMask = buckets - 1;
+        const int firstShift = positionBits + lowBit;
+        // Two counts per digit, for the even and the odd keys: neighbouring
+        // keys mostly share their high digits, and one count would make
+        // each increment wait for the one before.
+        scratch.counts.resize_uninitialized(decltype(scratch.counts)::size_type(size_t(digitCount) * 2 * buckets));
+        UInt32* counts = scratch.counts.data();
+        std::fill_n(counts, size_t(digitCount) * 2 * buckets, 0U);
+        const auto countKey = [&](UInt64 key, UInt32* half)
         {
-            for (int digit = 0; digit < digitCount; ++digit)
-                ++histograms[digit][(keys[index] >> (positionBits + 8 * digit)) & 0xFF];
+            key >>= firstShift;
+            for (int digit = 0; digit < digitCount; ++digit, key >>= digitBits)
+                ++half[size_t(digit) * 2 * buckets + (key & digitMask)];
+        };
+        size_t index = 0;
+        for (; index + 1 < count; index += 2)
+        {
+            countKey(keys[index], counts);
+            countKey(keys[index + 1], counts + buckets);
         }
+        if (index < count)
+            countKey(keys[index], counts);
+
         scratch.keysSorted.resize_uninitialized(size);
         UInt64* from = keys;
         UInt64* to = scratch.keysSorted.data();
         for (int digit = 0; digit < digitCount; ++digit)
         {
-            UInt32* offsets = histograms[digit];
+            UInt32* offsets = counts + size_t(digit) * 2 * buckets;
+            const UInt32* odd = offsets + buckets;
             UInt32 total = 0;
-            for (int bucket = 0; bucket < 256; ++bucket)
+            for (size_t bucket = 0; bucket < buckets; ++bucket)
             {
-                const UInt32 inBucket = offsets[bucket];
+                const UInt32 inBucket = offsets[bucket] + odd[bucket];
                 offsets[bucket] = total;
                 total += inBucket;
             }
-            const int shift = positionBits + 8 * digit;
-            for (size_t index = 0; index < count; ++index)
-                to[offsets[(from[index] >> shift) & 0xFF]++] = from[index];
+            const int shift = firstShift + digit * digitBits;
+            for (size_t position = 0; position < count; ++position)
+                to[offsets[(from[position] >> shift) & digitMask]++] = from[position];
             std::swap(from, to);
         }
         keys = from;

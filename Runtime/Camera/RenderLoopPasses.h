@@ -3,11 +3,11 @@
 #include "External/glimmer/Library/Pass.h"
 #include "External/glimmer/Library/SubShader.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
-class BatchRenderer;
 class ChannelBinding;
 class Renderer;
 
@@ -32,12 +32,21 @@ void SetupEntryLightmap(int lightmapIndex, const Vector4f& st, bool setMatrix);
 // camera's current target's sRGB flag, on for the back buffer.
 bool GetLoopSRGBWrite(const RenderLoop& loop, bool linear);
 
+// Draws the object of a renderer without a component (an intermediate one)
+// at once, with its node's placement.
+void DrawIntermediateObject(const VisibleNode& node, int subsetIndex, const ChannelBinding& channels);
 // Hands an object to the batch collector with its renderer's component and
-// batch type byte (RenderObjectEntry); a renderer without a component (an
-// intermediate one) is drawn at once, as the collector draws what it cannot
-// batch.
-void AddObjectToBatch(BatchRenderer& batch, const VisibleNode& node, Renderer* component, int batchRendererType,
-                      int subsetIndex, const ChannelBinding& channels);
+// batch type byte (RenderObjectEntry); a renderer without a component is
+// drawn at once, as the collector draws what it cannot batch.
+inline void AddObjectToBatch(BatchRenderer& batch, const VisibleNode& node, Renderer* component, int batchRendererType,
+                             int subsetIndex, const ChannelBinding& channels)
+{
+    if (component != nullptr)
+        batch.AddWithType(*component, batchRendererType, subsetIndex, channels, node.transformInfo.worldMatrix,
+                          int(node.transformInfo.transformType));
+    else
+        DrawIntermediateObject(node, subsetIndex, channels);
+}
 inline void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels)
 {
     AddObjectToBatch(batch, *entry.visibleNode, entry.component, entry.batchRendererType, entry.subsetIndex, channels);
@@ -122,6 +131,7 @@ struct PassSortScratch
     RenderPassEntries passes{kMemRenderer};
     dynamic_array<UInt64> keys{kMemRenderer};
     dynamic_array<UInt64> keysSorted{kMemRenderer};
+    dynamic_array<UInt32> counts{kMemRenderer};
 };
 
 // The key bits in which the passes of a list differ from its first pass,
@@ -130,15 +140,19 @@ struct PassSortScratch
 class PassKeyVariation
 {
 public:
-    void Add(const PassSortKey& key)
+    void Add(const PassSortKey& key) { Add(key.words[0], key.words[1], key.words[2], key.words[3]); }
+    // The key's words, most significant first.
+    void Add(UInt64 w0, UInt64 w1, UInt64 w2, UInt64 w3)
     {
         if (!m_HasFirst)
         {
-            m_First = key;
+            m_First = PassSortKey{{w0, w1, w2, w3}};
             m_HasFirst = true;
         }
-        for (int word = 0; word < 4; ++word)
-            m_Differ[word] |= key.words[word] ^ m_First.words[word];
+        m_Differ[0] |= w0 ^ m_First.words[0];
+        m_Differ[1] |= w1 ^ m_First.words[1];
+        m_Differ[2] |= w2 ^ m_First.words[2];
+        m_Differ[3] |= w3 ^ m_First.words[3];
     }
     const UInt64* GetDifferingBits() const { return m_Differ; }
 

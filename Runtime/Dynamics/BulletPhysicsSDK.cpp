@@ -21,6 +21,8 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btUniformScalingShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -114,6 +116,24 @@ struct NxActor
     bool hasTrigger = false;
     bool moved = false;
     std::size_t indexInScene = 0;
+    // The joints on this actor, in the world or not.
+    std::vector<NxJoint*> joints;
+};
+
+// A revolute joint: a generic six-degree constraint with the hinge axis free
+// (the frames' X axis) and the other five locked. Frames are kept as given,
+// in actor frames, and converted into the bodies' centre-of-mass frames
+// whenever the constraint is built or an actor's offset changes.
+struct NxJoint
+{
+    NxScene* scene = nullptr;
+    NxRevoluteJointDesc desc;
+    btGeneric6DofSpring2Constraint* constraint = nullptr;
+    btJointFeedback feedback;
+    // Out of the world after a break, or without its constraint once one of
+    // its actors was released.
+    bool inWorld = false;
+    bool detached = false;
 };
 
 struct NxControllerManager
@@ -181,6 +201,7 @@ struct NxScene
     UInt32 actorGroupPairFlags[kNxActorGroupCount][kNxActorGroupCount] = {};
     std::vector<MaterialSlot> materials;
     std::vector<NxActor*> actors;
+    std::vector<NxJoint*> joints;
     int staticShapeCount = 0;
     std::vector<NxActor*> moved;
     NxUserNotify* notify = nullptr;
@@ -194,6 +215,10 @@ struct NxScene
     std::vector<NxContactPair> stepContacts;
     std::vector<UInt32> stepEvents;
     std::size_t stepContactCount = 0;
+    // Shape pairs and patches of earlier steps, kept with their lists'
+    // capacity for the next ones: a steady scene allocates nothing.
+    std::vector<NxContactShapePair> spareShapePairs;
+    std::vector<NxContactPatch> sparePatches;
 };
 
 namespace
@@ -565,26 +590,50 @@ NxContactPair& StepContactEntry(NxScene& scene, ReportedPair& memory)
     pair.actors[1] = memory.actors[1];
     pair.sumNormalForce = Vector3f(0, 0, 0);
     pair.sumFrictionForce = Vector3f(0, 0, 0);
-    // Shape pairs are reused with their patch lists.
+    // The entry's shape pairs and patches go back to the spares.
     for (NxContactShapePair& shapes : pair.shapePairs)
+    {
+        for (NxContactPatch& patch : shapes.patches)
+            scene.sparePatches.push_back(std::move(patch));
         shapes.patches.clear();
+        scene.spareShapePairs.push_back(std::move(shapes));
+    }
+    pair.shapePairs.clear();
     scene.stepEvents[memory.entry] = 0;
     return pair;
 }
 
-NxContactShapePair& ShapePairEntry(NxContactPair& pair, std::size_t& used, NxShape* a, NxShape* b)
+// Appends an element to list: a spare one (with the capacity of its own
+// lists) when there is.
+template <class T> T& AppendFromSpares(std::vector<T>& list, std::vector<T>& spares)
 {
-    for (std::size_t index = 0; index < used; ++index)
-        if (pair.shapePairs[index].shapes[0] == a && pair.shapePairs[index].shapes[1] == b)
-            return pair.shapePairs[index];
-    if (pair.shapePairs.size() <= used)
-        pair.shapePairs.emplace_back();
-    NxContactShapePair& shapes = pair.shapePairs[used++];
+    if (spares.empty())
+        return list.emplace_back();
+    list.push_back(std::move(spares.back()));
+    spares.pop_back();
+    return list.back();
+}
+
+NxContactShapePair& ShapePairEntry(NxScene& scene, NxContactPair& pair, NxShape* a, NxShape* b)
+{
+    for (NxContactShapePair& shapes : pair.shapePairs)
+        if (shapes.shapes[0] == a && shapes.shapes[1] == b)
+            return shapes;
+    NxContactShapePair& shapes = AppendFromSpares(pair.shapePairs, scene.spareShapePairs);
     shapes.shapes[0] = a;
     shapes.shapes[1] = b;
     shapes.flags = 0;
     shapes.patches.clear();
     return shapes;
+}
+
+// A patch of one point appended to the shape pair.
+void AppendPatch(NxScene& scene, NxContactShapePair& shapes, const Vector3f& normal, const Vector3f& point)
+{
+    NxContactPatch& patch = AppendFromSpares(shapes.patches, scene.sparePatches);
+    patch.normal = normal;
+    patch.points.clear();
+    patch.points.push_back(point);
 }
 
 Vector3f FromBulletVector(const btVector3& v)
@@ -596,7 +645,6 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
 {
     ++scene.reportStep;
     scene.stepContactCount = 0;
-    std::vector<std::size_t> shapePairsUsed;
     btDispatcher& dispatcher = *scene.dispatcher;
     const int manifoldCount = dispatcher.getNumManifolds();
     for (int index = 0; index < manifoldCount; ++index)
@@ -663,9 +711,6 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
             NxContactPair& pair = StepContactEntry(scene, memory);
             if (newEntry)
             {
-                if (shapePairsUsed.size() <= memory.entry)
-                    shapePairsUsed.resize(memory.entry + 1);
-                shapePairsUsed[memory.entry] = 0;
                 scene.stepEvents[memory.entry] = started ? 2u | 8u : 8u;
                 // Asleep on both sides: kept, not reported.
                 if (PairRests(*actors[0], *actors[1]) && !started)
@@ -683,13 +728,8 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
                 pair.sumNormalForce += FromBulletVector(normal * (point.m_appliedImpulse / dt));
                 pair.sumFrictionForce += FromBulletVector(friction / dt);
             }
-            NxContactShapePair& shapePair =
-                ShapePairEntry(pair, shapePairsUsed[memory.entry], shapes[a0], shapes[1 - a0]);
-            NxContactPatch patch;
-            patch.normal = FromBulletVector(normal);
-            patch.points.push_back(
-                FromBulletVector(a0 == 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA()));
-            shapePair.patches.push_back(std::move(patch));
+            AppendPatch(scene, ShapePairEntry(scene, pair, shapes[a0], shapes[1 - a0]), FromBulletVector(normal),
+                        FromBulletVector(a0 == 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA()));
         }
     }
 
@@ -711,7 +751,6 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
     for (std::size_t entry = 0; entry < scene.stepContactCount; ++entry)
     {
         NxContactPair& pair = scene.stepContacts[entry];
-        pair.shapePairs.resize(entry < shapePairsUsed.size() ? shapePairsUsed[entry] : 0);
         const UInt32 flags = scene.actorGroupPairFlags[pair.actors[0]->group][pair.actors[1]->group];
         const UInt32 events = scene.stepEvents[entry] & flags;
         if (events != 0 && scene.contactReport != nullptr)
@@ -735,6 +774,272 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
         }
         it = scene.touchingActors.erase(it);
     }
+}
+
+// Ray queries --------------------------------------------------------------------
+// Each object the broadphase finds along the ray is tested shape by shape
+// with each shape's own Bullet shape at its world pose, never through the
+// actor's compound: the hit then names its exact shape whatever that shape
+// reports of itself (a compound child gives its index, a mesh its part and
+// triangle), and a shape's group and flags are tested before its ray.
+
+// The part of a ray handed to Bullet: t from start to end along origin +
+// t x direction. Bullet squares a segment's length, so a ray as long as
+// 3.4028235e38 cannot go to it as it is: the segment is clipped to the given
+// bounds (widened so that no surface lies on its ends), and hits are
+// reported in t of the whole ray.
+struct RaySegment
+{
+    btVector3 from;
+    btVector3 to;
+    double start = 0.0;
+    double end = 0.0;
+};
+
+bool ClipRay(const NxRay& ray, float maxDist, btVector3 low, btVector3 high, RaySegment& segment)
+{
+    if (!IsFinite(ray.orig) || !IsFinite(ray.dir) || !(maxDist > 0.0F) || ray.dir == Vector3f(0.0F, 0.0F, 0.0F))
+        return false;
+    const btVector3 margin(1, 1, 1);
+    const btVector3 widen = margin + (high - low).absolute() * btScalar(0.001);
+    low -= widen;
+    high += widen;
+    double start = 0.0;
+    double end = double(maxDist);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double origin = ray.orig[axis];
+        const double direction = ray.dir[axis];
+        if (direction == 0.0)
+        {
+            if (origin < low[axis] || origin > high[axis])
+                return false;
+            continue;
+        }
+        const double a = (double(low[axis]) - origin) / direction;
+        const double b = (double(high[axis]) - origin) / direction;
+        start = std::max(start, std::min(a, b));
+        end = std::min(end, std::max(a, b));
+    }
+    if (start > end)
+        return false;
+    segment.start = start;
+    segment.end = end;
+    segment.from = btVector3(btScalar(ray.orig.x + start * ray.dir.x), btScalar(ray.orig.y + start * ray.dir.y),
+                             btScalar(ray.orig.z + start * ray.dir.z));
+    segment.to = btVector3(btScalar(ray.orig.x + end * ray.dir.x), btScalar(ray.orig.y + end * ray.dir.y),
+                           btScalar(ray.orig.z + end * ray.dir.z));
+    return true;
+}
+
+btTransform ShapeWorldPose(const NxShape& shape)
+{
+    return ActorPose(*shape.actor) * LocalPose(shape);
+}
+
+// The closest hit Bullet reports on one shape, below the fraction it starts
+// with.
+struct ShapeRayResult : btCollisionWorld::RayResultCallback
+{
+    btVector3 normal = btVector3(0, 0, 0);
+    bool normalInWorldSpace = true;
+    int part = -1;
+    int triangle = -1;
+    bool hit = false;
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool inWorldSpace) override
+    {
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        normal = result.m_hitNormalLocal;
+        normalInWorldSpace = inWorldSpace;
+        part = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_shapePart : -1;
+        triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        hit = true;
+        return result.m_hitFraction;
+    }
+};
+
+// The three world vertices of a mesh shape's triangle; false when the
+// shape is no triangle mesh or the part or triangle is not in it.
+bool MeshTriangle(const NxShape& shape, int part, int triangle, btVector3 vertices[3])
+{
+    if (shape.type != kNxShapeMesh || part < 0 || triangle < 0)
+        return false;
+    const btScaledBvhTriangleMeshShape& scaled = *static_cast<const btScaledBvhTriangleMeshShape*>(shape.shape);
+    btStridingMeshInterface& mesh = *const_cast<btBvhTriangleMeshShape*>(scaled.getChildShape())->getMeshInterface();
+    if (part >= mesh.getNumSubParts())
+        return false;
+    const unsigned char* vertexBase = nullptr;
+    const unsigned char* indexBase = nullptr;
+    int vertexCount = 0, vertexStride = 0, indexStride = 0, faceCount = 0;
+    PHY_ScalarType vertexType, indexType;
+    mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride, &indexBase, indexStride,
+                                          faceCount, indexType, part);
+    bool found = triangle < faceCount;
+    const btVector3 scaling = mesh.getScaling() * scaled.getLocalScaling();
+    const btTransform pose = ShapeWorldPose(shape);
+    for (int corner = 0; found && corner < 3; ++corner)
+    {
+        const unsigned char* indices = indexBase + std::size_t(triangle) * std::size_t(indexStride);
+        int index = 0;
+        if (indexType == PHY_SHORT)
+            index = reinterpret_cast<const unsigned short*>(indices)[corner];
+        else if (indexType == PHY_UCHAR)
+            index = indices[corner];
+        else
+            index = reinterpret_cast<const int*>(indices)[corner];
+        found = index >= 0 && index < vertexCount;
+        if (!found)
+            break;
+        const unsigned char* vertex = vertexBase + std::size_t(index) * std::size_t(vertexStride);
+        btVector3 local;
+        if (vertexType == PHY_DOUBLE)
+        {
+            const double* v = reinterpret_cast<const double*>(vertex);
+            local = btVector3(btScalar(v[0]), btScalar(v[1]), btScalar(v[2]));
+        }
+        else
+        {
+            const float* v = reinterpret_cast<const float*>(vertex);
+            local = btVector3(v[0], v[1], v[2]);
+        }
+        vertices[corner] = pose * (local * scaling);
+    }
+    mesh.unLockReadOnlyVertexBase(part);
+    return found;
+}
+
+// The closest hit of the segment on one shape below limitFraction (of the
+// segment), filled in as a kit hit.
+bool RayAgainstShape(const NxShape& shape, const btCollisionObject& object, const NxRay& ray, const RaySegment& segment,
+                     btScalar limitFraction, NxRaycastHit& hit, btScalar* fraction)
+{
+    const btTransform pose = ShapeWorldPose(shape);
+    ShapeRayResult result;
+    result.m_closestHitFraction = limitFraction;
+    result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), segment.from),
+                                    btTransform(btQuaternion::getIdentity(), segment.to),
+                                    const_cast<btCollisionObject*>(&object), shape.shape, pose, result);
+    if (!result.hit)
+        return false;
+    const double t = segment.start + double(result.m_closestHitFraction) * (segment.end - segment.start);
+    hit = NxRaycastHit();
+    hit.shape = const_cast<NxShape*>(&shape);
+    hit.distance = float(t);
+    hit.worldImpact = Vector3f(float(ray.orig.x + t * ray.dir.x), float(ray.orig.y + t * ray.dir.y),
+                               float(ray.orig.z + t * ray.dir.z));
+    btVector3 normal = result.normalInWorldSpace ? result.normal : pose.getBasis() * result.normal;
+    if (normal.length2() > 0)
+        normal.normalize();
+    hit.worldNormal = FromBullet(normal);
+    btVector3 corners[3];
+    if (MeshTriangle(shape, result.part, result.triangle, corners))
+    {
+        // Barycentric coordinates of the point in the triangle.
+        const btVector3 point = ToBullet(hit.worldImpact);
+        const btVector3 edge1 = corners[1] - corners[0];
+        const btVector3 edge2 = corners[2] - corners[0];
+        const btVector3 toPoint = point - corners[0];
+        const btScalar d11 = edge1.dot(edge1), d12 = edge1.dot(edge2), d22 = edge2.dot(edge2);
+        const btScalar p1 = toPoint.dot(edge1), p2 = toPoint.dot(edge2);
+        const btScalar denominator = d11 * d22 - d12 * d12;
+        hit.faceID = UInt32(result.triangle);
+        if (denominator != 0)
+        {
+            hit.u = float((d22 * p1 - d12 * p2) / denominator);
+            hit.v = float((d11 * p2 - d12 * p1) / denominator);
+        }
+    }
+    if (fraction != nullptr)
+        *fraction = result.m_closestHitFraction;
+    return true;
+}
+
+// The scene queries: the broadphase walks the objects along the segment;
+// each object's shapes are tested one by one.
+class SceneRayQuery : public btBroadphaseRayCallback
+{
+public:
+    enum Mode
+    {
+        kClosest,
+        kAny,
+        kAll,
+    };
+
+    SceneRayQuery(const NxRay& ray, const RaySegment& segment, UInt32 groups, Mode mode, NxUserRaycastReport* report)
+        : m_Ray(ray), m_Segment(segment), m_Groups(groups), m_Mode(mode), m_Report(report)
+    {
+        // What the broadphase's ray walk reads (as btCollisionWorld sets it).
+        btVector3 direction = segment.to - segment.from;
+        m_lambda_max = direction.length();
+        if (m_lambda_max > 0)
+            direction /= m_lambda_max;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            m_rayDirectionInverse[axis] = direction[axis] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / direction[axis];
+            m_signs[axis] = m_rayDirectionInverse[axis] < 0 ? 1u : 0u;
+        }
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_Done)
+            return false;
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        NxActor* actor = const_cast<NxActor*>(KitActor(object));
+        if (actor == nullptr)
+            return true;
+        for (NxShape* shape : actor->shapes)
+        {
+            const bool carried =
+                shape->triggerObject != nullptr ? shape->triggerObject == object : object == actor->body;
+            if (!carried || (m_Groups >> shape->group & 1u) == 0 || (shape->flags & kNxShapeDisableRaycasting) != 0)
+                continue;
+            NxRaycastHit hit;
+            btScalar fraction = 1;
+            if (!RayAgainstShape(*shape, *object, m_Ray, m_Segment, m_Mode == kClosest ? m_Best : btScalar(1), hit,
+                                 &fraction))
+                continue;
+            ++m_Count;
+            if (m_Mode == kClosest)
+            {
+                m_Best = fraction;
+                m_Hit = hit;
+            }
+            else if (m_Mode == kAny || !m_Report->onHit(hit))
+            {
+                m_Done = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    UInt32 GetCount() const { return m_Count; }
+    const NxRaycastHit& GetClosest() const { return m_Hit; }
+
+private:
+    const NxRay& m_Ray;
+    const RaySegment& m_Segment;
+    UInt32 m_Groups;
+    Mode m_Mode;
+    NxUserRaycastReport* m_Report;
+    btScalar m_Best = 1;
+    NxRaycastHit m_Hit;
+    UInt32 m_Count = 0;
+    bool m_Done = false;
+};
+
+// The segment of a scene query: the ray clipped to the bounds of the
+// scene's objects; false when it reaches none.
+bool SceneRaySegment(const NxScene& scene, const NxRay& ray, float maxDist, RaySegment& segment)
+{
+    btVector3 low, high;
+    scene.broadphase->getBroadphaseAabb(low, high);
+    return ClipRay(ray, maxDist, low, high, segment);
 }
 
 void ApplyGravity(NxActor& actor)
@@ -962,6 +1267,173 @@ void ApplyContinuousCollision(NxActor& actor)
 // After a change of the actor's shapes or its mass frame: the Bullet shape
 // is built again and the body taken out of its world and added again, so
 // bounds and pairs are fresh. The actor's frame stays where it is.
+// Joints ---------------------------------------------------------------------
+// The joint frame of one side in its actor frame: X the hinge axis, Y the
+// normal.
+btTransform JointFrame(const NxRevoluteJointDesc& desc, int index)
+{
+    const btVector3 axis = ToBullet(desc.localAxis[index]).normalized();
+    btVector3 normal = ToBullet(desc.localNormal[index]);
+    normal = (normal - axis * axis.dot(normal)).normalized();
+    const btVector3 binormal = axis.cross(normal);
+    const btMatrix3x3 basis(axis.x(), normal.x(), binormal.x(), axis.y(), normal.y(), binormal.y(), axis.z(),
+                            normal.z(), binormal.z());
+    return btTransform(basis, ToBullet(desc.localAnchor[index]));
+}
+
+// The side's frame in its body's frame (the world's for no actor).
+btTransform BodyJointFrame(const NxJoint& joint, int index)
+{
+    const NxActor* actor = joint.desc.actor[index];
+    const btTransform frame = JointFrame(joint.desc, index);
+    return actor != nullptr ? actor->offset.inverse() * frame : frame;
+}
+
+void ApplyJointFrames(NxJoint& joint)
+{
+    joint.constraint->setFrames(BodyJointFrame(joint, 0), BodyJointFrame(joint, 1));
+}
+
+void ApplyJointSettings(NxJoint& joint)
+{
+    btGeneric6DofSpring2Constraint& c = *joint.constraint;
+    const NxRevoluteJointDesc& desc = joint.desc;
+    c.setLinearLowerLimit(btVector3(0, 0, 0));
+    c.setLinearUpperLimit(btVector3(0, 0, 0));
+    if ((desc.flags & kNxRevoluteLimitEnabled) != 0)
+    {
+        c.setAngularLowerLimit(btVector3(desc.limit.low.value, 0, 0));
+        c.setAngularUpperLimit(btVector3(desc.limit.high.value, 0, 0));
+    }
+    else
+    {
+        // Lower above upper: the axis turns freely.
+        c.setAngularLowerLimit(btVector3(1, 0, 0));
+        c.setAngularUpperLimit(btVector3(-1, 0, 0));
+    }
+    // One bounce per axis: the larger of the two limits'.
+    c.setBounce(3, std::max(desc.limit.low.restitution, desc.limit.high.restitution));
+    const bool motor = (desc.flags & kNxRevoluteMotorEnabled) != 0;
+    c.enableMotor(3, motor);
+    c.setTargetVelocity(3, desc.motor.velTarget);
+    c.setMaxMotorForce(3, desc.motor.maxForce);
+    const bool spring = (desc.flags & kNxRevoluteSpringEnabled) != 0;
+    c.enableSpring(3, spring);
+    c.setStiffness(3, desc.spring.spring);
+    c.setDamping(3, desc.spring.damper);
+    c.setEquilibriumPoint(3, desc.spring.targetValue);
+}
+
+btRigidBody& JointBody(const NxJoint& joint, int index)
+{
+    const NxActor* actor = joint.desc.actor[index];
+    return actor != nullptr ? *actor->body : btTypedConstraint::getFixedBody();
+}
+
+void BuildJointConstraint(NxJoint& joint)
+{
+    joint.constraint = new btGeneric6DofSpring2Constraint(JointBody(joint, 0), JointBody(joint, 1),
+                                                          BodyJointFrame(joint, 0), BodyJointFrame(joint, 1), RO_XYZ);
+    joint.constraint->setJointFeedback(&joint.feedback);
+    joint.constraint->enableFeedback(true);
+    ApplyJointSettings(joint);
+    joint.scene->world->addConstraint(joint.constraint, true);
+    joint.inWorld = true;
+    for (int index = 0; index < 2; ++index)
+        if (NxActor* actor = joint.desc.actor[index])
+            actor->body->activate();
+}
+
+void RemoveJointFromWorld(NxJoint& joint)
+{
+    if (joint.inWorld)
+        joint.scene->world->removeConstraint(joint.constraint);
+    joint.inWorld = false;
+}
+
+// An actor goes: its joints leave the world, lose their constraint and act
+// on nothing from now on.
+void DetachJoints(NxActor& actor)
+{
+    for (NxJoint* joint : std::vector<NxJoint*>(actor.joints))
+    {
+        RemoveJointFromWorld(*joint);
+        delete joint->constraint;
+        joint->constraint = nullptr;
+        joint->detached = true;
+        for (NxActor* other : joint->desc.actor)
+            if (other != nullptr)
+                other->joints.erase(std::remove(other->joints.begin(), other->joints.end(), joint),
+                                    other->joints.end());
+    }
+    actor.joints.clear();
+}
+
+void RefreshJointFrames(NxActor& actor)
+{
+    for (NxJoint* joint : actor.joints)
+        if (joint->constraint != nullptr)
+            ApplyJointFrames(*joint);
+}
+
+// The relative angular speed about the hinge axis (body A against B).
+btScalar HingeSpeed(const NxJoint& joint)
+{
+    const btVector3 axis = joint.constraint->getCalculatedTransformA().getBasis().getColumn(0);
+    return axis.dot(JointBody(joint, 0).getAngularVelocity() - JointBody(joint, 1).getAngularVelocity());
+}
+
+// Free spin: a motor does not brake a hinge already turning faster than the
+// target in the target's direction; approximated by switching the motor off
+// for that step.
+void PrepareJointMotors(NxScene& scene)
+{
+    for (NxJoint* joint : scene.joints)
+    {
+        if (!joint->inWorld || (joint->desc.flags & kNxRevoluteMotorEnabled) == 0)
+            continue;
+        bool enable = true;
+        if (joint->desc.motor.freeSpin)
+        {
+            joint->constraint->calculateTransforms();
+            const btScalar target = joint->desc.motor.velTarget;
+            const btScalar speed = HingeSpeed(*joint);
+            enable = !(speed * target > 0 && std::fabs(speed) > std::fabs(target));
+        }
+        joint->constraint->enableMotor(3, enable);
+    }
+}
+
+// After a step: a joint whose force or torque on its first body passes its
+// limit leaves the world and is reported with the value that passed.
+void BreakJoints(BulletPhysicsSDK& sdk, NxScene& scene)
+{
+    std::vector<std::pair<NxJoint*, float>> broken;
+    for (NxJoint* joint : scene.joints)
+    {
+        if (!joint->inWorld)
+            continue;
+        const btVector3& force = joint->feedback.m_appliedForceBodyA;
+        const btRigidBody& body = JointBody(*joint, 0);
+        const btVector3 anchor = joint->constraint->getCalculatedTransformA().getOrigin();
+        const btVector3 torque =
+            joint->feedback.m_appliedTorqueBodyA - (anchor - body.getCenterOfMassPosition()).cross(force);
+        const float forceSize = float(force.length());
+        const float torqueSize = float(torque.length());
+        if (forceSize > joint->desc.maxForce)
+            broken.emplace_back(joint, forceSize);
+        else if (torqueSize > joint->desc.maxTorque)
+            broken.emplace_back(joint, torqueSize);
+    }
+    for (const auto& [joint, value] : broken)
+    {
+        joint->constraint->setEnabled(false);
+        RemoveJointFromWorld(*joint);
+        if (scene.notify != nullptr && scene.notify->onJointBreak(value, *joint, joint->desc.userData))
+            sdk.releaseJoint(joint);
+    }
+}
+
 void RebuildActor(NxActor& actor, const btTransform& newOffset)
 {
     const btTransform pose = ActorPose(actor);
@@ -982,6 +1454,7 @@ void RebuildActor(NxActor& actor, const btTransform& newOffset)
     ApplyGravity(actor);
     RefreshBounds(actor);
     SyncTriggerObjects(actor);
+    RefreshJointFrames(actor);
     if (IsMoving(actor))
         actor.body->activate();
 }
@@ -1220,6 +1693,8 @@ void BulletPhysicsSDK::releaseScene(NxScene* scene)
         return;
     while (!scene->actors.empty())
         releaseActor(scene->actors.back());
+    while (!scene->joints.empty())
+        releaseJoint(scene->joints.back());
     delete scene->world;
     delete scene->solver;
     delete scene->broadphase;
@@ -1385,6 +1860,7 @@ void BulletPhysicsSDK::releaseActor(NxActor* actor)
     NxScene& scene = *actor->scene;
     ForgetReportedPairs(scene, actor, nullptr);
     DestroyTriggerObjects(*actor);
+    DetachJoints(*actor);
     scene.world->removeRigidBody(actor->body);
     if (!actor->dynamic)
         scene.staticShapeCount -= int(actor->shapes.size());
@@ -1534,7 +2010,9 @@ void BulletPhysicsSDK::simulate(NxScene* scene, float elapsedTime)
             for (NxActor* actor : scene->actors)
                 if (IsMoving(*actor))
                     ApplyPendingVelocities(*actor, step);
+            PrepareJointMotors(*scene);
             scene->world->stepSimulation(step, 0);
+            BreakJoints(*this, *scene);
             const float maxAngularVelocity = getParameter(kNxParamMaxAngularVelocity);
             for (NxActor* actor : scene->actors)
             {
@@ -1567,6 +2045,41 @@ bool BulletPhysicsSDK::fetchResults(NxScene*, bool)
     return true;
 }
 
+NxShape* BulletPhysicsSDK::raycastClosestShape(NxScene* scene, const NxRay& ray, NxRaycastHit& hit, UInt32 groups,
+                                               float maxDist)
+{
+    RaySegment segment;
+    if (!SceneRaySegment(*scene, ray, maxDist, segment))
+        return nullptr;
+    SceneRayQuery query(ray, segment, groups, SceneRayQuery::kClosest, nullptr);
+    scene->broadphase->rayTest(segment.from, segment.to, query);
+    if (query.GetCount() == 0)
+        return nullptr;
+    hit = query.GetClosest();
+    return hit.shape;
+}
+
+bool BulletPhysicsSDK::raycastAnyShape(NxScene* scene, const NxRay& ray, UInt32 groups, float maxDist)
+{
+    RaySegment segment;
+    if (!SceneRaySegment(*scene, ray, maxDist, segment))
+        return false;
+    SceneRayQuery query(ray, segment, groups, SceneRayQuery::kAny, nullptr);
+    scene->broadphase->rayTest(segment.from, segment.to, query);
+    return query.GetCount() != 0;
+}
+
+UInt32 BulletPhysicsSDK::raycastAllShapes(NxScene* scene, const NxRay& ray, NxUserRaycastReport& report, UInt32 groups,
+                                          float maxDist)
+{
+    RaySegment segment;
+    if (!SceneRaySegment(*scene, ray, maxDist, segment))
+        return 0;
+    SceneRayQuery query(ray, segment, groups, SceneRayQuery::kAll, &report);
+    scene->broadphase->rayTest(segment.from, segment.to, query);
+    return query.GetCount();
+}
+
 int BulletPhysicsSDK::getNbActors(NxScene* scene) const
 {
     return int(scene->actors.size());
@@ -1577,9 +2090,76 @@ int BulletPhysicsSDK::getNbStaticShapes(NxScene* scene) const
     return scene->staticShapeCount;
 }
 
-int BulletPhysicsSDK::getNbJoints(NxScene*) const
+int BulletPhysicsSDK::getNbJoints(NxScene* scene) const
 {
-    return 0;
+    return int(scene->joints.size());
+}
+
+NxJoint* BulletPhysicsSDK::createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc)
+{
+    if (!IsValidRevoluteJointDesc(desc) || (desc.actor[0] == nullptr && desc.actor[1] == nullptr) ||
+        desc.actor[0] == desc.actor[1])
+        return nullptr;
+    for (const NxActor* actor : desc.actor)
+        if (actor != nullptr && actor->scene != scene)
+            return nullptr;
+    NxJoint* joint = OrvexNew<NxJoint>(kMemPhysics);
+    joint->scene = scene;
+    joint->desc = desc;
+    for (NxActor* actor : desc.actor)
+        if (actor != nullptr)
+            actor->joints.push_back(joint);
+    scene->joints.push_back(joint);
+    BuildJointConstraint(*joint);
+    return joint;
+}
+
+void BulletPhysicsSDK::releaseJoint(NxJoint* joint)
+{
+    if (joint == nullptr)
+        return;
+    RemoveJointFromWorld(*joint);
+    if (!joint->detached)
+        for (NxActor* actor : joint->desc.actor)
+            if (actor != nullptr)
+                actor->joints.erase(std::remove(actor->joints.begin(), actor->joints.end(), joint),
+                                    actor->joints.end());
+    std::vector<NxJoint*>& joints = joint->scene->joints;
+    joints.erase(std::remove(joints.begin(), joints.end(), joint), joints.end());
+    delete joint->constraint;
+    OrvexDelete(joint, kMemPhysics);
+}
+
+void BulletPhysicsSDK::saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const
+{
+    desc = joint->desc;
+    // A detached joint names no actor, so that its owner makes a new one.
+    if (joint->detached)
+        desc.actor[0] = desc.actor[1] = nullptr;
+}
+
+void BulletPhysicsSDK::loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc)
+{
+    if (!IsValidRevoluteJointDesc(desc))
+        return;
+    // The actors stay; a change of actors is a new joint.
+    NxActor* actors[2] = {joint->desc.actor[0], joint->desc.actor[1]};
+    joint->desc = desc;
+    joint->desc.actor[0] = actors[0];
+    joint->desc.actor[1] = actors[1];
+    if (joint->constraint == nullptr)
+        return;
+    ApplyJointFrames(*joint);
+    ApplyJointSettings(*joint);
+    for (NxActor* actor : actors)
+        if (actor != nullptr)
+            actor->body->activate();
+}
+
+void BulletPhysicsSDK::setJointBreakable(NxJoint* joint, float maxForce, float maxTorque)
+{
+    joint->desc.maxForce = maxForce;
+    joint->desc.maxTorque = maxTorque;
 }
 
 // Actors ---------------------------------------------------------------------
@@ -2204,6 +2784,18 @@ void BulletPhysicsSDK::getShapeWorldBounds(NxShape* shape, Vector3f& minimum, Ve
     maximum = FromBullet(high);
 }
 
+bool BulletPhysicsSDK::raycastShape(NxShape* shape, const NxRay& ray, NxRaycastHit& hit, float maxDist)
+{
+    btVector3 low, high;
+    shape->shape->getAabb(ShapeWorldPose(*shape), low, high);
+    RaySegment segment;
+    if (!ClipRay(ray, maxDist, low, high, segment))
+        return false;
+    const btCollisionObject& object =
+        shape->triggerObject != nullptr ? *shape->triggerObject : *static_cast<btCollisionObject*>(shape->actor->body);
+    return RayAgainstShape(*shape, object, ray, segment, 1, hit, nullptr);
+}
+
 NxCCDSkeleton* BulletPhysicsSDK::getShapeCCDSkeleton(NxShape* shape) const
 {
     return shape->ccdSkeleton;
@@ -2368,6 +2960,15 @@ btDiscreteDynamicsWorld* BulletPhysicsSDK::GetWorld(NxScene* scene)
 btRigidBody* BulletPhysicsSDK::GetBody(NxActor* actor)
 {
     return actor != nullptr ? actor->body : nullptr;
+}
+
+int BulletPhysicsSDK::CountObjectPairs(NxScene* scene)
+{
+    int count = scene->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
+    btDispatcher* dispatcher = scene->world->getDispatcher();
+    for (int index = 0; index < dispatcher->getNumManifolds(); ++index)
+        count += dispatcher->getManifoldByIndexInternal(index)->getNumContacts() > 0 ? 1 : 0;
+    return count;
 }
 
 int BulletPhysicsSDK::CountContactPoints(NxScene* scene)

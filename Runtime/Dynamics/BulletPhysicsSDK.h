@@ -89,6 +89,11 @@ public:
     static btRigidBody* GetBody(NxActor* actor);
     // Contact points in the scene's manifolds after its last step.
     static int CountContactPoints(NxScene* scene);
+    // The scene's broadphase pairs plus its manifolds that hold a contact
+    // point: it passes its highest value when two objects near or touch that
+    // had not before (the step then makes Bullet's and the reports' memory
+    // for the new pair).
+    static int CountObjectPairs(NxScene* scene);
     // A skeleton as the kit keeps it, and the radius of the swept sphere it
     // gives its body.
     static const std::vector<Vector3f>& GetSkeletonVertices(const NxCCDSkeleton& skeleton);
@@ -131,6 +136,11 @@ public:
     int getNbActors(NxScene* scene) const override;
     int getNbStaticShapes(NxScene* scene) const override;
     int getNbJoints(NxScene* scene) const override;
+    NxShape* raycastClosestShape(NxScene* scene, const NxRay& ray, NxRaycastHit& hit, UInt32 groups,
+                                 float maxDist) override;
+    bool raycastAnyShape(NxScene* scene, const NxRay& ray, UInt32 groups, float maxDist) override;
+    UInt32 raycastAllShapes(NxScene* scene, const NxRay& ray, NxUserRaycastReport& report, UInt32 groups,
+                            float maxDist) override;
 
     // PhysicsSDK: actors
     NxScene* getActorScene(NxActor* actor) const override;
@@ -206,9 +216,15 @@ public:
     float getCapsuleRadius(NxShape* shape) const override;
     void setCapsuleHeight(NxShape* shape, float height) override;
     float getCapsuleHeight(NxShape* shape) const override;
+    bool raycastShape(NxShape* shape, const NxRay& ray, NxRaycastHit& hit, float maxDist) override;
 
     // PhysicsSDK: skeletons
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
+    NxJoint* createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc) override;
+    void releaseJoint(NxJoint* joint) override;
+    void saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const override;
+    void loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc) override;
+    void setJointBreakable(NxJoint* joint, float maxForce, float maxTorque) override;
     void releaseCCDSkeleton(NxCCDSkeleton* skeleton) override;
 
 private:

@@ -385,6 +385,17 @@ void Collider::SetMaterial(PPtr<PhysicMaterial> material)
         GetPhysicsSDK()->setShapeMaterial(m_Shape, GetMaterialIndex());
 }
 
+bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& hit)
+{
+    if (m_Shape == nullptr)
+        return false;
+    NxRaycastHit kitHit;
+    if (!GetPhysicsSDK()->raycastShape(m_Shape, RaycastRayForKit(ray), kitHit, RaycastDistanceForKit(distance)))
+        return false;
+    hit = RaycastHitFromKit(kitHit);
+    return true;
+}
+
 NxMaterialIndex Collider::GetMaterialIndex() const
 {
     return 0;

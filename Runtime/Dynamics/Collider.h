@@ -12,8 +12,10 @@
 struct NxShape;
 struct NxShapeDesc;
 struct NxCCDSkeleton;
+class Ray;
 class Rigidbody;
 class Transform;
+struct RaycastHit;
 
 // The base of every collision shape component. It owns at most one kit
 // shape, which hangs on the actor of the nearest active Rigidbody on its game
@@ -81,6 +83,10 @@ public:
     // The body owning the shape's actor recomputes its mass distribution.
     void UpdateMassOfAttachedRigidbody();
     NxShape* GetShape() const { return m_Shape; }
+    // The closest hit of the ray on this collider's own shape, whatever its
+    // layer and trigger setting; false without a shape. Distances as
+    // PhysicsManager::Raycast takes them.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit);
 
     static void RegisterClass();
     static void InitializeClass();

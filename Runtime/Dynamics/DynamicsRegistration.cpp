@@ -5,6 +5,8 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -21,4 +23,6 @@ void RegisterDynamicsClasses()
     Object::RegisterClassIDCallbacks(kClassIDSphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDCapsuleCollider, &CapsuleCollider::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDConstantForce, &ConstantForce::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDJoint, &Orvex::Joint::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDHingeJoint, &Orvex::HingeJoint::RegisterClass, nullptr, nullptr);
 }

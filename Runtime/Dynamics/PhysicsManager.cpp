@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
@@ -565,8 +566,7 @@ void PhysicsManager::DispatchRecords()
     {
         const MessageIdentifier& message = TriggerMessageFor(record.status);
         if (Orvex::GameObject* trigger = Receiver(nullptr, record.triggerCollider))
-            trigger->SendMessageWithArgument(message,
-                                             MessageData::FromPointer(kClassIDCollider, record.triggerCollider));
+            trigger->SendMessageWithArgument(message, MessageData::FromPointer(kClassIDCollider, record.otherCollider));
         if (Orvex::GameObject* other = Receiver(record.otherRigidbody, record.otherCollider))
             other->SendMessageWithArgument(message, MessageData::FromPointer(kClassIDCollider, record.triggerCollider));
     }
@@ -690,4 +690,82 @@ void PhysicsManager::UpdateWhilePaused()
     gPhysicsSDK->simulate(gMainScene, 0.0F);
     gPhysicsSDK->flushStream(gMainScene);
     gPhysicsSDK->fetchResults(gMainScene, true);
+}
+
+float RaycastDistanceForKit(float distance)
+{
+    return distance == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : distance;
+}
+
+RaycastHit RaycastHitFromKit(const NxRaycastHit& hit)
+{
+    RaycastHit record;
+    record.point = hit.worldImpact;
+    record.normal = hit.worldNormal;
+    record.faceID = hit.faceID;
+    record.distance = hit.distance;
+    record.uv = Vector2f(hit.u, hit.v);
+    record.collider = static_cast<Collider*>(GetPhysicsSDK()->getShapeUserData(hit.shape));
+    return record;
+}
+
+NxRay RaycastRayForKit(const Ray& ray)
+{
+    NxRay kitRay;
+    kitRay.orig = ray.GetOrigin();
+    kitRay.dir = ray.GetDirection();
+    return kitRay;
+}
+
+namespace
+{
+// Appends each reported hit to the RaycastAll vector.
+class RaycastCollector : public NxUserRaycastReport
+{
+public:
+    explicit RaycastCollector(std::vector<RaycastHit>& hits) : m_Hits(hits) {}
+    bool onHit(const NxRaycastHit& hit) override
+    {
+        m_Hits.push_back(RaycastHitFromKit(hit));
+        return true;
+    }
+
+private:
+    std::vector<RaycastHit>& m_Hits;
+};
+} // namespace
+
+bool PhysicsManager::RaycastAny(const Ray& ray, float distance, int layerMask)
+{
+    PhysicsSDK* kit = GetPhysicsSDK();
+    if (kit == nullptr)
+        return false;
+    return kit->raycastAnyShape(GetPhysicsScene(), RaycastRayForKit(ray), UInt32(layerMask),
+                                RaycastDistanceForKit(distance));
+}
+
+bool PhysicsManager::Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask)
+{
+    PhysicsSDK* kit = GetPhysicsSDK();
+    if (kit == nullptr)
+        return false;
+    NxRaycastHit kitHit;
+    if (kit->raycastClosestShape(GetPhysicsScene(), RaycastRayForKit(ray), kitHit, UInt32(layerMask),
+                                 RaycastDistanceForKit(distance)) == nullptr)
+        return false;
+    hit = RaycastHitFromKit(kitHit);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float distance, int layerMask)
+{
+    static std::vector<RaycastHit> hits;
+    hits.clear();
+    if (PhysicsSDK* kit = GetPhysicsSDK())
+    {
+        RaycastCollector collector(hits);
+        kit->raycastAllShapes(GetPhysicsScene(), RaycastRayForKit(ray), collector, UInt32(layerMask),
+                              RaycastDistanceForKit(distance));
+    }
+    return hits;
 }

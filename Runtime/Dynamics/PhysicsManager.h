@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicsReports.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Dynamics/RigidbodyInterpolationInfo.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 class PhysicsSDK;
+class Ray;
 class Rigidbody;
 struct NxScene;
 
@@ -82,6 +84,19 @@ public:
     // The paused step: simulate by 0 (bounds of moved objects up to date);
     // nothing is written back, reported or delivered.
     void UpdateWhilePaused() override;
+    // Whether the ray meets any collider of the main scene on a layer of
+    // layerMask within distance (+infinity: the largest float).
+    bool RaycastAny(const Ray& ray, float distance, int layerMask) override;
+
+    // Ray queries over the main scene's colliders on the layers of layerMask,
+    // static and dynamic; triggers whose shape hides from rays are skipped.
+    // A distance of +infinity is passed as the largest float, 3.4028235e38;
+    // 0 or below finds nothing. Without the kit nothing is found.
+    // The closest hit.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask);
+    // Every collider hit, once, in the kit's order (not sorted by distance).
+    // One process-wide vector, emptied at each call: valid until the next.
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float distance, int layerMask);
 
     // Sets the main scene's gravity too when the kit exists.
     void SetGravity(const Vector3f& gravity);
@@ -195,6 +210,13 @@ int ActorGroupForSupportedMessages(int mask);
 // their message and are not destroyed.
 typedef void (*PhysicsDestroyImmediateFunction)(Object* object, bool force);
 void SetPhysicsDestroyImmediateFunction(PhysicsDestroyImmediateFunction function);
+
+// The ray and distance a ray query hands to the kit: +infinity as the
+// largest float, every other distance as it is.
+NxRay RaycastRayForKit(const Ray& ray);
+float RaycastDistanceForKit(float distance);
+// A kit hit as the engine's record (the collider is the shape's user data).
+RaycastHit RaycastHitFromKit(const NxRaycastHit& hit);
 
 // The manager of slot 10.
 PhysicsManager& GetPhysicsManager();

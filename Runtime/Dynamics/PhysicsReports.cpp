@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/PhysicsReports.h"
 
+#include "Runtime/Dynamics/Joint.h"
+
 #include "Runtime/BaseClasses/Object.h"
 
 #include <utility>
@@ -15,10 +17,21 @@ void TriggerMessage::onTrigger(NxShape* triggerShape, NxShape* otherShape, int s
     m_Queue.push_back(record);
 }
 
+Collision& CollisionQueue::Append()
+{
+    if (m_Count == m_Records.size())
+        m_Records.emplace_back();
+    Collision& record = m_Records[m_Count++];
+    std::vector<ContactPoint> contacts = std::move(record.contacts);
+    contacts.clear();
+    record = Collision();
+    record.contacts = std::move(contacts);
+    return record;
+}
+
 void ContactMessage::onContactNotify(const NxContactPair& pair, UInt32 events)
 {
-    m_Queue.emplace_back();
-    Collision& collision = m_Queue.back();
+    Collision& collision = m_Queue.Append();
     collision.events = events;
     Vector3f velocity[2];
     for (int side = 0; side < 2; ++side)
@@ -49,10 +62,17 @@ void ContactMessage::onContactNotify(const NxContactPair& pair, UInt32 events)
     }
 }
 
-bool BrokenJointMessage::onJointBreak(float breakingImpulse, NxJoint&, void* jointUserData)
+bool BrokenJointMessage::onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData)
 {
-    const Object* joint = static_cast<const Object*>(jointUserData);
-    m_Queue.push_back(JointBreakRecord{breakingImpulse, joint != nullptr ? joint->GetInstanceID() : 0});
+    return ReportJointBreak(breakingImpulse, joint, jointUserData);
+}
+
+bool BrokenJointMessage::ReportJointBreak(float breakingImpulse, NxJoint&, void* jointUserData)
+{
+    Object* object = static_cast<Object*>(jointUserData);
+    if (Orvex::Joint* joint = dynamic_cast<Orvex::Joint*>(object))
+        joint->ClearKitJoint();
+    m_Queue.push_back(JointBreakRecord{breakingImpulse, object != nullptr ? object->GetInstanceID() : 0});
     return true;
 }
 

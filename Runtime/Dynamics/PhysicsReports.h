@@ -77,7 +77,30 @@ struct JointBreakRecord
 };
 
 typedef std::vector<TriggerRecord> TriggerQueue;
-typedef std::vector<Collision> CollisionQueue;
+
+// The collision records of a step, used like a vector. Emptying it keeps the
+// records it held with their contact lists' capacity, so that a steady scene
+// allocates nothing per step.
+class CollisionQueue
+{
+public:
+    // A record at the end with no contacts.
+    Collision& Append();
+    void push_back(const Collision& collision) { Append() = collision; }
+    void clear() { m_Count = 0; }
+    bool empty() const { return m_Count == 0; }
+    std::size_t size() const { return m_Count; }
+    Collision& operator[](std::size_t index) { return m_Records[index]; }
+    const Collision& operator[](std::size_t index) const { return m_Records[index]; }
+    Collision* begin() { return m_Records.data(); }
+    Collision* end() { return m_Records.data() + m_Count; }
+    const Collision* begin() const { return m_Records.data(); }
+    const Collision* end() const { return m_Records.data() + m_Count; }
+
+private:
+    std::vector<Collision> m_Records;
+    std::size_t m_Count = 0;
+};
 typedef std::vector<JointBreakRecord> JointBreakQueue;
 
 // The trigger report: appends a record per trigger contact.
@@ -114,6 +137,10 @@ class BrokenJointMessage : public NxUserNotify
 public:
     explicit BrokenJointMessage(JointBreakQueue& queue) : m_Queue(queue) {}
     bool onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) override;
+    // The joint component (the kit joint's user data) loses its kit joint,
+    // which the kit releases on true; the value and the component's
+    // InstanceID join the queue.
+    bool ReportJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData);
     const JointBreakQueue& GetQueue() const { return m_Queue; }
 
 private:

@@ -44,3 +44,23 @@ bool IsValidShapeDesc(const NxShapeDesc& desc)
         return true;
     }
 }
+
+bool IsValidRevoluteJointDesc(const NxRevoluteJointDesc& desc)
+{
+    if (!(desc.maxForce > 0) || !(desc.maxTorque > 0))
+        return false;
+    if (desc.spring.spring < 0 || desc.spring.damper < 0 || desc.motor.maxForce < 0)
+        return false;
+    for (const NxJointLimitDesc* limit : {&desc.limit.low, &desc.limit.high})
+        if (!(limit->restitution >= 0 && limit->restitution <= 1))
+            return false;
+    for (int index = 0; index < 2; ++index)
+    {
+        const Vector3f& axis = desc.localAxis[index];
+        const Vector3f& normal = desc.localNormal[index];
+        if (!(std::fabs(Magnitude(axis) - 1.0F) <= 0.1F) || !(std::fabs(Magnitude(normal) - 1.0F) <= 0.1F) ||
+            !(std::fabs(Dot(axis, normal)) <= 0.1F))
+            return false;
+    }
+    return true;
+}

@@ -226,6 +226,65 @@ struct NxActorDesc
     void* userData = nullptr;
 };
 
+// A revolute joint: the hinge between actor 0 and actor 1, or actor 0 and
+// the world (null). Each actor's frame is given in that actor's frame (the
+// world's for a null actor): the anchor, the hinge axis and a normal
+// perpendicular to it, both of unit length. Angles in radians, angular
+// speeds in radians per second.
+struct NxJointLimitDesc
+{
+    float value = 0.0F;
+    // Bounce at the limit, 0..1.
+    float restitution = 0.0F;
+    // Kept as given.
+    float hardness = 0.0F;
+};
+struct NxJointLimitPairDesc
+{
+    NxJointLimitDesc low;
+    NxJointLimitDesc high;
+};
+struct NxMotorDesc
+{
+    float velTarget = 0.0F;
+    float maxForce = 0.0F;
+    // The motor does not brake a hinge that turns faster than the target.
+    bool freeSpin = false;
+};
+struct NxSpringDesc
+{
+    float spring = 0.0F;
+    float damper = 0.0F;
+    float targetValue = 0.0F;
+};
+enum NxRevoluteJointFlag
+{
+    kNxRevoluteLimitEnabled = 1,
+    kNxRevoluteMotorEnabled = 2,
+    kNxRevoluteSpringEnabled = 4,
+};
+// A joint never breaks at this force or torque.
+const float kNxMaxJointForce = 3.4028235e38F;
+struct NxRevoluteJointDesc
+{
+    NxActor* actor[2] = {nullptr, nullptr};
+    Vector3f localAnchor[2] = {Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    Vector3f localAxis[2] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    Vector3f localNormal[2] = {Vector3f(1, 0, 0), Vector3f(1, 0, 0)};
+    float maxForce = kNxMaxJointForce;
+    float maxTorque = kNxMaxJointForce;
+    void* userData = nullptr;
+    NxJointLimitPairDesc limit;
+    NxMotorDesc motor;
+    NxSpringDesc spring;
+    UInt32 flags = 0;
+};
+
+// Whether the kit accepts a revolute descriptor: break limits above 0, no
+// negative spring, damper or motor force, bounces within 0..1, and per
+// actor a unit axis and unit normal (within 0.1) perpendicular within 0.1.
+bool IsValidRevoluteJointDesc(const NxRevoluteJointDesc& desc);
+
 // One reported contact pair: the two actors, the summed forces and the
 // contact stream (shape pairs, their patches with a normal, the points).
 struct NxContactPatch
@@ -276,6 +335,38 @@ public:
     // A breakable joint broke (its user data given along); true lets the
     // kit release it.
     virtual bool onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) = 0;
+};
+
+// A ray of the kit's ray queries: the points origin + t x direction for t
+// from 0 to a query's maximum distance (t is a length along the ray when the
+// direction has unit length).
+struct NxRay
+{
+    Vector3f orig = Vector3f(0.0F, 0.0F, 0.0F);
+    Vector3f dir = Vector3f(0.0F, 0.0F, 1.0F);
+};
+
+// One ray hit: the shape, the world point and surface normal, the t of the
+// point along the ray, and for a triangle-mesh shape the triangle's index and
+// the point's barycentric coordinates in it (point = (1 - u - v) x vertex 0 +
+// u x vertex 1 + v x vertex 2). Other shapes answer face 0 and u, v 0.
+struct NxRaycastHit
+{
+    NxShape* shape = nullptr;
+    Vector3f worldImpact = Vector3f(0.0F, 0.0F, 0.0F);
+    Vector3f worldNormal = Vector3f(0.0F, 0.0F, 0.0F);
+    UInt32 faceID = 0;
+    float distance = 0.0F;
+    float u = 0.0F;
+    float v = 0.0F;
+};
+
+// Receives the hits of raycastAllShapes one by one; false stops the query.
+class NxUserRaycastReport
+{
+public:
+    virtual ~NxUserRaycastReport() = default;
+    virtual bool onHit(const NxRaycastHit& hit) = 0;
 };
 
 // The physics kit as the engine uses it: one interface for the SDK and the
@@ -341,6 +432,18 @@ public:
     virtual int getNbActors(NxScene* scene) const = 0;
     virtual int getNbStaticShapes(NxScene* scene) const = 0;
     virtual int getNbJoints(NxScene* scene) const = 0;
+    // Ray queries over the scene's shapes whose group is in the group mask
+    // (bit g: group g), static and dynamic, skipping shapes with flag 0x40.
+    // maxDist may be as large as 3.4028235e38; a maximum distance of 0 or
+    // below, or not a number, finds nothing, and so does a zero direction.
+    // The closest hit: its shape, else null.
+    virtual NxShape* raycastClosestShape(NxScene* scene, const NxRay& ray, NxRaycastHit& hit, UInt32 groups,
+                                         float maxDist) = 0;
+    virtual bool raycastAnyShape(NxScene* scene, const NxRay& ray, UInt32 groups, float maxDist) = 0;
+    // Each hit shape once (its closest point), in the kit's order, which is
+    // not sorted by distance. Answers the number of hits reported.
+    virtual UInt32 raycastAllShapes(NxScene* scene, const NxRay& ray, NxUserRaycastReport& report, UInt32 groups,
+                                    float maxDist) = 0;
 
     // Actors ---------------------------------------------------------------
     virtual NxScene* getActorScene(NxActor* actor) const = 0;
@@ -434,6 +537,24 @@ public:
     virtual float getCapsuleRadius(NxShape* shape) const = 0;
     virtual void setCapsuleHeight(NxShape* shape, float height) = 0;
     virtual float getCapsuleHeight(NxShape* shape) const = 0;
+    // The shape's own closest hit, whatever its group and flags (0x40
+    // included); the same distances as the scene queries.
+    virtual bool raycastShape(NxShape* shape, const NxRay& ray, NxRaycastHit& hit, float maxDist) = 0;
+
+    // Joints --------------------------------------------------------------
+    // Null for a descriptor the kit refuses (not reported). A joint whose
+    // force or torque passes its limit after a step is taken out of the
+    // world and reported to the scene's NxUserNotify; true from it lets the
+    // kit release the joint, else the caller releases it later. A joint one
+    // of whose actors is released is detached: it acts on nothing and never
+    // breaks; saving, loading and releasing still work.
+    virtual NxJoint* createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc) = 0;
+    virtual void releaseJoint(NxJoint* joint) = 0;
+    // Exactly what the joint holds, local frames and actors included.
+    virtual void saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const = 0;
+    // Changes the joint in place; a refused descriptor changes nothing.
+    virtual void loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc) = 0;
+    virtual void setJointBreakable(NxJoint* joint, float maxForce, float maxTorque) = 0;
 
     // Continuous-collision skeletons: the mesh is copied.
     virtual NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) = 0;

@@ -896,6 +896,48 @@ void RecordingPhysicsSDK::setCapsuleHeight(NxShape* shape, float height)
     m_Inner->setCapsuleHeight(shape, height);
 }
 
+std::string RecordingPhysicsSDK::Text(const NxRay& ray, float maxDist)
+{
+    return Text(ray.orig) + ", " + Text(ray.dir) + ", " + Number(maxDist);
+}
+
+NxShape* RecordingPhysicsSDK::raycastClosestShape(NxScene* scene, const NxRay& ray, NxRaycastHit& hit, UInt32 groups,
+                                                  float maxDist)
+{
+    const std::size_t at = Record(std::string("raycastClosestShape(") + Name(scene) + ", " + Text(ray, maxDist) + ", " +
+                                  Format("0x%08x", unsigned(groups)) + ")");
+    NxShape* result = m_Inner->raycastClosestShape(scene, ray, hit, groups, maxDist);
+    Answer(at, Name(result));
+    return result;
+}
+
+bool RecordingPhysicsSDK::raycastAnyShape(NxScene* scene, const NxRay& ray, UInt32 groups, float maxDist)
+{
+    const std::size_t at = Record(std::string("raycastAnyShape(") + Name(scene) + ", " + Text(ray, maxDist) + ", " +
+                                  Format("0x%08x", unsigned(groups)) + ")");
+    const bool result = m_Inner->raycastAnyShape(scene, ray, groups, maxDist);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
+UInt32 RecordingPhysicsSDK::raycastAllShapes(NxScene* scene, const NxRay& ray, NxUserRaycastReport& report,
+                                             UInt32 groups, float maxDist)
+{
+    const std::size_t at = Record(std::string("raycastAllShapes(") + Name(scene) + ", " + Text(ray, maxDist) + ", " +
+                                  Format("0x%08x", unsigned(groups)) + ")");
+    const UInt32 result = m_Inner->raycastAllShapes(scene, ray, report, groups, maxDist);
+    Answer(at, Format("%u", unsigned(result)));
+    return result;
+}
+
+bool RecordingPhysicsSDK::raycastShape(NxShape* shape, const NxRay& ray, NxRaycastHit& hit, float maxDist)
+{
+    const std::size_t at = Record(std::string("raycastShape(") + Name(shape) + ", " + Text(ray, maxDist) + ")");
+    const bool result = m_Inner->raycastShape(shape, ray, hit, maxDist);
+    Answer(at, result ? "true" : "false");
+    return result;
+}
+
 float RecordingPhysicsSDK::getCapsuleHeight(NxShape* shape) const
 {
     std::string line = std::string("getCapsuleHeight(") + Name(shape) + ")";
@@ -967,6 +1009,54 @@ NxCCDSkeleton* RecordingPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh
     NxCCDSkeleton* result = m_Inner->createCCDSkeleton(mesh);
     Answer(at, NameNew(result, "skeleton"));
     return result;
+}
+
+NxJoint* RecordingPhysicsSDK::createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc)
+{
+    const std::size_t at = Record(std::string("createRevoluteJoint(") + Name(scene) + ", " + Text(desc) + ")");
+    NxJoint* result = m_Inner->createRevoluteJoint(scene, desc);
+    Answer(at, NameNew(result, "joint"));
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseJoint(NxJoint* joint)
+{
+    Record(std::string("releaseJoint(") + Name(joint) + ")");
+    m_Inner->releaseJoint(joint);
+}
+
+void RecordingPhysicsSDK::saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const
+{
+    Record(std::string("saveRevoluteJointToDesc(") + Name(joint) + ")");
+    m_Inner->saveRevoluteJointToDesc(joint, desc);
+}
+
+void RecordingPhysicsSDK::loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc)
+{
+    Record(std::string("loadRevoluteJointFromDesc(") + Name(joint) + ", " + Text(desc) + ")");
+    m_Inner->loadRevoluteJointFromDesc(joint, desc);
+}
+
+void RecordingPhysicsSDK::setJointBreakable(NxJoint* joint, float maxForce, float maxTorque)
+{
+    Record(std::string("setJointBreakable(") + Name(joint) + ", " + Number(maxForce) + ", " + Number(maxTorque) + ")");
+    m_Inner->setJointBreakable(joint, maxForce, maxTorque);
+}
+
+std::string RecordingPhysicsSDK::Text(const NxRevoluteJointDesc& desc) const
+{
+    std::string text = "actors=" + Name(desc.actor[0]) + "/" + Name(desc.actor[1]);
+    for (int index = 0; index < 2; ++index)
+        text += Format(" frame%d=", index) + Text(desc.localAnchor[index]) + " " + Text(desc.localAxis[index]) + " " +
+                Text(desc.localNormal[index]);
+    return text + " maxForce=" + Number(desc.maxForce) + " maxTorque=" + Number(desc.maxTorque) +
+           " low=" + Number(desc.limit.low.value) + "/" + Number(desc.limit.low.restitution) + "/" +
+           Number(desc.limit.low.hardness) + " high=" + Number(desc.limit.high.value) + "/" +
+           Number(desc.limit.high.restitution) + "/" + Number(desc.limit.high.hardness) +
+           " motor=" + Number(desc.motor.velTarget) + "/" + Number(desc.motor.maxForce) +
+           Format("/%d", int(desc.motor.freeSpin)) + " spring=" + Number(desc.spring.spring) + "/" +
+           Number(desc.spring.damper) + "/" + Number(desc.spring.targetValue) +
+           Format(" flags=%u", unsigned(desc.flags));
 }
 
 std::string RecordingPhysicsSDK::FloatBits(float value)

@@ -71,6 +71,11 @@ public:
     int getNbActors(NxScene* scene) const override;
     int getNbStaticShapes(NxScene* scene) const override;
     int getNbJoints(NxScene* scene) const override;
+    NxShape* raycastClosestShape(NxScene* scene, const NxRay& ray, NxRaycastHit& hit, UInt32 groups,
+                                 float maxDist) override;
+    bool raycastAnyShape(NxScene* scene, const NxRay& ray, UInt32 groups, float maxDist) override;
+    UInt32 raycastAllShapes(NxScene* scene, const NxRay& ray, NxUserRaycastReport& report, UInt32 groups,
+                            float maxDist) override;
     NxScene* getActorScene(NxActor* actor) const override;
     void setActorUserData(NxActor* actor, void* userData) override;
     void* getActorUserData(NxActor* actor) const override;
@@ -135,6 +140,7 @@ public:
     float getCapsuleRadius(NxShape* shape) const override;
     void setCapsuleHeight(NxShape* shape, float height) override;
     float getCapsuleHeight(NxShape* shape) const override;
+    bool raycastShape(NxShape* shape, const NxRay& ray, NxRaycastHit& hit, float maxDist) override;
     void releaseCCDSkeleton(NxCCDSkeleton* skeleton) override;
     NxShapeType getShapeType(NxShape* shape) const override;
     void getShapeLocalPose(NxShape* shape, Vector3f& position, Quaternionf& rotation) const override;
@@ -144,6 +150,11 @@ public:
     NxShape* createShape(NxActor* actor, const NxShapeDesc& desc) override;
     void releaseShape(NxActor* actor, NxShape* shape) override;
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
+    NxJoint* createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc) override;
+    void releaseJoint(NxJoint* joint) override;
+    void saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const override;
+    void loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc) override;
+    void setJointBreakable(NxJoint* joint, float maxForce, float maxTorque) override;
 
 private:
     static std::string FloatBits(float value);
@@ -156,9 +167,12 @@ private:
     static std::string Hex(UInt32 value);
     static std::string Text(const Vector3f& value);
     static std::string Text(const Quaternionf& value);
+    // A ray query's origin, direction and maximum distance.
+    static std::string Text(const NxRay& ray, float maxDist);
     static std::string Text(const NxSceneDesc& desc);
     static std::string Text(const NxMaterialDesc& desc);
     std::string Text(const NxActorDesc& desc) const;
+    std::string Text(const NxRevoluteJointDesc& desc) const;
 
     static Options s_Options;
 

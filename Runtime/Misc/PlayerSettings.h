@@ -77,6 +77,7 @@ public:
     bool GetUse32BitDisplayBuffer() const { return m_Use32BitDisplayBuffer; }
     // Chooses the audio category mode given to the audio system at start.
     bool GetOverrideIPodMusic() const { return m_OverrideIPodMusic; }
+    void SetOverrideIPodMusic(bool overrideIPodMusic) { m_OverrideIPodMusic = overrideIPodMusic; }
     // The unused-asset collector's debug mode.
     int GetDebugUnloadMode() const { return m_DebugUnloadMode; }
     // The address and source value of a hosting web page; empty in this

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 
 #include "Runtime/Animation/AnimationRegistration.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Filters/Particles/ParticlesRegistration.h"
 #include "Runtime/Filters/Mesh/MeshRegistration.h"
 #include "Runtime/GameCode/GameCodeRegistration.h"
+#include "Runtime/GUI/GUIRegistration.h"
 #include "Runtime/Graphics/GraphicsRegistration.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRegistration.h"
 #include "Runtime/Input/InputRegistration.h"
@@ -45,5 +47,7 @@ void RegisterAllClasses()
     RegisterDynamicsClasses();
     RegisterNavMeshClasses();
     RegisterParticleSystemClasses();
+    RegisterGUIClasses();
+    RegisterAudioClasses();
     RegisterPendingClasses();
 }

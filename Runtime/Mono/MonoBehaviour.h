@@ -138,6 +138,8 @@ public:
     // is logged and the event counts as unused.
     bool DoGUI(const InputEvent& event, bool beginLayout, bool endLayout, bool endFlag, int mode);
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // Off: the GUI dispatch calls this behaviour directly, without layout.
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     // The behaviour's managed IDList, made on first use; a list whose native
     // pointer was cleared is replaced (with an error).
     MonoObject* GetGUIIDList();

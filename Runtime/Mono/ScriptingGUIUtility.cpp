@@ -59,9 +59,11 @@ const EventFieldOffsets& EventOffsetsFor(MonoClass* klass)
     return offsets;
 }
 
-// Visits each InputEvent field with its managed offset: one list of fields
-// for both directions.
-template <class Visit> void ForEachEventField(const EventFieldOffsets& offsets, InputEvent& event, Visit&& visit)
+// Visits each InputEvent field but the command name with its managed offset:
+// one list of fields for both directions. The name is owned by the record and
+// never crosses as it stands (see KeepCommandName).
+template <class Event, class Visit>
+void ForEachEventField(const EventFieldOffsets& offsets, Event& event, Visit&& visit)
 {
     visit(offsets.type, event.type);
     visit(offsets.mousePosition, event.mousePosition);
@@ -72,7 +74,6 @@ template <class Visit> void ForEachEventField(const EventFieldOffsets& offsets, 
     visit(offsets.clickCount, event.clickCount);
     visit(offsets.character, event.character);
     visit(offsets.keyCode, event.keycode);
-    visit(offsets.commandName, event.commandName);
 }
 
 // The managed Event keeps the command name as a bare native pointer and has
@@ -98,11 +99,11 @@ MonoObject* CreateManagedEvent(const InputEvent& event)
     MonoObject* managed = mono_object_new(mono_domain_get(), klass);
     if (managed == nullptr || !offsets.complete)
         return managed;
-    InputEvent copy = event;
-    copy.commandName = KeepCommandName(event.commandName);
     char* fields = reinterpret_cast<char*>(managed);
-    ForEachEventField(offsets, copy,
+    ForEachEventField(offsets, event,
                       [fields](int offset, const auto& value) { std::memcpy(fields + offset, &value, sizeof(value)); });
+    const char* name = KeepCommandName(event.commandName);
+    std::memcpy(fields + offsets.commandName, &name, sizeof(name));
     return managed;
 }
 
@@ -116,6 +117,9 @@ bool ReadManagedEvent(MonoObject* managedEvent, InputEvent& out)
     const char* fields = reinterpret_cast<const char*>(managedEvent);
     ForEachEventField(offsets, out,
                       [fields](int offset, auto& value) { std::memcpy(&value, fields + offset, sizeof(value)); });
+    const char* name = nullptr;
+    std::memcpy(&name, fields + offsets.commandName, sizeof(name));
+    out.SetCommandName(name);
     return true;
 }
 

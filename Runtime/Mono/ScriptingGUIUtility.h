@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/GUI/IDList.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 struct InputEvent;
@@ -12,11 +13,12 @@ struct InputEvent;
 
 // The GUI record of a script behaviour, made on its first GUI call. Its first
 // word is the pinned handle of the behaviour's managed IDList, whose native
-// pointer field points back at the record; the native control-ID list joins
-// the record with the GUI itself.
+// pointer field points back at the record; the native control-ID list
+// follows it.
 struct ScriptGUIState
 {
     ScriptingGCHandle idListHandle = 0;
+    IDList idList;
 };
 
 // A new managed Event (common class entry 76) holding a copy of the event,
@@ -24,7 +26,8 @@ struct ScriptGUIState
 // storage that lives as long as the process (one copy per distinct name).
 // Null when the runtime has no Event class.
 MonoObject* CreateManagedEvent(const InputEvent& event);
-// The managed Event's fields copied back into out; false (out untouched) for
+// The managed Event's fields copied back into out, the command name into
+// out's own storage (its previous name freed); false (out untouched) for
 // null.
 bool ReadManagedEvent(MonoObject* managedEvent, InputEvent& out);
 

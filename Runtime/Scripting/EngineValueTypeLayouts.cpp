@@ -2,12 +2,14 @@
 // and field offsets of each native type, checked when the assembly loads.
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Filters/Particles/Particle.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoneInfluence.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -18,6 +20,16 @@
 
 #include <cstddef>
 #include <mutex>
+
+namespace
+{
+// The ray's fields are private: their offsets are read off an instance.
+std::size_t RayFieldOffset(const Vector3f& (Ray::*getter)() const)
+{
+    const Ray ray;
+    return std::size_t(reinterpret_cast<const char*>(&(ray.*getter)()) - reinterpret_cast<const char*>(&ray));
+}
+} // namespace
 
 void RegisterEngineValueTypeLayouts()
 {
@@ -95,6 +107,17 @@ void RegisterEngineValueTypeLayouts()
                              {"m_Energy", offsetof(Particle, energy)},
                              {"m_StartEnergy", offsetof(Particle, startEnergy)},
                              {"m_Color", offsetof(Particle, color)}}},
+                           // The collider first: a reference out of place is the
+                           // mismatch the collector cannot survive, so it is named
+                           // before any value it pushed along.
+                           {"RaycastHit",
+                            sizeof(RaycastHit),
+                            {{"m_Collider", offsetof(RaycastHit, collider)},
+                             {"m_Point", offsetof(RaycastHit, point)},
+                             {"m_Normal", offsetof(RaycastHit, normal)},
+                             {"m_FaceID", offsetof(RaycastHit, faceID)},
+                             {"m_Distance", offsetof(RaycastHit, distance)},
+                             {"m_UV", offsetof(RaycastHit, uv)}}},
                            // The first bytes of the platform's touch slot.
                            {"Touch",
                             sizeof(Touch),
@@ -104,6 +127,11 @@ void RegisterEngineValueTypeLayouts()
                              {"deltaTime", offsetof(Touch, deltaTime)},
                              {"taps", offsetof(Touch, tapCount)},
                              {"phase", offsetof(Touch, phase)}}},
+                           // The ray the camera bindings return by value.
+                           {"RayLine",
+                            sizeof(Ray),
+                            {{"m_Origin", RayFieldOffset(&Ray::GetOrigin)},
+                             {"m_Direction", RayFieldOffset(&Ray::GetDirection)}}},
                        });
                    });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 class TextAsset;
+struct FastPropertyName;
 
 // The registration of each binding unit, called by RegisterScriptBindings.
 
@@ -23,12 +24,17 @@ void RegisterMonoBehaviourBindings();
 // OrvexEngine.ScriptableObject
 void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
+// OrvexEngine.Camera
+void RegisterCameraBindings();
 void RegisterCoroutineBindings();
 void RegisterDebugBindings();
 // The Math unit: OrvexEngine.Matrix4x4 and OrvexEngine.Quaternion, each
 // registered at its own class's place in the order.
 void RegisterMatrix4x4Bindings();
 void RegisterQuaternionBindings();
+// OrvexEngine.Mesh and OrvexEngine.MeshFilter, each at its own place.
+void RegisterMeshBindings();
+void RegisterMeshFilterBindings();
 // OrvexEngine.Input
 void RegisterInputBindings();
 // OrvexEngine.Random
@@ -44,6 +50,15 @@ void RegisterResourcesBindings();
 void RegisterTextAssetBindings();
 // OrvexEngine.Transform
 void RegisterTransformBindings();
+// The Graphics unit: each class registered at its own place in the order.
+void RegisterMaterialBindings();
+void RegisterRendererBindings();
+void RegisterRenderSettingsBindings();
+void RegisterRenderTextureBindings();
+void RegisterScreenBindings();
+void RegisterTexture2DBindings();
+// A shader property name from a script: null gives -1 (nothing matches).
+FastPropertyName FastPropertyNameFromScriptString(MonoString* name);
 
 // The value types the bindings share with the engine assembly, entered into
 // the start-up layout check.

@@ -117,6 +117,12 @@ JobScheduler::~JobScheduler()
 
     for (int i = 0; i < m_GroupCount; ++i)
         m_Groups[i].pending.DeleteAll();
+    while (m_FreeJobs != nullptr)
+    {
+        JobInfo* next = m_FreeJobs->next;
+        delete m_FreeJobs;
+        m_FreeJobs = next;
+    }
 }
 
 JobGroupID JobScheduler::BeginGroup(int16_t priority)
@@ -152,9 +158,19 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
         return false;
     }
 
-    JobInfo* job = new (std::nothrow) JobInfo;
+    // Finished records are kept for reuse, so a frame that submits as many
+    // jobs as the frame before makes no allocation.
+    gJobMutex.Lock();
+    JobInfo* job = m_FreeJobs;
+    if (job != nullptr)
+        m_FreeJobs = job->next;
+    gJobMutex.Unlock();
     if (job == nullptr)
-        return false;
+    {
+        job = new (std::nothrow) JobInfo;
+        if (job == nullptr)
+            return false;
+    }
 
     gJobMutex.Lock();
     job->function = function;
@@ -251,9 +267,10 @@ void JobScheduler::ExecuteJob(JobInfo* job)
     gJobMutex.Lock();
     JobGroup& group = m_Groups[job->group];
     group.active.Remove(job);
+    job->next = m_FreeJobs;
+    m_FreeJobs = job;
     group.finished.Signal();
     gJobMutex.Unlock();
-    delete job;
 }
 
 void* JobScheduler::WorkLoop(void* userData)

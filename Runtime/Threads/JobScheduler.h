@@ -61,6 +61,8 @@ private:
     int m_WorkerCount;
     std::unique_ptr<Thread[]> m_Workers;
     uint32_t m_NextJobSequence = 0;
+    // Records of finished jobs, linked through `next`, under the job mutex.
+    JobInfo* m_FreeJobs = nullptr;
     std::atomic<bool> m_Quit{false};
 };
 

@@ -64,30 +64,13 @@ public:
     // when the storage cannot grow; the array is then unchanged.
     void reserve(size_type n)
     {
-        if (n <= capacity())
-            return;
-        if (n > kCapacityMask)
+        if (!grow(n, kAllocateOptionNone))
             throw std::bad_alloc();
-        if (!owns_data())
-        {
-            T* storage = static_cast<T*>(
-                AllocateWithLabel(sizeof(T) * size_t(n), kAlignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
-            if (storage == nullptr)
-                throw std::bad_alloc();
-            if (m_Size != 0)
-                memcpy(static_cast<void*>(storage), m_Data, sizeof(T) * size_t(m_Size));
-            m_Data = storage;
-        }
-        else
-        {
-            T* storage = static_cast<T*>(ReallocateWithLabel(m_Data, sizeof(T) * size_t(n), kAlignment, m_Label,
-                                                             kAllocateOptionNone, __FILE__, __LINE__));
-            if (storage == nullptr)
-                throw std::bad_alloc();
-            m_Data = storage;
-        }
-        m_Capacity = n;
     }
+
+    // reserve without the out-of-memory report: false, with the array
+    // unchanged, when the storage cannot grow.
+    bool try_reserve(size_type n) { return grow(n, kAllocateOptionReturnNullIfOutOfMemory); }
 
     // Sets the size without initialising new elements. Growing reserves twice
     // the old capacity when doubleOnGrow is set and that is more than n.
@@ -165,6 +148,34 @@ public:
     const T& back() const { return m_Data[m_Size - 1]; }
 
 private:
+    bool grow(size_type n, int options)
+    {
+        if (n <= capacity())
+            return true;
+        if (n > kCapacityMask)
+            return false;
+        T* storage;
+        if (!owns_data())
+        {
+            storage = static_cast<T*>(
+                AllocateWithLabel(sizeof(T) * size_t(n), kAlignment, m_Label, options, __FILE__, __LINE__));
+            if (storage == nullptr)
+                return false;
+            if (m_Size != 0)
+                memcpy(static_cast<void*>(storage), m_Data, sizeof(T) * size_t(m_Size));
+        }
+        else
+        {
+            storage = static_cast<T*>(
+                ReallocateWithLabel(m_Data, sizeof(T) * size_t(n), kAlignment, m_Label, options, __FILE__, __LINE__));
+            if (storage == nullptr)
+                return false;
+        }
+        m_Data = storage;
+        m_Capacity = n;
+        return true;
+    }
+
     static constexpr uint32_t kExternalBit = 0x80000000u;
     static constexpr uint32_t kCapacityMask = 0x7FFFFFFFu;
     static constexpr size_t kAlignment = alignof(T) > 16 ? alignof(T) : 16;

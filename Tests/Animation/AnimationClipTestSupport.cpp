@@ -2,6 +2,9 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 
 #include <mutex>
 
@@ -31,6 +34,12 @@ void InitializeAnimationTests()
                        Object::RegisterClassIDCallbacks(AnimatedProbe::GetClassIDStatic(),
                                                         &AnimatedProbe::RegisterClass, nullptr, nullptr);
                        InitializeObjectModelForTests();
+                       RegisterMessageCallback(
+                           AnimatedProbe::GetClassIDStatic(), kOnTransformChanged,
+                           [](Object* receiver, int, MessageData& data)
+                           { static_cast<AnimatedProbe*>(receiver)->transformChanges.push_back(data.GetInt()); },
+                           kIntParameter);
+                       BuildMessageHandlerTables();
                        // The class steps the player's start-up runs.
                        AnimationClip::InitializeClass();
                        Animation::InitializeClass();

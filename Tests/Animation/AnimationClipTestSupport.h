@@ -34,6 +34,8 @@ public:
     SInt32 m_Count = 0;
     UInt8 m_Byte = 0;
     std::vector<int> afterLoads;
+    // The masks of the "OnTransformChanged" messages received.
+    std::vector<int> transformChanges;
 };
 
 template <class TransferFunction> void AnimatedProbe::Transfer(TransferFunction& transfer)

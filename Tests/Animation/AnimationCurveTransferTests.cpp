@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -231,7 +231,7 @@ class AnimationCurveImageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Path = testing::TempDir() + "AnimationCurveImageTest." + std::to_string(getpid()) + ".resS";
+        m_Path = MakeTemporaryFolder("curve-image") + "/AnimationCurveImageTest.resS";
         std::vector<float> image = {9.0F, 9.0F, 0.0F, 1.0F, 0.0F, 0.0F, 2.0F, 3.0F, 0.0F, 0.0F};
         ASSERT_TRUE(WriteBytesToFile(image.data(), image.size() * sizeof(float), m_Path));
     }

@@ -49,6 +49,13 @@ void CameraRecordingDevice::SetWorldMatrix(const float matrix[16])
     GfxDeviceNull::SetWorldMatrix(matrix);
 }
 
+void CameraRecordingDevice::SetViewMatrix(const float matrix[16])
+{
+    GfxDeviceNull::SetViewMatrix(matrix);
+    if (onViewMatrix)
+        onViewMatrix(Matrix4x4f(matrix));
+}
+
 void CameraRecordingDevice::SetProjectionMatrix(const float matrix[16], bool orthographic)
 {
     projectionMatrices.emplace_back(matrix);

@@ -34,6 +34,7 @@ class CameraRecordingDevice : public GfxDeviceNull
 public:
     void Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
     void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
     void SetProjectionMatrix(const float matrix[16], bool orthographic) override;
     void SetInvertProjectionMatrix(bool enable) override;
     bool GetInvertProjectionMatrix() const override { return m_InvertProjection; }
@@ -67,6 +68,8 @@ public:
     // Every world and projection matrix set, in order.
     std::vector<Matrix4x4f> worldMatrices;
     std::vector<Matrix4x4f> projectionMatrices;
+    // Called after each view matrix is set, when set.
+    std::function<void(const Matrix4x4f&)> onViewMatrix;
 
 private:
     RecordingDynamicVBO m_Chunks;

@@ -8,6 +8,8 @@
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Ray.h"
@@ -368,6 +370,36 @@ TEST_F(FlareTest, VisibilityTestsTheViewportTheFarPlaneAndTheOcclusionRay)
         EXPECT_EQ((*flares.GetFades(*m_Camera))[0], test.expected);
     }
     SetGameManager(ManagerContext::kPhysicsManager, nullptr);
+}
+
+TEST_F(FlareTest, ABoxInTheMainPhysicsSceneOccludesTheFlareBehindIt)
+{
+    InitializePhysics();
+    PhysicsManager* physics =
+        static_cast<PhysicsManager*>(Object::Produce(kClassIDPhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
+    physics->Reset();
+    SetGameManager(ManagerContext::kPhysicsManager, physics);
+    physics->AfterLoad(kAfterLoadDefault);
+    // A unit box halfway to a flare straight ahead; another flare to its side.
+    NxBoxShapeDesc box;
+    box.dimensions = Vector3f(0.5F, 0.5F, 0.5F);
+    NxActorDesc actor;
+    actor.shapes.push_back(&box);
+    actor.globalPosition = Vector3f(0, 0, 5);
+    NxActor* occluder = GetPhysicsSDK()->createActor(GetPhysicsScene(), actor);
+    ASSERT_NE(occluder, nullptr);
+    m_Flares.AddCamera(*m_Camera);
+    m_Flares.UpdateFlare(m_Flares.AddFlare(), nullptr, Vector3f(0, 0, 10), false, 1.0F, ColorRGBAf(), 1, 6);
+    m_Flares.UpdateFlare(m_Flares.AddFlare(), nullptr, Vector3f(2, 0, 10), false, 1.0F, ColorRGBAf(), 1, 6);
+    (*m_Flares.GetFades(*m_Camera))[0] = 1.0F;
+    (*m_Flares.GetFades(*m_Camera))[1] = 0.0F;
+    m_Flares.UpdateVisibility(*m_Camera);
+    EXPECT_EQ((*m_Flares.GetFades(*m_Camera))[0], 0.0F);
+    EXPECT_EQ((*m_Flares.GetFades(*m_Camera))[1], 1.0F);
+    GetPhysicsSDK()->releaseActor(occluder);
+    SetGameManager(ManagerContext::kPhysicsManager, nullptr);
+    DestroySingleObject(physics);
+    CleanupPhysics();
 }
 
 TEST_F(FlareTest, TheOcclusionRayReachesTheSourceOrFarForADirectionalOne)

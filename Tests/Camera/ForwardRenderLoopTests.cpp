@@ -253,8 +253,10 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
     node.lodFade = 0.999F;
     for (const SortCase& c : cases)
     {
-        RenderObjectEntry a{materialB,        2000,  0, 0,      255, 0, -2.0F, 2.0F, &node, shaderA, kNoLightmapST,
-                            kRendererUnknown, false, 0, nullptr};
+        RenderObjectEntry a{materialB, 2000, 0,       0,       255,           0,
+                            -2.0F,     2.0F, &node,   shaderA, kNoLightmapST, kRendererUnknown,
+                            false,     0,    nullptr, 1.0F,    node.lodFade,  0,
+                            -1,        0};
         RenderObjectEntry b = a;
         c.make(a, b);
         RenderObjectEntries entries(kMemRenderer);
@@ -265,8 +267,9 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
         EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 1) << c.key;
     }
     // All keys equal: list order.
-    RenderObjectEntry a{materialB,        2000,  0, 0,      255, 0, -2.0F, 2.0F, &node, shaderA, kNoLightmapST,
-                        kRendererUnknown, false, 0, nullptr};
+    RenderObjectEntry a{
+        materialB, 2000, 0,       0,    255,          0, -2.0F, 2.0F, &node, shaderA, kNoLightmapST, kRendererUnknown,
+        false,     0,    nullptr, 1.0F, node.lodFade, 0, -1,    0};
     RenderObjectEntries entries(kMemRenderer);
     entries.push_back(a);
     entries.push_back(a);
@@ -280,9 +283,26 @@ TEST_F(ForwardLoopTest, PassKeysPutFirstPassesFirstThenPassIndex)
     TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), three);
     VisibleNode node;
     node.renderer = renderer;
-    RenderObjectEntry entry{
-        three, 2000, 0,      0, 255, 0, -2.0F, 2.0F, &node, three->GetShader(), kNoLightmapST, kRendererUnknown,
-        false, 0,    nullptr};
+    RenderObjectEntry entry{three,
+                            2000,
+                            0,
+                            0,
+                            255,
+                            0,
+                            -2.0F,
+                            2.0F,
+                            &node,
+                            three->GetShader(),
+                            kNoLightmapST,
+                            kRendererUnknown,
+                            false,
+                            0,
+                            nullptr,
+                            1.0F,
+                            node.lodFade,
+                            0,
+                            -1,
+                            0};
     RenderObjectEntries entries(kMemRenderer);
     entries.push_back(entry);
     entries.push_back(entry);
@@ -398,7 +418,7 @@ TEST_F(ForwardLoopTest, ARenderersMaterialsShareItsLightSetUnlessTheirShadersAsk
     m_Settings->GetLightRegistry().BeginVisibleLights(loop.GetShadowCullData(), false);
     Loop().Run(loop, loop.GetOpaqueEntries(), true, false);
     m_Settings->GetLightRegistry().EndVisibleLights();
-    ASSERT_EQ(Loop().GetObjectData().size(), 3u);
+    ASSERT_EQ(Loop().GetEntries().size(), 3u);
     EXPECT_EQ(&Loop().GetLightSet(0), &Loop().GetLightSet(1));
     EXPECT_EQ(Loop().GetLightSet(0).additionalCount, 1);
     EXPECT_EQ(Loop().GetLightSet(2).additionalCount, 0);
@@ -412,8 +432,8 @@ TEST_F(ForwardLoopTest, ShadersWithoutForwardOrVertexLitSubShadersDrawNothing)
     RunOpaque();
     EXPECT_TRUE(Loop().GetPasses().empty());
     // The skipped entry keeps its record.
-    EXPECT_EQ(Loop().GetObjectData().size(), 1u);
-    EXPECT_EQ(Loop().GetObjectData()[0].subShaderIndex, -1);
+    EXPECT_EQ(Loop().GetEntries().size(), 1u);
+    EXPECT_EQ(Loop().GetEntries()[0].subShaderIndex, -1);
 }
 
 TEST_F(ForwardLoopTest, ALightmappedObjectOnAVertexLitSubShaderUsesVertexLM)

@@ -38,8 +38,10 @@ protected:
     std::vector<RecordingDynamicVBO::Chunk>& Draws() { return m_Device.GetRecordingVBO().chunks; }
     Object* Resource(ClassID classID, const char* name);
 
-private:
+    // The persistent manager that serves the built-in resources file.
     PathNamePersistentManager* m_Resources = nullptr;
+
+private:
     int m_SavedTextureLimit = 0;
 };
 

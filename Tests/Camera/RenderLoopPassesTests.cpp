@@ -132,6 +132,9 @@ TEST_F(RenderLoopPassesTest, SortPassesGivesTheOrderOfKeysThenEntries)
         {3000, {~0ULL, 0, 0, 0x1}},
         {3000, {0, 0, 0, 0}},
         {3000, {0x7, 0x70000, 0x700000000, 0x7000000000000}},
+        // Bits that vary within bytes, spread over digits of unequal use.
+        {5000, {0, 0, 0, 0xFFFFF8000000}},
+        {5000, {0x10000, 0, 0, 0x300000000}},
     };
     std::mt19937_64 random(116);
     PassSortScratch scratch;

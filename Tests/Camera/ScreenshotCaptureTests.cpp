@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
 #include "Tests/Support/DecodedPNG.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Threads/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -119,9 +120,8 @@ protected:
     {
         CameraRenderTest::SetUp();
         SetGfxDevice(&m_Shot);
-        char folder[] = "/tmp/orvex-shots-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Root = folder;
+        m_Root = MakeTemporaryFolder("shots");
+        ASSERT_FALSE(m_Root.empty());
         SetPlatformRoot(m_Root);
         m_Documents = GetDocumentsDirectory();
     }

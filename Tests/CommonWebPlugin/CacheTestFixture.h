@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/CommonWebPlugin/WebStreamTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,8 @@ public:
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvex-cache-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Root = pattern;
+        m_Root = MakeTemporaryFolder("cache-test");
+        ASSERT_FALSE(m_Root.empty());
         SetPlatformRoot(m_Root);
         s_Now.store(kNow);
         DownloadCache::SetClock(&FixedClock);

@@ -121,17 +121,7 @@ INSTANTIATE_TEST_SUITE_P(ChildOrders, PhysicsCompoundLayerTest, testing::Values(
 TEST_F(PhysicsTest, TwoStaticActorsOfOneMeshCollideByTheirOwnLayers)
 {
     // A 20 x 20 quad at y = 0, cooked once and shared.
-    const Vector3f points[] = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}};
-    const UInt16 triangles[] = {0, 1, 2, 0, 2, 3};
-    TriangleMeshDesc desc;
-    desc.pointCount = 4;
-    desc.triangleCount = 2;
-    desc.points = points;
-    desc.triangles = triangles;
-    desc.flags = PhysicsMeshCooking::kMesh16BitIndices;
-    MemoryStream stream(nullptr, 0);
-    ASSERT_TRUE(PhysicsMeshCooking::CookTriangleMesh(desc, stream));
-    PhysicsMesh* mesh = PhysicsMeshCooking::CreateTriangleMesh(stream);
+    PhysicsMesh* mesh = MakeTriangleMesh({{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}}, {0, 1, 2, 0, 2, 3});
     ASSERT_NE(mesh, nullptr);
 
     PhysicsManager* manager = MakeManager();

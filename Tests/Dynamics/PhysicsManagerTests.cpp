@@ -208,6 +208,9 @@ TEST_F(PhysicsWithoutSDKTest, LogsAndMakesNoSceneAndEveryOperationDoesNothing)
     manager->UpdateCharacterControllers();
     manager->ResetInterpolations();
     EXPECT_FALSE(manager->RaycastAny(Ray(Vector3f(0, 0, 0), Vector3f(0, -1, 0)), 10, -1));
+    RaycastHit hit;
+    EXPECT_FALSE(manager->Raycast(Ray(Vector3f(0, 0, 0), Vector3f(0, -1, 0)), 10, hit, -1));
+    EXPECT_TRUE(manager->RaycastAll(Ray(Vector3f(0, 0, 0), Vector3f(0, -1, 0)), 10, -1).empty());
     EXPECT_EQ(manager->GetMinPenetrationForPenalty(), 1.0F);
     EXPECT_EQ(manager->GetBounceThreshold(), -BulletPhysicsSDK::GetStartParameter(4));
     EXPECT_EQ(manager->GetSleepVelocity(), std::sqrt(BulletPhysicsSDK::GetStartParameter(2)));

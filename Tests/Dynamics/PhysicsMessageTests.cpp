@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Dynamics/PhysicsComponentTestSupport.h"
 
@@ -210,7 +212,7 @@ TEST_F(PhysicsMessageTest, ABodyFallingThroughATriggerGetsEnterThenStayFromTheNe
         if (Count(journal, "Crate OnTriggerEnter Zone") == 1)
         {
             // The trigger itself hears first.
-            EXPECT_EQ(journal[0], "Zone OnTriggerEnter Zone");
+            EXPECT_EQ(journal[0], "Zone OnTriggerEnter Crate");
             EXPECT_EQ(Count(journal, "Crate OnTriggerStay Zone"), 0);
         }
     }
@@ -246,7 +248,7 @@ TEST_F(PhysicsMessageTest, RecordsAreDeliveredTriggersCollisionsJointBreaksAndTh
     EXPECT_EQ(IsImmediateDestructionDisabled(), 1);
     SetDisableImmediateDestruction(0);
     EXPECT_EQ(Journal(),
-              (std::vector<std::string>{"A OnTriggerEnter A", "B OnTriggerEnter A", "A OnCollisionEnter side 0",
+              (std::vector<std::string>{"A OnTriggerEnter B", "B OnTriggerEnter A", "A OnCollisionEnter side 0",
                                         "B OnCollisionEnter side 1", "A OnCollisionStay side 0",
                                         "B OnCollisionStay side 1", "Joint OnJointBreak 7"}));
     EXPECT_EQ(log.Count("Destroying object immediately is not permitted during physics trigger and contact "
@@ -276,7 +278,9 @@ TEST_F(PhysicsMessageTest, TheOtherSideOfATriggerIsItsRecordedBodyEvenWhenItsCol
             Get<BoxCollider>(child).SetEnabled(false);
     };
     const std::vector<std::string> journal = Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"Zone OnTriggerEnter Zone", "Body OnTriggerEnter Zone"}));
+    // Each side hears of the other: the trigger of the child's collider, the
+    // body of the trigger.
+    EXPECT_EQ(journal, (std::vector<std::string>{"Zone OnTriggerEnter Child", "Body OnTriggerEnter Zone"}));
 }
 
 TEST_F(PhysicsMessageTest, PausedStepsLeaveTheQueuesEmptyAndAColliderDestroyedWhilePausedIsNeverNamed)
@@ -302,5 +306,106 @@ TEST_F(PhysicsMessageTest, PausedStepsLeaveTheQueuesEmptyAndAColliderDestroyedWh
     }
     m_Manager->GetCollisionQueue().clear();
     (void)crate;
+}
+
+TEST_F(PhysicsMessageTest, ACompoundAgainstAWallNamesItsFirstColliderAndEachContactItsExactChild)
+{
+    Orvex::GameObject& wall =
+        Make("Wall", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(0, 0, 0), Vector3f(1, 4, 4));
+    // A body of two children, the second one nearer the wall; it slides into
+    // the wall along -x without gravity.
+    Orvex::GameObject& body = Make("Body", {"Rigidbody", "ConstantForce"}, nullptr, Vector3f(2, 0, 0));
+    Orvex::GameObject& first = Make("First", {"BoxCollider"}, &body, Vector3f(0.5F, 1, 0));
+    Orvex::GameObject& second = Make("Second", {"BoxCollider"}, &body, Vector3f(-0.5F, -1, 0));
+    Rigidbody& rigidbody = Get<Rigidbody>(body);
+    rigidbody.SetUseGravity(false);
+    Kit().setActorGroup(rigidbody.GetActor(), 1);
+    rigidbody.SetVelocity(Vector3f(-2, 0, 0));
+    Collider* firstCollider = &Get<BoxCollider>(first);
+    Collider* secondCollider = &Get<BoxCollider>(second);
+    ASSERT_EQ(Kit().getShapeUserData(Kit().getShape(rigidbody.GetActor(), 0)), firstCollider);
+    for (int step = 0; step < 50 && m_Manager->GetCollisionQueue().empty(); ++step)
+        Kit().simulate(Scene(), 0.02F);
+    ASSERT_EQ(m_Manager->GetCollisionQueue().size(), 1u);
+    const Collision& record = m_Manager->GetCollisionQueue()[0];
+    const int bodySide = record.rigidbody[0] == &rigidbody ? 0 : 1;
+    EXPECT_EQ(record.rigidbody[bodySide], &rigidbody);
+    EXPECT_EQ(record.collider[bodySide], firstCollider);
+    EXPECT_EQ(record.collider[1 - bodySide], &Get<BoxCollider>(wall));
+    ASSERT_FALSE(record.contacts.empty());
+    // Only the second child reaches the wall.
+    for (const ContactPoint& contact : record.contacts)
+    {
+        EXPECT_EQ(bodySide == 0 ? contact.colliderA : contact.colliderB, secondCollider);
+        EXPECT_EQ(bodySide == 0 ? contact.colliderB : contact.colliderA, &Get<BoxCollider>(wall));
+        EXPECT_NEAR(contact.point.y, -1.0F, 0.51F);
+    }
+    m_Manager->GetCollisionQueue().clear();
+}
+
+TEST_F(PhysicsMessageTest, KinematicAndStaticBoxesNeverCollideButAStaticTriggerSeesAKinematicBody)
+{
+    Orvex::GameObject& still = Make("Still", {"BoxCollider", "ConstantForce"});
+    Kit().setActorGroup(ActorOf(Get<BoxCollider>(still)), 2);
+    Orvex::GameObject& overlapping = Crate("Overlapping", Vector3f(0.5F, 0, 0), 2);
+    Get<Rigidbody>(overlapping).SetIsKinematic(true);
+    Orvex::GameObject& zone =
+        Make("Zone", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(10, 0, 0), Vector3f(3, 3, 3));
+    Get<BoxCollider>(zone).SetIsTrigger(true);
+    Orvex::GameObject& inside = Crate("Inside", Vector3f(10, 0, 0), 2);
+    Get<Rigidbody>(inside).SetIsKinematic(true);
+    const std::vector<std::string> journal = Step(3);
+    EXPECT_EQ(Count(journal, "Zone OnTriggerEnter Inside"), 1);
+    EXPECT_EQ(Count(journal, "Inside OnTriggerEnter Zone"), 1);
+    for (const std::string& entry : journal)
+        EXPECT_EQ(entry.find("Collision"), std::string::npos) << entry;
+}
+
+TEST_F(PhysicsMessageTest, ABodyAsleepInsideAStaticTriggerGetsNoStay)
+{
+    Floor();
+    Orvex::GameObject& zone =
+        Make("Zone", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(0, 1, 0), Vector3f(4, 2, 4));
+    Get<BoxCollider>(zone).SetIsTrigger(true);
+    Orvex::GameObject& crate = Crate("Crate", Vector3f(0, 1.0F, 0), 0);
+    Rigidbody& body = Get<Rigidbody>(crate);
+    int stays = 0;
+    for (int step = 0; step < 500 && !body.IsSleeping(); ++step)
+        stays += Count(Step(), "Crate OnTriggerStay Zone");
+    ASSERT_TRUE(body.IsSleeping());
+    EXPECT_GT(stays, 0);
+    EXPECT_TRUE(Step(20).empty());
+}
+
+TEST_F(PhysicsMessageTest, ABrokenJointIsDestroyedAfterItsMessageEvenWhenItsScriptDestroyedItFirst)
+{
+    // Destroy (deferred) works through the delayed calls, on game time.
+    auto time = ProduceForTest<TimeManager>();
+    time->Reset();
+    time->AfterLoad(kAfterLoadDefault);
+    SetGameManager(ManagerContext::kTimeManager, time.get());
+    auto delayedCalls = ProduceForTest<DelayedCallManager>();
+    SetGameManager(ManagerContext::kDelayedCallManager, delayedCalls.get());
+    Orvex::GameObject& owner = Make("Joint", {"ConstantForce"});
+    ConstantForce& joint = Get<ConstantForce>(owner);
+    const InstanceID jointID = joint.GetInstanceID();
+    ReceiverHook() = [&](Object& receiver, const std::string& name)
+    {
+        if (name == "OnJointBreak")
+            DestroyObjectDelayed(&receiver, 0.0F);
+    };
+    m_Manager->GetJointBreakQueue().push_back(JointBreakRecord{3.0F, jointID});
+    // A record of a joint that is gone is skipped without a word.
+    m_Manager->GetJointBreakQueue().push_back(JointBreakRecord{4.0F, jointID});
+    LogCapture log;
+    EXPECT_EQ(Step(), (std::vector<std::string>{"Joint OnJointBreak 3"}));
+    EXPECT_EQ(Object::IDToPointer(jointID), nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(m_Manager->GetJointBreakQueue().empty());
+    // The deferred destruction finds nothing left to do.
+    delayedCalls->Update(kDelayedCallModeDefault);
+    EXPECT_TRUE(log.Entries().empty());
+    SetGameManager(ManagerContext::kDelayedCallManager, nullptr);
+    SetGameManager(ManagerContext::kTimeManager, nullptr);
 }
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/MemoryStream.h"
+#include "Runtime/Dynamics/PhysicsMeshCooking.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/RecordingPhysicsSDK.h"
@@ -10,6 +12,22 @@
 
 #include <string>
 #include <vector>
+
+// A kit triangle mesh cooked from points and 16-bit index triples; null
+// when it cannot be made. Released with PhysicsMeshCooking::ReleaseTriangleMesh.
+inline PhysicsMesh* MakeTriangleMesh(const std::vector<Vector3f>& points, const std::vector<UInt16>& triangles)
+{
+    TriangleMeshDesc desc;
+    desc.pointCount = UInt32(points.size());
+    desc.triangleCount = UInt32(triangles.size() / 3);
+    desc.points = points.data();
+    desc.triangles = triangles.data();
+    desc.flags = PhysicsMeshCooking::kMesh16BitIndices;
+    MemoryStream stream(nullptr, 0);
+    if (!PhysicsMeshCooking::CookTriangleMesh(desc, stream))
+        return nullptr;
+    return PhysicsMeshCooking::CreateTriangleMesh(stream);
+}
 
 // A running kit for one test: the class registry, InitializePhysics through
 // the recording wrapper (calls in m_Log), and at the end every manager made
@@ -25,7 +43,7 @@ protected:
         options.failSDK = m_FailSDK;
         options.failCooking = m_FailCooking;
         RecordingPhysicsSDK::SetOptions(options);
-        SetPhysicsSDKFactory(&RecordingPhysicsSDK::Create);
+        SetPhysicsSDKFactory(m_Unrecorded ? nullptr : &RecordingPhysicsSDK::Create);
         InitializePhysics();
     }
 
@@ -117,5 +135,8 @@ protected:
     std::vector<std::string> m_Log;
     std::vector<PhysicsManager*> m_Managers;
     bool m_FailSDK = false;
+    // The Bullet kit itself, without the recording wrapper (whose log lines
+    // allocate on every call).
+    bool m_Unrecorded = false;
     bool m_FailCooking = false;
 };

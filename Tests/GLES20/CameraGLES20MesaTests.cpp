@@ -13,9 +13,9 @@
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/GLES20/MesaDeviceFixture.h"
 #include "Tests/GLES20/RenderManagerScope.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace
@@ -110,8 +110,8 @@ TEST_F(CameraMesaTest, AScreenshotHoldsTheFramesPixels)
     m_Device->DisableScissor();
     const std::vector<uint8_t> frame = Read();
 
-    char root[] = "/tmp/orvex-mesa-shot-XXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string root = MakeTemporaryFolder("mesa-shot");
+    ASSERT_FALSE(root.empty());
     SetPlatformRoot(root);
     ASSERT_TRUE(QueueScreenshot("frame.png", 1));
     CaptureScreenshotIfRequested();
@@ -119,7 +119,6 @@ TEST_F(CameraMesaTest, AScreenshotHoldsTheFramesPixels)
     DecodedPNG shot;
     const bool read = shot.Read(GetDocumentsDirectory() + "/frame.png");
     SetPlatformRoot("");
-    std::filesystem::remove_all(root);
     ASSERT_TRUE(read);
     EXPECT_EQ(shot.colourType, 2);
     ASSERT_EQ(shot.image.GetWidth(), 64);

@@ -10,6 +10,7 @@
 #include "Tests/GLES20/MesaDeviceFixture.h"
 #include "Tests/Support/DecodedPNG.h"
 #include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,9 +26,8 @@ protected:
         MesaDeviceTest::SetUp();
         ASSERT_NE(m_Device, nullptr);
         m_Scene = std::make_unique<LitTestScene>();
-        char root[] = "/tmp/orvex-lit-shot-XXXXXX";
-        ASSERT_NE(mkdtemp(root), nullptr);
-        m_Root = root;
+        m_Root = MakeTemporaryFolder("lit-shot");
+        ASSERT_FALSE(m_Root.empty());
         SetPlatformRoot(m_Root);
     }
     void TearDown() override

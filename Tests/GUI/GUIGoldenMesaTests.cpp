@@ -2,7 +2,8 @@
 // their golden images: GUI textures (nine-sliced with borders, a texture that
 // is not a power of two, two overlapping elements ordered by z) on both
 // devices, GUI texts in the built-in font (pixel correct with a pixel offset,
-// and scaled), and screen-space texture drawing into a pixel projection.
+// and scaled), screen-space texture drawing into a pixel projection, and GUI
+// styles drawn in a repaint inside pushed clip rectangles on both devices.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Tests/Support/TestPaths.h"
@@ -12,6 +13,12 @@
 #include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/GUI/TextUtil.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -69,6 +76,14 @@ protected:
                     DestroyObjectImmediate(live, true);
             if (Orvex::Material* material = GUITexture::GetGUITextureMaterial())
                 DestroySingleObject(material);
+            TextMeshGenerator2::Flush();
+            for (Orvex::Material* material : {GetGUIBlendMaterial(), GetGUIBlitMaterial(), GetGUIClipTextMaterial()})
+                if (material != nullptr)
+                    DestroySingleObject(material);
+            if (m_OwnsClipStack)
+                DeleteGUIClipStack();
+            if (m_OwnsBuiltinTextures)
+                ResetBuiltinTexturesForTests();
             GUITexture::CleanupClass();
             for (const BuiltinResourceManager::Resource& resource : GetBuiltinResourceManager().GetResources())
                 DestroySingleObject(Object::LookupInstanceID(resource.instanceID));
@@ -173,9 +188,156 @@ protected:
         EXPECT_TRUE(GoldenImage::MatchesGolden(area, name, kWidth, kHeight, pixels));
     }
 
+    UTF16String Text(const std::string& text)
+    {
+        m_Texts.emplace_back(text.begin(), text.end());
+        const std::vector<UInt16>& units = m_Texts.back();
+        return UTF16String(units.data(), int(units.size()));
+    }
+
+    // A style with a framed background of the given colours in every state
+    // and light text.
+    GUIStyle MakeStyle(ColorRGBA32 frame, ColorRGBA32 centre)
+    {
+        GUIStyle style;
+        style.InitNative();
+        Texture2D* background = MakeTexture(8, 8,
+                                            [=](int x, int y)
+                                            {
+                                                const bool edge = x < 2 || y < 2 || x >= 6 || y >= 6;
+                                                return edge ? frame : centre;
+                                            });
+        for (GUIStyleAppearance* state : {&style.m_Normal, &style.m_Hover, &style.m_Active, &style.m_Focused,
+                                          &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused})
+        {
+            state->background = background;
+            state->textColor = ColorRGBAf(1.0F, 1.0F, 0.9F, 1.0F);
+        }
+        style.m_Border = GUIInsets{2, 2, 2, 2};
+        style.m_Padding = GUIInsets{3, 3, 2, 2};
+        return style;
+    }
+
+    // Every feature of a GUI style once, in a repaint of the clip stack: the
+    // picture the styles golden images hold.
+    void DrawStyles()
+    {
+        if (GetGUIClipPtr() == nullptr)
+        {
+            CreateGUIClipStack();
+            m_OwnsClipStack = true;
+        }
+        if (GetWhiteTexture() == nullptr)
+        {
+            InitializeBuiltinTextures();
+            m_OwnsBuiltinTextures = true;
+        }
+        SetGUIEnabled(true);
+        SetGUIColor(ColorRGBAf(1.0F, 1.0F, 1.0F, 1.0F));
+        this->m_Device->Clear(kGfxClearAll, ColorRGBAf(0.1F, 0.1F, 0.12F, 1.0F), 1.0F, 0);
+        InputEvent event;
+        event.type = InputEvent::kRepaint;
+        GUIClip& clip = GetGUIClip();
+        clip.Begin(event, InputEvent::kRepaint);
+        const Vector2f none(0.0F, 0.0F);
+
+        // A nine-sliced background grown by its overflow, beside one style
+        // drawn normal, hovered, active and focused, a distinct background each.
+        GUIStyle panel = MakeStyle(ColorRGBA32(40, 60, 140, 255), ColorRGBA32(230, 220, 160, 255));
+        panel.m_Overflow = GUIInsets{6, 6, 4, 4};
+        panel.m_Border = GUIInsets{2, 2, 2, 2};
+        panel.m_Normal.textColor = ColorRGBAf(0.1F, 0.1F, 0.3F, 1.0F);
+        panel.Draw(Rectf(16.0F, 14.0F, 120.0F, 40.0F), Text("Overflow"), nullptr, false, false, false, false);
+        GUIStyle states = MakeStyle(ColorRGBA32(90, 90, 90, 255), ColorRGBA32(60, 60, 60, 255));
+        states.m_Hover.background = MakeTexture(4, 4, [](int, int) { return ColorRGBA32(40, 160, 60, 255); });
+        states.m_Active.background = MakeTexture(4, 4, [](int, int) { return ColorRGBA32(40, 70, 200, 255); });
+        states.m_Focused.background = MakeTexture(4, 4, [](int, int) { return ColorRGBA32(200, 170, 30, 255); });
+        states.m_Alignment = 4;
+        states.Draw(Rectf(150.0F, 10.0F, 38.0F, 22.0F), Text("N"), nullptr, false, false, false, false);
+        states.Draw(Rectf(192.0F, 10.0F, 38.0F, 22.0F), Text("H"), nullptr, true, false, false, false);
+        states.Draw(Rectf(234.0F, 10.0F, 38.0F, 22.0F), Text("A"), nullptr, true, true, false, false);
+        states.Draw(Rectf(276.0F, 10.0F, 38.0F, 22.0F), Text("F"), nullptr, false, false, false, true);
+
+        // A text at each of the nine alignments.
+        GUIStyle cell = MakeStyle(ColorRGBA32(70, 70, 80, 255), ColorRGBA32(45, 45, 55, 255));
+        for (int code = 0; code < 9; ++code)
+        {
+            cell.m_Alignment = code;
+            cell.Draw(Rectf(10.0F + 102.0F * float(code % 3), 64.0F + 34.0F * float(code / 3), 96.0F, 30.0F),
+                      Text("Ab"), nullptr, false, false, false, false);
+        }
+
+        // Image left, above and only.
+        Texture2D* image = MakeTexture(8, 8,
+                                       [](int x, int y) {
+                                           return ((x / 2 + y / 2) % 2) != 0 ? ColorRGBA32(230, 60, 60, 255)
+                                                                             : ColorRGBA32(240, 240, 240, 255);
+                                       });
+        const int positions[] = {GUIStyle::kImageLeft, GUIStyle::kImageAbove, GUIStyle::kImageOnly};
+        for (int i = 0; i < 3; ++i)
+        {
+            cell.m_Alignment = 4;
+            cell.m_ImagePosition = positions[i];
+            cell.Draw(Rectf(10.0F + 102.0F * float(i), 170.0F, 96.0F, 44.0F), Text("Img"), image, false, false, false,
+                      false);
+        }
+        cell.m_ImagePosition = GUIStyle::kImageLeft;
+
+        // A word-wrapped text, and a text clipped by its content rectangle.
+        GUIStyle wrapped = cell;
+        wrapped.m_Alignment = 0;
+        wrapped.m_WordWrap = true;
+        wrapped.Draw(Rectf(10.0F, 222.0F, 110.0F, 56.0F), Text("A word wrapped text over lines"), nullptr, false, false,
+                     false, false);
+        GUIStyle clipped = cell;
+        clipped.m_Alignment = 3;
+        clipped.m_TextClipping = 1;
+        clipped.Draw(Rectf(126.0F, 234.0F, 84.0F, 30.0F), Text("Clipped by its content"), nullptr, false, false, false,
+                     false);
+
+        // A style cut by a pushed clip rectangle on every side, and one inside
+        // an empty clip rectangle.
+        clip.Push(event, InputEvent::kRepaint, Rectf(226.0F, 232.0F, 70.0F, 36.0F), none, none, false);
+        panel.Draw(Rectf(-30.0F, -6.0F, 130.0F, 56.0F), Text("Cut by the clip"), nullptr, false, false, false, false);
+        clip.Pop(event, InputEvent::kRepaint);
+        clip.Push(event, InputEvent::kRepaint, Rectf(300.0F, 232.0F, 0.0F, 36.0F), none, none, false);
+        panel.Draw(Rectf(0.0F, 0.0F, 16.0F, 36.0F), Text("E"), nullptr, false, false, false, false);
+        clip.Pop(event, InputEvent::kRepaint);
+
+        // The GUI colour tint and the disabled half alpha.
+        SetGUIColor(ColorRGBAf(1.0F, 0.4F, 0.4F, 1.0F));
+        panel.Draw(Rectf(10.0F, 290.0F, 140.0F, 36.0F), Text("Tinted"), image, false, false, false, false);
+        SetGUIColor(ColorRGBAf(1.0F, 1.0F, 1.0F, 1.0F));
+        SetGUIEnabled(false);
+        panel.Draw(Rectf(170.0F, 290.0F, 140.0F, 36.0F), Text("Disabled"), image, false, false, false, false);
+        SetGUIEnabled(true);
+
+        // A selection over two lines with its cursor, and a composition
+        // underline over two lines.
+        GUIStyle field = cell;
+        field.m_Alignment = 0;
+        const ColorRGBAf cursor(1.0F, 1.0F, 1.0F, 1.0F);
+        const ColorRGBAf selection(0.3F, 0.5F, 1.0F, 0.6F);
+        field.DrawWithTextSelection(Rectf(10.0F, 340.0F, 300.0F, 60.0F), Text("Selected from here\nto there"), nullptr,
+                                    false, false, false, true, false, 9, 22, cursor, selection);
+        field.DrawWithTextSelection(Rectf(10.0F, 408.0F, 300.0F, 60.0F), Text("Composed over\ntwo lines"), nullptr,
+                                    false, false, false, true, true, 2, 20, cursor, selection);
+        clip.End(InputEvent::kRepaint);
+    }
+
+    void CaptureAndCompare(const std::string& name)
+    {
+        std::vector<uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
+        ASSERT_TRUE(this->m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+        EXPECT_TRUE(GoldenImage::MatchesGolden("GUI", name, kWidth, kHeight, pixels));
+    }
+
     std::unique_ptr<LitTestScene> m_Scene;
     std::unique_ptr<PathNamePersistentManager> m_Resources;
     std::vector<InstanceID> m_Objects;
+    std::vector<std::vector<UInt16>> m_Texts;
+    bool m_OwnsClipStack = false;
+    bool m_OwnsBuiltinTextures = false;
 };
 
 using GUIGoldenGLES20Test = GUIGoldenTest<MesaDeviceTraitsGLES20>;
@@ -202,6 +364,18 @@ TEST_F(GUIGoldenGLES20Test, GUITextsMatchTheirGolden)
     scaled.SetPixelCorrect(false);
     scaled.SetAnchor(4);
     RenderAndCompare("GUI", "GUITexts");
+}
+
+TEST_F(GUIGoldenGLES20Test, GUIStylesMatchTheirGolden)
+{
+    DrawStyles();
+    CaptureAndCompare("GUIStyles");
+}
+
+TEST_F(GUIGoldenGLES11Test, GUIStylesMatchTheirGoldenOnTheFixedFunctionDevice)
+{
+    DrawStyles();
+    CaptureAndCompare("GUIStyles-GLES11");
 }
 
 TEST_F(GUIGoldenGLES20Test, DrawGUITextureMatchesItsGolden)

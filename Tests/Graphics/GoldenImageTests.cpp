@@ -4,6 +4,7 @@
 
 #include "Runtime/Graphics/ImageDecodeDestination.h"
 #include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <unistd.h>
 
 namespace
 {
@@ -24,9 +23,8 @@ class GoldenImageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Folder = fs::temp_directory_path() / ("orvex-golden-" + std::to_string(::getpid()) + "-" +
-                                                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
+        m_Folder = MakeTemporaryFolder("golden");
+        ASSERT_FALSE(m_Folder.empty());
         fs::create_directories(m_Folder / "golden");
         unsetenv("ORVEX_UPDATE_GOLDENS");
     }

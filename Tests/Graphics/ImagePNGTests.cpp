@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/ImageBufferDestination.h"
 #include "Tests/Graphics/ImageCodecTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include <png.h>
 
@@ -240,7 +240,7 @@ TEST(ImagePNG, FileHoldsTheSameBytesAsTheBuffer)
         image.GetImageData()[i] = uint8_t(i * 5);
     Bytes buffer;
     ASSERT_TRUE(ConvertImageToPNGBuffer(image, buffer));
-    const std::string path = testing::TempDir() + "orvex-image-" + std::to_string(getpid()) + ".png";
+    const std::string path = MakeTemporaryFolder("image") + "/written.png";
     ASSERT_TRUE(ConvertImageToPNGFile(image, path));
     std::string written;
     ASSERT_TRUE(ReadStringFromFile(written, path));

@@ -2,6 +2,7 @@
 
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,9 +102,8 @@ IMPLEMENT_OBJECT_SERIALIZE(ReferenceHolder)
 void PersistentFilesTest::SetUp()
 {
     InitializeAssetTestClasses();
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-assets-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_Folder = pattern;
+    m_Folder = MakeTemporaryFolder("assets");
+    ASSERT_FALSE(m_Folder.empty());
     m_Manager = new PathNamePersistentManager(0, 2);
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/GameObjectTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -313,9 +314,9 @@ TEST_F(PlayerStateTest, QuittingBeforeStartUpTellsNobody)
 
 TEST_F(PlayerStateTest, CleanupShutsEverythingDownForGood)
 {
-    char folder[] = "/tmp/orvex-player-state-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string prefsPath = std::string(folder) + "/player.prefs";
+    const std::string folder = MakeTemporaryFolder("player-state");
+    ASSERT_FALSE(folder.empty());
+    const std::string prefsPath = folder + "/player.prefs";
     {
         PlayerPrefs filePrefs(prefsPath);
         SetPlayerPrefs(&filePrefs);
@@ -334,6 +335,5 @@ TEST_F(PlayerStateTest, CleanupShutsEverythingDownForGood)
     // Written to disk before the engine was cleaned up.
     EXPECT_EQ(PlayerPrefs(prefsPath).GetInt("score", 0), 7);
     EXPECT_EQ(GetPersistentManager(), nullptr);
-    DeleteFileOrDirectory(folder);
 }
 } // namespace

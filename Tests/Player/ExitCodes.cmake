@@ -43,6 +43,9 @@ set(no-main-data_out "${launch}${mono}No mainData file was found, quitting playe
 set(no-main-data_err "^$")
 set(no-headless_args --data ${DATA_DIR} --root ${WORK_DIR}/root --frames 3)
 # Without a display and without SDL_VIDEODRIVER: the surfaceless platform.
+# The test machine has no sound card either: OpenAL Soft's null device, as a
+# windowed run there needs it.
+set(no-headless_env ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=0)
 set(no-headless_code 0)
 set(no-headless_out "${launch}${mono}${device}Initialize engine version: [^\n]*\nBegin MonoManager ReloadAssembly\nLoading [^\n]*/Managed/OrvexEngine\\.dll into Orvex Child Domain\nLoading [^\n]*/Managed/DefaultScripts\\.dll into Orvex Child Domain\n- Completed reload, in [^\n]* seconds\n-> applicationDidBecomeActive\\(\\)\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
 set(no-headless_err "^$")

@@ -171,7 +171,7 @@ TEST(LevelLoadingTest, TheFirstLevelComesFromTheMainDataThroughTheLoadingThread)
             EXPECT_TRUE(world->IsActive());
             // Scene objects, not assets: they belong to no file any more.
             EXPECT_FALSE(world->IsPersistent());
-            EXPECT_EQ(ChildNames(*world), (std::vector<std::string>{"Ground", "Crates", "Player"}));
+            EXPECT_EQ(ChildNames(*world), (std::vector<std::string>{"Ground", "Crates", "Turntable", "Player"}));
             EXPECT_TRUE(IsActive("Crate B"));
             EXPECT_TRUE(IsActive("Main Camera"));
             // The preload list of "sharedassets0.assets" brought its prefab:
@@ -223,7 +223,7 @@ TEST(LevelLoadingTest, AReplacingLoadKeepsWhatWasKeptAndTellsTheNewIndex)
             EXPECT_EQ(world->GetInstanceID(), worldID);
             EXPECT_TRUE(world->IsActive());
             EXPECT_EQ(world->GetHideFlags(), 0);
-            EXPECT_EQ(ChildNames(*world), (std::vector<std::string>{"Ground", "Crates", "Player"}));
+            EXPECT_EQ(ChildNames(*world), (std::vector<std::string>{"Ground", "Crates", "Turntable", "Player"}));
             EXPECT_FALSE(crates->IsActive());
             EXPECT_FALSE(IsActive("Crate A"));
             EXPECT_EQ(ground->GetHideFlags(), kDontSave);

@@ -3,9 +3,11 @@
 // queues them, of level 0 at frame 3 and of level 1 a few frames after its
 // script loaded it, compared with their golden images pixel for pixel.
 
+#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "PlatformDependent/iPhonePlayer/Surface/EglSurfacelessContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Tests/Player/HeadlessPlayer.h"
@@ -16,6 +18,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -28,9 +31,12 @@ constexpr int kGoldenFrames = 40;
 std::map<std::string, int> gShotLevels;
 int gRenderer = -1;
 std::string gDocuments;
+// The time manager's delta time at every frame hook.
+std::vector<float> gDeltaTimes;
 
 void QueueShots(int frame)
 {
+    gDeltaTimes.push_back(GetTimeManager().GetDeltaTime());
     const char* name = frame == kLevel0ShotFrame ? "level0.png" : frame == kLevel1ShotFrame ? "level1.png" : nullptr;
     if (name == nullptr)
         return;
@@ -53,9 +59,17 @@ TEST(PlayerGoldenTest, BothLevelsOfTheDefaultDataMatchTheirGoldenImages)
     RunInFreshProcess(
         []
         {
+            // Game time from whole display ticks: the pictures do not depend
+            // on how fast the machine runs the frames.
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
             InjectScreenAndShots();
             ErrorLog log;
             const std::string output = RunDefaultDataHeadless(kGoldenFrames);
+            // After the start-up frames every frame lasts one display tick.
+            ASSERT_GT(gDeltaTimes.size(), size_t(kLevel1ShotFrame));
+            for (size_t frame = 4; frame < gDeltaTimes.size(); ++frame)
+                EXPECT_EQ(gDeltaTimes[frame], gDeltaTimes[4]) << frame;
             // The default shader's program compiles and links on the device.
             EXPECT_EQ(output.find("GLSL"), std::string::npos) << output;
             EXPECT_EQ(output.find("Unsupported"), std::string::npos) << output;

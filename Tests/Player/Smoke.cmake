@@ -16,7 +16,11 @@
 # - the default scripts' behaviour on level 0 not printing "Awake", then
 #   "Start", then the field values its data stored, then exactly "Update 1"
 #   and "Update 30": it prints its first update and every 30th, and level 1
-#   replaces level 0 after the update of frame 30.
+#   replaces level 0 after the update of frame 30;
+# - no "Turntable: event" line from level 0's animated turntable before
+#   level 1 loads;
+# - level 0's falling crate not printing "Crate D landed" exactly once, before
+#   level 1 is loaded.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
   COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 120
@@ -64,4 +68,16 @@ set(expectedHeartbeat
     "Heartbeat: Update 30\n")
 if(NOT heartbeat STREQUAL expectedHeartbeat)
   message(FATAL_ERROR "expected the behaviour's lines\n${expectedHeartbeat}\nfound\n${heartbeat}\nlog:\n${log}")
+endif()
+# Level 0's turntable plays its clip from the start; the clip's event, 0.1 s
+# into each 2 s turn, reaches its script before level 1 replaces level 0.
+if(NOT log MATCHES "Turntable: event\n.*Loaded level 1 \\(Garden\\)\n")
+  message(FATAL_ERROR "the turntable's animation event did not reach its script on level 0:\n${log}")
+endif()
+string(REGEX MATCHALL "Crate D landed\n" landings "${log}")
+list(LENGTH landings landingCount)
+string(FIND "${log}" "Crate D landed\n" landedAt)
+string(FIND "${log}" "Loaded level 1 (Garden)\n" levelOneAt)
+if(NOT landingCount EQUAL 1 OR landedAt GREATER levelOneAt)
+  message(FATAL_ERROR "expected \"Crate D landed\" once before level 1 loads, found it ${landingCount} times:\n${log}")
 endif()

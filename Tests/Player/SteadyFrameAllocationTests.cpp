@@ -3,14 +3,21 @@
 // main thread. Each frame is measured from the frame hook before it to the
 // hook before the next one, so the shell's own work between frames (input,
 // the run loop, presenting) counts with the frame; other threads (the job
-// scheduler, the driver's) keep counts of their own.
+// scheduler, the driver's) keep counts of their own. A frame in which two
+// physics objects meet for the first time in the level (level 0's falling
+// crate nears and touches the ground) makes the memory for the new pair and
+// is not a steady frame.
 
+#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Dynamics/BulletPhysicsSDK.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Tests/Player/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <string>
@@ -18,8 +25,11 @@
 namespace
 {
 // Level 0 runs until its level switcher asks for level 1 (in frame 28 as
-// the hook counts them), which loads in frame 29. Each level is warmed up
-// for ten frames; level 1 then runs 60 more.
+// the hook counts them), which loads in frame 29. Level 0 is warmed up for
+// ten frames. Level 1's particle emitter fills for one particle life (1 s,
+// 30 frames of the manual clock's display ticks), and the dynamic buffer
+// grows with it; level 1 is measured from ten frames after that, for 60
+// frames.
 struct SteadyStretch
 {
     const char* level;
@@ -29,13 +39,14 @@ struct SteadyStretch
 };
 constexpr SteadyStretch kStretches[] = {
     {"level 0", 0, 10, 28},
-    {"level 1", 1, 41, 101},
+    {"level 1", 1, 71, 131},
 };
-constexpr int kSteadyFrames = 102;
+constexpr int kSteadyFrames = 132;
 
 // Filled by the hook without allocating: the count before each frame.
 std::array<unsigned long, kSteadyFrames> gCounts{};
 std::array<int, kSteadyFrames> gLevels{};
+std::array<int, kSteadyFrames> gObjectPairs{};
 
 void RecordFrameCounts(int frame)
 {
@@ -43,6 +54,8 @@ void RecordFrameCounts(int frame)
         return;
     gCounts[size_t(frame)] = GetThreadEngineAllocationCount();
     gLevels[size_t(frame)] = GetLoadedLevel();
+    gObjectPairs[size_t(frame)] =
+        GetPhysicsScene() != nullptr ? BulletPhysicsSDK::CountObjectPairs(GetPhysicsScene()) : 0;
 }
 } // namespace
 
@@ -51,6 +64,10 @@ TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnTheMainThreadOnceALevelRun
     RunInFreshProcess(
         []
         {
+            // Whole display ticks: the emitter's particle count, and so the
+            // size of its chunk, stays the same once it is full.
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
             AppController::SetFrameHook(&RecordFrameCounts);
             ErrorLog log;
             RunDefaultDataHeadless(kSteadyFrames);
@@ -60,11 +77,17 @@ TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnTheMainThreadOnceALevelRun
             {
                 SCOPED_TRACE(stretch.level);
                 std::ostringstream allocating;
+                int mostPairs = 0;
+                for (int frame = stretch.firstFrame - 10; frame < stretch.firstFrame; ++frame)
+                    mostPairs = std::max(mostPairs, gObjectPairs[size_t(frame)]);
                 for (int frame = stretch.firstFrame; frame < stretch.endFrame; ++frame)
                 {
                     EXPECT_EQ(gLevels[size_t(frame)], stretch.loadedLevel) << "frame " << frame;
+                    const bool newPair =
+                        gObjectPairs[size_t(frame) + 1] > std::max(mostPairs, gObjectPairs[size_t(frame)]);
+                    mostPairs = std::max(mostPairs, gObjectPairs[size_t(frame) + 1]);
                     const unsigned long made = gCounts[size_t(frame) + 1] - gCounts[size_t(frame)];
-                    if (made != 0)
+                    if (made != 0 && !newPair)
                         allocating << " frame " << frame << ": " << made << ";";
                 }
                 EXPECT_EQ(allocating.str(), "");

@@ -2,10 +2,9 @@
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -391,11 +390,9 @@ class ResourceImageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // One file per test and process: ctest runs the tests of this fixture
-        // side by side, and a shared name let one test remove another's file.
-        m_Path = testing::TempDir() + "ResourceImageTest." +
-                 testing::UnitTest::GetInstance()->current_test_info()->name() + "." + std::to_string(getpid()) +
-                 ".resS";
+        // A folder of its own: ctest runs the tests of this fixture side by
+        // side, and a shared name let one test remove another's file.
+        m_Path = MakeTemporaryFolder("resource-image") + "/ResourceImageTest.resS";
         std::vector<float> samples = {0.5F, 1.5F, 2.5F, 3.5F};
         ASSERT_TRUE(WriteBytesToFile(samples.data(), samples.size() * sizeof(float), m_Path));
     }

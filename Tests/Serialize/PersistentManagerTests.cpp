@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,8 @@ class PersistentManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-persistent-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeTemporaryFolder("persistent");
+        ASSERT_FALSE(m_Folder.empty());
         m_Manager = new PathNamePersistentManager(0, 2);
     }
 

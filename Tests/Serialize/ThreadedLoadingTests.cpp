@@ -6,6 +6,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/WaitUntil.h"
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -162,9 +163,8 @@ protected:
     void SetUp() override
     {
         ThreadedProbe::RegisterOnce();
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-threaded-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeTemporaryFolder("threaded");
+        ASSERT_FALSE(m_Folder.empty());
         m_Manager = new PathNamePersistentManager(0, 2);
         AfterLoadLog().clear();
     }

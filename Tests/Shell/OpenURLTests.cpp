@@ -1,6 +1,7 @@
 #include "Classes/OpenURL.h"
 
 #include "PlatformDependent/iPhonePlayer/UrlOpener.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -68,11 +68,10 @@ TEST_F(OpenURLTest, OpensOnlyWellFormedWebAndMailURLs)
 // never through a shell: the shell's metacharacters arrive as they stand.
 TEST_F(OpenURLTest, WindowedRunHandsTheURLToTheOpenerAsOneArgument)
 {
-    char path[] = "/tmp/orvex-url-opener-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    setenv("ORVEX_URL_OPENER_OUTPUT", path, 1);
+    const std::string folder = MakeTemporaryFolder("url-opener");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/opened.txt";
+    setenv("ORVEX_URL_OPENER_OUTPUT", path.c_str(), 1);
     GetUrlOpenerSettings().program = TestsBuildFolder() + "/Shell/orvex-test-url-opener";
     GetUrlOpenerSettings().launchProgram = true;
 
@@ -85,7 +84,6 @@ TEST_F(OpenURLTest, WindowedRunHandsTheURLToTheOpenerAsOneArgument)
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "1\n" + url + "\n");
     ASSERT_EQ(GetOpenedUrls().size(), 1U);
-    std::remove(path);
     unsetenv("ORVEX_URL_OPENER_OUTPUT");
 }
 

@@ -1,5 +1,7 @@
 #include "Tests/Support/LoopbackHttpServer.h"
 
+#include "Tests/Support/TemporaryFolder.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <strings.h>
 
@@ -201,14 +204,13 @@ TestCertificates::TestCertificates()
     m_Trusted = MakeServerContext(server, serverKey, ca);
     m_UnknownCa = MakeServerContext(otherServer, serverKey, otherCa);
 
-    char path[] = "/tmp/orvex-test-ca-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
+    const std::string folder = MakeTemporaryFolder("test-ca");
+    m_CaFile = folder + "/ca.pem";
+    FILE* file = folder.empty() ? nullptr : std::fopen(m_CaFile.c_str(), "w");
+    if (file == nullptr)
         throw std::runtime_error("test CA file could not be made");
-    FILE* file = fdopen(fd, "w");
     PEM_write_X509(file, ca);
-    fclose(file);
-    m_CaFile = path;
+    std::fclose(file);
 
     X509_free(server);
     X509_free(otherServer);
@@ -221,7 +223,8 @@ TestCertificates::TestCertificates()
 
 TestCertificates::~TestCertificates()
 {
-    std::remove(m_CaFile.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(m_CaFile).parent_path(), ignored);
     SSL_CTX_free(m_Trusted);
     SSL_CTX_free(m_UnknownCa);
 }

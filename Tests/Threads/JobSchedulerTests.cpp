@@ -1,12 +1,14 @@
 #include "Runtime/Threads/JobScheduler.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Tests/Threads/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -58,6 +60,14 @@ struct LoggedJob
         return reinterpret_cast<void*>(job->result);
     }
 };
+
+void* HoldUntilReleased(void* userData)
+{
+    const std::atomic<bool>& release = *static_cast<std::atomic<bool>*>(userData);
+    while (!release.load())
+        std::this_thread::yield();
+    return nullptr;
+}
 
 void* Square(void* userData)
 {
@@ -228,6 +238,37 @@ TEST(JobScheduler, ManyJobsFromSeveralGroupsAllDeliverTheirResults)
 
     for (int index = 0; index < 4 * kJobsPerGroup; ++index)
         EXPECT_EQ(uintptr_t(index) * uintptr_t(index), reinterpret_cast<uintptr_t>(results[index]));
+}
+
+// A frame that submits as many jobs as the frame before reuses the finished
+// jobs' records: the steady frame of a player with workers allocates nothing.
+TEST(JobScheduler, ARepeatedGroupReusesTheJobRecordsOfTheLastOne)
+{
+    const int kJobs = 16;
+    JobScheduler scheduler(2, 4);
+    std::vector<void*> results(kJobs, nullptr);
+    auto runGroup = [&]
+    {
+        const JobGroupID group = scheduler.BeginGroup(0);
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, Square, reinterpret_cast<void*>(uintptr_t(i + 1)), &results[i]));
+        scheduler.WaitForGroup(group);
+    };
+    // Records are reused within a frame as soon as a job finishes, so how many
+    // a frame needs depends on how far the workers lag behind. Warm up with
+    // every job outstanding at once: jobs that hold until all are submitted.
+    std::atomic<bool> release{false};
+    const JobGroupID warmUp = scheduler.BeginGroup(0);
+    for (int i = 0; i < kJobs; ++i)
+        ASSERT_TRUE(scheduler.SubmitJob(warmUp, HoldUntilReleased, &release, nullptr));
+    release.store(true);
+    scheduler.WaitForGroup(warmUp);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int frame = 0; frame < 10; ++frame)
+        runGroup();
+    EXPECT_EQ(GetThreadEngineAllocationCount(), before);
+    for (int i = 0; i < kJobs; ++i)
+        EXPECT_EQ(uintptr_t(i + 1) * uintptr_t(i + 1), reinterpret_cast<uintptr_t>(results[i]));
 }
 
 TEST(JobScheduler, ProcessSchedulerIsCreatedAndDestroyed)

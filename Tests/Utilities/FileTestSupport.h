@@ -4,6 +4,7 @@
 // recorder of log messages.
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,15 @@
 #include <string>
 #include <vector>
 
-// Makes a folder with mkdtemp for each test and removes it with everything in
-// it afterwards.
+// Makes a fresh folder for each test and removes it with everything in it
+// afterwards.
 class TemporaryFolderTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeTemporaryFolder("file-test");
+        ASSERT_FALSE(m_Folder.empty());
     }
     void TearDown() override
     {

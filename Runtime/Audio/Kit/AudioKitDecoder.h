@@ -20,6 +20,8 @@ struct AudioKitPCMFormat
     float frequency = 0.0f;
     // Frames in the whole sound.
     uint64_t lengthFrames = 0;
+    // The type the decoder found in the bytes (0: the one asked for).
+    int soundType = kAudioKitSoundTypeUnknown;
 };
 
 class AudioKitDecoder

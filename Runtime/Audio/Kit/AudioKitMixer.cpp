@@ -240,6 +240,12 @@ void AudioKitMixer::FillFifo(Voice& voice, const VoicePlan& plan, uint64_t end)
             wrapped = false;
             continue;
         }
+        // A decoder failure ends this channel's source, looping or not.
+        if (got < 0)
+        {
+            voice.sourceEnded = true;
+            break;
+        }
         // The source's end: a looping sound starts again (once without a
         // frame in between: an empty source ends).
         if (plan.loop && !wrapped && decoder->Seek(0))

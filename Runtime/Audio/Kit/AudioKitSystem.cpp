@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,17 +29,52 @@ constexpr int kMaxChannels = 4093;
 
 AudioKitSystem::AudioKitSystem() = default;
 
+namespace
+{
+// Every live system, for the exit hook. Never destroyed: the hook runs while
+// statics are being torn down.
+std::mutex& LiveSystemsMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::vector<AudioKitSystem*>& LiveSystems()
+{
+    static std::vector<AudioKitSystem*>* systems = new std::vector<AudioKitSystem*>();
+    return *systems;
+}
+} // namespace
+
 AudioKitSystem::~AudioKitSystem()
 {
     close();
+    std::lock_guard<std::mutex> lock(LiveSystemsMutex());
+    std::vector<AudioKitSystem*>& systems = LiveSystems();
+    systems.erase(std::remove(systems.begin(), systems.end(), this), systems.end());
 }
 
 int AudioKitSystem::create(AudioKitSystem** system)
 {
     if (system == nullptr)
         return kAudioKitErrInvalidParameter;
+    // A process that exits with a system running (a start-up that failed
+    // after the kit came up) stops the mixers first: atexit handlers run
+    // before the destructors of libraries loaded earlier, OpenAL Soft's
+    // among them, which would close a device the mixer still writes to.
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { std::atexit(&AudioKitSystem::StopAllMixers); });
     *system = new AudioKitSystem();
+    std::lock_guard<std::mutex> lock(LiveSystemsMutex());
+    LiveSystems().push_back(*system);
     return kAudioKitOK;
+}
+
+void AudioKitSystem::StopAllMixers()
+{
+    std::lock_guard<std::mutex> lock(LiveSystemsMutex());
+    for (AudioKitSystem* system : LiveSystems())
+        system->StopMixer();
 }
 
 int AudioKitSystem::setDebugLevel(unsigned int)
@@ -523,20 +559,27 @@ int AudioKitSystem::CreateSoundUnlocked(const char* nameOrData, uint32_t mode, c
     {
         if (nameOrData == nullptr)
             return kAudioKitErrInvalidParameter;
-        std::ifstream file(nameOrData, std::ios::binary);
+        std::ifstream file(nameOrData, std::ios::binary | std::ios::ate);
         if (!file)
             return kAudioKitErrFileNotFound;
-        file.seekg(info.fileOffset);
-        if (!file)
+        // Offset and length come from stored data: checked against the
+        // file's real length in 64 bits before anything is allocated.
+        const std::streamoff end = file.tellg();
+        if (end < 0)
             return kAudioKitErrFileRead;
-        if (info.length > 0)
-        {
-            bytes->resize(info.length);
-            file.read(reinterpret_cast<char*>(bytes->data()), info.length);
-            bytes->resize(static_cast<size_t>(file.gcount()));
-        }
-        else
-            bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        const uint64_t fileLength = static_cast<uint64_t>(end);
+        const uint64_t offset = info.fileOffset;
+        if (offset > fileLength)
+            return kAudioKitErrFileRead;
+        const uint64_t length = info.length > 0 ? info.length : fileLength - offset;
+        if (length > fileLength - offset)
+            return kAudioKitErrFileRead;
+        file.seekg(static_cast<std::streamoff>(offset));
+        bytes->resize(static_cast<size_t>(length));
+        if (length > 0)
+            file.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(length));
+        if (!file || static_cast<uint64_t>(file.gcount()) != length)
+            return kAudioKitErrFileRead;
     }
     if (info.suggestedSoundType == kAudioKitSoundTypeRaw &&
         (info.numChannels < 1 || info.numChannels > kAudioKitMaxInputChannels || info.defaultFrequency <= 0 ||
@@ -551,7 +594,7 @@ int AudioKitSystem::CreateSoundUnlocked(const char* nameOrData, uint32_t mode, c
     if (format.channels < 1 || format.channels > kAudioKitMaxInputChannels || !(format.frequency > 0.0f) ||
         AudioKitPCM::BytesPerSample(format.format) == 0)
         return kAudioKitErrFormat;
-    sound->m_SoundType = info.suggestedSoundType;
+    sound->m_SoundType = format.soundType != kAudioKitSoundTypeUnknown ? format.soundType : info.suggestedSoundType;
     sound->m_Format = format.format;
     sound->m_Channels = format.channels;
     sound->m_Frequency = format.frequency;
@@ -576,6 +619,11 @@ int AudioKitSystem::CreateSoundUnlocked(const char* nameOrData, uint32_t mode, c
         return kAudioKitOK;
     }
     const size_t frameBytes = static_cast<size_t>(AudioKitPCM::BytesPerSample(format.format)) * format.channels;
+    // A claimed length past the cap is refused at once (a module that runs
+    // for hours); a smaller claim sizes nothing: the sample grows with what
+    // the decoder delivers, up to the cap.
+    if (format.lengthFrames > kAudioKitMaxDecodedBytes / frameBytes)
+        return kAudioKitErrFormat;
     auto pcm = std::make_shared<std::vector<uint8_t>>();
     std::vector<uint8_t> chunk(frameBytes * 4096);
     for (;;)
@@ -583,6 +631,8 @@ int AudioKitSystem::CreateSoundUnlocked(const char* nameOrData, uint32_t mode, c
         const int got = decoder->Read(chunk.data(), 4096);
         if (got <= 0)
             break;
+        if (pcm->size() + static_cast<size_t>(got) * frameBytes > kAudioKitMaxDecodedBytes)
+            return kAudioKitErrFormat;
         pcm->insert(pcm->end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got * frameBytes));
     }
     sound->m_LengthFrames = pcm->size() / frameBytes;

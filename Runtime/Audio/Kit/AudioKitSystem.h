@@ -38,6 +38,9 @@ public:
     static int create(AudioKitSystem** system);
     // The debug level is accepted and has no effect.
     static int setDebugLevel(unsigned int level);
+    // Stops the mixer thread of every live system (installed with atexit at
+    // the first create); the systems stay and can be released afterwards.
+    static void StopAllMixers();
 
     int setOutput(int outputType);
     int getOutput(int* outputType) const;

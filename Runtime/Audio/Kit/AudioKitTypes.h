@@ -96,6 +96,10 @@ enum
 
 // The largest channel count of a sound.
 constexpr int kAudioKitMaxInputChannels = 6;
+// The largest decompressed sample, in bytes: a sound that decodes to more
+// is refused with the format error. Lengths stored in encoded bytes are
+// claims and never size an allocation; this bounds what decoding delivers.
+constexpr uint64_t kAudioKitMaxDecodedBytes = 256ull << 20;
 // The most samples (frames × channels) one PCM read callback is asked for.
 constexpr int kAudioKitMaxUserReadSamples = 4096;
 

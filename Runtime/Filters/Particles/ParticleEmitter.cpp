@@ -52,15 +52,6 @@ Rand& ParticleEmitter::GetRandom()
     return generator;
 }
 
-UInt32 ParticleEmitter::SaturatingCount(float value)
-{
-    if (!(value > 0.0F))
-        return 0;
-    if (value >= 4294967296.0F)
-        return std::numeric_limits<UInt32>::max();
-    return UInt32(value);
-}
-
 void ParticleEmitter::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);

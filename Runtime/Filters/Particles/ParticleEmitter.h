@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <limits>
 #include <vector>
 
 class ParticleEmitter;
@@ -79,7 +80,17 @@ public:
     static Rand& GetRandom();
     // Truncates to an unsigned count: NaN and values below 0 give 0, values
     // beyond the range the largest count.
-    static UInt32 SaturatingCount(float value);
+    static UInt32 SaturatingCount(float value) { return SaturatingCast<UInt32>(value); }
+    // The same for any unsigned integer type.
+    template <class Unsigned> static Unsigned SaturatingCast(float value)
+    {
+        if (!(value > 0.0F))
+            return 0;
+        // The largest value rounds up to the next power of two as a float.
+        if (value >= float(std::numeric_limits<Unsigned>::max()))
+            return std::numeric_limits<Unsigned>::max();
+        return Unsigned(value);
+    }
 
     static void RegisterClass();
 

@@ -6,6 +6,7 @@
 #include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 
@@ -17,6 +18,7 @@ void RegisterFiltersParticlesClasses()
     Object::RegisterClassIDCallbacks(kClassIDMeshParticleEmitter, &MeshParticleEmitter::RegisterClass, nullptr,
                                      nullptr);
     Object::RegisterClassIDCallbacks(kClassIDParticleAnimator, &ParticleAnimator::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr);
 
     // The start-up seeds; a replacing level load gives the same again, in
     // the slots' order.

@@ -2,7 +2,11 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemModule.h"
+#include "Runtime/Math/Vector3.h"
 
+#include <cstddef>
+
+class ParticleSystem;
 class Transform;
 
 // Up to six infinite planes, each given by a transform (its up axis the
@@ -20,6 +24,25 @@ public:
     void CheckConsistency() override;
     const char* GetName() const override { return GetTypeString(); }
     bool SupportsProcedural() const override { return false; }
+
+    // Main thread, once a frame: the planes whose transforms resolve, packed
+    // in slot order, each through the transform's position and up axis,
+    // brought into the system's local space by the inverse emitter matrix
+    // when the particles move with the transform, and normalised.
+    void PrepareFrame(const ParticleSystem& system);
+    // Type 0 only. For each cached plane, particles [from, end) of the
+    // system that crossed it within the last dt seconds are put back on the
+    // side they came from, mirrored by the remaining distance; offset and
+    // velocity are damped by dampen and their normal parts scaled by bounce.
+    // A hit may queue a collision request, takes energyLossOnCollision x
+    // startLifetime off the lifetime, and kills the particle when its
+    // lifetime falls below 0 or its speed below minKillSpeed; the particle
+    // moved into the slot of a kill meets the later planes only. A point on
+    // a plane counts as on its positive side. count is the particle count in
+    // and out; the particles are resized to it.
+    void Update(ParticleSystem& system, std::size_t from, std::size_t end, std::size_t& count, float dt);
+
+    int GetCachedPlaneCount() const { return m_PlaneCount; }
 
     // 0 planes; no other value collides.
     int type = 0;
@@ -47,4 +70,14 @@ public:
         transfer.Transfer(minKillSpeed, "minKillSpeed");
     }
     static const char* GetTypeString() { return "CollisionModule"; }
+
+private:
+    // A unit normal and the distance term: points p with n . p + d = 0.
+    struct CachedPlane
+    {
+        Vector3f normal{0.0F, 0.0F, 0.0F};
+        float distance = 0.0F;
+    };
+    CachedPlane m_Planes[kMaxNumPlanes];
+    int m_PlaneCount = 0;
 };

@@ -15,15 +15,25 @@
 #include "Runtime/Graphics/ParticleSystem/RotationModule.h"
 #include "Runtime/Graphics/ParticleSystem/SizeBySpeedModule.h"
 #include "Runtime/Graphics/ParticleSystem/SizeModule.h"
+#include "Runtime/Graphics/ParticleSystem/SubEmitterSpawnRequest.h"
 #include "Runtime/Graphics/ParticleSystem/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/UVModule.h"
 #include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <string>
 
 namespace
@@ -106,12 +116,16 @@ void ParticleSystem::InitializeClass()
         [](Object* receiver, int, MessageData&)
         { static_cast<ParticleSystem*>(receiver)->m_ShapeModule.BuildTriangleTable(); },
         kOnDidModifyMesh.parameterType);
+    GetPlayerLoopSeams().updateAllParticleSystems = &ParticleSystem::UpdateAll;
 }
 
 void ParticleSystem::CleanupClass()
 {
     GetUpdateList().clear();
+    GetPlayerLoopSeams().updateAllParticleSystems = nullptr;
 }
+
+UInt32 ParticleSystem::s_WalkStamp = 0;
 
 ParticleSystem::UpdateList& ParticleSystem::GetUpdateList()
 {
@@ -183,10 +197,8 @@ void ParticleSystem::Play(bool allowPrewarm)
         return;
     if (!m_Settings->prewarm)
         state.delayRemaining = m_Settings->startDelay;
-    // A looping prewarmed system played with allowPrewarm is first simulated
-    // as if it had been running; that runs the frame update, which the
-    // update issue brings. Until then prewarm only skips the start delay.
-    static_cast<void>(allowPrewarm);
+    else if (allowPrewarm && m_Settings->looping)
+        Simulate(0.0F);
     state.playing = true;
     state.time = 0.0F;
     state.accumulatedTime = 0.0F;
@@ -283,6 +295,723 @@ void ParticleSystem::UpdateRendererBounds()
             TransformAABBPositionRotation(box, transform->GetPosition(), transform->GetRotation(), box);
     }
     renderer->SetBounds(box);
+}
+
+// The frame update ------------------------------------------------------------------
+
+namespace
+{
+// Frame times below this do nothing; the spawn catch-up step must exceed it.
+constexpr float kMinimumFrameTime = 1e-4F;
+// A sub-step below this skips the whole simulation of a system for the frame.
+constexpr float kMinimumStepTime = 1e-5F;
+// The longest sub-step in seconds.
+constexpr float kMaximumStepTime = 0.03F;
+// The most spawn requests one system may queue in one frame.
+constexpr std::uint64_t kMaxSpawnRequests = 1024;
+// Death and collision requests: the sub-emitter's bursts at time 0 (and a
+// negligible part of its rate) over this interval of a cycle of length 1.
+constexpr float kDeathEmissionInterval = 1e-4F;
+// The priority of the update's job group.
+constexpr int16_t kUpdateJobPriority = 1;
+// Added to a prewarmed system's emission fraction.
+constexpr float kPrewarmFractionBias = 1e-4F;
+
+// The physics gravity through the physics manager's hook (its default
+// without one), and the fixed step.
+ParticleSystemFrameValues ReadFrameValues()
+{
+    ParticleSystemFrameValues values;
+    if (GameManager* physics = GetGameManagerForHooks(ManagerContext::kPhysicsManager))
+        values.gravity = physics->GetGravity();
+    if (TimeManager* time = GetTimeManagerIfExists())
+        values.fixedDeltaTime = time->GetFixedDeltaTime();
+    return values;
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
+{
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b)
+{
+    if (a != 0 && b > UINT64_MAX / a)
+        return UINT64_MAX;
+    return a * b;
+}
+
+int SaturatingIntAdd(int a, int b)
+{
+    return int(std::clamp<std::int64_t>(std::int64_t(a) + std::int64_t(b), INT_MIN, INT_MAX));
+}
+
+// x -= step, false (x kept) when that no longer changes x.
+bool TakeStep(float& x, float step)
+{
+    const float next = x - step;
+    if (next == x)
+        return false;
+    x = next;
+    return true;
+}
+
+// The systems of the update list in their order, kept from frame to frame so
+// that a steady frame does not allocate.
+dynamic_array<ParticleSystem*>& GetUpdateSnapshot()
+{
+    static dynamic_array<ParticleSystem*> snapshot(kMemDefault);
+    return snapshot;
+}
+
+// One link of the chain CalculateMaxLifetime is on.
+struct LifetimeChain
+{
+    const ParticleSystem* system;
+    const LifetimeChain* parent;
+};
+
+bool IsOnChain(const LifetimeChain* chain, const ParticleSystem* system)
+{
+    for (; chain != nullptr; chain = chain->parent)
+        if (chain->system == system)
+            return true;
+    return false;
+}
+
+float MaxLifetimeOnChain(ParticleSystem& system, float base, const LifetimeChain* chain)
+{
+    const LifetimeChain link = {&system, chain};
+    float result = 0.0F;
+    ParticleSystem* subEmitters[SubModule::kKindCount];
+    system.GetSubModule().GetSubEmitters(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+    {
+        if (sub == nullptr || IsOnChain(&link, sub))
+            continue;
+        const float x = base + sub->GetInitialModule().startLifetime.GetScalar();
+        result = std::max({result, x, MaxLifetimeOnChain(*sub, x, &link)});
+    }
+    return result;
+}
+} // namespace
+
+void ParticleSystem::UpdateAll()
+{
+    TimeManager* time = GetTimeManagerIfExists();
+    if (time == nullptr)
+        return;
+    const float dt = time->GetDeltaTime();
+    if (!(dt >= kMinimumFrameTime))
+        return;
+    dynamic_array<ParticleSystem*>& snapshot = GetUpdateSnapshot();
+    snapshot.resize_uninitialized(0);
+    for (ListNode<ParticleSystem>& node : GetUpdateList())
+        snapshot.push_back(node.GetData());
+    UpdateSystems(snapshot.data(), snapshot.size(), dt, false);
+}
+
+void ParticleSystem::UpdateSystems(ParticleSystem* const* systems, std::size_t count, float dt, bool fixed)
+{
+    if (!(dt >= kMinimumFrameTime))
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (systems[i]->PrepareUpdate(dt))
+                systems[i]->UpdateRendererBounds();
+        return;
+    }
+    const ParticleSystemFrameValues values = ReadFrameValues();
+
+    // The request capacities, then one buffer for all of them.
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ParticleSystemState& state = *systems[i]->m_State;
+        const std::uint64_t capacity =
+            std::min(systems[i]->EstimateSubEmitterRequests(dt, fixed, values), kMaxSpawnRequests);
+        state.spawnRequests = nullptr;
+        state.spawnRequestCount = 0;
+        state.spawnRequestCapacity = std::size_t(capacity);
+        total += capacity;
+    }
+    SubEmitterSpawnRequest* buffer = nullptr;
+    if (total != 0)
+        buffer = static_cast<SubEmitterSpawnRequest*>(
+            AllocateWithLabel(std::size_t(total) * sizeof(SubEmitterSpawnRequest), alignof(SubEmitterSpawnRequest),
+                              kMemGeometryTemp, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+
+    // Every system is prepared and gets its slice before the first job is
+    // queued: preparing may touch other systems (the rotation axes of
+    // sub-emitters), which a running job must not see change. A system
+    // that takes no part gets no slice and capacity 0, so its requests are
+    // dropped.
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ParticleSystem& system = *systems[i];
+        ParticleSystemState& state = *system.m_State;
+        system.m_JobPrepared = system.PrepareUpdate(dt);
+        if (!system.m_JobPrepared || buffer == nullptr)
+            state.spawnRequestCapacity = 0;
+        else
+        {
+            state.spawnRequests = buffer + offset;
+            offset += state.spawnRequestCapacity;
+        }
+        system.m_JobTimeStep = dt;
+        system.m_JobFixedStep = fixed ? 1 : 0;
+        system.m_JobValues = values;
+    }
+
+    JobScheduler* scheduler = GetJobScheduler();
+    const JobGroupID group = scheduler != nullptr ? scheduler->BeginGroup(kUpdateJobPriority) : -1;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ParticleSystem* system = systems[i];
+        if (!system->m_JobPrepared)
+            continue;
+        if (group < 0 || !scheduler->SubmitJob(group, &ParticleSystem::UpdateJob, system, nullptr))
+            UpdateJob(system);
+    }
+    if (group >= 0)
+        scheduler->WaitForGroup(group);
+
+    // Spawning into sub-emitters, in list order; every slice is emptied.
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ParticleSystem& system = *systems[i];
+        ParticleSystemState& state = *system.m_State;
+        if (state.spawnRequestCount > 0)
+            system.ProcessSpawnRequests(fixed, values);
+        state.spawnRequests = nullptr;
+        state.spawnRequestCount = 0;
+        state.spawnRequestCapacity = 0;
+        state.birthSubStartDelay = 0.0F;
+        state.birthSubDuration = 0.0F;
+        state.birthSubLifetime = 0.0F;
+        for (bool& has : state.hasSubEmitter)
+            has = false;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ParticleSystem& system = *systems[i];
+        system.UpdateRendererBounds();
+        if (system.m_GrowthRefused && !system.m_GrowthRefusalLogged)
+        {
+            system.m_GrowthRefusalLogged = true;
+            ErrorStringObject("Particle system: the particles could not grow; the new particles are dropped.",
+                              system.GetInstanceID());
+        }
+    }
+    FreeWithLabel(buffer, kMemGeometryTemp);
+}
+
+void* ParticleSystem::UpdateJob(void* data)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(data);
+    system.UpdateSimulation(system.m_JobTimeStep, system.m_JobFixedStep != 0, system.m_JobValues);
+    return nullptr;
+}
+
+bool ParticleSystem::PrepareUpdate(float dt)
+{
+    if (!IsActive())
+        return false;
+    ParticleSystemState& state = *m_State;
+    state.emitByDistance = m_EmissionModule.GetEmissionData().type == 1;
+    Transform* transform = GetGameObject().QueryTransform();
+    if (transform != nullptr)
+        state.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
+    else
+        state.emitterMatrix.SetIdentity();
+    if (state.playing && dt > kMinimumFrameTime)
+    {
+        const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0F, 0.0F, 0.0F);
+        if (m_Settings->moveWithTransform)
+            state.emitterVelocity = Vector3f(0.0F, 0.0F, 0.0F);
+        else
+            state.emitterVelocity = (position - state.previousPosition) / dt;
+        state.previousPosition = position;
+    }
+    if (m_CollisionModule->GetEnabled())
+        m_CollisionModule->PrepareFrame(*this);
+    if (ParticleSystemRenderer* renderer = FindRenderer(*this))
+    {
+        state.sortMode = renderer->GetSortMode();
+        if (renderer->GetRenderMode() == ParticleSystemRenderer::kMesh)
+            ParticleSystemRenderer::SetUsesAxisOfRotationRecursive(*this, true);
+    }
+    if (m_SubModule->GetEnabled() && m_SubModule->GetSubEmitter(SubModule::kBirth) != nullptr)
+        m_Particles.EnableEmissionFraction();
+    return true;
+}
+
+std::uint64_t ParticleSystem::EstimateSubEmitterRequests(float dt, bool fixed, const ParticleSystemFrameValues& values)
+{
+    if (!m_SubModule->GetEnabled())
+        return 0;
+    ParticleSystemState& state = *m_State;
+    std::uint64_t kinds = 0;
+    ParticleSystem* subEmitters[SubModule::kKindCount];
+    m_SubModule->GetSubEmitters(subEmitters);
+    for (int kind = 0; kind < SubModule::kKindCount; ++kind)
+    {
+        ParticleSystem* sub = subEmitters[kind];
+        if (sub == nullptr)
+            continue;
+        state.hasSubEmitter[kind] = true;
+        // Assigned into the existing copy, whose storage is reused.
+        state.subEmission[kind] = sub->m_EmissionModule.GetEmissionData();
+        sub->m_State->stopEmission = true;
+        sub->m_State->isSubEmitter = true;
+        ++kinds;
+    }
+    if (kinds == 0)
+        return 0;
+    if (ParticleSystem* birth = subEmitters[SubModule::kBirth])
+    {
+        state.birthSubStartDelay = birth->m_Settings->startDelay;
+        state.birthSubDuration = birth->m_Settings->looping ? FLT_MAX : birth->m_Settings->lengthInSec;
+        state.birthSubLifetime = birth->m_InitialModule.startLifetime.GetScalar();
+    }
+
+    // The parent's emission over the frame, counted but not emitted.
+    const float step = GetStepTime(dt, fixed, values.fixedDeltaTime);
+    const float length = m_Settings->lengthInSec;
+    const bool looping = m_Settings->looping;
+    ParticleSystemEmissionData& emission = m_EmissionModule.GetEmissionData();
+    ParticleSystemEmissionState scratch;
+    float t = state.time;
+    float remaining = dt;
+    std::uint64_t c = m_Particles.Count();
+    std::uint64_t s = 0;
+    while (step > 0.0F && remaining >= step && TakeStep(remaining, step))
+    {
+        const float t1 = WrapCycleTime((dt - remaining) + t);
+        const float duration = looping ? step : t1 - t;
+        int rateCount = 0;
+        c = SaturatingAdd(c, std::uint64_t(EmissionModule::Emit(emission, scratch, state.emitterVelocity, t, t1,
+                                                                duration, length, rateCount)));
+        s = SaturatingAdd(s, c);
+        t = t1;
+    }
+    return SaturatingMultiply(kinds, SaturatingAdd(SaturatingAdd(s, c), 5));
+}
+
+float ParticleSystem::GetStepTime(float x, bool fixed, float fixedDeltaTime)
+{
+    if (fixed)
+        return fixedDeltaTime;
+    if (x <= kMaximumStepTime)
+        return x;
+    return x / std::ceil(x / kMaximumStepTime);
+}
+
+float ParticleSystem::WrapCycleTime(float t) const
+{
+    const float length = m_Settings->lengthInSec;
+    return m_Settings->looping ? std::fmod(t, length) : std::min(t, length);
+}
+
+void ParticleSystem::UpdateSimulation(float dt, bool fixed, const ParticleSystemFrameValues& values)
+{
+    ParticleSystemState& state = *m_State;
+    const float scaled = dt * std::max(m_Settings->speed, 0.0F);
+    const float step = GetStepTime(scaled, fixed, values.fixedDeltaTime);
+    if (!(step >= kMinimumStepTime))
+        return;
+    if (state.playing)
+    {
+        state.accumulatedTime += scaled;
+        if (state.emitByDistance)
+        {
+            const float t0 = state.time;
+            const float t1 = WrapCycleTime(state.accumulatedTime + state.time);
+            Emit(t0, t1, scaled, true, values);
+        }
+        SimulateSteps(step, values);
+        CacheRenderSettings();
+    }
+    CalculateBounds();
+    if (state.sortMode > 1)
+        ParticleSystemRenderer::SortParticles(Matrix4x4f::identity, m_Particles, state.sortMode);
+}
+
+void ParticleSystem::SimulateSteps(float step, const ParticleSystemFrameValues& values)
+{
+    ParticleSystemState& state = *m_State;
+    if (state.delayRemaining > 0.0F)
+    {
+        state.delayRemaining -= state.accumulatedTime;
+        state.accumulatedTime = std::max(-state.delayRemaining, 0.0F);
+        state.delayRemaining = std::max(state.delayRemaining, 0.0F);
+    }
+    const int steps = SaturatingFloatToInt(state.accumulatedTime / step);
+    const float length = m_Settings->lengthInSec;
+    const bool looping = m_Settings->looping;
+    while (step <= state.accumulatedTime)
+    {
+        const float t0 = state.time;
+        state.time += step;
+        for (std::size_t r = 0; r < state.spawnRequestCount; ++r)
+            state.spawnRequests[r].elapsed += step;
+        if (looping && state.time > length)
+            state.time -= length;
+        if (!looping)
+            state.time = std::min(state.time, length);
+        state.remainingSubSteps = steps - 1;
+        if (!looping && state.time >= length)
+        {
+            state.needsRestart = true;
+            state.stopEmission = true;
+        }
+        UpdateParticles(0, step, values);
+        Emit(t0, state.time, step, !state.emitByDistance && !state.stopEmission, values);
+        if (!TakeStep(state.accumulatedTime, step))
+            break;
+    }
+    state.remainingSubSteps = 0;
+}
+
+void ParticleSystem::RunPreSimulationModules(std::size_t from, std::size_t to, float dt,
+                                             const ParticleSystemFrameValues& values)
+{
+    const ParticleSystemSpace space = GetSpace();
+    m_InitialModule.ApplyGravity(space, m_Particles, from, to, dt, values.gravity);
+    if (m_RotationModule->GetEnabled())
+        m_RotationModule->Update(m_Particles, from, to);
+    if (m_VelocityModule->GetEnabled())
+        m_VelocityModule->Update(space, m_Particles, from, to);
+    if (m_ForceModule->GetEnabled())
+        m_ForceModule->Update(space, m_Particles, from, to, dt);
+    if (m_ClampVelocityModule->GetEnabled())
+        m_ClampVelocityModule->Update(m_Particles, from, to);
+    if (m_RotationBySpeedModule->GetEnabled())
+        m_RotationBySpeedModule->Update(m_Particles, from, to);
+}
+
+void ParticleSystem::RunPostSimulationModules(std::size_t from, std::size_t to, std::size_t& count, float dt)
+{
+    if (m_SubModule->GetEnabled())
+        SubModule::QueueBirthRequests(*this, from, to, dt);
+    if (m_CollisionModule->GetEnabled())
+        m_CollisionModule->Update(*this, from, to, count, dt);
+}
+
+void ParticleSystem::UpdateParticles(std::size_t from, float dt, const ParticleSystemFrameValues& values)
+{
+    std::size_t count = m_Particles.Count();
+    if (from >= count)
+        return;
+    RunPreSimulationModules(from, count, dt, values);
+    for (std::size_t i = from; i < count;)
+        if (AdvanceParticle(i, count, dt))
+            ++i;
+    m_Particles.Resize(count);
+    RunPostSimulationModules(from, count, count, dt);
+}
+
+bool ParticleSystem::AdvanceParticle(std::size_t i, std::size_t& count, float dt)
+{
+    ParticleSystemParticles& p = m_Particles;
+    p.lifetime[i] -= dt;
+    if (p.lifetime[i] < 0.0F)
+    {
+        KillParticle(i, count);
+        return false;
+    }
+    p.position[i] = p.position[i] + (p.velocity[i] + p.animatedVelocity[i]) * dt;
+    p.rotation[i] = p.rotation[i] + p.angularVelocity[i] * dt;
+    return true;
+}
+
+void ParticleSystem::KillParticle(std::size_t i, std::size_t& count)
+{
+    if (m_State->hasSubEmitter[SubModule::kDeath])
+        EmitDeathOrCollisionRequest(i, SubModule::kDeath);
+    m_Particles.CopyParticle(count - 1, i);
+    --count;
+}
+
+void ParticleSystem::EmitDeathOrCollisionRequest(std::size_t i, int kind)
+{
+    const ParticleSystemState& state = *m_State;
+    if (state.spawnRequestCount >= state.spawnRequestCapacity)
+        return;
+    ParticleSystemEmissionState emission;
+    EmitSubParticles(i, kind, emission, 0.0F, kDeathEmissionInterval, 1.0F);
+}
+
+void ParticleSystem::EmitSubParticles(std::size_t i, int kind, ParticleSystemEmissionState& e, float t, float dt,
+                                      float cycleLength)
+{
+    ParticleSystemState& state = *m_State;
+    Vector3f position = m_Particles.position[i];
+    Vector3f velocity = m_Particles.velocity[i] + m_Particles.animatedVelocity[i];
+    if (m_Settings->moveWithTransform)
+    {
+        position = state.emitterMatrix.MultiplyPoint3(position);
+        velocity = state.emitterMatrix.MultiplyVector3(velocity);
+    }
+    int rateCount = 0;
+    const int count = EmissionModule::Emit(state.subEmission[kind], e, velocity, t, t + dt, dt, cycleLength, rateCount);
+    if (count <= 0 || state.spawnRequestCount >= state.spawnRequestCapacity)
+        return;
+    SubEmitterSpawnRequest& request = state.spawnRequests[state.spawnRequestCount++];
+    request.interval = e.interval;
+    request.fraction = e.fraction;
+    request.position = position;
+    request.velocity = velocity;
+    request.kind = kind;
+    request.count = count;
+    request.rateCount = rateCount;
+    request.dt = dt;
+    request.time = t;
+    request.elapsed = 0.0F;
+}
+
+void ParticleSystem::Emit(float t0, float t1, float dt, bool emit, const ParticleSystemFrameValues& values)
+{
+    ParticleSystemState& state = *m_State;
+    int rateCount = 0;
+    if (emit && m_EmissionModule.GetEnabled())
+        state.pendingEmitCount =
+            SaturatingIntAdd(state.pendingEmitCount, EmissionModule::Emit(m_EmissionModule.GetEmissionData(),
+                                                                          state.emission, state.emitterVelocity, t0, t1,
+                                                                          dt, m_Settings->lengthInSec, rateCount));
+    if (state.pendingEmitCount > 0)
+    {
+        const std::size_t first = AddNewParticles(state.pendingEmitCount);
+        const Matrix4x4f& matrix = m_Settings->moveWithTransform ? Matrix4x4f::identity : state.emitterMatrix;
+        StartParticles(state.emission, state.emitterVelocity, matrix, first, dt, t1, rateCount, values);
+    }
+    state.pendingEmitCount = 0;
+}
+
+std::size_t ParticleSystem::AddNewParticles(int n)
+{
+    const std::size_t first = m_Particles.Count();
+    const std::int64_t limit = std::max(m_InitialModule.maxNumParticles, 0);
+    const std::int64_t target = std::min<std::int64_t>(std::int64_t(first) + std::max(n, 0), limit);
+    if (std::size_t(target) > first)
+    {
+        // Grows geometrically within the limit, so that a filling system
+        // does not reallocate on every emission.
+        const std::int64_t doubled = std::min<std::int64_t>(std::int64_t(m_Particles.position.capacity()) * 2, limit);
+        const bool grown = (doubled > target && m_Particles.TryReserve(std::size_t(doubled))) ||
+                           m_Particles.TryReserve(std::size_t(target));
+        if (!grown)
+        {
+            m_GrowthRefused = true;
+            return first;
+        }
+    }
+    m_Particles.Resize(std::size_t(target));
+    return first;
+}
+
+void ParticleSystem::StartParticles(const ParticleSystemEmissionState& e, const Vector3f& emitterVelocity,
+                                    const Matrix4x4f& matrix, std::size_t first, float dt, float t, int rateCount,
+                                    const ParticleSystemFrameValues& values)
+{
+    ParticleSystemParticles& p = m_Particles;
+    std::size_t count = p.Count();
+    if (first >= count)
+        return;
+    const float length = m_Settings->lengthInSec;
+    const float normalizedTime = t / length;
+    m_InitialModule.Start(p, matrix, first, t, length);
+    if (m_ShapeModule.GetEnabled())
+        m_ShapeModule.Start(p, matrix, first);
+    const float inherit = m_InitialModule.inheritVelocity;
+    const float k = float(m_State->remainingSubSteps);
+    for (std::size_t i = first; i < count;)
+    {
+        const std::size_t j = i - first;
+        const float o = j < std::size_t(std::max(rateCount, 0)) ? (float(j) + e.fraction) * e.interval : 0.0F;
+        const float offsetTime = o * dt;
+        p.velocity[i] = p.velocity[i] * m_InitialModule.startSpeed.Evaluate(normalizedTime, p.randomSeed[i]);
+        RunPreSimulationModules(i, i + 1, offsetTime, values);
+        p.velocity[i] = p.velocity[i] + emitterVelocity * inherit;
+        p.position[i] = p.position[i] - emitterVelocity * (dt * (o + k));
+        if (!AdvanceParticle(i, count, offsetTime))
+            continue;
+        const std::size_t before = count;
+        RunPostSimulationModules(i, i + 1, count, offsetTime);
+        if (count < before)
+            continue;
+        ++i;
+    }
+    p.Resize(count);
+}
+
+void ParticleSystem::CacheRenderSettings()
+{
+    ParticleSystemState& state = *m_State;
+    state.sheetTilesX = 1;
+    state.sheetTilesY = 1;
+    state.maxSize = 1.0F;
+    state.maxSize = m_InitialModule.startSize.GetScalar();
+    if (m_SizeModule->GetEnabled())
+        state.maxSize *= m_SizeModule->curve.GetScalar();
+    if (m_UVModule->GetEnabled())
+    {
+        state.sheetTilesX = m_UVModule->tilesX;
+        state.sheetTilesY = m_UVModule->tilesY;
+    }
+    if (m_SizeBySpeedModule->GetEnabled())
+        state.maxSize *= m_SizeBySpeedModule->curve.GetScalar();
+}
+
+void ParticleSystem::ProcessSpawnRequests(bool fixed, const ParticleSystemFrameValues& values)
+{
+    ParticleSystem* subEmitters[SubModule::kKindCount];
+    m_SubModule->GetSubEmitters(subEmitters);
+    ParticleSystemState& state = *m_State;
+    // The count may grow meanwhile when the system is its own sub-emitter;
+    // it never passes the capacity.
+    for (std::size_t r = 0; r < state.spawnRequestCount; ++r)
+    {
+        const SubEmitterSpawnRequest request = state.spawnRequests[r];
+        if (request.kind < 0 || request.kind >= SubModule::kKindCount)
+            continue;
+        ParticleSystem* sub = subEmitters[request.kind];
+        if (sub == nullptr || request.count <= 0)
+            continue;
+
+        const float speed = Magnitude(request.velocity);
+        const Vector3f direction = speed > 0.0F ? request.velocity / speed : Vector3f(0.0F, 0.0F, 0.0F);
+        const float w = std::fabs(Dot(direction, Vector3f(0.0F, 0.0F, 1.0F)));
+        const Vector3f up = Vector3f(0.0F, 0.0F, 1.0F) * (1.0F - w) + Vector3f(0.0F, 1.0F, 0.0F) * w;
+        Quaternionf rotation;
+        if (!LookRotationToQuaternion(direction, up, &rotation))
+            rotation = Quaternionf::identity;
+        Matrix4x4f matrix;
+        matrix.SetTR(request.position, rotation);
+        Vector3f velocity = request.velocity;
+        if (sub->m_Settings->moveWithTransform)
+        {
+            Matrix4x4f worldToSub;
+            InvertAffineMatrix(sub->m_State->emitterMatrix, worldToSub);
+            Matrix4x4f local;
+            MultiplyMatrices4x4(&worldToSub, &matrix, &local);
+            matrix = local;
+            velocity = InverseRotateVector(sub->m_State->emitterMatrix, velocity);
+        }
+        float t = request.time;
+        if (sub->m_Settings->looping)
+            t = std::fmod(t, sub->m_Settings->lengthInSec);
+
+        const std::size_t first = sub->AddNewParticles(request.count);
+        ParticleSystemEmissionState emission;
+        emission.interval = request.interval;
+        emission.fraction = request.fraction;
+        sub->StartParticles(emission, velocity, matrix, first, request.dt, t, request.rateCount, values);
+        if (first == 0)
+            sub->StartForSubEmission();
+
+        float elapsed = request.elapsed;
+        const float step = GetStepTime(elapsed, fixed, values.fixedDeltaTime);
+        if (step > kMinimumFrameTime)
+        {
+            while (elapsed >= step)
+            {
+                sub->UpdateParticles(first, step, values);
+                if (!TakeStep(elapsed, step))
+                    break;
+            }
+        }
+    }
+}
+
+void ParticleSystem::StartForSubEmission()
+{
+    ParticleSystemState& state = *m_State;
+    if (state.playing || !state.needsRestart)
+        return;
+    state.playing = true;
+    state.stopEmission = true;
+    GetUpdateList().push_back(m_UpdateListNode);
+}
+
+bool ParticleSystem::HasOwnRenderer() const
+{
+    return FindRenderer(*this) != nullptr;
+}
+
+// Prewarming -----------------------------------------------------------------------
+
+void ParticleSystem::Simulate(float t)
+{
+    ParticleSystemState& state = *m_State;
+    if (!state.playing)
+        Play(false);
+    if (state.delayRemaining > 0.0F)
+    {
+        state.delayRemaining -= t;
+        t = std::max(-state.delayRemaining, 0.0F);
+        state.delayRemaining = std::max(state.delayRemaining, 0.0F);
+    }
+    float duration = 0.0F;
+    if (!ComputePrewarm(t, duration))
+        return;
+    ParticleSystem* self = this;
+    UpdateSystems(&self, 1, duration, true);
+    state.playing = false;
+    state.needsRestart = false;
+}
+
+bool ParticleSystem::ComputePrewarm(float t, float& duration)
+{
+    ParticleSystemState& state = *m_State;
+    const float lifetime = m_InitialModule.startLifetime.GetScalar();
+    const float length = m_Settings->lengthInSec;
+    const float fixedStep = ReadFrameValues().fixedDeltaTime;
+    if (!m_Settings->looping && lifetime + length < t)
+        return false;
+    const float m = m_SubModule->GetEnabled() ? std::max(lifetime, CalculateMaxLifetime(*this, lifetime)) : lifetime;
+    float start = t - m - std::fmod(t, fixedStep);
+    float d = m + std::fmod(t, fixedStep);
+    if (!m_Settings->prewarm)
+    {
+        start = std::max(start, 0.0F);
+        d = std::min(d, t);
+    }
+    if (!std::isfinite(d) || !std::isfinite(start))
+        return false;
+    const bool positive = start >= 0.0F;
+    const float a = std::fabs(start);
+    while (start < 0.0F)
+    {
+        const float next = start + length;
+        if (next == start)
+            break;
+        start = next;
+    }
+    const float end = a + start;
+    state.time = std::fmod(start, length);
+
+    ParticleSystemEmissionState scratch;
+    const Vector3f still(0.0F, 0.0F, 0.0F);
+    ParticleSystemEmissionData& emission = m_EmissionModule.GetEmissionData();
+    for (float u = start; u + kPrewarmFractionBias < end;)
+    {
+        int rateCount = 0;
+        EmissionModule::Emit(emission, scratch, still, std::fmod(u, length), std::fmod(u + fixedStep, length),
+                             fixedStep, length, rateCount);
+        const float next = u + fixedStep;
+        if (!(fixedStep > 0.0F) || next == u)
+            break;
+        u = next;
+    }
+    state.emission.fraction = (positive ? scratch.fraction : 1.0F - scratch.fraction) + kPrewarmFractionBias;
+    duration = d;
+    return true;
+}
+
+float ParticleSystem::CalculateMaxLifetime(ParticleSystem& system, float base)
+{
+    return MaxLifetimeOnChain(system, base, nullptr);
 }
 
 // The stored form -----------------------------------------------------------------

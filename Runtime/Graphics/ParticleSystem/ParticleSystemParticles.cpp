@@ -75,6 +75,16 @@ void ParticleSystemParticles::Resize(std::size_t count)
     VisitArrays([n](auto& array) { array.resize_uninitialized(n); }, *this);
 }
 
+bool ParticleSystemParticles::TryReserve(std::size_t count)
+{
+    if (count > 0x7FFFFFFFu)
+        return false;
+    const auto n = dynamic_array<float>::size_type(count);
+    bool granted = true;
+    VisitArrays([n, &granted](auto& array) { granted = granted && array.try_reserve(n); }, *this);
+    return granted;
+}
+
 void ParticleSystemParticles::CopyParticle(std::size_t from, std::size_t to)
 {
     VisitArrays([from, to](auto& array) { array[to] = array[from]; }, *this);

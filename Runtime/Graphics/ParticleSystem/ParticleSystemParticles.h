@@ -25,6 +25,11 @@ struct ParticleSystemParticles
     // Every array (the optional ones when present) to count elements; new
     // elements are not initialised.
     void Resize(std::size_t count);
+    // Room for count particles in every array (the optional ones when
+    // present) without the out-of-memory report; false when the allocator
+    // refuses one of them. The count is unchanged either way, so a later
+    // Resize up to count allocates nothing only after a true answer.
+    bool TryReserve(std::size_t count);
     // Particle from's elements into slot to.
     void CopyParticle(std::size_t from, std::size_t to);
     // Exchanges two particles in every array.

@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemModule.h"
 
+#include <cstddef>
+
 class ParticleSystem;
 
 // Up to three other systems that emit where this system's particles are
@@ -32,6 +34,14 @@ public:
     // GetSubEmitters, with entry i cleared when a later entry j names the
     // same system.
     void GetSubEmittersDistinct(ParticleSystem* out[kKindCount]) const;
+
+    // In the update job of system, after a step of dt seconds: nothing when
+    // the birth sub-emitter's start lifetime is below the time still to be
+    // simulated this update; else each particle of [from, to) whose age
+    // since the sub-emitter's start delay lies within its cycle queues a
+    // birth request for that step (while the slice has room), carrying the
+    // particle's emission fraction.
+    static void QueueBirthRequests(ParticleSystem& system, std::size_t from, std::size_t to, float dt);
 
     PPtr<ParticleSystem> subEmitters[kKindCount];
 

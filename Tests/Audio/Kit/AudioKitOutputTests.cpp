@@ -7,6 +7,7 @@
 #include "Runtime/Audio/Kit/AudioKitTestOutput.h"
 #include "Tests/Audio/Kit/AudioKitTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/WaitUntil.h"
 
 #include <cmath>
@@ -69,9 +70,7 @@ void UnderWaveWriter(const std::function<void(const std::string& wavePath)>& bod
     RunInFreshProcess(
         [&body]
         {
-            const std::filesystem::path folder =
-                std::filesystem::temp_directory_path() / ("orvex-audio-wave-" + std::to_string(getpid()));
-            std::filesystem::create_directories(folder);
+            const std::filesystem::path folder = MakeTemporaryFolder("audio-wave");
             const std::string wavePath = (folder / "out.wav").string();
             const std::string confPath = (folder / "alsoft.conf").string();
             std::ofstream(confPath) << "[general]\nchannels=stereo\nsample-type=float32\nfrequency=44100\n"

@@ -2,6 +2,7 @@
 // and their callbacks, lengths and refused records.
 
 #include "Tests/Audio/Kit/AudioKitTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/WaitUntil.h"
 
 #include <atomic>
@@ -308,7 +309,7 @@ TEST_F(AudioKitLoopbackTest, NamedFileIsReadFromItsOffset)
 {
     const std::vector<float> ramp = Ramp(2000);
     const std::vector<uint8_t> pcm = EncodePCM(ramp, kAudioKitFormatPCMFloat);
-    const std::string path = testing::TempDir() + "orvex-audio-kit-resource.bin";
+    const std::string path = MakeTemporaryFolder("audio-kit") + "/resource.bin";
     {
         std::ofstream file(path, std::ios::binary);
         file << "resource header";

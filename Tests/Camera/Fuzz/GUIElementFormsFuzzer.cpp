@@ -26,6 +26,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/Support/StoredForms.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -82,8 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // destructors would run after the tables it walks are gone.
     new SceneTestBase();
     auto* resources = new PathNamePersistentManager(0, 2);
-    resources->SetPathRemap("library/orvex default resources",
-                            std::string(ORVEX_BUILT_DATA_DIR) + "/orvex default resources");
+    resources->SetPathRemap("library/orvex default resources", DefaultDataFolder() + "/orvex default resources");
     GetBuiltinResourceManager().InitializeResources();
     gFont = static_cast<Font*>(GetBuiltinResourceManager().GetResource(kClassIDFont, "Arial.ttf"));
     gTexture = static_cast<Texture2D*>(Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault));

@@ -1,5 +1,10 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 
+#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Input/TimeManager.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -80,6 +85,8 @@ void InitializeSkinnedTests()
                        SkinnedMeshRenderer::RegisterClass();
                        InitializeRendererTests();
                        SkinnedMeshRenderer::InitializeClass();
+                       Animation::InitializeClass();
+                       AnimationManager::InitializeClass();
                    });
 }
 
@@ -527,4 +534,61 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, SkinnedMeshScratch,
                          testing::Values(ScratchCase{31, 1, 0}, ScratchCase{32, 1, 1}, ScratchCase{1, 30, 0},
                                          ScratchCase{1, 31, 1}));
 
+// Animation moves the bones in the frame's animation step, and the skinning
+// pass later in the same frame reads their new world matrices.
+TEST_F(SkinnedMeshUpdate, AnimatedBonesDriveTheSkinnedVerticesFrameByFrame)
+{
+    ManualPlatformClock clock;
+    ScopedPlatformClock clockScope(clock);
+    clock.SetStopped(true);
+    auto* time =
+        static_cast<TimeManager*>(Object::Produce(kClassIDTimeManager, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(time->GetInstanceID());
+    time->AfterLoad(kAfterLoadDefault);
+    time->SetMaximumDeltaTime(1000.0F);
+    SetGameManager(ManagerContext::kTimeManager, time);
+    time->Update();
+    time->Update();
+    auto* manager = static_cast<AnimationManager*>(
+        Object::Produce(kClassIDAnimationManager, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(manager->GetInstanceID());
+    SetGameManager(ManagerContext::kAnimationManager, manager);
+
+    Orvex::GameObject* rig = MakeGameObject("Rig");
+    Track(rig);
+    Orvex::GameObject* boneObject = MakeGameObject("Bone");
+    Track(boneObject);
+    Transform& bone = GetTransform(*boneObject);
+    bone.SetParent(&GetTransform(*rig), kNoSetParentOption);
+    auto* clip =
+        static_cast<AnimationClip*>(Object::Produce(kClassIDAnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(clip->GetInstanceID());
+    clip->SetName("lift");
+    clip->SetWrapMode(2);
+    clip->GetPositionCurves().emplace_back();
+    clip->GetPositionCurves().back().path = "Bone";
+    KeyframeTpl<Vector3f> keys[] = {KeyframeTpl<Vector3f>(0.0F, Vector3f(0, 0, 0)),
+                                    KeyframeTpl<Vector3f>(1.0F, Vector3f(0, 4, 0))};
+    keys[0].outSlope = keys[1].inSlope = Vector3f(0, 4, 0);
+    clip->GetPositionCurves().back().curve.Assign(keys, keys + 2);
+    clip->AfterLoad(kAfterLoadDefault);
+    auto* animation = static_cast<Animation*>(AddComponentUnchecked(*rig, kClassIDAnimation, nullptr, nullptr));
+    animation->GetClips().push_back(PPtr<AnimationClip>(clip));
+    animation->Play("lift", 0);
+
+    SkinnedMeshRenderer& renderer = MakeRenderer(&MakeMesh({OneBone(0)}, 1), {PPtr<Transform>(&bone)});
+    GetPlayerLoopSeams().updateAllSkinnedMeshes(1);
+    ExpectNear(BufferPosition(renderer, 3), Vector3f(1, 1, 0));
+    for (float lift : {1.0F, 2.0F})
+    {
+        SCOPED_TRACE(lift);
+        clock.Advance(0.25);
+        time->Update();
+        RunPlayerLoopStep(GetPlayerLoopSeams().animationUpdate);
+        GetPlayerLoopSeams().updateAllSkinnedMeshes(1);
+        ExpectNear(BufferPosition(renderer, 3), Vector3f(1, 1 + lift, 0));
+    }
+    SetGameManager(ManagerContext::kAnimationManager, nullptr);
+    SetGameManager(ManagerContext::kTimeManager, nullptr);
+}
 } // namespace

@@ -19,11 +19,6 @@ namespace
 {
 const char kIndexError[] = "LineRenderer.SetPosition index out of bounds!";
 
-bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
-}
-
 class LineRendererTest : public StripRendererTest
 {
 protected:

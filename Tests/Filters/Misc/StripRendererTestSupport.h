@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct TypeTreeRow
 void ExpectTypeTreeRows(Object& object, const std::vector<TypeTreeRow>& rows);
 // The names of the type tree's last count top-level fields, in order.
 std::vector<std::string> LastFieldNames(Object& object, size_t count);
+
+// Bit for bit.
+inline bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
+}
 
 class StripRendererTest : public testing::Test, public SceneTestBase
 {

@@ -32,13 +32,6 @@ void SetLine(MinMaxCurve& curve, float first, float last)
 }
 
 // A constant curve of value (state 0).
-void SetConstant(MinMaxCurve& curve, float value)
-{
-    curve.SetMinMaxState(kMinMaxConstant);
-    curve.SetScalar(value);
-    curve.BuildCurves();
-}
-
 // Random between two constants: r x max + (1 - r) x min.
 void SetRandomConstants(MinMaxCurve& curve, float min, float max)
 {

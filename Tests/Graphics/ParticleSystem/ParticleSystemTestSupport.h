@@ -4,6 +4,7 @@
 // hand, and systems on game objects.
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/ParticleSystem/InitialModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -57,14 +58,46 @@ inline ParticleSystemParticles MakeParticles(std::size_t count)
     return particles;
 }
 
+// A curve of one constant value.
+inline void SetConstant(MinMaxCurve& curve, float value)
+{
+    curve.SetMinMaxState(kMinMaxConstant);
+    curve.SetScalar(value);
+    curve.BuildCurves();
+}
+
+// The systems of the update list, in its order, in a vector kept from call
+// to call (so that a steady frame of the tests allocates nothing here).
+inline const std::vector<ParticleSystem*>& UpdateListSystems()
+{
+    static std::vector<ParticleSystem*> systems;
+    systems.clear();
+    for (ListNode<ParticleSystem>& node : ParticleSystem::GetUpdateList())
+        systems.push_back(node.GetData());
+    return systems;
+}
+
+// One frame of dt seconds over the update list, as the player-loop step
+// runs it for a frame of that length.
+inline void UpdateListFor(float dt)
+{
+    const std::vector<ParticleSystem*>& systems = UpdateListSystems();
+    ParticleSystem::UpdateSystems(systems.data(), systems.size(), dt, false);
+}
+
 // A game object with a Transform and a ParticleSystem added the player's way
 // (which adds the renderer too); destroyed with the fixture.
 class ParticleSystemTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { InitializeParticleSystemTests(); }
+    void SetUp() override
+    {
+        InitializeParticleSystemTests();
+        ParticleSystem::GetUpdateList().clear();
+    }
     void TearDown() override
     {
+        ParticleSystem::GetUpdateList().clear();
         for (InstanceID id : m_Objects)
             if (Object* object = Object::LookupInstanceID(id))
                 DestroyObjectImmediate(object, true);
@@ -81,6 +114,39 @@ protected:
         return *static_cast<ParticleSystem*>(AddComponent(gameObject, kClassIDParticleSystem, nullptr, nullptr));
     }
     ParticleSystem& MakeSystem(const char* name = "Particles") { return AddSystem(MakeObject(name)); }
+    // A playing system that changes nothing by itself: no emission, no
+    // shape, no gravity, start speed 1 along z, lifetime 5, size 1, a cycle
+    // of 5 s that loops.
+    ParticleSystem& MakeQuietSystem(const char* name = "Particles")
+    {
+        ParticleSystem& system = MakeSystem(name);
+        system.GetEmissionModule().SetEnabled(false);
+        system.GetShapeModule().SetEnabled(false);
+        InitialModule& initial = system.GetInitialModule();
+        SetConstant(initial.startLifetime, 5.0F);
+        SetConstant(initial.startSpeed, 1.0F);
+        SetConstant(initial.startSize, 1.0F);
+        initial.gravityModifier = 0.0F;
+        system.GetSettings().lengthInSec = 5.0F;
+        system.GetSettings().looping = true;
+        system.Play(false);
+        return system;
+    }
+    // Adds particles by hand: at position, moving with velocity, lifetime of
+    // 5 s left.
+    static void AddParticle(ParticleSystem& system, const Vector3f& position, const Vector3f& velocity,
+                            float lifetime = 5.0F)
+    {
+        ParticleSystemParticles& particles = system.GetParticles();
+        const std::size_t i = particles.Count();
+        ParticleSystemParticles one = MakeParticles(1);
+        particles.Resize(i + 1);
+        particles.CopyFrom(one, i);
+        particles.position[i] = position;
+        particles.velocity[i] = velocity;
+        particles.lifetime[i] = lifetime;
+        particles.startLifetime[i] = lifetime;
+    }
 
 private:
     std::vector<InstanceID> m_Objects;

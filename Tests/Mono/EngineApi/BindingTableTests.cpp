@@ -105,6 +105,15 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.TextAsset", 1},
         {"OrvexEngine.Transform", 31},
         {"OrvexEngine.AnimationCurve", 16},
+        {"OrvexEngine.Camera", 17},
+        {"OrvexEngine.Renderer", 8},
+        {"OrvexEngine.Material", 7},
+        {"OrvexEngine.RenderSettings", 2},
+        {"OrvexEngine.RenderTexture", 2},
+        {"OrvexEngine.Screen", 1},
+        {"OrvexEngine.Texture2D", 1},
+        {"OrvexEngine.Mesh", 36},
+        {"OrvexEngine.MeshFilter", 3},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -47,10 +48,9 @@ bool SetUp()
 {
     setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
     InitializeObjectModelForTests();
-    char pattern[] = "/tmp/orvex-fuzz-assembly-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    gDataFolder = MakeTemporaryFolder("fuzz-assembly");
+    if (gDataFolder.empty())
         return false;
-    gDataFolder = pattern;
     // The folder and the inputs written to it go when the run ends normally
     // (a crash keeps them beside its input).
     std::atexit(

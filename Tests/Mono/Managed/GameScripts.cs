@@ -128,6 +128,13 @@ public static class RaiseProbe
     }
 }
 
+// The receiver of the animation-event benchmark: one float argument.
+public class AnimationEventTarget : MonoBehaviour
+{
+    public float sum;
+    void OnBeat(float value) { sum += value; }
+}
+
 // Script classes whose method caches the tests check.
 public class StartCoroutineScript : MonoBehaviour
 {

@@ -360,9 +360,9 @@ TEST(ObjectBindingTest, PrimitivesGetTheirComponentsInOrderAndTheirResourcesByNa
             { received.push_back(renderer.GetClassName() + " " + std::to_string(index) + " " + name); };
 
             const std::vector<std::pair<int, std::string>> cases = {
-                {0, "Sphere:Transform,Component,Collider,Renderer,"},
-                {2, "Cylinder:Transform,Component,Collider,Renderer,"},
-                {3, "Cube:Transform,Component,Collider,Renderer,"},
+                {0, "Sphere:Transform,MeshFilter,Collider,Renderer,"},
+                {2, "Cylinder:Transform,MeshFilter,Collider,Renderer,"},
+                {3, "Cube:Transform,MeshFilter,Collider,Renderer,"},
                 {7, "null"},
                 {-1, "null"},
             };

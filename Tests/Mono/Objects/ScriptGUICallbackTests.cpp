@@ -200,11 +200,10 @@ TEST_F(ScriptGUICallbackTest, TheManagedEventCarriesEveryFieldAndACopyOfTheComma
             event.clickCount = 3;
             event.character = 0x263A;
             event.keycode = 273;
-            char command[] = "SelectAll";
-            event.commandName = command;
+            event.SetCommandName("SelectAll");
             MonoObject* managed = CreateManagedEvent(event);
             ASSERT_NE(managed, nullptr);
-            std::strcpy(command, "Changed!!");
+            std::strcpy(event.commandName, "Changed!!");
 
             InputEvent back;
             ASSERT_TRUE(ReadManagedEvent(managed, back));

@@ -2,9 +2,19 @@
 // and fifteen modules) or of a particle system renderer. A system is then
 // loaded, a few particles are started through the initial and shape modules,
 // the simulation hooks of the enabled modules run once, the emission count
-// runs over one step, and the render values and bounds are computed. A crash,
-// hang, out-of-bounds access or undefined behaviour is a fault, and so is a
-// record that does not write back what it read again.
+// runs over one step, and the render values and bounds are computed. A second
+// copy of the system, on an active game object, is then played (prewarming
+// when the record asks for it) and run through a few frames of the frame
+// update. A crash, hang, out-of-bounds access or undefined behaviour is a
+// fault, and so is a record that does not write back what it read again.
+//
+// The player lets stored data ask for very much work: up to 2^31 - 1
+// particles per system, prewarms of up to about 2.6 x 10^7 fixed steps, and
+// thousands of sub-steps per frame through "speed". The harness alone caps
+// them, each cap reported once on standard error when an input hits it:
+// kMaxFuzzSystemParticles particles per system, kMaxFuzzPrewarmSteps prewarm
+// steps (prewarm is turned off above it) and kMaxFuzzFrameSteps sub-steps per
+// frame (speed is lowered to fit).
 //
 // Layout of an input: byte 0 holds option bits (bit 0: the renderer's form,
 // else the system's; bit 1: the rest, after two bytes giving a position, is
@@ -17,6 +27,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/ParticleSystem/ClampVelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/ColorBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ForceModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
@@ -25,9 +36,11 @@
 #include "Runtime/Graphics/ParticleSystem/RotationModule.h"
 #include "Runtime/Graphics/ParticleSystem/SizeBySpeedModule.h"
 #include "Runtime/Graphics/ParticleSystem/SizeModule.h"
+#include "Runtime/Graphics/ParticleSystem/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/UVModule.h"
 #include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/Support/StoredForms.h"
 
@@ -40,6 +53,15 @@ namespace
 {
 // Particles a run starts at most.
 constexpr int kMaxFuzzParticles = 48;
+// The harness's ceilings on what the stored data makes the update do.
+constexpr int kMaxFuzzSystemParticles = 10000;
+constexpr float kMaxFuzzPrewarmSteps = 2000.0F;
+constexpr float kMaxFuzzFrameSteps = 2000.0F;
+// The frame update's frames.
+constexpr int kFuzzFrames = 4;
+constexpr float kFuzzFrameTime = 1.0F / 30.0F;
+// Without a time manager the update steps prewarms by 0.02 s.
+constexpr float kFuzzFixedStep = 0.02F;
 
 std::vector<UInt8> gSamples[2];
 Mesh* gMesh = nullptr;
@@ -89,8 +111,7 @@ Mesh* MakeMesh()
     const Vector3f normals[5] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0),
                                  Vector3f(0, 0, -1)};
     const ColorRGBA32 colors[5] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
-                                   ColorRGBA32(0, 0, 255, 255), ColorRGBA32(9, 9, 9, 9),
-                                   ColorRGBA32(255, 255, 255, 0)};
+                                   ColorRGBA32(0, 0, 255, 255), ColorRGBA32(9, 9, 9, 9), ColorRGBA32(255, 255, 255, 0)};
     mesh->SetVertices(positions, 5);
     mesh->SetNormals(normals, 5);
     mesh->SetColors32(colors, 5);
@@ -106,8 +127,7 @@ void RunSystem(ParticleSystem& system, bool withMesh, bool optionalArrays)
     system.AfterLoad(kAfterLoadFromDisk);
 
     ParticleSystemState& state = system.GetState();
-    state.emitterMatrix.SetTR(Vector3f(1.0F, 2.0F, 3.0F),
-                              AxisAngleToQuaternion(Vector3f(0.0F, 1.0F, 0.0F), 0.5F));
+    state.emitterMatrix.SetTR(Vector3f(1.0F, 2.0F, 3.0F), AxisAngleToQuaternion(Vector3f(0.0F, 1.0F, 0.0F), 0.5F));
     const ParticleSystemSpace space = system.GetSpace();
     ParticleSystemParticles& particles = system.GetParticles();
     if (optionalArrays)
@@ -120,8 +140,7 @@ void RunSystem(ParticleSystem& system, bool withMesh, bool optionalArrays)
     const float length = system.GetSettings().lengthInSec;
     int rateCount = 0;
     ParticleSystemEmissionData emission = system.GetEmissionModule().GetEmissionData();
-    EmissionModule::Emit(emission, state.emission, Vector3f(0.0F, 1.0F, 0.0F), 0.0F, 0.03F, 0.03F, length,
-                         rateCount);
+    EmissionModule::Emit(emission, state.emission, Vector3f(0.0F, 1.0F, 0.0F), 0.0F, 0.03F, 0.03F, length, rateCount);
     EmissionModule::Emit(emission, state.emission, Vector3f(0.0F, 1.0F, 0.0F), length - 0.01F, 0.02F, 0.03F, length,
                          rateCount);
 
@@ -162,6 +181,91 @@ void RunSystem(ParticleSystem& system, bool withMesh, bool optionalArrays)
     system.UpdateRendererBounds();
     system.Clear();
 }
+// Reports a ceiling the first time an input reaches it.
+void ReportCeiling(bool& reported, const char* what)
+{
+    if (reported)
+        return;
+    reported = true;
+    std::fprintf(stderr, "fuzz harness ceiling reached: %s\n", what);
+}
+
+// The record read into a system on an active game object, played and run
+// through a few frames of the update.
+void ApplyCeilings(ParticleSystem& system);
+
+void RunFrames(const std::vector<UInt8>& record)
+{
+    // The system and, read from the same record, its sub-emitter for all
+    // three kinds. References to other objects are not the harness's: the
+    // record's sub-emitters and planes would name whatever the object table
+    // holds, so they are replaced by these two and a plane through the
+    // sub-emitter's game object.
+    Orvex::GameObject* gameObjects[2] = {MakeGameObject("Fuzz", true), MakeGameObject("FuzzSub", true)};
+    ParticleSystem* systems[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        systems[k] = static_cast<ParticleSystem*>(
+            AddComponentUnchecked(*gameObjects[k], kClassIDParticleSystem, nullptr, nullptr));
+        ReadStoredForm(*systems[k], record);
+        systems[k]->SetGameObjectInternal(gameObjects[k]);
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        for (PPtr<ParticleSystem>& sub : systems[k]->GetSubModule().subEmitters)
+            sub = k == 0 ? systems[1] : nullptr;
+        for (PPtr<Transform>& plane : systems[k]->GetCollisionModule().planes)
+            plane = gameObjects[1]->QueryTransform();
+    }
+    GetTransform(*gameObjects[1]).SetPosition(Vector3f(0.0F, -1.0F, 0.0F));
+    for (ParticleSystem* system : systems)
+        ApplyCeilings(*system);
+
+    ParticleSystem::GetUpdateList().clear();
+    for (ParticleSystem* system : systems)
+    {
+        system->AfterLoad(kAfterLoadFromDisk);
+        system->Stop();
+        system->Play(true);
+    }
+    for (int frame = 0; frame < kFuzzFrames; ++frame)
+    {
+        std::vector<ParticleSystem*> listed;
+        for (ListNode<ParticleSystem>& node : ParticleSystem::GetUpdateList())
+            listed.push_back(node.GetData());
+        ParticleSystem::UpdateSystems(listed.data(), listed.size(), kFuzzFrameTime, false);
+    }
+    ParticleSystem::GetUpdateList().clear();
+    for (Orvex::GameObject* gameObject : gameObjects)
+        DestroyObjectImmediate(gameObject, true);
+}
+
+// The harness's ceilings, each reported the first time an input hits it.
+void ApplyCeilings(ParticleSystem& system)
+{
+    static bool particlesCapped = false;
+    static bool prewarmCapped = false;
+    static bool speedCapped = false;
+    InitialModule& initial = system.GetInitialModule();
+    if (initial.maxNumParticles > kMaxFuzzSystemParticles)
+    {
+        ReportCeiling(particlesCapped, "particles per system");
+        initial.maxNumParticles = kMaxFuzzSystemParticles;
+    }
+    ParticleSystemSettings& settings = system.GetSettings();
+    if (!(settings.speed * kFuzzFrameTime <= kMaxFuzzFrameSteps * 0.03F))
+    {
+        ReportCeiling(speedCapped, "sub-steps per frame");
+        settings.speed = kMaxFuzzFrameSteps * 0.03F / kFuzzFrameTime;
+    }
+    float duration = 0.0F;
+    if (settings.prewarm && system.ComputePrewarm(0.0F, duration) &&
+        !(duration <= kMaxFuzzPrewarmSteps * kFuzzFixedStep))
+    {
+        ReportCeiling(prewarmCapped, "prewarm sub-steps");
+        settings.prewarm = false;
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -197,7 +301,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         particleRenderer.UpdateLocalAABB();
     }
     else
+    {
         RunSystem(*static_cast<ParticleSystem*>(object), (data[0] & 4) != 0, (data[0] & 8) != 0);
+        RunFrames(record);
+    }
 
     const std::vector<UInt8> first = WriteStoredForm(*object);
     Object* again = Make(renderer);

@@ -1,0 +1,97 @@
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Dynamics/BulletPhysicsSDK.h"
+#include "Tests/Dynamics/PhysicsComponentTestSupport.h"
+
+#include <cstring>
+
+namespace
+{
+class UnrecordedPhysicsTest : public PhysicsComponentTest
+{
+protected:
+    UnrecordedPhysicsTest() { m_Unrecorded = true; }
+};
+
+// 100 unit crates in 20 stacks of five on a floor, each in contact group 2
+// (every touching pair is reported every step), kept awake: after a warm-up
+// a step, its write-back and its dispatch allocate nothing.
+TEST_F(UnrecordedPhysicsTest, ASteadySceneOfRestingBodiesStepsWithoutAllocating)
+{
+    m_Manager->SetSleepVelocity(0);
+    m_Manager->SetSleepAngularVelocity(0);
+    Make("Floor", {"BoxCollider"}, nullptr, Vector3f(0, -0.5F, 0), Vector3f(40, 1, 40));
+    for (int stack = 0; stack < 20; ++stack)
+        for (int level = 0; level < 5; ++level)
+        {
+            const Vector3f position(float(stack % 5) * 3.0F, 0.5F + float(level), float(stack / 5) * 3.0F);
+            Orvex::GameObject& crate = Make("Crate", {"Rigidbody", "BoxCollider"}, nullptr, position);
+            Kit().setActorGroup(Get<Rigidbody>(crate).GetActor(), 2);
+        }
+    for (int step = 0; step < 100; ++step)
+        m_Manager->FixedUpdate();
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int step = 0; step < 100; ++step)
+        m_Manager->FixedUpdate();
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+    // The scene really is busy: every crate touches what is under it.
+    EXPECT_GE(BulletPhysicsSDK::CountContactPoints(Scene()), 100 * 4);
+}
+
+// FNV-1a over the bits of every body's final pose.
+UInt64 HashPoses(PhysicsSDK& kit, const std::vector<NxActor*>& actors)
+{
+    UInt64 hash = 1469598103934665603ull;
+    auto add = [&](float value)
+    {
+        UInt32 bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        for (int byte = 0; byte < 4; ++byte)
+        {
+            hash ^= (bits >> (8 * byte)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (NxActor* actor : actors)
+    {
+        const Vector3f position = kit.getGlobalPosition(actor);
+        const Quaternionf rotation = kit.getGlobalRotation(actor);
+        for (float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w})
+            add(value);
+    }
+    return hash;
+}
+
+// 50 bodies of three shapes dropped in a heap, 500 steps: the final poses
+// are bit for bit the ones stored (a change of the kit's stepping, its
+// reports' side effects or Bullet shows here).
+TEST_F(PhysicsTest, AFixedSceneOfFiftyBodiesEndsInTheStoredPoses)
+{
+    MakeManager();
+    StaticBox(Vector3f(0, -0.5F, 0), Vector3f(10, 0.5F, 10), 0);
+    std::vector<NxActor*> actors;
+    for (int index = 0; index < 50; ++index)
+    {
+        NxBoxShapeDesc box;
+        box.dimensions = Vector3f(0.3F, 0.2F, 0.4F);
+        NxSphereShapeDesc sphere;
+        sphere.radius = 0.35F;
+        NxCapsuleShapeDesc capsule;
+        capsule.radius = 0.2F;
+        capsule.height = 0.5F;
+        const NxShapeDesc* shapes[3] = {&box, &sphere, &capsule};
+        NxBodyDesc body;
+        NxActorDesc actor;
+        actor.shapes.push_back(shapes[index % 3]);
+        actor.body = &body;
+        actor.globalPosition =
+            Vector3f(float(index % 5) * 0.45F - 1.0F, 1.0F + float(index / 5) * 0.8F, float(index % 3) * 0.3F);
+        actor.globalRotation = AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, float(index % 4), 0.5F)), float(index));
+        actors.push_back(Kit().createActor(Scene(), actor));
+        ASSERT_NE(actors.back(), nullptr);
+    }
+    Step(500);
+    EXPECT_EQ(HashPoses(Kit(), actors), 3421734396689597817ull);
+    for (NxActor* actor : actors)
+        Kit().releaseActor(actor);
+}
+} // namespace

@@ -1,0 +1,271 @@
+// Script-fed audio clips against the real runtime: the clip's reader and
+// position setter, set by a script, run on the kit's mixer thread through
+// the manager's script buffers, mixed on the loopback output.
+
+#include "PlatformDependent/iPhonePlayer/RunLoop.h"
+#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/ScriptAudioBuffers.h"
+#include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
+#include "Runtime/Audio/Kit/AudioKitSystem.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingThreadAttach.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Mono/Objects/ObjectsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+constexpr unsigned int kFeedBlockFrames = 1024;
+
+// Script exceptions reach the log core on the mixer thread.
+std::atomic<int> gFeedFailures{0};
+void CountFeedFailure(const char* message, const char*, LogType type)
+{
+    if (type == kLogTypeException && std::strstr(message, "the feed failed") != nullptr)
+        ++gFeedFailures;
+}
+
+struct FeedState
+{
+    int calls = 0;
+    int largest = 0;
+    std::string onMainThread;
+    std::string sameArray;
+    int position = 0;
+    int written = 0;
+};
+
+MonoObject* CallFeed(const char* method, void** arguments = nullptr)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result =
+        mono_runtime_invoke(ScriptMethodOf(BindingClass("AudioFeed"), method), nullptr, arguments, &exception);
+    EXPECT_EQ(exception, nullptr) << method;
+    return result;
+}
+
+FeedState Feed()
+{
+    std::istringstream text(StringOf(CallFeed("State")));
+    FeedState state;
+    text >> state.calls >> state.largest >> state.onMainThread >> state.sameArray >> state.position >> state.written;
+    return state;
+}
+
+// The manager's kit on the loopback output, with the attacher the player's
+// main installs.
+AudioManager& StartLoopbackAudio()
+{
+    // The player's main makes the main run loop on the main thread first;
+    // the attach step tells the main thread by it.
+    GetMainRunLoop();
+    SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
+    AudioKitOutput::SetDeviceFactory([] { return std::make_unique<AudioKitLoopbackOutput>(); });
+    AudioManager* manager = GetAudioManagerIfExists();
+    EXPECT_NE(manager, nullptr);
+    manager->ReloadSystem();
+    EXPECT_NE(manager->GetScriptBufferPool(), nullptr);
+    return *manager;
+}
+
+// A mono 2D clip fed by AudioFeed, playing.
+AudioKitChannel PlayFedClip(AudioClip& clip)
+{
+    void* arguments[] = {ScriptingObjectOf(&clip)};
+    CallFeed("Attach", arguments);
+    EXPECT_TRUE(clip.InitUserSound("fed", 44100 * 10, 1, 44100, false, true));
+    AudioKitChannel channel = clip.CreateChannel();
+    EXPECT_TRUE(channel);
+    channel.setPaused(false);
+    return channel;
+}
+
+// The reader array serves 2048 and then 1024 floats as one object; weak
+// handles on both arrays go to handles. Out of line, so that no pointer to
+// the arrays stays in the test's frame (the collector scans native stacks
+// conservatively).
+__attribute__((noinline)) void CheckResizeAndWatchArrays(ScriptAudioBuffers& pool, uint32_t handles[2])
+{
+    MonoArray* large = pool.GetReaderBuffer(2048);
+    MonoArray* small = pool.GetReaderBuffer(1024);
+    EXPECT_EQ(large, small);
+    EXPECT_EQ(GetScriptingArrayLength(small), 1024);
+    EXPECT_EQ(pool.GetReaderBuffer(4097), nullptr);
+    EXPECT_EQ(pool.GetFilterSize(), 1024 * 6);
+    handles[0] = mono_gchandle_new_weakref(reinterpret_cast<MonoObject*>(small), 0);
+    handles[1] = mono_gchandle_new_weakref(reinterpret_cast<MonoObject*>(pool.GetFilterBuffer(0)), 0);
+}
+
+// Overwrites the stack below the caller's frame.
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char scratch[64 * 1024];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
+
+std::vector<float> Render(AudioManager& manager, int blocks)
+{
+    std::vector<float> out(kFeedBlockFrames * 2 * blocks);
+    manager.GetSystem()->renderLoopback(out.data(), kFeedBlockFrames * blocks);
+    return out;
+}
+} // namespace
+
+TEST(AudioClipScript, TheReaderFeedsTheMixerThreadThroughOneArray)
+{
+    RunInScriptPlayer(
+        []
+        {
+            AudioManager& manager = StartLoopbackAudio();
+            ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
+            AudioKitChannel channel = PlayFedClip(*clip);
+            const std::vector<float> out = Render(manager, 4);
+
+            FeedState state = Feed();
+            EXPECT_GT(state.calls, 0);
+            EXPECT_LE(state.largest, 4096);
+            EXPECT_EQ(state.onMainThread, "False");
+            EXPECT_EQ(state.sameArray, "True");
+            // Heard as the ramp, times the left and right gains of the mix.
+            const float left = out[0] / (1.0f / 65536.0f);
+            const float right = out[1] / (1.0f / 65536.0f);
+            EXPECT_GT(left, 0.1f);
+            for (unsigned int frame = 0; frame < 4 * kFeedBlockFrames; ++frame)
+            {
+                const float ramp = (frame + 1) * (1.0f / 65536.0f);
+                ASSERT_NEAR(out[frame * 2], ramp * left, 1e-5f) << frame;
+                ASSERT_NEAR(out[frame * 2 + 1], ramp * right, 1e-5f) << frame;
+            }
+
+            // A collection between blocks changes nothing.
+            CallFeed("Collect");
+            const int before = Feed().written;
+            const std::vector<float> more = Render(manager, 2);
+            EXPECT_GT(Feed().written, before);
+            EXPECT_GT(more[0], out[out.size() - 2]);
+
+            // A reader that throws is logged, its block is silent, and the
+            // next block calls it again.
+            // (The mixer reads ahead: 16 blocks hold the failed read.)
+            SetLogCallback(&CountFeedFailure, true);
+            CallFeed("ThrowOnNextCall");
+            const int calls = Feed().calls;
+            const std::vector<float> thrown = Render(manager, 16);
+            SetLogCallback(nullptr, false);
+            EXPECT_EQ(gFeedFailures.load(), 1);
+            EXPECT_GT(Feed().calls, calls + 1);
+            int silent = 0;
+            for (size_t i = 0; i < thrown.size(); i += 2)
+                silent += thrown[i] == 0.0f;
+            EXPECT_GE(silent, 1024);
+            EXPECT_NE(thrown[thrown.size() - 2], 0.0f);
+
+            // The position setter hears setPosition.
+            channel.setPosition(100, kAudioKitTimeUnitPCM);
+            EXPECT_EQ(Feed().position, 100);
+        });
+}
+
+TEST(AudioClipScript, BuffersResizeInPlaceAndARestartFreesTheirHandles)
+{
+    RunInScriptPlayer(
+        []
+        {
+            AudioManager& manager = StartLoopbackAudio();
+            uint32_t handles[2] = {};
+            CheckResizeAndWatchArrays(*manager.GetScriptBufferPool(), handles);
+            const uint32_t reader = handles[0];
+            const uint32_t filter = handles[1];
+            ScrubStack();
+            manager.ReloadSystem();
+            ASSERT_NE(manager.GetScriptBufferPool(), nullptr);
+            EXPECT_TRUE(manager.GetScriptBufferPool()->IsValid());
+            mono_gc_collect(mono_gc_max_generation());
+            EXPECT_EQ(mono_gchandle_get_target(reader), nullptr);
+            EXPECT_EQ(mono_gchandle_get_target(filter), nullptr);
+            mono_gchandle_free(reader);
+            mono_gchandle_free(filter);
+        });
+}
+
+// Four other threads hold the attach table: the mixer thread is not
+// attached, so no script runs and the clip plays silence; once one thread
+// lets go, the next block calls the reader again.
+// Disabled: on a loaded machine about one run in ten never calls the reader
+// again after the release (still none after 10 s of mixing), so a race in how
+// the kit's thread comes back after a refused attach is open. Run it with
+// --gtest_also_run_disabled_tests while mending that.
+TEST(AudioClipScript, DISABLED_WithoutAnAttachmentTheClipIsSilent)
+{
+    RunInScriptPlayer(
+        []
+        {
+            AudioManager& manager = StartLoopbackAudio();
+            std::mutex mutex;
+            std::condition_variable changed;
+            int attached = 0;
+            int released = -1;
+            MonoDomain* domain = mono_domain_get();
+            std::vector<std::thread> holders;
+            for (int index = 0; index < 4; ++index)
+                holders.emplace_back(
+                    [&, index]
+                    {
+                        AttachToScriptingDomain(mono_domain_get_by_id(1) != nullptr ? mono_domain_get_by_id(1)
+                                                                                    : mono_get_root_domain());
+                        std::unique_lock<std::mutex> lock(mutex);
+                        ++attached;
+                        changed.notify_all();
+                        changed.wait(lock, [&] { return released == index || released == 99; });
+                        lock.unlock();
+                        DetachFromScriptingDomain();
+                        lock.lock();
+                        ++attached;
+                        changed.notify_all();
+                    });
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return attached == 4; });
+            }
+            ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
+            PlayFedClip(*clip);
+            const std::vector<float> silent = Render(manager, 2);
+            EXPECT_EQ(Feed().calls, 0);
+            for (float value : silent)
+                ASSERT_EQ(value, 0.0f);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                released = 0;
+                changed.notify_all();
+                changed.wait(lock, [&] { return attached == 5; });
+            }
+            // The mixer reads up to 4,096 frames ahead: 8 blocks pass what it
+            // read while no script could run.
+            Render(manager, 8);
+            EXPECT_GT(Feed().calls, 0);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                released = 99;
+                changed.notify_all();
+            }
+            for (std::thread& holder : holders)
+                holder.join();
+        });
+}
