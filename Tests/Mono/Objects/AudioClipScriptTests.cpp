@@ -205,44 +205,61 @@ TEST(AudioClipScript, BuffersResizeInPlaceAndARestartFreesTheirHandles)
         });
 }
 
-// Four other threads hold the attach table: the mixer thread is not
-// attached, so no script runs and the clip plays silence; once one thread
-// lets go, the next block calls the reader again.
-// Disabled: on a loaded machine about one run in ten never calls the reader
-// again after the release (still none after 10 s of mixing), so a race in how
-// the kit's thread comes back after a refused attach is open. Run it with
-// --gtest_also_run_disabled_tests while mending that.
-TEST(AudioClipScript, DISABLED_WithoutAnAttachmentTheClipIsSilent)
+// Other threads fill the attach table: the mixer thread cannot attach, so no
+// script runs and the clip plays silence; once one of them lets go, the next
+// block calls the reader again. The player's loading thread may hold an entry
+// of its own, so one thread more than the table holds is started and only a
+// thread that got an entry is released.
+TEST(AudioClipScript, WithoutAnAttachmentTheClipIsSilent)
 {
     RunInScriptPlayer(
         []
         {
             AudioManager& manager = StartLoopbackAudio();
+            constexpr int kHolders = 5;
             std::mutex mutex;
             std::condition_variable changed;
             int attached = 0;
             int released = -1;
-            MonoDomain* domain = mono_domain_get();
+            bool holdsEntry[kHolders] = {};
             std::vector<std::thread> holders;
-            for (int index = 0; index < 4; ++index)
+            for (int index = 0; index < kHolders; ++index)
                 holders.emplace_back(
                     [&, index]
                     {
-                        AttachToScriptingDomain(mono_domain_get_by_id(1) != nullptr ? mono_domain_get_by_id(1)
-                                                                                    : mono_get_root_domain());
+                        const bool holds = AttachToScriptingDomain(mono_domain_get_by_id(1) != nullptr
+                                                                       ? mono_domain_get_by_id(1)
+                                                                       : mono_get_root_domain()) != nullptr;
                         std::unique_lock<std::mutex> lock(mutex);
+                        holdsEntry[index] = holds;
                         ++attached;
                         changed.notify_all();
                         changed.wait(lock, [&] { return released == index || released == 99; });
                         lock.unlock();
-                        DetachFromScriptingDomain();
+                        if (holds)
+                            DetachFromScriptingDomain();
                         lock.lock();
                         ++attached;
                         changed.notify_all();
                     });
+            int releasing = -1;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return attached == 4; });
+                changed.wait(lock, [&] { return attached == kHolders; });
+                for (int index = 0; index < kHolders && releasing < 0; ++index)
+                    if (holdsEntry[index])
+                        releasing = index;
+            }
+            if (releasing < 0)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    released = 99;
+                    changed.notify_all();
+                }
+                for (std::thread& holder : holders)
+                    holder.join();
+                FAIL() << "no holder got an entry of the attach table";
             }
             ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
             PlayFedClip(*clip);
@@ -252,9 +269,9 @@ TEST(AudioClipScript, DISABLED_WithoutAnAttachmentTheClipIsSilent)
                 ASSERT_EQ(value, 0.0f);
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                released = 0;
+                released = releasing;
                 changed.notify_all();
-                changed.wait(lock, [&] { return attached == 5; });
+                changed.wait(lock, [&] { return attached == kHolders + 1; });
             }
             // The mixer reads up to 4,096 frames ahead: 8 blocks pass what it
             // read while no script could run.

@@ -325,8 +325,12 @@ TEST(RenderingBindingTest, DeadRenderersAndMaterialsRaiseAnEmptyNullReferenceFro
             }
             for (const std::string& name : CollectScriptBindingNames())
                 for (const char* prefix : {"OrvexEngine.Renderer::", "OrvexEngine.Material::"})
+                {
                     if (name.rfind(prefix, 0) == 0)
+                    {
                         EXPECT_EQ(covered.count(name.substr(12)), 1U) << "not called: " << name;
+                    }
+                }
         });
 }
 
