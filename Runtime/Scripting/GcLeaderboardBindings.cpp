@@ -20,7 +20,7 @@ GameCenterLeaderboard* MakeLeaderboard(MonoObject* self)
 }
 
 void LeaderboardLoadScores(MonoObject* self, MonoString* category, int rangeStart, int rangeCount, int userScope,
-                         int timeScope)
+                           int timeScope)
 {
     const std::string categoryText = MonoStringToUTF8(category);
     GameCenterLeaderboard* leaderboard = MakeLeaderboard(self);
@@ -46,11 +46,12 @@ MonoBoolean LeaderboardLoading(MonoObject* self)
     return leaderboard != nullptr && leaderboard->IsLoading() ? 1 : 0;
 }
 
-// Also the wrapper's finalizer, on the runtime's finalizer thread. That is
-// safe: the record is reached only through this wrapper, and Release only
-// drops a shared request and frees a GC handle (the runtime locks its handle
-// table). While the record lives it holds the wrapper, so the finalizer only
-// meets a record when the runtime finalizes everything at its shutdown.
+// Also the wrapper's finalizer, on the runtime's finalizer thread, without a
+// hand-over to the main thread: the record is reached only through this
+// wrapper, and Release only drops a shared request and frees a GC handle (the
+// runtime locks its handle table). While the record lives its strong handle
+// keeps the wrapper alive, so in practice the finalizer meets an empty
+// wrapper; records still bound at shutdown stay until the process ends.
 void LeaderboardDispose(MonoObject* self)
 {
     auto* leaderboard = static_cast<GameCenterLeaderboard*>(GetPointerWrapperAddress(self));

@@ -46,60 +46,40 @@ public class GameCenterPlatform : SocialPlatform
 
     public void LoadAchievementDescriptions(Action<SocialAchievementDescription[]> callback)
     {
-        if (!RequireAuthentication())
-        {
-            if (callback != null)
-                callback(new AchievementDescription[0]);
+        if (Refused<SocialAchievementDescription[]>(callback, new AchievementDescription[0]))
             return;
-        }
         s_AchievementDescriptionLoaderCallback = callback;
         Internal_LoadAchievementDescriptions();
     }
 
     public void ReportProgress(string id, double progress, Action<bool> callback)
     {
-        if (!RequireAuthentication())
-        {
-            if (callback != null)
-                callback(false);
+        if (Refused(callback, false))
             return;
-        }
         s_ProgressCallback = callback;
         Internal_ReportProgress(id, progress);
     }
 
     public void LoadAchievements(Action<SocialAchievement[]> callback)
     {
-        if (!RequireAuthentication())
-        {
-            if (callback != null)
-                callback(new Achievement[0]);
+        if (Refused<SocialAchievement[]>(callback, new Achievement[0]))
             return;
-        }
         s_AchievementLoaderCallback = callback;
         Internal_LoadAchievements();
     }
 
     public void ReportScore(long score, string board, Action<bool> callback)
     {
-        if (!RequireAuthentication())
-        {
-            if (callback != null)
-                callback(false);
+        if (Refused(callback, false))
             return;
-        }
         s_ScoreCallback = callback;
         Internal_ReportScore(score, board);
     }
 
     public void LoadScores(string category, Action<SocialScore[]> callback)
     {
-        if (!RequireAuthentication())
-        {
-            if (callback != null)
-                callback(new Score[0]);
+        if (Refused<SocialScore[]>(callback, new Score[0]))
             return;
-        }
         s_ScoreLoaderCallback = callback;
         Internal_LoadScores(category);
     }
@@ -107,12 +87,8 @@ public class GameCenterPlatform : SocialPlatform
     // A board of another platform raises InvalidCastException.
     public void LoadLeaderboardScores(SocialLeaderboard board, Action<bool> callback)
     {
-        if (!RequireAuthentication())
-        {
-            if (callback != null)
-                callback(false);
+        if (Refused(callback, false))
             return;
-        }
         s_LeaderboardCallback = callback;
         Leaderboard genericBoard = (Leaderboard)board;
         GcLeaderboard gcBoard = new GcLeaderboard(genericBoard);
@@ -141,12 +117,8 @@ public class GameCenterPlatform : SocialPlatform
 
     public void LoadUsers(string[] userIDs, Action<SocialUserProfile[]> callback)
     {
-        if (!RequireAuthentication())
-        {
-            if (callback != null)
-                callback(new UserProfile[0]);
+        if (Refused<SocialUserProfile[]>(callback, new UserProfile[0]))
             return;
-        }
         s_UsersCallback = callback;
         Internal_LoadUsers(userIDs);
     }
@@ -279,11 +251,7 @@ public class GameCenterPlatform : SocialPlatform
     {
         if (s_ScoreLoaderCallback == null)
             return;
-        int count = result != null ? result.Length : 0;
-        Score[] scores = new Score[count];
-        for (int index = 0; index < count; ++index)
-            scores[index] = result[index].ToScore();
-        s_ScoreLoaderCallback(scores);
+        s_ScoreLoaderCallback(GcScoreData.ToScores(result));
     }
 
     private static void LeaderboardCallbackWrapper(bool success)
@@ -306,6 +274,16 @@ public class GameCenterPlatform : SocialPlatform
     {
         if (array == null || array.Length != size)
             array = new UserProfile[size];
+    }
+
+    // Not signed in: the callback gets the failure value at once.
+    private bool Refused<T>(Action<T> callback, T failure)
+    {
+        if (RequireAuthentication())
+            return false;
+        if (callback != null)
+            callback(failure);
+        return true;
     }
 
     private bool RequireAuthentication()

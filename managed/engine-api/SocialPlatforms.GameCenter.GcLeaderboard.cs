@@ -21,13 +21,8 @@ public class GcLeaderboard
 
     internal void SetScores(GcScoreData[] scoreDatas)
     {
-        if (m_GenericLeaderboard == null)
-            return;
-        int count = scoreDatas != null ? scoreDatas.Length : 0;
-        Score[] scores = new Score[count];
-        for (int index = 0; index < count; ++index)
-            scores[index] = scoreDatas[index].ToScore();
-        m_GenericLeaderboard.SetScores(scores);
+        if (m_GenericLeaderboard != null)
+            m_GenericLeaderboard.SetScores(GcScoreData.ToScores(scoreDatas));
     }
 
     internal void SetLocalScore(GcScoreData scoreData)

@@ -21,5 +21,15 @@ public struct GcScoreData
         return new Score(category, value, playerKey, new DateTime(1970, 1, 1, 0, 0, 0, 0).AddSeconds(date),
                          displayValue, rank);
     }
+
+    // Each record converted, in order; none for a null array.
+    internal static Score[] ToScores(GcScoreData[] records)
+    {
+        int count = records != null ? records.Length : 0;
+        Score[] scores = new Score[count];
+        for (int index = 0; index < count; ++index)
+            scores[index] = records[index].ToScore();
+        return scores;
+    }
 }
 }

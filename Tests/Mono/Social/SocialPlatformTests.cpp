@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
+#include "Runtime/Misc/PlayerState.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
@@ -157,9 +158,9 @@ TEST(SocialPlatformTest, TheClassTableFindsThePlatformAndItsRecordsInTheEngineAs
             MonoImage* engine = GetMonoManager().GetImage(0);
             ASSERT_NE(engine, nullptr);
             const ScriptingClassTable& table = GetScriptingClassTable();
-            for (ScriptingClassIndex index : {kScriptingGameCenterPlatform, kScriptingGcScoreData,
-                                              kScriptingGcAchievementData, kScriptingGcAchievementDescriptionData,
-                                              kScriptingGcUserProfileData})
+            for (ScriptingClassIndex index :
+                 {kScriptingGameCenterPlatform, kScriptingGcScoreData, kScriptingGcAchievementData,
+                  kScriptingGcAchievementDescriptionData, kScriptingGcUserProfileData})
             {
                 MonoClass* klass = table.GetClass(index);
                 ASSERT_NE(klass, nullptr) << index;
@@ -208,7 +209,8 @@ TEST(SocialPlatformTest, SignInAnswersInTheFrameItCanAndFillsTheLocalUser)
                 EXPECT_EQ(TakeJournal(), signInCase.later);
                 EXPECT_EQ(Text("LocalUserText"), signInCase.serviceExists
                                                      ? "G:1/Ann/False/3/image signed True underage True friends 0"
-                                                     : "/" "/False/3/image signed False underage False friends 0");
+                                                     : "/"
+                                                       "/False/3/image signed False underage False friends 0");
             },
             [&] { GameCenterService::Get().SetExists(signInCase.serviceExists); });
     }
@@ -228,7 +230,8 @@ TEST(SocialPlatformTest, AFailedSignInRefreshesTheUserOnlyWhenACallbackWaits)
             Settle();
             EXPECT_EQ(TakeJournal(), "signed False@main;");
             // Refreshed: the service's empty ID replaced the default.
-            EXPECT_EQ(Text("LocalUserText"), "/" "/False/3/image signed False underage False friends 0");
+            EXPECT_EQ(Text("LocalUserText"), "/"
+                                             "/False/3/image signed False underage False friends 0");
         });
     RunInPlayer(
         []
@@ -287,7 +290,9 @@ TEST(SocialPlatformTest, RequestsBeforeSignInAnswerAtOnceWithTheirFailureAfterOn
                 {"LoadAchievements", {}, "achievements 0@main;"},
                 {"LoadDescriptions", {}, "descriptions 0@main;"},
                 {"LoadUsers", {String("G:2")}, "users 0@main;"},
-                {"LoadBoard", {String("best"), &from, &count, String("")}, "board False 0 local unnamed_leaderboard/0/"},
+                {"LoadBoard",
+                 {String("best"), &from, &count, String("")},
+                 "board False 0 local unnamed_leaderboard/0/"},
             };
             for (const Case& request : cases)
             {
@@ -535,6 +540,30 @@ TEST(SocialPlatformTest, DefaultsAndTextForms)
             EXPECT_EQ(board.find("G:77"), std::string::npos) << board;
             EXPECT_EQ(board.find("17"), std::string::npos) << board;
             EXPECT_EQ(Text("ProfileTextForms").substr(0, 29), "G:5 | Name | True | Offline\na");
+        });
+}
+} // namespace
+
+namespace
+{
+// Bound leaderboards live until the process ends: the player's shutdown
+// finalizes them with one load done and one still held by the service.
+TEST(SocialPlatformTest, ThePlayersShutdownReleasesTheBoundLeaderboards)
+{
+    RunInPlayer(
+        []
+        {
+            SignIn();
+            int from = 1, count = 10;
+            Call("LoadBoard", {String("best"), &from, &count, String("")});
+            Settle();
+            EXPECT_EQ(TakeJournal().rfind("board True", 0), 0u);
+            GameCenterService::Get().SetHoldCompletions(true);
+            Call("LoadSameBoardAgain");
+            // Emptied wrappers go through the finalizer thread's Dispose.
+            EXPECT_EQ(Text("FinalizeLooseBoards"), "loading True");
+            SetLogPreprocessCallback(nullptr);
+            EXPECT_TRUE(PlayerCleanup());
         });
 }
 } // namespace

@@ -220,6 +220,23 @@ public static class Probe
                loading.Invoke(board, null);
     }
 
+    // Leaderboards outside the platform's list, one loaded and disposed and
+    // one never loaded, left to the runtime's finalizer thread.
+    public static string FinalizeLooseBoards()
+    {
+        ConstructorInfo make = typeof(GcLeaderboard).GetConstructor(kAll, null, new Type[] { typeof(Leaderboard) }, null);
+        GcLeaderboard loaded = (GcLeaderboard)make.Invoke(new object[] { new Leaderboard() });
+        typeof(GcLeaderboard).GetMethod("Internal_LoadScores", kAll)
+            .Invoke(loaded, new object[] { "best", 1, 10, 0, 2 });
+        bool wasLoading = (bool)typeof(GcLeaderboard).GetMethod("Loading", kAll).Invoke(loaded, null);
+        loaded.Dispose();
+        make.Invoke(new object[] { new Leaderboard() });
+        loaded = null;
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        return "loading " + wasLoading;
+    }
+
     public static void ShowAchievements() { Platform.ShowAchievementsUI(); }
 
     public static void ShowLeaderboard() { SocialFacade.ShowLeaderboardUI(); }
@@ -316,5 +333,54 @@ public static class Probe
         Achievement achievement = new Achievement("a1", 50.0, true, false, DateTime.MinValue);
         AchievementDescription description = new AchievementDescription("d1", "T", null, "E", "U", true, 7);
         return user + "\n" + achievement + "\n" + description;
+    }
+}
+
+// The benchmark's two sides: the platform's score answer, and the same
+// scores made from plain arrays.
+public static class SocialBench
+{
+    static SocialScore[] s_Last;
+    static string[] s_Boards, s_Players, s_Texts;
+    static long[] s_Values;
+    static DateTime[] s_Dates;
+    static int[] s_Ranks;
+
+    // Stores a score callback in the platform, as a load would.
+    public static void ListenForScores()
+    {
+        Action<SocialScore[]> sink = scores => s_Last = scores;
+        typeof(GameCenterPlatform).GetField("s_ScoreLoaderCallback", BindingFlags.NonPublic | BindingFlags.Static)
+            .SetValue(null, sink);
+    }
+
+    public static int LastCount() { return s_Last == null ? -1 : s_Last.Length; }
+
+    public static void PrepareArrays(int count)
+    {
+        s_Boards = new string[count];
+        s_Players = new string[count];
+        s_Texts = new string[count];
+        s_Values = new long[count];
+        s_Dates = new DateTime[count];
+        s_Ranks = new int[count];
+        for (int index = 0; index < count; ++index)
+        {
+            s_Boards[index] = "best";
+            s_Players[index] = "G:" + index;
+            s_Texts[index] = index + " pts";
+            s_Values[index] = (1L << 32) + index;
+            s_Dates[index] = new DateTime(1970, 1, 1).AddSeconds(1.9e9 + index);
+            s_Ranks[index] = index + 1;
+        }
+    }
+
+    public static void MakeScoresFromArrays()
+    {
+        Score[] scores = new Score[s_Values.Length];
+        for (int index = 0; index < scores.Length; ++index)
+            scores[index] = new Score(s_Boards[index], s_Values[index], s_Players[index], s_Dates[index],
+                                      s_Texts[index], s_Ranks[index]);
+        s_Last = scores;
     }
 }
