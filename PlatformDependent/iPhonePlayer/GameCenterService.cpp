@@ -56,6 +56,7 @@ struct GameCenterService::State
     std::vector<GameCenterAchievement> achievements;
     std::vector<GameCenterReportedScore> scores;
     std::map<std::string, GameCenterLeaderboardData> leaderboards;
+    std::vector<GameCenterLeaderboardQuery> leaderboardQueries;
     bool viewCreationFails = false;
     std::vector<std::weak_ptr<GameCenterViewController>> views;
 
@@ -110,6 +111,7 @@ void GameCenterService::Reset()
     m_State->achievements.clear();
     m_State->scores.clear();
     m_State->leaderboards.clear();
+    m_State->leaderboardQueries.clear();
     m_State->viewCreationFails = false;
     m_State->views.clear();
 }
@@ -223,6 +225,12 @@ std::vector<GameCenterReportedScore> GameCenterService::GetReportedScores() cons
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
     return m_State->scores;
+}
+
+std::vector<GameCenterLeaderboardQuery> GameCenterService::GetLeaderboardQueries() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->leaderboardQueries;
 }
 
 void GameCenterService::SetLeaderboard(const std::string& category, const GameCenterLeaderboardData& leaderboard)
@@ -465,6 +473,9 @@ void GameCenterService::LoadScores(const std::shared_ptr<GameCenterLeaderboardRe
     auto leaderboard = std::make_shared<GameCenterLeaderboardData>();
     {
         std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->leaderboardQueries.push_back(GameCenterLeaderboardQuery{request->category, request->timeScope,
+                                                                         request->playerScope, request->rangeStart,
+                                                                         request->rangeLength, request->playerIDs});
         auto found = m_State->leaderboards.find(request->category);
         if (found != m_State->leaderboards.end())
             *leaderboard = found->second;

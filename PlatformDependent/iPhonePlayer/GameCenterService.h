@@ -133,6 +133,17 @@ struct GameCenterLeaderboardRequest
     std::atomic<bool> loading{false};
 };
 
+// What a leaderboard request asked for when its load started.
+struct GameCenterLeaderboardQuery
+{
+    std::string category;
+    int timeScope = 0;
+    int playerScope = 0;
+    int rangeStart = 0;
+    int rangeLength = 0;
+    std::vector<std::string> playerIDs;
+};
+
 // One of the service's standard views (achievements or leaderboards), a
 // modal controller. The test finishes it; the service then tells its
 // delegate, once.
@@ -222,6 +233,8 @@ public:
     std::vector<GameCenterAchievement> GetAchievements() const;
     std::vector<GameCenterReportedScore> GetReportedScores() const;
     void SetLeaderboard(const std::string& category, const GameCenterLeaderboardData& leaderboard);
+    // The leaderboard loads received, in order.
+    std::vector<GameCenterLeaderboardQuery> GetLeaderboardQueries() const;
 
     // While set, making a standard view fails (the maker answers null).
     void SetViewCreationFails(bool fails);

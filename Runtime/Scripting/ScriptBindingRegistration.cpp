@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 
+#include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 
@@ -49,6 +50,8 @@ void RegisterScriptBindings()
     RegisterResourcesBindings();
     RegisterScreenBindings();
     RegisterScriptableObjectBindings();
+    RegisterGameCenterPlatformBindings();
+    RegisterGcLeaderboardBindings();
     RegisterTextAssetBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();
@@ -64,6 +67,9 @@ void RegisterAllInternalCalls()
 void InstallScriptBindings()
 {
     SetRegisterScriptBindingsFunction(&RegisterAllInternalCalls);
+    // The game service's queued answers reach the Game Center bindings'
+    // managed class from the player loop, one per frame.
+    InstallGameCenterPlayerLoopSeam();
 }
 
 std::vector<std::string> CollectScriptBindingNames()

@@ -34,5 +34,6 @@ std::vector<std::string> CollectScriptBindingNames();
 void RegisterAllInternalCalls();
 
 // Puts RegisterAllInternalCalls into the scripting runtime's registration
-// slot; call before StartScriptingRuntime.
+// slot and the game service's answer queue on the player loop; call before
+// StartScriptingRuntime.
 void InstallScriptBindings();

@@ -57,6 +57,10 @@ void RegisterRenderSettingsBindings();
 void RegisterRenderTextureBindings();
 void RegisterScreenBindings();
 void RegisterTexture2DBindings();
+// OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform and GcLeaderboard,
+// each at its own place; the player loop delivers their queued answers.
+void RegisterGameCenterPlatformBindings();
+void RegisterGcLeaderboardBindings();
 // A shader property name from a script: null gives -1 (nothing matches).
 FastPropertyName FastPropertyNameFromScriptString(MonoString* name);
 

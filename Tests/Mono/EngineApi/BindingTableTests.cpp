@@ -114,6 +114,8 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Texture2D", 1},
         {"OrvexEngine.Mesh", 36},
         {"OrvexEngine.MeshFilter", 3},
+        {"OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform", 17},
+        {"OrvexEngine.SocialPlatforms.GameCenter.GcLeaderboard", 4},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;
