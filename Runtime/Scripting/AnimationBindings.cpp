@@ -86,7 +86,7 @@ void Animation_CrossFade(MonoObject* self, MonoString* name, float fadeLength, i
 }
 
 void Animation_AddClip(MonoObject* self, MonoObject* clipWrapper, MonoString* newName, int firstFrame, int lastFrame,
-             std::uint8_t addLoopFrame)
+                       std::uint8_t addLoopFrame)
 {
     Animation* animation = ScriptingObjectToObjectOrRaise<Animation>(self);
     if (animation == nullptr)

@@ -63,10 +63,7 @@ struct AnimatedScene
         arguments.insert(arguments.begin(), ScriptingObjectOf(animation));
         return StringOf(CallScripts("AnimationChecks", method, arguments.data()));
     }
-    std::string Call(const char* method, const char* name)
-    {
-        return Call(method, {CreateScriptingString(name)});
-    }
+    std::string Call(const char* method, const char* name) { return Call(method, {CreateScriptingString(name)}); }
     // Advances the animation to seconds after the scene was made.
     void UpdateTo(double seconds) { animation->UpdateAnimation(start + seconds); }
     AnimationState& State(const char* name) { return *animation->GetState(name); }
@@ -143,7 +140,7 @@ TEST(AnimationBinding, CrossFadeBlendsOverItsLength)
                 frames.push_back(scene.Call("States"));
             }
             EXPECT_EQ(frames, (std::vector<std::string>{"on:0.75 on:0.25 playing", "on:0.5 on:0.5 playing",
-                                                         "on:0.25 on:0.75 playing", "off:0 on:1 playing"}));
+                                                        "on:0.25 on:0.75 playing", "off:0 on:1 playing"}));
         });
 }
 
@@ -239,8 +236,9 @@ TEST(AnimationBinding, StateFieldsReachTheAnimationSystem)
         {
             AnimatedScene scene;
             scene.Call("Play", "slide");
-            auto set = [&](const char* name, const char* field, float value)
-            { scene.Call("Set", {CreateScriptingString(name), CreateScriptingString(field), &value}); };
+            auto set = [&](const char* name, const char* field, float value) {
+                scene.Call("Set", {CreateScriptingString(name), CreateScriptingString(field), &value});
+            };
 
             set("slide", "time", 0.5F);
             EXPECT_DOUBLE_EQ(scene.State("slide").GetTime(), 0.5);

@@ -179,6 +179,8 @@ public class BeatKeeper : MonoBehaviour
     // Drops the kept event and collects until it is gone (its finalizer run).
     public static string DropAndCollect()
     {
+        if (kept == null)
+            return "nothing kept";
         kept = null;
         for (int round = 0; round < 10 && keptReference.IsAlive; ++round)
         {
