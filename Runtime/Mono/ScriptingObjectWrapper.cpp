@@ -48,8 +48,18 @@ void SetScriptingWrapperLayout(int instanceIDOffset, int cachedPtrOffset)
 
 void ClearScriptingWrapperNativePointer(MonoObject* wrapper)
 {
-    if (wrapper != nullptr && gCachedPtrOffset >= 0)
+    if (wrapper == nullptr)
+        return;
+    if (IsWrapper(wrapper))
+    {
         *FieldAt<void*>(wrapper, gCachedPtrOffset) = nullptr;
+        return;
+    }
+    // A record's wrapper (an AnimationState's) has no cached-pointer field:
+    // its one field is m_Ptr, at an offset of its own class.
+    const int offset = FindFieldOffset(mono_object_get_class(wrapper), kScriptingNativePtrField);
+    if (offset >= 0)
+        *FieldAt<void*>(wrapper, offset) = nullptr;
 }
 
 void ClearScriptingWrapperFields(MonoObject* wrapper)

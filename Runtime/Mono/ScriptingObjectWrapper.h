@@ -50,6 +50,8 @@ MonoObject* GetCachedScriptingObject(ScriptingGCHandle* record, MonoClass* klass
 // engine assembly loads; false before that.
 bool HasScriptingWrapperLayout();
 void SetScriptingWrapperLayout(int instanceIDOffset, int cachedPtrOffset);
+// An engine object's wrapper loses its cached pointer, a record's wrapper
+// its m_Ptr.
 void ClearScriptingWrapperNativePointer(MonoObject* wrapper);
 // Both fields to zero: the wrapper names no object any more.
 void ClearScriptingWrapperFields(MonoObject* wrapper);

@@ -23,7 +23,10 @@ void AddInternalCall(const char* name, const void* function)
 void RegisterScriptBindings()
 {
     // Case-insensitive order of the managed class names.
+    RegisterAnimationBindings();
     RegisterAnimationCurveBindings();
+    RegisterAnimationEventBindings();
+    RegisterAnimationStateBindings();
     RegisterApplicationBindings();
     RegisterAssetBundleCreateRequestBindings();
     RegisterAsyncOperationBindings();

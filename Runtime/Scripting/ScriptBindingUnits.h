@@ -9,6 +9,11 @@ struct FastPropertyName;
 
 // The registration of each binding unit, called by RegisterScriptBindings.
 
+// The animation unit: OrvexEngine.Animation, OrvexEngine.AnimationEvent and
+// OrvexEngine.AnimationState, each at its own class's place in the order.
+void RegisterAnimationBindings();
+void RegisterAnimationEventBindings();
+void RegisterAnimationStateBindings();
 // OrvexEngine.AnimationCurve
 void RegisterAnimationCurveBindings();
 // Native curves made by AnimationCurve's Init and not yet freed by Cleanup.

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace OrvexEngine
@@ -10,5 +11,16 @@ public sealed class AnimationEvent
 {
     internal IntPtr m_Source;
     internal IntPtr m_Ptr;
+
+    // An event handed to a script during firing is unbound (m_Ptr 0) before
+    // the call returns: only a record of its own is freed here.
+    ~AnimationEvent()
+    {
+        if (m_Ptr != IntPtr.Zero)
+            Destroy();
+    }
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private extern void Destroy();
 }
 }

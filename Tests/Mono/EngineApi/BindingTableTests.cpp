@@ -1,6 +1,7 @@
 // The guard of the binding table: the internal calls the engine assembly
 // declares and the names the engine registers are the same set.
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/Mono/EngineApi/EngineApiTestSupport.h"
 
@@ -105,6 +106,9 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.TextAsset", 1},
         {"OrvexEngine.Transform", 31},
         {"OrvexEngine.AnimationCurve", 16},
+        {"OrvexEngine.Animation", 10},
+        {"OrvexEngine.AnimationEvent", 1},
+        {"OrvexEngine.AnimationState", 8},
         {"OrvexEngine.Camera", 17},
         {"OrvexEngine.Renderer", 8},
         {"OrvexEngine.Material", 7},
@@ -132,6 +136,14 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         EXPECT_GT(token, lastTokenOfClass[className]) << name;
         lastTokenOfClass[className] = token;
     }
+}
+
+// The state wrappers the animation bindings make are of this class.
+TEST(BindingTableTest, ClassTableFindsAnimationState)
+{
+    MonoClass* state = GetScriptingClassTable().GetClass(kScriptingAnimationState);
+    ASSERT_NE(state, nullptr);
+    EXPECT_STREQ(mono_class_get_name(state), "AnimationState");
 }
 
 // The assembly's types come in the case-insensitive order of their full names
