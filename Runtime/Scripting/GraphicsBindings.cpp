@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
 #include "Runtime/Shaders/Material.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include <algorithm>
