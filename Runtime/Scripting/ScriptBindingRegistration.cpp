@@ -32,6 +32,15 @@ void RegisterScriptBindings()
     RegisterCoroutineBindings();
     RegisterDebugBindings();
     RegisterGameObjectBindings();
+    RegisterGraphicsBindings();
+    RegisterGUIBindings();
+    RegisterGUIClipBindings();
+    RegisterGUISettingsBindings();
+    RegisterGUIStyleBindings();
+    RegisterGUITextBindings();
+    RegisterGUITextureBindings();
+    RegisterGUIUtilityBindings();
+    RegisterIDListBindings();
     RegisterInputBindings();
     RegisterMaterialBindings();
     RegisterMatrix4x4Bindings();
@@ -50,6 +59,7 @@ void RegisterScriptBindings()
     RegisterScreenBindings();
     RegisterScriptableObjectBindings();
     RegisterTextAssetBindings();
+    RegisterTextureBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
