@@ -130,28 +130,36 @@ MonoObject* GUIUtilityInternalLoadSkin(int index, MonoObject* /*type*/)
 // IDList: the address is the GUI record (ScriptGUIState) the managed list was
 // bound to; its control-ID list follows the handle word.
 
-IDList& ControlIDListAt(void* record, const char* operation)
+// A zero address raises (pending) and gives null: the caller returns.
+IDList* ControlIDListAt(void* record, const char* operation)
 {
     if (record == nullptr)
+    {
         RaiseNullExceptionWithMessage("%s accessing GUI state from destroyed monobehaviour", operation);
-    return static_cast<ScriptGUIState*>(record)->idList;
+        return nullptr;
+    }
+    return &static_cast<ScriptGUIState*>(record)->idList;
 }
 
 void IDListResetIdx(void* record)
 {
-    ControlIDListAt(record, "ResetIDx").ResetIdx();
+    if (IDList* list = ControlIDListAt(record, "ResetIDx"))
+        list->ResetIdx();
 }
 
 int IDListCalculateNextFromHintList(void* record, int hint)
 {
-    return ControlIDListAt(record, "CalculateNextFromHintList").CalculateNextFromHintList(hint);
+    IDList* list = ControlIDListAt(record, "CalculateNextFromHintList");
+    return list != nullptr ? list->CalculateNextFromHintList(hint) : 0;
 }
 
 int IDListInternalSkipToControlID(void* record, int id)
 {
-    IDList& list = ControlIDListAt(record, "SkipToControlID");
-    list.Internal_SkipToControlID(id);
-    return int(list.entries.size());
+    IDList* list = ControlIDListAt(record, "SkipToControlID");
+    if (list == nullptr)
+        return 0;
+    list->Internal_SkipToControlID(id);
+    return int(list->entries.size());
 }
 
 // GUIStyle
