@@ -26,6 +26,9 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -281,6 +286,257 @@ TEST(GUIBindingTest, ClipboardSizesAndConstantAnswers)
                       "System.NullReferenceException:|System.NullReferenceException:");
             EXPECT_EQ(Text("TextureSizeOutcome", {nullptr}),
                       "System.NullReferenceException:|System.NullReferenceException:");
+        });
+}
+
+GUIStyle& NativeStyle(MonoObject* style)
+{
+    return *reinterpret_cast<GUIStyle*>(std::intptr_t(Unboxed<std::int64_t>(Check("StyleAddress", {style}))));
+}
+
+std::string ColorText(const ColorRGBAf& color)
+{
+    return std::to_string(color.r) + "," + std::to_string(color.g) + "," + std::to_string(color.b) + "," +
+           std::to_string(color.a);
+}
+
+std::string InsetsText(const GUIInsets& insets)
+{
+    return std::to_string(insets.left) + "," + std::to_string(insets.right) + "," + std::to_string(insets.top) + "," +
+           std::to_string(insets.bottom);
+}
+
+TEST(GUIBindingTest, ANewStyleDrawsBlackTextUntilTheManagedSettingsLandWhereTheyBelong)
+{
+    RunInGUIBindingPlayer(
+        []
+        {
+            MonoObject* managed = Check("NewFilledStyle");
+            GUIStyle& style = NativeStyle(managed);
+            for (int flags = 0; flags < 16; ++flags)
+            {
+                const GUIStyleAppearance& state =
+                    style.GetStateAppearance((flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0);
+                EXPECT_EQ(ColorText(state.textColor), ColorText(ColorRGBAf(0, 0, 0, 1))) << flags;
+                EXPECT_EQ(state.background.GetInstanceID(), 0) << flags;
+            }
+
+            // Distinct values everywhere, then one copy.
+            std::vector<Texture2D*> textures;
+            for (int index = 0; index < 8; ++index)
+            {
+                textures.push_back(NewTexture(4, 4));
+                Check("SetLook", {managed, &index, index == 5 ? nullptr : ScriptingObjectOf(textures.back())});
+            }
+            for (int index = 0; index < 4; ++index)
+            {
+                int sides[] = {4 * index + 1, 4 * index + 2, 4 * index + 3, 4 * index + 4};
+                Check("SetInsets", {managed, &index, &sides[0], &sides[1], &sides[2], &sides[3]});
+            }
+            Object* font = GetBuiltinResourceManager().GetResource(kClassIDFont, "Arial.ttf");
+            ASSERT_NE(font, nullptr);
+            int ints[] = {2, 4, 1, 21, 2};
+            MonoBoolean wrap = 1;
+            float floats[] = {1.5F, 2.5F, 3.5F, 4.5F, 17.0F, 19.0F};
+            Check("SetValues", {managed, ScriptingObjectOf(font), &ints[0], &ints[1], &wrap, &ints[2], &floats[0],
+                                &floats[1], &floats[2], &floats[3], &floats[4], &floats[5], &ints[3], &ints[4]});
+            EXPECT_EQ(Text("ApplyOutcome", {managed}), "ok");
+
+            const GUIStyleAppearance* states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,
+                                                  &style.m_Focused,  &style.m_OnNormal, &style.m_OnHover,
+                                                  &style.m_OnActive, &style.m_OnFocused};
+            for (int index = 0; index < 8; ++index)
+            {
+                EXPECT_EQ(states[index]->background.GetInstanceID(),
+                          index == 5 ? 0 : textures[size_t(index)]->GetInstanceID())
+                    << index;
+                EXPECT_EQ(ColorText(states[index]->textColor), ColorText(ColorRGBAf(index / 8.0F, 0.5F, 0.25F, 1.0F)))
+                    << index;
+            }
+            // Managed border, padding, margin, overflow: the padding lands in
+            // the third inset, the margin in the second.
+            EXPECT_EQ(InsetsText(style.m_Border), "1,2,3,4");
+            EXPECT_EQ(InsetsText(style.m_Margin), "9,10,11,12");
+            EXPECT_EQ(InsetsText(style.m_Padding), "5,6,7,8");
+            EXPECT_EQ(InsetsText(style.m_Overflow), "13,14,15,16");
+            EXPECT_EQ(style.m_Font.GetInstanceID(), font->GetInstanceID());
+            EXPECT_EQ(style.m_ImagePosition, 2);
+            EXPECT_EQ(style.m_Alignment, 4);
+            EXPECT_TRUE(style.m_WordWrap);
+            EXPECT_EQ(style.m_TextClipping, 1);
+            EXPECT_EQ(style.m_ContentOffset, Vector2f(1.5F, 2.5F));
+            EXPECT_EQ(style.m_ClipOffset, Vector2f(3.5F, 4.5F));
+            EXPECT_EQ(style.m_FixedWidth, 17.0F);
+            EXPECT_EQ(style.m_FixedHeight, 19.0F);
+            EXPECT_EQ(style.m_FontSize, 21);
+            EXPECT_EQ(style.m_FontStyle, 2);
+
+            // A fixed height answers whatever the text.
+            EXPECT_EQ(Text("CalcHeights", {managed, ScriptString("a"), ScriptString(std::string(80, 'w'))}), "19|19");
+
+            // A style without its looks raises instead of reading through
+            // null, and is left as it was.
+            MonoObject* bare = Check("NewStyle");
+            EXPECT_EQ(Text("ApplyOutcome", {bare}), "System.NullReferenceException:");
+            EXPECT_EQ(ColorText(NativeStyle(bare).m_Normal.textColor), ColorText(ColorRGBAf(0, 0, 0, 1)));
+            Check("Cleanup", {bare});
+        });
+}
+
+TEST(GUIBindingTest, StyleTextReachesTheNativeStyleAsTheManagedCharacters)
+{
+    RunInGUIBindingPlayer(
+        []
+        {
+            MonoObject* managed = Check("NewFilledStyle");
+            EXPECT_EQ(Text("ApplyOutcome", {managed}), "ok");
+            GUIStyle& style = NativeStyle(managed);
+
+            // Null measures as the empty text.
+            EXPECT_EQ(Text("CalcSize", {managed, nullptr}), Text("CalcSize", {managed, ScriptString("")}));
+
+            // A character above U+FFFF (two code units) and a 300-character
+            // text: the layout cache holds exactly the managed code units.
+            const std::vector<UInt16> astral = {u'a', 0xD83D, 0xDE00, u'b'};
+            const std::vector<UInt16> longText(300, u'x');
+            for (const std::vector<UInt16>& units : {astral, longText})
+            {
+                TextMeshGenerator2::Flush();
+                MonoString* text = mono_string_new_utf16(mono_domain_get(), reinterpret_cast<const mono_unichar2*>(units.data()),
+                                                         int(units.size()));
+                const std::string measured = Text("CalcSize", {managed, text});
+                const UTF16String view(units.data(), int(units.size()));
+                bool cached = false;
+                for (const TextMeshGenerator2* generator : TextMeshGenerator2::GetCache())
+                    cached = cached || generator->GetText().Equals(view);
+                EXPECT_TRUE(cached) << units.size();
+                const Vector2f size = style.CalcSize(view, nullptr);
+                char expected[64];
+                std::snprintf(expected, sizeof(expected), "%g,%g", double(size.x), double(size.y));
+                EXPECT_EQ(measured, expected) << units.size();
+                EXPECT_GT(size.x, 0.0F);
+            }
+            // The other measuring, cursor and drawing calls run on the same
+            // record (the null device draws nothing).
+            const std::string measures = Text("Measures", {managed, ScriptString("Hello")});
+            EXPECT_NE(measures.find("|1"), std::string::npos) << measures;
+            Texture2D* image = NewTexture(8, 8);
+            EXPECT_EQ(Text("DrawAll", {managed, ScriptString("Hello"), ScriptingObjectOf(image)}), "ok");
+            EXPECT_EQ(Text("DrawAll", {managed, nullptr, nullptr}), "ok");
+            EXPECT_EQ(Text("FlashAndTouches"), "0|False");
+        });
+}
+
+TEST(GUIBindingTest, SetDefaultFontNullSelectsTheBuiltinFontAgain)
+{
+    RunInGUIBindingPlayer(
+        []
+        {
+            MonoObject* managed = Check("NewFilledStyle");
+            EXPECT_EQ(Text("ApplyOutcome", {managed}), "ok");
+            GUIStyle& style = NativeStyle(managed);
+            Object* arial = GetBuiltinResourceManager().GetResource(kClassIDFont, "Arial.ttf");
+            ASSERT_NE(arial, nullptr);
+
+            auto* other = static_cast<Font*>(Object::Produce(kClassIDFont, 0, kMemFont, kCreateObjectDefault));
+            other->Reset();
+            other->AfterLoad(kAfterLoadInstantiateOrCode);
+            Check("SetDefaultFont", {ScriptingObjectOf(other)});
+            EXPECT_EQ(style.GetCurrentFont(), other);
+            Check("SetDefaultFont", {nullptr});
+            EXPECT_EQ(style.GetCurrentFont(), arial);
+        });
+}
+
+// Whether the material's sheet has the texture as its "_MainTex", as
+// DrawGUITexture leaves the material it drew with.
+bool SheetShowsTexture(Orvex::Material* material, Texture* texture)
+{
+    const Glimmer::PropertySheet::TexEnvProperty* entry =
+        material->GetProperties().FindTexEnvEntry(FastPropertyName("_MainTex"));
+    return entry != nullptr && entry->texEnv != nullptr &&
+           entry->texEnv->GetAssignedTextureID() == texture->GetTextureID();
+}
+
+TEST(GUIBindingTest, DrawTextureNeverRaisesAndTheGUIElementsConvertThis)
+{
+    RunInGUIBindingPlayer(
+        []
+        {
+            ErrorLog log;
+            Orvex::Material* guiMaterial = GUITexture::GetGUITextureMaterial();
+            ASSERT_NE(guiMaterial, nullptr);
+            Texture2D* texture = NewTexture(16, 16);
+            Orvex::Material* own = Orvex::Material::CreateMaterial(Shader::GetDefault(), 0);
+
+            // A live material draws with it.
+            EXPECT_EQ(Text("DrawTexture", {ScriptingObjectOf(texture), ScriptingObjectOf(own)}), "ok");
+            EXPECT_TRUE(SheetShowsTexture(own, texture));
+            EXPECT_FALSE(SheetShowsTexture(guiMaterial, texture));
+
+            // A destroyed material: the GUI-texture material.
+            MonoObject* ownWrapper = ScriptingObjectOf(own);
+            DestroyObjectImmediate(own, false);
+            EXPECT_EQ(Text("DrawTexture", {ScriptingObjectOf(texture), ownWrapper}), "ok");
+            EXPECT_TRUE(SheetShowsTexture(guiMaterial, texture));
+
+            // A destroyed texture is only logged.
+            MonoObject* textureWrapper = ScriptingObjectOf(texture);
+            DestroyObjectImmediate(texture, false);
+            EXPECT_EQ(Text("DrawTexture", {textureWrapper, nullptr}), "ok");
+            EXPECT_EQ(log.Count("DrawGUITexture: texture is null"), 1) << log.Text();
+
+            // GUITexture: a texture, then null clears it; the inset reads back.
+            auto* element = static_cast<GUITexture*>(AddToNewGameObject(kClassIDGUITexture));
+            ASSERT_NE(element, nullptr);
+            Texture2D* shown = NewTexture(8, 4);
+            EXPECT_EQ(Text("SetTexture", {ScriptingObjectOf(element), ScriptingObjectOf(shown)}), "ok");
+            EXPECT_EQ(element->GetTexturePPtr().GetInstanceID(), shown->GetInstanceID());
+            EXPECT_EQ(Text("SetTexture", {ScriptingObjectOf(element), nullptr}), "ok");
+            EXPECT_EQ(element->GetTexturePPtr().GetInstanceID(), 0);
+            element->SetPixelInset(Rectf(-1.0F, 2.5F, 30.0F, 40.0F));
+            EXPECT_EQ(Text("PixelInset", {ScriptingObjectOf(element)}), "ok|-1,2.5,30,40");
+
+            // GUIText: the UTF-8 text; a destroyed element raises with an
+            // empty message.
+            auto* label = static_cast<GUIText*>(AddToNewGameObject(kClassIDGUIText));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(Text("SetText", {ScriptingObjectOf(label), ScriptString("Grüße")}), "ok");
+            EXPECT_EQ(label->GetText(), "Grüße");
+            MonoObject* labelWrapper = ScriptingObjectOf(label);
+            DestroyObjectImmediate(label, false);
+            EXPECT_EQ(Text("SetText", {labelWrapper, ScriptString("gone")}), "System.NullReferenceException:");
+            MonoObject* elementWrapper = ScriptingObjectOf(element);
+            DestroyObjectImmediate(element, false);
+            EXPECT_EQ(Text("SetTexture", {elementWrapper, nullptr}), "System.NullReferenceException:");
+            EXPECT_EQ(Text("PixelInset", {elementWrapper}), "System.NullReferenceException:|0,0,0,0");
+        });
+}
+
+TEST(GUIBindingTest, GUIStateBindingsStoreTheGlobalDrawingState)
+{
+    RunInGUIBindingPlayer(
+        []
+        {
+            const ColorRGBAf color(0.1F, 0.2F, 0.3F, 0.4F);
+            const ColorRGBAf background(0.5F, 0.6F, 0.7F, 0.8F);
+            const ColorRGBAf content(0.9F, 1.0F, 0.0F, 1.0F);
+            Check("SetColors", {const_cast<ColorRGBAf*>(&color), const_cast<ColorRGBAf*>(&background),
+                                const_cast<ColorRGBAf*>(&content)});
+            EXPECT_EQ(ColorText(GetGUIColor()), ColorText(color));
+            EXPECT_EQ(ColorText(GetGUIBackgroundColor()), ColorText(background));
+            EXPECT_EQ(ColorText(GetGUIContentColor()), ColorText(content));
+            MonoBoolean off = 0;
+            Check("SetEnabled", {&off});
+            EXPECT_FALSE(GetGUIEnabled());
+
+            // The materials are made once and handed out as their wrappers.
+            const std::string materials = Text("Materials");
+            ASSERT_NE(GetGUIBlitMaterial(), nullptr);
+            ASSERT_NE(GetGUIBlendMaterial(), nullptr);
+            EXPECT_EQ(materials, std::to_string(GetGUIBlitMaterial()->GetInstanceID()) + "|" +
+                                     std::to_string(GetGUIBlendMaterial()->GetInstanceID()));
+            EXPECT_EQ(Text("Materials"), materials);
         });
 }
 } // namespace

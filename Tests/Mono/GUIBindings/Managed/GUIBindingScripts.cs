@@ -320,6 +320,23 @@ public static class GUIBindingChecks
 
     public static void SetStyleField(GUIStyle style, string field, object value) { SetField(style, field, value); }
 
+    public static void SetValues(GUIStyle style, Font font, int imagePosition, int alignment, bool wordWrap, int clipping,
+                                 float contentX, float contentY, float clipX, float clipY, float fixedWidth,
+                                 float fixedHeight, int fontSize, int fontStyle)
+    {
+        SetField(style, "m_Font", font);
+        SetField(style, "m_ImagePosition", imagePosition);
+        SetField(style, "m_Alignment", alignment);
+        SetField(style, "m_WordWrap", wordWrap);
+        SetField(style, "m_TextClipping", clipping);
+        SetField(style, "m_ContentOffset", new Vector2(contentX, contentY));
+        SetField(style, "m_ClipOffset", new Vector2(clipX, clipY));
+        SetField(style, "m_FixedWidth", fixedWidth);
+        SetField(style, "m_FixedHeight", fixedHeight);
+        SetField(style, "m_FontSize", fontSize);
+        SetField(style, "m_FontStyle", fontStyle);
+    }
+
     public static void SetDefaultFont(Font font) { Call(typeof(GUIStyle), "SetDefaultFont", null, font); }
 
     public static string CalcHeights(GUIStyle style, string first, string second)
@@ -349,6 +366,46 @@ public static class GUIBindingChecks
         int found = (int)Call(typeof(GUIStyle), "INTERNAL_CALL_Internal_GetCursorStringIndex", null, index);
         return CalcSize(style, text) + "|" + F((float)minMax[3]) + "," + F((float)minMax[4]) + "|" + F(line) + "|" +
                V((Vector2)pixel[5]) + "|" + found;
+    }
+
+    static object Record(string typeName)
+    {
+        return Activator.CreateInstance(typeof(GUIStyle).Assembly.GetType("OrvexEngine." + typeName));
+    }
+
+    // Internal_Draw, Internal_DrawWithTextSelection and the cursor drawing
+    // of one text; "ok" or the exception.
+    public static string DrawAll(GUIStyle style, string text, Texture image)
+    {
+        IntPtr address = (IntPtr)GetField(style, "m_Ptr");
+        Rect position = new Rect(5F, 6F, 120F, 30F);
+        object draw = Record("GUIStyleDrawArgs");
+        SetField(draw, "image", image);
+        SetField(draw, "style", address);
+        SetField(draw, "position", position);
+        object selection = Record("GUIStyleSelectionDrawArgs");
+        SetField(selection, "style", address);
+        SetField(selection, "image", image);
+        SetField(selection, "position", position);
+        SetField(selection, "firstPos", 1);
+        SetField(selection, "lastPos", 3);
+        SetField(selection, "cursorColor", new Color(1F, 1F, 1F, 1F));
+        SetField(selection, "selectionColor", new Color(0.5F, 0.5F, 1F, 1F));
+        return Outcome(() =>
+        {
+            Call(typeof(GUIStyle), "Internal_Draw", null, new object[] { draw, text, true, false, true, false });
+            Call(typeof(GUIStyle), "Internal_DrawWithTextSelection", null,
+                 new object[] { selection, text, false, true, false, true, false });
+            Call(typeof(GUIStyle), "INTERNAL_CALL_Internal_DrawCursor", null,
+                 new object[] { address, position, text, image, 2, new Color(1F, 0F, 0F, 1F) });
+            return null;
+        });
+    }
+
+    public static string FlashAndTouches()
+    {
+        return F((float)Call(typeof(GUIStyle), "Internal_GetCursorFlashOffset", null)) + "|" +
+               Call(typeof(GUIStyle), "Internal_AnyTouchesOnScreen", null);
     }
 
     public static void Cleanup(GUIStyle style) { Call(typeof(GUIStyle), "Cleanup", style); }
