@@ -442,3 +442,29 @@ public static class GUIBindingChecks
         return outcome + "|" + R((Rect)arguments[0]);
     }
 }
+
+// The benchmark's loop: Internal_CalcSize through a delegate bound once, as a
+// compiled caller inside the engine assembly would call it.
+public static class GUIStyleCallLoops
+{
+    delegate void CalcSizeCall(IntPtr style, string text, Texture image, out Vector2 size);
+
+    static CalcSizeCall s_CalcSize;
+
+    public static float CalcSizeCalls(GUIStyle style, string text, int count)
+    {
+        if (s_CalcSize == null)
+            s_CalcSize = (CalcSizeCall)Delegate.CreateDelegate(
+                typeof(CalcSizeCall),
+                typeof(GUIStyle).GetMethod("Internal_CalcSize", BindingFlags.NonPublic | BindingFlags.Static));
+        IntPtr address = (IntPtr)GUIBindingChecks.GetField(style, "m_Ptr");
+        float total = 0F;
+        Vector2 size;
+        for (int i = 0; i < count; ++i)
+        {
+            s_CalcSize(address, text, null, out size);
+            total += size.x;
+        }
+        return total;
+    }
+}
