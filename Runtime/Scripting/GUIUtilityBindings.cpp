@@ -170,6 +170,8 @@ int IDListInternalSkipToControlID(void* record, int id)
 struct StyleFieldOffsets
 {
     MonoClass* styleClass = nullptr;
+    // Every field below was found.
+    bool complete = false;
     int pointer = -1;
     // The eight looks, in the native record's order of states.
     std::array<int, 8> looks{};
@@ -233,6 +235,12 @@ const StyleFieldOffsets& StyleOffsetsFor(MonoClass* styleClass)
     offsets.fixedHeight = FindFieldOffset(styleClass, "m_FixedHeight");
     offsets.fontSize = FindFieldOffset(styleClass, "m_FontSize");
     offsets.fontStyle = FindFieldOffset(styleClass, "m_FontStyle");
+    const int singles[] = {offsets.pointer,      offsets.font,          offsets.imagePosition, offsets.alignment,
+                           offsets.wordWrap,     offsets.textClipping,  offsets.contentOffset, offsets.clipOffset,
+                           offsets.fixedWidth,   offsets.fixedHeight,   offsets.fontSize,      offsets.fontStyle};
+    offsets.complete = std::all_of(std::begin(singles), std::end(singles), [](int offset) { return offset >= 0; }) &&
+                       std::all_of(offsets.looks.begin(), offsets.looks.end(), [](int offset) { return offset >= 0; }) &&
+                       std::all_of(offsets.insets.begin(), offsets.insets.end(), [](int offset) { return offset >= 0; });
     return offsets;
 }
 
@@ -247,6 +255,11 @@ void FindLookOffsets(StyleFieldOffsets& offsets, MonoObject* look)
     offsets.textColor = FindFieldOffset(klass, "m_TextColor");
 }
 
+bool LookOffsetsFound(const StyleFieldOffsets& offsets)
+{
+    return offsets.background >= 0 && offsets.textColor >= 0;
+}
+
 void FindInsetOffsets(StyleFieldOffsets& offsets, MonoObject* insets)
 {
     MonoClass* klass = mono_object_get_class(insets);
@@ -256,6 +269,11 @@ void FindInsetOffsets(StyleFieldOffsets& offsets, MonoObject* insets)
     const char* sides[] = {"m_Left", "m_Right", "m_Top", "m_Bottom"};
     for (size_t side = 0; side < offsets.sides.size(); ++side)
         offsets.sides[side] = FindFieldOffset(klass, sides[side]);
+}
+
+bool InsetOffsetsFound(const StyleFieldOffsets& offsets)
+{
+    return std::all_of(offsets.sides.begin(), offsets.sides.end(), [](int offset) { return offset >= 0; });
 }
 
 GUIStyle* NativeStyleOf(MonoObject* self, const StyleFieldOffsets& offsets)
@@ -291,25 +309,31 @@ void GUIStyleInternalApplyToCache(MonoObject* self)
 {
     StyleFieldOffsets& offsets = StyleOffsets();
     StyleOffsetsFor(mono_object_get_class(self));
+    // A class without the settings has nothing to copy.
+    if (!offsets.complete)
+        return;
     GUIStyle* style = NativeStyleOf(self, offsets);
     std::array<MonoObject*, 8> looks{};
     std::array<MonoObject*, 4> insets{};
     for (size_t state = 0; state < looks.size(); ++state)
-        looks[state] = offsets.looks[state] >= 0 ? ReadField<MonoObject*>(self, offsets.looks[state]) : nullptr;
+        looks[state] = ReadField<MonoObject*>(self, offsets.looks[state]);
     for (size_t inset = 0; inset < insets.size(); ++inset)
-        insets[inset] = offsets.insets[inset] >= 0 ? ReadField<MonoObject*>(self, offsets.insets[inset]) : nullptr;
+        insets[inset] = ReadField<MonoObject*>(self, offsets.insets[inset]);
     if (style == nullptr || std::find(looks.begin(), looks.end(), nullptr) != looks.end() ||
         std::find(insets.begin(), insets.end(), nullptr) != insets.end())
     {
         RaiseNullException();
         return;
     }
+    FindLookOffsets(offsets, looks[0]);
+    FindInsetOffsets(offsets, insets[0]);
+    if (!LookOffsetsFound(offsets) || !InsetOffsetsFound(offsets))
+        return;
 
     GUIStyleAppearance* states[] = {&style->m_Normal,   &style->m_Hover,   &style->m_Active,   &style->m_Focused,
                                     &style->m_OnNormal, &style->m_OnHover, &style->m_OnActive, &style->m_OnFocused};
     for (size_t state = 0; state < looks.size(); ++state)
     {
-        FindLookOffsets(offsets, looks[state]);
         states[state]->background.SetInstanceID(
             InstanceIDOfWrapper(ReadField<MonoObject*>(looks[state], offsets.background)));
         states[state]->textColor = ReadField<ColorRGBAf>(looks[state], offsets.textColor);
@@ -319,7 +343,6 @@ void GUIStyleInternalApplyToCache(MonoObject* self)
     GUIInsets* targets[] = {&style->m_Border, &style->m_Padding, &style->m_Margin, &style->m_Overflow};
     for (size_t inset = 0; inset < insets.size(); ++inset)
     {
-        FindInsetOffsets(offsets, insets[inset]);
         targets[inset]->left = ReadField<int>(insets[inset], offsets.sides[0]);
         targets[inset]->right = ReadField<int>(insets[inset], offsets.sides[1]);
         targets[inset]->top = ReadField<int>(insets[inset], offsets.sides[2]);
