@@ -61,6 +61,7 @@ public:
     // Marks keyboard control as taken whatever the argument says: the
     // managed GUI only ever reports taking it.
     void SetHasKeyboardControl(bool hasControl);
+    bool GetHasKeyboardControl() const { return m_HasKeyboardControl; }
     bool AnyTouchesOnScreen() const { return m_PressedButtons != 0; }
     // Real time (seconds since start-up) of the last mouse down, mouse up or
     // key down.

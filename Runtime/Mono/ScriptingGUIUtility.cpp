@@ -123,6 +123,19 @@ bool ReadManagedEvent(MonoObject* managedEvent, InputEvent& out)
     return true;
 }
 
+void WriteManagedEventPointer(const InputEvent& event, MonoObject* managedEvent)
+{
+    if (managedEvent == nullptr)
+        return;
+    const EventFieldOffsets& offsets = EventOffsetsFor(mono_object_get_class(managedEvent));
+    if (!offsets.complete)
+        return;
+    char* fields = reinterpret_cast<char*>(managedEvent);
+    std::memcpy(fields + offsets.type, &event.type, sizeof(event.type));
+    std::memcpy(fields + offsets.mousePosition, &event.mousePosition, sizeof(event.mousePosition));
+    std::memcpy(fields + offsets.delta, &event.delta, sizeof(event.delta));
+}
+
 void CallSetBeginGUIArguments(MonoObject* managedEvent, int mode, InstanceID instanceID, bool useGUILayout,
                               MonoObject* idList)
 {

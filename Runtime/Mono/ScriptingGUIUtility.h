@@ -30,6 +30,10 @@ MonoObject* CreateManagedEvent(const InputEvent& event);
 // out's own storage (its previous name freed); false (out untouched) for
 // null.
 bool ReadManagedEvent(MonoObject* managedEvent, InputEvent& out);
+// The event's type, mouse position and delta written into the managed Event
+// through the same field list; its other fields (the command name among
+// them) stay as they are. Nothing for null.
+void WriteManagedEventPointer(const InputEvent& event, MonoObject* managedEvent);
 
 // GUIUtility.SetBeginGUIArguments (entry 79) with the five values, then
 // GUIUtility.BeginGUI (entry 80) without arguments. A missing entry is

@@ -16,6 +16,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/ScriptingValueTypeLayouts.h"
+#include "Runtime/Scripting/GUIBindingRecords.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 
 #include <cstddef>
@@ -132,6 +133,32 @@ void RegisterEngineValueTypeLayouts()
                             sizeof(Ray),
                             {{"m_Origin", RayFieldOffset(&Ray::GetOrigin)},
                              {"m_Direction", RayFieldOffset(&Ray::GetDirection)}}},
+                           // The GUI's drawing records: 8-byte references.
+                           {"TextureDrawArgs",
+                            sizeof(TextureDrawArgs),
+                            {{"screenRect", offsetof(TextureDrawArgs, screenRect)},
+                             {"texture", offsetof(TextureDrawArgs, texture)},
+                             {"sourceRect", offsetof(TextureDrawArgs, sourceRect)},
+                             {"leftBorder", offsetof(TextureDrawArgs, leftBorder)},
+                             {"rightBorder", offsetof(TextureDrawArgs, rightBorder)},
+                             {"topBorder", offsetof(TextureDrawArgs, topBorder)},
+                             {"bottomBorder", offsetof(TextureDrawArgs, bottomBorder)},
+                             {"color", offsetof(TextureDrawArgs, color)},
+                             {"mat", offsetof(TextureDrawArgs, material)}}},
+                           {"GUIStyleDrawArgs",
+                            sizeof(GUIStyleDrawArgs),
+                            {{"image", offsetof(GUIStyleDrawArgs, image)},
+                             {"style", offsetof(GUIStyleDrawArgs, style)},
+                             {"position", offsetof(GUIStyleDrawArgs, position)}}},
+                           {"GUIStyleSelectionDrawArgs",
+                            sizeof(GUIStyleSelectionDrawArgs),
+                            {{"style", offsetof(GUIStyleSelectionDrawArgs, style)},
+                             {"image", offsetof(GUIStyleSelectionDrawArgs, image)},
+                             {"position", offsetof(GUIStyleSelectionDrawArgs, position)},
+                             {"firstPos", offsetof(GUIStyleSelectionDrawArgs, firstPos)},
+                             {"lastPos", offsetof(GUIStyleSelectionDrawArgs, lastPos)},
+                             {"cursorColor", offsetof(GUIStyleSelectionDrawArgs, cursorColor)},
+                             {"selectionColor", offsetof(GUIStyleSelectionDrawArgs, selectionColor)}}},
                        });
                    });
 }

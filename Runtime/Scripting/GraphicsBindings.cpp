@@ -1,7 +1,10 @@
 // Bindings of the rendering classes scripts drive: renderers and their
-// materials, material properties, the ambient light, render texture sizes,
-// the screen's current resolution and textures made by scripts.
+// materials, material properties, the ambient light, texture and render
+// texture sizes, the screen's size and current resolution, textures made by
+// scripts, GUI texture drawing and the GUI text and texture elements.
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -12,6 +15,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/GUIBindingRecords.h"
 #include "Runtime/Scripting/GameObjectBindingSupport.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
@@ -213,6 +217,63 @@ ScreenResolution ScreenGetCurrentResolution()
     return GetScreenManager().GetCurrentResolution();
 }
 
+int ScreenGetWidth()
+{
+    return GetScreenManager().GetWidth();
+}
+
+int ScreenGetHeight()
+{
+    return GetScreenManager().GetHeight();
+}
+
+// Texture
+
+int TextureGetWidth(MonoObject* texture)
+{
+    Texture* object = ScriptingObjectToObjectOrRaise<Texture>(texture);
+    return object != nullptr ? object->GetDataWidth() : 0;
+}
+
+int TextureGetHeight(MonoObject* texture)
+{
+    Texture* object = ScriptingObjectToObjectOrRaise<Texture>(texture);
+    return object != nullptr ? object->GetDataHeight() : 0;
+}
+
+// Graphics: never raises; a missing texture is only logged, a missing
+// material draws with the GUI-texture material.
+
+void GraphicsDrawTexture(const TextureDrawArgs* args)
+{
+    DrawGUITexture(args->screenRect, ScriptingObjectToObject<Texture>(args->texture), args->sourceRect,
+                   args->leftBorder, args->rightBorder, args->topBorder, args->bottomBorder, args->color,
+                   ScriptingObjectToObject<Material>(args->material));
+}
+
+// GUIText and GUITexture
+
+void GUITextSetText(MonoObject* self, MonoString* text)
+{
+    GUIText* element = ScriptingObjectToObjectOrRaise<GUIText>(self);
+    if (element != nullptr)
+        element->SetText(MonoStringToUTF8(text));
+}
+
+void GUITextureSetTexture(MonoObject* self, MonoObject* texture)
+{
+    GUITexture* element = ScriptingObjectToObjectOrRaise<GUITexture>(self);
+    if (element != nullptr)
+        element->SetTexture(ScriptingObjectToObject<Texture>(texture));
+}
+
+void GUITextureGetPixelInset(MonoObject* self, Rectf* inset)
+{
+    GUITexture* element = ScriptingObjectToObjectOrRaise<GUITexture>(self);
+    if (element != nullptr)
+        *inset = element->GetPixelInset();
+}
+
 // Texture2D
 
 // The texture-creation pattern: made, initialised, and only then bound; a
@@ -257,6 +318,22 @@ FastPropertyName FastPropertyNameFromScriptString(MonoString* name)
     return property;
 }
 
+void RegisterGraphicsBindings()
+{
+    AddInternalCall("OrvexEngine.Graphics::DrawTexture", &GraphicsDrawTexture);
+}
+
+void RegisterGUITextBindings()
+{
+    AddInternalCall("OrvexEngine.GUIText::set_text", &GUITextSetText);
+}
+
+void RegisterGUITextureBindings()
+{
+    AddInternalCall("OrvexEngine.GUITexture::set_texture", &GUITextureSetTexture);
+    AddInternalCall("OrvexEngine.GUITexture::INTERNAL_get_pixelInset", &GUITextureGetPixelInset);
+}
+
 void RegisterMaterialBindings()
 {
     AddInternalCall("OrvexEngine.Material::set_renderQueue", &MaterialSetRenderQueue);
@@ -295,6 +372,14 @@ void RegisterRenderTextureBindings()
 void RegisterScreenBindings()
 {
     AddInternalCall("OrvexEngine.Screen::get_currentResolution", &ScreenGetCurrentResolution);
+    AddInternalCall("OrvexEngine.Screen::get_width", &ScreenGetWidth);
+    AddInternalCall("OrvexEngine.Screen::get_height", &ScreenGetHeight);
+}
+
+void RegisterTextureBindings()
+{
+    AddInternalCall("OrvexEngine.Texture::Internal_GetWidth", &TextureGetWidth);
+    AddInternalCall("OrvexEngine.Texture::Internal_GetHeight", &TextureGetHeight);
 }
 
 void RegisterTexture2DBindings()

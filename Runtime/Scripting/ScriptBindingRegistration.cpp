@@ -36,6 +36,15 @@ void RegisterScriptBindings()
     RegisterCoroutineBindings();
     RegisterDebugBindings();
     RegisterGameObjectBindings();
+    RegisterGraphicsBindings();
+    RegisterGUIBindings();
+    RegisterGUIClipBindings();
+    RegisterGUISettingsBindings();
+    RegisterGUIStyleBindings();
+    RegisterGUITextBindings();
+    RegisterGUITextureBindings();
+    RegisterGUIUtilityBindings();
+    RegisterIDListBindings();
     RegisterInputBindings();
     RegisterMaterialBindings();
     RegisterMatrix4x4Bindings();
@@ -56,6 +65,7 @@ void RegisterScriptBindings()
     RegisterGameCenterPlatformBindings();
     RegisterGcLeaderboardBindings();
     RegisterTextAssetBindings();
+    RegisterTextureBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();

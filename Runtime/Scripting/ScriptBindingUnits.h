@@ -66,6 +66,19 @@ void RegisterTexture2DBindings();
 // each at its own place; the player loop delivers their queued answers.
 void RegisterGameCenterPlatformBindings();
 void RegisterGcLeaderboardBindings();
+void RegisterTextureBindings();
+void RegisterGraphicsBindings();
+void RegisterGUITextBindings();
+void RegisterGUITextureBindings();
+// The GUI unit: OrvexEngine.GUI and OrvexEngine.GUIClip.
+void RegisterGUIBindings();
+void RegisterGUIClipBindings();
+// The GUIUtility unit: OrvexEngine.GUISettings, GUIStyle, GUIUtility and
+// IDList.
+void RegisterGUISettingsBindings();
+void RegisterGUIStyleBindings();
+void RegisterGUIUtilityBindings();
+void RegisterIDListBindings();
 // A shader property name from a script: null gives -1 (nothing matches).
 FastPropertyName FastPropertyNameFromScriptString(MonoString* name);
 

@@ -1,5 +1,13 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
-// The engine's GUIText; its members come with the bindings of its own area.
-public sealed class GUIText : GUIElement {}
+// A text drawn on the screen by the GUI layer.
+public sealed class GUIText : GUIElement
+{
+    public extern string text
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+}
 }

@@ -1,5 +1,17 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
-// The engine's GUITexture; its members come with the bindings of its own area.
-public sealed class GUITexture : GUIElement {}
+// A texture drawn on the screen by the GUI layer.
+public sealed class GUITexture : GUIElement
+{
+    // Null clears it.
+    public extern Texture texture
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private extern void INTERNAL_get_pixelInset(out Rect value);
+}
 }

@@ -1,4 +1,13 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
-public class Texture : Object {}
+public class Texture : Object
+{
+    // The texture's data size.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern int Internal_GetWidth(Texture mono);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern int Internal_GetHeight(Texture mono);
+}
 }

@@ -114,12 +114,22 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Material", 7},
         {"OrvexEngine.RenderSettings", 2},
         {"OrvexEngine.RenderTexture", 2},
-        {"OrvexEngine.Screen", 1},
+        {"OrvexEngine.Screen", 3},
         {"OrvexEngine.Texture2D", 1},
         {"OrvexEngine.Mesh", 36},
         {"OrvexEngine.MeshFilter", 3},
         {"OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform", 17},
         {"OrvexEngine.SocialPlatforms.GameCenter.GcLeaderboard", 4},
+        {"OrvexEngine.GUI", 9},
+        {"OrvexEngine.GUIClip", 13},
+        {"OrvexEngine.GUISettings", 1},
+        {"OrvexEngine.GUIStyle", 15},
+        {"OrvexEngine.GUIUtility", 16},
+        {"OrvexEngine.IDList", 3},
+        {"OrvexEngine.Graphics", 1},
+        {"OrvexEngine.GUIText", 1},
+        {"OrvexEngine.GUITexture", 2},
+        {"OrvexEngine.Texture", 2},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

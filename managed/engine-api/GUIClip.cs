@@ -1,0 +1,45 @@
+using System.Runtime.CompilerServices;
+
+namespace OrvexEngine
+{
+// The GUI's clip stack: each entry is a rectangle of the screen with its own
+// coordinates, scrolled by an offset. Points convert between the topmost
+// clip's coordinates and the screen's.
+public sealed class GUIClip
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    internal static extern void Begin(Event evt, int type);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    internal static extern void End(int type);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    internal static extern void EndThroughException();
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern void INTERNAL_CALL_Push(Event evt, int type, ref Rect screenRect, ref Vector2 scrollOffset,
+                                                  ref Vector2 renderOffset, bool resetOffset);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    internal static extern void Pop(Event evt, int type);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    internal static extern Matrix4x4 GetMatrix();
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern void INTERNAL_CALL_SetMatrix(Event evt, int type, ref Matrix4x4 matrix);
+
+    public static extern Rect visibleRect
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+    }
+
+    public static extern bool enabled
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+    }
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern void INTERNAL_GetAbsoluteMousePosition(out Vector2 position);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern void INTERNAL_CALL_Clip_Vector2_icall(ref Vector2 point);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern void INTERNAL_CALL_Unclip_Vector2_icall(ref Vector2 point);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    private static extern void INTERNAL_CALL_Unclip_Rect_icall(ref Rect rect);
+}
+}
