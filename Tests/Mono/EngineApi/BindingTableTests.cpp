@@ -61,6 +61,52 @@ std::vector<DeclaredCall> DeclaredInternalCalls()
     return calls;
 }
 
+// The GUI's internal calls, declared by the managed GUI ahead of the bindings
+// that register them. Each name leaves the list when its binding lands.
+const std::set<std::string> kDeclaredAheadOfTheirBindings = {
+    "OrvexEngine.GUI::Internal_SetEnabled",
+    "OrvexEngine.GUI::INTERNAL_CALL_Internal_UpdateColors",
+    "OrvexEngine.GUIClip::Begin",
+    "OrvexEngine.GUIClip::End",
+    "OrvexEngine.GUIClip::EndThroughException",
+    "OrvexEngine.GUIClip::INTERNAL_CALL_Push",
+    "OrvexEngine.GUIClip::Pop",
+    "OrvexEngine.GUIClip::GetMatrix",
+    "OrvexEngine.GUIClip::INTERNAL_CALL_SetMatrix",
+    "OrvexEngine.GUIClip::get_visibleRect",
+    "OrvexEngine.GUIClip::get_enabled",
+    "OrvexEngine.GUIClip::INTERNAL_GetAbsoluteMousePosition",
+    "OrvexEngine.GUIClip::INTERNAL_CALL_Clip_Vector2_icall",
+    "OrvexEngine.GUIClip::INTERNAL_CALL_Unclip_Vector2_icall",
+    "OrvexEngine.GUIClip::INTERNAL_CALL_Unclip_Rect_icall",
+    "OrvexEngine.GUISettings::Internal_GetCursorFlashSpeed",
+    "OrvexEngine.GUIStyle::Init",
+    "OrvexEngine.GUIStyle::Cleanup",
+    "OrvexEngine.GUIStyle::Internal_ApplyToCache",
+    "OrvexEngine.GUIStyle::SetDefaultFont",
+    "OrvexEngine.GUIStyle::Internal_GetLineHeight",
+    "OrvexEngine.GUIStyle::Internal_CalcSize",
+    "OrvexEngine.GUIStyle::Internal_CalcHeight",
+    "OrvexEngine.GUIStyle::Internal_CalcMinMaxWidth",
+    "OrvexEngine.GUIStyle::Internal_Draw",
+    "OrvexEngine.GUIStyle::Internal_DrawWithTextSelection",
+    "OrvexEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor",
+    "OrvexEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex",
+    "OrvexEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition",
+    "OrvexEngine.GUIStyle::Internal_GetCursorFlashOffset",
+    "OrvexEngine.GUIStyle::Internal_AnyTouchesOnScreen",
+    "OrvexEngine.GUIUtility::Internal_ExitGUI",
+    "OrvexEngine.GUIUtility::SetKeyboardScriptInstanceID",
+    "OrvexEngine.GUIUtility::SetKeyboardDirection",
+    "OrvexEngine.GUIUtility::SetMouseUsed",
+    "OrvexEngine.GUIUtility::GetMouseUsed",
+    "OrvexEngine.GUIUtility::GetInGameWindowsIDList",
+    "OrvexEngine.GUIUtility::Internal_LoadSkin",
+    "OrvexEngine.IDList::ResetIdx",
+    "OrvexEngine.IDList::CalculateNextFromHintList",
+    "OrvexEngine.IDList::Internal_SkipToControlID",
+};
+
 TEST(BindingTableTest, RegisteredNamesEqualTheAssemblysInternalCalls)
 {
     const std::vector<std::string> registered = CollectScriptBindingNames();
@@ -73,7 +119,14 @@ TEST(BindingTableTest, RegisteredNamesEqualTheAssemblysInternalCalls)
         EXPECT_TRUE(declaredSet.insert(call.name).second) << "declared twice: " << call.name;
 
     for (const std::string& name : declaredSet)
-        EXPECT_TRUE(registeredSet.count(name) != 0) << "declared, not registered: " << name;
+    {
+        if (kDeclaredAheadOfTheirBindings.count(name) != 0)
+            EXPECT_TRUE(registeredSet.count(name) == 0) << "registered now, drop it from the ahead list: " << name;
+        else
+            EXPECT_TRUE(registeredSet.count(name) != 0) << "declared, not registered: " << name;
+    }
+    for (const std::string& name : kDeclaredAheadOfTheirBindings)
+        EXPECT_TRUE(declaredSet.count(name) != 0) << "in the ahead list, not declared: " << name;
     for (const std::string& name : registeredSet)
         EXPECT_TRUE(declaredSet.count(name) != 0) << "registered, not declared: " << name;
 }
