@@ -2,9 +2,17 @@
 // test): the cases of GuiCoreCases run against the real engine assembly and
 // report what they saw as text.
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
@@ -12,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,10 +30,13 @@
 namespace
 {
 std::vector<std::string> gLogged;
+int gLoggedExceptions = 0;
 
-void Collect(const char* message, const char*, LogType)
+void Collect(const char* message, const char*, LogType type)
 {
     gLogged.emplace_back(message);
+    if (type == kLogTypeException)
+        ++gLoggedExceptions;
 }
 
 void RunInGUICorePlayer(const std::function<void()>& body)
@@ -34,20 +46,70 @@ void RunInGUICorePlayer(const std::function<void()>& body)
         {
             ASSERT_TRUE(StartPlayer(TestsBuildFolder() + "/Mono/GUICore/Data/GUICore"));
             gLogged.clear();
+            gLoggedExceptions = 0;
             SetLogCallback(&Collect, false);
             body();
             SetLogCallback(nullptr, false);
         });
 }
 
+MonoClass* ScriptsClass(const char* name)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", name);
+    EXPECT_NE(klass, nullptr) << name;
+    return klass;
+}
+
+std::string StringResult(MonoObject* result)
+{
+    return result != nullptr ? MonoStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(no result)";
+}
+
 std::string Case(const char* name, void** arguments = nullptr)
 {
-    MonoClass* cases = GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", "GuiCoreCases");
-    EXPECT_NE(cases, nullptr);
-    if (cases == nullptr)
-        return "";
-    MonoObject* result = CallStaticMethodByName(cases, name, arguments);
-    return result != nullptr ? MonoStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(no result)";
+    MonoClass* cases = ScriptsClass("GuiCoreCases");
+    return cases != nullptr ? StringResult(CallStaticMethodByName(cases, name, arguments)) : "";
+}
+
+// The GUI's internal calls come with the GUI script bindings; the cases that
+// reach them wait for those.
+bool GUIBindingsRegistered()
+{
+    const std::vector<std::string> names = CollectScriptBindingNames();
+    for (const char* needed : {"OrvexEngine.GUIClip::Begin", "OrvexEngine.GUIStyle::Init",
+                               "OrvexEngine.IDList::CalculateNextFromHintList", "OrvexEngine.GUIUtility::Internal_ExitGUI",
+                               "OrvexEngine.GUI::Internal_SetEnabled", "OrvexEngine.GUISettings::Internal_GetCursorFlashSpeed"})
+    {
+        if (std::find(names.begin(), names.end(), needed) == names.end())
+            return false;
+    }
+    return true;
+}
+
+#define SKIP_WITHOUT_GUI_BINDINGS()                                                                                    \
+    if (!GUIBindingsRegistered())                                                                                      \
+    GTEST_SKIP() << "the GUI script bindings are not registered"
+
+// An active game object with a PassProbe behaviour.
+MonoBehaviour* AddPassProbe()
+{
+    Orvex::GameObject* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->SetName("Probe");
+    std::string error;
+    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
+    gameObject->Activate();
+    MonoScript* script = CreateMonoScriptForClass(ScriptsClass("PassProbe"));
+    Orvex::Component* added = AddComponent(*gameObject, kClassIDMonoBehaviour, script, &error);
+    EXPECT_EQ(error, "");
+    return static_cast<MonoBehaviour*>(added);
+}
+
+std::string Probe(const char* method, const char* argument = nullptr)
+{
+    void* arguments[] = {argument != nullptr ? CreateScriptingString(argument) : nullptr};
+    return StringResult(CallStaticMethodByName(ScriptsClass("PassProbe"), method, argument != nullptr ? arguments : nullptr));
 }
 
 std::string TabCase(int focused, int state, int first, int previous, int next, int last, int direction)
@@ -175,5 +237,93 @@ TEST(GUICoreTest, ContentStateAndHintsHoldTheirValues)
             EXPECT_EQ(Case("HintsDiffer"), "8 True");
             EXPECT_EQ(Case("InitialState"), "10 -1 -1 RGBA(1.000, 1.000, 1.000, 1.000) False True "
                                             "(x:0.00, y:0.00, width:1.00, height:1.00) True True True");
+        });
+}
+
+TEST(GUICoreTest, NamedControlsAnswerTheFocusedName)
+{
+    RunInGUICorePlayer([] { EXPECT_EQ(Case("NamesOfFocusedControls"), "[] seven []"); });
+}
+
+TEST(GUICoreTest, AScriptsOnGUIRunsInsideThePassAndAnAbortEndsIt)
+{
+    SKIP_WITHOUT_GUI_BINDINGS();
+    RunInGUICorePlayer(
+        []
+        {
+            AddPassProbe();
+            GetGUIManager().Repaint();
+            // Layout then repaint, both inside the pass, for this script.
+            EXPECT_EQ(Probe("Take"), "8:True:True 7:True:True");
+            EXPECT_EQ(Probe("State"), "False True True");
+            Probe("SetMode", "abort");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Probe("Take"), "8:True:True 7:True:True");
+            EXPECT_EQ(Probe("State"), "False True True");
+            EXPECT_EQ(gLoggedExceptions, 0);
+            ASSERT_NE(GetGUIClipPtr(), nullptr);
+            EXPECT_TRUE(GetGUIClip().GetEntries().empty());
+            EXPECT_EQ(Case("ExitWrappedOnceEndsThePass"), "True False True");
+            EXPECT_EQ(Case("EndGUIReleasesAfterAThrow"), "NullReferenceException False True True");
+        });
+}
+
+TEST(GUICoreTest, PivotsAndBoxesInsideThePass)
+{
+    SKIP_WITHOUT_GUI_BINDINGS();
+    RunInGUICorePlayer(
+        []
+        {
+            AddPassProbe();
+            Probe("SetMode", "pivot");
+            GetGUIManager().Repaint();
+            // Rotation by 90 degrees about (10, 20): x' = 30 - y, y' = x + 10;
+            // scaling by (2, 3) about it: x' = 2x - 10, y' = 3y - 40.
+            EXPECT_EQ(Probe("Take"), "8:True:True 7:True:True rotate 0.00 -1.00 30.00 1.00 0.00 10.00 "
+                                     "scale 2.00 0.00 -10.00 0.00 3.00 -40.00");
+            // A box takes one passive ID in every event and no tooltip.
+            Probe("SetMode", "box");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Probe("Take"), "8:True:True ids 2 tip [] 7:True:True ids 2 tip []");
+        });
+}
+
+TEST(GUICoreTest, FocusNotifiesMovesAndFollowsNames)
+{
+    SKIP_WITHOUT_GUI_BINDINGS();
+    RunInGUICorePlayer(
+        []
+        {
+            EXPECT_EQ(Case("FocusNotifications"), "lost(42) gained(42) lost(42) gained(43) lost(43) | 0");
+            // From an unknown ID forward to the first, backward to the last;
+            // past the ends round to the other end; an empty list keeps the
+            // focus.
+            EXPECT_EQ(Case("MoveFocusAlongTheList"), "10 30 30 10 30 30 5");
+            EXPECT_EQ(Case("FocusByName"), "77");
+        });
+}
+
+TEST(GUICoreTest, StylesSkinsAndTheStateReachTheirNativeSide)
+{
+    SKIP_WITHOUT_GUI_BINDINGS();
+    RunInGUICorePlayer(
+        []
+        {
+            EXPECT_EQ(Case("HeightDependsOnWidth"), "True False False");
+            EXPECT_EQ(Case("CursorFlashSpeeds"), "2 0");
+            MonoObject* style = CallStaticMethodByName(ScriptsClass("GuiCoreCases"), "StyleWithEighthLookChanged", nullptr);
+            ASSERT_NE(style, nullptr);
+            const int pointerOffset = FindFieldOffset(mono_object_get_class(style), "m_Ptr");
+            ASSERT_GE(pointerOffset, 0);
+            const ::GUIStyle* native =
+                *reinterpret_cast<::GUIStyle* const*>(reinterpret_cast<const char*>(style) + pointerOffset);
+            ASSERT_NE(native, nullptr);
+            EXPECT_FLOAT_EQ(native->m_OnFocused.textColor.r, 0.25F);
+            EXPECT_FLOAT_EQ(native->m_OnFocused.textColor.b, 0.75F);
+            EXPECT_EQ(native->m_Padding.left, 6);
+            EXPECT_EQ(Case("SkinLookups"), "True True True True button True True True RGBA(1.000, 0.000, 0.000, 1.000)");
+            EXPECT_TRUE(std::any_of(gLogged.begin(), gLogged.end(),
+                                    [](const std::string& message) { return message.find("'nope'") != std::string::npos; }));
+            EXPECT_EQ(Case("TooltipAfterReset"), "tip [] [] tip True");
         });
 }

@@ -264,4 +264,259 @@ public static class GuiCoreCases
                GUI.ValueChanged + " " + GUI.ControlsEnabled + " " + GUIUtility.NoRect + " " + GUIStyle.MarkKeyboardFocus +
                " " + (GUI.CurrentScrollView == null) + " " + (WindowEntry.CurrentWindow == null);
     }
+
+    static Hashtable NamedControls()
+    {
+        return (Hashtable)typeof(IDList).GetField("NamedControls", Hidden).GetValue(null);
+    }
+
+    // A negative focused ID has no name even when one maps to it.
+    public static string NamesOfFocusedControls()
+    {
+        NamedControls()["negative"] = new NamedControl(-5);
+        NamedControls()["seven"] = new NamedControl(7);
+        SetFocusSilently(-5);
+        string negative = "[" + GUIUtility.NameOfFocusedControl() + "]";
+        SetFocusSilently(7);
+        string seven = GUI.NameOfFocusedControl();
+        SetFocusSilently(8);
+        string none = "[" + GUIUtility.NameOfFocusedControl() + "]";
+        NamedControls().Clear();
+        SetFocusSilently(0);
+        return negative + " " + seven + " " + none;
+    }
+
+    // ---- Cases that reach the GUI bindings.
+
+    static string Outcome(Func<string> action)
+    {
+        try
+        {
+            return action();
+        }
+        catch (Exception e)
+        {
+            return e.GetType().Name;
+        }
+    }
+
+    // EndGUI releases the pass also when a step of it throws: an ID list
+    // without its native part makes the pass's begin raise.
+    public static string EndGUIReleasesAfterAThrow()
+    {
+        GUIUtility.InsideGUIPass = true;
+        Event.Current = Make(7);
+        string thrown = Outcome(() =>
+        {
+            GUIUtility.EndGUI(false, false, new IDList());
+            return "none";
+        });
+        return thrown + " " + GUIUtility.InsideGUIPass + " " + (GUIUtility.CurrentIDList == null) + " " +
+               (Event.Current == null);
+    }
+
+    public static string ExitWrappedOnceEndsThePass()
+    {
+        GUIUtility.InsideGUIPass = true;
+        GUIUtility.CurrentIDList = new IDList();
+        bool ended = GUIUtility.EndGUIFromException(new TargetInvocationException(new GUIExitException()));
+        return ended + " " + GUIUtility.InsideGUIPass + " " + (GUIUtility.CurrentIDList == null);
+    }
+
+    public class Notified : IFocusNotifiable
+    {
+        public static StringBuilder journal = new StringBuilder();
+        public int id;
+        public void OnFocusGained() { journal.Append("gained(" + id + ") "); }
+        public void OnFocusLost() { journal.Append("lost(" + id + ") "); }
+    }
+
+    // Setting the focus tells the state objects: the old control's first,
+    // also when the value does not change.
+    public static string FocusNotifications()
+    {
+        ((Notified)GUIUtility.StateObjectFor(typeof(Notified), 42)).id = 42;
+        ((Notified)GUIUtility.StateObjectFor(typeof(Notified), 43)).id = 43;
+        SetFocusSilently(42);
+        Notified.journal.Length = 0;
+        GUIUtility.FocusedControlID = 42;
+        GUIUtility.FocusedControlID = 43;
+        GUIUtility.FocusedControlID = 0;
+        return Notified.journal.ToString().TrimEnd() + " | " + GUIUtility.FocusedControlID;
+    }
+
+    static IDList ListOf(params int[] ids)
+    {
+        IDList list = new IDList();
+        ArrayList focusable =
+            (ArrayList)typeof(IDList).GetField("FocusableIDs", BindingFlags.NonPublic | BindingFlags.Instance).GetValue(list);
+        foreach (int id in ids)
+            focusable.Add(id);
+        return list;
+    }
+
+    // From, forward: the focus after MoveFocus without hand-off.
+    public static string MoveFocusAlongTheList()
+    {
+        GUIUtility.CurrentIDList = ListOf(10, 20, 30);
+        StringBuilder seen = new StringBuilder();
+        int[][] moves = { new[] { 99, 1 }, new[] { 99, 0 }, new[] { -1, 0 }, new[] { 30, 1 }, new[] { 10, 0 }, new[] { 20, 1 } };
+        foreach (int[] move in moves)
+        {
+            GUIUtility.MoveFocus(move[0], move[1] == 1, false);
+            seen.Append(GUIUtility.FocusedControlID).Append(' ');
+        }
+        GUIUtility.CurrentIDList = ListOf();
+        SetFocusSilently(5);
+        GUIUtility.MoveFocus(99, true, false);
+        seen.Append(GUIUtility.FocusedControlID);
+        GUIUtility.CurrentIDList = null;
+        SetFocusSilently(0);
+        return seen.ToString();
+    }
+
+    public static string FocusByName()
+    {
+        NamedControls()["target"] = new NamedControl(77);
+        SetFocusSilently(3);
+        GUI.FocusNamedControl("target");
+        int focused = GUIUtility.FocusedControlID;
+        NamedControls().Clear();
+        SetFocusSilently(0);
+        return focused.ToString();
+    }
+
+    static void SetStyleField(GUIStyle style, string name, object value)
+    {
+        typeof(GUIStyle).GetField(name, BindingFlags.NonPublic | BindingFlags.Instance).SetValue(style, value);
+    }
+
+    public static string HeightDependsOnWidth()
+    {
+        GUIStyle style = new GUIStyle();
+        SetStyleField(style, "m_WordWrap", true);
+        string wraps = style.HeightDependsOnWidth().ToString();
+        SetStyleField(style, "m_FixedHeight", 20F);
+        string fixedHeight = style.HeightDependsOnWidth().ToString();
+        SetStyleField(style, "m_FixedHeight", 0F);
+        SetStyleField(style, "m_ImagePosition", 2);
+        return wraps + " " + fixedHeight + " " + style.HeightDependsOnWidth();
+    }
+
+    public static string CursorFlashSpeeds()
+    {
+        GUISettings settings = new GUISettings();
+        string asked = settings.CursorFlashSpeed.ToString();
+        typeof(GUISettings).GetField("m_CursorFlashSpeed", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(settings, 0F);
+        return asked + " " + settings.CursorFlashSpeed;
+    }
+
+    // Kept alive for the test, which reads the native record.
+    public static GUIStyle kept;
+
+    // Every look's colour change reaches the native record, the eighth's too.
+    public static GUIStyle StyleWithEighthLookChanged()
+    {
+        kept = new GUIStyle();
+        GUIStyleLook eighth =
+            (GUIStyleLook)typeof(GUIStyle).GetField("m_OnFocused", BindingFlags.NonPublic | BindingFlags.Instance).GetValue(kept);
+        eighth.TextColor = new Color(0.25F, 0.5F, 0.75F, 1F);
+        kept.Padding.Left = 6;
+        return kept;
+    }
+
+    static GUIStyle Named(string name)
+    {
+        GUIStyle style = new GUIStyle();
+        style.Name = name;
+        return style;
+    }
+
+    public static string SkinLookups()
+    {
+        GUISkin skin = new GUISkin();
+        GUIStyle fancy = Named("Fancy");
+        GUIStyle button = Named("BUTTON");
+        typeof(GUISkin).GetField("m_CustomStyles", BindingFlags.NonPublic | BindingFlags.Instance)
+            .SetValue(skin, new[] { fancy, null, button });
+        GUIStyle missing = skin.StyleByName("nope");
+        return (skin.StyleByName("fancy") == fancy) + " " + (skin.TryStyleByName("FANCY") == fancy) + " " +
+               (skin.StyleByName("Button") == button) + " " + (skin.ButtonStyle != button) + " " +
+               skin.ButtonStyle.Name + " " + (skin.StyleByName("box") == skin.BoxStyle) + " " +
+               (missing == GUISkin.MissingStyle) + " " + missing.StretchHeight + " " + missing.Normal.TextColor;
+    }
+
+    public static string TooltipAfterReset()
+    {
+        GUI.Tooltip = "tip";
+        GUI.ResetState();
+        return GUI.Tooltip + " [" + GUI.CurrentTooltip + "] [" + GUI.AssignedTooltip + "] " + GUI.PassTooltip + " " +
+               GUI.Enabled;
+    }
+}
+
+// A script whose OnGUI journals what the pass frame set up, by mode.
+public class PassProbe : MonoBehaviour
+{
+    public static string mode = "";
+    public static StringBuilder journal = new StringBuilder();
+
+    public static string Take()
+    {
+        string taken = journal.ToString().TrimEnd();
+        journal.Length = 0;
+        return taken;
+    }
+
+    static string Row(Matrix4x4 m)
+    {
+        return string.Format("{0:F2} {1:F2} {2:F2} {3:F2} {4:F2} {5:F2}", m.m00, m.m01, m.m03, m.m10, m.m11, m.m13);
+    }
+
+    void OnGUI()
+    {
+        Event current = Event.Current;
+        journal.Append(current.RawType).Append(':').Append(GUIUtility.InsideGUIPass).Append(':')
+            .Append(GUIUtility.ScriptInstanceID == GetInstanceID()).Append(' ');
+        if (mode == "abort")
+            GUIUtility.AbortGUIPass();
+        if (mode == "pivot" && current.RawType == 7)
+        {
+            GUIUtility.RotateAboutPivot(90F, new Vector2(10F, 20F));
+            journal.Append("rotate ").Append(Row(GUI.Matrix)).Append(' ');
+            GUI.Matrix = Matrix4x4.Identity;
+            GUIUtility.ScaleAboutPivot(new Vector2(2F, 3F), new Vector2(10F, 20F));
+            journal.Append("scale ").Append(Row(GUI.Matrix)).Append(' ');
+            GUI.Matrix = Matrix4x4.Identity;
+        }
+        if (mode == "box")
+        {
+            GUIDisplayContent content = new GUIDisplayContent("box");
+            content.Tooltip = "box tip";
+            int before = GUIUtility.NextControlID(1);
+            GUI.DrawBox(new Rect(0F, 0F, 4000F, 4000F), content, GUI.Skin != null ? GUI.Skin.BoxStyle : GUIStyle.BlankStyle);
+            int after = GUIUtility.NextControlID(1);
+            journal.Append("ids ").Append(after - before).Append(" tip [").Append(GUI.CurrentTooltip).Append("] ");
+        }
+    }
+
+    public static string State()
+    {
+        return GUIUtility.InsideGUIPass + " " + (GUIUtility.CurrentIDList == null) + " " + (Event.Current == null);
+    }
+
+    public static void SetMode(string value) { mode = value; }
+}
+
+// Fifty boxes of the blank style, for the box benchmark.
+public class BoxesProbe : MonoBehaviour
+{
+    static readonly GUIDisplayContent content = new GUIDisplayContent("box");
+
+    void OnGUI()
+    {
+        GUIStyle style = GUIStyle.BlankStyle;
+        for (int i = 0; i < 50; ++i)
+            GUI.DrawBox(new Rect(10F, 4F * i, 120F, 20F), content, style);
+    }
 }
