@@ -259,7 +259,8 @@ TEST(GUICoreTest, AScriptsOnGUIRunsInsideThePassAndAnAbortEndsIt)
             Probe("SetMode", "abort");
             GetGUIManager().Repaint();
             EXPECT_EQ(Probe("Take"), "8:True:True 7:True:True");
-            EXPECT_EQ(Probe("State"), "False True True");
+            // Ended by the exit exception: the pass is closed, the event stays.
+            EXPECT_EQ(Probe("State"), "False True False");
             EXPECT_EQ(gLoggedExceptions, 0);
             ASSERT_NE(GetGUIClipPtr(), nullptr);
             EXPECT_TRUE(GetGUIClip().GetEntries().empty());
@@ -321,9 +322,50 @@ TEST(GUICoreTest, StylesSkinsAndTheStateReachTheirNativeSide)
             EXPECT_FLOAT_EQ(native->m_OnFocused.textColor.r, 0.25F);
             EXPECT_FLOAT_EQ(native->m_OnFocused.textColor.b, 0.75F);
             EXPECT_EQ(native->m_Padding.left, 6);
+            // Skins made from script need the script object of their class.
+            ASSERT_NE(CreateMonoScriptForClass(GetMonoManager().FindClass("GUISkin", false)), nullptr);
             EXPECT_EQ(Case("SkinLookups"), "True True True True button True True True RGBA(1.000, 0.000, 0.000, 1.000)");
             EXPECT_TRUE(std::any_of(gLogged.begin(), gLogged.end(),
                                     [](const std::string& message) { return message.find("'nope'") != std::string::npos; }));
             EXPECT_EQ(Case("TooltipAfterReset"), "tip [] [] tip True");
+        });
+}
+
+TEST(GUICoreTest, TheBuiltinSkinIsReadFromTheDataWithEveryNativeRecordFilled)
+{
+    SKIP_WITHOUT_GUI_BINDINGS();
+    RunInGUICorePlayer(
+        []
+        {
+            EXPECT_EQ(Case("BuiltinSkin"),
+                      "GameSkin box,button,toggle,label,window,textfield,textarea,horizontalslider,"
+                      "horizontalsliderthumb,verticalslider,verticalsliderthumb,horizontalscrollbar,"
+                      "horizontalscrollbarthumb,horizontalscrollbardecrease,horizontalscrollbarincrease,"
+                      "verticalscrollbar,verticalscrollbarthumb,verticalscrollbardecrease,verticalscrollbarincrease,"
+                      "scrollview, True 30 24 6 True");
+            MonoObject* button = CallStaticMethodByName(ScriptsClass("GuiCoreCases"), "BuiltinButton", nullptr);
+            ASSERT_NE(button, nullptr);
+            const int pointerOffset = FindFieldOffset(mono_object_get_class(button), "m_Ptr");
+            const ::GUIStyle* native =
+                *reinterpret_cast<::GUIStyle* const*>(reinterpret_cast<const char*>(button) + pointerOffset);
+            ASSERT_NE(native, nullptr);
+            // Filled from the file by the refresh after the read.
+            EXPECT_EQ(native->m_FixedHeight, 24.0F);
+            EXPECT_EQ(native->m_Padding.left, 6);
+            EXPECT_EQ(native->m_Border.top, 2);
+            EXPECT_EQ(native->m_Alignment, 4);
+            EXPECT_NE(native->m_Normal.background.GetInstanceID(), 0);
+            EXPECT_FLOAT_EQ(native->m_Normal.textColor.r, 0.9F);
+            // Changes after the read reach it too.
+            CallStaticMethodByName(ScriptsClass("GuiCoreCases"), "ChangeBuiltinButton", nullptr);
+            EXPECT_FLOAT_EQ(native->m_Normal.textColor.r, 0.0F);
+            EXPECT_FLOAT_EQ(native->m_Normal.textColor.g, 1.0F);
+            EXPECT_EQ(native->m_Padding.top, 9);
+
+            // Setting the skin to null in a pass selects the built-in one.
+            AddPassProbe();
+            Probe("SetMode", "skin");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Probe("Take"), "8:True:True skin GameSkin 7:True:True skin GameSkin");
         });
 }

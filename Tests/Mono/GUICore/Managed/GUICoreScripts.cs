@@ -446,6 +446,58 @@ public static class GuiCoreCases
                (missing == GUISkin.MissingStyle) + " " + missing.StretchHeight + " " + missing.Normal.TextColor;
     }
 
+    static object Field(object owner, string name)
+    {
+        return owner.GetType().GetField(name, BindingFlags.NonPublic | BindingFlags.Instance).GetValue(owner);
+    }
+
+    static readonly string[] s_LookFields = { "m_Normal", "m_Hover", "m_Active", "m_Focused",
+                                              "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused" };
+    static readonly string[] s_OffsetFields = { "m_Border", "m_Padding", "m_Margin", "m_Overflow" };
+
+    // The built-in skin as read from the test data: its twenty styles by
+    // their names, each look and offset owned by its style.
+    public static string BuiltinSkin()
+    {
+        GUISkin skin = GUIUtility.BuiltinSkinFor(0);
+        if (skin == null)
+            return "no skin";
+        skin.IndexStyles();
+        GUIStyle[] styles = {
+            skin.BoxStyle, skin.ButtonStyle, skin.ToggleStyle, skin.LabelStyle, skin.WindowStyle, skin.TextFieldStyle,
+            skin.TextAreaStyle, skin.HorizontalSliderStyle, skin.HorizontalSliderThumbStyle, skin.VerticalSliderStyle,
+            skin.VerticalSliderThumbStyle, skin.HorizontalScrollbarStyle, skin.HorizontalScrollbarThumbStyle,
+            skin.HorizontalScrollbarDecreaseStyle, skin.HorizontalScrollbarIncreaseStyle, skin.VerticalScrollbarStyle,
+            skin.VerticalScrollbarThumbStyle, skin.VerticalScrollbarDecreaseStyle, skin.VerticalScrollbarIncreaseStyle,
+            skin.ScrollViewStyle,
+        };
+        StringBuilder seen = new StringBuilder(skin.name).Append(' ');
+        bool owned = true;
+        foreach (GUIStyle style in styles)
+        {
+            seen.Append(style.Name).Append(skin.StyleByName(style.Name) == style ? "," : "!,");
+            foreach (string look in s_LookFields)
+                owned &= Field(Field(style, look), "m_Owner") == style;
+            foreach (string offset in s_OffsetFields)
+                owned &= Field(Field(style, offset), "m_SourceStyle") == style;
+        }
+        GUIStyle heading = skin.StyleByName("HEADING");
+        seen.Append(' ').Append(owned).Append(' ').Append(heading.FixedHeight).Append(' ').Append(skin.ButtonStyle.FixedHeight);
+        seen.Append(' ').Append(skin.ButtonStyle.Padding.Left).Append(' ').Append(ReferenceEquals(skin, GUIUtility.BuiltinSkinFor(0)));
+        return seen.ToString();
+    }
+
+    // The built-in button style, then its normal look's text colour and
+    // padding changed.
+    public static GUIStyle BuiltinButton() { return GUIUtility.BuiltinSkinFor(0).ButtonStyle; }
+
+    public static void ChangeBuiltinButton()
+    {
+        GUIStyle button = BuiltinButton();
+        button.Normal.TextColor = new Color(0F, 1F, 0F, 1F);
+        button.Padding.Top = 9;
+    }
+
     public static string TooltipAfterReset()
     {
         GUI.Tooltip = "tip";
@@ -488,6 +540,11 @@ public class PassProbe : MonoBehaviour
             GUIUtility.ScaleAboutPivot(new Vector2(2F, 3F), new Vector2(10F, 20F));
             journal.Append("scale ").Append(Row(GUI.Matrix)).Append(' ');
             GUI.Matrix = Matrix4x4.Identity;
+        }
+        if (mode == "skin")
+        {
+            GUI.Skin = null;
+            journal.Append("skin ").Append(GUI.Skin != null ? GUI.Skin.name : "null").Append(' ');
         }
         if (mode == "box")
         {
