@@ -554,7 +554,7 @@ void ApplyAfterScriptTransfer(const ScriptTransferContext& context)
         return;
     MonoClass* style = context.commonClasses->GetClass(kScriptingGUIStyle);
     if (style != nullptr && context.klass == style)
-        CallMethodByName(context.instance, "Apply", nullptr, nullptr);
+        CallMethodByName(context.instance, "ApplyToCache", nullptr, nullptr);
 }
 
 MonoObject* ScriptReferenceWrapper(InstanceID instanceID, MonoClass* klass, bool threaded)

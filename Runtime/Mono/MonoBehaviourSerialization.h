@@ -98,7 +98,7 @@ bool SetupNestedScriptObject(MonoClassField* field, MonoClass* fieldClass, MonoO
 // for a null class).
 std::string BuildScriptPPtrTypeName(MonoClass* klass);
 
-// Calls "Apply" of a GUIStyle instance (common entry 52) after its fields
+// Calls "ApplyToCache" of a GUIStyle instance (common entry 52) after its fields
 // were read or remapped.
 void ApplyAfterScriptTransfer(const ScriptTransferContext& context);
 

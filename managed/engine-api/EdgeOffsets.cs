@@ -1,14 +1,18 @@
+using System;
+
 namespace OrvexEngine
 {
 // Margins of a GUI element in whole pixels. Offsets that belong to a GUI
 // style tell the style after each change so that its native copy follows.
+[Serializable]
+[SerializePrivateVariables]
 public sealed class EdgeOffsets
 {
     private int m_Left, m_Right, m_Top, m_Bottom;
-    // The style these offsets belong to; null for free-standing offsets.
-#pragma warning disable 649
-    private GUIStyle m_SourceStyle;
-#pragma warning restore 649
+    // The style these offsets belong to; null for free-standing offsets. Not
+    // stored: a stored owner would nest its style inside its own offsets.
+    [NonSerialized]
+    internal GUIStyle m_SourceStyle;
 
     public EdgeOffsets() {}
 
@@ -80,12 +84,10 @@ public sealed class EdgeOffsets
                              new object[] { m_Left, m_Right, m_Top, m_Bottom });
     }
 
-    // The owning style's refresh of its native copy arrives with the GUI
-    // style bindings; until then no offsets have an owner.
     private void RefreshOwner()
     {
-        if (m_SourceStyle == null)
-            return;
+        if (m_SourceStyle != null)
+            m_SourceStyle.ApplyToCache();
     }
 }
 }

@@ -1,15 +1,94 @@
 using System;
+using System.Collections;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace OrvexEngine
 {
-// Managed faces of native records that are not engine objects; each holds
-// the record's address.
+// The control IDs of one script (or window): the native list hands every
+// control the same ID in every pass, keyed by the control's hint and order.
+// The engine makes one per script and hands it to each pass.
 [StructLayout(LayoutKind.Sequential)]
 public sealed class IDList
 {
     private IntPtr m_Ptr;
+    // The keyboard-focusable controls of the current key event, in creation
+    // order.
+    internal ArrayList FocusableIDs;
+
+    // State objects of controls by control ID.
+    internal static Hashtable StateObjects;
+    // Named controls by name.
+    internal static Hashtable NamedControls;
+    // The name the next control that takes an ID gets; null for none.
+    internal static string PendingControlName;
+
+    static IDList()
+    {
+        StateObjects = new Hashtable();
+        NamedControls = new Hashtable();
+        PendingControlName = null;
+    }
+
+    public IDList() { FocusableIDs = new ArrayList(); }
+
+    public int NextID(int hint, int focus) { return NextID(hint, focus, GUIUtility.NoRect); }
+
+    public int NextID(int hint, int focus, Rect rect)
+    {
+        Event current = Event.Current;
+        if (current.FilteredType == 12)
+            return -1;
+        int id = CalculateNextFromHintList(m_Ptr, hint);
+        if (PendingControlName != null)
+        {
+            NamedControls[PendingControlName] = new NamedControl(id);
+            PendingControlName = null;
+        }
+        if (current.FilteredType != 8 && current.RawType == 4 && GUI.Enabled && GUIUtility.AcceptsKeyboardFocus(focus))
+        {
+            FocusableIDs.Add(id);
+            GUIUtility.AdvanceTabSearch(id);
+        }
+        if (rect != GUIUtility.NoRect)
+        {
+            if (id == GUIUtility.FocusedControlID)
+                GUIUtility.FocusedScrollState = GUI.CurrentScrollView;
+            GUIUtility.ControlRects[id] = rect;
+        }
+        return id;
+    }
+
+    // Starts a pass: IDs are handed out from the start of the list again.
+    public void BeginPass(bool clearFocusable)
+    {
+        if (FocusableIDs == null)
+            Debug.WriteError("The GUI ID list has no list of focusable controls.");
+        ResetIdx(m_Ptr);
+        if (clearFocusable && FocusableIDs != null)
+            FocusableIDs.Clear();
+    }
+
+    // The state object of the control, made anew when there is none of
+    // exactly that type.
+    public static object StateObjectFor(Type type, int controlID)
+    {
+        object state = StateObjects[controlID];
+        if (state != null && state.GetType() == type)
+            return state;
+        state = Activator.CreateInstance(type);
+        StateObjects[controlID] = state;
+        return state;
+    }
+
+    // The state object of the control when it is a type; else null.
+    public static object ExistingStateObjectFor(Type type, int controlID)
+    {
+        object state = StateObjects[controlID];
+        return type.IsInstanceOfType(state) ? state : null;
+    }
+
+    public void SkipToControlID(int id) { Internal_SkipToControlID(m_Ptr, id); }
 
     [MethodImpl(MethodImplOptions.InternalCall)]
     private static extern void ResetIdx(IntPtr list);

@@ -50,7 +50,7 @@ public sealed class Input
     private static extern void INTERNAL_set_compositionCursorPos(ref Vector2 value);
 
     // Whether the key went down this frame.
-    public static bool GetKeyDown(int key) { return GetKeyDownInt(key); }
+    public static bool GetKeyDown(KeyCode key) { return GetKeyDownInt((int)key); }
 
     // Every touch of the frame, in table order.
     public static Touch[] AllTouches

@@ -142,8 +142,10 @@ TEST(EngineAssemblyTest, EngineObjectClassesFollowTheEngineClassTable)
         const ClassID classID = Object::StringToClassID(name);
         if (classID == ClassID(-1))
         {
-            // Script objects have no engine class of their own name.
-            EXPECT_EQ(name, "ScriptableObject");
+            // Script objects (and the engine's own script object classes,
+            // such as GUISkin) have no engine class of their own name.
+            MonoClass* scriptObject = EngineClass("ScriptableObject");
+            EXPECT_TRUE(klass == scriptObject || mono_class_is_subclass_of(klass, scriptObject, false)) << name;
             continue;
         }
         ClassID ancestor = Object::ClassIDToBaseClassID(classID);

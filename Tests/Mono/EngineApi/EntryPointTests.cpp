@@ -111,7 +111,9 @@ TEST(EntryPointTest, KeyboardControlGoesThroughFocusedControlID)
     EXPECT_EQ(IntResult(Invoke(kScriptingInternalGetKeyboardControl, nullptr)), 42);
     MonoClass* utility =
         mono_method_get_class(GetScriptingClassTable().GetMethod(kScriptingInternalGetKeyboardControl));
-    MonoClassField* field = mono_class_get_field_from_name(utility, "FocusedControlID");
+    // The focus property's backing field, which the engine's entries read
+    // and write without notifications.
+    MonoClassField* field = mono_class_get_field_from_name(utility, "s_FocusedControlID");
     ASSERT_NE(field, nullptr);
     int stored = 0;
     mono_field_static_get_value(mono_class_vtable(mono_domain_get(), utility), field, &stored);

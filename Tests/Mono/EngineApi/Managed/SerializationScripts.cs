@@ -354,7 +354,7 @@ public class StyleProbe
 {
     public static int applied;
     public int size = 3;
-    public void Apply() { ++applied; }
+    public void ApplyToCache() { ++applied; }
 }
 public class Styled { public StyleProbe style; public static int Applied() { return StyleProbe.applied; } }
 

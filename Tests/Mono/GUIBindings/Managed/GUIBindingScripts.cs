@@ -275,7 +275,8 @@ public static class GUIBindingChecks
 
     public static GUIStyle NewStyle()
     {
-        GUIStyle style = new GUIStyle();
+        // Without the constructor: no looks or offsets, only the native record.
+        GUIStyle style = (GUIStyle)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(GUIStyle));
         Call(typeof(GUIStyle), "Init", style);
         return style;
     }

@@ -74,7 +74,7 @@ public static class Checks
         return text.ToString();
     }
 
-    public static string KeyDown(int key) { return Outcome(() => Input.GetKeyDown(key).ToString()); }
+    public static string KeyDown(int key) { return Outcome(() => Input.GetKeyDown((KeyCode)key).ToString()); }
     public static string MouseButtons(int button)
     {
         return Input.GetMouseButton(button) + " " + Input.GetMouseButtonDown(button) + " " + Input.GetMouseButtonUp(button);

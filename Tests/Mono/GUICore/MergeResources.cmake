@@ -1,0 +1,15 @@
+# Writes OUT: the objects of DEFAULT (the default data's built-in resources)
+# followed by those of EXTRA, so the test's built-in resources file holds the
+# default ones unchanged beside its own.
+file(READ "${DEFAULT}" defaultText)
+file(READ "${EXTRA}" extraText)
+string(JSON count LENGTH "${defaultText}" objects)
+string(JSON extraCount LENGTH "${extraText}" objects)
+math(EXPR last "${extraCount} - 1")
+set(merged "${defaultText}")
+foreach(index RANGE ${last})
+  string(JSON object GET "${extraText}" objects ${index})
+  math(EXPR at "${count} + ${index}")
+  string(JSON merged SET "${merged}" objects ${at} "${object}")
+endforeach()
+file(WRITE "${OUT}" "${merged}")
