@@ -272,6 +272,9 @@ PhysicsMesh* PhysicsMeshCooking::CreateConvexMesh(MemoryStream& stream)
     mesh->kind = kCookedConvex;
     mesh->points = std::move(parsed.mesh.points);
     mesh->shape = new btConvexHullShape(&mesh->points[0].x, int(mesh->points.size()), int(sizeof(Vector3f)));
+    // Bullet would keep its collision margin outside the hull, and a convex
+    // collider would rest that far above what it stands on.
+    mesh->shape->setMargin(0);
     return mesh;
 }
 
