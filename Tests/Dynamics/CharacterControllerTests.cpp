@@ -9,20 +9,12 @@
 
 namespace
 {
-// Counts the OnTransformChanged messages controllers receive.
-int& TransformMessages()
-{
-    static int count = 0;
-    return count;
-}
-
 class CharacterControllerTest : public PhysicsComponentTest
 {
 protected:
     void SetUp() override
     {
         PhysicsComponentTest::SetUp();
-        TransformMessages() = 0;
     }
     CharacterController& Controller(Orvex::GameObject& gameObject) { return Get<CharacterController>(gameObject); }
     NxCapsuleControllerDesc KitDesc(CharacterController& controller)
@@ -92,20 +84,6 @@ TEST_F(CharacterControllerTest, ASlopeLimitPastNinetyDegreesGivesZero)
 
 TEST_F(CharacterControllerTest, MovesWithItsTransformAndWritesBackWithoutHearingOfIt)
 {
-    static std::once_flag once;
-    std::call_once(once,
-                   []
-                   {
-                       RegisterMessageCallback(
-                           kClassIDCharacterController, kOnTransformChanged,
-                           [](Object* receiver, int, MessageData& data)
-                           {
-                               ++TransformMessages();
-                               static_cast<CharacterController*>(receiver)->TransformChanged(data.GetInt());
-                           },
-                           kOnTransformChanged.parameterType);
-                       BuildMessageHandlerTables();
-                   });
     Orvex::GameObject& walker = Make("Walker", {"CharacterController"}, nullptr, Vector3f(0, 1, 0));
     CharacterController& controller = Controller(walker);
     Transform& transform = *walker.QueryTransform();
@@ -113,18 +91,19 @@ TEST_F(CharacterControllerTest, MovesWithItsTransformAndWritesBackWithoutHearing
     EXPECT_EQ(Position(KitDesc(controller)), Vector3f(2, 1, 0));
 
     // A rotation alone leaves the capsule where it is.
-    const int before = TransformMessages();
+    m_Log.clear();
     transform.SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.0F));
-    EXPECT_GT(TransformMessages(), before);
+    EXPECT_TRUE(Calls("setControllerPosition(").empty());
     EXPECT_EQ(Position(KitDesc(controller)), Vector3f(2, 1, 0));
 
     // The kit holds the controller elsewhere; the write-back places the
-    // Transform there (its centre offset undone) and the controller does
-    // not hear of it.
+    // Transform there (its centre offset undone), and the controller does
+    // not hear of it: it would put the kit's controller back.
     Kit().setControllerPosition(controller.GetKitController(), NxExtendedVec3{5, 6, 7});
-    const int messages = TransformMessages();
+    m_Log.clear();
     m_Manager->UpdateCharacterControllers();
-    EXPECT_EQ(TransformMessages(), messages);
+    EXPECT_EQ(Calls("setControllerPosition("), std::vector<std::string>());
+    EXPECT_EQ(Calls("updateControllers(").size(), 1u);
     EXPECT_EQ(transform.GetPosition(), Vector3f(5, 6, 7));
     EXPECT_EQ(Kit().getGlobalPosition(Kit().getControllerActor(controller.GetKitController())), Vector3f(5, 6, 7));
     // The message is on again afterwards.
@@ -181,6 +160,11 @@ TEST_F(CharacterControllerTest, HitsAreRecordedOnlyForAReceiverOfTheMessage)
                        RegisterMessageCallback(
                            kClassIDConstantForce, kOnControllerColliderHit, [](Object*, int, MessageData&) {},
                            kOnControllerColliderHit.parameterType);
+                       // A rebuild keeps only what was registered since the
+                       // last one: the physics classes' handlers again.
+                       Collider::InitializeClass();
+                       MeshCollider::InitializeClass();
+                       Rigidbody::InitializeClass();
                        BuildMessageHandlerTables();
                    });
     Orvex::GameObject& floor = Make("Floor", {"BoxCollider"});
