@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/PhysicsMeshCooking.h"
+#include "Runtime/Dynamics/RecordingPhysicsSDK.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Math/Ray.h"
@@ -165,6 +166,26 @@ TEST_F(MeshColliderTest, TheMeshGoingTakesTheShapeAlong)
     EXPECT_EQ(PhysicsMeshCooking::GetLiveMeshCount(), before - 2);
     m_Manager->FixedUpdate();
     DestroyObjectImmediate(&shared.GetGameObject(), true);
+}
+
+// A copy cooked for a shape the collider then cannot make (the kit makes no
+// actor for it) goes at once instead of staying unowned.
+TEST_F(MeshColliderTest, AnOwnCopyWithoutAShapeIsReleased)
+{
+    Mesh& cube = Cube();
+    Orvex::GameObject& holder = Make("Scaled", {}, nullptr, Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    MeshCollider& collider = *static_cast<MeshCollider*>(AddComponentByName(holder, "MeshCollider", nullptr));
+    const std::size_t before = PhysicsMeshCooking::GetLiveMeshCount();
+    RecordingPhysicsSDK::Options options;
+    options.log = &m_Log;
+    options.failActors = true;
+    RecordingPhysicsSDK::SetOptions(options);
+    LogCapture log;
+    collider.SetSharedMesh(cube.GetInstanceID());
+    RecordingPhysicsSDK::SetOptions(RecordingPhysicsSDK::Options());
+    EXPECT_EQ(collider.GetShape(), nullptr);
+    EXPECT_FALSE(log.Empty());
+    EXPECT_EQ(PhysicsMeshCooking::GetLiveMeshCount(), before);
 }
 
 TEST_F(MeshColliderTest, EditedPositionsMakeTheNextCreateCookItsOwnCopy)
