@@ -33,6 +33,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 
 namespace
 {
@@ -78,6 +79,9 @@ struct NxShape
     NxMaterialIndex materialIndex = 0;
     UInt32 flags = 0;
     void* userData = nullptr;
+    // A mesh shape's cooked mesh (shared, not owned) and its mesh flags.
+    PhysicsMesh* mesh = nullptr;
+    UInt32 meshFlags = 0;
 };
 
 struct NxActor
@@ -136,8 +140,20 @@ struct NxJoint
     bool detached = false;
 };
 
+// A character controller: a kinematic actor with one upright capsule, and
+// the values a move would use. Its record comes from the manager's
+// allocator.
+struct NxController
+{
+    NxControllerManager* manager = nullptr;
+    NxActor* actor = nullptr;
+    NxCapsuleControllerDesc desc;
+};
+
 struct NxControllerManager
 {
+    NxUserAllocator* allocator = nullptr;
+    std::vector<NxController*> controllers;
 };
 
 // What the scene remembers of a pair that touched (two actors) or overlapped
@@ -1201,12 +1217,16 @@ NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc)
         shape->shape = MakePrimitive(desc.type, shape->dimensions);
         break;
     case kNxShapeMesh:
+        shape->mesh = static_cast<const NxTriangleMeshShapeDesc&>(desc).meshData;
+        shape->meshFlags = static_cast<const NxTriangleMeshShapeDesc&>(desc).meshFlags;
         shape->shape =
             new btScaledBvhTriangleMeshShape(static_cast<btBvhTriangleMeshShape*>(PhysicsMeshCooking::GetShape(
                                                  static_cast<const NxTriangleMeshShapeDesc&>(desc).meshData)),
                                              btVector3(1, 1, 1));
         break;
     case kNxShapeConvex:
+        shape->mesh = static_cast<const NxConvexShapeDesc&>(desc).meshData;
+        shape->meshFlags = static_cast<const NxConvexShapeDesc&>(desc).meshFlags;
         shape->shape = new btUniformScalingShape(static_cast<btConvexShape*>(PhysicsMeshCooking::GetShape(
                                                      static_cast<const NxConvexShapeDesc&>(desc).meshData)),
                                                  1);
@@ -1594,6 +1614,8 @@ BulletPhysicsSDK::BulletPhysicsSDK(UInt32, const NxPhysicsSDKDesc& desc) : m_Des
 
 BulletPhysicsSDK::~BulletPhysicsSDK()
 {
+    while (!m_ControllerManagers.empty())
+        releaseControllerManager(m_ControllerManagers.back());
     while (!m_Scenes.empty())
         releaseScene(m_Scenes.back());
 }
@@ -1691,6 +1713,11 @@ void BulletPhysicsSDK::releaseScene(NxScene* scene)
 {
     if (scene == nullptr)
         return;
+    // A controller's actor dies with its scene: the controller goes first.
+    for (NxControllerManager* manager : m_ControllerManagers)
+        for (NxController* controller : std::vector<NxController*>(manager->controllers))
+            if (controller->actor->scene == scene)
+                releaseController(manager, controller);
     while (!scene->actors.empty())
         releaseActor(scene->actors.back());
     while (!scene->joints.empty())
@@ -1705,13 +1732,23 @@ void BulletPhysicsSDK::releaseScene(NxScene* scene)
     OrvexDelete(scene, kMemPhysics);
 }
 
-NxControllerManager* BulletPhysicsSDK::createControllerManager()
+NxControllerManager* BulletPhysicsSDK::createControllerManager(NxUserAllocator* allocator)
 {
-    return OrvexNew<NxControllerManager>(kMemPhysics);
+    if (allocator == nullptr)
+        return nullptr;
+    NxControllerManager* manager = OrvexNew<NxControllerManager>(kMemPhysics);
+    manager->allocator = allocator;
+    m_ControllerManagers.push_back(manager);
+    return manager;
 }
 
 void BulletPhysicsSDK::releaseControllerManager(NxControllerManager* manager)
 {
+    if (manager == nullptr)
+        return;
+    purgeControllers(manager);
+    m_ControllerManagers.erase(std::remove(m_ControllerManagers.begin(), m_ControllerManagers.end(), manager),
+                               m_ControllerManagers.end());
     OrvexDelete(manager, kMemPhysics);
 }
 
@@ -2518,7 +2555,9 @@ void BulletPhysicsSDK::updateMassFromShapes(NxActor* actor, float, float totalMa
     btScalar totalVolume = 0;
     for (const NxShape* shape : actor->shapes)
     {
-        if (IsTrigger(*shape))
+        // A triangle mesh has no inside to weigh: it takes no share, and a
+        // body of triangle meshes alone weighs as one of triggers alone.
+        if (IsTrigger(*shape) || shape->type == kNxShapeMesh)
             continue;
         solids.addChildShape(LocalPose(*shape), shape->shape);
         volumes.push_back(ShapeVolume(*shape));
@@ -2882,6 +2921,135 @@ float BulletPhysicsSDK::getCapsuleHeight(NxShape* shape) const
 }
 
 // Skeletons ------------------------------------------------------------------
+
+// Character controllers ------------------------------------------------------
+// Nothing moves a controller by a displacement, so a controller is no more
+// than a kinematic capsule placed where it is told.
+
+NxController* BulletPhysicsSDK::createController(NxControllerManager* manager, NxScene* scene,
+                                                 const NxCapsuleControllerDesc& desc)
+{
+    if (manager == nullptr || scene == nullptr || !IsValidCapsuleControllerDesc(desc))
+        return nullptr;
+    NxCapsuleShapeDesc capsule;
+    capsule.radius = desc.radius;
+    capsule.height = desc.height;
+    NxBodyDesc body;
+    body.flags = kNxBodyKinematic;
+    NxActorDesc actorDesc;
+    actorDesc.shapes.push_back(&capsule);
+    actorDesc.body = &body;
+    actorDesc.globalPosition = Vector3f(float(desc.position.x), float(desc.position.y), float(desc.position.z));
+    NxActor* actor = createActor(scene, actorDesc);
+    if (actor == nullptr)
+        return nullptr;
+    void* memory = manager->allocator->malloc(sizeof(NxController));
+    if (memory == nullptr)
+    {
+        releaseActor(actor);
+        return nullptr;
+    }
+    NxController* controller = new (memory) NxController();
+    controller->manager = manager;
+    controller->actor = actor;
+    controller->desc = desc;
+    manager->controllers.push_back(controller);
+    return controller;
+}
+
+void BulletPhysicsSDK::releaseController(NxControllerManager* manager, NxController* controller)
+{
+    if (manager == nullptr || controller == nullptr || controller->manager != manager)
+        return;
+    std::vector<NxController*>& list = manager->controllers;
+    list.erase(std::remove(list.begin(), list.end(), controller), list.end());
+    releaseActor(controller->actor);
+    controller->~NxController();
+    manager->allocator->free(controller);
+}
+
+void BulletPhysicsSDK::purgeControllers(NxControllerManager* manager)
+{
+    while (manager != nullptr && !manager->controllers.empty())
+        releaseController(manager, manager->controllers.back());
+}
+
+int BulletPhysicsSDK::getNbControllers(NxControllerManager* manager) const
+{
+    return manager != nullptr ? int(manager->controllers.size()) : 0;
+}
+
+void BulletPhysicsSDK::updateControllers(NxControllerManager* manager)
+{
+    if (manager == nullptr)
+        return;
+    for (NxController* controller : manager->controllers)
+    {
+        const NxExtendedVec3& p = controller->desc.position;
+        setGlobalPosition(controller->actor, Vector3f(float(p.x), float(p.y), float(p.z)));
+    }
+}
+
+NxActor* BulletPhysicsSDK::getControllerActor(NxController* controller) const
+{
+    return controller->actor;
+}
+
+void BulletPhysicsSDK::setControllerPosition(NxController* controller, const NxExtendedVec3& position)
+{
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+    {
+        REFUSE(ErrorStream::kInvalidParameter,
+               "The physics kit refused a controller position that is not a finite number.");
+        return;
+    }
+    controller->desc.position = position;
+    setGlobalPosition(controller->actor, Vector3f(float(position.x), float(position.y), float(position.z)));
+}
+
+NxExtendedVec3 BulletPhysicsSDK::getControllerPosition(NxController* controller) const
+{
+    return controller->desc.position;
+}
+
+void BulletPhysicsSDK::setControllerRadius(NxController* controller, float radius)
+{
+    if (!(IsFinite(radius) && radius > 0))
+        return;
+    controller->desc.radius = radius;
+    setCapsuleRadius(controller->actor->shapes.front(), radius);
+}
+
+void BulletPhysicsSDK::setControllerHeight(NxController* controller, float height)
+{
+    if (!(IsFinite(height) && height > 0))
+        return;
+    controller->desc.height = height;
+    setCapsuleHeight(controller->actor->shapes.front(), height);
+}
+
+void BulletPhysicsSDK::setControllerCollision(NxController* controller, bool enabled)
+{
+    if (enabled)
+        clearActorFlag(controller->actor, kNxActorDisableCollision);
+    else
+        raiseActorFlag(controller->actor, kNxActorDisableCollision);
+}
+
+void BulletPhysicsSDK::saveControllerToDesc(NxController* controller, NxCapsuleControllerDesc& desc) const
+{
+    desc = controller->desc;
+}
+
+PhysicsMesh* BulletPhysicsSDK::getShapeMesh(NxShape* shape) const
+{
+    return shape->mesh;
+}
+
+UInt32 BulletPhysicsSDK::getShapeMeshFlags(NxShape* shape) const
+{
+    return shape->meshFlags;
+}
 
 NxCCDSkeleton* BulletPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
 {

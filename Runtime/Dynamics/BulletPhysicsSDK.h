@@ -107,7 +107,7 @@ public:
     float getParameter(int parameter) const override;
     NxScene* createScene(const NxSceneDesc& desc) override;
     void releaseScene(NxScene* scene) override;
-    NxControllerManager* createControllerManager() override;
+    NxControllerManager* createControllerManager(NxUserAllocator* allocator) override;
     void releaseControllerManager(NxControllerManager* manager) override;
 
     // PhysicsSDK: scenes
@@ -218,6 +218,23 @@ public:
     float getCapsuleHeight(NxShape* shape) const override;
     bool raycastShape(NxShape* shape, const NxRay& ray, NxRaycastHit& hit, float maxDist) override;
 
+    // PhysicsSDK: character controllers
+    NxController* createController(NxControllerManager* manager, NxScene* scene,
+                                   const NxCapsuleControllerDesc& desc) override;
+    void releaseController(NxControllerManager* manager, NxController* controller) override;
+    void purgeControllers(NxControllerManager* manager) override;
+    int getNbControllers(NxControllerManager* manager) const override;
+    void updateControllers(NxControllerManager* manager) override;
+    NxActor* getControllerActor(NxController* controller) const override;
+    void setControllerPosition(NxController* controller, const NxExtendedVec3& position) override;
+    NxExtendedVec3 getControllerPosition(NxController* controller) const override;
+    void setControllerRadius(NxController* controller, float radius) override;
+    void setControllerHeight(NxController* controller, float height) override;
+    void setControllerCollision(NxController* controller, bool enabled) override;
+    void saveControllerToDesc(NxController* controller, NxCapsuleControllerDesc& desc) const override;
+    PhysicsMesh* getShapeMesh(NxShape* shape) const override;
+    UInt32 getShapeMeshFlags(NxShape* shape) const override;
+
     // PhysicsSDK: skeletons
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
     NxJoint* createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc) override;
@@ -237,6 +254,7 @@ private:
 
     NxPhysicsSDKDesc m_Desc;
     std::vector<NxScene*> m_Scenes;
+    std::vector<NxControllerManager*> m_ControllerManagers;
     std::vector<std::pair<int, float>> m_Parameters;
     std::vector<std::string>* m_StepLog = nullptr;
 };

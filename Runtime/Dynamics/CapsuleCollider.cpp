@@ -77,16 +77,21 @@ void CapsuleCollider::ResetFull()
     m_Center = Vector3f(0.0F, 0.0F, 0.0F);
 }
 
+Vector2f CapsuleCollider::CalculateGlobalExtents(float radius, float height, const Vector3f& scale)
+{
+    // The shaft loses the radius before its clamp; NaN stays NaN for the
+    // kit's test to refuse.
+    const float unclamped = radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    const float clampedRadius = std::max(unclamped, kMinimumCapsuleExtent);
+    const float total = std::max(std::fabs(height * scale.y), kMinimumCapsuleExtent);
+    return Vector2f(clampedRadius, std::max(total - 2.0F * unclamped, kMinimumCapsuleExtent));
+}
+
 Vector2f CapsuleCollider::GetGlobalExtents() const
 {
     Transform* transform = GetTransformPtr();
-    const Vector3f scale = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0F, 1.0F, 1.0F);
-    // The shaft loses the radius before its clamp; NaN stays NaN for the
-    // kit's test to refuse.
-    const float unclamped = m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
-    const float radius = std::max(unclamped, kMinimumCapsuleExtent);
-    const float height = std::max(std::fabs(m_Height * scale.y), kMinimumCapsuleExtent);
-    return Vector2f(radius, std::max(height - 2.0F * unclamped, kMinimumCapsuleExtent));
+    return CalculateGlobalExtents(m_Radius, m_Height,
+                                  transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0F, 1.0F, 1.0F));
 }
 
 Matrix4x4f CapsuleCollider::CalculateTransform() const

@@ -41,6 +41,10 @@ public:
     void SetCenter(const Vector3f& center);
     // The kit capsule's radius (x) and shaft height (y).
     Vector2f GetGlobalExtents() const;
+    // The same for any radius and total height under a lossy scale: the
+    // radius scales with the larger of |x| and |z|, the height with |y|,
+    // and the shaft is the height less both caps, at least 0.00001.
+    static Vector2f CalculateGlobalExtents(float radius, float height, const Vector3f& scale);
     // The world frame of the kit capsule: the centre's world point, the
     // world rotation turned to the direction; no scale.
     Matrix4x4f CalculateTransform() const;

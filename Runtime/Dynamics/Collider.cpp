@@ -90,6 +90,11 @@ Transform* Collider::GetTransformPtr() const
     return GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
 }
 
+void Collider::ReportIllegalParameters() const
+{
+    ErrorStringObject(kIllegalParameters, GetInstanceID());
+}
+
 bool Collider::GetBoundsToFit(AABB& bounds) const
 {
     if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), bounds))
@@ -318,7 +323,7 @@ void Collider::CreateShape(NxShapeDesc& desc, bool applyMaterial, Rigidbody* ign
     desc.group = UInt16(GetGameObject().GetLayer());
     if (!IsValidShapeDesc(desc))
     {
-        ErrorStringObject(kIllegalParameters, GetInstanceID());
+        ReportIllegalParameters();
         return;
     }
 

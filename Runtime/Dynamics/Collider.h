@@ -111,6 +111,8 @@ protected:
     // tested for finite entries.
     static bool RelativePose(Transform& bodyTransform, const Matrix4x4f& colliderWorld, Matrix4x4f& out);
     Transform* GetTransformPtr() const;
+    // Logs, against this collider, that the kit refused its description.
+    void ReportIllegalParameters() const;
     // The game object's local bounds that ResetFull fits to; false without
     // a game object or bounds, or for empty bounds (a renderer without a
     // mesh), which leave the Reset values.

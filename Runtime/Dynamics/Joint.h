@@ -145,6 +145,6 @@ template <class TransferFunction> void Orvex::Joint::Transfer(TransferFunction& 
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", kDebugPropertyMask);
-    transfer.Transfer(m_Anchor, "m_Anchor");
+    transfer.Transfer(m_Anchor, "m_Anchor", kDebugPropertyMask);
     transfer.Transfer(m_Axis, "m_Axis", kDebugPropertyMask);
 }

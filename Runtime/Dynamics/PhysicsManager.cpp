@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ControllerManagerAllocator.h"
 #include "Runtime/Dynamics/NovodexAllocator.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -41,7 +43,13 @@ PhysicsSDK* gPhysicsSDK = nullptr;
 NxScene* gMainScene = nullptr;
 NxScene* gInactiveScene = nullptr;
 std::vector<NxScene*> gClothScenes;
-NxControllerManager* gControllerManager = nullptr;
+// The character controllers' manager with the allocator it was made with.
+struct ControllerManagerHolder
+{
+    ControllerManagerAllocator allocator;
+    NxControllerManager* manager = nullptr;
+};
+ControllerManagerHolder* gControllerManager = nullptr;
 
 bool HasKit()
 {
@@ -85,13 +93,23 @@ void ReleaseClothScenes()
 // The character controllers' manager: made with the scenes, released first.
 void CreateControllerManager()
 {
-    gControllerManager = gPhysicsSDK->createControllerManager();
+    gControllerManager = OrvexNew<ControllerManagerHolder>(kMemPhysics);
+    gControllerManager->manager = gPhysicsSDK->createControllerManager(&gControllerManager->allocator);
 }
 
+// The controllers still alive are emptied out of the manager (their
+// components forget them) before it goes.
 void ReleaseControllerManager()
 {
-    if (gControllerManager != nullptr)
-        gPhysicsSDK->releaseControllerManager(gControllerManager);
+    if (gControllerManager == nullptr)
+        return;
+    CharacterController::ForgetAllControllers();
+    if (gControllerManager->manager != nullptr)
+    {
+        gPhysicsSDK->purgeControllers(gControllerManager->manager);
+        gPhysicsSDK->releaseControllerManager(gControllerManager->manager);
+    }
+    OrvexDelete(gControllerManager, kMemPhysics);
     gControllerManager = nullptr;
 }
 
@@ -414,6 +432,11 @@ PhysicsManager* GetPhysicsManagerIfExists()
     return static_cast<PhysicsManager*>(GetGameManagerIfExists(ManagerContext::kPhysicsManager));
 }
 
+NxControllerManager* GetControllerManager()
+{
+    return gControllerManager != nullptr ? gControllerManager->manager : nullptr;
+}
+
 PhysicsSDK* GetPhysicsSDK()
 {
     return gPhysicsSDK;
@@ -449,6 +472,26 @@ void PhysicsManager::AddRigidbodyToDepthList(int depth, ListNode<Rigidbody>& nod
         depth = kDepthListCount - 1;
     }
     m_DepthLists[std::size_t(std::max(depth, 0))].push_back(node);
+}
+
+void PhysicsManager::UpdateCharacterControllers()
+{
+    NxControllerManager* manager = GetControllerManager();
+    if (!HasKit() || manager == nullptr)
+        return;
+    // The Transform writes below must not move the controllers again.
+    MessageHandler& handler = GetMessageHandler();
+    handler.SetMessageEnabled(kClassIDCharacterController, kOnTransformChanged.messageID, false);
+    gPhysicsSDK->updateControllers(manager);
+    for (ListNode<CharacterController>& node : CharacterController::GetLiveControllers())
+    {
+        CharacterController& controller = *node.GetData();
+        const NxExtendedVec3 position = gPhysicsSDK->getControllerPosition(controller.GetKitController());
+        if (Transform* transform = controller.GetGameObject().QueryTransform())
+            transform->SetPositionWithLocalOffset(
+                Vector3f(float(position.x), float(position.y), float(position.z)), -controller.GetCenter());
+    }
+    handler.SetMessageEnabled(kClassIDCharacterController, kOnTransformChanged.messageID, true);
 }
 
 void PhysicsManager::SetColliderTransformMessagesEnabled(bool enabled)

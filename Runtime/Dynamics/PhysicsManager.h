@@ -20,6 +20,7 @@ class PhysicsSDK;
 class Ray;
 class Rigidbody;
 struct NxScene;
+struct NxControllerManager;
 
 // The physic-material asset the settings refer to. The engine has no such
 // class: references to it are kept in the stored form and resolve to nothing.
@@ -87,6 +88,11 @@ public:
     // Whether the ray meets any collider of the main scene on a layer of
     // layerMask within distance (+infinity: the largest float).
     bool RaycastAny(const Ray& ray, float distance, int layerMask) override;
+    // Once a frame after Update and the animations: the controller manager
+    // updates, then each live character controller's Transform is placed
+    // so that its centre lands on the controller's position (the
+    // controllers do not hear of it). Nothing without the kit.
+    void UpdateCharacterControllers() override;
 
     // Ray queries over the main scene's colliders on the layers of layerMask,
     // static and dynamic; triggers whose shape hides from rays are skipped.
@@ -223,6 +229,8 @@ PhysicsManager& GetPhysicsManager();
 PhysicsManager* GetPhysicsManagerIfExists();
 // The kit, or null when it is not running.
 PhysicsSDK* GetPhysicsSDK();
+// The character controllers' manager; null without the kit.
+NxControllerManager* GetControllerManager();
 // The main scene and the scene of inactive bodies; null without the kit.
 NxScene* GetPhysicsScene();
 NxScene* GetInactivePhysicsScene();

@@ -27,11 +27,12 @@ struct PhysicsMesh
     btOptimizedBvh* bvh = nullptr;
     btCollisionShape* shape = nullptr;
 
-    PhysicsMesh() = default;
+    PhysicsMesh() { ++s_LiveCount; }
     PhysicsMesh(const PhysicsMesh&) = delete;
     PhysicsMesh& operator=(const PhysicsMesh&) = delete;
     ~PhysicsMesh()
     {
+        --s_LiveCount;
         delete shape;
         delete meshInterface;
         // The kit rebuilds the tree in place as its base class (and hands it
@@ -40,6 +41,9 @@ struct PhysicsMesh
             static_cast<btQuantizedBvh*>(bvhBuffer)->~btQuantizedBvh();
         btAlignedFree(bvhBuffer);
     }
+
+    // Main thread only, as the kit's meshes are.
+    static inline std::size_t s_LiveCount = 0;
 };
 
 namespace
@@ -272,6 +276,9 @@ PhysicsMesh* PhysicsMeshCooking::CreateConvexMesh(MemoryStream& stream)
     mesh->kind = kCookedConvex;
     mesh->points = std::move(parsed.mesh.points);
     mesh->shape = new btConvexHullShape(&mesh->points[0].x, int(mesh->points.size()), int(sizeof(Vector3f)));
+    // Bullet would keep its collision margin outside the hull, and a convex
+    // collider would rest that far above what it stands on.
+    mesh->shape->setMargin(0);
     return mesh;
 }
 
@@ -338,4 +345,19 @@ btCollisionShape* PhysicsMeshCooking::GetShape(PhysicsMesh* mesh)
 {
     NovodexAllocator::Install();
     return mesh != nullptr ? mesh->shape : nullptr;
+}
+
+std::size_t PhysicsMeshCooking::GetLiveMeshCount()
+{
+    return PhysicsMesh::s_LiveCount;
+}
+
+void PhysicsMeshCooking::GetMeshData(PhysicsMesh* mesh, std::vector<Vector3f>& points, std::vector<UInt16>& triangles)
+{
+    points.clear();
+    triangles.clear();
+    if (mesh == nullptr)
+        return;
+    points = mesh->points;
+    triangles = mesh->triangles;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <cstddef>
 #include <vector>
 
 class MemoryStream;
@@ -89,4 +90,9 @@ public:
 
     // The kit's shape of a mesh, for the physics components.
     static btCollisionShape* GetShape(PhysicsMesh* mesh);
+    // Kit meshes made and not yet released.
+    static std::size_t GetLiveMeshCount();
+    // What a kit mesh holds: its points, and a triangle mesh's index triples
+    // as the kit winds them (none for a hull).
+    static void GetMeshData(PhysicsMesh* mesh, std::vector<Vector3f>& points, std::vector<UInt16>& triangles);
 };

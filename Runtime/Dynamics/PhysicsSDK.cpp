@@ -51,6 +51,14 @@ bool IsValidRevoluteJointDesc(const NxRevoluteJointDesc& desc)
         return false;
     if (desc.spring.spring < 0 || desc.spring.damper < 0 || desc.motor.maxForce < 0)
         return false;
+    // Values Bullet cannot solve with (a NaN read from a file).
+    for (const float value : {desc.limit.low.value, desc.limit.high.value, desc.motor.velTarget, desc.motor.maxForce,
+                              desc.spring.spring, desc.spring.damper, desc.spring.targetValue})
+        if (std::isnan(value))
+            return false;
+    for (const Vector3f& anchor : desc.localAnchor)
+        if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y) || !std::isfinite(anchor.z))
+            return false;
     for (const NxJointLimitDesc* limit : {&desc.limit.low, &desc.limit.high})
         if (!(limit->restitution >= 0 && limit->restitution <= 1))
             return false;
@@ -63,4 +71,14 @@ bool IsValidRevoluteJointDesc(const NxRevoluteJointDesc& desc)
             return false;
     }
     return true;
+}
+
+bool IsValidCapsuleControllerDesc(const NxCapsuleControllerDesc& desc)
+{
+    if (!std::isfinite(desc.position.x) || !std::isfinite(desc.position.y) || !std::isfinite(desc.position.z))
+        return false;
+    for (const float value : {desc.slopeLimit, desc.skinWidth, desc.stepOffset, desc.radius, desc.height})
+        if (!std::isfinite(value))
+            return false;
+    return desc.slopeLimit >= 0 && desc.skinWidth >= 0 && desc.stepOffset >= 0 && desc.radius > 0 && desc.height > 0;
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <cstddef>
 #include <vector>
 
 struct PhysicsMesh;
@@ -16,6 +17,7 @@ struct NxActor;
 struct NxShape;
 struct NxJoint;
 struct NxControllerManager;
+struct NxController;
 struct NxCCDSkeleton;
 
 // The SDK descriptor: seven words, kept by the kit as given.
@@ -179,17 +181,27 @@ struct NxSimpleTriangleMesh
     UInt32 flags = 0;
 };
 
+// Mesh shape flag: smooth the contacts of spheres rolling over the mesh's
+// inner edges. Kept with the shape and answered; Bullet does not act on it.
+const UInt32 kNxMeshSmoothSphereCollisions = 1;
+
 // A cooked triangle mesh or hull (PhysicsMeshCooking); the mesh is shared and
-// must outlive the shape.
+// must outlive the shape. A triangle mesh on a moving body collides with
+// convex shapes only (Bullet has no concave-against-concave test) and takes
+// no share of the body's mass.
 struct NxTriangleMeshShapeDesc : NxShapeDesc
 {
     NxTriangleMeshShapeDesc() : NxShapeDesc(kNxShapeMesh) {}
     PhysicsMesh* meshData = nullptr;
+    UInt32 meshFlags = 0;
+    // Kept as given; Bullet keeps a whole mesh in memory.
+    int meshPagingMode = 0;
 };
 struct NxConvexShapeDesc : NxShapeDesc
 {
     NxConvexShapeDesc() : NxShapeDesc(kNxShapeConvex) {}
     PhysicsMesh* meshData = nullptr;
+    UInt32 meshFlags = 0;
 };
 
 // The moving part of a dynamic actor. A zero inertia takes the shapes' own;
@@ -279,6 +291,80 @@ struct NxRevoluteJointDesc
     NxSpringDesc spring;
     UInt32 flags = 0;
 };
+
+// Character controllers: an upright capsule the kit keeps as a kinematic
+// actor of a scene. Its position is the capsule's centre, in doubles.
+struct NxExtendedVec3
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// What the controller library allocates through (the engine's, not owned).
+class NxUserAllocator
+{
+public:
+    virtual ~NxUserAllocator() = default;
+    virtual void* mallocDEBUG(std::size_t size, const char* fileName, int line) = 0;
+    virtual void* mallocDEBUG(std::size_t size, const char* fileName, int line, const char* className, int type) = 0;
+    virtual void* malloc(std::size_t size) = 0;
+    virtual void* malloc(std::size_t size, int type) = 0;
+    virtual void* realloc(void* memory, std::size_t size) = 0;
+    virtual void free(void* memory) = 0;
+    virtual void checkDEBUG() = 0;
+};
+
+// A touched shape or controller, for the hit report of a controller's move.
+struct NxControllerShapeHit
+{
+    NxController* controller = nullptr;
+    NxShape* shape = nullptr;
+    NxExtendedVec3 worldPos;
+    Vector3f worldNormal = Vector3f(0.0F, 0.0F, 0.0F);
+    Vector3f dir = Vector3f(0.0F, 0.0F, 0.0F);
+    float length = 0.0F;
+};
+struct NxControllersHit
+{
+    NxController* controller = nullptr;
+    NxController* other = nullptr;
+};
+// Answers what the controller does about the hit: 0, no action.
+class NxUserControllerHitReport
+{
+public:
+    virtual ~NxUserControllerHitReport() = default;
+    virtual int onShapeHit(const NxControllerShapeHit& hit) = 0;
+    virtual int onControllersHit(const NxControllersHit& hit) = 0;
+};
+
+// Interaction flag 2: the controller's shape follows the scene's group
+// table.
+const UInt32 kNxInteractionUseFilter = 2;
+
+// A capsule controller: the capsule's centre, its radius and shaft height
+// (between the cap centres), and the slope limit (the cosine of the steepest
+// walkable slope), step offset and skin width that a move would use. The up
+// axis is Y (1).
+struct NxCapsuleControllerDesc
+{
+    NxExtendedVec3 position;
+    int upDirection = 1;
+    float slopeLimit = 0.707F;
+    float skinWidth = 0.1F;
+    float stepOffset = 0.5F;
+    float radius = 0.0F;
+    float height = 0.0F;
+    NxUserControllerHitReport* callback = nullptr;
+    UInt32 interactionFlag = 0;
+    void* userData = nullptr;
+};
+
+// Whether the kit accepts a controller descriptor: finite values, no
+// negative slope value, skin width or step offset, a radius and height
+// above 0.
+bool IsValidCapsuleControllerDesc(const NxCapsuleControllerDesc& desc);
 
 // Whether the kit accepts a revolute descriptor: break limits above 0, no
 // negative spring, damper or motor force, bounces within 0..1, and per
@@ -392,7 +478,10 @@ public:
     // Null on failure.
     virtual NxScene* createScene(const NxSceneDesc& desc) = 0;
     virtual void releaseScene(NxScene* scene) = 0;
-    virtual NxControllerManager* createControllerManager() = 0;
+    // The controller library's records come from allocator (not owned; it
+    // must outlive the manager). Releasing a manager releases the
+    // controllers it still holds.
+    virtual NxControllerManager* createControllerManager(NxUserAllocator* allocator) = 0;
     virtual void releaseControllerManager(NxControllerManager* manager) = 0;
 
     // Scenes ---------------------------------------------------------------
@@ -555,6 +644,35 @@ public:
     // Changes the joint in place; a refused descriptor changes nothing.
     virtual void loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc) = 0;
     virtual void setJointBreakable(NxJoint* joint, float maxForce, float maxTorque) = 0;
+
+    // Character controllers -------------------------------------------------
+    // Null for a descriptor the kit refuses (not reported). The controller's
+    // actor is kinematic, without user data, with the capsule as its one
+    // shape; it is the manager's to release.
+    virtual NxController* createController(NxControllerManager* manager, NxScene* scene,
+                                           const NxCapsuleControllerDesc& desc) = 0;
+    virtual void releaseController(NxControllerManager* manager, NxController* controller) = 0;
+    // Releases every controller the manager holds.
+    virtual void purgeControllers(NxControllerManager* manager) = 0;
+    virtual int getNbControllers(NxControllerManager* manager) const = 0;
+    // Puts each controller's actor at the controller's position.
+    virtual void updateControllers(NxControllerManager* manager) = 0;
+    virtual NxActor* getControllerActor(NxController* controller) const = 0;
+    // Teleports the actor; a position that is not finite is refused.
+    virtual void setControllerPosition(NxController* controller, const NxExtendedVec3& position) = 0;
+    virtual NxExtendedVec3 getControllerPosition(NxController* controller) const = 0;
+    // Resizes the capsule; a value not above 0 (or not finite) is refused.
+    virtual void setControllerRadius(NxController* controller, float radius) = 0;
+    virtual void setControllerHeight(NxController* controller, float height) = 0;
+    // Whether the controller's shape takes part in collisions.
+    virtual void setControllerCollision(NxController* controller, bool enabled) = 0;
+    // What the controller holds now, the user data and callback included.
+    virtual void saveControllerToDesc(NxController* controller, NxCapsuleControllerDesc& desc) const = 0;
+
+    // Mesh shapes: the cooked mesh the shape is built on (shared, not the
+    // shape's), and its mesh flags; null and 0 for other shapes.
+    virtual PhysicsMesh* getShapeMesh(NxShape* shape) const = 0;
+    virtual UInt32 getShapeMeshFlags(NxShape* shape) const = 0;
 
     // Continuous-collision skeletons: the mesh is copied.
     virtual NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) = 0;

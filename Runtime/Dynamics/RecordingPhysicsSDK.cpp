@@ -155,11 +155,11 @@ void RecordingPhysicsSDK::releaseScene(NxScene* scene)
     m_Inner->releaseScene(scene);
 }
 
-NxControllerManager* RecordingPhysicsSDK::createControllerManager()
+NxControllerManager* RecordingPhysicsSDK::createControllerManager(NxUserAllocator* allocator)
 {
     std::string line = std::string("createControllerManager(") + "" + ")";
     const std::size_t at = Record(line);
-    NxControllerManager* result = m_Inner->createControllerManager();
+    NxControllerManager* result = m_Inner->createControllerManager(allocator);
     Answer(at, NameNew(result, "controllers"));
     return result;
 }
@@ -1081,6 +1081,13 @@ std::string RecordingPhysicsSDK::Text(const NxShapeDesc& desc) const
         text += " radius=" + Number(static_cast<const NxCapsuleShapeDesc&>(desc).radius) +
                 " height=" + Number(static_cast<const NxCapsuleShapeDesc&>(desc).height);
         break;
+    case kNxShapeMesh:
+        text += Format(" meshFlags=%u paging=%d", unsigned(static_cast<const NxTriangleMeshShapeDesc&>(desc).meshFlags),
+                       static_cast<const NxTriangleMeshShapeDesc&>(desc).meshPagingMode);
+        break;
+    case kNxShapeConvex:
+        text += Format(" meshFlags=%u", unsigned(static_cast<const NxConvexShapeDesc&>(desc).meshFlags));
+        break;
     default:
         break;
     }
@@ -1088,4 +1095,102 @@ std::string RecordingPhysicsSDK::Text(const NxShapeDesc& desc) const
            Format(" group=%u material=%u flags=0x%x skeleton=", unsigned(desc.group), unsigned(desc.materialIndex),
                   unsigned(desc.flags)) +
            Name(desc.ccdSkeleton);
+}
+
+NxController* RecordingPhysicsSDK::createController(NxControllerManager* manager, NxScene* scene,
+                                                    const NxCapsuleControllerDesc& desc)
+{
+    const std::size_t at =
+        Record(std::string("createController(") + Name(manager) + ", " + Name(scene) + ", " + Text(desc) + ")");
+    NxController* result = m_Inner->createController(manager, scene, desc);
+    std::string answer = NameNew(result, "controller");
+    if (result != nullptr)
+        answer += " " + NameNew(m_Inner->getControllerActor(result), "actor");
+    Answer(at, answer);
+    return result;
+}
+
+void RecordingPhysicsSDK::releaseController(NxControllerManager* manager, NxController* controller)
+{
+    Record(std::string("releaseController(") + Name(manager) + ", " + Name(controller) + ")");
+    m_Inner->releaseController(manager, controller);
+}
+
+void RecordingPhysicsSDK::purgeControllers(NxControllerManager* manager)
+{
+    Record(std::string("purgeControllers(") + Name(manager) + ")");
+    m_Inner->purgeControllers(manager);
+}
+
+int RecordingPhysicsSDK::getNbControllers(NxControllerManager* manager) const
+{
+    return m_Inner->getNbControllers(manager);
+}
+
+void RecordingPhysicsSDK::updateControllers(NxControllerManager* manager)
+{
+    Record(std::string("updateControllers(") + Name(manager) + ")");
+    m_Inner->updateControllers(manager);
+}
+
+NxActor* RecordingPhysicsSDK::getControllerActor(NxController* controller) const
+{
+    return m_Inner->getControllerActor(controller);
+}
+
+void RecordingPhysicsSDK::setControllerPosition(NxController* controller, const NxExtendedVec3& position)
+{
+    Record(std::string("setControllerPosition(") + Name(controller) + ", " + Text(position) + ")");
+    m_Inner->setControllerPosition(controller, position);
+}
+
+NxExtendedVec3 RecordingPhysicsSDK::getControllerPosition(NxController* controller) const
+{
+    return m_Inner->getControllerPosition(controller);
+}
+
+void RecordingPhysicsSDK::setControllerRadius(NxController* controller, float radius)
+{
+    Record(std::string("setControllerRadius(") + Name(controller) + ", " + Number(radius) + ")");
+    m_Inner->setControllerRadius(controller, radius);
+}
+
+void RecordingPhysicsSDK::setControllerHeight(NxController* controller, float height)
+{
+    Record(std::string("setControllerHeight(") + Name(controller) + ", " + Number(height) + ")");
+    m_Inner->setControllerHeight(controller, height);
+}
+
+void RecordingPhysicsSDK::setControllerCollision(NxController* controller, bool enabled)
+{
+    Record(std::string("setControllerCollision(") + Name(controller) + ", " + (enabled ? "true" : "false") + ")");
+    m_Inner->setControllerCollision(controller, enabled);
+}
+
+void RecordingPhysicsSDK::saveControllerToDesc(NxController* controller, NxCapsuleControllerDesc& desc) const
+{
+    m_Inner->saveControllerToDesc(controller, desc);
+}
+
+PhysicsMesh* RecordingPhysicsSDK::getShapeMesh(NxShape* shape) const
+{
+    return m_Inner->getShapeMesh(shape);
+}
+
+UInt32 RecordingPhysicsSDK::getShapeMeshFlags(NxShape* shape) const
+{
+    return m_Inner->getShapeMeshFlags(shape);
+}
+
+std::string RecordingPhysicsSDK::Text(const NxExtendedVec3& value)
+{
+    return Format("(%.9g, %.9g, %.9g)", value.x, value.y, value.z);
+}
+
+std::string RecordingPhysicsSDK::Text(const NxCapsuleControllerDesc& desc) const
+{
+    return "position=" + Text(desc.position) + Format(" up=%d", desc.upDirection) + " slope=" +
+           Number(desc.slopeLimit) + " skin=" + Number(desc.skinWidth) + " step=" + Number(desc.stepOffset) +
+           " radius=" + Number(desc.radius) + " height=" + Number(desc.height) +
+           Format(" interaction=%u", unsigned(desc.interactionFlag)) + (desc.callback != nullptr ? " report" : "");
 }

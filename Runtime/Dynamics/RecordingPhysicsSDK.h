@@ -44,7 +44,7 @@ public:
     float getParameter(int parameter) const override;
     NxScene* createScene(const NxSceneDesc& desc) override;
     void releaseScene(NxScene* scene) override;
-    NxControllerManager* createControllerManager() override;
+    NxControllerManager* createControllerManager(NxUserAllocator* allocator) override;
     void releaseControllerManager(NxControllerManager* manager) override;
     void setGravity(NxScene* scene, const Vector3f& gravity) override;
     Vector3f getGravity(NxScene* scene) const override;
@@ -155,8 +155,25 @@ public:
     void saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const override;
     void loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc) override;
     void setJointBreakable(NxJoint* joint, float maxForce, float maxTorque) override;
+    NxController* createController(NxControllerManager* manager, NxScene* scene,
+                                   const NxCapsuleControllerDesc& desc) override;
+    void releaseController(NxControllerManager* manager, NxController* controller) override;
+    void purgeControllers(NxControllerManager* manager) override;
+    int getNbControllers(NxControllerManager* manager) const override;
+    void updateControllers(NxControllerManager* manager) override;
+    NxActor* getControllerActor(NxController* controller) const override;
+    void setControllerPosition(NxController* controller, const NxExtendedVec3& position) override;
+    NxExtendedVec3 getControllerPosition(NxController* controller) const override;
+    void setControllerRadius(NxController* controller, float radius) override;
+    void setControllerHeight(NxController* controller, float height) override;
+    void setControllerCollision(NxController* controller, bool enabled) override;
+    void saveControllerToDesc(NxController* controller, NxCapsuleControllerDesc& desc) const override;
+    PhysicsMesh* getShapeMesh(NxShape* shape) const override;
+    UInt32 getShapeMeshFlags(NxShape* shape) const override;
 
 private:
+    static std::string Text(const NxExtendedVec3& value);
+    std::string Text(const NxCapsuleControllerDesc& desc) const;
     static std::string FloatBits(float value);
     std::string Text(const NxShapeDesc& desc) const;
     std::size_t Record(const std::string& line) const;

@@ -5,7 +5,9 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Export/GameObjectExport.h"
@@ -32,6 +34,7 @@ protected:
                        []
                        {
                            Collider::InitializeClass();
+                           MeshCollider::InitializeClass();
                            Rigidbody::InitializeClass();
                            CreateBehaviourManagers();
                            BuildMessageHandlerTables();

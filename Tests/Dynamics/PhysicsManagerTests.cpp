@@ -69,7 +69,8 @@ TEST_F(PhysicsTest, ConstructionSetsItsParametersAndCleanUpReleasesInOrder)
     m_Log.clear();
     CleanupPhysics();
     EXPECT_EQ(WithoutQueries(m_Log),
-              (std::vector<std::string>{"releaseControllerManager(controllers1)", "setUserTriggerReport(scene2, null)",
+              (std::vector<std::string>{"purgeControllers(controllers1)", "releaseControllerManager(controllers1)",
+                                        "setUserTriggerReport(scene2, null)",
                                         "setUserContactReport(scene2, null)", "setUserNotify(scene2, null)",
                                         "releaseScene(scene2)", "releaseScene(scene1)", "release()"}));
     EXPECT_EQ(GetPhysicsSDK(), nullptr);

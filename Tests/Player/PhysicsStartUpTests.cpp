@@ -110,7 +110,9 @@ TEST(PhysicsStartUpTest, TheDefaultLevelsCratesComeToRestAndSleep)
 }
 
 // A script's OnTriggerEnter(Collider) on a trigger volume receives the other
-// collider: a body that starts inside it is named in the log once.
+// collider: a body and a character controller that start inside it are
+// named in the log once each. A hinge too weak for its body breaks, and the
+// body's script hears of it once, with the force.
 TEST(PhysicsStartUpTest, AScriptOnATriggerLogsTheColliderThatEntered)
 {
     RunInFreshProcess(
@@ -118,5 +120,7 @@ TEST(PhysicsStartUpTest, AScriptOnATriggerLogsTheColliderThatEntered)
         {
             const std::string output = RunDataHeadless(TestDataFolder("Triggers"), 10);
             EXPECT_EQ(CountOccurrences(output, "Entered by Ball\n"), 1) << output;
+            EXPECT_EQ(CountOccurrences(output, "Entered by Walker\n"), 1) << output;
+            EXPECT_EQ(CountOccurrences(output, "Joint broke above 1\n"), 1) << output;
         });
 }

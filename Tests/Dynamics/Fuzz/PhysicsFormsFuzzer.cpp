@@ -2,22 +2,27 @@
 // gravity, solver count, a layer matrix of any length), wakes it as loading
 // does and steps the main scene ten times with a floor and falling boxes in
 // it, so that every stored value reaches the physics kit; or as the stored
-// form of a rigid body, a box, sphere or capsule collider or a constant
-// force, woken on a small hierarchy with a body and stepped ten times. A
-// crash, hang or sanitizer report is a fault, and so is a form that does not
-// write back what it read again.
+// form of a rigid body, a box, sphere, capsule or mesh collider, a constant
+// force, a hinge joint or a character controller, woken on a small
+// hierarchy with a body and stepped ten times (character controllers placed
+// each step). The mesh collider's sample names a cube mesh; damaged, its
+// reference resolves to nothing or to an object of another class. A crash,
+// hang or sanitizer report is a fault, and so is a form that does not write
+// back what it read again.
 //
 // Layout of an input: byte 0 picks the feeding (bit 0 clear: the rest is the
 // record; set: the rest, after two bytes giving a position, is laid over a
 // sample record there, so that the damage lands inside a well-formed record)
-// and, in bits 1 to 3, the class (0 and 7 the manager, 1 to 5 the
-// components); bit 4 puts the component on the child, bits 5 and 6 choose
+// and, in bits 1 to 4, the class (1 to 8 the components, any other value
+// the manager); bit 5 puts the component on the child, bits 6 and 7 choose
 // the wake-up mode.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/BehaviourManager.h"
@@ -49,17 +54,37 @@ std::vector<NxActor*> gBoxes;
 
 // The component classes, each with a sample stored form (links to the game
 // object left out, as a clone has them).
-const ClassID kComponentClasses[] = {kClassIDRigidbody, kClassIDBoxCollider, kClassIDSphereCollider,
-                                     kClassIDCapsuleCollider, kClassIDConstantForce};
+const ClassID kComponentClasses[] = {kClassIDRigidbody,       kClassIDBoxCollider,   kClassIDSphereCollider,
+                                     kClassIDCapsuleCollider, kClassIDConstantForce, kClassIDHingeJoint,
+                                     kClassIDMeshCollider,    kClassIDCharacterController};
 std::vector<UInt8> gComponentSamples[std::size(kComponentClasses)];
 const AfterLoadMode kModes[] = {kAfterLoadDefault, kAfterLoadFromDisk, kAfterLoadInstantiateOrCode, kAfterLoadActivate};
 
+// A unit cube, the mesh collider sample's mesh (kept for the whole run).
+Mesh* MakeCube()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    Vector3f corners[8];
+    for (int index = 0; index < 8; ++index)
+        corners[index] = Vector3f((index & 1) - 0.5F, ((index >> 1) & 1) - 0.5F, ((index >> 2) & 1) - 0.5F);
+    const UInt32 triangles[] = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 0, 4, 5, 0, 5, 1,
+                                2, 3, 7, 2, 7, 6, 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5};
+    mesh->SetVertices(corners, 8);
+    mesh->SetSubMeshTriangles(triangles, int(std::size(triangles)), 0, false);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 void MakeComponentSamples()
 {
-    Orvex::GameObject& holder = CreateGameObject("Sample", {"Transform"});
+    Orvex::GameObject& holder = CreateGameObject("Sample", {"Transform", "Rigidbody"});
+    Mesh* cube = MakeCube();
     for (std::size_t index = 0; index < std::size(kComponentClasses); ++index)
     {
         Orvex::Component* component = AddComponentUnchecked(holder, kComponentClasses[index], nullptr, nullptr);
+        if (kComponentClasses[index] == kClassIDMeshCollider)
+            static_cast<MeshCollider*>(component)->SetSharedMesh(cube->GetInstanceID());
         gComponentSamples[index] = WriteStoredForm(*component, kIsCloningObject);
     }
     DestroyObjectImmediate(&holder, true);
@@ -76,18 +101,19 @@ int FuzzComponent(std::size_t classIndex, const std::uint8_t* data, std::size_t 
     Orvex::GameObject& child = CreateGameObject("Child", {"Transform"});
     child.QueryTransform()->SetParent(root.QueryTransform(), kNoSetParentOption);
     child.QueryTransform()->SetLocalPosition(Vector3f(0, 1, 0));
-    Orvex::GameObject& holder = (data[0] & 16) != 0 ? child : root;
+    Orvex::GameObject& holder = (data[0] & 32) != 0 ? child : root;
     Orvex::Component* component = holder.FindComponentExactClassID(kComponentClasses[classIndex]);
     if (component == nullptr)
         component = AddComponentUnchecked(holder, kComponentClasses[classIndex], nullptr, nullptr);
     if (component != nullptr)
     {
         ReadStoredForm(*component, record, kIsCloningObject);
-        component->AfterLoad(kModes[(data[0] >> 5) & 3]);
+        component->AfterLoad(kModes[(data[0] >> 6) & 3]);
         for (int step = 0; step < 10; ++step)
         {
             GetFixedBehaviourManager().Update();
             GetPhysicsSDK()->simulate(GetPhysicsScene(), 0.02F);
+            GetPhysicsSDK()->updateControllers(GetControllerManager());
         }
         const std::vector<UInt8> first = WriteStoredForm(*component, kIsCloningObject);
         Object* again = Object::Produce(kComponentClasses[classIndex], 0, kMemBaseObject, kCreateObjectDefault);
@@ -136,6 +162,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     InitializePhysics();
     CreateBehaviourManagers();
     Collider::InitializeClass();
+    MeshCollider::InitializeClass();
     Rigidbody::InitializeClass();
     BuildMessageHandlerTables();
     MakeScene();
@@ -149,7 +176,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::size_t kind = size > 0 ? std::size_t((data[0] >> 1) & 7) : 0;
+    const std::size_t kind = size > 0 ? std::size_t((data[0] >> 1) & 15) : 0;
     if (kind >= 1 && kind <= std::size(kComponentClasses))
         return FuzzComponent(kind - 1, data, size);
     std::vector<UInt8> record;
