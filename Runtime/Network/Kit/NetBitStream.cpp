@@ -23,7 +23,8 @@ UInt64 SwapToNetwork64(UInt64 value)
 NetBitStream::NetBitStream(const void* data, size_t byteCount)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data);
-    m_Bytes.assign(bytes, bytes + byteCount);
+    if (byteCount != 0)
+        m_Bytes.assign(bytes, bytes + byteCount);
     m_BitCount = byteCount * 8;
 }
 
@@ -63,7 +64,8 @@ void NetBitStream::WriteBits(const void* data, size_t bitCount)
     const size_t restBits = bitCount % 8;
     if (m_BitCount % 8 == 0)
     {
-        std::memcpy(&m_Bytes[m_BitCount / 8], source, wholeBytes);
+        if (wholeBytes != 0)
+            std::memcpy(&m_Bytes[m_BitCount / 8], source, wholeBytes);
         m_BitCount += wholeBytes * 8;
     }
     else
@@ -159,9 +161,12 @@ bool NetBitStream::ReadBits(void* data, size_t bitCount)
     UInt8* target = static_cast<UInt8*>(data);
     const size_t wholeBytes = bitCount / 8;
     const size_t restBits = bitCount % 8;
+    if (bitCount == 0)
+        return true;
     if (m_ReadOffset % 8 == 0)
     {
-        std::memcpy(target, &m_Bytes[m_ReadOffset / 8], wholeBytes);
+        if (wholeBytes != 0)
+            std::memcpy(target, &m_Bytes[m_ReadOffset / 8], wholeBytes);
         m_ReadOffset += wholeBytes * 8;
     }
     else

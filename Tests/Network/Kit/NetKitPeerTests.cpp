@@ -1,6 +1,7 @@
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitClock.h"
 #include "Runtime/Network/Kit/NetKitFrame.h"
+#include "Runtime/Network/Kit/NetKitPlugin.h"
 #include "Tests/Network/Support/FreshProcesses.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Network/Support/RawEnetHost.h"
@@ -550,6 +551,53 @@ TEST(NetKitPeerTests, InjectedNoticesComeOutAsGiven)
     EXPECT_EQ(packet->bitSize, sizeof(notice) * 8);
     peer.Peer().ReleasePacket(packet);
     EXPECT_EQ(peer.Peer().Receive(), nullptr);
+}
+
+// Consumes packets starting with 250 and answers them with a frame of its
+// own; turns frames it receives into a notice with fields.
+class EchoPlugin : public NetKitPlugin
+{
+public:
+    UInt8 GetPluginId() const override { return 7; }
+    bool OnPacket(NetKitPeer& peer, const NetKitPacket& packet) override
+    {
+        if (packet.length == 0 || packet.data[0] != 250)
+            return false;
+        const UInt8 frame[] = {0xAB, 0xCD};
+        sentFrame = peer.SendPluginFrame(packet.systemAddress, GetPluginId(), frame, sizeof(frame));
+        return true;
+    }
+    void OnFrame(NetKitPeer& peer, const SystemAddress& sender, NetGUID guid, const UInt8* data,
+                 size_t length) override
+    {
+        std::vector<UInt8> notice = {73};
+        notice.insert(notice.end(), data, data + length);
+        peer.InjectPacket(notice.data(), notice.size(), sender, guid);
+    }
+    bool sentFrame = false;
+};
+
+TEST(NetKitPeerTests, PluginsSeePacketsFirstAndTalkOnTheKitChannel)
+{
+    NetKitTestPeer server, client;
+    ASSERT_TRUE(client.ConnectAndWait(server));
+    EchoPlugin serverPlugin, clientPlugin;
+    server.Peer().AttachPlugin(&serverPlugin);
+    client.Peer().AttachPlugin(&clientPlugin);
+    ASSERT_TRUE(client.SendRaw({250, 1}, kNetReliableOrdered, server.Address()));
+    ASSERT_TRUE(client.SendRaw({251, 2}, kNetReliableOrdered, server.Address()));
+    ASSERT_TRUE(server.WaitForIdentifier(251));
+    EXPECT_FALSE(HasIdentifier(server, 250));
+    EXPECT_TRUE(serverPlugin.sentFrame);
+    ReceivedPacket notice;
+    ASSERT_TRUE(client.WaitForIdentifier(73, &notice));
+    EXPECT_EQ(notice.bytes, std::vector<UInt8>({73, 0xAB, 0xCD}));
+    EXPECT_EQ(notice.sender, server.Address());
+    EXPECT_EQ(notice.guid, server.Peer().GetGuid());
+    server.Peer().DetachPlugin(&serverPlugin);
+    ASSERT_TRUE(client.SendRaw({250, 3}, kNetReliableOrdered, server.Address()));
+    EXPECT_TRUE(server.WaitForIdentifier(250));
+    client.Peer().DetachPlugin(&clientPlugin);
 }
 
 TEST(NetKitPeerTests, PeersInSeparateProcessesTalk)
