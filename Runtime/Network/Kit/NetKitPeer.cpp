@@ -96,11 +96,9 @@ struct NetKitPeer::Implementation : public NetKitTransport
     void ServiceEvents();
     static int Intercept(ENetHost* host, ENetEvent* event);
     static void* NetworkThread(void* userData);
-    void ApplyTimeout(ENetPeer* peer) const
-    {
-        if (timeoutMs != 0)
-            enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
-    }
+    // The lost-connection time-out, or the transport's defaults for 0 (which
+    // also replaces the longer time-out of a connection attempt).
+    void ApplyTimeout(ENetPeer* peer) const { enet_peer_timeout(peer, 0, timeoutMs, timeoutMs); }
 
     // Every transport call and every protocol call hold this lock; no
     // blocking wait does.
@@ -272,7 +270,7 @@ void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKit
     const UInt64 deadline = GetNetKitTime() + blockingTimeMs;
     {
         MutexAutoLock hold(self.lock);
-        self.protocol.CloseAll(blockingTimeMs != 0);
+        self.protocol.CloseAll(true);
         enet_host_flush(self.host);
     }
     while (blockingTimeMs != 0)

@@ -53,11 +53,12 @@ public:
     // cannot be bound (or the bind address is not dotted IPv4 text).
     bool Startup(unsigned maximumConnections, int threadSleepMs, const NetKitSocketDescriptor& socket,
                  int threadPriority = kNormalPriority);
-    // Closes every connection and stops the thread. With a blocking time the
-    // other sides are told (notice 19) and the peer waits at most that long
-    // for them to acknowledge; without one they are dropped silently and
-    // lose the connection later (notice 20). What was queued and not taken
-    // is discarded. channel and priority have no effect.
+    // Closes every connection with notice (19 on the other sides) and stops
+    // the thread. The peer waits at most the blocking time for the other
+    // sides to acknowledge; with 0 the notices go out once, unconfirmed, and
+    // one that is lost leaves the other side to notice 20 later. What was
+    // queued and not taken is discarded. channel and priority have no
+    // effect.
     void Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel = 0, NetKitPriority priority = kNetLowPriority);
     bool IsActive() const;
     // Connections counted against the maximum: accepted ones and outgoing

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -190,30 +191,40 @@ TEST(NetKitPeerTests, AConnectionSkippingTheHandshakeDeliversNothingAndIsClosed)
 TEST(NetKitPeerTests, CloseLossAndShutdownNotices)
 {
     NetKitTestPeer server;
-    NetKitTestPeer closing, vanishing, staying;
+    NetKitTestPeer closing, silent, staying;
     server.Peer().SetTimeoutTime(500);
-    for (NetKitTestPeer* client : {&closing, &vanishing, &staying})
+    for (NetKitTestPeer* client : {&closing, &silent, &staying})
     {
         client->Peer().SetTimeoutTime(500);
         ASSERT_TRUE(client->ConnectAndWait(server));
     }
+    auto from = [](const SystemAddress& address) {
+        return [address](const ReceivedPacket& packet) { return packet.sender == address; };
+    };
+    ReceivedPacket notice;
     closing.Peer().CloseConnection(server.Address(), true);
     EXPECT_FALSE(closing.Peer().IsConnected(server.Address()));
-    ReceivedPacket notice;
-    ASSERT_TRUE(server.WaitFor([&](const ReceivedPacket& packet) { return packet.sender == closing.Address(); },
-                               &notice));
+    ASSERT_TRUE(server.WaitFor(from(closing.Address()), &notice));
     EXPECT_EQ(notice.Identifier(), 19);
 
-    const SystemAddress vanished = vanishing.Address();
-    vanishing.Peer().Shutdown(0);
-    ASSERT_TRUE(server.WaitFor([&](const ReceivedPacket& packet) { return packet.sender == vanished; },
-                               &notice));
+    // Closed without notice, and a system that vanishes: both are lost after
+    // the lost-connection time-out.
+    silent.Peer().CloseConnection(server.Address(), false);
+    ASSERT_TRUE(server.WaitFor(from(silent.Address()), &notice));
+    EXPECT_EQ(notice.Identifier(), 20);
+    auto vanishing = std::make_unique<RawEnetHost>();
+    const SystemAddress vanished = vanishing->Address();
+    ASSERT_TRUE(vanishing->Connect(server.Address()));
+    ASSERT_TRUE(vanishing->Handshake("", 0x5151));
+    ASSERT_TRUE(server.WaitForIdentifier(17));
+    vanishing.reset();
+    ASSERT_TRUE(server.WaitFor(from(vanished), &notice));
     EXPECT_EQ(notice.Identifier(), 20);
 
     NetKitTestPeer second;
     ASSERT_TRUE(second.ConnectAndWait(server));
     const SystemAddress serverAddress = server.Address();
-    server.Peer().Shutdown(1000);
+    server.Peer().Shutdown(0);
     EXPECT_FALSE(server.Peer().IsActive());
     for (NetKitTestPeer* client : {&staying, &second})
     {

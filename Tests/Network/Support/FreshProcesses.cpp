@@ -1,9 +1,9 @@
 #include "Tests/Network/Support/FreshProcesses.h"
 
+#include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/WaitUntil.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,28 +23,6 @@ namespace
 const char* const kBodyVariable = "ORVEX_FRESH_PROCESS_BODY";
 const char* const kExchangeVariable = "ORVEX_FRESH_PROCESS_EXCHANGE";
 
-[[noreturn]] void RunBodyAndExit(const std::function<void()>& body)
-{
-    testing::TestPartResultArray results;
-    {
-        testing::ScopedFakeTestPartResultReporter reporter(
-            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        body();
-    }
-    int failures = 0;
-    for (int index = 0; index < results.size(); ++index)
-    {
-        const testing::TestPartResult& result = results.GetTestPartResult(index);
-        if (!result.failed())
-            continue;
-        ++failures;
-        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "?",
-                     result.line_number(), result.message());
-    }
-    std::fflush(nullptr);
-    std::_Exit(failures == 0 ? 0 : 1);
-}
-
 std::string ReadWhole(const std::string& path)
 {
     std::ifstream file(path);
@@ -60,7 +38,7 @@ void RunInFreshProcesses(const std::vector<std::function<void()>>& bodies, doubl
     {
         const size_t body = std::strtoul(index, nullptr, 10);
         if (body < bodies.size())
-            RunBodyAndExit(bodies[body]);
+            RunAndExitWithResult(bodies[body]);
         std::_Exit(2);
     }
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();

@@ -123,3 +123,11 @@ bool RawEnetHost::Handshake(const std::string& password, NetGUID guid, double se
     }
     return false;
 }
+
+SystemAddress RawEnetHost::Address() const
+{
+    ENetAddress bound{};
+    if (m_Host->host != nullptr)
+        enet_socket_get_address(m_Host->host->socket, &bound);
+    return SystemAddress(ntohl(bound.host), bound.port);
+}

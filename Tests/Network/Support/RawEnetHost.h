@@ -17,6 +17,7 @@ public:
     RawEnetHost(const RawEnetHost&) = delete;
     RawEnetHost& operator=(const RawEnetHost&) = delete;
 
+    SystemAddress Address() const;
     // Connects at the transport level only; false when not connected within
     // the time.
     bool Connect(const SystemAddress& address, double seconds = 10.0);
