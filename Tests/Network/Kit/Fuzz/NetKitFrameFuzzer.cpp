@@ -135,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
             {
                 bool tooShort = false;
                 const int identifier = NetKitPacketIdentifier(packet->data, packet->length, &tooShort);
-                if (packet->length == 1 && identifier < 127)
+                if (tooShort)
+                    Check(outgoingAccepted && packet->systemAddress == kAddresses[1]);
+                else if (packet->length == 1 && identifier < 127)
                 {
                     Check(identifier >= 14 && identifier <= 23);
                     if (identifier == 14)
