@@ -33,6 +33,8 @@ PACKAGES=(
   libopenal-dev
   # the audio clips' decoders: WAV and AIFF, Ogg Vorbis (with libogg), MPEG audio, tracker modules
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
+  # the networking kit's reliable-UDP transport
+  libenet-dev
 )
 
 missing=()

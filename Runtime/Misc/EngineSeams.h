@@ -60,6 +60,9 @@ struct EngineSeams
     // scheduler.
     Step deleteGUIManager = nullptr;
     Step deleteGUIClipStack = nullptr;
+    // Releases the network transport's process-wide state (after every peer
+    // is gone).
+    Step cleanupNetworkKit = nullptr;
 
     // Level loading.
 

@@ -369,6 +369,7 @@ void CleanupEngine()
     DestroyJobScheduler();
     RunEngineStep(seams.deleteGUIClipStack);
     ReleaseScreenManager();
+    RunEngineStep(seams.cleanupNetworkKit);
     SetLogCallback(nullptr, false);
 }
 

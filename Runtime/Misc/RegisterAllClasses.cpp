@@ -22,6 +22,7 @@
 #include "Runtime/Misc/MiscRegistration.h"
 #include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/NavMesh/NavMeshRegistration.h"
+#include "Runtime/Network/NetworkRegistration.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 
 void RegisterAllClasses()
@@ -49,5 +50,6 @@ void RegisterAllClasses()
     RegisterParticleSystemClasses();
     RegisterGUIClasses();
     RegisterAudioClasses();
+    RegisterNetworkClasses();
     RegisterPendingClasses();
 }

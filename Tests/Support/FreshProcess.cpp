@@ -6,13 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace
-{
 // Runs body with every assertion result captured, prints the failures to
 // standard error (which the parent shows) and ends the process: 0 when
 // nothing failed. Static destructors are skipped: the engine is torn down
 // only by the tests that test its shutdown.
-[[noreturn]] void RunAndExit(const std::function<void()>& body)
+void RunAndExitWithResult(const std::function<void()>& body)
 {
     testing::TestPartResultArray results;
     {
@@ -33,7 +31,6 @@ namespace
     std::fflush(nullptr);
     std::_Exit(failures == 0 ? 0 : 1);
 }
-} // namespace
 
 void RunInFreshProcess(const std::function<void()>& body)
 {
@@ -45,5 +42,5 @@ void RunInFreshProcess(const std::function<void()>& body)
         return;
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAndExit(body), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunAndExitWithResult(body), testing::ExitedWithCode(0), "");
 }

@@ -9,3 +9,8 @@
 // ORVEX_PLAYER_TEST_IN_PROCESS set in the environment the body runs in the
 // test process itself, for a debugger.
 void RunInFreshProcess(const std::function<void()>& body);
+
+// Runs body with every assertion result captured, prints the failures to
+// standard error and ends the process: 0 when nothing failed. What a child
+// process runs (here and in RunInFreshProcesses).
+[[noreturn]] void RunAndExitWithResult(const std::function<void()>& body);

@@ -1,0 +1,277 @@
+#include "Runtime/Network/Kit/NetBitStream.h"
+
+#include <algorithm>
+
+namespace
+{
+UInt16 SwapToNetwork16(UInt16 value)
+{
+    return static_cast<UInt16>((value >> 8) | (value << 8));
+}
+
+UInt32 SwapToNetwork32(UInt32 value)
+{
+    return __builtin_bswap32(value);
+}
+
+UInt64 SwapToNetwork64(UInt64 value)
+{
+    return __builtin_bswap64(value);
+}
+} // namespace
+
+NetBitStream::NetBitStream(const void* data, size_t byteCount)
+{
+    const UInt8* bytes = static_cast<const UInt8*>(data);
+    if (byteCount != 0)
+        m_Bytes.assign(bytes, bytes + byteCount);
+    m_BitCount = byteCount * 8;
+}
+
+void NetBitStream::Reset()
+{
+    m_Bytes.clear();
+    m_BitCount = 0;
+    m_ReadOffset = 0;
+}
+
+void NetBitStream::Reserve(size_t bitCount)
+{
+    const size_t bytesNeeded = (bitCount + 7) / 8;
+    if (m_Bytes.size() < bytesNeeded)
+        m_Bytes.resize(std::max(bytesNeeded, m_Bytes.size() * 2), 0);
+}
+
+void NetBitStream::WriteBit(bool bit)
+{
+    Reserve(m_BitCount + 1);
+    UInt8& byte = m_Bytes[m_BitCount / 8];
+    const int shift = 7 - static_cast<int>(m_BitCount % 8);
+    if (bit)
+        byte = static_cast<UInt8>(byte | (1u << shift));
+    else
+        byte = static_cast<UInt8>(byte & ~(1u << shift));
+    ++m_BitCount;
+}
+
+void NetBitStream::WriteBits(const void* data, size_t bitCount)
+{
+    if (bitCount == 0)
+        return;
+    Reserve(m_BitCount + bitCount);
+    const UInt8* source = static_cast<const UInt8*>(data);
+    const size_t wholeBytes = bitCount / 8;
+    const size_t restBits = bitCount % 8;
+    if (m_BitCount % 8 == 0)
+    {
+        if (wholeBytes != 0)
+            std::memcpy(&m_Bytes[m_BitCount / 8], source, wholeBytes);
+        m_BitCount += wholeBytes * 8;
+    }
+    else
+    {
+        for (size_t index = 0; index < wholeBytes; ++index)
+            for (int bit = 7; bit >= 0; --bit)
+                WriteBit((source[index] >> bit) & 1);
+    }
+    for (int bit = static_cast<int>(restBits) - 1; bit >= 0; --bit)
+        WriteBit((source[wholeBytes] >> bit) & 1);
+}
+
+void NetBitStream::Write16(UInt16 value)
+{
+    const UInt16 swapped = SwapToNetwork16(value);
+    WriteBits(&swapped, 16);
+}
+
+void NetBitStream::Write32(UInt32 value)
+{
+    const UInt32 swapped = SwapToNetwork32(value);
+    WriteBits(&swapped, 32);
+}
+
+void NetBitStream::Write64(UInt64 value)
+{
+    const UInt64 swapped = SwapToNetwork64(value);
+    WriteBits(&swapped, 64);
+}
+
+void NetBitStream::WriteFloat(float value)
+{
+    UInt32 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    Write32(bits);
+}
+
+void NetBitStream::WriteSystemAddress(const SystemAddress& address)
+{
+    Write32(~address.binaryAddress);
+    Write16(address.port);
+}
+
+void NetBitStream::WriteRest(NetBitStream& other)
+{
+    while (other.m_ReadOffset < other.m_BitCount)
+    {
+        bool bit = false;
+        other.ReadBit(bit);
+        WriteBit(bit);
+    }
+}
+
+void NetBitStream::WriteStreamBits(const UInt8* data, size_t bitCount)
+{
+    WriteBits(data, bitCount / 8 * 8);
+    for (size_t bit = 0; bit < bitCount % 8; ++bit)
+        WriteBit((data[bitCount / 8] >> (7 - bit)) & 1);
+}
+
+bool NetBitStream::ReadStreamBits(UInt8* data, size_t bitCount)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    ReadBits(data, bitCount / 8 * 8);
+    if (bitCount % 8 != 0)
+    {
+        UInt8 last = 0;
+        for (size_t bit = 0; bit < bitCount % 8; ++bit)
+        {
+            bool value = false;
+            ReadBit(value);
+            last = static_cast<UInt8>(last | ((value ? 1 : 0) << (7 - bit)));
+        }
+        data[bitCount / 8] = last;
+    }
+    return true;
+}
+
+bool NetBitStream::ReadBit(bool& bit)
+{
+    if (m_ReadOffset >= m_BitCount)
+        return false;
+    bit = (m_Bytes[m_ReadOffset / 8] >> (7 - m_ReadOffset % 8)) & 1;
+    ++m_ReadOffset;
+    return true;
+}
+
+bool NetBitStream::ReadBits(void* data, size_t bitCount)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    UInt8* target = static_cast<UInt8*>(data);
+    const size_t wholeBytes = bitCount / 8;
+    const size_t restBits = bitCount % 8;
+    if (bitCount == 0)
+        return true;
+    if (m_ReadOffset % 8 == 0)
+    {
+        if (wholeBytes != 0)
+            std::memcpy(target, &m_Bytes[m_ReadOffset / 8], wholeBytes);
+        m_ReadOffset += wholeBytes * 8;
+    }
+    else
+    {
+        for (size_t index = 0; index < wholeBytes; ++index)
+        {
+            UInt8 byte = 0;
+            for (int bit = 0; bit < 8; ++bit)
+            {
+                bool value = false;
+                ReadBit(value);
+                byte = static_cast<UInt8>((byte << 1) | (value ? 1 : 0));
+            }
+            target[index] = byte;
+        }
+    }
+    if (restBits != 0)
+    {
+        UInt8 byte = 0;
+        for (size_t bit = 0; bit < restBits; ++bit)
+        {
+            bool value = false;
+            ReadBit(value);
+            byte = static_cast<UInt8>((byte << 1) | (value ? 1 : 0));
+        }
+        target[wholeBytes] = byte;
+    }
+    return true;
+}
+
+bool NetBitStream::Read16(UInt16& value)
+{
+    UInt16 swapped;
+    if (!ReadBits(&swapped, 16))
+        return false;
+    value = SwapToNetwork16(swapped);
+    return true;
+}
+
+bool NetBitStream::Read32(UInt32& value)
+{
+    UInt32 swapped;
+    if (!ReadBits(&swapped, 32))
+        return false;
+    value = SwapToNetwork32(swapped);
+    return true;
+}
+
+bool NetBitStream::Read64(UInt64& value)
+{
+    UInt64 swapped;
+    if (!ReadBits(&swapped, 64))
+        return false;
+    value = SwapToNetwork64(swapped);
+    return true;
+}
+
+bool NetBitStream::ReadFloat(float& value)
+{
+    UInt32 bits;
+    if (!Read32(bits))
+        return false;
+    std::memcpy(&value, &bits, sizeof(value));
+    return true;
+}
+
+bool NetBitStream::ReadSystemAddress(SystemAddress& address)
+{
+    if (GetNumberOfUnreadBits() < 48)
+        return false;
+    UInt32 complement = 0;
+    UInt16 port = 0;
+    Read32(complement);
+    Read16(port);
+    address = SystemAddress(~complement, port);
+    return true;
+}
+
+bool NetBitStream::IgnoreBits(size_t bitCount)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    m_ReadOffset += bitCount;
+    return true;
+}
+
+void NetBitStream::AlignReadToByteBoundary()
+{
+    m_ReadOffset = std::min(m_BitCount, (m_ReadOffset + 7) / 8 * 8);
+}
+
+void NetBitStream::SetReadOffset(size_t bitOffset)
+{
+    m_ReadOffset = std::min(bitOffset, m_BitCount);
+}
+
+void NetBitStream::SetWriteOffset(size_t bitOffset)
+{
+    if (bitOffset > m_BitCount)
+    {
+        Reserve(bitOffset);
+        while (m_BitCount < bitOffset)
+            WriteBit(false);
+        return;
+    }
+    m_BitCount = bitOffset;
+    m_ReadOffset = std::min(m_ReadOffset, m_BitCount);
+}

@@ -1,0 +1,655 @@
+#include "Runtime/Network/Kit/NetKitPeer.h"
+
+#include "Runtime/Network/Kit/NetBitStream.h"
+#include "Runtime/Network/Kit/NetKitAddress.h"
+#include "Runtime/Network/Kit/NetKitClock.h"
+#include "Runtime/Network/Kit/NetKitEnvironment.h"
+#include "Runtime/Network/Kit/NetKitPlugin.h"
+#include "Runtime/Network/Kit/NetKitRpcPacket.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <enet/enet.h>
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+
+namespace
+{
+// Transport slots beyond the maximum of connections, so that a system beyond
+// it gets a refusal rather than silence.
+constexpr size_t kSpareSlots = 4;
+// The kit's own channel, then one per ordering channel.
+constexpr size_t kChannelCount = kNetOrderingChannels + 1;
+// Room for the kit's framing around an engine message.
+constexpr size_t kFramingBytes = 64;
+
+SystemAddress FromEnetAddress(const ENetAddress& address)
+{
+    return SystemAddress(ntohl(address.host), address.port);
+}
+
+ENetAddress ToEnetAddress(const SystemAddress& address)
+{
+    ENetAddress converted{};
+    converted.host = htonl(address.binaryAddress);
+    converted.port = address.port;
+    return converted;
+}
+
+enet_uint32 PacketFlags(NetKitReliability reliability)
+{
+    switch (reliability)
+    {
+    case kNetUnreliable:
+        return ENET_PACKET_FLAG_UNSEQUENCED;
+    case kNetUnreliableSequenced:
+        return 0;
+    case kNetReliable:
+    case kNetReliableOrdered:
+        break;
+    }
+    return ENET_PACKET_FLAG_RELIABLE;
+}
+} // namespace
+
+struct NetKitPeer::Implementation : public NetKitTransport
+{
+    explicit Implementation(NetGUID guid) : protocol(*this, guid) {}
+
+    bool Send(Handle connection, int channel, const UInt8* data, size_t length,
+              NetKitReliability reliability) override
+    {
+        ENetPacket* packet = enet_packet_create(data, length, PacketFlags(reliability));
+        if (packet == nullptr)
+            return false;
+        if (enet_peer_send(static_cast<ENetPeer*>(connection), static_cast<enet_uint8>(channel), packet) < 0)
+        {
+            if (packet->referenceCount == 0)
+                enet_packet_destroy(packet);
+            return false;
+        }
+        return true;
+    }
+
+    void Disconnect(Handle connection, UInt32 word, bool later) override
+    {
+        if (later)
+            enet_peer_disconnect_later(static_cast<ENetPeer*>(connection), word);
+        else
+            enet_peer_disconnect(static_cast<ENetPeer*>(connection), word);
+    }
+
+    void Reset(Handle connection) override { enet_peer_reset(static_cast<ENetPeer*>(connection)); }
+
+    void SendDatagram(const SystemAddress& address, const UInt8* data, size_t length) override
+    {
+        ENetAddress target = ToEnetAddress(address);
+        ENetBuffer buffer;
+        buffer.data = const_cast<UInt8*>(data);
+        buffer.dataLength = length;
+        enet_socket_send(host->socket, &target, &buffer, 1);
+    }
+
+    // Services the transport until it has nothing more; the lock is held.
+    void ServiceEvents();
+    static int Intercept(ENetHost* host, ENetEvent* event);
+    static void* NetworkThread(void* userData);
+    // The lost-connection time-out, or the transport's defaults for 0 (which
+    // also replaces the longer time-out of a connection attempt).
+    void ApplyTimeout(ENetPeer* peer) const { enet_peer_timeout(peer, 0, timeoutMs, timeoutMs); }
+
+    // Every transport call and every protocol call hold this lock; no
+    // blocking wait does.
+    mutable Mutex lock;
+    NetKitProtocol protocol;
+    ENetHost* host = nullptr;
+    // One per start: a thread object runs once.
+    std::unique_ptr<Thread> thread;
+    int threadSleepMs = 10;
+    UInt32 timeoutMs = 0;
+    SystemAddress ownAddress;
+    NetKitPeer::DatagramObserver observer = nullptr;
+    void* observerData = nullptr;
+};
+
+namespace
+{
+// The implementation whose host is being serviced on this thread: the
+// transport's datagram hook has no user data of its own.
+thread_local NetKitPeer::Implementation* t_Servicing = nullptr;
+} // namespace
+
+int NetKitPeer::Implementation::Intercept(ENetHost* host, ENetEvent* event)
+{
+    (void)event;
+    Implementation* self = t_Servicing;
+    if (self == nullptr || self->host != host)
+        return 0;
+    if (self->observer != nullptr)
+        self->observer(self->observerData, host->receivedData, host->receivedDataLength);
+    return self->protocol.OnDatagram(FromEnetAddress(host->receivedAddress), host->receivedData,
+                                     host->receivedDataLength, GetNetKitTime())
+               ? 1
+               : 0;
+}
+
+void NetKitPeer::Implementation::ServiceEvents()
+{
+    t_Servicing = this;
+    ENetEvent event;
+    while (host != nullptr && enet_host_service(host, &event, 0) > 0)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            ApplyTimeout(event.peer);
+            protocol.OnConnected(event.peer, FromEnetAddress(event.peer->address), GetNetKitTime());
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            protocol.OnDisconnected(event.peer, event.data);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            protocol.OnReceive(event.peer, event.channelID, event.packet->data, event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    }
+    protocol.Tick(GetNetKitTime());
+    if (host != nullptr)
+        enet_host_flush(host);
+    t_Servicing = nullptr;
+}
+
+void* NetKitPeer::Implementation::NetworkThread(void* userData)
+{
+    Implementation& self = *static_cast<Implementation*>(userData);
+    while (!self.thread->IsQuitSignaled())
+    {
+        ENetSocket socket;
+        {
+            MutexAutoLock hold(self.lock);
+            self.ServiceEvents();
+            socket = self.host->socket;
+        }
+        // The socket outlives the thread: Shutdown joins before destroying it.
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+        enet_socket_wait(socket, &condition, static_cast<enet_uint32>(std::max(1, self.threadSleepMs)));
+    }
+    return nullptr;
+}
+
+NetKitPeer* NetKitPeer::Create()
+{
+    return new NetKitPeer();
+}
+
+void NetKitPeer::Destroy(NetKitPeer* peer)
+{
+    delete peer;
+}
+
+NetKitPeer::NetKitPeer()
+{
+    NetGUID guid = 0;
+    while (guid == 0)
+        NetKitRandomBytes(&guid, sizeof(guid));
+    m_Implementation = std::make_unique<Implementation>(guid);
+}
+
+NetKitPeer::~NetKitPeer()
+{
+    Shutdown(0);
+    for (NetKitPlugin* plugin : m_Plugins)
+        plugin->OnDetach(*this);
+}
+
+bool NetKitPeer::Startup(unsigned maximumConnections, int threadSleepMs, const NetKitSocketDescriptor& socket,
+                         int threadPriority)
+{
+    Implementation& self = *m_Implementation;
+    if (IsActive())
+        return true;
+    if (!InitializeNetKit())
+        return false;
+    ENetAddress bind{};
+    bind.host = ENET_HOST_ANY;
+    bind.port = socket.port;
+    if (!socket.bindAddress.empty())
+    {
+        SystemAddress parsed;
+        if (!ParseSystemAddress(socket.bindAddress, socket.port, parsed))
+        {
+            ErrorString("Network kit: the bind address '" + socket.bindAddress + "' is not an IPv4 address.");
+            return false;
+        }
+        bind = ToEnetAddress(parsed);
+    }
+    MutexAutoLock hold(self.lock);
+    ENetHost* host = enet_host_create(&bind, maximumConnections + kSpareSlots, kChannelCount, 0, 0);
+    if (host == nullptr)
+    {
+        ErrorString("Network kit: could not open a socket on port " + std::to_string(socket.port) + ".");
+        return false;
+    }
+    const size_t largest = self.protocol.GetMaximumMessageSize() + kFramingBytes;
+    host->maximumPacketSize = largest;
+    host->maximumWaitingData = largest * 4;
+    host->intercept = &Implementation::Intercept;
+    ENetAddress bound{};
+    enet_socket_get_address(host->socket, &bound);
+    self.ownAddress = FromEnetAddress(bound);
+    self.host = host;
+    self.threadSleepMs = threadSleepMs;
+    self.protocol.SetMaximumConnections(maximumConnections);
+    self.thread = std::make_unique<Thread>();
+    self.thread->SetName("Network kit");
+    self.thread->SetPriority(threadPriority);
+    if (!self.thread->Run(&Implementation::NetworkThread, &self))
+    {
+        self.thread.reset();
+        enet_host_destroy(host);
+        self.host = nullptr;
+        self.ownAddress = SystemAddress();
+        return false;
+    }
+    return true;
+}
+
+void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKitPriority priority)
+{
+    (void)orderingChannel;
+    (void)priority;
+    Implementation& self = *m_Implementation;
+    if (!IsActive())
+        return;
+    self.thread->WaitForExit(true);
+    const UInt64 deadline = GetNetKitTime() + blockingTimeMs;
+    {
+        MutexAutoLock hold(self.lock);
+        self.protocol.CloseAll(true);
+        enet_host_flush(self.host);
+    }
+    while (blockingTimeMs != 0)
+    {
+        ENetSocket socket;
+        {
+            MutexAutoLock hold(self.lock);
+            self.ServiceEvents();
+            bool open = false;
+            for (size_t index = 0; index < self.host->peerCount; ++index)
+                open = open || self.host->peers[index].state != ENET_PEER_STATE_DISCONNECTED;
+            if (!open)
+                break;
+            socket = self.host->socket;
+        }
+        const UInt64 now = GetNetKitTime();
+        if (now >= deadline)
+            break;
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+        enet_socket_wait(socket, &condition, static_cast<enet_uint32>(std::min<UInt64>(deadline - now, 10)));
+    }
+    MutexAutoLock hold(self.lock);
+    for (size_t index = 0; index < self.host->peerCount; ++index)
+        enet_peer_reset(&self.host->peers[index]);
+    enet_host_destroy(self.host);
+    self.host = nullptr;
+    self.ownAddress = SystemAddress();
+    self.protocol.ForgetConnections();
+    self.thread.reset();
+}
+
+bool NetKitPeer::IsActive() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->host != nullptr;
+}
+
+unsigned NetKitPeer::GetNumberOfConnections() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->protocol.CountConnections();
+}
+
+unsigned NetKitPeer::GetMaximumConnections() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->protocol.GetMaximumConnections();
+}
+
+SystemAddress NetKitPeer::GetOwnAddress() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->ownAddress;
+}
+
+NetGUID NetKitPeer::GetGuid() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->protocol.GetGuid();
+}
+
+UInt64 NetKitPeer::GetTime()
+{
+    return GetNetKitTime();
+}
+
+void NetKitPeer::Sleep(unsigned milliseconds)
+{
+    NetKitSleep(milliseconds);
+}
+
+bool NetKitPeer::Connect(const std::string& host, UInt16 port, const char* password, int passwordLength,
+                         unsigned attempts, unsigned attemptIntervalMs, UInt32 timeoutMs)
+{
+    Implementation& self = *m_Implementation;
+    if (!IsActive())
+        return false;
+    // The resolver may block: it runs without the lock.
+    std::string dotted;
+    SystemAddress address;
+    if (!ResolveHostName(host, dotted) || !ParseSystemAddress(dotted, port, address))
+        return false;
+    if (address.binaryAddress == 0 || address.port == 0)
+        return false;
+    MutexAutoLock hold(self.lock);
+    if (self.host == nullptr || self.protocol.HasConnectionTo(address) ||
+        self.protocol.CountConnections() >= self.protocol.GetMaximumConnections())
+        return false;
+    ENetAddress target = ToEnetAddress(address);
+    ENetPeer* peer = enet_host_connect(self.host, &target, kChannelCount, 0);
+    if (peer == nullptr)
+        return false;
+    const UInt32 attemptsMs = std::max(1u, attempts) * attemptIntervalMs;
+    // The transport must not give up before the attempts are over; after
+    // that the kit closes the attempt itself (notice 15).
+    enet_peer_timeout(peer, 0, attemptsMs + 1000, attemptsMs + 1000);
+    const UInt8* passwordBytes = reinterpret_cast<const UInt8*>(password);
+    self.protocol.AddOutgoing(peer, address, passwordBytes,
+                              password != nullptr && passwordLength > 0 ? static_cast<size_t>(passwordLength) : 0,
+                              GetNetKitTime() + attemptsMs, timeoutMs);
+    enet_host_flush(self.host);
+    return true;
+}
+
+void NetKitPeer::CloseConnection(const SystemAddress& address, bool notify, UInt8 orderingChannel,
+                                 NetKitPriority priority)
+{
+    (void)orderingChannel;
+    (void)priority;
+    MutexAutoLock hold(m_Implementation->lock);
+    if (m_Implementation->host == nullptr)
+        return;
+    m_Implementation->protocol.CloseConnection(address, notify);
+    enet_host_flush(m_Implementation->host);
+}
+
+bool NetKitPeer::IsConnected(const SystemAddress& address) const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->protocol.IsConnected(address);
+}
+
+bool NetKitPeer::Send(const NetBitStream& stream, NetKitPriority priority, NetKitReliability reliability,
+                      int orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    return Send(stream.GetData(), stream.GetNumberOfBytesUsed(), priority, reliability, orderingChannel, target,
+                broadcast);
+}
+
+bool NetKitPeer::Send(const UInt8* data, size_t length, NetKitPriority priority, NetKitReliability reliability,
+                      int orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    (void)priority;
+    MutexAutoLock hold(m_Implementation->lock);
+    if (m_Implementation->host == nullptr)
+        return false;
+    const bool sent =
+        m_Implementation->protocol.SendEngine(data, length, reliability, orderingChannel, target, broadcast);
+    enet_host_flush(m_Implementation->host);
+    return sent;
+}
+
+NetKitPacket* NetKitPeer::Receive()
+{
+    return ReceiveInternal(true);
+}
+
+NetKitPacket* NetKitPeer::ReceiveLeavingRpcs()
+{
+    return ReceiveInternal(false);
+}
+
+NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
+{
+    Implementation& self = *m_Implementation;
+    for (NetKitPlugin* plugin : m_Plugins)
+        plugin->Update(*this);
+    for (;;)
+    {
+        NetKitPluginFrame frame;
+        {
+            MutexAutoLock hold(self.lock);
+            if (!self.protocol.PopPluginFrame(frame))
+                break;
+        }
+        for (NetKitPlugin* plugin : m_Plugins)
+            if (plugin->GetPluginId() == frame.pluginId)
+                plugin->OnFrame(*this, frame.sender, frame.guid, frame.bytes.data(), frame.bytes.size());
+    }
+    for (;;)
+    {
+        NetKitPacket* packet;
+        {
+            MutexAutoLock hold(self.lock);
+            packet = self.protocol.PopPacket();
+        }
+        if (packet == nullptr)
+            return nullptr;
+        bool consumed = false;
+        for (NetKitPlugin* plugin : m_Plugins)
+            consumed = consumed || plugin->OnPacket(*this, *packet);
+        if (consumed)
+        {
+            ReleasePacket(packet);
+            continue;
+        }
+        bool timestampTooShort = false;
+        const int identifier = NetKitPacketIdentifier(packet->data, packet->length, &timestampTooShort);
+        if (runRpcs && !timestampTooShort && identifier == kNetIdRemoteProcedureCall)
+        {
+            std::string error;
+            if (!ProcessRpcPacket(packet->data, packet->length, packet->systemAddress, error))
+                ErrorString("Network kit: " + error);
+            ReleasePacket(packet);
+            continue;
+        }
+        return packet;
+    }
+}
+
+void NetKitPeer::ReleasePacket(NetKitPacket* packet)
+{
+    NetKitProtocol::ReleasePacket(packet);
+}
+
+void NetKitPeer::InjectPacket(const UInt8* data, size_t length, const SystemAddress& sender, NetGUID guid)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    m_Implementation->protocol.QueuePacket(data, length, sender, guid);
+}
+
+void NetKitPeer::RegisterRpc(const std::string& name, NetKitRpcHandler handler)
+{
+    m_RpcHandlers[name] = handler;
+}
+
+void NetKitPeer::UnregisterRpc(const std::string& name)
+{
+    m_RpcHandlers.erase(name);
+}
+
+bool NetKitPeer::Rpc(const std::string& name, const UInt8* payload, UInt32 bitCount, NetKitPriority priority,
+                     NetKitReliability reliability, int orderingChannel, const SystemAddress& target,
+                     bool broadcast, const UInt64* timestamp)
+{
+    if (name.empty())
+        return false;
+    NetBitStream packet;
+    WriteRpcPacket(packet, name, payload, bitCount, timestamp);
+    return Send(packet, priority, reliability, orderingChannel, target, broadcast);
+}
+
+bool NetKitPeer::Rpc(const std::string& name, const NetBitStream& payload, NetKitPriority priority,
+                     NetKitReliability reliability, int orderingChannel, const SystemAddress& target, bool broadcast,
+                     const UInt64* timestamp)
+{
+    return Rpc(name, payload.GetData(), static_cast<UInt32>(payload.GetNumberOfBitsUsed()), priority, reliability,
+               orderingChannel, target, broadcast, timestamp);
+}
+
+bool NetKitPeer::ProcessRpcPacket(const UInt8* data, size_t length, const SystemAddress& sender,
+                                  std::string& error)
+{
+    NetKitRpcCall call;
+    if (!ParseRpcPacket(data, length, call, error))
+        return false;
+    auto handler = m_RpcHandlers.find(call.name);
+    if (handler == m_RpcHandlers.end() || handler->second == nullptr)
+    {
+        error = "The remote procedure call '" + call.name + "' from " + sender.ToString() + " is not registered.";
+        return false;
+    }
+    NetKitRpcParameters parameters;
+    parameters.input = call.payload.data();
+    parameters.bitCount = call.bitCount;
+    parameters.sender = sender;
+    parameters.remoteTimestamp = call.timestamp;
+    parameters.hasTimestamp = call.hasTimestamp;
+    parameters.functionName = call.name.c_str();
+    parameters.recipient = this;
+    handler->second(parameters);
+    return true;
+}
+
+void NetKitPeer::SetIncomingPassword(const char* password, int length)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    const size_t size = password != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
+    m_Implementation->protocol.SetIncomingPassword(reinterpret_cast<const UInt8*>(password), size);
+}
+
+std::string NetKitPeer::GetIncomingPassword() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    const std::vector<UInt8>& bytes = m_Implementation->protocol.GetIncomingPassword();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool NetKitPeer::HasIncomingPassword() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return !m_Implementation->protocol.GetIncomingPassword().empty();
+}
+
+bool NetKitPeer::Ping(const SystemAddress& address)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    if (m_Implementation->host == nullptr || address.binaryAddress == 0 || address.port == 0)
+        return false;
+    m_Implementation->protocol.Ping(address, GetNetKitTime());
+    return true;
+}
+
+void NetKitPeer::AttachPlugin(NetKitPlugin* plugin)
+{
+    if (plugin == nullptr || std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+        return;
+    m_Plugins.push_back(plugin);
+    plugin->OnAttach(*this);
+}
+
+void NetKitPeer::DetachPlugin(NetKitPlugin* plugin)
+{
+    auto found = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (found == m_Plugins.end())
+        return;
+    m_Plugins.erase(found);
+    plugin->OnDetach(*this);
+}
+
+bool NetKitPeer::SendPluginFrame(const SystemAddress& address, UInt8 pluginId, const UInt8* data, size_t length)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    if (m_Implementation->host == nullptr)
+        return false;
+    const bool sent = m_Implementation->protocol.SendPluginFrame(address, pluginId, data, length);
+    enet_host_flush(m_Implementation->host);
+    return sent;
+}
+
+void NetKitPeer::SetTimeoutTime(UInt32 milliseconds)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    m_Implementation->timeoutMs = milliseconds;
+    if (m_Implementation->host == nullptr)
+        return;
+    for (size_t index = 0; index < m_Implementation->host->peerCount; ++index)
+    {
+        ENetPeer& peer = m_Implementation->host->peers[index];
+        if (peer.state == ENET_PEER_STATE_CONNECTED)
+            m_Implementation->ApplyTimeout(&peer);
+    }
+}
+
+UInt32 NetKitPeer::GetTimeoutTime() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->timeoutMs;
+}
+
+void NetKitPeer::SetConnectTimeout(UInt32 milliseconds)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    m_Implementation->protocol.SetConnectTimeout(milliseconds);
+}
+
+void NetKitPeer::SetMaximumMessageSize(size_t bytes)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    m_Implementation->protocol.SetMaximumMessageSize(bytes);
+}
+
+size_t NetKitPeer::GetMaximumMessageSize() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->protocol.GetMaximumMessageSize();
+}
+
+NetKitStatistics NetKitPeer::GetStatistics() const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->protocol.GetStatistics();
+}
+
+bool NetKitPeer::GetStatistics(const SystemAddress& address, NetKitStatistics& statistics) const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    return m_Implementation->protocol.GetStatistics(address, statistics);
+}
+
+void NetKitPeer::OverrideGuidForTests(NetGUID guid)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    m_Implementation->protocol.SetGuid(guid);
+}
+
+void NetKitPeer::ObserveDatagramsForTests(DatagramObserver observer, void* userData)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    m_Implementation->observer = observer;
+    m_Implementation->observerData = userData;
+}

@@ -1,0 +1,163 @@
+// Bytes as what connections and the socket deliver to the kit's protocol:
+// kit frames (handshake, refusals, plug-in frames), engine messages and
+// remote calls with their compressed strings, on connections before and after
+// their handshake, and unconnected datagrams (ping, pong, stray bytes). No
+// read may go beyond the bytes, and nothing from a connection that was not
+// accepted, nor anything with a kit identifier, may reach the engine.
+
+#include "Runtime/Network/Kit/NetBitStream.h"
+#include "Runtime/Network/Kit/NetKitFrame.h"
+#include "Runtime/Network/Kit/NetKitProtocol.h"
+#include "Runtime/Network/Kit/NetKitRpcPacket.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+class SilentTransport : public NetKitTransport
+{
+public:
+    bool Send(Handle, int, const UInt8*, size_t, NetKitReliability) override { return true; }
+    void Disconnect(Handle, UInt32, bool) override {}
+    void Reset(Handle) override {}
+    void SendDatagram(const SystemAddress&, const UInt8*, size_t) override {}
+};
+
+// Handles of the connections the fuzzer drives.
+UInt8 g_Handles[4];
+const SystemAddress kAddresses[4] = {SystemAddress(0x7F000001, 1001), SystemAddress(0x7F000001, 1002),
+                                     SystemAddress(0x7F000001, 1003), SystemAddress(0x7F000001, 1004)};
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
+{
+    SilentTransport transport;
+    NetKitProtocol protocol(transport, 0x1111);
+    protocol.SetMaximumConnections(2);
+    protocol.SetMaximumMessageSize(4096);
+    UInt64 now = 1000;
+    // 0: incoming, challenge sent (not accepted); 1: outgoing, waiting for
+    // the challenge; 2: outgoing, transport still connecting; 3: incoming,
+    // taken through a real handshake (accepted).
+    protocol.OnConnected(&g_Handles[0], kAddresses[0], now);
+    const UInt8 password[] = {'p', 'w'};
+    protocol.AddOutgoing(&g_Handles[1], kAddresses[1], password, sizeof(password), now + 5000, 0);
+    protocol.OnConnected(&g_Handles[1], kAddresses[1], now);
+    protocol.AddOutgoing(&g_Handles[2], kAddresses[2], password, sizeof(password), now + 5000, 0);
+    // The accepted connection needs the challenge the protocol drew: answer
+    // it through a transport that keeps the frame.
+    class KeepingTransport : public NetKitTransport
+    {
+    public:
+        std::vector<UInt8> last;
+        bool Send(Handle, int, const UInt8* bytes, size_t length, NetKitReliability) override
+        {
+            last.assign(bytes, bytes + length);
+            return true;
+        }
+        void Disconnect(Handle, UInt32, bool) override {}
+        void Reset(Handle) override {}
+        void SendDatagram(const SystemAddress&, const UInt8*, size_t) override {}
+    };
+    {
+        KeepingTransport keeping;
+        NetKitProtocol accepting(keeping, 0x2222);
+        accepting.SetMaximumConnections(2);
+        accepting.OnConnected(&g_Handles[3], kAddresses[3], now);
+        NetKitFrame challenge;
+        Check(ParseKitFrame(keeping.last.data(), keeping.last.size(), challenge));
+        UInt8 answer[kNetAnswerBytes];
+        ComputeHandshakeAnswer(nullptr, 0, challenge.challenge, 0x3333, 0x2222, answer);
+        NetBitStream frame;
+        WriteAnswerFrame(frame, 0x3333, answer);
+        accepting.OnReceive(&g_Handles[3], 0, frame.GetData(), frame.GetNumberOfBytesUsed());
+        Check(accepting.IsConnected(kAddresses[3]));
+        // Fuzzed traffic on the accepted connection goes to this protocol.
+        NetKitPacket* incoming = accepting.PopPacket();
+        Check(incoming != nullptr && incoming->data[0] == 17);
+        NetKitProtocol::ReleasePacket(incoming);
+        const UInt8* cursor = data;
+        size_t left = size;
+        bool outgoingAccepted = false;
+        while (left >= 3)
+        {
+            const UInt8 selector = cursor[0];
+            size_t length = cursor[1] | (static_cast<size_t>(cursor[2]) << 8);
+            cursor += 3;
+            left -= 3;
+            length = length < left ? length : left;
+            const int connection = selector & 3;
+            const int channel = (selector >> 2) & 3;
+            const bool acceptedNow = connection == 3;
+            if ((selector & 0xF0) == 0xF0)
+            {
+                protocol.OnDatagram(kAddresses[connection], cursor, length, now);
+                accepting.OnDatagram(kAddresses[connection], cursor, length, now);
+            }
+            else if (acceptedNow)
+                accepting.OnReceive(&g_Handles[3], channel, cursor, length);
+            else
+                protocol.OnReceive(&g_Handles[connection], channel, cursor, length);
+            if ((selector & 0xF0) == 0xE0)
+            {
+                now += 20000;
+                protocol.Tick(now);
+            }
+            // Every engine message that came out: from the accepted
+            // connection, with an engine identifier or a call.
+            while (NetKitPacket* packet = accepting.PopPacket())
+            {
+                bool tooShort = false;
+                const int identifier = NetKitPacketIdentifier(packet->data, packet->length, &tooShort);
+                if (packet->systemAddress == kAddresses[3] && packet->length != 1)
+                    Check(tooShort || identifier == 11 || identifier >= 127);
+                if (identifier == 11 && !tooShort)
+                {
+                    NetKitRpcCall call;
+                    std::string error;
+                    if (ParseRpcPacket(packet->data, packet->length, call, error))
+                        Check(call.name.size() <= kNetRpcMaxNameCharacters * 4);
+                }
+                NetKitProtocol::ReleasePacket(packet);
+            }
+            // The other protocol's connections were never accepted, except
+            // that the outgoing one (1) may be by a fuzzed challenge and
+            // accept: only then may engine messages come from it.
+            while (NetKitPacket* packet = protocol.PopPacket())
+            {
+                bool tooShort = false;
+                const int identifier = NetKitPacketIdentifier(packet->data, packet->length, &tooShort);
+                if (tooShort)
+                    Check(outgoingAccepted && packet->systemAddress == kAddresses[1]);
+                else if (packet->length == 1 && identifier < 127)
+                {
+                    Check(identifier >= 14 && identifier <= 23);
+                    if (identifier == 14)
+                        outgoingAccepted = packet->systemAddress == kAddresses[1];
+                }
+                else if (!(packet->length == 9 && identifier == 28))
+                {
+                    Check(outgoingAccepted && packet->systemAddress == kAddresses[1]);
+                    Check(tooShort || identifier == 11 || identifier >= 127);
+                }
+                NetKitProtocol::ReleasePacket(packet);
+            }
+            NetKitPluginFrame pluginFrame;
+            while (protocol.PopPluginFrame(pluginFrame))
+                Check(outgoingAccepted && pluginFrame.sender == kAddresses[1]);
+            while (accepting.PopPluginFrame(pluginFrame))
+                Check(pluginFrame.sender == kAddresses[3]);
+            cursor += length;
+            left -= length;
+        }
+    }
+    return 0;
+}
