@@ -12,8 +12,6 @@ namespace
 {
 const PendingClassEntry kPendingClasses[] = {
     {kClassIDMeshCollider, kClassIDCollider, "MeshCollider", false},
-    {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
-    {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
     {kClassIDCharacterController, kClassIDCollider, "CharacterController", false},
     {kClassIDNetworkView, kClassIDBehaviour, "NetworkView", false},
     {kClassIDNetworkManager, kClassIDGlobalGameManager, "NetworkManager", false},
