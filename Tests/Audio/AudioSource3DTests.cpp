@@ -233,3 +233,90 @@ TEST_F(Audio3DTest, ListenerUnderARigidBodyUpdatesInTheFixedStepOnly)
     m_Manager->GetSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
     EXPECT_EQ(position.x, 6.0f);
 }
+
+namespace
+{
+// Left and right RMS of rendered stereo samples.
+std::pair<double, double> ChannelRMS(const std::vector<float>& samples)
+{
+    double left = 0.0;
+    double right = 0.0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2)
+    {
+        left += double(samples[i]) * samples[i];
+        right += double(samples[i + 1]) * samples[i + 1];
+    }
+    const double frames = double(samples.size() / 2);
+    return {std::sqrt(left / frames), std::sqrt(right / frames)};
+}
+} // namespace
+
+TEST_F(Audio3DTest, ACirclingSourceSweepsThePan)
+{
+    AudioClip& clip = MakeClip(44100 * 4, true, 44100, true);
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource& source = MakeSource(&clip, Vector3f(0, 0, 5));
+    source.SetLoop(true);
+    source.Play(0);
+    for (int step = 0; step < 8; ++step)
+    {
+        const float angle = float(step) * float(M_PI) / 4.0f;
+        TransformOf(source).SetPosition(Vector3f(5.0f * std::sin(angle), 0, 5.0f * std::cos(angle)));
+        Frame();
+        Render(1);
+        const std::pair<double, double> rms = ChannelRMS(Render(1));
+        SCOPED_TRACE(step);
+        // Right of the listener (x > 0) is louder on the right.
+        const double side = std::sin(angle);
+        if (side > 0.1)
+            EXPECT_GT(rms.second, rms.first * 1.5);
+        else if (side < -0.1)
+            EXPECT_GT(rms.first, rms.second * 1.5);
+        else
+            EXPECT_NEAR(rms.first, rms.second, 1e-3 + 0.01 * rms.first);
+    }
+}
+
+TEST_F(Audio3DTest, APassingSourceShiftsUpThenDown)
+{
+    AudioClip& clip = MakeClip(44100 * 4);
+    MakeListener(Vector3f(0, 0, 2));
+    AudioSource& source = MakeSource(&clip, Vector3f(-40, 0, 0));
+    source.SetLoop(true);
+    source.Play(0);
+    Frame();
+    std::vector<float> shifts;
+    for (int step = 1; step <= 80; ++step)
+    {
+        // 1 unit a frame of 0.02 s: 50 units a second along x.
+        TransformOf(source).SetPosition(Vector3f(-40.0f + float(step), 0, 0));
+        Frame();
+        float doppler = 0.0f;
+        source.GetMainChannel().getMixGains(nullptr, &doppler);
+        shifts.push_back(doppler);
+    }
+    EXPECT_GT(shifts[10], 1.1f) << "approaching";
+    EXPECT_LT(shifts[70], 0.9f) << "receding";
+    // The shift falls as the source passes (monotonic within rounding).
+    for (size_t i = 1; i < shifts.size(); ++i)
+        EXPECT_LE(shifts[i], shifts[i - 1] + 1e-4f) << i;
+}
+
+TEST_F(Audio3DTest, ACustomRolloffCurveSetsTheLevel)
+{
+    AudioClip& clip = MakeClip(44100 * 4, true, 44100, true);
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource& source = MakeSource(&clip, Vector3f(0, 0, 5));
+    source.Reset();
+    source.SetRolloffMode(kRolloffCustom);
+    source.SetMaxDistance(20.0f);
+    // (0, 1) .. (1, 0) with flat ends: 0.5 halfway, about 0.84 at a quarter.
+    source.SetLoop(true);
+    source.Play(0);
+    Frame();
+    Render(1);
+    const std::pair<double, double> rms = ChannelRMS(Render(1));
+    const double expected = 0.5 * double(source.GetRolloffCurve().Evaluate(5.0f / 20.0f)) * std::cos(M_PI / 4.0);
+    EXPECT_NEAR(rms.first, expected, 0.01 * expected);
+    EXPECT_NEAR(rms.second, expected, 0.01 * expected);
+}
