@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
@@ -394,6 +395,10 @@ AudioKitChannel AudioClip::GetFreeStreamChannel()
                           (channel.getPaused(&paused) == kAudioKitOK && paused);
         if (busy)
             continue;
+        // The instance's last channel may still name the source that played
+        // it: that source lets go of it first.
+        if (AudioSource* source = GetAudioSourceOfChannel(channel))
+            source->Stop();
         AudioKitChannel fresh;
         if (manager->GetSystem()->playSound(sound, true, &fresh) == kAudioKitOK && fresh)
         {

@@ -1,13 +1,17 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioDecoders.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Format.h"
@@ -48,15 +52,55 @@ void AudioManagerFixedUpdateStep()
         manager->FixedUpdate();
 }
 
-template <class Visit> void ForEachAudioClip(Visit visit)
+void AudioManagerSetPauseStep(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerIfExists())
+        manager->SetPause(pause);
+}
+
+// Every live object of the class (or derived from it), in ID order.
+template <class T, class Visit> void ForEachAudioObject(Visit visit)
 {
     std::vector<InstanceID> ids;
-    Object::FindAllDerivedObjects(kClassIDAudioClip, &ids, false);
+    Object::FindAllDerivedObjects(T::GetClassIDStatic(), &ids, false);
     for (InstanceID id : ids)
-        if (AudioClip* clip = static_cast<AudioClip*>(Object::LookupInstanceID(id)))
-            visit(*clip);
+        if (T* object = static_cast<T*>(Object::LookupInstanceID(id)))
+            visit(*object);
+}
+
+template <class Visit> void ForEachAudioClip(Visit visit)
+{
+    ForEachAudioObject<AudioClip>(visit);
+}
+
+// Walks a list whose members may move to another list on the way: the next
+// node is read before the visit.
+template <class Node, class Visit> void ForEachNode(List<Node>& list, Visit visit)
+{
+    for (auto it = list.begin(); it != list.end();)
+    {
+        Node& node = *it;
+        ++it;
+        visit(node);
+    }
+}
+
+template <class Node> std::vector<AudioSource*> ListedSources(List<Node>& list)
+{
+    std::vector<AudioSource*> sources;
+    for (Node& node : list)
+        sources.push_back(node.GetData());
+    return sources;
 }
 } // namespace
+
+bool CheckAudioKitResult(int result)
+{
+    if (result == kAudioKitOK)
+        return true;
+    ErrorString(AudioKitErrorString(result));
+    return false;
+}
 
 AudioManager::AudioManager(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
@@ -84,12 +128,14 @@ void AudioManager::InitializeClass()
     AudioDecoders::Register();
     GetPlayerLoopSeams().audioUpdate = &AudioManagerUpdateStep;
     GetPlayerLoopSeams().audioFixedUpdate = &AudioManagerFixedUpdateStep;
+    GetPlayerLoopSeams().audioSetPause = &AudioManagerSetPauseStep;
 }
 
 void AudioManager::CleanupClass()
 {
     GetPlayerLoopSeams().audioUpdate = nullptr;
     GetPlayerLoopSeams().audioFixedUpdate = nullptr;
+    GetPlayerLoopSeams().audioSetPause = nullptr;
 }
 
 void AudioManager::SetRolloffCallback(AudioKitRolloffCallback callback)
@@ -232,6 +278,8 @@ void AudioManager::CloseSystem()
 {
     if (m_System != nullptr)
     {
+        ForEachAudioObject<AudioSource>([](AudioSource& source) { source.ReleaseAudioResources(); });
+        ForEachAudioObject<AudioListener>([](AudioListener& listener) { listener.ReleaseFilterDSPs(); });
         if (m_SourceGroup != nullptr)
             m_SourceGroup->release();
         m_SourceGroup = nullptr;
@@ -248,17 +296,158 @@ void AudioManager::ReloadSystem()
     CloseSystem();
     InitSystem();
     ForEachAudioClip([](AudioClip& clip) { clip.ReloadAndLoadSound(); });
+    ForEachAudioObject<AudioSource>([](AudioSource& source) { source.AfterLoad(kAfterLoadDefault); });
+    for (AudioListenerNode& node : m_Listeners)
+        node->ApplyFilters();
 }
 
 void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    ProcessScheduledSources();
+    ForEachNode(m_Listeners, [](AudioListenerNode& node) { node->Update(); });
+    ForEachNode(m_Sources, [](AudioSourceNode& node) { node->Update(); });
     m_System->update();
 }
 
 void AudioManager::FixedUpdate()
 {
+    if (m_System == nullptr)
+        return;
+    ForEachNode(m_Listeners, [](AudioListenerNode& node) { node->FixedUpdate(); });
+    ForEachNode(m_Sources, [](AudioSourceNode& node) { node->FixedUpdate(); });
+}
+
+void AudioManager::SetPause(bool pause)
+{
+    if (pause)
+    {
+        ForEachNode(m_Sources,
+                    [this](AudioSourceNode& node)
+                    {
+                        AudioSource& source = *node;
+                        if (source.IsPlaying())
+                        {
+                            source.Pause();
+                            m_PausedSources.push_back(node);
+                        }
+                        source.PauseOneShots();
+                    });
+        return;
+    }
+    ForEachNode(m_PausedSources, [](AudioSourceNode& node) { node->Play(0); });
+    ForEachNode(m_Sources, [](AudioSourceNode& node) { node->ResumeOneShots(); });
+}
+
+void AudioManager::AddListener(AudioListener& listener)
+{
+    m_Listeners.push_back(listener.GetListenerNode());
+}
+
+void AudioManager::RemoveListener(AudioListener& listener)
+{
+    listener.GetListenerNode().RemoveFromList();
+}
+
+AudioListener* AudioManager::GetListener() const
+{
+    auto& listeners = const_cast<List<AudioListenerNode>&>(m_Listeners);
+    return listeners.empty() ? nullptr : listeners.back().GetData();
+}
+
+void AudioManager::AddSource(AudioSource& source)
+{
+    m_Sources.push_back(source.GetPlayingNode());
+}
+
+void AudioManager::ScheduleSource(AudioSource& source, uint64_t delay, uint32_t word)
+{
+    source.GetPlayingNode().RemoveFromList();
+    AudioSourceScheduleNode& node = source.GetScheduleNode();
+    node.delay = delay;
+    node.word = word;
+    m_ScheduledSources.push_back(node);
+}
+
+void AudioManager::RemoveSource(AudioSource& source)
+{
+    source.GetScheduleNode().RemoveFromList();
+    source.GetPlayingNode().RemoveFromList();
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    if (m_System == nullptr || m_ScheduledSources.empty())
+        return;
+    m_System->lockDSP();
+    unsigned int high = 0;
+    unsigned int low = 0;
+    m_System->getDSPClock(&high, &low);
+    const uint64_t clock = (static_cast<uint64_t>(high) << 32) | low;
+    for (AudioSourceScheduleNode& node : m_ScheduledSources)
+    {
+        AudioSource& source = *node;
+        AudioKitChannel channel = source.GetMainChannel();
+        if (node.delay != 0)
+        {
+            const uint64_t start = clock + node.delay;
+            channel.setDelay(static_cast<unsigned int>(start >> 32), static_cast<unsigned int>(start & 0xffffffffu));
+        }
+        channel.setPaused(source.GetPauseFlag());
+        m_Sources.push_back(source.GetPlayingNode());
+    }
+    m_System->unlockDSP();
+    m_ScheduledSources.clear();
+}
+
+void AudioManager::SetListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                                         const Vector3f& forward)
+{
+    if (m_System == nullptr)
+        return;
+    const AudioKitVector kitPosition{position.x, position.y, position.z};
+    const AudioKitVector kitVelocity{velocity.x, velocity.y, velocity.z};
+    const AudioKitVector kitForward{forward.x, forward.y, forward.z};
+    const AudioKitVector kitUp{up.x, up.y, up.z};
+    m_System->set3DListenerAttributes(0, &kitPosition, &kitVelocity, &kitForward, &kitUp);
+}
+
+AudioVelocityStep AudioManager::GetAutomaticVelocityUpdateMode(Orvex::GameObject* gameObject)
+{
+    if (gameObject == nullptr)
+        return kAudioVelocityDynamic;
+    if (gameObject->FindComponent(kClassIDRigidbody) != nullptr)
+        return kAudioVelocityFixed;
+    const Transform* transform = gameObject->QueryTransform();
+    for (const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr;
+         parent = parent->GetParent())
+        if (parent->GetGameObjectPtr() != nullptr && parent->GetGameObjectPtr()->FindComponent(kClassIDRigidbody))
+            return kAudioVelocityFixed;
+    return kAudioVelocityDynamic;
+}
+
+int AudioManager::GetOutputRate() const
+{
+    int rate = 0;
+    if (m_System == nullptr || m_System->getSoftwareFormat(&rate, nullptr, nullptr) != kAudioKitOK)
+        return 0;
+    return rate;
+}
+
+std::vector<AudioSource*> AudioManager::GetPlayingSources()
+{
+    return ListedSources(m_Sources);
+}
+
+std::vector<AudioSource*> AudioManager::GetPausedSources()
+{
+    return ListedSources(m_PausedSources);
+}
+
+std::vector<AudioSource*> AudioManager::GetScheduledSources()
+{
+    return ListedSources(m_ScheduledSources);
 }
 
 AudioKitSound* AudioManager::CreateSound(const char* nameOrData, const AudioKitCreateSoundInfo& info, uint32_t mode,

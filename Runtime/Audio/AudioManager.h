@@ -6,13 +6,48 @@
 
 #include "Runtime/Audio/Kit/AudioKitChannel.h"
 #include "Runtime/Audio/Kit/AudioKitTypes.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LinkedList.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+namespace Orvex
+{
+class GameObject;
+}
+class AudioListener;
+class AudioSource;
 class AudioKitChannelGroup;
 class AudioKitSound;
 class AudioKitSystem;
 class ScriptAudioBuffers;
+
+// Where a listener or a source updates: not decided yet, in the fixed step
+// (the object or an ancestor has a Rigidbody), or once per frame.
+enum AudioVelocityStep
+{
+    kAudioVelocityUnknown = 0,
+    kAudioVelocityFixed = 1,
+    kAudioVelocityDynamic = 2,
+};
+
+typedef ListNode<AudioSource> AudioSourceNode;
+typedef ListNode<AudioListener> AudioListenerNode;
+
+// A source's place in the scheduled list: the start delay in mixer samples
+// after the next update's clock reading, and one stored word.
+struct AudioSourceScheduleNode : public AudioSourceNode
+{
+    explicit AudioSourceScheduleNode(AudioSource* source) : AudioSourceNode(source) {}
+    uint64_t delay = 0;
+    uint32_t word = 0;
+};
+
+// A failing kit result logged as an error with the kit's text; true on
+// success.
+bool CheckAudioKitResult(int result);
 
 // The owner of the audio kit (manager slot 3, read from "mainData"): brings
 // the kit up with its settings, falls back to the no-sound output without a
@@ -40,12 +75,46 @@ public:
     // Only with a system: the groups, every clip's sounds and the kit go;
     // then, always, the script buffers. The system object survives.
     void CloseSystem();
-    // CloseSystem, InitSystem, then every clip loads its sound again.
+    // CloseSystem, InitSystem, then every clip loads its sound again, every
+    // source is set up again and every listener puts its filters back.
     void ReloadSystem();
-    // Per frame: the kit's update. Nothing without a system.
+    // Per frame: scheduled starts, listeners, playing sources, then the
+    // kit's update. Nothing without a system.
     void Update();
-    // Per fixed step. Nothing without a system.
+    // Per fixed step: listeners, then playing sources. Nothing without a
+    // system.
     void FixedUpdate();
+    // true pauses the playing sources (and every source's one-shots); false
+    // plays the paused ones again and resumes every one-shot.
+    void SetPause(bool pause);
+
+    // Enabled listeners; the last added is the one the sources measure from.
+    void AddListener(AudioListener& listener);
+    void RemoveListener(AudioListener& listener);
+    AudioListener* GetListener() const;
+    // The playing list (taking the source from wherever it was).
+    void AddSource(AudioSource& source);
+    // Into the scheduled list with its delay (mixer samples) and word; out
+    // of the playing and paused lists.
+    void ScheduleSource(AudioSource& source, uint64_t delay, uint32_t word = 0);
+    // Out of every list.
+    void RemoveSource(AudioSource& source);
+    // Under the kit's DSP lock with one clock reading: each scheduled source
+    // gets its start delay and paused state and joins the playing list.
+    void ProcessScheduledSources();
+    // Listener 0 of the kit, in the kit's order (forward before up).
+    void SetListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                               const Vector3f& forward);
+    // Fixed when the object or an ancestor has a Rigidbody, else dynamic.
+    static AudioVelocityStep GetAutomaticVelocityUpdateMode(Orvex::GameObject* gameObject);
+    // The kit's output rate in frames a second (0 without a started kit):
+    // scripts' delays at 44,100 Hz are converted to it.
+    int GetOutputRate() const;
+
+    // For tests: the lists' members in order.
+    std::vector<AudioSource*> GetPlayingSources();
+    std::vector<AudioSource*> GetPausedSources();
+    std::vector<AudioSource*> GetScheduledSources();
 
     // A sound through the kit (null, without a log entry, when the kit
     // refuses or there is no system). A stream offers MPEG to the hardware
@@ -64,6 +133,7 @@ public:
     float GetVolume() const { return m_Volume; }
     void SetVolume(float volume) { m_Volume = volume; }
     float GetRolloffScale() const { return m_RolloffScale; }
+    void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     float GetDopplerFactor() const { return m_DopplerFactor; }
     float GetSpeedOfSound() const { return m_SpeedOfSound; }
     int GetDefaultSpeakerMode() const { return m_DefaultSpeakerMode; }
@@ -114,6 +184,10 @@ private:
     int m_DSPBufferSize = 0;
     PlatformRecord m_PlatformRecord;
     std::unique_ptr<ScriptAudioBuffers> m_ScriptBufferPool;
+    List<AudioSourceNode> m_Sources;
+    List<AudioSourceNode> m_PausedSources;
+    List<AudioListenerNode> m_Listeners;
+    List<AudioSourceScheduleNode> m_ScheduledSources;
 };
 
 // The manager of slot 3, or null.

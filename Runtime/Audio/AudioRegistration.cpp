@@ -2,7 +2,9 @@
 
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 
 void RegisterAudioClasses()
@@ -11,4 +13,8 @@ void RegisterAudioClasses()
                                      &AudioManager::CleanupClass);
     Object::RegisterClassIDCallbacks(kClassIDAudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr);
     Object::RegisterClassIDCallbacks(kClassIDAudioClip, &AudioClip::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDAudioListener, &AudioListener::RegisterClass,
+                                     &AudioListener::InitializeClass, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDAudioSource, &AudioSource::RegisterClass, &AudioSource::InitializeClass,
+                                     nullptr);
 }

@@ -90,6 +90,8 @@ enum ClassIDType : ClassID
     // Made by its own factory, never registered.
     kClassIDWebCamTexture = 158,
     kClassIDAudioBehaviour = 180,
+    // The built-in audio effect base: no stored object has one.
+    kClassIDAudioFilter = 181,
     // Never registered: no factory or file makes one.
     kClassIDProceduralMaterial = 185,
     // The navigation agent component: never registered in this player, but

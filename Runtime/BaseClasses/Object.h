@@ -337,6 +337,12 @@ inline bool IsDerivedFrom(const Object* object, ClassID base)
     return IsDerivedFromClassID(object->GetStoredClassID(), base);
 }
 
+// The object as a T when it is not null and derives from T's class, else null.
+template <class T> T* DynamicCast(Object* object)
+{
+    return object != nullptr && IsDerivedFrom(object, T::GetClassIDStatic()) ? static_cast<T*>(object) : nullptr;
+}
+
 // Memory for a class's factory: size and alignment of T, allocated under the
 // given label and recorded under the class's source file and line.
 template <class T> Object* ConstructObjectWithLabel(MemLabel label, ObjectCreationMode mode, const char* file, int line)

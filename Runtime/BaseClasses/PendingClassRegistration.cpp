@@ -11,8 +11,6 @@
 namespace
 {
 const PendingClassEntry kPendingClasses[] = {
-    {kClassIDAudioListener, kClassIDAudioBehaviour, "AudioListener", false},
-    {kClassIDAudioSource, kClassIDAudioBehaviour, "AudioSource", false},
     {kClassIDNetworkView, kClassIDBehaviour, "NetworkView", false},
     {kClassIDNetworkManager, kClassIDGlobalGameManager, "NetworkManager", false},
     {kClassIDMasterServerInterface, kClassIDGlobalGameManager, "MasterServerInterface", false},

@@ -269,15 +269,17 @@ TEST(AppControllerTest, ResigningTwiceAndBecomingActiveOnceResumesOnceAndPausedT
             ManualPlatformClock clock;
             ScopedPlatformClock installed(clock);
             gClock = &clock;
-            // The engine's pause and resume reach the audio slot once each.
-            GetPlayerLoopSeams().audioSetPause = [](bool paused)
-            { gPauseCalls.push_back(paused ? "pause" : "resume"); };
             // Called by every Repaint that is not skipped.
             GetShellSeams().updateOrientation = [] { Record("repaint"); };
             AppController::SetFrameHook(
                 [](int frame)
                 {
                     Record("frame " + std::to_string(frame));
+                    // The engine's pause and resume reach the audio slot once
+                    // each (in place of the one start-up filled).
+                    if (frame == 0)
+                        GetPlayerLoopSeams().audioSetPause = [](bool paused)
+                        { gPauseCalls.push_back(paused ? "pause" : "resume"); };
                     if (frame != 2)
                         return;
                     PostLifecycleEvent(kLifecycleResignActive);

@@ -109,6 +109,40 @@ std::vector<Vector3f> TakeVectors(const json& value, const std::string& where)
     return vectors;
 }
 
+// The optional "tone" of an object: only an AudioClip has one.
+ToneDescription TakeTone(const json& owner, const std::string& className, const std::string& where)
+{
+    ToneDescription tone;
+    if (!owner.contains("tone"))
+        return tone;
+    const std::string toneWhere = where + ".tone";
+    if (className != "AudioClip")
+        throw DataError(toneWhere, "only an \"AudioClip\" describes a tone.");
+    const json& value = RequireObject(owner.at("tone"), toneWhere);
+    CheckDescriptionKeys(value, {"frequency", "seconds", "rate", "amplitude"}, toneWhere);
+    const auto number = [&value, &toneWhere](const char* key, double low, double high, bool lowIncluded)
+    {
+        const std::string keyWhere = toneWhere + "." + key;
+        if (!value.contains(key))
+            throw DataError(toneWhere, std::string("a tone needs its \"") + key + "\".");
+        const json& element = value.at(key);
+        const double number = element.is_number() ? element.get<double>() : std::nan("");
+        if (!std::isfinite(number) || number > high || number < low || (!lowIncluded && number == low))
+            throw DataError(keyWhere, "expected a number from " + std::to_string(low) + (lowIncluded ? "" : " (excluded)") +
+                                          " to " + std::to_string(high) + ".");
+        return number;
+    };
+    tone.present = true;
+    const json& rate = value.contains("rate") ? value.at("rate") : json();
+    if (!rate.is_number_integer() || rate.get<long long>() < 8000 || rate.get<long long>() > 192000)
+        throw DataError(toneWhere + ".rate", "expected a whole number of frames a second from 8000 to 192000.");
+    tone.rate = int(rate.get<long long>());
+    tone.frequency = number("frequency", 0.0, tone.rate / 2.0, false);
+    tone.seconds = number("seconds", 0.0, 60.0, false);
+    tone.amplitude = number("amplitude", 0.0, 1.0, true);
+    return tone;
+}
+
 // The optional "mesh" of an object: only a Mesh has one.
 MeshDescription TakeMesh(const json& owner, const std::string& className, const std::string& where)
 {
@@ -383,7 +417,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
         {
             const std::string where = "objects[" + std::to_string(index) + "]";
             const json& object = RequireObject(objects[index], where);
-            CheckDescriptionKeys(object, {"id", "class", "script", "mesh", "glyphs", "fields"}, where);
+            CheckDescriptionKeys(object, {"id", "class", "script", "mesh", "tone", "glyphs", "fields"}, where);
             if (!object.contains("id") || !object.contains("class"))
                 throw DataError(where, "an object needs its \"id\" and its \"class\".");
             ObjectDescription entry;
@@ -393,6 +427,7 @@ FileDescription ParseFileDescription(const std::string& text, const std::string&
             entry.fields = TakeFields(object, "fields", std::vector<const char*>(), where);
             entry.script = TakeScriptClass(object, entry.className, where);
             entry.mesh = TakeMesh(object, entry.className, where);
+            entry.tone = TakeTone(object, entry.className, where);
             if (!usedIDs.insert(entry.localID).second)
                 throw DataError(where + ".id", "the local ID " + std::to_string(entry.localID) + " is used twice.");
             if (object.contains("glyphs"))
@@ -431,4 +466,37 @@ FileDescription ReadFileDescription(const std::string& path)
     if (stream.bad())
         throw DataError("", "the description cannot be read.");
     return ParseFileDescription(text.str(), path);
+}
+
+std::vector<UInt8> MakeToneWAV(const ToneDescription& tone)
+{
+    const UInt32 frames = UInt32(std::lround(tone.seconds * tone.rate));
+    const UInt32 dataBytes = frames * 2;
+    std::vector<UInt8> bytes;
+    bytes.reserve(44 + dataBytes);
+    const auto text = [&bytes](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
+    const auto word = [&bytes](UInt32 value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(UInt8(value >> (8 * i)));
+    };
+    text("RIFF");
+    word(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    word(16, 4);
+    word(1, 2);
+    word(1, 2);
+    word(UInt32(tone.rate), 4);
+    word(UInt32(tone.rate) * 2, 4);
+    word(2, 2);
+    word(16, 2);
+    text("data");
+    word(dataBytes, 4);
+    for (UInt32 frame = 0; frame < frames; ++frame)
+    {
+        const double sample = tone.amplitude * std::sin(2.0 * M_PI * tone.frequency * frame / tone.rate);
+        word(UInt32(UInt16(SInt16(std::lround(sample * 32767.0)))), 2);
+    }
+    return bytes;
 }

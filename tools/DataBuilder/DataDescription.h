@@ -40,6 +40,13 @@
 // file holds what the Mesh's transfer writes, so the description never has
 // to spell out the vertex layout or the index buffer.
 //
+// An audio clip (class "AudioClip") may give its sound as a tone beside its
+// "fields":
+//   "tone": { "frequency": 440, "seconds": 0.25, "rate": 44100, "amplitude": 0.5 }
+// The builder writes a mono 16-bit PCM WAV of that sine as the clip's
+// "m_AudioData" (type WAV, a decompressed sample), so the description holds
+// no sound bytes.
+//
 // A font (class "Font") may give its glyphs as pictures beside its "fields"
 // ("glyphs", FontGlyphs.h): the builder packs them into the font's texture and
 // fills the glyph records of the font.
@@ -76,6 +83,21 @@ struct MeshDescription
     std::vector<std::vector<UInt32>> subMeshes;
 };
 
+// The sine of a described clip, checked: a rate of 8000 to 192000 frames a
+// second, a frequency above 0 and below half the rate, a length above 0 and
+// at most 60 seconds, an amplitude of 0 to 1.
+struct ToneDescription
+{
+    bool present = false;
+    double frequency = 0.0;
+    double seconds = 0.0;
+    int rate = 0;
+    double amplitude = 0.0;
+};
+
+// The WAV file of a tone: mono, 16-bit PCM, round(seconds × rate) frames.
+std::vector<UInt8> MakeToneWAV(const ToneDescription& tone);
+
 // One object of the file, with its fields as the description gives them.
 struct ObjectDescription
 {
@@ -83,6 +105,7 @@ struct ObjectDescription
     std::string className;
     ScriptClassDescription script;
     MeshDescription mesh;
+    ToneDescription tone;
     nlohmann::json fields = nlohmann::json::object();
     // Where the object was described, for messages.
     std::string where;

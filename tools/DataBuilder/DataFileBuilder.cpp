@@ -1,5 +1,6 @@
 #include "tools/DataBuilder/DataFileBuilder.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
@@ -339,6 +340,14 @@ private:
         {
             if (description.mesh.present)
                 BuildMesh(static_cast<Mesh&>(*object), description.mesh);
+            if (description.tone.present)
+            {
+                AudioClip& clip = static_cast<AudioClip&>(*object);
+                const std::vector<UInt8> wav = MakeToneWAV(description.tone);
+                clip.SetAudioData(wav.data(), wav.size());
+                clip.SetType(kAudioKitSoundTypeWAV);
+                clip.SetStream(0);
+            }
             RoundTripMapper mapper;
             std::unique_ptr<PlaceholderLoader> placeholders;
             if (!description.script.className.empty())

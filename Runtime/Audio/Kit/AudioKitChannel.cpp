@@ -307,6 +307,45 @@ int AudioKitChannel::getUserData(void** userData) const
     return kAudioKitOK;
 }
 
+// The read-only getters: one slot field each.
+#define AUDIO_KIT_CHANNEL_GETTER(name, Type, expression)                                                               \
+    int AudioKitChannel::name(Type* value) const                                                                       \
+    {                                                                                                                  \
+        AUDIO_KIT_CHANNEL_SLOT(slot);                                                                                  \
+        if (value == nullptr)                                                                                          \
+            return kAudioKitErrInvalidParameter;                                                                       \
+        *value = (expression);                                                                                         \
+        return kAudioKitOK;                                                                                            \
+    }
+
+AUDIO_KIT_CHANNEL_GETTER(get3DConeOrientation, AudioKitVector, slot->pan.coneOrientation)
+AUDIO_KIT_CHANNEL_GETTER(get3DPanLevel, float, slot->pan.panLevel)
+AUDIO_KIT_CHANNEL_GETTER(get3DSpread, float, slot->pan.spread)
+AUDIO_KIT_CHANNEL_GETTER(get3DDopplerLevel, float, slot->pan.dopplerLevel)
+AUDIO_KIT_CHANNEL_GETTER(getPan, float, slot->pan.pan)
+AUDIO_KIT_CHANNEL_GETTER(getMute, bool, slot->mute)
+AUDIO_KIT_CHANNEL_GETTER(getPriority, int, slot->priority)
+
+int AudioKitChannel::get3DAttributes(AudioKitVector* position, AudioKitVector* velocity) const
+{
+    AUDIO_KIT_CHANNEL_SLOT(slot);
+    if (position != nullptr)
+        *position = slot->pan.position;
+    if (velocity != nullptr)
+        *velocity = slot->pan.velocity;
+    return kAudioKitOK;
+}
+
+int AudioKitChannel::get3DMinMaxDistance(float* minDistance, float* maxDistance) const
+{
+    AUDIO_KIT_CHANNEL_SLOT(slot);
+    if (minDistance != nullptr)
+        *minDistance = slot->minDistance;
+    if (maxDistance != nullptr)
+        *maxDistance = slot->maxDistance;
+    return kAudioKitOK;
+}
+
 int AudioKitChannel::getStartFrame(int64_t* frame) const
 {
     AUDIO_KIT_CHANNEL_SLOT(slot);

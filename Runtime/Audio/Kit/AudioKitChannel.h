@@ -56,6 +56,17 @@ public:
     int setUserData(void* userData);
     int getUserData(void** userData) const;
 
+    // Read-only state, for tests.
+    int get3DAttributes(AudioKitVector* position, AudioKitVector* velocity) const;
+    int get3DMinMaxDistance(float* minDistance, float* maxDistance) const;
+    int get3DConeOrientation(AudioKitVector* orientation) const;
+    int get3DPanLevel(float* level) const;
+    int get3DSpread(float* degrees) const;
+    int get3DDopplerLevel(float* level) const;
+    int getPan(float* pan) const;
+    int getMute(bool* mute) const;
+    int getPriority(int* priority) const;
+
     // For tests: the sample-clock frame of the voice's first mixed frame, or
     // -1 while it has mixed none.
     int getStartFrame(int64_t* frame) const;

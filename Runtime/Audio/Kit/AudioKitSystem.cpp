@@ -461,6 +461,23 @@ int AudioKitSystem::set3DListenerAttributes(int listener, const AudioKitVector* 
     return kAudioKitOK;
 }
 
+int AudioKitSystem::get3DListenerAttributes(int listener, AudioKitVector* position, AudioKitVector* velocity,
+                                            AudioKitVector* forward, AudioKitVector* up) const
+{
+    AudioKitLock kitLock(const_cast<AudioKitSystem*>(this));
+    if (listener != 0)
+        return kAudioKitErrInvalidParameter;
+    if (position != nullptr)
+        *position = m_Listener.position;
+    if (velocity != nullptr)
+        *velocity = m_Listener.velocity;
+    if (forward != nullptr)
+        *forward = m_Listener.forward;
+    if (up != nullptr)
+        *up = m_Listener.up;
+    return kAudioKitOK;
+}
+
 int AudioKitSystem::getMasterChannelGroup(AudioKitChannelGroup** group)
 {
     AudioKitLock kitLock(this);

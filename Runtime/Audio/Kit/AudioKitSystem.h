@@ -73,6 +73,9 @@ public:
     // Listener 0 only.
     int set3DListenerAttributes(int listener, const AudioKitVector* position, const AudioKitVector* velocity,
                                 const AudioKitVector* forward, const AudioKitVector* up);
+    // Listener 0's attributes, for tests.
+    int get3DListenerAttributes(int listener, AudioKitVector* position, AudioKitVector* velocity,
+                                AudioKitVector* forward, AudioKitVector* up) const;
     int getMasterChannelGroup(AudioKitChannelGroup** group);
     int createChannelGroup(const char* name, AudioKitChannelGroup** group);
     // Output rate, output channels and the largest input channel count (6).

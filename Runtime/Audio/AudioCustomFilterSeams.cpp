@@ -1,0 +1,7 @@
+#include "Runtime/Audio/AudioCustomFilterSeams.h"
+
+AudioCustomFilterSeams& GetAudioCustomFilterSeams()
+{
+    static AudioCustomFilterSeams seams;
+    return seams;
+}
