@@ -6,7 +6,7 @@ using OrvexEngine;
 
 public class RenderingStage : MonoBehaviour
 {
-    static GameObject lit, shy, own, missing, blank;
+    static GameObject shy, missing, blank;
     static Material doomed;
 
     static GameObject Cube(string name, float x, float y)
@@ -21,9 +21,9 @@ public class RenderingStage : MonoBehaviour
     // the bottom beside the two flat cubes of the level.
     void Start()
     {
-        lit = Cube("Lit", -2.5f, 1.2f);
+        Cube("Lit", -2.5f, 1.2f);
         shy = Cube("Shy", 0.0f, 1.2f);
-        own = Cube("Own", 2.5f, 1.2f);
+        GameObject own = Cube("Own", 2.5f, 1.2f);
         missing = Cube("Missing", -2.5f, -1.5f);
         blank = Cube("Blank", 0.0f, -1.5f);
         // The renderer's own copies: made from its shared material, and
