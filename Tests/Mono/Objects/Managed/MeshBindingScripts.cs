@@ -380,3 +380,48 @@ public static class MeshChecks
         return lines.ToString();
     }
 }
+
+// The loops of the mesh binding benchmark: one array of vertices set and read
+// count times, and an empty internal call taking the same array.
+public static class MeshCallLoops
+{
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    static extern void EmptySetVertices(Mesh self, Vector3[] vertices);
+
+    public static Vector3[] Vertices(int length)
+    {
+        Vector3[] vertices = new Vector3[length];
+        for (int i = 0; i < length; ++i)
+            vertices[i] = new Vector3(i * 0.001f, i * 0.002f, i * 0.003f);
+        return vertices;
+    }
+
+    public static void SetVerticesCalls(Mesh mesh, Vector3[] vertices, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            mesh.vertices = vertices;
+    }
+
+    public static int GetVerticesCalls(Mesh mesh, int count)
+    {
+        int read = 0;
+        for (int i = 0; i < count; ++i)
+            read += mesh.vertices.Length;
+        return read;
+    }
+
+    // What a read must pay in any case: a new array of the same length.
+    public static int NewArrayCalls(Mesh mesh, int count)
+    {
+        int read = 0;
+        for (int i = 0; i < count; ++i)
+            read += new Vector3[10000].Length;
+        return read;
+    }
+
+    public static void EmptyCalls(Mesh mesh, Vector3[] vertices, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            EmptySetVertices(mesh, vertices);
+    }
+}
