@@ -53,6 +53,7 @@ void RegisterScriptBindings()
     RegisterTexture2DBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
+    RegisterWWWBindings();
 }
 
 void RegisterAllInternalCalls()

@@ -114,6 +114,7 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Texture2D", 1},
         {"OrvexEngine.Mesh", 36},
         {"OrvexEngine.MeshFilter", 3},
+        {"OrvexEngine.WWW", 6},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;
