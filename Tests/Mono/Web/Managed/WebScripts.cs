@@ -2,6 +2,7 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Text;
+using System.Threading;
 using OrvexEngine;
 
 // What the scripts saw, read and cleared by the tests.
@@ -60,8 +61,16 @@ public static class WebProbe
 
     public static WWW PostNullForm(string url) { return new WWW(url, null); }
 
-    // Starts a request and drops it at once for the collector.
+    // Starts a request (on the main thread, where requests start) and drops
+    // it at once for the collector.
     public static void StartAndDrop(string url) { new WWW(url); }
+
+    static void DropOnOwnThread(ThreadStart make)
+    {
+        Thread maker = new Thread(make);
+        maker.Start();
+        maker.Join();
+    }
 
     // Every reader of a disposed request, with what it raised.
     public static string ReadDisposed(WWW request)
@@ -87,14 +96,17 @@ public static class WebProbe
         }
     }
 
-    // Starts a request, or binds a native one, and drops it for the
-    // collector at once.
+    // Binds a native request to a WWW made without its constructor and drops
+    // it for the collector. Made on a thread of its own, which ends, so that
+    // no stale copy on the caller's stack keeps the object alive.
     public static void BindAndDrop(IntPtr native)
     {
-        WWW request = (WWW)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(WWW));
-        typeof(WWW)
-            .GetField("m_Ptr", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic)
-            .SetValue(request, native);
+        DropOnOwnThread(delegate() {
+            WWW request = (WWW)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(WWW));
+            typeof(WWW)
+                .GetField("m_Ptr", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic)
+                .SetValue(request, native);
+        });
     }
 
     public static void Collect()
