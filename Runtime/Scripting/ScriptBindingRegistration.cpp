@@ -69,6 +69,7 @@ void RegisterScriptBindings()
     RegisterTexture2DBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
+    RegisterWWWBindings();
 }
 
 void RegisterAllInternalCalls()

@@ -55,6 +55,8 @@ void RegisterResourcesBindings();
 void RegisterTextAssetBindings();
 // OrvexEngine.Transform
 void RegisterTransformBindings();
+// OrvexEngine.WWW
+void RegisterWWWBindings();
 // The Graphics unit: each class registered at its own place in the order.
 void RegisterMaterialBindings();
 void RegisterRendererBindings();

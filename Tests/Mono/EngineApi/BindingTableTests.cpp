@@ -130,6 +130,7 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.GUIText", 1},
         {"OrvexEngine.GUITexture", 2},
         {"OrvexEngine.Texture", 2},
+        {"OrvexEngine.WWW", 6},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;
