@@ -63,7 +63,8 @@ bool ReadViewID(NetBitStream& stream, NetworkViewID& id)
 {
     id = NetworkViewID();
     const size_t start = stream.GetReadOffset();
-    auto fail = [&]() {
+    auto fail = [&]()
+    {
         id = NetworkViewID();
         stream.SetReadOffset(start);
         return false;

@@ -42,8 +42,8 @@ bool NetworkViewIDAllocator::FeedBatch(UInt32 batchIndex)
 {
     if (!BatchHasCompactForm(batchIndex))
     {
-        ErrorString("Refusing view ID batch " + std::to_string(batchIndex) + " of size " +
-                    std::to_string(m_BatchSize) + ": its IDs cannot be sent.");
+        ErrorString("Refusing view ID batch " + std::to_string(batchIndex) + " of size " + std::to_string(m_BatchSize) +
+                    ": its IDs cannot be sent.");
         return false;
     }
     m_ReceivedBatches.push_back(batchIndex);

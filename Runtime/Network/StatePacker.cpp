@@ -7,15 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 StatePacker::StatePacker(NetBitStream& stream, std::vector<UInt8>* newState, const UInt8* storedState,
                          size_t storedSize, bool reading)
-    : m_Stream(stream)
-    , m_StoredState(storedState)
-    , m_StoredSize(storedState != nullptr ? storedSize : 0)
-    , m_NewState(newState)
-    , m_Reading(reading)
+    : m_Stream(stream), m_StoredState(storedState), m_StoredSize(storedState != nullptr ? storedSize : 0),
+      m_NewState(newState), m_Reading(reading)
 {
 }
 
@@ -24,6 +22,12 @@ void StatePacker::ReadStored(void* value, size_t size)
     std::memset(value, 0, size);
     if (m_StoredReadPosition < m_StoredSize)
         std::memcpy(value, m_StoredState + m_StoredReadPosition, std::min(size, m_StoredSize - m_StoredReadPosition));
+    SkipStored(size);
+}
+
+void StatePacker::SkipStored(size_t size)
+{
+    // Saturates: a stored length from the wire may be anything.
     m_StoredReadPosition = m_StoredReadPosition + size < m_StoredReadPosition ? SIZE_MAX : m_StoredReadPosition + size;
 }
 
@@ -125,11 +129,13 @@ void StatePacker::Serialize(char& value)
 {
     SerializeValue(
         value, [](char a, char b) { return a != b; },
-        [this](char v) {
+        [this](char v)
+        {
             m_Stream.Write8(static_cast<UInt8>(v));
             return true;
         },
-        [this](char& v) {
+        [this](char& v)
+        {
             UInt8 byte = 0;
             if (!m_Stream.Read8(byte))
                 return false;
@@ -142,11 +148,13 @@ void StatePacker::Serialize(SInt32& value)
 {
     SerializeValue(
         value, [](SInt32 a, SInt32 b) { return a != b; },
-        [this](SInt32 v) {
+        [this](SInt32 v)
+        {
             m_Stream.Write32(static_cast<UInt32>(v));
             return true;
         },
-        [this](SInt32& v) {
+        [this](SInt32& v)
+        {
             UInt32 word = 0;
             if (!m_Stream.Read32(word))
                 return false;
@@ -159,7 +167,8 @@ void StatePacker::Serialize(float& value, float maxDelta)
 {
     SerializeValue(
         value, [maxDelta](float a, float b) { return !(std::fabs(a - b) < maxDelta); },
-        [this](float v) {
+        [this](float v)
+        {
             m_Stream.WriteFloat(v);
             return true;
         },
@@ -219,8 +228,7 @@ void StatePacker::Serialize(UInt8* data, size_t byteCount)
         {
             UInt32 storedLength = 0;
             ReadStored(&storedLength, 4);
-            m_StoredReadPosition =
-                m_StoredReadPosition + storedLength < m_StoredReadPosition ? SIZE_MAX : m_StoredReadPosition + storedLength;
+            SkipStored(storedLength);
             m_Stream.WriteBit(true);
             AppendNew(&length, 4);
             AppendNew(data, byteCount);
@@ -248,7 +256,7 @@ void StatePacker::Serialize(UInt8* data, size_t byteCount)
         const size_t available = std::min<size_t>(storedLength, m_StoredSize - storedStart);
         std::memcpy(data, m_StoredState + storedStart, std::min(available, byteCount));
     }
-    m_StoredReadPosition = storedStart + storedLength < storedStart ? SIZE_MAX : storedStart + storedLength;
+    SkipStored(storedLength);
     bool flag = false;
     if (!m_ReadOk || !m_Stream.ReadBit(flag))
         m_ReadOk = false;

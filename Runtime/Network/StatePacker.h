@@ -49,6 +49,7 @@ public:
 
 private:
     void ReadStored(void* value, size_t size);
+    void SkipStored(size_t size);
     void AppendNew(const void* value, size_t size);
     template <class T, class Changed, class Write, class Read>
     void SerializeValue(T& value, Changed changed, Write write, Read read);

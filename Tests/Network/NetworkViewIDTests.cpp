@@ -25,19 +25,56 @@ struct FormCase
 };
 
 const FormCase kForms[] = {
-    {NetworkViewID::Scene(1023, 15), "00" "1111" "11111111" "11"},
-    {NetworkViewID::Scene(677, 3), "00" "0011" "10100101" "10"}, // 0x2A5: high byte not 0
-    {NetworkViewID::Scene(1, 0), "00" "0000" "00000001" "00"},
-    {NetworkViewID::Scene(1024, 0), "100" "00000000" "0000000" "00000000" "000100"},
-    {NetworkViewID::Scene(5, 16), "100" "00010000" "0000000" "00000101" "000000"},
-    {NetworkViewID::Scene(16383, 32767), "100" "11111111" "1111111" "11111111" "111111"},
-    {NetworkViewID::Scene(0x2A5C, 0), "100" "00000000" "0000000" "01011100" "101010"},
+    {NetworkViewID::Scene(1023, 15), "00"
+                                     "1111"
+                                     "11111111"
+                                     "11"},
+    {NetworkViewID::Scene(677, 3), "00"
+                                   "0011"
+                                   "10100101"
+                                   "10"}, // 0x2A5: high byte not 0
+    {NetworkViewID::Scene(1, 0), "00"
+                                 "0000"
+                                 "00000001"
+                                 "00"},
+    {NetworkViewID::Scene(1024, 0), "100"
+                                    "00000000"
+                                    "0000000"
+                                    "00000000"
+                                    "000100"},
+    {NetworkViewID::Scene(5, 16), "100"
+                                  "00010000"
+                                  "0000000"
+                                  "00000101"
+                                  "000000"},
+    {NetworkViewID::Scene(16383, 32767), "100"
+                                         "11111111"
+                                         "1111111"
+                                         "11111111"
+                                         "111111"},
+    {NetworkViewID::Scene(0x2A5C, 0), "100"
+                                      "00000000"
+                                      "0000000"
+                                      "01011100"
+                                      "101010"},
     {NetworkViewID::Scene(16384, 0), nullptr},
     {NetworkViewID::Scene(3, 32768), nullptr},
-    {NetworkViewID::Allocated(16383), "01" "11111111" "111111"},
-    {NetworkViewID::Allocated(0x2A5C), "01" "01011100" "101010"},
-    {NetworkViewID::Allocated(16384), "101" "00000000" "01000000" "00000000" "00000"},
-    {NetworkViewID::Allocated(536870911), "101" "11111111" "11111111" "11111111" "11111"},
+    {NetworkViewID::Allocated(16383), "01"
+                                      "11111111"
+                                      "111111"},
+    {NetworkViewID::Allocated(0x2A5C), "01"
+                                       "01011100"
+                                       "101010"},
+    {NetworkViewID::Allocated(16384), "101"
+                                      "00000000"
+                                      "01000000"
+                                      "00000000"
+                                      "00000"},
+    {NetworkViewID::Allocated(536870911), "101"
+                                          "11111111"
+                                          "11111111"
+                                          "11111111"
+                                          "11111"},
     {NetworkViewID::Allocated(536870912), nullptr},
     {NetworkViewID::Allocated(0xFFFFFFFF), nullptr},
 };
@@ -82,9 +119,9 @@ TEST(NetworkViewID, ShortStreamsFailAndLeaveTheIDUnassigned)
         NetworkViewID expected;
     };
     const Case cases[] = {
-        {"000000000000000", false, {}},                   // 15 bits
+        {"000000000000000", false, {}}, // 15 bits
         {"0000010000000100", true, NetworkViewID::Scene(1, 1)},
-        {"1010000000000000000000000000000", false, {}},   // 32-bit form, 31 bits
+        {"1010000000000000000000000000000", false, {}}, // 32-bit form, 31 bits
         {"10100000000000000000000000000001", true, NetworkViewID::Allocated(1u << 24)},
     };
     for (const Case& c : cases)
@@ -173,7 +210,7 @@ TEST(NetworkViewIDAllocator, OwnersOnServerAndClient)
     ASSERT_EQ(client.GetFreeRanges().size(), 2u);
     EXPECT_EQ(client.GetFreeRanges()[1], std::make_pair(50u, 50u));
     const std::pair<NetworkViewID, int> clientCases[] = {
-        {NetworkViewID::Allocated(0), 4},   {NetworkViewID::Allocated(75), 4}, {NetworkViewID::Allocated(99), 4},
+        {NetworkViewID::Allocated(0), 4},   {NetworkViewID::Allocated(75), 4},  {NetworkViewID::Allocated(99), 4},
         {NetworkViewID::Allocated(100), 1}, {NetworkViewID::Allocated(160), 1}, {NetworkViewID::Scene(3, 0), 1},
     };
     for (const auto& c : clientCases)

@@ -32,13 +32,55 @@ void RunCalls(const std::vector<UInt8>& calls, NetBitStream& stream, const std::
         const size_t before = stream.GetNumberOfUnreadBits();
         switch (call % 8)
         {
-        case 0: { bool v = false; packer.Serialize(v); shortRead |= before < 1; break; }
-        case 1: { char v = 0; packer.Serialize(v); shortRead |= before < (delta ? 1u : 8u); break; }
-        case 2: { SInt32 v = 0; packer.Serialize(v); shortRead |= before < (delta ? 1u : 32u); break; }
-        case 3: { float v = 0; packer.Serialize(v, kPositionMaxDelta); shortRead |= before < (delta ? 1u : 32u); break; }
-        case 4: { Vector3f v; packer.Serialize(v, kPositionMaxDelta); shortRead |= before < (delta ? 3u : 96u); break; }
-        case 5: { Quaternionf v; packer.Serialize(v, kRotationMaxDelta); shortRead |= before < (delta ? 4u : 128u); break; }
-        case 6: { NetworkViewID v; packer.Serialize(v); shortRead |= before < (delta ? 1u : 16u); break; }
+        case 0:
+        {
+            bool v = false;
+            packer.Serialize(v);
+            shortRead |= before < 1;
+            break;
+        }
+        case 1:
+        {
+            char v = 0;
+            packer.Serialize(v);
+            shortRead |= before < (delta ? 1u : 8u);
+            break;
+        }
+        case 2:
+        {
+            SInt32 v = 0;
+            packer.Serialize(v);
+            shortRead |= before < (delta ? 1u : 32u);
+            break;
+        }
+        case 3:
+        {
+            float v = 0;
+            packer.Serialize(v, kPositionMaxDelta);
+            shortRead |= before < (delta ? 1u : 32u);
+            break;
+        }
+        case 4:
+        {
+            Vector3f v;
+            packer.Serialize(v, kPositionMaxDelta);
+            shortRead |= before < (delta ? 3u : 96u);
+            break;
+        }
+        case 5:
+        {
+            Quaternionf v;
+            packer.Serialize(v, kRotationMaxDelta);
+            shortRead |= before < (delta ? 4u : 128u);
+            break;
+        }
+        case 6:
+        {
+            NetworkViewID v;
+            packer.Serialize(v);
+            shortRead |= before < (delta ? 1u : 16u);
+            break;
+        }
         default:
         {
             UInt8 bytes[5] = {};
