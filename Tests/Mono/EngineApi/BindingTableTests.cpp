@@ -130,6 +130,13 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.GUIText", 1},
         {"OrvexEngine.GUITexture", 2},
         {"OrvexEngine.Texture", 2},
+        {"OrvexEngine.BoxCollider", 3},
+        {"OrvexEngine.Collider", 3},
+        {"OrvexEngine.Joint", 2},
+        {"OrvexEngine.MeshCollider", 2},
+        {"OrvexEngine.Physics", 2},
+        {"OrvexEngine.Rigidbody", 9},
+        {"OrvexEngine.SphereCollider", 2},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;
