@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
+#include "Runtime/Scripting/ScriptCollisionConversion.h"
 
 #include <mono/metadata/loader.h>
 
@@ -90,6 +91,8 @@ void InstallScriptBindings()
     // The game service's queued answers reach the Game Center bindings'
     // managed class from the player loop, one per frame.
     InstallGameCenterPlayerLoopSeam();
+    // Collision messages reach scripts as the managed Collision.
+    InstallScriptCollisionConversion();
 }
 
 std::vector<std::string> CollectScriptBindingNames()
