@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterCallbackQueue.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
+#include "Runtime/Scripting/ScriptCollisionConversion.h"
 
 #include <mono/metadata/loader.h>
 
@@ -31,7 +32,9 @@ void RegisterScriptBindings()
     RegisterAssetBundleCreateRequestBindings();
     RegisterAsyncOperationBindings();
     RegisterBehaviourBindings();
+    RegisterBoxColliderBindings();
     RegisterCameraBindings();
+    RegisterColliderBindings();
     RegisterComponentBindings();
     RegisterCoroutineBindings();
     RegisterDebugBindings();
@@ -46,13 +49,16 @@ void RegisterScriptBindings()
     RegisterGUIUtilityBindings();
     RegisterIDListBindings();
     RegisterInputBindings();
+    RegisterJointBindings();
     RegisterMaterialBindings();
     RegisterMatrix4x4Bindings();
     RegisterMeshBindings();
+    RegisterMeshColliderBindings();
     RegisterMeshFilterBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterOrvexLogWriterBindings();
+    RegisterPhysicsBindings();
     RegisterPlayerPrefsBindings();
     RegisterQuaternionBindings();
     RegisterRandomBindings();
@@ -60,10 +66,12 @@ void RegisterScriptBindings()
     RegisterRenderSettingsBindings();
     RegisterRenderTextureBindings();
     RegisterResourcesBindings();
+    RegisterRigidbodyBindings();
     RegisterScreenBindings();
     RegisterScriptableObjectBindings();
     RegisterGameCenterPlatformBindings();
     RegisterGcLeaderboardBindings();
+    RegisterSphereColliderBindings();
     RegisterTextAssetBindings();
     RegisterTextureBindings();
     RegisterTexture2DBindings();
@@ -84,6 +92,8 @@ void InstallScriptBindings()
     // The game service's queued answers reach the Game Center bindings'
     // managed class from the player loop, one per frame.
     InstallGameCenterPlayerLoopSeam();
+    // Collision messages reach scripts as the managed Collision.
+    InstallScriptCollisionConversion();
 }
 
 std::vector<std::string> CollectScriptBindingNames()

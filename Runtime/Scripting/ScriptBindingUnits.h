@@ -81,6 +81,15 @@ void RegisterGUISettingsBindings();
 void RegisterGUIStyleBindings();
 void RegisterGUIUtilityBindings();
 void RegisterIDListBindings();
+// The physics unit: OrvexEngine.BoxCollider, Collider, Joint, MeshCollider,
+// Physics, Rigidbody and SphereCollider, each at its own place.
+void RegisterBoxColliderBindings();
+void RegisterColliderBindings();
+void RegisterJointBindings();
+void RegisterMeshColliderBindings();
+void RegisterPhysicsBindings();
+void RegisterRigidbodyBindings();
+void RegisterSphereColliderBindings();
 // A shader property name from a script: null gives -1 (nothing matches).
 FastPropertyName FastPropertyNameFromScriptString(MonoString* name);
 

@@ -19,7 +19,7 @@
 #   replaces level 0 after the update of frame 30;
 # - no "Turntable: event" line from level 0's animated turntable before
 #   level 1 loads;
-# - level 0's falling crate not printing "Crate D landed" exactly once, before
+# - level 0's falling crate not printing "Crate D landed on Ground" exactly once, before
 #   level 1 is loaded.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
@@ -74,10 +74,10 @@ endif()
 if(NOT log MATCHES "Turntable: event\n.*Loaded level 1 \\(Garden\\)\n")
   message(FATAL_ERROR "the turntable's animation event did not reach its script on level 0:\n${log}")
 endif()
-string(REGEX MATCHALL "Crate D landed\n" landings "${log}")
+string(REGEX MATCHALL "Crate D landed on Ground\n" landings "${log}")
 list(LENGTH landings landingCount)
-string(FIND "${log}" "Crate D landed\n" landedAt)
+string(FIND "${log}" "Crate D landed on Ground\n" landedAt)
 string(FIND "${log}" "Loaded level 1 (Garden)\n" levelOneAt)
 if(NOT landingCount EQUAL 1 OR landedAt GREATER levelOneAt)
-  message(FATAL_ERROR "expected \"Crate D landed\" once before level 1 loads, found it ${landingCount} times:\n${log}")
+  message(FATAL_ERROR "expected \"Crate D landed on Ground\" once before level 1 loads, found it ${landingCount} times:\n${log}")
 endif()

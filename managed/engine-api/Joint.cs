@@ -1,5 +1,19 @@
+using System.Runtime.CompilerServices;
+
 namespace OrvexEngine
 {
-// The engine's Joint; its members come with the bindings of its own area.
-public class Joint : Component {}
+// A joint between a rigid body and another body or the world. It breaks when
+// a force or torque above its limits acts on it; +infinity never breaks.
+public class Joint : Component
+{
+    public extern float breakForce
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+
+    public extern float breakTorque
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+}
 }

@@ -131,6 +131,13 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.GUITexture", 2},
         {"OrvexEngine.Texture", 2},
         {"OrvexEngine.WWW", 6},
+        {"OrvexEngine.BoxCollider", 3},
+        {"OrvexEngine.Collider", 3},
+        {"OrvexEngine.Joint", 2},
+        {"OrvexEngine.MeshCollider", 2},
+        {"OrvexEngine.Physics", 2},
+        {"OrvexEngine.Rigidbody", 9},
+        {"OrvexEngine.SphereCollider", 2},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

@@ -360,9 +360,9 @@ TEST(ObjectBindingTest, PrimitivesGetTheirComponentsInOrderAndTheirResourcesByNa
             { received.push_back(renderer.GetClassName() + " " + std::to_string(index) + " " + name); };
 
             const std::vector<std::pair<int, std::string>> cases = {
-                {0, "Sphere:Transform,MeshFilter,Collider,Renderer,"},
+                {0, "Sphere:Transform,MeshFilter,SphereCollider,Renderer,"},
                 {2, "Cylinder:Transform,MeshFilter,Collider,Renderer,"},
-                {3, "Cube:Transform,MeshFilter,Collider,Renderer,"},
+                {3, "Cube:Transform,MeshFilter,BoxCollider,Renderer,"},
                 {7, "null"},
                 {-1, "null"},
             };
@@ -428,8 +428,8 @@ TEST(ObjectBindingTest, EveryAccessorGivesAnObjectOfItsDeclaredClass)
             EXPECT_EQ(
                 CheckBinding("AccessorClasses", {ScriptingObjectOf(&full), ScriptingObjectOf(full.QueryTransform())}),
                 "Transform,Rigidbody,Camera,Light,Animation,ConstantForce,Renderer,AudioSource,GUIText,"
-                "NetworkView,GUIText,GUITexture,Collider,HingeJoint,ParticleEmitter,GameObject,Transform,"
-                "Rigidbody,Camera,Animation,Renderer,AudioSource,GUITexture,Collider,ParticleEmitter,");
+                "NetworkView,GUIText,GUITexture,BoxCollider,HingeJoint,ParticleEmitter,GameObject,Transform,"
+                "Rigidbody,Camera,Animation,Renderer,AudioSource,GUITexture,BoxCollider,ParticleEmitter,");
             Orvex::GameObject& bare = MakeGameObject("Bare");
             EXPECT_EQ(
                 CheckBinding("AccessorClasses", {ScriptingObjectOf(&bare), ScriptingObjectOf(bare.QueryTransform())}),
