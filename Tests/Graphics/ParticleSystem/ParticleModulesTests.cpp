@@ -21,16 +21,6 @@
 
 namespace
 {
-// A curve with keys (0, first) and (1, last), linear between.
-void SetLine(MinMaxCurve& curve, float first, float last)
-{
-    Keyframe keys[2] = {Keyframe(0.0F, first), Keyframe(1.0F, last)};
-    keys[0].outSlope = keys[1].inSlope = last - first;
-    curve.SetMinMaxState(kMinMaxCurve);
-    curve.GetMaxCurve().Assign(keys, keys + 2);
-    curve.BuildCurves();
-}
-
 // A constant curve of value (state 0).
 // Random between two constants: r x max + (1 - r) x min.
 void SetRandomConstants(MinMaxCurve& curve, float min, float max)

@@ -3,7 +3,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/ParticleSystem/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Graphics/ParticleSystem/SizeModule.h"
 #include "Runtime/Graphics/ParticleSystem/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/UVModule.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
@@ -155,27 +157,91 @@ TEST_F(ParticleDrawTest, SheetFramesBlendsAndColoursFromTheModules)
     uv.SetEnabled(true);
     uv.tilesX = 2;
     uv.tilesY = 2;
-    // A constant sheet value of 0.3: frame 1.2 of four.
-    SetConstant(uv.frameOverTime, 0.3F);
     m_System->GetState().sheetTilesX = 2;
     m_System->GetState().sheetTilesY = 2;
     AddParticle(*m_System, Vector3f(0.0F, 0.0F, 5.0F));
     m_System->GetParticles().color[0] = ColorRGBA32(10, 20, 30, 40);
-    const std::vector<DrawnVertex> vertices = Draw();
-    ASSERT_EQ(vertices.size(), 4u);
-    // Frame 1: column 1 of the top row; frame 2: column 0 of the bottom row.
-    const float uvs[4][2] = {{0.5F, 1.0F}, {1.0F, 1.0F}, {1.0F, 0.5F}, {0.5F, 0.5F}};
-    const float next[4][2] = {{0.0F, 0.5F}, {0.5F, 0.5F}, {0.5F, 0.0F}, {0.0F, 0.0F}};
-    for (int c = 0; c < 4; ++c)
+    struct Row
     {
-        SCOPED_TRACE(c);
-        EXPECT_FLOAT_EQ(vertices[c].uv[0], uvs[c][0]);
-        EXPECT_FLOAT_EQ(vertices[c].uv[1], uvs[c][1]);
-        EXPECT_FLOAT_EQ(vertices[c].tangent[0], next[c][0]);
-        EXPECT_FLOAT_EQ(vertices[c].tangent[1], next[c][1]);
-        EXPECT_NEAR(vertices[c].tangent[2], 0.2F, 1e-5F);
-        EXPECT_EQ(vertices[c].tangent[3], 0.0F);
-        EXPECT_EQ(vertices[c].color, ColorRGBA32(10, 20, 30, 40));
+        int animationType;
+        float value;
+        float uvs[4][2];
+        float next[4][2];
+        float blend;
+    };
+    const Row rows[] = {
+        // Frame 1.2 of four: column 1 of the top row, then column 0 of the
+        // bottom row.
+        {0,
+         0.3F,
+         {{0.5F, 1.0F}, {1.0F, 1.0F}, {1.0F, 0.5F}, {0.5F, 0.5F}},
+         {{0.0F, 0.5F}, {0.5F, 0.5F}, {0.5F, 0.0F}, {0.0F, 0.0F}},
+         0.2F},
+        // The last row at the value just below 1: half a row plus half of
+        // it rounds to a sheet value of exactly 1, frame 4, the row below the
+        // sheet, with frame 5 beside it.
+        {1,
+         std::nextafter(1.0F, 0.0F),
+         {{0.0F, 0.0F}, {0.5F, 0.0F}, {0.5F, -0.5F}, {0.0F, -0.5F}},
+         {{0.5F, 0.0F}, {1.0F, 0.0F}, {1.0F, -0.5F}, {0.5F, -0.5F}},
+         0.0F},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.animationType);
+        uv.animationType = row.animationType;
+        uv.rowIndex = 1;
+        SetConstant(uv.frameOverTime, row.value);
+        const std::vector<DrawnVertex> vertices = Draw();
+        ASSERT_EQ(vertices.size(), 4u);
+        for (int c = 0; c < 4; ++c)
+        {
+            SCOPED_TRACE(c);
+            EXPECT_FLOAT_EQ(vertices[c].uv[0], row.uvs[c][0]);
+            EXPECT_FLOAT_EQ(vertices[c].uv[1], row.uvs[c][1]);
+            EXPECT_FLOAT_EQ(vertices[c].tangent[0], row.next[c][0]);
+            EXPECT_FLOAT_EQ(vertices[c].tangent[1], row.next[c][1]);
+            EXPECT_NEAR(vertices[c].tangent[2], row.blend, 1e-5F);
+            EXPECT_EQ(vertices[c].tangent[3], 0.0F);
+            EXPECT_EQ(vertices[c].color, ColorRGBA32(10, 20, 30, 40));
+        }
+    }
+}
+
+// The colour and size over lifetime reach the drawn quad: its colour is the
+// particle's times the module's, its width the start size times the curve at
+// the particle's age.
+TEST_F(ParticleDrawTest, ColourAndSizeOverLifetimeReachTheVertices)
+{
+    m_System->GetColorModule().SetEnabled(true);
+    m_System->GetSizeModule().SetEnabled(true);
+    SetLine(m_System->GetSizeModule().curve, 1.0F, 3.0F);
+    AddParticle(*m_System, Vector3f(0.0F, 0.0F, 5.0F), 0.5F);
+    ParticleSystemParticles& particles = m_System->GetParticles();
+    particles.color[0] = ColorRGBA32(200, 100, 50, 255);
+    particles.startLifetime[0] = 1.0F;
+    struct Row
+    {
+        float lifetime;
+        ColorRGBA32 moduleColor;
+        float width;
+    };
+    const Row rows[] = {
+        {1.0F, ColorRGBA32(255, 255, 255, 255), 0.5F},
+        {0.5F, ColorRGBA32(128, 255, 64, 255), 1.0F},
+        {0.25F, ColorRGBA32(255, 0, 255, 128), 1.25F},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.lifetime);
+        particles.lifetime[0] = row.lifetime;
+        m_System->GetColorModule().gradient.maxColor = row.moduleColor;
+        const std::vector<DrawnVertex> vertices = Draw();
+        ASSERT_EQ(vertices.size(), 4u);
+        for (const DrawnVertex& vertex : vertices)
+            EXPECT_EQ(vertex.color, ColorRGBA32(200, 100, 50, 255) * row.moduleColor);
+        EXPECT_NEAR(vertices[1].position.x - vertices[0].position.x, row.width, 1e-5F);
+        EXPECT_NEAR(vertices[0].position.y - vertices[3].position.y, row.width, 1e-5F);
     }
 }
 

@@ -66,6 +66,16 @@ inline void SetConstant(MinMaxCurve& curve, float value)
     curve.BuildCurves();
 }
 
+// A curve with keys (0, first) and (1, last), linear between.
+inline void SetLine(MinMaxCurve& curve, float first, float last)
+{
+    Keyframe keys[2] = {Keyframe(0.0F, first), Keyframe(1.0F, last)};
+    keys[0].outSlope = keys[1].inSlope = last - first;
+    curve.SetMinMaxState(kMinMaxCurve);
+    curve.GetMaxCurve().Assign(keys, keys + 2);
+    curve.BuildCurves();
+}
+
 // The systems of the update list, in its order, in a vector kept from call
 // to call (so that a steady frame of the tests allocates nothing here).
 inline const std::vector<ParticleSystem*>& UpdateListSystems()

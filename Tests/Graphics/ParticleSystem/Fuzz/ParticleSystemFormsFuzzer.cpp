@@ -5,7 +5,8 @@
 // runs over one step, and the render values and bounds are computed. A second
 // copy of the system, on an active game object, is then played (prewarming
 // when the record asks for it) and run through a few frames of the frame
-// update. A crash, hang, out-of-bounds access or undefined behaviour is a
+// update, then drawn once through a particle system renderer on a null
+// device whose dynamic buffer lends exactly the memory asked for. A crash, hang, out-of-bounds access or undefined behaviour is a
 // fault, and so is a record that does not write back what it read again.
 //
 // The player lets stored data ask for very much work: up to 2^31 - 1
@@ -21,9 +22,13 @@
 // laid over a sample record of the form there, so that the damage lands
 // inside a well-formed record; bit 2: the system's shape uses a sample mesh
 // of a triangle strip with normals and colours; bit 3: the particles carry
-// rotation axes and emission fractions), the rest is the record.
+// rotation axes and emission fractions; bits 4-6: the drawing renderer's
+// mode, modulo five; bit 7: distance sorting), the rest is the record.
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/ParticleSystem/ClampVelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/ColorBySpeedModule.h"
@@ -39,8 +44,10 @@
 #include "Runtime/Graphics/ParticleSystem/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/UVModule.h"
 #include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Filters/Support/RecordingDynamicVBO.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
 #include "Tests/Support/StoredForms.h"
 
@@ -65,6 +72,10 @@ constexpr float kFuzzFixedStep = 0.02F;
 
 std::vector<UInt8> gSamples[2];
 Mesh* gMesh = nullptr;
+// The drawing's device (its buffer lends exactly the capacity asked for) and
+// the render manager's current camera.
+ChunkRecordingDevice* gDevice = nullptr;
+Camera* gCamera = nullptr;
 
 Object* Make(bool renderer)
 {
@@ -194,7 +205,9 @@ void ReportCeiling(bool& reported, const char* what)
 // through a few frames of the update.
 void ApplyCeilings(ParticleSystem& system);
 
-void RunFrames(const std::vector<UInt8>& record)
+void Draw(Orvex::GameObject& gameObject, std::uint8_t options);
+
+void RunFrames(const std::vector<UInt8>& record, std::uint8_t options)
 {
     // The system and, read from the same record, its sub-emitter for all
     // three kinds. References to other objects are not the harness's: the
@@ -235,9 +248,29 @@ void RunFrames(const std::vector<UInt8>& record)
             listed.push_back(node.GetData());
         ParticleSystem::UpdateSystems(listed.data(), listed.size(), kFuzzFrameTime, false);
     }
+    Draw(*gameObjects[0], options);
     ParticleSystem::GetUpdateList().clear();
     for (Orvex::GameObject* gameObject : gameObjects)
         DestroyObjectImmediate(gameObject, true);
+}
+
+// The system (with its sub-emitter, which has no renderer of its own) drawn
+// once by a renderer on its game object, seen by the current camera.
+void Draw(Orvex::GameObject& gameObject, std::uint8_t options)
+{
+    auto* renderer = static_cast<ParticleSystemRenderer*>(
+        AddComponentUnchecked(gameObject, kClassIDParticleSystemRenderer, nullptr, nullptr));
+    renderer->SetRenderMode((options >> 4 & 7) % 5);
+    renderer->SetSortMode(options >> 7 & 1);
+    renderer->SetMesh(PPtr<Mesh>(gMesh));
+    renderer->AfterLoad(kAfterLoadFromDisk);
+    GetGfxDevice().SetViewMatrix(gCamera->GetWorldToCameraMatrix().GetPtr());
+    const ChannelBinding channels;
+    renderer->Render(0, &channels);
+    gDevice->Chunks().chunks.clear();
+    gDevice->viewMatrices.clear();
+    gDevice->drawViewMatrices.clear();
+    gDevice->propertyEntryCounts.clear();
 }
 
 // The harness's ceilings, each reported the first time an input hits it.
@@ -277,6 +310,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ParticleSystem::InitializeClass();
     BuildMessageHandlerTables();
     gMesh = MakeMesh();
+    gDevice = new ChunkRecordingDevice();
+    SetGfxDevice(gDevice);
+    auto* renderManager = static_cast<RenderManager*>(
+        Object::Produce(RenderManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetGameManager(ManagerContext::kRenderManager, renderManager);
+    Orvex::GameObject* eye = MakeGameObject("FuzzCamera");
+    GetTransform(*eye).SetPosition(Vector3f(0.0F, 0.0F, -10.0F));
+    gCamera = static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr));
+    renderManager->SetCurrentCamera(gCamera);
     gSamples[0] = MakeSample(false);
     gSamples[1] = MakeSample(true);
     return 0;
@@ -303,7 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
     {
         RunSystem(*static_cast<ParticleSystem*>(object), (data[0] & 4) != 0, (data[0] & 8) != 0);
-        RunFrames(record);
+        RunFrames(record, data[0]);
     }
 
     const std::vector<UInt8> first = WriteStoredForm(*object);
