@@ -538,6 +538,13 @@ int FindFieldOffset(MonoClass* klass, const char* fieldName)
     return field != nullptr ? int(mono_field_get_offset(field)) : -1;
 }
 
+int FindValueFieldOffset(MonoClass* klass, const char* fieldName)
+{
+    const int offset = FindFieldOffset(klass, fieldName);
+    // Field offsets of a value type count from its boxed object's start.
+    return offset < 0 ? -1 : offset - int(sizeof(MonoObject));
+}
+
 int GetScriptingClassInstanceSize(MonoClass* klass)
 {
     return klass != nullptr ? int(mono_class_instance_size(klass)) : 0;

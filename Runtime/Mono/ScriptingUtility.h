@@ -108,6 +108,9 @@ int GetScriptingArrayLength(MonoArray* array);
 // The field's offset inside an object (header included); -1 when the class
 // or a base has no field of that name.
 int FindFieldOffset(MonoClass* klass, const char* fieldName);
+// The field's offset inside a value of the value type klass (counted from the
+// value, not its boxed object); -1 when there is no field of that name.
+int FindValueFieldOffset(MonoClass* klass, const char* fieldName);
 // Bytes of an instance of klass, object header included (field offsets count
 // from the same start); 0 for null.
 int GetScriptingClassInstanceSize(MonoClass* klass);

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
@@ -437,14 +438,13 @@ struct CombineInstanceLayout
 
 std::size_t ValueFieldOffset(MonoClass* klass, const char* name, bool& found)
 {
-    MonoClassField* field = mono_class_get_field_from_name(klass, name);
-    if (field == nullptr)
+    const int offset = FindValueFieldOffset(klass, name);
+    if (offset < 0)
     {
         found = false;
         return 0;
     }
-    // Field offsets of a value type count from the boxed object's start.
-    return std::size_t(mono_field_get_offset(field)) - sizeof(MonoObject);
+    return std::size_t(offset);
 }
 
 const CombineInstanceLayout& LayoutOf(MonoClass* elementClass)

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptComponentSeams.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -37,15 +38,13 @@ struct CollisionLayout
 
 std::size_t FieldOffset(MonoClass* klass, const char* name, bool valueType, bool& found)
 {
-    MonoClassField* field = mono_class_get_field_from_name(klass, name);
-    if (field == nullptr)
+    const int offset = valueType ? FindValueFieldOffset(klass, name) : FindFieldOffset(klass, name);
+    if (offset < 0)
     {
         found = false;
         return 0;
     }
-    // A value type's offsets count from its boxed object's start.
-    const std::size_t offset = std::size_t(mono_field_get_offset(field));
-    return valueType ? offset - sizeof(MonoObject) : offset;
+    return std::size_t(offset);
 }
 
 const CollisionLayout& CollisionLayoutOf(MonoClass* collisionClass, MonoClass* contactClass)

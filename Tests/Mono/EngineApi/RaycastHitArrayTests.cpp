@@ -69,7 +69,9 @@ protected:
             std::memcpy(&collider, element + offsetof(RaycastHit, collider), sizeof(collider));
             EXPECT_EQ(collider, ScriptingObjectOf(m_Hits[index].collider)) << index;
             if (m_Hits[index].collider != nullptr)
+            {
                 EXPECT_EQ(ScriptingObjectGetCachedPtr(collider), m_Hits[index].collider) << index;
+            }
         }
     }
 
