@@ -18,6 +18,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Tests/Support/CubeMeshes.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -156,26 +157,11 @@ void BM_HingeChainInBulletDirectly(benchmark::State& state)
         world.removeRigidBody(body.get());
 }
 
-Mesh* MakeCubeMesh()
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->Reset();
-    Vector3f corners[8];
-    for (int index = 0; index < 8; ++index)
-        corners[index] = Vector3f((index & 1) - 0.5F, ((index >> 1) & 1) - 0.5F, ((index >> 2) & 1) - 0.5F);
-    const UInt32 triangles[] = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 0, 4, 5, 0, 5, 1,
-                                2, 3, 7, 2, 7, 6, 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5};
-    mesh->SetVertices(corners, 8);
-    mesh->SetSubMeshTriangles(triangles, int(std::size(triangles)), 0, false);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 void BM_MeshCollidersThroughAfterLoad(benchmark::State& state)
 {
     StartJointEngineOnce();
     PhysicsManager& manager = InstallManager();
-    Mesh* cube = MakeCubeMesh();
+    Mesh* cube = MakeCollisionCubeMesh();
     // The shared kit mesh is cooked once, before the first iteration.
     cube->GetTriangleCollisionMesh();
     for (auto _ : state)

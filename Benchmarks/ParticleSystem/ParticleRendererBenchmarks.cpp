@@ -9,6 +9,7 @@
 
 #include "Benchmarks/Filters/CameraScene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Tests/Support/CubeMeshes.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
@@ -69,25 +70,6 @@ void FillParticles(ParticleSystemParticles& particles, std::size_t count)
     }
 }
 
-Mesh* MakeCube()
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
-    Vector3f positions[8];
-    Vector3f normals[8];
-    for (int i = 0; i < 8; ++i)
-    {
-        positions[i] = Vector3f(i & 1 ? 0.5F : -0.5F, i & 2 ? 0.5F : -0.5F, i & 4 ? 0.5F : -0.5F);
-        normals[i] = positions[i] * 2.0F;
-    }
-    mesh->SetVertices(positions, 8);
-    mesh->SetNormals(normals, 8);
-    const UInt16 indices[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                              2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-    mesh->SetSubMeshCount(1);
-    mesh->SetSubMeshIndices16(indices, 36, 0, false);
-    return mesh;
-}
-
 // What a billboard chunk holds, written plainly.
 void BareQuadLoop(const ParticleSystemParticles& particles, const Matrix4x4f& view, QuadVertex* out)
 {
@@ -135,7 +117,7 @@ void BM_ParticleRendererRender(benchmark::State& state)
         auto* renderer = static_cast<ParticleSystemRenderer*>(
             AddComponentUnchecked(*gameObject, kClassIDParticleSystemRenderer, nullptr, nullptr));
         system->GetSettings().moveWithTransform = false;
-        Mesh* cube = MakeCube();
+        Mesh* cube = MakeDrawableCubeMesh();
         renderer->SetRenderMode(mode);
         renderer->SetMesh(PPtr<Mesh>(cube));
         renderer->AfterLoad(kAfterLoadFromDisk);

@@ -33,6 +33,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Tests/Support/CubeMeshes.h"
 #include "Tests/Support/StoredForms.h"
 
 #include <cstdint>
@@ -61,25 +62,10 @@ std::vector<UInt8> gComponentSamples[std::size(kComponentClasses)];
 const AfterLoadMode kModes[] = {kAfterLoadDefault, kAfterLoadFromDisk, kAfterLoadInstantiateOrCode, kAfterLoadActivate};
 
 // A unit cube, the mesh collider sample's mesh (kept for the whole run).
-Mesh* MakeCube()
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->Reset();
-    Vector3f corners[8];
-    for (int index = 0; index < 8; ++index)
-        corners[index] = Vector3f((index & 1) - 0.5F, ((index >> 1) & 1) - 0.5F, ((index >> 2) & 1) - 0.5F);
-    const UInt32 triangles[] = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 0, 4, 5, 0, 5, 1,
-                                2, 3, 7, 2, 7, 6, 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5};
-    mesh->SetVertices(corners, 8);
-    mesh->SetSubMeshTriangles(triangles, int(std::size(triangles)), 0, false);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 void MakeComponentSamples()
 {
     Orvex::GameObject& holder = CreateGameObject("Sample", {"Transform", "Rigidbody"});
-    Mesh* cube = MakeCube();
+    Mesh* cube = MakeCollisionCubeMesh();
     for (std::size_t index = 0; index < std::size(kComponentClasses); ++index)
     {
         Orvex::Component* component = AddComponentUnchecked(holder, kComponentClasses[index], nullptr, nullptr);

@@ -31,6 +31,7 @@
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
+#include "Tests/Support/CubeMeshes.h"
 #include "Tests/Support/StoredForms.h"
 
 #include <cstdint>
@@ -68,25 +69,6 @@ template <class T> T* InstallManager(int slot)
 }
 
 // A cube of two triangles per face, as the sample mesh emitter's mesh.
-Mesh* MakeCube()
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
-    Vector3f positions[8];
-    Vector3f normals[8];
-    for (int i = 0; i < 8; ++i)
-    {
-        positions[i] = Vector3f(i & 1 ? 0.5F : -0.5F, i & 2 ? 0.5F : -0.5F, i & 4 ? 0.5F : -0.5F);
-        normals[i] = positions[i] * 2.0F;
-    }
-    mesh->SetVertices(positions, 8);
-    mesh->SetNormals(normals, 8);
-    const UInt16 indices[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                              2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-    mesh->SetSubMeshCount(1);
-    mesh->SetSubMeshIndices16(indices, 36, 0, false);
-    return mesh;
-}
-
 struct Components
 {
     Orvex::GameObject* gameObject = nullptr;
@@ -166,7 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GetTransform(*eye).SetPosition(Vector3f(0.0F, 0.0F, -10.0F));
     renderManager->SetCurrentCamera(
         static_cast<Camera*>(AddComponentUnchecked(*eye, kClassIDCamera, nullptr, nullptr)));
-    gEnvironment->cube = MakeCube();
+    gEnvironment->cube = MakeDrawableCubeMesh();
     for (int form = 0; form < 4; ++form)
         gEnvironment->samples[form] = MakeSample(form);
     return 0;
