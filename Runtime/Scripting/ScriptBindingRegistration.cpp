@@ -50,6 +50,7 @@ void RegisterScriptBindings()
     RegisterIDListBindings();
     RegisterInputBindings();
     RegisterJointBindings();
+    RegisterLineRendererBindings();
     RegisterMaterialBindings();
     RegisterMatrix4x4Bindings();
     RegisterMeshBindings();
@@ -58,6 +59,8 @@ void RegisterScriptBindings()
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterOrvexLogWriterBindings();
+    RegisterParticleEmitterBindings();
+    RegisterParticleSystemBindings();
     RegisterPhysicsBindings();
     RegisterPlayerPrefsBindings();
     RegisterQuaternionBindings();

@@ -90,6 +90,11 @@ void RegisterMeshColliderBindings();
 void RegisterPhysicsBindings();
 void RegisterRigidbodyBindings();
 void RegisterSphereColliderBindings();
+// OrvexEngine.LineRenderer, OrvexEngine.ParticleEmitter and
+// OrvexEngine.ParticleSystem, each at its own place.
+void RegisterLineRendererBindings();
+void RegisterParticleEmitterBindings();
+void RegisterParticleSystemBindings();
 // A shader property name from a script: null gives -1 (nothing matches).
 FastPropertyName FastPropertyNameFromScriptString(MonoString* name);
 
