@@ -2,6 +2,7 @@
 // system bindings: each check calls the engine from C# and hands back what
 // it got, or text the test compares.
 using System;
+using System.Runtime.CompilerServices;
 using OrvexEngine;
 
 public static class Checks
@@ -84,5 +85,30 @@ public static class Checks
         for (int i = 0; i < calls.Length; ++i)
             lines += names[i] + "=" + Outcome(calls[i]) + "\n";
         return lines + "end";
+    }
+}
+
+// The benchmark's loops: frames of 32 line points from C#, through the
+// binding and through an empty internal call of the same arguments.
+public static class LineLoops
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void EmptySetPosition(LineRenderer line, int index, ref Vector3 position);
+
+    public static void Positions(LineRenderer line, int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+            for (int i = 0; i < 32; ++i)
+                line.SetPosition(i, new Vector3(i, frame, 0));
+    }
+
+    public static void EmptyCalls(LineRenderer line, int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+            for (int i = 0; i < 32; ++i)
+            {
+                Vector3 position = new Vector3(i, frame, 0);
+                EmptySetPosition(line, i, ref position);
+            }
     }
 }
