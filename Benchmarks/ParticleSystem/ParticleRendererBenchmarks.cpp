@@ -14,10 +14,11 @@
 // once) uploaded and drawn by direct GL calls with a vertex-colour program of
 // our own. The two alternate iteration by iteration; each pass clears the
 // target and ends with glFinish, so the driver's work is counted. Reported:
-// the median wall time of each pass and the median of the per-iteration
-// ratios.
+// the median wall time of each pass, the median of the per-iteration ratios,
+// and the share of the target each pass leaves lit (the same for both).
 
 #include "Benchmarks/Filters/CameraScene.h"
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
@@ -88,6 +89,40 @@ void FillParticles(ParticleSystemParticles& particles, std::size_t count)
     }
 }
 
+// A particle system of count particles with its renderer in the given mode
+// (the eight-vertex cube for mesh mode), simulating in world space.
+struct ParticleScene
+{
+    ParticleScene(int mode, std::size_t count)
+    {
+        ParticleSystem::GetUpdateList().clear();
+        gameObject = MakeGameObject("Particles");
+        system = static_cast<ParticleSystem*>(
+            AddComponentUnchecked(*gameObject, kClassIDParticleSystem, nullptr, nullptr));
+        renderer = static_cast<ParticleSystemRenderer*>(
+            AddComponentUnchecked(*gameObject, kClassIDParticleSystemRenderer, nullptr, nullptr));
+        system->GetSettings().moveWithTransform = false;
+        cube = MakeDrawableCubeMesh();
+        renderer->SetRenderMode(mode);
+        renderer->SetMesh(PPtr<Mesh>(cube));
+        renderer->AfterLoad(kAfterLoadFromDisk);
+        FillParticles(system->GetParticles(), count);
+    }
+    ~ParticleScene()
+    {
+        ParticleSystem::GetUpdateList().clear();
+        DestroyObjectImmediate(gameObject, false);
+        DestroySingleObject(cube);
+    }
+    ParticleScene(const ParticleScene&) = delete;
+    ParticleScene& operator=(const ParticleScene&) = delete;
+
+    Orvex::GameObject* gameObject = nullptr;
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer* renderer = nullptr;
+    Mesh* cube = nullptr;
+};
+
 // What a billboard chunk holds, written plainly.
 void BareQuadLoop(const ParticleSystemParticles& particles, const Matrix4x4f& view, QuadVertex* out)
 {
@@ -128,18 +163,8 @@ void BM_ParticleRendererRender(benchmark::State& state)
         CreateJobScheduler(workers);
     {
         CameraScene scene;
-        ParticleSystem::GetUpdateList().clear();
-        Orvex::GameObject* gameObject = MakeGameObject("Particles");
-        auto* system = static_cast<ParticleSystem*>(
-            AddComponentUnchecked(*gameObject, kClassIDParticleSystem, nullptr, nullptr));
-        auto* renderer = static_cast<ParticleSystemRenderer*>(
-            AddComponentUnchecked(*gameObject, kClassIDParticleSystemRenderer, nullptr, nullptr));
-        system->GetSettings().moveWithTransform = false;
-        Mesh* cube = MakeDrawableCubeMesh();
-        renderer->SetRenderMode(mode);
-        renderer->SetMesh(PPtr<Mesh>(cube));
-        renderer->AfterLoad(kAfterLoadFromDisk);
-        FillParticles(system->GetParticles(), count);
+        ParticleScene particles(mode, count);
+        ParticleSystemRenderer* renderer = particles.renderer;
         GetGfxDevice().SetViewMatrix(scene.WorldToCamera().GetPtr());
         const ChannelBinding channels;
 
@@ -152,7 +177,7 @@ void BM_ParticleRendererRender(benchmark::State& state)
         const auto baseStart = std::chrono::steady_clock::now();
         for (benchmark::IterationCount pass = 0; pass < state.iterations(); ++pass)
         {
-            BareQuadLoop(system->GetParticles(), scene.WorldToCamera(), vertices.data());
+            BareQuadLoop(particles.system->GetParticles(), scene.WorldToCamera(), vertices.data());
             benchmark::DoNotOptimize(vertices.data());
             benchmark::ClobberMemory();
         }
@@ -166,9 +191,6 @@ void BM_ParticleRendererRender(benchmark::State& state)
         state.counters["baseline_vertices_per_s"] = baseline > 0.0 ? baseVertices * iterations / baseline : 0.0;
         state.counters["ratio_to_baseline"] =
             seconds > 0.0 && baseline > 0.0 ? (baseVertices / baseline) / (drawn / seconds) : 0.0;
-        ParticleSystem::GetUpdateList().clear();
-        DestroyObjectImmediate(gameObject, false);
-        DestroySingleObject(cube);
     }
     if (workers > 0)
         DestroyJobScheduler();
@@ -361,19 +383,6 @@ private:
     int m_Next = 0;
 };
 
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // range(0): render mode, range(1): job workers. 20 000 particles.
 void BM_ParticleFrameGLES20(benchmark::State& state)
 {
@@ -391,18 +400,8 @@ void BM_ParticleFrameGLES20(benchmark::State& state)
         CreateJobScheduler(workers);
     {
         CameraScene scene;
-        ParticleSystem::GetUpdateList().clear();
-        Orvex::GameObject* gameObject = MakeGameObject("Particles");
-        auto* system = static_cast<ParticleSystem*>(
-            AddComponentUnchecked(*gameObject, kClassIDParticleSystem, nullptr, nullptr));
-        auto* renderer = static_cast<ParticleSystemRenderer*>(
-            AddComponentUnchecked(*gameObject, kClassIDParticleSystemRenderer, nullptr, nullptr));
-        system->GetSettings().moveWithTransform = false;
-        Mesh* cube = MakeDrawableCubeMesh();
-        renderer->SetRenderMode(mode);
-        renderer->SetMesh(PPtr<Mesh>(cube));
-        renderer->AfterLoad(kAfterLoadFromDisk);
-        FillParticles(system->GetParticles(), kCount);
+        ParticleScene particles(mode, kCount);
+        ParticleSystemRenderer* renderer = particles.renderer;
         const Matrix4x4f view = scene.WorldToCamera();
         Matrix4x4f projection;
         projection.SetPerspective(60.0F, float(context.width) / float(context.height), 0.3F, 100.0F);
@@ -451,26 +450,9 @@ void BM_ParticleFrameGLES20(benchmark::State& state)
             raw.Draw(chunks, projection, view);
             glFinish();
         };
-        std::vector<double> engineTimes, rawTimes, ratios;
-        bool engineFirst = true;
+        AlternatingBaseline passes(AlternatingBaseline::kWallTime);
         for (auto _ : state)
-        {
-            double times[2] = {};
-            for (int half = 0; half < 2; ++half)
-            {
-                const bool engineHalf = (half == 0) == engineFirst;
-                const double start = WallSeconds();
-                if (engineHalf)
-                    engineFrame();
-                else
-                    rawFrame();
-                times[engineHalf ? 0 : 1] = WallSeconds() - start;
-            }
-            engineFirst = !engineFirst;
-            engineTimes.push_back(times[0]);
-            rawTimes.push_back(times[1]);
-            ratios.push_back(times[1] > 0.0 ? times[0] / times[1] : 0.0);
-        }
+            passes.Run(engineFrame, rawFrame);
         // Both passes must cover the same pixels: the share of the target
         // each leaves lit is reported.
         auto litShare = [&](auto& frame)
@@ -492,12 +474,8 @@ void BM_ParticleFrameGLES20(benchmark::State& state)
         state.counters["chunks"] = double(chunks.size());
         state.counters["pixels"] = double(context.width) * double(context.height);
         state.counters["vertices"] = double(vertices);
-        state.counters["frame_ms"] = Median(engineTimes) * 1e3;
-        state.counters["direct_gl_ms"] = Median(rawTimes) * 1e3;
-        state.counters["ratio_to_baseline"] = Median(ratios);
-        ParticleSystem::GetUpdateList().clear();
-        DestroyObjectImmediate(gameObject, false);
-        DestroySingleObject(cube);
+        // Nanoseconds per frame, and the median of the per-frame ratios.
+        passes.Report(state, 1, "frame_ns", "direct_gl_ns");
     }
     if (workers > 0)
         DestroyJobScheduler();

@@ -3,8 +3,9 @@
 // A measured pass beside its raw baseline, both timed in every iteration of
 // one benchmark: the two swap order from one iteration to the next, so that
 // neither always runs on caches the other warmed, and a burst of load on a
-// shared machine falls on both. Times are the calling thread's CPU time;
-// the ratio is the median of the per-iteration ratios.
+// shared machine falls on both. Times are the calling thread's CPU time, or
+// wall time for passes whose work runs on other threads too (job workers, a
+// driver's threads); the ratio is the median of the per-iteration ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,13 @@
 class AlternatingBaseline
 {
 public:
+    enum Clock
+    {
+        kThreadCPUTime,
+        kWallTime,
+    };
+    explicit AlternatingBaseline(Clock clock = kThreadCPUTime) : m_Clock(clock) {}
+
     // Runs one iteration: the measured pass and the baseline pass, each
     // timed on its own.
     template <class Measured, class Baseline> void Run(Measured&& measured, Baseline&& baseline)
@@ -23,12 +31,12 @@ public:
         for (int half = 0; half < 2; ++half)
         {
             const bool measuredHalf = (half == 0) == m_MeasuredFirst;
-            const double start = ThreadCPUSeconds();
+            const double start = Now();
             if (measuredHalf)
                 measured();
             else
                 baseline();
-            times[measuredHalf ? 0 : 1] = ThreadCPUSeconds() - start;
+            times[measuredHalf ? 0 : 1] = Now() - start;
         }
         m_MeasuredFirst = !m_MeasuredFirst;
         m_Measured.push_back(times[0]);
@@ -53,6 +61,15 @@ public:
     }
 
 private:
+    double Now() const
+    {
+        if (m_Clock == kThreadCPUTime)
+            return ThreadCPUSeconds();
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
     static double Median(std::vector<double> values)
     {
         if (values.empty())
@@ -62,6 +79,7 @@ private:
         return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
     }
 
+    Clock m_Clock;
     bool m_MeasuredFirst = true;
     std::vector<double> m_Measured;
     std::vector<double> m_Baseline;

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingValueTypeLayouts.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
+#include "Tests/Mono/ScriptChecks.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,27 +46,7 @@ void RunInPlayer(const std::function<void()>& body)
         });
 }
 
-MonoObject* Call(const char* method, std::vector<void*> arguments = {})
-{
-    MonoClass* checks = GetMonoManager().FindClassInAssembly(kScripts, "", "Checks");
-    EXPECT_NE(checks, nullptr);
-    return CallStaticMethodByName(checks, method, arguments.data());
-}
-
-std::string Text(const char* method, std::vector<void*> arguments = {})
-{
-    return MonoStringToUTF8(reinterpret_cast<MonoString*>(Call(method, std::move(arguments))));
-}
-
-template <class T> T Value(const char* method, std::vector<void*> arguments = {})
-{
-    MonoObject* boxed = Call(method, std::move(arguments));
-    EXPECT_NE(boxed, nullptr) << method;
-    T value{};
-    if (boxed != nullptr)
-        std::memcpy(&value, mono_object_unbox(boxed), sizeof(T));
-    return value;
-}
+const ScriptChecks gChecks(kScripts);
 
 bool SameBits(const void* a, const void* b, std::size_t size)
 {
@@ -177,8 +158,8 @@ TEST(CameraBindingTest, MainIsTheFirstEnabledCameraOfTheActiveGameObjectsTaggedM
                 std::vector<Camera*> made;
                 Camera* expected = c.scene(made);
                 MonoObject* expectedWrapper = expected != nullptr ? ScriptingObjectOf(expected) : nullptr;
-                EXPECT_EQ(Call("Main"), expectedWrapper) << c.name;
-                EXPECT_EQ(Call("GetMainCamera"), expectedWrapper) << c.name;
+                EXPECT_EQ(gChecks.Call("Main"), expectedWrapper) << c.name;
+                EXPECT_EQ(gChecks.Call("GetMainCamera"), expectedWrapper) << c.name;
                 for (Camera* camera : made)
                     DestroyCamera(*camera);
             }
@@ -186,12 +167,12 @@ TEST(CameraBindingTest, MainIsTheFirstEnabledCameraOfTheActiveGameObjectsTaggedM
             // Destroyed during the frame: the next read finds nothing, and
             // the wrapper the script kept counts as null.
             Camera& main = MakeCamera("Main", {.tag = kMainCameraTag});
-            MonoObject* kept = Call("Main");
+            MonoObject* kept = gChecks.Call("Main");
             ASSERT_EQ(kept, ScriptingObjectOf(&main));
             DestroyCamera(main);
-            EXPECT_EQ(Call("Main"), nullptr);
-            EXPECT_FALSE(Value<bool>("IsLive", {kept}));
-            EXPECT_TRUE(Value<bool>("EqualsNull", {kept}));
+            EXPECT_EQ(gChecks.Call("Main"), nullptr);
+            EXPECT_FALSE(gChecks.Value<bool>("IsLive", {kept}));
+            EXPECT_TRUE(gChecks.Value<bool>("EqualsNull", {kept}));
         });
 }
 
@@ -207,7 +188,7 @@ TEST(CameraBindingTest, AllCamerasListsOnScreenThenTextureCamerasByDepthWithoutD
             MakeCamera("Disabled", {.depth = 0.5F, .enabled = false});
             Camera& textureEarly = MakeCamera("Texture 1", {.depth = 1.0F, .target = texture});
             Camera& onScreenMiddle = MakeCamera("OnScreen 0", {.depth = 0.0F});
-            EXPECT_EQ(CamerasOf(Call("All")), (std::vector<Object*>{&onScreenEarly, &onScreenMiddle, &onScreenLate,
+            EXPECT_EQ(CamerasOf(gChecks.Call("All")), (std::vector<Object*>{&onScreenEarly, &onScreenMiddle, &onScreenLate,
                                                                     &textureEarly, &textureLate}));
 
             // Destroyed inside a camera loop: the lists still hold the entry
@@ -220,14 +201,14 @@ TEST(CameraBindingTest, AllCamerasListsOnScreenThenTextureCamerasByDepthWithoutD
             for (const PPtr<Camera>& entry : manager.GetOnscreenCameras())
                 listed = listed || entry.GetInstanceID() == deadID;
             EXPECT_TRUE(listed);
-            EXPECT_EQ(CamerasOf(Call("All")),
+            EXPECT_EQ(CamerasOf(gChecks.Call("All")),
                       (std::vector<Object*>{&onScreenEarly, &onScreenLate, &textureEarly, &textureLate}));
             manager.SetInsideRenderOrCull(false);
             manager.ApplyPendingCameraChanges();
 
             // Destroyed outside a loop: gone at once.
             DestroyCamera(textureEarly);
-            EXPECT_EQ(CamerasOf(Call("All")), (std::vector<Object*>{&onScreenEarly, &onScreenLate, &textureLate}));
+            EXPECT_EQ(CamerasOf(gChecks.Call("All")), (std::vector<Object*>{&onScreenEarly, &onScreenLate, &textureLate}));
         });
 }
 
@@ -261,11 +242,11 @@ TEST(CameraBindingTest, ConversionsGiveTheNativeCamerasResultsBitForBit)
                 {
                     SCOPED_TRACE(VectorText(point));
                     // Screen to world and back through the viewport.
-                    const Vector3f world = Value<Vector3f>("ScreenToWorldPoint", {wrapper, &point});
+                    const Vector3f world = gChecks.Value<Vector3f>("ScreenToWorldPoint", {wrapper, &point});
                     const Vector3f nativeWorld = camera.ScreenToWorldPoint(point);
                     EXPECT_TRUE(SameBits(&world, &nativeWorld, sizeof(Vector3f))) << VectorText(world);
                     Vector3f worldArgument = world;
-                    const Vector3f viewport = Value<Vector3f>("WorldToViewportPoint", {wrapper, &worldArgument});
+                    const Vector3f viewport = gChecks.Value<Vector3f>("WorldToViewportPoint", {wrapper, &worldArgument});
                     const Vector3f nativeViewport = camera.WorldToViewportPoint(world);
                     EXPECT_TRUE(SameBits(&viewport, &nativeViewport, sizeof(Vector3f))) << VectorText(viewport);
                     const Vector3f expectedViewport = camera.ScreenToViewportPoint(point);
@@ -273,7 +254,7 @@ TEST(CameraBindingTest, ConversionsGiveTheNativeCamerasResultsBitForBit)
                     EXPECT_NEAR(viewport.y, expectedViewport.y, 1e-4F);
                     EXPECT_NEAR(viewport.z, point.z, 1e-3F);
                     Vector3f viewportArgument = viewport;
-                    const Vector3f back = Value<Vector3f>("ViewportToWorldPoint", {wrapper, &viewportArgument});
+                    const Vector3f back = gChecks.Value<Vector3f>("ViewportToWorldPoint", {wrapper, &viewportArgument});
                     const Vector3f nativeBack = camera.ViewportToWorldPoint(viewport);
                     EXPECT_TRUE(SameBits(&back, &nativeBack, sizeof(Vector3f))) << VectorText(back);
 
@@ -285,7 +266,7 @@ TEST(CameraBindingTest, ConversionsGiveTheNativeCamerasResultsBitForBit)
                     for (const float z : {0.0F, point.z, -100.0F})
                     {
                         Vector3f rayPoint(point.x, point.y, z);
-                        const Ray ray = Value<Ray>("ScreenPointToRay", {wrapper, &rayPoint});
+                        const Ray ray = gChecks.Value<Ray>("ScreenPointToRay", {wrapper, &rayPoint});
                         EXPECT_TRUE(SameBits(&ray, &nativeRay, sizeof(Ray))) << z;
                     }
                 }
@@ -307,10 +288,10 @@ TEST(CameraBindingTest, AspectAndMatrixResetsReturnToWhatTheSettingsGive)
             // An explicit aspect stays through a window change; after the
             // reset the aspect follows the pixel rect again.
             float aspect = 2.5F;
-            Call("SetAspect", {wrapper, &aspect});
+            gChecks.Call("SetAspect", {wrapper, &aspect});
             manager.SetWindowRect(Rectf(0.0F, 0.0F, 300.0F, 200.0F));
             EXPECT_EQ(camera.GetAspect(), 2.5F);
-            Call("ResetAspect", {wrapper});
+            gChecks.Call("ResetAspect", {wrapper});
             EXPECT_EQ(camera.GetAspect(), 1.5F);
             manager.SetWindowRect(Rectf(0.0F, 0.0F, 200.0F, 400.0F));
             EXPECT_EQ(camera.GetAspect(), 0.5F);
@@ -326,11 +307,11 @@ TEST(CameraBindingTest, AspectAndMatrixResetsReturnToWhatTheSettingsGive)
             camera.SetWorldToCameraMatrix(explicitMatrix);
             ASSERT_TRUE(SameBits(&camera.GetProjectionMatrix(), &explicitMatrix, sizeof(Matrix4x4f)));
             ASSERT_TRUE(SameBits(&camera.GetWorldToCameraMatrix(), &explicitMatrix, sizeof(Matrix4x4f)));
-            Call("ResetProjectionMatrix", {wrapper});
+            gChecks.Call("ResetProjectionMatrix", {wrapper});
             EXPECT_TRUE(camera.IsImplicitProjectionMatrix());
             EXPECT_TRUE(SameBits(&camera.GetProjectionMatrix(), &implicitProjection, sizeof(Matrix4x4f)));
             EXPECT_TRUE(SameBits(&camera.GetWorldToCameraMatrix(), &explicitMatrix, sizeof(Matrix4x4f)));
-            Call("ResetWorldToCameraMatrix", {wrapper});
+            gChecks.Call("ResetWorldToCameraMatrix", {wrapper});
             EXPECT_TRUE(camera.IsImplicitWorldToCameraMatrix());
             EXPECT_TRUE(SameBits(&camera.GetWorldToCameraMatrix(), &implicitView, sizeof(Matrix4x4f)));
         });
@@ -350,31 +331,31 @@ TEST(CameraBindingTest, ProjectionSettingsReadAndWriteTheCamera)
             // The orthographic switch changes what a viewport point becomes.
             Vector3f corner(1.0F, 1.0F, 10.0F);
             bool orthographic = true;
-            Call("SetOrthographic", {wrapper, &orthographic});
+            gChecks.Call("SetOrthographic", {wrapper, &orthographic});
             EXPECT_TRUE(camera.GetOrthographic());
-            EXPECT_EQ(Text("Reads", {wrapper}), "True 40500000 423e0000 | True 423e0000");
-            const Vector3f orthographicCorner = Value<Vector3f>("ViewportToWorldPoint", {wrapper, &corner});
+            EXPECT_EQ(gChecks.Text("Reads", {wrapper}), "True 40500000 423e0000 | True 423e0000");
+            const Vector3f orthographicCorner = gChecks.Value<Vector3f>("ViewportToWorldPoint", {wrapper, &corner});
             // Half the view height is the orthographic size at any distance.
             EXPECT_NEAR(orthographicCorner.y, 3.25F, 1e-4F);
             orthographic = false;
-            Call("SetOrthographic", {wrapper, &orthographic});
-            EXPECT_EQ(Text("Reads", {wrapper}), "False 40500000 423e0000 | False 423e0000");
-            const Vector3f perspectiveCorner = Value<Vector3f>("ViewportToWorldPoint", {wrapper, &corner});
+            gChecks.Call("SetOrthographic", {wrapper, &orthographic});
+            EXPECT_EQ(gChecks.Text("Reads", {wrapper}), "False 40500000 423e0000 | False 423e0000");
+            const Vector3f perspectiveCorner = gChecks.Value<Vector3f>("ViewportToWorldPoint", {wrapper, &corner});
             EXPECT_NEAR(perspectiveCorner.y, 10.0F * std::tan(47.5F * 3.14159265F / 360.0F), 1e-3F);
 
             // Rects: fractions and pixels of the window.
             Rectf fractions(0.5F, 0.0F, 0.5F, 0.5F);
-            Call("SetRect", {wrapper, &fractions});
+            gChecks.Call("SetRect", {wrapper, &fractions});
             EXPECT_EQ(camera.GetNormalizedViewportRect(), fractions);
             EXPECT_EQ(camera.GetScreenViewportRect(), Rectf(240.0F, 0.0F, 240.0F, 160.0F));
             Rectf pixels(120.0F, 80.0F, 240.0F, 160.0F);
-            Call("SetPixelRect", {wrapper, &pixels});
+            gChecks.Call("SetPixelRect", {wrapper, &pixels});
             EXPECT_EQ(camera.GetNormalizedViewportRect(), Rectf(0.25F, 0.25F, 0.5F, 0.5F));
 
             // The sort mode is stored as given.
             for (int mode : {2, 0, -7, 1 << 30})
             {
-                Call("SetTransparencySortMode", {wrapper, &mode});
+                gChecks.Call("SetTransparencySortMode", {wrapper, &mode});
                 EXPECT_EQ(camera.GetSortMode(), mode);
             }
         });
@@ -388,7 +369,7 @@ TEST(CameraBindingTest, ADestroyedCameraRaisesFromEveryInstanceMemberAndTheCalle
             Camera& camera = MakeCamera("Eye");
             MonoObject* wrapper = ScriptingObjectOf(&camera);
             DestroyCamera(camera);
-            std::istringstream lines(Text("EachInstanceMember", {wrapper}));
+            std::istringstream lines(gChecks.Text("EachInstanceMember", {wrapper}));
             std::string line;
             int raised = 0;
             while (std::getline(lines, line) && line != "end")
@@ -402,7 +383,7 @@ TEST(CameraBindingTest, ADestroyedCameraRaisesFromEveryInstanceMemberAndTheCalle
             // A float getter through a null reference raises before native
             // code runs: the runtime's own message, not the bindings' empty
             // one.
-            const std::string outcome = Text("NullFieldOfView");
+            const std::string outcome = gChecks.Text("NullFieldOfView");
             EXPECT_EQ(outcome.rfind("NullReferenceException(", 0), 0u) << outcome;
             EXPECT_NE(outcome, "NullReferenceException()");
         });

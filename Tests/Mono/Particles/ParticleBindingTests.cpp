@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/RandomBindings.h"
+#include "Tests/Mono/ScriptChecks.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,27 +48,7 @@ void RunInPlayer(const std::function<void()>& body)
         });
 }
 
-MonoObject* Call(const char* method, std::vector<void*> arguments = {})
-{
-    MonoClass* checks = GetMonoManager().FindClassInAssembly(kScripts, "", "Checks");
-    EXPECT_NE(checks, nullptr);
-    return CallStaticMethodByName(checks, method, arguments.data());
-}
-
-std::string Text(const char* method, std::vector<void*> arguments = {})
-{
-    return MonoStringToUTF8(reinterpret_cast<MonoString*>(Call(method, std::move(arguments))));
-}
-
-template <class T> T Value(const char* method, std::vector<void*> arguments = {})
-{
-    MonoObject* boxed = Call(method, std::move(arguments));
-    EXPECT_NE(boxed, nullptr) << method;
-    T value{};
-    if (boxed != nullptr)
-        std::memcpy(&value, mono_object_unbox(boxed), sizeof(T));
-    return value;
-}
+const ScriptChecks gChecks(kScripts);
 
 // An active game object with a Transform and a component of classID.
 template <class T> T& MakeWith(const char* name, ClassID classID, Transform* parent = nullptr)
@@ -120,26 +101,26 @@ TEST(ParticleBindingTest, LineWidthsColoursAndPointsReachTheLine)
             LineRenderer& line = MakeLine();
             MonoObject* wrapper = ScriptingObjectOf(&line);
             float start = 0.25F, end = 2.0F;
-            Call("SetWidth", {wrapper, &start, &end});
+            gChecks.Call("SetWidth", {wrapper, &start, &end});
             EXPECT_EQ(line.GetParameters().startWidth, 0.25F);
             EXPECT_EQ(line.GetParameters().endWidth, 2.0F);
 
             // Clamped to 0..1, × 255, + 0.5, truncated.
             ColorRGBAf startColor(2.0F, 0.5F, -1.0F, 1.0F), endColor(0.1F, 0.0F, 1.0F, 0.2F);
-            Call("SetColors", {wrapper, &startColor, &endColor});
+            gChecks.Call("SetColors", {wrapper, &startColor, &endColor});
             EXPECT_EQ(line.GetParameters().startColor, ColorRGBA32(255, 128, 0, 255));
             EXPECT_EQ(line.GetParameters().endColor, ColorRGBA32(26, 0, 255, 51));
 
             // Each point moves the drawn line's bounds.
             int count = 3;
-            Call("SetVertexCount", {wrapper, &count});
+            gChecks.Call("SetVertexCount", {wrapper, &count});
             ASSERT_EQ(line.GetPositions().size(), 3u);
             const Vector3f points[] = {Vector3f(-1, 0, 0), Vector3f(0, 4, 0), Vector3f(0, 0, 6)};
             for (int index = 0; index < 3; ++index)
             {
                 const AABB before = line.GetWorldAABB();
                 Vector3f point = points[index];
-                EXPECT_EQ(Text("SetPosition", {wrapper, &index, &point}), "ok");
+                EXPECT_EQ(gChecks.Text("SetPosition", {wrapper, &index, &point}), "ok");
                 EXPECT_TRUE(line.IsBoundsDirty());
                 EXPECT_TRUE(line.IsInUpdateList());
                 EXPECT_NE(line.GetWorldAABB().GetExtent(), before.GetExtent()) << index;
@@ -157,7 +138,7 @@ TEST(ParticleBindingTest, LinePointsOutsideTheListAndNegativeCountsAreRefusedWit
             LineRenderer& line = MakeLine();
             MonoObject* wrapper = ScriptingObjectOf(&line);
             int count = 2;
-            Call("SetVertexCount", {wrapper, &count});
+            gChecks.Call("SetVertexCount", {wrapper, &count});
             const std::vector<Vector3f> before = line.GetPositions();
             for (int index : {2, -1})
             {
@@ -165,14 +146,14 @@ TEST(ParticleBindingTest, LinePointsOutsideTheListAndNegativeCountsAreRefusedWit
                 ASSERT_FALSE(line.IsBoundsDirty());
                 ErrorLog log;
                 Vector3f point(7, 7, 7);
-                EXPECT_EQ(Text("SetPosition", {wrapper, &index, &point}), "ok");
+                EXPECT_EQ(gChecks.Text("SetPosition", {wrapper, &index, &point}), "ok");
                 EXPECT_EQ(log.Count("LineRenderer.SetPosition index out of bounds!"), 1) << index;
                 EXPECT_EQ(line.GetPositions(), before);
                 EXPECT_TRUE(line.IsBoundsDirty());
             }
             ErrorLog log;
             int negative = -3;
-            Call("SetVertexCount", {wrapper, &negative});
+            gChecks.Call("SetVertexCount", {wrapper, &negative});
             ASSERT_EQ(log.Entries().size(), 1u) << log.Text();
             EXPECT_TRUE(log.Contains("the vertex count -3 is negative")) << log.Text();
             EXPECT_EQ(line.GetPositions(), before);
@@ -188,15 +169,15 @@ TEST(ParticleBindingTest, EmitterRatesSwitchAndBursts)
             MonoObject* wrapper = ScriptingObjectOf(&emitter);
 
             float min = -5.0F, max = 12.5F;
-            EXPECT_EQ(Text("SetEmission", {wrapper, &min, &max}), "0 12.5");
+            EXPECT_EQ(gChecks.Text("SetEmission", {wrapper, &min, &max}), "0 12.5");
             EXPECT_EQ(emitter.GetMinEmission(), 0.0F);
 
             // Switching on starts from where the emitter stands now.
             bool off = false, on = true;
-            Call("SetEmit", {wrapper, &off});
+            gChecks.Call("SetEmit", {wrapper, &off});
             EXPECT_FALSE(emitter.IsEmitting());
             GetTransform(emitter.GetGameObject()).SetPosition(Vector3f(4, 5, 6));
-            Call("SetEmit", {wrapper, &on});
+            gChecks.Call("SetEmit", {wrapper, &on});
             EXPECT_TRUE(emitter.IsEmitting());
             EXPECT_EQ(emitter.GetCurrentPosition(), Vector3f(4, 5, 6));
             EXPECT_EQ(emitter.GetPreviousPosition(), Vector3f(4, 5, 6));
@@ -204,7 +185,7 @@ TEST(ParticleBindingTest, EmitterRatesSwitchAndBursts)
             // A burst of 0 adds nothing but still takes the position.
             GetTransform(emitter.GetGameObject()).SetPosition(Vector3f(-1, 0, 0));
             int zero = 0;
-            Call("EmitCount", {wrapper, &zero});
+            gChecks.Call("EmitCount", {wrapper, &zero});
             EXPECT_EQ(emitter.GetParticles().size(), 0u);
             EXPECT_EQ(emitter.GetCurrentPosition(), Vector3f(-1, 0, 0));
 
@@ -217,7 +198,7 @@ TEST(ParticleBindingTest, EmitterRatesSwitchAndBursts)
             for (const Burst burst : {Burst{7, 7}, Burst{-4, 7}, Burst{20000, ParticleEmitter::kMaxParticles}})
             {
                 int count = burst.count;
-                Call("EmitCount", {wrapper, &count});
+                gChecks.Call("EmitCount", {wrapper, &count});
                 EXPECT_EQ(emitter.GetParticles().size(), burst.total) << burst.count;
             }
         });
@@ -237,10 +218,10 @@ TEST(ParticleBindingTest, ARandomBurstEmitsTheTruncatedDrawBetweenTheRates)
                 ParticleEmitter& emitter = MakeEmitter(Vector3f(0, 0, 0));
                 MonoObject* wrapper = ScriptingObjectOf(&emitter);
                 float min = range.min, max = range.max;
-                Call("SetEmission", {wrapper, &min, &max});
+                gChecks.Call("SetEmission", {wrapper, &min, &max});
                 Rand draw = GetScriptRand();
                 const int expected = int(RangedRandom(draw, range.min, range.max));
-                Call("EmitRandom", {wrapper});
+                gChecks.Call("EmitRandom", {wrapper});
                 EXPECT_EQ(emitter.GetParticles().size(), size_t(expected)) << range.min << ".." << range.max;
                 if (range.min == range.max)
                 {
@@ -258,7 +239,7 @@ TEST(ParticleBindingTest, StartColourReadsBackQuantisedToBytes)
             ParticleSystem& system = MakeSystem("System");
             MonoObject* wrapper = ScriptingObjectOf(&system);
             ColorRGBAf color(0.5F, 1.0F, 0.0F, 0.2F);
-            const ColorRGBAf read = Value<ColorRGBAf>("SetStartColor", {wrapper, &color});
+            const ColorRGBAf read = gChecks.Value<ColorRGBAf>("SetStartColor", {wrapper, &color});
             EXPECT_EQ(read.r, 128.0F / 255.0F);
             EXPECT_EQ(read.g, 1.0F);
             EXPECT_EQ(read.b, 0.0F);
@@ -293,9 +274,9 @@ TEST(ParticleBindingTest, PlayStopAndClearWalkTheChildSystemsDepthFirst)
 
             MonoObject* wrapper = ScriptingObjectOf(&root);
             bool withChildren = true, alone = false;
-            Call("PlayWith", {ScriptingObjectOf(&a), &alone});
+            gChecks.Call("PlayWith", {ScriptingObjectOf(&a), &alone});
             EXPECT_EQ(playing(), "01000");
-            Call("Play", {wrapper});
+            gChecks.Call("Play", {wrapper});
             EXPECT_EQ(playing(), "11101");
             // The walk's order: a system that starts its cycle goes to the
             // end of the update list, so the list shows who was played first.
@@ -305,20 +286,20 @@ TEST(ParticleBindingTest, PlayStopAndClearWalkTheChildSystemsDepthFirst)
                     order.push_back(node.GetData());
             EXPECT_EQ(order, (std::vector<ParticleSystem*>{&root, &a, &a1, &b}));
 
-            Call("StopWith", {wrapper, &alone});
+            gChecks.Call("StopWith", {wrapper, &alone});
             EXPECT_TRUE(root.GetState().stopEmission);
             EXPECT_FALSE(a.GetState().stopEmission);
-            Call("StopWith", {wrapper, &withChildren});
+            gChecks.Call("StopWith", {wrapper, &withChildren});
             for (ParticleSystem* system : {&a, &a1, &b})
                 EXPECT_TRUE(system->GetState().stopEmission);
             EXPECT_FALSE(hidden.GetState().stopEmission);
 
             for (ParticleSystem* system : all)
                 system->GetParticles().Resize(3);
-            Call("ClearWith", {ScriptingObjectOf(&a), &alone});
+            gChecks.Call("ClearWith", {ScriptingObjectOf(&a), &alone});
             EXPECT_EQ(a.GetParticles().Count(), 0u);
             EXPECT_EQ(a1.GetParticles().Count(), 3u);
-            Call("Clear", {wrapper});
+            gChecks.Call("Clear", {wrapper});
             for (ParticleSystem* system : {&root, &a1, &b})
                 EXPECT_EQ(system->GetParticles().Count(), 0u);
             EXPECT_EQ(hidden.GetParticles().Count(), 3u);
@@ -328,7 +309,7 @@ TEST(ParticleBindingTest, PlayStopAndClearWalkTheChildSystemsDepthFirst)
             ParticleSystem& lone = MakeSystem("Lone");
             Transform& empty = MakeEmpty("Empty", &GetTransform(lone.GetGameObject()));
             ParticleSystem& grandchild = MakeSystem("Grandchild", &empty);
-            Call("PlayWith", {ScriptingObjectOf(&lone), &withChildren});
+            gChecks.Call("PlayWith", {ScriptingObjectOf(&lone), &withChildren});
             EXPECT_TRUE(lone.GetState().playing);
             EXPECT_FALSE(grandchild.GetState().playing);
         });
@@ -349,7 +330,7 @@ TEST(ParticleBindingTest, DestroyedComponentsRaiseAnEmptyNullReferenceFromEveryB
             DestroyObjectImmediate(&emitter, true);
             DestroyObjectImmediate(&system, true);
 
-            std::istringstream lines(Text("EachBinding", {wrappers[0], wrappers[1], wrappers[2]}));
+            std::istringstream lines(gChecks.Text("EachBinding", {wrappers[0], wrappers[1], wrappers[2]}));
             std::string entry;
             int raised = 0;
             while (std::getline(lines, entry) && entry != "end")
@@ -362,7 +343,7 @@ TEST(ParticleBindingTest, DestroyedComponentsRaiseAnEmptyNullReferenceFromEveryB
 
             // With children, the walk of a destroyed system is a null list:
             // the runtime's own exception, and the child is left alone.
-            const std::string outcome = Text("PlayOutcome", {wrappers[2]});
+            const std::string outcome = gChecks.Text("PlayOutcome", {wrappers[2]});
             EXPECT_EQ(outcome.rfind("NullReferenceException(", 0), 0u) << outcome;
             EXPECT_FALSE(child.GetState().playing);
         });

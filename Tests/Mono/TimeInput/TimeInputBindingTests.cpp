@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/RandomBindings.h"
+#include "Tests/Mono/ScriptChecks.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/RandStates.h"
 
@@ -56,24 +57,7 @@ void RunInPlayer(const std::function<void(ManualPlatformClock&)>& body, bool man
         });
 }
 
-MonoObject* Call(const char* method, std::vector<void*> arguments = {})
-{
-    MonoClass* checks = GetMonoManager().FindClassInAssembly(kScripts, "", "Checks");
-    EXPECT_NE(checks, nullptr);
-    return CallStaticMethodByName(checks, method, arguments.data());
-}
-
-std::string Text(const char* method, std::vector<void*> arguments = {})
-{
-    return MonoStringToUTF8(reinterpret_cast<MonoString*>(Call(method, std::move(arguments))));
-}
-
-template <class T> T Value(const char* method, std::vector<void*> arguments = {})
-{
-    MonoObject* boxed = Call(method, std::move(arguments));
-    EXPECT_NE(boxed, nullptr) << method;
-    return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
-}
+const ScriptChecks gChecks(kScripts);
 
 // A float as the hex digits of its bits, as the scripts write it.
 std::string F(float value)
@@ -106,7 +90,7 @@ TEST(TimeBindingTest, TimeScaleBelowOneHundredIsTakenElseRefusedWithItsMessage)
             {
                 ErrorLog log;
                 float scale = c.scale;
-                Call("SetTimeScale", {&scale});
+                gChecks.Call("SetTimeScale", {&scale});
                 EXPECT_EQ(GetTimeManager().GetTimeScale(), c.expected) << c.scale;
                 EXPECT_EQ(log.Count(kRefused), c.errors) << c.scale;
             }
@@ -130,7 +114,7 @@ TEST(TimeBindingTest, GettersReadTheFixedClockInsideAFixedStepAndTheFrameClockOu
             {
                 clock.Advance(0.037);
                 time.Update();
-                EXPECT_EQ(Text("Clock"), expected());
+                EXPECT_EQ(gChecks.Text("Clock"), expected());
                 const double frameTime = time.GetCurTime();
                 while (time.StepFixedTime())
                 {
@@ -138,10 +122,10 @@ TEST(TimeBindingTest, GettersReadTheFixedClockInsideAFixedStepAndTheFrameClockOu
                     // Fixed time trails the frame and steps by the fixed step.
                     EXPECT_LE(time.GetCurTime(), frameTime);
                     EXPECT_EQ(time.GetDeltaTime(), time.GetFixedDeltaTime());
-                    EXPECT_EQ(Text("Clock"), expected());
+                    EXPECT_EQ(gChecks.Text("Clock"), expected());
                 }
                 EXPECT_EQ(time.GetCurTime(), frameTime);
-                EXPECT_EQ(Text("Clock"), expected());
+                EXPECT_EQ(gChecks.Text("Clock"), expected());
             }
             EXPECT_TRUE(sawFixedStep);
         });
@@ -169,7 +153,7 @@ TEST(TimeBindingTest, TimeSinceLevelLoadSubtractsInDoubleBeforeRounding)
             time.Update();
             const double now = time.GetCurTime();
             const double sinceLoad = time.GetTimeSinceLevelLoad();
-            std::istringstream fields(Text("Clock"));
+            std::istringstream fields(gChecks.Text("Clock"));
             std::string skip;
             std::string value;
             fields >> skip >> skip >> skip >> skip >> value;
@@ -198,12 +182,12 @@ TEST(RandomBindingTest, UnitValueRangesAndIntegerRangesOverAFixedState)
             {
                 const std::array<UInt32, 4> state = RandStateWhoseNextOutputIs(c.nextOutput);
                 generator.SetState(state);
-                EXPECT_EQ(Value<float>("Value"), c.value) << std::hex << c.nextOutput;
+                EXPECT_EQ(gChecks.Value<float>("Value"), c.value) << std::hex << c.nextOutput;
                 EXPECT_EQ(RandDrawsSince(state, generator), 1);
                 generator.SetState(state);
                 float min = 0.0F;
                 float max = 10.0F;
-                EXPECT_EQ(Value<float>("FloatRange", {&min, &max}), c.range0To10) << std::hex << c.nextOutput;
+                EXPECT_EQ(gChecks.Value<float>("FloatRange", {&min, &max}), c.range0To10) << std::hex << c.nextOutput;
             }
 
             struct IntCase
@@ -228,7 +212,7 @@ TEST(RandomBindingTest, UnitValueRangesAndIntegerRangesOverAFixedState)
                     const std::array<UInt32, 4> before = generator.GetState();
                     int min = c.min;
                     int max = c.max;
-                    const int value = Value<int>("IntRange", {&min, &max});
+                    const int value = gChecks.Value<int>("IntRange", {&min, &max});
                     if (c.allowed.empty())
                         EXPECT_NE(value, c.max) << c.min << ", " << c.max;
                     else
@@ -250,7 +234,7 @@ TEST(RandomBindingTest, OnUnitSphereTakesTwoDrawsAndTheSameSeedGivesTheSameSeque
             for (int i = 0; i < 20; ++i)
             {
                 const std::array<UInt32, 4> before = generator.GetState();
-                std::istringstream fields(Text("OnUnitSphere"));
+                std::istringstream fields(gChecks.Text("OnUnitSphere"));
                 std::string xs;
                 std::string ys;
                 std::string zs;
@@ -276,7 +260,7 @@ TEST(RandomBindingTest, OnUnitSphereTakesTwoDrawsAndTheSameSeedGivesTheSameSeque
                     });
                 EXPECT_EQ(generator.GetState(), Rand(1700000000U).GetState());
                 for (int i = 0; i < 8; ++i)
-                    sequence.push_back(Value<float>("Value"));
+                    sequence.push_back(gChecks.Value<float>("Value"));
             }
             EXPECT_EQ(sequences[0], sequences[1]);
         });
@@ -289,7 +273,7 @@ TEST(RandomBindingTest, AReplacingLevelLoadSeedsTheProcessGeneratorAndLeavesTheS
         {
             Rand& scripts = GetScriptRand();
             scripts.SetSeed(9);
-            Value<float>("Value");
+            gChecks.Value<float>("Value");
             const std::array<UInt32, 4> scriptState = scripts.GetState();
             GetGlobalRand().Get();
             GetGlobalRand().Get();
@@ -319,9 +303,9 @@ TEST(InputBindingTest, TouchesComeInTableOrderAndBadIndexesRaise)
     RunInPlayer(
         [](ManualPlatformClock&)
         {
-            EXPECT_EQ(Text("Touches"), "0");
+            EXPECT_EQ(gChecks.Text("Touches"), "0");
             int index = 0;
-            EXPECT_EQ(Text("TouchAt", {&index}), "OrvexException(Index out of bounds.)");
+            EXPECT_EQ(gChecks.Text("TouchAt", {&index}), "OrvexException(Index out of bounds.)");
 
             // Three fingers; the first lifts, so two touches remain while the
             // table's slot 0 is empty.
@@ -337,21 +321,21 @@ TEST(InputBindingTest, TouchesComeInTableOrderAndBadIndexesRaise)
             BeginTouchFrame();
             BeginTouchFrame();
             ASSERT_EQ(GetActiveTouchCount(), 2U);
-            EXPECT_EQ(Text("Touches"),
+            EXPECT_EQ(gChecks.Text("Touches"),
                       "2 1:Stationary@" + F(20.0F) + "," + F(-5.0F) + " 2:Stationary@" + F(30.0F) + "," + F(-5.0F));
             index = 1;
-            EXPECT_EQ(Text("TouchAt", {&index}), "ok:2:Stationary");
+            EXPECT_EQ(gChecks.Text("TouchAt", {&index}), "ok:2:Stationary");
             for (int bad : {2, -1, INT_MIN, INT_MAX})
             {
                 index = bad;
-                EXPECT_EQ(Text("TouchAt", {&index}), "OrvexException(Index out of bounds.)") << bad;
+                EXPECT_EQ(gChecks.Text("TouchAt", {&index}), "OrvexException(Index out of bounds.)") << bad;
             }
 
             // The record arrives whole: every field where the table has it.
             Touch native;
             ASSERT_TRUE(GetTouch(1, native));
             index = 1;
-            EXPECT_EQ(Text("RawTouch", {&index}),
+            EXPECT_EQ(gChecks.Text("RawTouch", {&index}),
                       std::to_string(native.fingerId) + " " + F(native.position.x) + "," + F(native.position.y) + " " +
                           F(native.deltaPosition.x) + "," + F(native.deltaPosition.y) + " " + F(native.deltaTime) +
                           " " + std::to_string(native.tapCount) + " " + std::to_string(native.phase));
@@ -359,7 +343,7 @@ TEST(InputBindingTest, TouchesComeInTableOrderAndBadIndexesRaise)
             // A table that counts a touch it cannot find.
             GetEngineSeams().getTouch = [](unsigned, Touch&) { return false; };
             index = 0;
-            EXPECT_EQ(Text("TouchAt", {&index}), "OrvexException(Internal error.)");
+            EXPECT_EQ(gChecks.Text("TouchAt", {&index}), "OrvexException(Internal error.)");
         });
 }
 
@@ -386,11 +370,11 @@ TEST(InputBindingTest, KeysMouseButtonsAndNamedButtons)
             for (const KeyCase& c : keys)
             {
                 int key = c.key;
-                EXPECT_EQ(Text("KeyDown", {&key}), c.outcome) << c.key;
+                EXPECT_EQ(gChecks.Text("KeyDown", {&key}), c.outcome) << c.key;
             }
 
             // "Look" (mouse movement) and "Jump" (keys) both list space.
-            const auto buttons = [](const char* name) { return Text("Buttons", {CreateScriptingString(name)}); };
+            const auto buttons = [](const char* name) { return gChecks.Text("Buttons", {CreateScriptingString(name)}); };
             EXPECT_EQ(buttons("Look"), "True False False");
             EXPECT_EQ(buttons("Jump"), "True True False");
             EXPECT_EQ(buttons("jump"), "False False False");
@@ -402,20 +386,20 @@ TEST(InputBindingTest, KeysMouseButtonsAndNamedButtons)
             // Mouse button 0 is key 323: down, then held, then up.
             int button = 0;
             input.SetKeyState(323, true);
-            EXPECT_EQ(Text("MouseButtons", {&button}), "True True False");
+            EXPECT_EQ(gChecks.Text("MouseButtons", {&button}), "True True False");
             input.InputEndFrame();
-            EXPECT_EQ(Text("MouseButtons", {&button}), "True False False");
+            EXPECT_EQ(gChecks.Text("MouseButtons", {&button}), "True False False");
             input.SetKeyState(323, false);
-            EXPECT_EQ(Text("MouseButtons", {&button}), "False False True");
+            EXPECT_EQ(gChecks.Text("MouseButtons", {&button}), "False False True");
             // Buttons whose key would lie outside the key codes.
             input.SetKeyState(569, true);
             for (int outside : {247, 300, -324, INT_MAX, INT_MIN})
             {
                 button = outside;
-                EXPECT_EQ(Text("MouseButtons", {&button}), "False False False") << outside;
+                EXPECT_EQ(gChecks.Text("MouseButtons", {&button}), "False False False") << outside;
             }
             button = 246;
-            EXPECT_EQ(Text("MouseButtons", {&button}), "True True False");
+            EXPECT_EQ(gChecks.Text("MouseButtons", {&button}), "True True False");
         });
 }
 
@@ -426,17 +410,17 @@ TEST(InputBindingTest, MousePositionCompositionAndTheEmptyReset)
         {
             InputManager& input = GetInputManager();
             input.SetMousePosition(Vector2f(12.5F, -3.25F));
-            EXPECT_EQ(Text("MousePosition"), F(12.5F) + " " + F(-3.25F) + " " + F(0.0F));
+            EXPECT_EQ(gChecks.Text("MousePosition"), F(12.5F) + " " + F(-3.25F) + " " + F(0.0F));
 
             input.SetCompositionString("k\xC3\xA4na");
-            EXPECT_EQ(Text("Composition"), "k\xC3\xA4na");
+            EXPECT_EQ(gChecks.Text("Composition"), "k\xC3\xA4na");
             float x = 4.5F;
             float y = 7.0F;
-            Call("SetCompositionCursor", {&x, &y});
+            gChecks.Call("SetCompositionCursor", {&x, &y});
             EXPECT_EQ(input.GetCompositionCursorPos(), Vector2f(4.5F, 7.0F));
 
             input.SetKeyState(5, true);
-            Call("ResetAxes");
+            gChecks.Call("ResetAxes");
             EXPECT_TRUE(input.GetKeyDown(5));
             EXPECT_EQ(input.GetMousePosition(), Vector2f(12.5F, -3.25F));
         });
@@ -450,8 +434,8 @@ TEST(SmallScriptTypeTest, NativeRecordReferencesCompareByAddressAndRulesKeepThei
             // 0 equals null both ways; one address in two objects is equal;
             // a string compares the receiver with null; the hash is the low
             // 32 bits.
-            EXPECT_EQ(Text("References"), "True True True True True False False False True False True 1234 1234");
-            EXPECT_EQ(Text("Rules"), "Friday FirstArgument");
+            EXPECT_EQ(gChecks.Text("References"), "True True True True True False False False True False True 1234 1234");
+            EXPECT_EQ(gChecks.Text("Rules"), "Friday FirstArgument");
         });
 }
 } // namespace
