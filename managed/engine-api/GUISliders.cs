@@ -122,9 +122,10 @@ public sealed partial class GUI
             increaseButton =
                 new Rect(position.X, position.Y + position.Height - increaseHeight, position.Width, increaseHeight);
         }
-        value = ValueSlider(trough, value, size, leftValue, rightValue, sliderStyle, thumbStyle, horizontal, id);
-        // Read before the buttons run: they may use the release.
+        // Read before the slider and the buttons run: either may use the
+        // release, and a used release of this scroller ends its held steps.
         bool released = Event.Current.FilteredType == 1;
+        value = ValueSlider(trough, value, size, leftValue, rightValue, sliderStyle, thumbStyle, horizontal, id);
         float direction = leftValue < rightValue ? 1F : -1F;
         if (ScrollerStepButton(id, decreaseButton, decreaseStyle))
             value = value - ScrollStepSize * direction;
