@@ -56,7 +56,10 @@ void BM_FiftyBoxesThroughTheManagedGUI(benchmark::State& state)
         state.SkipWithError("the GUI script bindings are not registered");
         return;
     }
-    if (!AddBoxesProbe())
+    // The benchmark function runs once per round of iterations; the probe
+    // is added in the first only, so that every pass shows 50 boxes.
+    static const bool probeAdded = AddBoxesProbe();
+    if (!probeAdded)
     {
         state.SkipWithError("BoxesProbe missing");
         return;
