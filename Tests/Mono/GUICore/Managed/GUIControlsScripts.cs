@@ -446,3 +446,24 @@ public static class ControlCases
         }
     }
 }
+
+// A grid of 100 buttons (10 x 10 cells of 50 x 20) in the blank style, for
+// the grid benchmark.
+public class GridProbe : MonoBehaviour
+{
+    static readonly GUIDisplayContent[] contents = MakeContents();
+
+    static GUIDisplayContent[] MakeContents()
+    {
+        GUIDisplayContent[] made = new GUIDisplayContent[100];
+        for (int i = 0; i < made.Length; ++i)
+            made[i] = new GUIDisplayContent("cell");
+        return made;
+    }
+
+    void OnGUI()
+    {
+        GUIStyle style = GUIStyle.BlankStyle;
+        GUI.ButtonGridCore(new Rect(0F, 0F, 500F, 200F), 0, contents, 10, style, style, style, style);
+    }
+}
