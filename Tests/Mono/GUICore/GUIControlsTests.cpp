@@ -4,6 +4,14 @@
 // control answered in each event.
 
 #include "Runtime/GUI/GUIManager.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -11,12 +19,16 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Filters/Support/RecordingDynamicVBO.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -350,5 +362,170 @@ TEST(GUIControlsTest, GroupsAndScrollViewsClipAndScrollTheirContent)
             EXPECT_EQ(PassCase("CloseUnopened"), "InvalidOperationException");
             EXPECT_EQ(PassCase("ElementStyles"), "button ButtonLeft ButtonMid ButtonRight True True True True True True True");
             EXPECT_TRUE(gWarnings.empty()) << gWarnings.front();
+        });
+}
+
+namespace
+{
+// A null device whose dynamic buffer records every GUI draw with the
+// texture bound to unit 0 and the GUI clip rectangle in force.
+class GUIDrawRecordingDevice : public GfxDeviceNull
+{
+public:
+    struct Draw
+    {
+        Rectf rect;
+        TextureID texture;
+        Rectf clip;
+    };
+
+    DynamicVBO& GetDynamicVBO() override { return m_Buffer; }
+
+    std::vector<Draw> draws;
+
+private:
+    class Buffer : public RecordingDynamicVBO
+    {
+    public:
+        explicit Buffer(GUIDrawRecordingDevice& device) : m_Device(device) {}
+        void DrawChunk(const ChannelBinding& binding, int triangleCount) override
+        {
+            RecordingDynamicVBO::DrawChunk(binding, triangleCount);
+            const Chunk& chunk = chunks.back();
+            float low[2] = {1e9F, 1e9F};
+            float high[2] = {-1e9F, -1e9F};
+            for (UInt32 vertex = 0; vertex < chunk.vertexCount; ++vertex)
+            {
+                const float* at = chunk.Floats() + std::size_t(vertex) * chunk.FloatStride();
+                for (int axis = 0; axis < 2; ++axis)
+                {
+                    low[axis] = std::min(low[axis], at[axis]);
+                    high[axis] = std::max(high[axis], at[axis]);
+                }
+            }
+            // Styles draw their backgrounds with the GUI blend material.
+            TextureID texture;
+            const Glimmer::PropertySheet::TexEnvProperty* entry =
+                GetGUIBlendMaterial()->GetProperties().FindTexEnvEntry(FastPropertyName("_MainTex"));
+            if (entry != nullptr && entry->texEnv != nullptr)
+                texture = entry->texEnv->GetAssignedTextureID();
+            m_Device.draws.push_back(
+                {Rectf(low[0], low[1], high[0] - low[0], high[1] - low[1]), texture, GetGUIClipRect()});
+        }
+
+    private:
+        GUIDrawRecordingDevice& m_Device;
+    };
+    Buffer m_Buffer{*this};
+};
+
+// The name of the loaded texture with the ID, "?" for none.
+std::string TextureName(TextureID id)
+{
+    std::vector<InstanceID> textures;
+    Object::FindAllDerivedObjects(kClassIDTexture, &textures, false);
+    for (InstanceID instance : textures)
+    {
+        const Texture* texture = static_cast<const Texture*>(Object::IDToPointer(instance));
+        if (texture != nullptr && texture->GetTextureID() == id)
+            return texture->GetName();
+    }
+    return "?";
+}
+
+std::string Format(const Rectf& rect)
+{
+    char text[96];
+    // Adding 0 turns a negative zero into zero.
+    std::snprintf(text, sizeof text, "%g,%g,%g,%g", rect.x + 0.0F, rect.y + 0.0F, rect.width, rect.height);
+    return text;
+}
+
+// The draws of one repaint: each as "x,y,w,h=texture" in the clip's
+// coordinates; with clips, "[clip]" after it.
+std::string DrawnThisRepaint(GUIDrawRecordingDevice& device, bool withClips = false)
+{
+    device.draws.clear();
+    GetGUIManager().Repaint();
+    std::string drawn;
+    for (const GUIDrawRecordingDevice::Draw& draw : device.draws)
+    {
+        drawn += Format(draw.rect) + "=" + TextureName(draw.texture);
+        if (withClips)
+            drawn += "[" + Format(draw.clip) + "]";
+        drawn += " ";
+    }
+    if (!drawn.empty())
+        drawn.pop_back();
+    return drawn;
+}
+
+void SetDrawMode(const char* mode)
+{
+    void* arguments[] = {CreateScriptingString(mode)};
+    CallStaticMethodByName(ControlScriptsClass("DrawProbe"), "SetMode", arguments);
+}
+
+void Dispatch(int type, float x, float y)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    GetGUIManager().QueueEvent(event);
+    GetGUIManager().ProcessQueuedEvents();
+}
+} // namespace
+
+// The probe's looks: normal and hover "box", active "button active",
+// focused "button", on "toggle on", on and active "toggle".
+TEST(GUIControlsTest, EachControlDrawsItsPartsInTheLookItsStateCallsFor)
+{
+    RunInControlsPlayer(
+        []
+        {
+            GUIDrawRecordingDevice device;
+            GfxDevice* previous = SetGfxDevice(&device);
+            AddBehaviour("DrawProbe");
+
+            // A pressed button (a touch on the screen) draws active; after
+            // the release, with no touch, normal.
+            SetDrawMode("button");
+            Dispatch(kDown, 50, 20);
+            EXPECT_EQ(DrawnThisRepaint(device), "10,10,100,30=button active");
+            Dispatch(kUp, 50, 20);
+            EXPECT_EQ(DrawnThisRepaint(device), "10,10,100,30=box");
+            // With no touch on the screen the controls' draw shows neither
+            // hover nor active, though the control is active and the pointer
+            // inside; keyboard focus follows the focused control.
+            SetDrawMode("style flags");
+            EXPECT_EQ(DrawnThisRepaint(device), "0,0,400,400=box 0,0,400,400=button");
+            SetDrawMode("toggle");
+            EXPECT_EQ(DrawnThisRepaint(device), "10,10,100,30=toggle on");
+            // Three cells with the second selected, in the grid's clip (its
+            // own coordinates): the selected one last, on. Pressed on the
+            // third, the pressed and hovered cell draws active (a style
+            // shows active only together with hover).
+            SetDrawMode("grid");
+            EXPECT_EQ(DrawnThisRepaint(device, true),
+                      "0,0,100,30=box[0,0,300,30] 200,0,100,30=box[0,0,300,30] 100,0,100,30=toggle on[0,0,300,30]");
+            Dispatch(kDown, 250, 110);
+            EXPECT_EQ(DrawnThisRepaint(device), "0,0,100,30=box 200,0,100,30=button active 100,0,100,30=toggle on");
+            Dispatch(kUp, 500, 500);
+            // The trough, then the thumb at 50 (one pixel per unit).
+            SetDrawMode("slider");
+            EXPECT_EQ(DrawnThisRepaint(device), "0,200,110,20=box 50,200,10,20=box");
+            // Trough, thumb (0.9 pixels per unit, 19 wide), then the buttons.
+            SetDrawMode("scroller");
+            EXPECT_EQ(DrawnThisRepaint(device), "10,250,100,20=box 55,250,19,20=box 0,250,10,20=box 110,250,10,20=box");
+            // A view of 100 x 100 at (0, 300) over content of 300 x 300
+            // scrolled by (20, 30): the bars' buttons (12 and 14 long, bars
+            // 10 thick) beside a clip of 90 x 90, and the content drawn in its
+            // own coordinates with the visible part starting at (20, 30).
+            SetDrawMode("scroll view");
+            EXPECT_EQ(DrawnThisRepaint(device, true),
+                      "0,390,12,10=button[-10000,-10000,40000,40000] 76,390,14,10=button[-10000,-10000,40000,40000] "
+                      "90,300,10,12=button[-10000,-10000,40000,40000] 90,376,10,14=button[-10000,-10000,40000,40000] "
+                      "0,0,50,20=box[20,30,90,90]");
+            SetGfxDevice(previous);
         });
 }

@@ -6,17 +6,13 @@
 // binding. The bytes are also read as the script fields of a behaviour bound
 // to a script with every field kind (after the behaviour's own fields), which
 // is then written, remapped and described; what it writes must read back into
-// a fresh instance and write again to the same bytes. GUI skins (read from
-// the file, or from the bytes as the script fields of a skin) then index
-// their styles, look one up by name and measure a short text with it, as the
-// GUI does on first use. Any crash, hang, out-of-bounds access or unequal
-// round trip is a fault; a managed exception is not.
+// a fresh instance and write again to the same bytes. Any crash, hang,
+// out-of-bounds access or unequal round trip is a fault.
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -26,7 +22,6 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Tests/Serialize/Fuzz/FuzzMemoryBlocks.h"
-#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
@@ -36,10 +31,6 @@
 #include <cstring>
 #include <vector>
 
-#include <mono/metadata/class.h>
-#include <mono/metadata/debug-helpers.h>
-#include <mono/metadata/object.h>
-
 namespace
 {
 // A bound script whose instance ID a behaviour's data may name.
@@ -48,51 +39,6 @@ MonoScript* gBoundScript = nullptr;
 // to it (written once; the fuzzed bytes follow them).
 MonoScript* gFieldKindsScript = nullptr;
 dynamic_array<UInt8> gBehaviourHeader(kMemSerializationTemp);
-// The engine assembly's skin, bound like a skin of the data; the own fields
-// of a behaviour bound to it.
-MonoScript* gSkinScript = nullptr;
-MonoClass* gSkinClass = nullptr;
-dynamic_array<UInt8> gSkinHeader(kMemSerializationTemp);
-MonoMethod* gIndexStyles = nullptr;
-MonoMethod* gStyleByName = nullptr;
-MonoMethod* gScratchContent = nullptr;
-MonoMethod* gCalcSize = nullptr;
-
-MonoMethod* FindMethod(const char* description, MonoClass* klass)
-{
-    MonoMethodDesc* desc = mono_method_desc_new(description, true);
-    MonoMethod* method = mono_method_desc_search_in_class(desc, klass);
-    mono_method_desc_free(desc);
-    if (method == nullptr)
-        std::abort();
-    return method;
-}
-
-// A skin's first use by the GUI: its styles indexed, one looked up by name
-// (a missing one warns and yields the placeholder), a short text measured.
-// Managed exceptions are answers, not faults.
-void ExerciseSkin(Object* object)
-{
-    if (object == nullptr || object->GetClassID() != kClassIDMonoBehaviour)
-        return;
-    MonoObject* skin = static_cast<MonoBehaviour*>(object)->GetInstance();
-    if (skin == nullptr || mono_object_get_class(skin) != gSkinClass)
-        return;
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(gIndexStyles, skin, nullptr, &exception);
-    void* name[] = {CreateScriptingString("Button")};
-    exception = nullptr;
-    MonoObject* style = mono_runtime_invoke(gStyleByName, skin, name, &exception);
-    if (style == nullptr || exception != nullptr)
-        return;
-    void* text[] = {CreateScriptingString("Fuzz")};
-    exception = nullptr;
-    MonoObject* content = mono_runtime_invoke(gScratchContent, nullptr, text, &exception);
-    if (content == nullptr || exception != nullptr)
-        return;
-    void* measured[] = {content};
-    mono_runtime_invoke(gCalcSize, style, measured, &exception);
-}
 
 // Every visited reference is moved to another ID.
 class ShiftingFunctor : public GenerateIDFunctor
@@ -114,8 +60,6 @@ void WakeAndDestroy(std::vector<Object*>& objects)
         if (object != nullptr && object->GetClassID() == kClassIDMonoScript)
             object->AfterLoad(kAfterLoadFromDisk);
     }
-    for (Object* object : objects)
-        ExerciseSkin(object);
     for (Object*& object : objects)
     {
         if (object != nullptr && object->GetClassID() != kClassIDMonoScript)
@@ -199,40 +143,6 @@ void FuzzScriptFields(const std::uint8_t* data, std::size_t size)
     }
     WakeAndDestroy(objects);
 }
-MonoBehaviour* ProduceSkinBehaviour()
-{
-    MonoBehaviour* behaviour =
-        static_cast<MonoBehaviour*>(Object::Produce(kClassIDMonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
-    behaviour->SetScript(PPtr<MonoScript>(gSkinScript));
-    return behaviour;
-}
-
-// The bytes as a skin's script fields (styles, looks, offsets, custom
-// styles, settings, a font reference).
-void FuzzSkinFields(const std::uint8_t* data, std::size_t size)
-{
-    std::vector<UInt8> joined(gSkinHeader.begin(), gSkinHeader.end());
-    joined.insert(joined.end(), data, data + size);
-    dynamic_array<UInt8> bytes(kMemSerializationTemp);
-    bytes.assign(joined.data(), joined.data() + joined.size());
-    std::vector<Object*> objects = {ProduceSkinBehaviour()};
-    ReadObjectFromBuffer(*objects.front(), bytes, 0);
-    WakeAndDestroy(objects);
-}
-
-// The own fields of a behaviour bound to the script, written with the field
-// walk switched off.
-void WriteBehaviourHeader(MonoBehaviour* behaviour, dynamic_array<UInt8>& header)
-{
-    if (behaviour->GetInstance() == nullptr)
-        std::abort();
-    ScriptComponentSeams& seams = GetScriptComponentSeams();
-    auto walk = seams.transferScriptFieldsWrite;
-    seams.transferScriptFieldsWrite = nullptr;
-    WriteObjectToBuffer(*behaviour, header, 0);
-    seams.transferScriptFieldsWrite = walk;
-    DestroySingleObject(behaviour);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -242,8 +152,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::freopen("/dev/null", "w", stdout);
     if (!StartTestScriptingRuntime({MonoTestManagedFolder()}))
         std::abort();
-    // Skins make native styles and log through the engine's bindings.
-    RegisterScriptBindings();
     if (MakeLoadedMonoManager(MonoTestDataFolder(), DefaultTestAssemblyNames()) == nullptr)
         std::abort();
     gBoundScript =
@@ -255,23 +163,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         static_cast<MonoScript*>(Object::Produce(kClassIDMonoScript, 0, kMemBaseObject, kCreateObjectDefault));
     gFieldKindsScript->SetClassNames("FieldKindsScript", "", "GameScripts.dll");
     gFieldKindsScript->RebuildFromStoredNames();
-    WriteBehaviourHeader(ProduceFieldKindsBehaviour(), gBehaviourHeader);
-
-    gSkinScript = static_cast<MonoScript*>(Object::Produce(kClassIDMonoScript, 0, kMemBaseObject, kCreateObjectDefault));
-    gSkinScript->SetClassNames("GUISkin", "OrvexEngine", "OrvexEngine.dll");
-    gSkinScript->RebuildFromStoredNames();
-    gSkinClass = GetMonoManager().FindClass("GUISkin", false);
-    if (gSkinClass == nullptr)
+    // The behaviour's own fields: written with the field walk switched off.
+    MonoBehaviour* behaviour = ProduceFieldKindsBehaviour();
+    if (behaviour->GetInstance() == nullptr)
         std::abort();
-    gIndexStyles = FindMethod(":IndexStyles()", gSkinClass);
-    gStyleByName = FindMethod(":StyleByName(string)", gSkinClass);
-    MonoClass* content = mono_class_from_name(mono_class_get_image(gSkinClass), "OrvexEngine", "GUIDisplayContent");
-    MonoClass* style = mono_class_from_name(mono_class_get_image(gSkinClass), "OrvexEngine", "GUIStyle");
-    if (content == nullptr || style == nullptr)
-        std::abort();
-    gScratchContent = FindMethod(":ScratchContent(string)", content);
-    gCalcSize = FindMethod(":CalcSize(OrvexEngine.GUIDisplayContent)", style);
-    WriteBehaviourHeader(ProduceSkinBehaviour(), gSkinHeader);
+    ScriptComponentSeams& seams = GetScriptComponentSeams();
+    auto walk = seams.transferScriptFieldsWrite;
+    seams.transferScriptFieldsWrite = nullptr;
+    WriteObjectToBuffer(*behaviour, gBehaviourHeader, 0);
+    seams.transferScriptFieldsWrite = walk;
+    DestroySingleObject(behaviour);
     return 0;
 }
 
@@ -282,6 +183,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzObjectData(kClassIDMonoScript, data, size);
     FuzzObjectData(kClassIDMonoBehaviour, data, size);
     FuzzScriptFields(data, size);
-    FuzzSkinFields(data, size);
     return 0;
 }

@@ -467,3 +467,104 @@ public class GridProbe : MonoBehaviour
         GUI.ButtonGridCore(new Rect(0F, 0F, 500F, 200F), 0, contents, 10, style, style, style, style);
     }
 }
+
+// Controls drawn in a style whose looks carry backgrounds of the test skin
+// that name them (normal and hover "box", active "button active", focused
+// "button", on "toggle on", on and active "toggle"), so that the draws on the
+// recording device tell which look each control chose.
+public class DrawProbe : MonoBehaviour
+{
+    public static string mode = "";
+    static GUIStyle marked, markedThumb, markedPaddedThumb, markedButton;
+    static readonly string[] lookFields = { "m_Normal", "m_Hover", "m_Active", "m_Focused",
+                                            "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused" };
+    static readonly GUIDisplayContent[] cells = { new GUIDisplayContent("a"), new GUIDisplayContent("b"),
+                                                  new GUIDisplayContent("c") };
+
+    public static void SetMode(string value) { mode = value; }
+
+    static GUIStyle Marked(float fixedWidth)
+    {
+        GUIStyle style = new GUIStyle();
+        Texture2D box = Look(GUI.Skin.BoxStyle, "m_Normal").Background;
+        Texture2D[] backgrounds = { box, box, Look(GUI.Skin.ButtonStyle, "m_Active").Background,
+                                    Look(GUI.Skin.ButtonStyle, "m_Normal").Background,
+                                    Look(GUI.Skin.ToggleStyle, "m_OnNormal").Background, box,
+                                    Look(GUI.Skin.ToggleStyle, "m_Normal").Background, box };
+        for (int i = 0; i < lookFields.Length; ++i)
+        {
+            GUIStyleLook look = Look(style, lookFields[i]);
+            Texture2D background = backgrounds[i];
+            typeof(GUIStyleLook).GetField("m_Background", BindingFlags.NonPublic | BindingFlags.Instance)
+                .SetValue(look, background);
+            look.TextColor = new Color((i + 1) / 10F, 0F, 0F, 1F);
+        }
+        FixedSizes.Set(style, "m_FixedWidth", fixedWidth);
+        return style;
+    }
+
+    static GUIStyleLook Look(GUIStyle style, string field)
+    {
+        return (GUIStyleLook)typeof(GUIStyle).GetField(field, BindingFlags.NonPublic | BindingFlags.Instance)
+            .GetValue(style);
+    }
+
+    void OnGUI()
+    {
+        if (marked == null)
+        {
+            marked = Marked(0F);
+            markedThumb = Marked(10F);
+            markedButton = Marked(10F);
+            // A thumb whose length comes from its padding (a fixed width
+            // would also fix its drawn width).
+            markedPaddedThumb = Marked(0F);
+            markedPaddedThumb.Padding.Left = 5;
+            markedPaddedThumb.Padding.Right = 5;
+        }
+        GUIDisplayContent x = new GUIDisplayContent("x");
+        switch (mode)
+        {
+        case "button":
+            GUI.DoPushButton(new Rect(10F, 10F, 100F, 30F), x, marked);
+            break;
+        case "style flags":
+        {
+            // The controls' draw without a touch: the active control is this
+            // one and the pointer inside, yet neither hover nor active; the
+            // focused control still shows focus.
+            int id = GUIUtility.NextControlID(GUI.ButtonHint, 0);
+            if (Event.Current.RawType == 7)
+            {
+                GUIUtility.ActiveControlID = id;
+                marked.Draw(new Rect(0F, 0F, 400F, 400F), x, id);
+                GUIUtility.FocusedControlID = id;
+                marked.Draw(new Rect(0F, 0F, 400F, 400F), x, id);
+                GUIUtility.FocusedControlID = 0;
+                GUIUtility.ActiveControlID = 0;
+            }
+            break;
+        }
+        case "toggle":
+            GUI.ToggleButton(new Rect(10F, 10F, 100F, 30F), true, x, marked);
+            break;
+        case "grid":
+            GUI.ButtonGridCore(new Rect(0F, 100F, 300F, 30F), 1, cells, 3, marked, marked, marked, marked);
+            break;
+        case "slider":
+            GUI.HorizontalValueSlider(new Rect(0F, 200F, 110F, 20F), 50F, 0F, 100F, marked, markedThumb);
+            break;
+        case "scroller":
+            GUI.DoScroller(new Rect(0F, 250F, 120F, 20F), 50F, 10F, 0F, 100F, marked, markedPaddedThumb, markedButton,
+                           markedButton, true);
+            break;
+        case "scroll view":
+            GUI.DoOpenScrollView(new Rect(0F, 300F, 100F, 100F), new Vector2(20F, 30F), new Rect(0F, 0F, 300F, 300F),
+                                 false, false, GUI.Skin.HorizontalScrollbarStyle, GUI.Skin.VerticalScrollbarStyle,
+                                 null);
+            GUI.DoPushButton(new Rect(0F, 0F, 50F, 20F), x, marked);
+            GUI.CloseScrollView();
+            break;
+        }
+    }
+}
