@@ -1,9 +1,12 @@
 // The layout and repaint passes of a script that shows 50 boxes (the whole
 // managed GUI: pass frame, control IDs, the style's draw through its
 // binding), beside the raw baseline of the same run: 50 calls of the native
-// GUIStyle::Draw with the same rectangles and text in a begun clip. In a
-// started player on the GUI core tests' data (AlternatingBaseline: thread
-// CPU time, alternating order, median per-iteration ratio).
+// GUIStyle::Draw with the same rectangles and text in a begun clip. Then the
+// same for a script that shows a grid of 100 buttons (the grid's control ID,
+// cell rectangles, clip and one style draw per cell) beside 100 native draws
+// of its cells. In a started player on the GUI core tests' data
+// (AlternatingBaseline: thread CPU time, alternating order, median
+// per-iteration ratio).
 
 #include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -35,19 +38,43 @@ bool GUIBindingsRegistered()
            std::find(names.begin(), names.end(), "OrvexEngine.GUIClip::Begin") != names.end();
 }
 
-bool AddBoxesProbe()
+// A game object with the GUI core scripts' behaviour of the class, made
+// once, active only while its benchmark runs (every pass then shows that
+// benchmark's controls alone); null when the class is missing.
+Orvex::GameObject* ActivateProbe(const char* className)
 {
-    MonoClass* klass = GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", "BoxesProbe");
+    MonoClass* klass = GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", className);
     if (klass == nullptr)
-        return false;
+        return nullptr;
     Orvex::GameObject* gameObject =
         static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
     gameObject->Reset();
     std::string error;
     AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
     gameObject->Activate();
-    return AddComponent(*gameObject, kClassIDMonoBehaviour, CreateMonoScriptForClass(klass), &error) != nullptr;
+    if (AddComponent(*gameObject, kClassIDMonoBehaviour, CreateMonoScriptForClass(klass), &error) == nullptr)
+        return nullptr;
+    return gameObject;
 }
+
+// Activates the probe for the benchmark's run and deactivates it after.
+class ProbeScope
+{
+public:
+    explicit ProbeScope(Orvex::GameObject* probe) : m_Probe(probe)
+    {
+        if (m_Probe != nullptr && !m_Probe->IsActive())
+            m_Probe->Activate();
+    }
+    ~ProbeScope()
+    {
+        if (m_Probe != nullptr)
+            m_Probe->Deactivate(Orvex::kNormalDeactivate);
+    }
+
+private:
+    Orvex::GameObject* m_Probe;
+};
 
 void BM_FiftyBoxesThroughTheManagedGUI(benchmark::State& state)
 {
@@ -57,9 +84,10 @@ void BM_FiftyBoxesThroughTheManagedGUI(benchmark::State& state)
         return;
     }
     // The benchmark function runs once per round of iterations; the probe
-    // is added in the first only, so that every pass shows 50 boxes.
-    static const bool probeAdded = AddBoxesProbe();
-    if (!probeAdded)
+    // is made in the first only, so that every pass shows 50 boxes.
+    static Orvex::GameObject* const probe = ActivateProbe("BoxesProbe");
+    const ProbeScope active(probe);
+    if (probe == nullptr)
     {
         state.SkipWithError("BoxesProbe missing");
         return;
@@ -88,6 +116,49 @@ void BM_FiftyBoxesThroughTheManagedGUI(benchmark::State& state)
     timing.Report(state, kBoxes, "managed_boxes_ns", "native_draws_ns");
 }
 BENCHMARK(BM_FiftyBoxesThroughTheManagedGUI)->Unit(benchmark::kMicrosecond);
+
+constexpr int kGridColumns = 10;
+constexpr int kGridCells = 100;
+
+void BM_GridOfHundredButtonsThroughTheManagedGUI(benchmark::State& state)
+{
+    if (!GUIBindingsRegistered())
+    {
+        state.SkipWithError("the GUI script bindings are not registered");
+        return;
+    }
+    static Orvex::GameObject* const probe = ActivateProbe("GridProbe");
+    const ProbeScope active(probe);
+    if (probe == nullptr)
+    {
+        state.SkipWithError("GridProbe missing");
+        return;
+    }
+    GUIStyle style;
+    style.InitNative();
+    style.m_TextClipping = 1;
+    const std::vector<UInt16> units = {'c', 'e', 'l', 'l'};
+    const UTF16String text(units.data(), int(units.size()));
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    GUIManager& manager = GetGUIManager();
+    AlternatingBaseline timing;
+    for (auto _ : state)
+    {
+        timing.Run([&] { manager.Repaint(); },
+                   [&]
+                   {
+                       GetGUIClip().Begin(repaint, InputEvent::kRepaint);
+                       for (int i = 0; i < kGridCells; ++i)
+                           style.Draw(Rectf(50.0F * float(i % kGridColumns), 20.0F * float(i / kGridColumns), 50.0F,
+                                            20.0F),
+                                      text, nullptr, false, false, false, false);
+                       GetGUIClip().End(InputEvent::kRepaint);
+                   });
+    }
+    timing.Report(state, kGridCells, "managed_grid_cell_ns", "native_draws_ns");
+}
+BENCHMARK(BM_GridOfHundredButtonsThroughTheManagedGUI)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
