@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,87 +77,70 @@ private:
     Orvex::GameObject* m_Probe;
 };
 
-void BM_FiftyBoxesThroughTheManagedGUI(benchmark::State& state)
+// A repaint (layout and repaint passes) with the probe's script active,
+// beside the native draws of the same text in the rectangles of cell 0 to
+// count - 1, in a begun clip.
+void MeasureBesideNativeDraws(benchmark::State& state, Orvex::GameObject* probe, const char* probeClass, int count,
+                              const char* text, Rectf (*cell)(int), const char* measuredName)
 {
     if (!GUIBindingsRegistered())
     {
         state.SkipWithError("the GUI script bindings are not registered");
         return;
     }
+    const ProbeScope active(probe);
+    if (probe == nullptr)
+    {
+        state.SkipWithError((std::string(probeClass) + " missing").c_str());
+        return;
+    }
+    GUIStyle style;
+    style.InitNative();
+    style.m_TextClipping = 1;
+    const std::vector<UInt16> units(text, text + std::strlen(text));
+    const UTF16String drawnText(units.data(), int(units.size()));
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    GUIManager& manager = GetGUIManager();
+    AlternatingBaseline timing;
+    for (auto _ : state)
+    {
+        timing.Run([&] { manager.Repaint(); },
+                   [&]
+                   {
+                       GetGUIClip().Begin(repaint, InputEvent::kRepaint);
+                       for (int i = 0; i < count; ++i)
+                           style.Draw(cell(i), drawnText, nullptr, false, false, false, false);
+                       GetGUIClip().End(InputEvent::kRepaint);
+                   });
+    }
+    timing.Report(state, count, measuredName, "native_draws_ns");
+}
+
+Rectf BoxRect(int i)
+{
+    return Rectf(10.0F, 4.0F * float(i), 120.0F, 20.0F);
+}
+
+void BM_FiftyBoxesThroughTheManagedGUI(benchmark::State& state)
+{
     // The benchmark function runs once per round of iterations; the probe
     // is made in the first only, so that every pass shows 50 boxes.
     static Orvex::GameObject* const probe = ActivateProbe("BoxesProbe");
-    const ProbeScope active(probe);
-    if (probe == nullptr)
-    {
-        state.SkipWithError("BoxesProbe missing");
-        return;
-    }
-    GUIStyle style;
-    style.InitNative();
-    style.m_TextClipping = 1;
-    const std::vector<UInt16> units = {'b', 'o', 'x'};
-    const UTF16String text(units.data(), int(units.size()));
-    InputEvent repaint;
-    repaint.type = InputEvent::kRepaint;
-    GUIManager& manager = GetGUIManager();
-    AlternatingBaseline timing;
-    for (auto _ : state)
-    {
-        timing.Run([&] { manager.Repaint(); },
-                   [&]
-                   {
-                       GetGUIClip().Begin(repaint, InputEvent::kRepaint);
-                       for (int i = 0; i < kBoxes; ++i)
-                           style.Draw(Rectf(10.0F, 4.0F * float(i), 120.0F, 20.0F), text, nullptr, false, false, false,
-                                      false);
-                       GetGUIClip().End(InputEvent::kRepaint);
-                   });
-    }
-    timing.Report(state, kBoxes, "managed_boxes_ns", "native_draws_ns");
+    MeasureBesideNativeDraws(state, probe, "BoxesProbe", kBoxes, "box", &BoxRect, "managed_boxes_ns");
 }
 BENCHMARK(BM_FiftyBoxesThroughTheManagedGUI)->Unit(benchmark::kMicrosecond);
 
-constexpr int kGridColumns = 10;
-constexpr int kGridCells = 100;
+// Ten columns of 50 x 20, as GridProbe lays out its 100 cells.
+Rectf GridCellRect(int i)
+{
+    return Rectf(50.0F * float(i % 10), 20.0F * float(i / 10), 50.0F, 20.0F);
+}
 
 void BM_GridOfHundredButtonsThroughTheManagedGUI(benchmark::State& state)
 {
-    if (!GUIBindingsRegistered())
-    {
-        state.SkipWithError("the GUI script bindings are not registered");
-        return;
-    }
     static Orvex::GameObject* const probe = ActivateProbe("GridProbe");
-    const ProbeScope active(probe);
-    if (probe == nullptr)
-    {
-        state.SkipWithError("GridProbe missing");
-        return;
-    }
-    GUIStyle style;
-    style.InitNative();
-    style.m_TextClipping = 1;
-    const std::vector<UInt16> units = {'c', 'e', 'l', 'l'};
-    const UTF16String text(units.data(), int(units.size()));
-    InputEvent repaint;
-    repaint.type = InputEvent::kRepaint;
-    GUIManager& manager = GetGUIManager();
-    AlternatingBaseline timing;
-    for (auto _ : state)
-    {
-        timing.Run([&] { manager.Repaint(); },
-                   [&]
-                   {
-                       GetGUIClip().Begin(repaint, InputEvent::kRepaint);
-                       for (int i = 0; i < kGridCells; ++i)
-                           style.Draw(Rectf(50.0F * float(i % kGridColumns), 20.0F * float(i / kGridColumns), 50.0F,
-                                            20.0F),
-                                      text, nullptr, false, false, false, false);
-                       GetGUIClip().End(InputEvent::kRepaint);
-                   });
-    }
-    timing.Report(state, kGridCells, "managed_grid_cell_ns", "native_draws_ns");
+    MeasureBesideNativeDraws(state, probe, "GridProbe", 100, "cell", &GridCellRect, "managed_grid_cell_ns");
 }
 BENCHMARK(BM_GridOfHundredButtonsThroughTheManagedGUI)->Unit(benchmark::kMicrosecond);
 } // namespace

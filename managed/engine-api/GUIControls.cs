@@ -52,18 +52,10 @@ public sealed partial class GUI
         switch (current.TypeForControl(id))
         {
         case 0:
-            if (PointerWithin(position))
-            {
-                GUIUtility.ActiveControlID = id;
-                current.MarkUsed();
-            }
+            TakePointerOnPress(position, id, current);
             return false;
         case 1:
-            if (GUIUtility.ActiveControlID != id)
-                return false;
-            GUIUtility.ActiveControlID = 0;
-            current.MarkUsed();
-            return PointerWithin(position);
+            return ReleasePointer(id, current) && PointerWithin(position);
         case 3:
             if (GUIUtility.ActiveControlID == id)
                 current.MarkUsed();
@@ -116,18 +108,10 @@ public sealed partial class GUI
         switch (current.TypeForControl(id))
         {
         case 0:
-            if (PointerWithin(position))
-            {
-                GUIUtility.ActiveControlID = id;
-                current.MarkUsed();
-            }
+            TakePointerOnPress(position, id, current);
             return false;
         case 1:
-            if (GUIUtility.ActiveControlID != id)
-                return false;
-            GUIUtility.ActiveControlID = 0;
-            current.MarkUsed();
-            return PointerWithin(position);
+            return ReleasePointer(id, current) && PointerWithin(position);
         case 7:
             style.Draw(position, content, id);
             return GUIUtility.ActiveControlID == id && PointerWithin(position);
@@ -176,18 +160,10 @@ public sealed partial class GUI
         switch (current.TypeForControl(id))
         {
         case 0:
-            if (PointerWithin(position))
-            {
-                GUIUtility.ActiveControlID = id;
-                current.MarkUsed();
-            }
+            TakePointerOnPress(position, id, current);
             return value;
         case 1:
-            if (GUIUtility.ActiveControlID != id)
-                return value;
-            GUIUtility.ActiveControlID = 0;
-            current.MarkUsed();
-            if (!PointerWithin(position))
+            if (!ReleasePointer(id, current) || !PointerWithin(position))
                 return value;
             ValueChanged = true;
             return !value;
@@ -338,10 +314,8 @@ public sealed partial class GUI
                 current.MarkUsed();
             return selected;
         case 1:
-            if (GUIUtility.ActiveControlID != id)
+            if (!ReleasePointer(id, current))
                 return selected;
-            GUIUtility.ActiveControlID = 0;
-            current.MarkUsed();
             Rect[] cells = GridCellRects(position, count, columns, cellWidth, cellHeight, style, first, middle, last,
                                          false);
             int cell = GridCellAt(cells, current.PointerPosition, true);
@@ -468,6 +442,25 @@ public sealed partial class GUI
             }
         }
         return found;
+    }
+
+    // A press inside gives the control the pointer (the active control).
+    private static void TakePointerOnPress(Rect position, int id, Event current)
+    {
+        if (!PointerWithin(position))
+            return;
+        GUIUtility.ActiveControlID = id;
+        current.MarkUsed();
+    }
+
+    // A release frees the pointer when the control holds it; true then.
+    private static bool ReleasePointer(int id, Event current)
+    {
+        if (GUIUtility.ActiveControlID != id)
+            return false;
+        GUIUtility.ActiveControlID = 0;
+        current.MarkUsed();
+        return true;
     }
 
     private static bool PointerWithin(Rect position)

@@ -131,6 +131,23 @@ std::string RunSteps(const char* scenario, float start, const std::vector<Step>&
     return Call("ControlProbe", "Take");
 }
 
+// One event sequence of a table: the scenario, the value it starts from,
+// the steps and the journal they must give.
+struct SequenceRow
+{
+    const char* what;
+    const char* scenario;
+    float start;
+    std::vector<Step> steps;
+    const char* journal;
+};
+
+void ExpectSequences(const std::vector<SequenceRow>& rows)
+{
+    for (const SequenceRow& row : rows)
+        EXPECT_EQ(RunSteps(row.scenario, row.start, row.steps), row.journal) << row.what;
+}
+
 std::string PassCase(const char* name, int eventType = InputEvent::kRepaint)
 {
     void* arguments[] = {CreateScriptingString(name), &eventType};
@@ -151,33 +168,25 @@ TEST(GUIControlsTest, ButtonsAnswerOnTheirOwnReleaseAndTogglesFlipOnlyThen)
         []
         {
             AddBehaviour("ControlProbe");
-            struct Row
-            {
-                const char* what;
-                const char* scenario;
-                std::vector<Step> steps;
-                const char* journal;
-            };
             // Each entry: type:answer/held (toggles: value/changed); the
             // repaint after each event shows the state between events.
-            const Row rows[] = {
-                {"push released inside", "push", {{kDown, 50, 20}, {kUp, 60, 25}},
+            const std::vector<SequenceRow> rows = {
+                {"push released inside", "push", 0, {{kDown, 50, 20}, {kUp, 60, 25}},
                  "0:False/1 7:False/1 1:True/0 7:False/0"},
-                {"push released outside", "push", {{kDown, 50, 20}, {kUp, 300, 300}},
+                {"push released outside", "push", 0, {{kDown, 50, 20}, {kUp, 300, 300}},
                  "0:False/1 7:False/1 1:False/0 7:False/0"},
-                {"push pressed outside", "push", {{kDown, 5, 5}, {kUp, 50, 20}}, "0:False/0 7:False/0 1:False/0 7:False/0"},
-                {"repeat held", "repeat", {{kDown, 50, 20}, {kDrag, 55, 20}, {kDrag, 300, 20}, {kUp, 55, 20}},
+                {"push pressed outside", "push", 0, {{kDown, 5, 5}, {kUp, 50, 20}}, "0:False/0 7:False/0 1:False/0 7:False/0"},
+                {"repeat held", "repeat", 0, {{kDown, 50, 20}, {kDrag, 55, 20}, {kDrag, 300, 20}, {kUp, 55, 20}},
                  "0:False/1 7:True/1 3:False/1 7:True/1 3:False/1 7:False/1 1:True/0 7:False/0"},
-                {"repeat released outside", "repeat", {{kDown, 50, 20}, {kUp, 300, 20}},
+                {"repeat released outside", "repeat", 0, {{kDown, 50, 20}, {kUp, 300, 20}},
                  "0:False/1 7:True/1 1:False/0 7:False/0"},
-                {"toggle released inside", "toggle", {{kDown, 50, 20}, {kUp, 50, 20}, {kDown, 50, 20}, {kUp, 50, 20}},
+                {"toggle released inside", "toggle", 0, {{kDown, 50, 20}, {kUp, 50, 20}, {kDown, 50, 20}, {kUp, 50, 20}},
                  "0:False/False 7:False/False 1:True/True 7:True/False 0:True/False 7:True/False 1:False/True "
                  "7:False/False"},
-                {"toggle released outside", "toggle", {{kDown, 50, 20}, {kUp, 300, 20}},
+                {"toggle released outside", "toggle", 0, {{kDown, 50, 20}, {kUp, 300, 20}},
                  "0:False/False 7:False/False 1:False/False 7:False/False"},
             };
-            for (const Row& row : rows)
-                EXPECT_EQ(RunSteps(row.scenario, 0.0F, row.steps), row.journal) << row.what;
+            ExpectSequences(rows);
         });
 }
 
@@ -187,32 +196,24 @@ TEST(GUIControlsTest, GridsSelectOnReleaseTheCellNearestThePointer)
         []
         {
             AddBehaviour("ControlProbe");
-            struct Row
-            {
-                const char* what;
-                const char* scenario;
-                std::vector<Step> steps;
-                const char* journal;
-            };
             // 200 x 90, two columns of 100 and three rows of 30: cell 4 is
             // alone in the last row.
-            const Row rows[] = {
-                {"the last row's cell", "grid", {{kDown, 150, 10}, {kDrag, 10, 80}, {kUp, 10, 80}},
+            const std::vector<SequenceRow> rows = {
+                {"the last row's cell", "grid", 0, {{kDown, 150, 10}, {kDrag, 10, 80}, {kUp, 10, 80}},
                  "0:0/False 7:0/False 3:0/False 7:0/False 1:4/True 7:4/False"},
-                {"released below the lone cell", "grid", {{kDown, 10, 10}, {kUp, 50, 95}},
+                {"released below the lone cell", "grid", 0, {{kDown, 10, 10}, {kUp, 50, 95}},
                  "0:0/False 7:0/False 1:4/True 7:4/False"},
-                {"released beside the lone cell", "grid", {{kDown, 10, 10}, {kUp, 150, 80}},
+                {"released beside the lone cell", "grid", 0, {{kDown, 10, 10}, {kUp, 150, 80}},
                  "0:0/False 7:0/False 1:3/True 7:3/False"},
-                {"released far outside", "grid", {{kDown, 10, 10}, {kUp, 500, 40}},
+                {"released far outside", "grid", 0, {{kDown, 10, 10}, {kUp, 500, 40}},
                  "0:0/False 7:0/False 1:3/True 7:3/False"},
-                {"no press of its own", "grid", {{kUp, 150, 40}}, "1:0/False 7:0/False"},
+                {"no press of its own", "grid", 0, {{kUp, 150, 40}}, "1:0/False 7:0/False"},
                 // Columns 0: one column of three cells of 30.
-                {"one column", "grid one column", {{kDown, 150, 70}, {kUp, 150, 70}}, "0:0 7:0 1:2 7:2"},
+                {"one column", "grid one column", 0, {{kDown, 150, 70}, {kUp, 150, 70}}, "0:0 7:0 1:2 7:2"},
                 // An empty grid returns the selection and takes no ID.
-                {"empty", "grid empty", {{kDown, 10, 10}}, "0:3 ids 1 7:3 ids 1"},
+                {"empty", "grid empty", 0, {{kDown, 10, 10}}, "0:3 ids 1 7:3 ids 1"},
             };
-            for (const Row& row : rows)
-                EXPECT_EQ(RunSteps(row.scenario, 0.0F, row.steps), row.journal) << row.what;
+            ExpectSequences(rows);
             EXPECT_EQ(ControlCase("FiveInTwoColumns"), "[0,0,100,26][100,0,100,26][0,32,100,26][100,32,100,26][0,64,100,26]");
             EXPECT_EQ(ControlCase("UnevenMargins"),
                       "14 96.5 [0,0,96,30] [106,0,97,30] [213,0,97,30] [320,0,96,30] 10 0");
@@ -227,15 +228,7 @@ TEST(GUIControlsTest, SlidersDragPageAndClamp)
         {
             AddBehaviour("ControlProbe");
             AddBehaviour("PassCases");
-            struct Row
-            {
-                const char* what;
-                const char* scenario;
-                float start;
-                std::vector<Step> steps;
-                const char* journal;
-            };
-            const Row rows[] = {
+            const std::vector<SequenceRow> rows = {
                 // Thumb at 50..60: a press on it keeps the value, a drag of
                 // 10 pixels moves it 10.
                 {"thumb drag", "slider", 50, {{kDown, 55, 10}, {kDrag, 65, 10}, {kDrag, 500, 10}, {kUp, 500, 10}},
@@ -263,8 +256,7 @@ TEST(GUIControlsTest, SlidersDragPageAndClamp)
                 {"paging clamps", "page", 85, {{kDown, 108, 10}, {kUp, 108, 10}}, "0:90/1 7:90/0 1:90/0 7:90/0"},
                 {"paging back", "page", 50, {{kDown, 5, 10}}, "0:41/1 7:41/1"},
             };
-            for (const Row& row : rows)
-                EXPECT_EQ(RunSteps(row.scenario, row.start, row.steps), row.journal) << row.what;
+            ExpectSequences(rows);
             // Thumbs: 0..100 at 0 and 100, then 100..0 at its start and end.
             EXPECT_EQ(PassCase("ThumbPlacement"), "[2,303,10,14][102,303,10,14][2,300,10,20][102,300,10,20]");
         });
@@ -277,17 +269,9 @@ TEST(GUIControlsTest, ScrollBarsStepWhileHeldAndClampToTheirRange)
         {
             AddBehaviour("ControlProbe");
             AddBehaviour("PassCases");
-            struct Row
-            {
-                const char* what;
-                const char* scenario;
-                float start;
-                std::vector<Step> steps;
-                const char* journal;
-            };
             // 120 wide: decrease button 0..10, increase 110..120, trough
             // between; answers are value/ScrollControlID set.
-            const Row rows[] = {
+            const std::vector<SequenceRow> rows = {
                 {"increase held", "scroller", 50,
                  {{kDown, 115, 10},
                   {kRepaintOnly, 0, 0, 100},
@@ -301,8 +285,7 @@ TEST(GUIControlsTest, ScrollBarsStepWhileHeldAndClampToTheirRange)
                 {"reversed range clamps to [right, left - size]", "reversed scroller", 85,
                  {{kDown, 5, 10}, {kUp, 5, 10}}, "0:85/0 7:90/1 1:90/0 7:90/0"},
             };
-            for (const Row& row : rows)
-                EXPECT_EQ(RunSteps(row.scenario, row.start, row.steps), row.journal) << row.what;
+            ExpectSequences(rows);
 
             // Two scrollers held in turn (no release between): each switch
             // steps at once; holding the same one again waits for its time.

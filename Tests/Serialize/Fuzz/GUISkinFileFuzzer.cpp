@@ -18,11 +18,10 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Serialize/CopySerialized.h"
-#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
-#include "Tests/Serialize/Fuzz/FuzzMemoryBlocks.h"
+#include "Tests/Serialize/Fuzz/FuzzFileObjects.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -84,47 +83,10 @@ void ExerciseSkin(Object* object)
     mono_runtime_invoke(gCalcSize, style, measured, &exception);
 }
 
-// Script assets wake as after a load, skins are used, then behaviours go
-// before the scripts they may use.
-void UseAndDestroy(std::vector<Object*>& objects)
-{
-    for (Object* object : objects)
-    {
-        if (object != nullptr && object->GetClassID() == kClassIDMonoScript)
-            object->AfterLoad(kAfterLoadFromDisk);
-    }
-    for (Object* object : objects)
-        ExerciseSkin(object);
-    for (Object*& object : objects)
-    {
-        if (object != nullptr && object->GetClassID() != kClassIDMonoScript)
-        {
-            DestroySingleObject(object);
-            object = nullptr;
-        }
-    }
-    for (Object* object : objects)
-        DestroySingleObject(object);
-}
-
 void FuzzSkinFile(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<unsigned char> storage;
-    std::vector<unsigned char*> blocks = MakeFuzzMemoryBlocks(data, size, storage);
-    SerializedFile file;
-    if (!file.InitializeMemoryBlocks("fuzz", blocks.data(), size, 0, 0))
-        return;
-    std::vector<Object*> objects;
-    for (const ObjectTableEntry& entry : file.GetObjectTable())
-    {
-        if (objects.size() >= 64)
-            break;
-        Object* object = nullptr;
-        bool changed = false;
-        file.ReadObject(entry.localIdentifierInFile, 0, kCreateObjectDefault, true, nullptr, &changed, object);
-        objects.push_back(object);
-    }
-    UseAndDestroy(objects);
+    std::vector<Object*> objects = ReadFuzzFileObjects(data, size);
+    WakeUseAndDestroy(objects, &ExerciseSkin);
 }
 
 MonoBehaviour* ProduceSkinBehaviour()
@@ -143,7 +105,7 @@ void FuzzSkinFields(const std::uint8_t* data, std::size_t size)
     bytes.assign(joined.data(), joined.data() + joined.size());
     std::vector<Object*> objects = {ProduceSkinBehaviour()};
     ReadObjectFromBuffer(*objects.front(), bytes, 0);
-    UseAndDestroy(objects);
+    WakeUseAndDestroy(objects, &ExerciseSkin);
 }
 } // namespace
 
