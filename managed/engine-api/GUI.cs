@@ -7,7 +7,7 @@ namespace OrvexEngine
 // The immediate-mode GUI's shared state (skin, tint colours, enabled and
 // changed flags, tooltips, transform, the control-ID hints) and its passive
 // controls.
-public sealed class GUI
+public sealed partial class GUI
 {
     // Value step of a scroll bar's end button.
     public static float ScrollStepSize;
@@ -252,11 +252,10 @@ public sealed class GUI
             style.Draw(position, content, id);
     }
 
-    // The innermost open scroll view; scroll views are not shown yet, so
-    // there is none.
+    // The innermost open scroll view; null when none is open.
     public static ScrollViewRecord CurrentScrollView
     {
-        get { return null; }
+        get { return ScrollViewStack.Count != 0 ? (ScrollViewRecord)ScrollViewStack.Peek() : null; }
     }
 
     // Windows are not shown yet: there is no window to focus, handle or draw.

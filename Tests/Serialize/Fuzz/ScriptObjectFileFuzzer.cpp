@@ -21,7 +21,7 @@
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
-#include "Tests/Serialize/Fuzz/FuzzMemoryBlocks.h"
+#include "Tests/Serialize/Fuzz/FuzzFileObjects.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
@@ -51,47 +51,10 @@ void IgnoreLogEntry(std::string&, std::string&, std::string&, int, std::string&,
 {
 }
 
-// Script assets wake up as after a load (binding their stored names); a
-// behaviour is destroyed before the scripts it may use.
-void WakeAndDestroy(std::vector<Object*>& objects)
-{
-    for (Object* object : objects)
-    {
-        if (object != nullptr && object->GetClassID() == kClassIDMonoScript)
-            object->AfterLoad(kAfterLoadFromDisk);
-    }
-    for (Object*& object : objects)
-    {
-        if (object != nullptr && object->GetClassID() != kClassIDMonoScript)
-        {
-            DestroySingleObject(object);
-            object = nullptr;
-        }
-    }
-    for (Object* object : objects)
-        DestroySingleObject(object);
-}
-
 void FuzzWholeFile(const std::uint8_t* data, std::size_t size)
 {
-    // The bytes as web-stream memory blocks.
-    std::vector<unsigned char> storage;
-    std::vector<unsigned char*> blocks = MakeFuzzMemoryBlocks(data, size, storage);
-
-    SerializedFile file;
-    if (!file.InitializeMemoryBlocks("fuzz", blocks.data(), size, 0, 0))
-        return;
-    std::vector<Object*> objects;
-    for (const ObjectTableEntry& entry : file.GetObjectTable())
-    {
-        if (objects.size() >= 64)
-            break;
-        Object* object = nullptr;
-        bool changed = false;
-        file.ReadObject(entry.localIdentifierInFile, 0, kCreateObjectDefault, true, nullptr, &changed, object);
-        objects.push_back(object);
-    }
-    WakeAndDestroy(objects);
+    std::vector<Object*> objects = ReadFuzzFileObjects(data, size);
+    WakeUseAndDestroy(objects);
 }
 
 void FuzzObjectData(ClassID classID, const std::uint8_t* data, std::size_t size)
@@ -104,7 +67,7 @@ void FuzzObjectData(ClassID classID, const std::uint8_t* data, std::size_t size)
     transfer.SetupRead(source, 0, size, 0);
     objects.front()->VirtualRedirectTransfer(transfer);
     transfer.EndRead();
-    WakeAndDestroy(objects);
+    WakeUseAndDestroy(objects);
 }
 MonoBehaviour* ProduceFieldKindsBehaviour()
 {
@@ -141,7 +104,7 @@ void FuzzScriptFields(const std::uint8_t* data, std::size_t size)
         if (again.size() != written.size() || std::memcmp(again.data(), written.data(), written.size()) != 0)
             std::abort();
     }
-    WakeAndDestroy(objects);
+    WakeUseAndDestroy(objects);
 }
 } // namespace
 
