@@ -7,7 +7,7 @@ namespace OrvexEngine
 // The immediate-mode GUI's shared state (skin, tint colours, enabled and
 // changed flags, tooltips, transform, the control-ID hints) and its passive
 // controls.
-public sealed class GUI
+public sealed partial class GUI
 {
     // Value step of a scroll bar's end button.
     public static float ScrollStepSize;
@@ -258,13 +258,6 @@ public sealed class GUI
     {
         get { return null; }
     }
-
-    // Windows are not shown yet: there is no window to focus, handle or draw.
-    public static void FocusWindowById(int id) {}
-
-    public static void DrawWindows(IDList idList) {}
-
-    static void BeginWindows(int skinMode, IDList idList, int ownerInstanceID) {}
 
     public static extern bool usePageScrollbars
     {
