@@ -252,11 +252,10 @@ public sealed partial class GUI
             style.Draw(position, content, id);
     }
 
-    // The innermost open scroll view; scroll views are not shown yet, so
-    // there is none.
+    // The innermost open scroll view; null when none is open.
     public static ScrollViewRecord CurrentScrollView
     {
-        get { return null; }
+        get { return ScrollViewStack.Count != 0 ? (ScrollViewRecord)ScrollViewStack.Peek() : null; }
     }
 
     public static extern bool usePageScrollbars
