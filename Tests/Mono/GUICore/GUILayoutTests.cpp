@@ -1,0 +1,228 @@
+// The engine assembly's automatic layout in a running player (one child
+// process per test): the element and container algorithms on trees built
+// by hand, and scripts' passes through the GUI dispatch.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <mono/metadata/object.h>
+
+namespace
+{
+void RunInLayoutPlayer(const std::function<void()>& body)
+{
+    RunInFreshProcess(
+        [&]
+        {
+            ASSERT_TRUE(StartPlayer(TestsBuildFolder() + "/Mono/GUICore/Data/GUICore"));
+            GetScreenManager().SetCurrentSize(320, 640);
+            body();
+        });
+}
+
+MonoClass* LayoutClass(const char* name)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", name);
+    EXPECT_NE(klass, nullptr) << name;
+    return klass;
+}
+
+std::string Text(MonoObject* result)
+{
+    return result != nullptr ? MonoStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(no result)";
+}
+
+std::string Layout(const char* name, void** arguments = nullptr)
+{
+    return Text(CallStaticMethodByName(LayoutClass("LayoutCases"), name, arguments));
+}
+
+std::string Constraint(int kind, float floatValue, int intValue)
+{
+    void* arguments[] = {&kind, &floatValue, &intValue};
+    return Layout("Constraint", arguments);
+}
+
+// An active game object with a LayoutProbe in the mode.
+MonoBehaviour* AddLayoutProbe(const char* mode)
+{
+    void* arguments[] = {CreateScriptingString(mode)};
+    CallStaticMethodByName(LayoutClass("LayoutProbe"), "SetMode", arguments);
+    auto* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    std::string error;
+    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
+    gameObject->Activate();
+    MonoScript* script = CreateMonoScriptForClass(LayoutClass("LayoutProbe"));
+    auto* probe = static_cast<MonoBehaviour*>(AddComponent(*gameObject, kClassIDMonoBehaviour, script, &error));
+    EXPECT_EQ(error, "");
+    return probe;
+}
+
+void SetProbeMode(const char* mode)
+{
+    void* arguments[] = {CreateScriptingString(mode)};
+    CallStaticMethodByName(LayoutClass("LayoutProbe"), "SetMode", arguments);
+}
+
+std::string TakeJournal()
+{
+    return Text(CallStaticMethodByName(LayoutClass("LayoutProbe"), "Take", nullptr));
+}
+
+std::string TreeOf(MonoBehaviour* probe)
+{
+    int id = probe->GetInstanceID();
+    void* arguments[] = {&id};
+    return Layout("ScriptTree", arguments);
+}
+} // namespace
+
+TEST(GUILayoutTest, ConstraintsSetElementSizesAndContainerFlags)
+{
+    RunInLayoutPlayer(
+        []
+        {
+            // Element of 10..20 x 30..40 stretching both ways: min/max
+            // width, min/max height, stretch x/y; then the container's
+            // width and height flags and spacing.
+            struct Row
+            {
+                int kind;
+                const char* seen;
+            };
+            const Row rows[] = {
+                {0, "25/25/30/40/0/1 W-0"},  {1, "10/20/25/25/1/0 -H0"}, {2, "25/25/30/40/1/1 W-0"},
+                {3, "10/25/30/40/0/1 W-0"},  {4, "10/20/25/40/1/1 -H0"}, {5, "10/20/25/25/1/0 -H0"},
+                {6, "10/20/30/40/7/1 --0"},  {7, "10/20/30/40/1/7 --0"}, {13, "10/20/30/40/1/1 --7"},
+            };
+            for (const Row& row : rows)
+                EXPECT_EQ(Constraint(row.kind, 25.0F, 7), row.seen) << row.kind;
+            // A maximum below 15 lowers the minimum; a minimum above it
+            // raises the maximum.
+            EXPECT_EQ(Constraint(3, 5.0F, 0), "5/5/30/40/0/1 W-0");
+            EXPECT_EQ(Constraint(4, 45.0F, 0), "10/20/45/45/1/1 -H0");
+            EXPECT_EQ(Layout("IgnoredKinds"), "10/20/30/40/1/1 --0;10/20/30/40/1/1 --0;10/20/30/40/1/1 --0;"
+                                                  "10/20/30/40/1/1 --0;10/20/30/40/1/1 --0;");
+            // Wrong boxes raise; a maximum under the minimum is raised to it,
+            // one of 0 is not; a new container's start values.
+            EXPECT_EQ(Layout("ConstraintChecks"), "InvalidCastException InvalidCastException InvalidCastException "
+                                                  "50/50/50/0/1/0 100 100 -1 True 0,0,0,0 0,0,1,1");
+        });
+}
+
+TEST(GUILayoutTest, ContainersMeasureAndPlaceTheirChildren)
+{
+    RunInLayoutPlayer(
+        []
+        {
+            // A blank vertical group of children with margins 3 and 5 takes
+            // the smaller outer margins as its own (left, right, top,
+            // bottom / min width / min height); a width constraint keeps it
+            // from taking the top and bottom ones (they become padding), a
+            // height constraint from taking left and right.
+            EXPECT_EQ(Layout("MarginAdoption"), "3,3,3,5/14/25 3,3,0,0/14/33 0,0,3,5/20/25");
+            // x+width per child: three of 40 in 60 overflow at their
+            // minimum; in 200 the surplus stays unused; in 140 the surplus
+            // of 80 goes 1:3 to the stretching children; 10..30 and 20..60
+            // in 50 share a third of their ranges, rounded; 2.5 wide
+            // children 0.25 apart round half to even, their positions from
+            // the unrounded sum (0, 2.75, 5.5).
+            EXPECT_EQ(Layout("HorizontalSharing"),
+                      "0+40 40+40 80+40 | 0+40 40+40 80+40 | 0+40 40+20 60+80 | 0+17 17+33 | 0+2 3+2 6+2");
+            // Padding 6/2/5/5 around a stretching child with margins 9/9/4/4
+            // and a fixed one of 10..30 with margins 1, placed at (100, 50)
+            // in 200 x 100.
+            EXPECT_EQ(Layout("VerticalSpan"), "109,55,182,10 106,69,30,10 34/34");
+            // Content of 300 x 400 reports 32 x 32; minimum constraints of
+            // 100 x 120 stay; the natural sizes are kept either way.
+            EXPECT_EQ(Layout("ScrollMinimum"), "32/32/300/400 100/120/300/400");
+            EXPECT_EQ(Layout("TakeNextPastTheEnd"), "0,0,0,0 ArgumentException 0,0,0,0");
+        });
+}
+
+TEST(GUILayoutTest, RequestsGetPlaceholdersInTheLayoutEventAndTheirRectanglesAfter)
+{
+    RunInLayoutPlayer(
+        []
+        {
+            EXPECT_EQ(Layout("OutsideAPass"), "ArgumentException ArgumentException ArgumentException ArgumentException");
+            EXPECT_EQ(Layout("UsedEvent"), "0,0,1,1 0,0,1,1 0/0 1 True");
+
+            MonoBehaviour* probe = AddLayoutProbe("requests");
+            GetGUIManager().Repaint();
+            // A toggle of 80 x 30 with margins 4, a gap of 7 (no margins,
+            // zero wide), then a row holding a gap of 9 (zero high) and the
+            // toggle again; the row sits 4 below the first toggle and is as
+            // wide as its content (the top level takes its maximum width,
+            // 89, not the screen's).
+            EXPECT_EQ(TakeJournal(), "8:0,0,1,1 0,0,1,1 7:4,0,80,30 9,41,80,30");
+            EXPECT_EQ(TreeOf(probe), "4,0,80,30 0,30,0,7 0,41,89,30 [0,37,9,0 9,41,80,30]");
+
+            // Wider and taller than the screen: placed at its width.
+            SetProbeMode("wide");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(TreeOf(probe), "0,0,320,30000");
+
+            // A row with the blank style draws no box; with a style one box
+            // (one control ID) in every event.
+            SetProbeMode("rows");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(TakeJournal(), "8:0,1 7:0,1");
+
+            // Calls that differ from the layout event's raise.
+            SetProbeMode("more");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(TakeJournal(), "8:ok 7:ArgumentException");
+            SetProbeMode("group");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(TakeJournal(), "8:ok 7:ArgumentException");
+
+            // The collector's call finds no entry point: the caches stay.
+            const std::string tree = TreeOf(probe);
+            const std::string count = Layout("CacheCount");
+            EXPECT_EQ(GetScriptingClassTable().GetMethod(kScriptingClearCachedLayouts), nullptr);
+            GetScriptingHost()->ClearCachedGUILayouts();
+            EXPECT_EQ(TreeOf(probe), tree);
+            EXPECT_EQ(Layout("CacheCount"), count);
+        });
+}
+
+TEST(GUILayoutTest, TheGamePanelPlacesItsTogglesGapAndScrollArea)
+{
+    RunInLayoutPlayer(
+        []
+        {
+            MonoBehaviour* probe = AddLayoutProbe("panel");
+            GetGUIManager().Repaint();
+            // Toggles 80 x 30 with margins 4 in a row; the row keeps their
+            // outer margins as its own, so it sits at x 4 in the 256 wide
+            // top level (the row's 248 plus its margins; the scroll area is
+            // 250). The gap of 20 follows at y 30 without margins; the
+            // scroll area 4 below it (the row's bottom margin). Its twelve
+            // buttons of 50 with margins 4 need 652 > 550: the content is
+            // laid out 250 - (12 + 2) = 236 wide for the vertical bar, the
+            // buttons 4 in from either side, 54 apart.
+            std::string buttons;
+            for (int i = 0; i < 12; ++i)
+                buttons += (i != 0 ? " 4," : "4,") + std::to_string(4 + 54 * i) + ",228,50";
+            EXPECT_EQ(TreeOf(probe), "4,0,248,30 [4,0,80,30 88,0,80,30 172,0,80,30] 0,30,0,20 0,54,250,550 [" + buttons + "]");
+            EXPECT_EQ(TakeJournal(), "client 236x652");
+        });
+}
