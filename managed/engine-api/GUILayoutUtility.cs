@@ -127,7 +127,10 @@ public sealed class GUILayoutUtility
 
     // A free container keeps its position and gets its natural size within
     // the limits it had; a window's top level takes the window's rectangle
-    // within its own limits and writes a changed rectangle back.
+    // within its own limits and writes a changed rectangle back. A window
+    // whose callback laid nothing out keeps its rectangle: an empty
+    // container measures as its padding alone, whatever its constraints,
+    // and would shrink the window to that.
     public static void LayoutSingleContainer(GUILayoutContainer c)
     {
         if (c.windowID == -1)
@@ -142,7 +145,7 @@ public sealed class GUILayoutUtility
             return;
         }
         WindowEntry window = WindowTable.CurrentTable.Find(c.windowID);
-        if (window == null)
+        if (window == null || c.entries.Count == 0)
             return;
         c.MeasureWidth();
         c.PlaceHorizontally(window.rect.X, ScalarMath.Clamp(window.rect.Width, c.minWidth, c.maxWidth));

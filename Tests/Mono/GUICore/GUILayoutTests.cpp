@@ -4,7 +4,9 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <mono/metadata/object.h>
 
@@ -224,5 +227,183 @@ TEST(GUILayoutTest, TheGamePanelPlacesItsTogglesGapAndScrollArea)
                 buttons += (i != 0 ? " 4," : "4,") + std::to_string(4 + 54 * i) + ",228,50";
             EXPECT_EQ(TreeOf(probe), "4,0,248,30 [4,0,80,30 88,0,80,30 172,0,80,30] 0,30,0,20 0,54,250,550 [" + buttons + "]");
             EXPECT_EQ(TakeJournal(), "client 236x652");
+        });
+}
+
+namespace
+{
+InputEvent PointerEvent(int type, float x, float y)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    return event;
+}
+
+void Dispatch(const InputEvent& event)
+{
+    GetGUIManager().QueueEvent(event);
+    GetGUIManager().ProcessQueuedEvents();
+}
+
+std::string Windows(const char* method, void** arguments = nullptr)
+{
+    return Text(CallStaticMethodByName(LayoutClass("WindowProbe"), method, arguments));
+}
+
+void SetWindows(const char* what)
+{
+    void* arguments[] = {CreateScriptingString(what)};
+    CallStaticMethodByName(LayoutClass("WindowProbe"), "Set", arguments);
+}
+} // namespace
+
+// An active game object with a WindowProbe.
+void AddWindowProbe()
+{
+    auto* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    std::string error;
+    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
+    gameObject->Activate();
+    AddComponent(*gameObject, kClassIDMonoBehaviour, CreateMonoScriptForClass(LayoutClass("WindowProbe")), &error);
+    EXPECT_EQ(error, "");
+}
+
+std::vector<std::string> gWindowLog;
+
+void CollectWindowLog(const char* message, const char*, LogType)
+{
+    gWindowLog.emplace_back(message);
+}
+
+bool WindowLogHas(const std::string& part)
+{
+    for (const std::string& message : gWindowLog)
+    {
+        if (message.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(GUIWindowTest, EventsGoToTheFocusedWindowOrTheOneUnderThePointer)
+{
+    RunInLayoutPlayer(
+        []
+        {
+            AddWindowProbe();
+            // W1 (10, 10) and W2 (60, 60), both 100 x 100, declared in that
+            // order: depths 0 and 1; a repaint paints W2, then W1 on top.
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Windows("Take"), "w2:7 w1:7");
+            EXPECT_EQ(Windows("State"), "-1 1:0 2:1");
+            // The window's layout with forced size takes the rectangle; the
+            // button sits inside the window style's padding (4, 6, 18, 5)
+            // and its own margins of 4, in window coordinates.
+            int one = 1;
+            void* first[] = {&one};
+            EXPECT_EQ(Windows("WindowTree", first), "10,10,100,100 [4,18,90,24]");
+
+            // A press in W2 alone focuses it and brings it to the front.
+            Dispatch(PointerEvent(InputEvent::kMouseDown, 150, 150));
+            EXPECT_EQ(Windows("Take"), "w2:0");
+            EXPECT_EQ(Windows("State"), "2 1:1 2:0");
+            // Pointer-up goes to the window under the pointer.
+            Dispatch(PointerEvent(InputEvent::kMouseUp, 20, 20));
+            EXPECT_EQ(Windows("Take"), "w1:1");
+            // A press inside both goes to the front one, W2.
+            Dispatch(PointerEvent(InputEvent::kMouseDown, 80, 80));
+            EXPECT_EQ(Windows("Take"), "w2:0");
+            EXPECT_EQ(Windows("State"), "2 1:1 2:0");
+            // Keys go to the focused window only.
+            InputEvent key = PointerEvent(InputEvent::kKeyDown, 20, 20);
+            key.character = 'a';
+            key.keycode = 'a';
+            Dispatch(key);
+            EXPECT_EQ(Windows("Take"), "w2:4");
+            // With a control active, pointer-up and drag go to the focused
+            // window, wherever the pointer is.
+            int active = 77;
+            void* activeArguments[] = {&active};
+            CallStaticMethodByName(LayoutClass("WindowProbe"), "SetActiveControl", activeArguments);
+            Dispatch(PointerEvent(InputEvent::kMouseDrag, 20, 20));
+            Dispatch(PointerEvent(InputEvent::kMouseUp, 20, 20));
+            EXPECT_EQ(Windows("Take"), "w2:3 w2:1");
+            active = 0;
+            CallStaticMethodByName(LayoutClass("WindowProbe"), "SetActiveControl", activeArguments);
+            Dispatch(PointerEvent(InputEvent::kMouseDrag, 20, 20));
+            EXPECT_EQ(Windows("Take"), "w1:3");
+
+            // Back to front: W1 (depth 1) first; the pointer over a window
+            // marks it used.
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Windows("Take"), "w1:7 w2:7");
+            EXPECT_TRUE(GetGUIManager().GetMouseUsed());
+
+            // A press outside every window clears the focus and renumbers
+            // only when the order is dirty.
+            Dispatch(PointerEvent(InputEvent::kMouseDown, 300, 300));
+            EXPECT_EQ(Windows("State"), "-1 1:1 2:0");
+            SetWindows("front");
+            Dispatch(PointerEvent(InputEvent::kMouseDown, 300, 300));
+            EXPECT_EQ(Windows("State"), "-1 1:0 2:1");
+            // To the front twice, then W1 to the back: all depths were
+            // negative, so it gets 1.
+            SetWindows("negative");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Windows("State"), "-1 1:1 2:-2");
+
+            // A window no longer declared goes at the next layout event;
+            // declared again it is new, behind the others.
+            SetWindows("hide");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Windows("State"), "-1 1:- 2:-2");
+            SetWindows("show");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Windows("State"), "-1 1:1 2:-2");
+            Windows("Take");
+        });
+}
+
+TEST(GUIWindowTest, DragAreasMoveTheirWindowForOneDeclaration)
+{
+    RunInLayoutPlayer(
+        []
+        {
+            gWindowLog.clear();
+            SetLogCallback(&CollectWindowLog, false);
+            AddWindowProbe();
+            GetGUIManager().Repaint();
+            Windows("Take");
+            // Pressed at (20, 20), 10 into W1, and dragged to (50, 70) (the
+            // drag area uses both events, so the script sees neither): the
+            // next declaration, in the pointer-up's layout event, gets
+            // (40, 60) with W1's size; the ones after the script's
+            // rectangle again.
+            Dispatch(PointerEvent(InputEvent::kMouseDown, 20, 20));
+            Dispatch(PointerEvent(InputEvent::kMouseDrag, 50, 70));
+            EXPECT_EQ(Windows("Take"), "w1:0 w1:3");
+            Dispatch(PointerEvent(InputEvent::kMouseUp, 50, 70));
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Windows("Take"), "r1:40,60,100,100 w1:1 w2:7 w1:7");
+
+            // Outside a callback a drag area logs and takes no control ID.
+            SetWindows("dragoutside");
+            GetGUIManager().Repaint();
+            EXPECT_EQ(Windows("Take").substr(0, 10), "outside 1 ");
+            EXPECT_TRUE(WindowLogHas("drag area"));
+
+            // A callback that throws still pops its clip, clears the current
+            // window and restores the focus marking.
+            SetWindows("throw");
+            GetGUIManager().Repaint();
+            EXPECT_TRUE(WindowLogHas("thrown in a window"));
+            EXPECT_EQ(Windows("AfterThrow"), "True True");
+            // The throw ended the pass before its clip stack did: the root is
+            // left, the window's clip is not.
+            EXPECT_EQ(GetGUIClip().GetEntries().size(), 1U);
+            SetLogCallback(nullptr, false);
         });
 }

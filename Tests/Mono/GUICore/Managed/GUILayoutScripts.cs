@@ -427,3 +427,107 @@ public class LayoutProbe : MonoBehaviour
         }
     }
 }
+
+// A script showing two overlapping windows, W1 at (10, 10) and W2 at
+// (60, 60), both 100 x 100; their callbacks journal the events they get
+// (layout events aside) and W1's lays out a button and has a drag area.
+public class WindowProbe : MonoBehaviour
+{
+    public static StringBuilder journal = new StringBuilder();
+    public static bool showFirst = true, throwInSecond, dragOutside;
+    // Run once in the next pass: "front", "negative".
+    public static string once = "";
+    static Rect first = new Rect(10F, 10F, 100F, 100F);
+    static Rect second = new Rect(60F, 60F, 100F, 100F);
+
+    public static string Take()
+    {
+        string taken = journal.ToString().TrimEnd();
+        journal.Length = 0;
+        return taken;
+    }
+
+    public static void Set(string what)
+    {
+        if (what == "hide")
+            showFirst = false;
+        else if (what == "show")
+            showFirst = true;
+        else if (what == "throw")
+            throwInSecond = true;
+        else if (what == "nothrow")
+            throwInSecond = false;
+        else if (what == "dragoutside")
+            dragOutside = true;
+        else
+            once = what;
+    }
+
+    public static void SetActiveControl(int id) { GUIUtility.ActiveControlID = id; }
+
+    // Focused window, then each window's ID and depth by ID.
+    public static string State()
+    {
+        StringBuilder seen = new StringBuilder().Append(GUI.FocusedWindowID);
+        for (int id = 1; id <= 2; ++id)
+        {
+            WindowEntry window = (WindowEntry)WindowTable.CurrentTable.Windows[id];
+            seen.Append(' ').Append(id).Append(':').Append(window != null ? window.depth.ToString() : "-");
+        }
+        return seen.ToString();
+    }
+
+    public static string AfterThrow()
+    {
+        return (WindowEntry.CurrentWindow == null) + " " + GUIStyle.MarkKeyboardFocus;
+    }
+
+    // The window's laid-out top level and its children.
+    public static string WindowTree(int id)
+    {
+        GUILayoutCache cache = (GUILayoutCache)GUILayoutUtility.WindowLayoutCaches[id];
+        return LayoutCases.R(cache.topLevel.rect) + " [" + LayoutCases.Tree(cache.topLevel) + "]";
+    }
+
+    void OnGUI()
+    {
+        if (once == "front")
+            GUI.WindowToFront(1);
+        if (once == "negative")
+        {
+            GUI.WindowToFront(1);
+            GUI.WindowToFront(2);
+            GUI.WindowToBack(1);
+        }
+        once = "";
+        if (dragOutside)
+        {
+            dragOutside = false;
+            int before = GUIUtility.NextControlID(1);
+            GUI.DragWindowArea();
+            journal.Append("outside ").Append(GUIUtility.NextControlID(1) - before).Append(' ');
+        }
+        if (showFirst)
+        {
+            // A rectangle other than the script's is journaled.
+            Rect shown = GUI.ShowWindow(1, first, Contents, "first");
+            if (shown != first)
+                journal.Append("r1:").Append(LayoutCases.R(shown)).Append(' ');
+        }
+        GUI.ShowWindow(2, second, Contents, "second");
+    }
+
+    static void Contents(int id)
+    {
+        int type = Event.Current.FilteredType;
+        if (type != 8)
+            journal.Append('w').Append(id).Append(':').Append(Event.Current.RawType).Append(' ');
+        if (id == 1)
+        {
+            GUIAutoLayout.LayoutButton("button");
+            GUI.DragWindowArea();
+        }
+        if (id == 2 && throwInSecond && type == 7)
+            throw new InvalidOperationException("thrown in a window");
+    }
+}
