@@ -531,3 +531,46 @@ public class WindowProbe : MonoBehaviour
             throw new InvalidOperationException("thrown in a window");
     }
 }
+
+// The layout benchmark: the layout event of 200 buttons in rows of 10
+// (registration, measuring, placing), and the same 200 contents measured
+// by the style alone.
+public static class LayoutBench
+{
+    static GUIDisplayContent[] contents;
+    static GUIStyle style;
+    static Event layout;
+
+    public static void Prepare()
+    {
+        contents = new GUIDisplayContent[200];
+        for (int i = 0; i < contents.Length; ++i)
+            contents[i] = new GUIDisplayContent("button " + i);
+        style = LayoutCases.Style("button", new[] { 4, 4, 4, 4 }, new[] { 6, 6, 3, 3 }, 0F, 24F, true, false);
+        layout = new Event();
+        layout.RawType = 8;
+    }
+
+    public static void LayoutEvent()
+    {
+        Event.Current = layout;
+        GUIUtility.InsideGUIPass = true;
+        GUILayoutUtility.BeginScriptLayout(9501);
+        for (int row = 0; row < 20; ++row)
+        {
+            GUIAutoLayout.BeginRow();
+            for (int i = 0; i < 10; ++i)
+                GUILayoutUtility.ReserveRect(contents[row * 10 + i], style, null);
+            GUIAutoLayout.EndRow();
+        }
+        GUILayoutUtility.RunLayout();
+        GUIUtility.InsideGUIPass = false;
+        Event.Current = null;
+    }
+
+    public static void CalcSizes()
+    {
+        foreach (GUIDisplayContent content in contents)
+            style.CalcSize(content);
+    }
+}
