@@ -5,6 +5,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -14,12 +21,16 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Tests/Filters/Support/RecordingDynamicVBO.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -405,5 +416,159 @@ TEST(GUIWindowTest, DragAreasMoveTheirWindowForOneDeclaration)
             // left, the window's clip is not.
             EXPECT_EQ(GetGUIClip().GetEntries().size(), 1U);
             SetLogCallback(nullptr, false);
+        });
+}
+
+namespace
+{
+// One draw of the GUI: a texture's rectangle (DrawGUITexture's chunk) or a
+// text's anchor point, in absolute GUI coordinates.
+struct GUIDraw
+{
+    bool text = false;
+    Rectf rect;
+    TextureID texture = 0;
+};
+
+// The texture the GUI's blend material draws with (DrawGUITexture sets it
+// before each draw).
+TextureID BlendMaterialTexture()
+{
+    Orvex::Material* material = GetGUIBlendMaterial();
+    if (material == nullptr)
+        return 0;
+    const Glimmer::PropertySheet::TexEnvProperty* entry =
+        material->GetProperties().FindTexEnvEntry(FastPropertyName("_MainTex"));
+    return entry != nullptr && entry->texEnv != nullptr ? entry->texEnv->GetAssignedTextureID() : TextureID();
+}
+
+// A null device that keeps the GUI's draws: the bounds of every dynamic
+// chunk with the blend material's texture, and the anchor of every text
+// (the only view that is not the identity while the GUI draws), both moved
+// out of the clip they were drawn in.
+class GUIDrawRecorder : public GfxDeviceNull
+{
+public:
+    class Buffer : public RecordingDynamicVBO
+    {
+    public:
+        void DrawChunk(const ChannelBinding& binding, int triangleCount) override
+        {
+            const size_t before = chunks.size();
+            RecordingDynamicVBO::DrawChunk(binding, triangleCount);
+            if (chunks.size() == before)
+                return;
+            const Chunk& chunk = chunks.back();
+            const float* floats = chunk.Floats();
+            float left = floats[0], right = floats[0], top = floats[1], bottom = floats[1];
+            for (UInt32 i = 1; i < chunk.vertexCount; ++i)
+            {
+                const float* position = floats + i * chunk.FloatStride();
+                left = std::min(left, position[0]);
+                right = std::max(right, position[0]);
+                top = std::min(top, position[1]);
+                bottom = std::max(bottom, position[1]);
+            }
+            GUIDraw draw;
+            draw.rect = GetGUIClip().Unclip(Rectf(left, top, right - left, bottom - top));
+            draw.texture = BlendMaterialTexture();
+            owner->draws.push_back(draw);
+        }
+        GUIDrawRecorder* owner = nullptr;
+    };
+
+    GUIDrawRecorder() { m_Buffer.owner = this; }
+    DynamicVBO& GetDynamicVBO() override { return m_Buffer; }
+    void SetViewMatrix(const float matrix[16]) override
+    {
+        GfxDeviceNull::SetViewMatrix(matrix);
+        if (matrix[0] == 1.0F && matrix[5] == 1.0F && matrix[12] == 0.0F && matrix[13] == 0.0F)
+            return;
+        GUIDraw draw;
+        draw.text = true;
+        const Vector2f anchor = GetGUIClip().Unclip(Vector2f(matrix[12], matrix[13]));
+        draw.rect = Rectf(anchor.x, anchor.y, 0.0F, 0.0F);
+        draws.push_back(draw);
+    }
+    std::vector<GUIDraw> draws;
+
+private:
+    Buffer m_Buffer;
+};
+
+std::string RectText(const Rectf& rect)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "%g,%g,%g,%g", rect.x, rect.y, rect.width, rect.height);
+    return text;
+}
+
+TextureID TextureOfInstance(int instanceID)
+{
+    Texture2D* texture = dynamic_cast<Texture2D*>(Object::IDToPointer(instanceID));
+    return texture != nullptr ? texture->GetTextureID() : TextureID();
+}
+} // namespace
+
+TEST(GUIWindowTest, ThePanelAndTwoWindowsDrawOnTheirLaidOutRectangles)
+{
+    RunInLayoutPlayer(
+        []
+        {
+            AddLayoutProbe("panel");
+            AddWindowProbe();
+            GetGUIManager().Repaint();
+            Dispatch(PointerEvent(InputEvent::kMouseDown, 150, 150));
+            Dispatch(PointerEvent(InputEvent::kMouseUp, 300, 620));
+            Windows("Take");
+            TakeJournal();
+
+            GUIDrawRecorder recorder;
+            GfxDevice* previous = SetGfxDevice(&recorder);
+            GetGUIManager().Repaint();
+            SetGfxDevice(previous);
+
+            // The backgrounds in drawing order: the panel's three toggles,
+            // the scroll area's vertical bar (beside the 236 wide content),
+            // its twelve buttons (the area's top 54 plus 4 + 54 i), then W1
+            // (behind) with its normal background and its button, then the
+            // focused W2 with its on background and its button; each
+            // window's button 4 and 18 inside it.
+            std::vector<std::string> expected = {"4,0,80,30", "88,0,80,30", "172,0,80,30", "238,54,12,550"};
+            for (int i = 0; i < 12; ++i)
+                expected.push_back("4," + std::to_string(58 + 54 * i) + ",228,50");
+            for (const char* rect : {"10,10,100,100", "14,28,90,24", "60,60,100,100", "64,78,90,24"})
+                expected.push_back(rect);
+            std::vector<std::string> drawn;
+            std::vector<TextureID> textures;
+            int texts = 0;
+            const GUIDraw* owner = nullptr;
+            for (const GUIDraw& draw : recorder.draws)
+            {
+                if (!draw.text)
+                {
+                    drawn.push_back(RectText(draw.rect));
+                    textures.push_back(draw.texture);
+                    owner = &draw;
+                    continue;
+                }
+                // Every text (the controls' labels and the windows' titles)
+                // starts inside the rectangle drawn just before it.
+                ++texts;
+                ASSERT_NE(owner, nullptr);
+                EXPECT_TRUE(draw.rect.x >= owner->rect.x && draw.rect.x < owner->rect.x + owner->rect.width &&
+                            draw.rect.y >= owner->rect.y && draw.rect.y < owner->rect.y + owner->rect.height)
+                    << RectText(draw.rect) << " outside " << RectText(owner->rect);
+            }
+            EXPECT_EQ(drawn, expected);
+            EXPECT_EQ(texts, 3 + 12 + 2 * 2);
+            // W1 shows the window style's normal background, the focused W2
+            // its on background.
+            int normal = 0, on = 0;
+            ASSERT_EQ(std::sscanf(Windows("WindowBackgrounds").c_str(), "%d %d", &normal, &on), 2);
+            ASSERT_EQ(textures.size(), expected.size());
+            EXPECT_EQ(textures[16], TextureOfInstance(normal));
+            EXPECT_EQ(textures[18], TextureOfInstance(on));
+            EXPECT_NE(textures[16], textures[18]);
         });
 }

@@ -338,6 +338,14 @@ public class LayoutProbe : MonoBehaviour
         barStyle = LayoutCases.Style("verticalscrollbar", new[] { 2, 0, 0, 0 }, null, 12F, 0F, false, true);
         sideBarStyle = LayoutCases.Style("horizontalscrollbar", new[] { 0, 0, 2, 0 }, null, 0F, 12F, true, false);
         backgroundStyle = LayoutCases.Style("background", null, null, 0F, 0F, true, true);
+        // The skin button's background, so that the drawing tests see them.
+        Texture2D background = GUIUtility.BuiltinSkinFor(0).ButtonStyle.Normal.Background;
+        foreach (GUIStyle style in new[] { toggleStyle, buttonStyle, barStyle })
+        {
+            typeof(GUIStyleLook).GetField("m_Background", BindingFlags.NonPublic | BindingFlags.Instance)
+                .SetValue(style.Normal, background);
+            style.ApplyToCache();
+        }
     }
 
     public static string Take()
@@ -477,6 +485,15 @@ public class WindowProbe : MonoBehaviour
         return seen.ToString();
     }
 
+    // The instance IDs of the window style's normal and on backgrounds.
+    public static string WindowBackgrounds()
+    {
+        GUIStyle window = GUIUtility.BuiltinSkinFor(0).WindowStyle;
+        GUIStyleLook on = (GUIStyleLook)typeof(GUIStyle).GetField("m_OnNormal", BindingFlags.NonPublic | BindingFlags.Instance)
+                              .GetValue(window);
+        return window.Normal.Background.GetInstanceID() + " " + on.Background.GetInstanceID();
+    }
+
     public static string AfterThrow()
     {
         return (WindowEntry.CurrentWindow == null) + " " + GUIStyle.MarkKeyboardFocus;
@@ -527,6 +544,8 @@ public class WindowProbe : MonoBehaviour
             GUIAutoLayout.LayoutButton("button");
             GUI.DragWindowArea();
         }
+        if (id == 2)
+            GUIAutoLayout.LayoutButton("other");
         if (id == 2 && throwInSecond && type == 7)
             throw new InvalidOperationException("thrown in a window");
     }
