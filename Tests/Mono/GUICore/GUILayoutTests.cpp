@@ -168,6 +168,10 @@ TEST(GUILayoutTest, ContainersMeasureAndPlaceTheirChildren)
             // 100 x 120 stay; the natural sizes are kept either way.
             EXPECT_EQ(Layout("ScrollMinimum"), "32/32/300/400 100/120/300/400");
             EXPECT_EQ(Layout("TakeNextPastTheEnd"), "0,0,0,0 ArgumentException 0,0,0,0");
+            // Widths from the style; heights at the widest and the narrowest
+            // width, and the same with a fixed height of 40; narrower is
+            // taller; the content is a copy.
+            EXPECT_EQ(Layout("WrappedText"), "True True 40/40 True 40/40 True True");
         });
 }
 
@@ -304,6 +308,9 @@ TEST(GUIWindowTest, EventsGoToTheFocusedWindowOrTheOneUnderThePointer)
     RunInLayoutPlayer(
         []
         {
+            // The engine finds both window entry points.
+            EXPECT_NE(GetScriptingClassTable().GetMethod(kScriptingBeginWindows), nullptr);
+            EXPECT_NE(GetScriptingClassTable().GetMethod(kScriptingEndWindows), nullptr);
             AddWindowProbe();
             // W1 (10, 10) and W2 (60, 60), both 100 x 100, declared in that
             // order: depths 0 and 1; a repaint paints W2, then W1 on top.

@@ -236,6 +236,51 @@ public static class LayoutCases
         return R(stretching.rect) + " " + R(keeping.rect) + " " + c.minWidth + "/" + c.minHeight;
     }
 
+    // A word-wrapped style's request registers a wrapped-text element: its
+    // widths come from the style, its height from the width it was placed
+    // with; a fixed-height constraint holds however narrow it is.
+    public static string WrappedText()
+    {
+        GUIStyle wrapping = Style("wrapping", null, null, 0F, 0F, false, false);
+        typeof(GUIStyle).GetField("m_WordWrap", Private).SetValue(wrapping, true);
+        wrapping.ApplyToCache();
+        GUIDisplayContent content = new GUIDisplayContent("several words that wrap when the width is small");
+        GUIUtility.InsideGUIPass = true;
+        Event layout = new Event();
+        layout.RawType = 8;
+        Event.Current = layout;
+        GUILayoutUtility.SelectCache(9502, false);
+        GUILayoutUtility.BeginScriptLayout(9502);
+        GUILayoutUtility.ReserveRect(content, wrapping, null);
+        GUILayoutElement registered = GUILayoutUtility.WorkingCache.topLevel.entries[0];
+        GUIWrappedTextElement text = registered as GUIWrappedTextElement;
+        GUIWrappedTextElement held = new GUIWrappedTextElement(wrapping, content, new[] { C(1, 40F) });
+        GUIUtility.InsideGUIPass = false;
+        Event.Current = null;
+        if (text == null)
+            return registered.GetType().Name;
+        float styleMin, styleMax;
+        wrapping.CalcMinMaxWidth(content, out styleMin, out styleMax);
+        text.MeasureWidth();
+        string widths = (text.minWidth == styleMin && text.maxWidth == styleMax && styleMin < styleMax).ToString();
+        StringBuilder seen = new StringBuilder(widths);
+        foreach (float width in new[] { styleMax, styleMin })
+        {
+            text.PlaceHorizontally(0F, width);
+            text.MeasureHeight();
+            held.PlaceHorizontally(0F, width);
+            held.MeasureHeight();
+            seen.Append(' ').Append(text.minHeight == wrapping.CalcHeight(content, width) && text.maxHeight == text.minHeight)
+                .Append(' ').Append(held.minHeight).Append('/').Append(held.maxHeight);
+        }
+        text.PlaceHorizontally(0F, styleMin);
+        text.MeasureHeight();
+        float narrow = text.minHeight;
+        text.PlaceHorizontally(0F, styleMax);
+        text.MeasureHeight();
+        return seen.Append(' ').Append(narrow > text.minHeight).Append(' ').Append(content != text.content).ToString();
+    }
+
     // ---- Passes of a script's GUI.
 
     public static void SetPointer(Event evt, float x, float y)
