@@ -195,85 +195,84 @@ public class GUILayoutContainer : GUILayoutElement
         }
     }
 
-    public override void MeasureWidth()
+    public override void MeasureWidth() { Measure(true); }
+
+    public override void MeasureHeight() { Measure(false); }
+
+    // The container's size along one axis from its children's: their
+    // spanning or stacked sizes within the padding; with the blank style
+    // and no constraint on the other axis the children's outer margins
+    // become the container's own instead of padding.
+    private void Measure(bool horizontal)
     {
         GUIStyle style = Style;
         EdgeOffsets padding = style.Padding;
+        int padNear = horizontal ? padding.Left : padding.Top;
+        int padFar = horizontal ? padding.Right : padding.Bottom;
+        float min, max;
+        int stretch = horizontal ? stretchWidth : stretchHeight;
         if (entries.Count == 0)
         {
-            minWidth = maxWidth = padding.Left + padding.Right;
+            min = max = padNear + padFar;
+            StoreSizes(horizontal, min, max, stretch);
             return;
         }
-        int left, right;
-        if (vertical)
-            SpanSizes(true, out left, out right);
+        int near, far;
+        if (vertical == horizontal)
+            SpanSizes(horizontal, out near, out far);
         else
-            StackSizes(true, out left, out right);
-        float leftPad = 0F, rightPad = 0F;
-        if (style != GUIStyle.BlankStyle || heightConstrained)
+            StackSizes(horizontal, out near, out far);
+        float nearPad = 0F, farPad = 0F;
+        if (style != GUIStyle.BlankStyle || (horizontal ? heightConstrained : widthConstrained))
         {
-            leftPad = Math.Max(padding.Left, left);
-            rightPad = Math.Max(padding.Right, right);
+            nearPad = Math.Max(padNear, near);
+            farPad = Math.Max(padFar, far);
         }
-        else
+        else if (horizontal)
         {
-            ownMargin.Left = left;
-            ownMargin.Right = right;
-        }
-        minWidth = Math.Max(minWidth, childMinWidth + leftPad + rightPad);
-        if (maxWidth == 0F)
-        {
-            stretchWidth += stretchableCountX + (style.StretchWidth ? 1 : 0);
-            maxWidth = childMaxWidth + leftPad + rightPad;
+            ownMargin.Left = near;
+            ownMargin.Right = far;
         }
         else
-            stretchWidth = 0;
-        maxWidth = Math.Max(maxWidth, minWidth);
-        if (style.FixedWidth != 0F)
         {
-            minWidth = maxWidth = style.FixedWidth;
-            stretchWidth = 0;
+            ownMargin.Top = near;
+            ownMargin.Bottom = far;
         }
+        float childMin = horizontal ? childMinWidth : childMinHeight;
+        float childMax = horizontal ? childMaxWidth : childMaxHeight;
+        min = Math.Max(horizontal ? minWidth : minHeight, childMin + nearPad + farPad);
+        max = horizontal ? maxWidth : maxHeight;
+        if (max == 0F)
+        {
+            bool styleStretches = horizontal ? style.StretchWidth : style.StretchHeight;
+            stretch += (horizontal ? stretchableCountX : stretchableCountY) + (styleStretches ? 1 : 0);
+            max = childMax + nearPad + farPad;
+        }
+        else
+            stretch = 0;
+        max = Math.Max(max, min);
+        float fixedSize = horizontal ? style.FixedWidth : style.FixedHeight;
+        if (fixedSize != 0F)
+        {
+            min = max = fixedSize;
+            stretch = 0;
+        }
+        StoreSizes(horizontal, min, max, stretch);
     }
 
-    public override void MeasureHeight()
+    private void StoreSizes(bool horizontal, float min, float max, int stretch)
     {
-        GUIStyle style = Style;
-        EdgeOffsets padding = style.Padding;
-        if (entries.Count == 0)
+        if (horizontal)
         {
-            minHeight = maxHeight = padding.Top + padding.Bottom;
-            return;
-        }
-        int top, bottom;
-        if (vertical)
-            StackSizes(false, out top, out bottom);
-        else
-            SpanSizes(false, out top, out bottom);
-        float topPad = 0F, bottomPad = 0F;
-        if (style != GUIStyle.BlankStyle || widthConstrained)
-        {
-            topPad = Math.Max(padding.Top, top);
-            bottomPad = Math.Max(padding.Bottom, bottom);
+            minWidth = min;
+            maxWidth = max;
+            stretchWidth = stretch;
         }
         else
         {
-            ownMargin.Top = top;
-            ownMargin.Bottom = bottom;
-        }
-        minHeight = Math.Max(minHeight, childMinHeight + topPad + bottomPad);
-        if (maxHeight == 0F)
-        {
-            stretchHeight += stretchableCountY + (style.StretchHeight ? 1 : 0);
-            maxHeight = childMaxHeight + topPad + bottomPad;
-        }
-        else
-            stretchHeight = 0;
-        maxHeight = Math.Max(maxHeight, minHeight);
-        if (style.FixedHeight != 0F)
-        {
-            minHeight = maxHeight = style.FixedHeight;
-            stretchHeight = 0;
+            minHeight = min;
+            maxHeight = max;
+            stretchHeight = stretch;
         }
     }
 

@@ -54,34 +54,22 @@ public class GUILayoutElement
             switch (constraint.Kind)
             {
             case GUILayoutConstraintKind.FixedWidth:
-                minWidth = maxWidth = (float)constraint.Value;
-                stretchWidth = 0;
+                Fix(ref minWidth, ref maxWidth, ref stretchWidth, (float)constraint.Value);
                 break;
             case GUILayoutConstraintKind.FixedHeight:
-                minHeight = maxHeight = (float)constraint.Value;
-                stretchHeight = 0;
+                Fix(ref minHeight, ref maxHeight, ref stretchHeight, (float)constraint.Value);
                 break;
             case GUILayoutConstraintKind.MinWidth:
-                minWidth = (float)constraint.Value;
-                if (maxWidth < minWidth)
-                    maxWidth = minWidth;
+                RaiseMinimum(ref minWidth, ref maxWidth, (float)constraint.Value);
                 break;
             case GUILayoutConstraintKind.MaxWidth:
-                maxWidth = (float)constraint.Value;
-                if (minWidth > maxWidth)
-                    minWidth = maxWidth;
-                stretchWidth = 0;
+                LowerMaximum(ref minWidth, ref maxWidth, ref stretchWidth, (float)constraint.Value);
                 break;
             case GUILayoutConstraintKind.MinHeight:
-                minHeight = (float)constraint.Value;
-                if (maxHeight < minHeight)
-                    maxHeight = minHeight;
+                RaiseMinimum(ref minHeight, ref maxHeight, (float)constraint.Value);
                 break;
             case GUILayoutConstraintKind.MaxHeight:
-                maxHeight = (float)constraint.Value;
-                if (minHeight > maxHeight)
-                    minHeight = maxHeight;
-                stretchHeight = 0;
+                LowerMaximum(ref minHeight, ref maxHeight, ref stretchHeight, (float)constraint.Value);
                 break;
             case GUILayoutConstraintKind.StretchWidth:
                 stretchWidth = (int)constraint.Value;
@@ -95,6 +83,27 @@ public class GUILayoutElement
             maxWidth = minWidth;
         if (maxHeight != 0F && maxHeight < minHeight)
             maxHeight = minHeight;
+    }
+
+    private static void Fix(ref float min, ref float max, ref int stretch, float value)
+    {
+        min = max = value;
+        stretch = 0;
+    }
+
+    private static void RaiseMinimum(ref float min, ref float max, float value)
+    {
+        min = value;
+        if (max < min)
+            max = min;
+    }
+
+    private static void LowerMaximum(ref float min, ref float max, ref int stretch, float value)
+    {
+        max = value;
+        if (min > max)
+            min = max;
+        stretch = 0;
     }
 
     public virtual void AdoptStyle(GUIStyle style)

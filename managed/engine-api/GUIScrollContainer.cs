@@ -31,16 +31,22 @@ public class GUIScrollContainer : GUILayoutContainer
         naturalMinWidth = minWidth;
         naturalMaxWidth = maxWidth;
         if (allowHorizontalScroll)
+            CapMinimum(ref minWidth, ref maxWidth, ref stretchWidth, rememberedMin, rememberedMax);
+    }
+
+    // Along a scrolling axis the area asks for at most 32 pixels; sizes a
+    // constraint set stay.
+    private static void CapMinimum(ref float min, ref float max, ref int stretch, float constrainedMin,
+                                   float constrainedMax)
+    {
+        if (min > kMinimumScrollSize)
+            min = kMinimumScrollSize;
+        if (constrainedMin != 0F)
+            min = constrainedMin;
+        if (constrainedMax != 0F)
         {
-            if (minWidth > kMinimumScrollSize)
-                minWidth = kMinimumScrollSize;
-            if (rememberedMin != 0F)
-                minWidth = rememberedMin;
-            if (rememberedMax != 0F)
-            {
-                maxWidth = rememberedMax;
-                stretchWidth = 0;
-            }
+            max = constrainedMax;
+            stretch = 0;
         }
     }
 
@@ -91,17 +97,7 @@ public class GUIScrollContainer : GUILayoutContainer
             maxHeight += bar;
         }
         if (allowVerticalScroll)
-        {
-            if (minHeight > kMinimumScrollSize)
-                minHeight = kMinimumScrollSize;
-            if (rememberedMin != 0F)
-                minHeight = rememberedMin;
-            if (rememberedMax != 0F)
-            {
-                maxHeight = rememberedMax;
-                stretchHeight = 0;
-            }
-        }
+            CapMinimum(ref minHeight, ref maxHeight, ref stretchHeight, rememberedMin, rememberedMax);
     }
 
     public override void PlaceVertically(float y, float height)

@@ -133,29 +133,22 @@ public sealed partial class GUI
         }
     }
 
-    public static void WindowToFront(int id)
-    {
-        GUIUtility.RequireInsideGUIPass();
-        WindowEntry window = WindowTable.CurrentTable.Find(id);
-        if (window == null)
-            return;
-        int front = 0;
-        foreach (WindowEntry other in WindowTable.CurrentTable.Windows.Values)
-            front = ScalarMath.Minimum(front, other.depth);
-        window.depth = front - 1;
-        WindowOrderDirty = true;
-    }
+    public static void WindowToFront(int id) { MoveInOrder(id, true); }
 
-    public static void WindowToBack(int id)
+    public static void WindowToBack(int id) { MoveInOrder(id, false); }
+
+    // The window's depth goes just outside the current range (which always
+    // includes 0); the next press renumbers.
+    private static void MoveInOrder(int id, bool toFront)
     {
         GUIUtility.RequireInsideGUIPass();
         WindowEntry window = WindowTable.CurrentTable.Find(id);
         if (window == null)
             return;
-        int back = 0;
+        int edge = 0;
         foreach (WindowEntry other in WindowTable.CurrentTable.Windows.Values)
-            back = ScalarMath.Maximum(back, other.depth);
-        window.depth = back + 1;
+            edge = toFront ? ScalarMath.Minimum(edge, other.depth) : ScalarMath.Maximum(edge, other.depth);
+        window.depth = toFront ? edge - 1 : edge + 1;
         WindowOrderDirty = true;
     }
 

@@ -72,21 +72,27 @@ std::string Constraint(int kind, float floatValue, int intValue)
     return Layout("Constraint", arguments);
 }
 
-// An active game object with a LayoutProbe in the mode.
-MonoBehaviour* AddLayoutProbe(const char* mode)
+// An active game object with a behaviour of the test scripts' class.
+MonoBehaviour* AddScriptObject(const char* className)
 {
-    void* arguments[] = {CreateScriptingString(mode)};
-    CallStaticMethodByName(LayoutClass("LayoutProbe"), "SetMode", arguments);
     auto* gameObject =
         static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
     gameObject->Reset();
     std::string error;
     AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
     gameObject->Activate();
-    MonoScript* script = CreateMonoScriptForClass(LayoutClass("LayoutProbe"));
-    auto* probe = static_cast<MonoBehaviour*>(AddComponent(*gameObject, kClassIDMonoBehaviour, script, &error));
+    MonoScript* script = CreateMonoScriptForClass(LayoutClass(className));
+    auto* behaviour = static_cast<MonoBehaviour*>(AddComponent(*gameObject, kClassIDMonoBehaviour, script, &error));
     EXPECT_EQ(error, "");
-    return probe;
+    return behaviour;
+}
+
+// An active game object with a LayoutProbe in the mode.
+MonoBehaviour* AddLayoutProbe(const char* mode)
+{
+    void* arguments[] = {CreateScriptingString(mode)};
+    CallStaticMethodByName(LayoutClass("LayoutProbe"), "SetMode", arguments);
+    return AddScriptObject("LayoutProbe");
 }
 
 void SetProbeMode(const char* mode)
@@ -273,19 +279,6 @@ void SetWindows(const char* what)
 }
 } // namespace
 
-// An active game object with a WindowProbe.
-void AddWindowProbe()
-{
-    auto* gameObject =
-        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    std::string error;
-    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
-    gameObject->Activate();
-    AddComponent(*gameObject, kClassIDMonoBehaviour, CreateMonoScriptForClass(LayoutClass("WindowProbe")), &error);
-    EXPECT_EQ(error, "");
-}
-
 std::vector<std::string> gWindowLog;
 
 void CollectWindowLog(const char* message, const char*, LogType)
@@ -311,7 +304,7 @@ TEST(GUIWindowTest, EventsGoToTheFocusedWindowOrTheOneUnderThePointer)
             // The engine finds both window entry points.
             EXPECT_NE(GetScriptingClassTable().GetMethod(kScriptingBeginWindows), nullptr);
             EXPECT_NE(GetScriptingClassTable().GetMethod(kScriptingEndWindows), nullptr);
-            AddWindowProbe();
+            AddScriptObject("WindowProbe");
             // W1 (10, 10) and W2 (60, 60), both 100 x 100, declared in that
             // order: depths 0 and 1; a repaint paints W2, then W1 on top.
             GetGUIManager().Repaint();
@@ -392,7 +385,7 @@ TEST(GUIWindowTest, DragAreasMoveTheirWindowForOneDeclaration)
         {
             gWindowLog.clear();
             SetLogCallback(&CollectWindowLog, false);
-            AddWindowProbe();
+            AddScriptObject("WindowProbe");
             GetGUIManager().Repaint();
             Windows("Take");
             // Pressed at (20, 20), 10 into W1, and dragged to (50, 70) (the
@@ -523,7 +516,7 @@ TEST(GUIWindowTest, ThePanelAndTwoWindowsDrawOnTheirLaidOutRectangles)
         []
         {
             AddLayoutProbe("panel");
-            AddWindowProbe();
+            AddScriptObject("WindowProbe");
             GetGUIManager().Repaint();
             Dispatch(PointerEvent(InputEvent::kMouseDown, 150, 150));
             Dispatch(PointerEvent(InputEvent::kMouseUp, 300, 620));
