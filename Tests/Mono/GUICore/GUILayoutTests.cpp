@@ -406,6 +406,13 @@ TEST(GUIWindowTest, DragAreasMoveTheirWindowForOneDeclaration)
             EXPECT_EQ(Windows("Take").substr(0, 10), "outside 1 ");
             EXPECT_TRUE(WindowLogHas("drag area"));
 
+            // An unknown window is logged by its ID and changes nothing.
+            const std::string before = Windows("State");
+            SetWindows("unknown");
+            GetGUIManager().Repaint();
+            EXPECT_TRUE(WindowLogHas("ID 99"));
+            EXPECT_EQ(Windows("State"), before);
+
             // A callback that throws still pops its clip, clears the current
             // window and restores the focus marking.
             SetWindows("throw");

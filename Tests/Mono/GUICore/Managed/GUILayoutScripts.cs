@@ -561,6 +561,8 @@ public class WindowProbe : MonoBehaviour
             GUI.WindowToFront(2);
             GUI.WindowToBack(1);
         }
+        if (once == "unknown")
+            GUI.WindowToFront(99);
         once = "";
         if (dragOutside)
         {
