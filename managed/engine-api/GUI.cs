@@ -258,13 +258,6 @@ public sealed partial class GUI
         get { return ScrollViewStack.Count != 0 ? (ScrollViewRecord)ScrollViewStack.Peek() : null; }
     }
 
-    // Windows are not shown yet: there is no window to focus, handle or draw.
-    public static void FocusWindowById(int id) {}
-
-    public static void DrawWindows(IDList idList) {}
-
-    static void BeginWindows(int skinMode, IDList idList, int ownerInstanceID) {}
-
     public static extern bool usePageScrollbars
     {
         [MethodImpl(MethodImplOptions.InternalCall)] get;

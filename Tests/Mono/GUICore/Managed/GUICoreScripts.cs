@@ -379,7 +379,10 @@ public static class GuiCoreCases
     {
         NamedControls()["target"] = new NamedControl(77);
         SetFocusSilently(3);
+        // Focusing a control focuses its window too, which needs a pass.
+        GUIUtility.InsideGUIPass = true;
         GUI.FocusNamedControl("target");
+        GUIUtility.InsideGUIPass = false;
         int focused = GUIUtility.FocusedControlID;
         NamedControls().Clear();
         SetFocusSilently(0);
