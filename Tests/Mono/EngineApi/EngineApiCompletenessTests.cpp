@@ -42,18 +42,6 @@ const std::map<std::string, int> kOwedBindingClasses = {
 
 // Managed types not declared yet, with the open issue that declares them.
 const std::map<std::string, int> kOwedTypes = {
-    {"OrvexEngine.SliderDriver", 94},
-    {"OrvexEngine.SliderDragState", 94},
-    {"OrvexEngine.WindowCallback", 95},
-    {"OrvexEngine.WindowDragRecord", 95},
-    {"OrvexEngine.GUILayoutConstraint", 95},
-    {"OrvexEngine.GUILayoutConstraintKind", 95},
-    {"OrvexEngine.GUILayoutElement", 95},
-    {"OrvexEngine.GUILayoutContainer", 95},
-    {"OrvexEngine.GUIScrollContainer", 95},
-    {"OrvexEngine.GUIWrappedTextElement", 95},
-    {"OrvexEngine.GUILayoutCache", 95},
-    {"OrvexEngine.GUIAutoLayout", 95},
     {"OrvexEngine.TextFieldEditor", 96},
     {"OrvexEngine.EditOperation", 96},
     {"OrvexEngine.iPhoneKeyboard", 96},
@@ -65,7 +53,6 @@ const std::map<std::string, int> kOwedTypes = {
 // Class-table entries that do not resolve yet, with the open issue that
 // declares what they look up.
 const std::map<ScriptingClassIndex, int> kOwedClassTableEntries = {
-    {kScriptingEndWindows, 95},
 };
 
 std::string TablesFolder()

@@ -4,6 +4,7 @@
 // control answered in each event.
 
 #include "Runtime/GUI/GUIManager.h"
+#include "Tests/Mono/GUICore/GUITestEvents.h"
 #include "External/glimmer/Library/PropertySheet.h"
 #include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/GUI/GUIClip.h"
@@ -119,12 +120,9 @@ std::string RunSteps(const char* scenario, float start, const std::vector<Step>&
             SetClock(step.clock);
         if (step.type != kRepaintOnly)
         {
-            InputEvent event;
-            event.type = step.type;
-            event.mousePosition = Vector2f(step.x, step.y);
+            InputEvent event = PointerEvent(step.type, step.x, step.y);
             event.delta = Vector2f(0.0F, step.deltaY);
-            GetGUIManager().QueueEvent(event);
-            GetGUIManager().ProcessQueuedEvents();
+            DispatchGUIEvent(event);
         }
         GetGUIManager().Repaint();
     }
@@ -159,6 +157,11 @@ std::string PassCase(const char* name, int eventType = InputEvent::kRepaint)
 std::string ControlCase(const char* name)
 {
     return Call("ControlCases", name);
+}
+
+void DispatchPointer(int type, float x, float y)
+{
+    DispatchGUIEvent(PointerEvent(type, x, y));
 }
 } // namespace
 
@@ -302,15 +305,8 @@ TEST(GUIControlsTest, ScrollBarsStepWhileHeldAndClampToTheirRange)
             int held = 4242;
             void* idArguments[] = {&held};
             CallStaticMethodByName(ControlScriptsClass("ControlProbe"), "SetScrollControlID", idArguments);
-            InputEvent press;
-            press.type = kDown;
-            press.mousePosition = Vector2f(90.0F, 10.0F);
-            GetGUIManager().QueueEvent(press);
-            GetGUIManager().ProcessQueuedEvents();
-            InputEvent release = press;
-            release.type = kUp;
-            GetGUIManager().QueueEvent(release);
-            GetGUIManager().ProcessQueuedEvents();
+            DispatchPointer(kDown, 90.0F, 10.0F);
+            DispatchPointer(kUp, 90.0F, 10.0F);
             // The press on the trough pages (size 10: by 9); the release clears.
             EXPECT_EQ(Call("ControlProbe", "Take"), "0:59/1 1:59/0");
 
@@ -448,15 +444,6 @@ void SetDrawMode(const char* mode)
     void* arguments[] = {CreateScriptingString(mode)};
     CallStaticMethodByName(ControlScriptsClass("DrawProbe"), "SetMode", arguments);
 }
-
-void Dispatch(int type, float x, float y)
-{
-    InputEvent event;
-    event.type = type;
-    event.mousePosition = Vector2f(x, y);
-    GetGUIManager().QueueEvent(event);
-    GetGUIManager().ProcessQueuedEvents();
-}
 } // namespace
 
 // The probe's looks: normal and hover "box", active "button active",
@@ -473,9 +460,9 @@ TEST(GUIControlsTest, EachControlDrawsItsPartsInTheLookItsStateCallsFor)
             // A pressed button (a touch on the screen) draws active; after
             // the release, with no touch, normal.
             SetDrawMode("button");
-            Dispatch(kDown, 50, 20);
+            DispatchPointer(kDown, 50, 20);
             EXPECT_EQ(DrawnThisRepaint(device), "10,10,100,30=button active");
-            Dispatch(kUp, 50, 20);
+            DispatchPointer(kUp, 50, 20);
             EXPECT_EQ(DrawnThisRepaint(device), "10,10,100,30=box");
             // With no touch on the screen the controls' draw shows neither
             // hover nor active, though the control is active and the pointer
@@ -491,9 +478,9 @@ TEST(GUIControlsTest, EachControlDrawsItsPartsInTheLookItsStateCallsFor)
             SetDrawMode("grid");
             EXPECT_EQ(DrawnThisRepaint(device, true),
                       "0,0,100,30=box[0,0,300,30] 200,0,100,30=box[0,0,300,30] 100,0,100,30=toggle on[0,0,300,30]");
-            Dispatch(kDown, 250, 110);
+            DispatchPointer(kDown, 250, 110);
             EXPECT_EQ(DrawnThisRepaint(device), "0,0,100,30=box 200,0,100,30=button active 100,0,100,30=toggle on");
-            Dispatch(kUp, 500, 500);
+            DispatchPointer(kUp, 500, 500);
             // The trough, then the thumb at 50 (one pixel per unit).
             SetDrawMode("slider");
             EXPECT_EQ(DrawnThisRepaint(device), "0,200,110,20=box 50,200,10,20=box");

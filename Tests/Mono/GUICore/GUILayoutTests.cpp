@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Tests/Mono/GUICore/GUITestEvents.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -253,20 +254,6 @@ TEST(GUILayoutTest, TheGamePanelPlacesItsTogglesGapAndScrollArea)
 
 namespace
 {
-InputEvent PointerEvent(int type, float x, float y)
-{
-    InputEvent event;
-    event.type = type;
-    event.mousePosition = Vector2f(x, y);
-    return event;
-}
-
-void Dispatch(const InputEvent& event)
-{
-    GetGUIManager().QueueEvent(event);
-    GetGUIManager().ProcessQueuedEvents();
-}
-
 std::string Windows(const char* method, void** arguments = nullptr)
 {
     return Text(CallStaticMethodByName(LayoutClass("WindowProbe"), method, arguments));
@@ -318,33 +305,33 @@ TEST(GUIWindowTest, EventsGoToTheFocusedWindowOrTheOneUnderThePointer)
             EXPECT_EQ(Windows("WindowTree", first), "10,10,100,100 [4,18,90,24]");
 
             // A press in W2 alone focuses it and brings it to the front.
-            Dispatch(PointerEvent(InputEvent::kMouseDown, 150, 150));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDown, 150, 150));
             EXPECT_EQ(Windows("Take"), "w2:0");
             EXPECT_EQ(Windows("State"), "2 1:1 2:0");
             // Pointer-up goes to the window under the pointer.
-            Dispatch(PointerEvent(InputEvent::kMouseUp, 20, 20));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseUp, 20, 20));
             EXPECT_EQ(Windows("Take"), "w1:1");
             // A press inside both goes to the front one, W2.
-            Dispatch(PointerEvent(InputEvent::kMouseDown, 80, 80));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDown, 80, 80));
             EXPECT_EQ(Windows("Take"), "w2:0");
             EXPECT_EQ(Windows("State"), "2 1:1 2:0");
             // Keys go to the focused window only.
             InputEvent key = PointerEvent(InputEvent::kKeyDown, 20, 20);
             key.character = 'a';
             key.keycode = 'a';
-            Dispatch(key);
+            DispatchGUIEvent(key);
             EXPECT_EQ(Windows("Take"), "w2:4");
             // With a control active, pointer-up and drag go to the focused
             // window, wherever the pointer is.
             int active = 77;
             void* activeArguments[] = {&active};
             CallStaticMethodByName(LayoutClass("WindowProbe"), "SetActiveControl", activeArguments);
-            Dispatch(PointerEvent(InputEvent::kMouseDrag, 20, 20));
-            Dispatch(PointerEvent(InputEvent::kMouseUp, 20, 20));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDrag, 20, 20));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseUp, 20, 20));
             EXPECT_EQ(Windows("Take"), "w2:3 w2:1");
             active = 0;
             CallStaticMethodByName(LayoutClass("WindowProbe"), "SetActiveControl", activeArguments);
-            Dispatch(PointerEvent(InputEvent::kMouseDrag, 20, 20));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDrag, 20, 20));
             EXPECT_EQ(Windows("Take"), "w1:3");
 
             // Back to front: W1 (depth 1) first; the pointer over a window
@@ -355,10 +342,10 @@ TEST(GUIWindowTest, EventsGoToTheFocusedWindowOrTheOneUnderThePointer)
 
             // A press outside every window clears the focus and renumbers
             // only when the order is dirty.
-            Dispatch(PointerEvent(InputEvent::kMouseDown, 300, 300));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDown, 300, 300));
             EXPECT_EQ(Windows("State"), "-1 1:1 2:0");
             SetWindows("front");
-            Dispatch(PointerEvent(InputEvent::kMouseDown, 300, 300));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDown, 300, 300));
             EXPECT_EQ(Windows("State"), "-1 1:0 2:1");
             // To the front twice, then W1 to the back: all depths were
             // negative, so it gets 1.
@@ -393,10 +380,10 @@ TEST(GUIWindowTest, DragAreasMoveTheirWindowForOneDeclaration)
             // next declaration, in the pointer-up's layout event, gets
             // (40, 60) with W1's size; the ones after the script's
             // rectangle again.
-            Dispatch(PointerEvent(InputEvent::kMouseDown, 20, 20));
-            Dispatch(PointerEvent(InputEvent::kMouseDrag, 50, 70));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDown, 20, 20));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDrag, 50, 70));
             EXPECT_EQ(Windows("Take"), "w1:0 w1:3");
-            Dispatch(PointerEvent(InputEvent::kMouseUp, 50, 70));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseUp, 50, 70));
             GetGUIManager().Repaint();
             EXPECT_EQ(Windows("Take"), "r1:40,60,100,100 w1:1 w2:7 w1:7");
 
@@ -525,8 +512,8 @@ TEST(GUIWindowTest, ThePanelAndTwoWindowsDrawOnTheirLaidOutRectangles)
             AddLayoutProbe("panel");
             AddScriptObject("WindowProbe");
             GetGUIManager().Repaint();
-            Dispatch(PointerEvent(InputEvent::kMouseDown, 150, 150));
-            Dispatch(PointerEvent(InputEvent::kMouseUp, 300, 620));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseDown, 150, 150));
+            DispatchGUIEvent(PointerEvent(InputEvent::kMouseUp, 300, 620));
             Windows("Take");
             TakeJournal();
 
@@ -536,12 +523,14 @@ TEST(GUIWindowTest, ThePanelAndTwoWindowsDrawOnTheirLaidOutRectangles)
             SetGfxDevice(previous);
 
             // The backgrounds in drawing order: the panel's three toggles,
-            // the scroll area's vertical bar (beside the 236 wide content),
-            // its twelve buttons (the area's top 54 plus 4 + 54 i), then W1
+            // the scroll area's vertical bar beside the 236 wide content (the
+            // trough between the skin's 12 high up and 14 high down buttons,
+            // then the two buttons), its twelve buttons (the area's top 54 plus 4 + 54 i), then W1
             // (behind) with its normal background and its button, then the
             // focused W2 with its on background and its button; each
             // window's button 4 and 18 inside it.
-            std::vector<std::string> expected = {"4,0,80,30", "88,0,80,30", "172,0,80,30", "238,54,12,550"};
+            std::vector<std::string> expected = {"4,0,80,30", "88,0,80,30", "172,0,80,30", "238,66,12,524",
+                                                 "238,54,12,12", "238,590,12,14"};
             for (int i = 0; i < 12; ++i)
                 expected.push_back("4," + std::to_string(58 + 54 * i) + ",228,50");
             for (const char* rect : {"10,10,100,100", "14,28,90,24", "60,60,100,100", "64,78,90,24"})
@@ -574,8 +563,8 @@ TEST(GUIWindowTest, ThePanelAndTwoWindowsDrawOnTheirLaidOutRectangles)
             int normal = 0, on = 0;
             ASSERT_EQ(std::sscanf(Windows("WindowBackgrounds").c_str(), "%d %d", &normal, &on), 2);
             ASSERT_EQ(textures.size(), expected.size());
-            EXPECT_EQ(textures[16], TextureOfInstance(normal));
-            EXPECT_EQ(textures[18], TextureOfInstance(on));
-            EXPECT_NE(textures[16], textures[18]);
+            EXPECT_EQ(textures[18], TextureOfInstance(normal));
+            EXPECT_EQ(textures[20], TextureOfInstance(on));
+            EXPECT_NE(textures[18], textures[20]);
         });
 }
