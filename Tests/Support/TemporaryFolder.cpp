@@ -20,6 +20,9 @@ std::string MakeFolderIn(const std::filesystem::path& parent, const std::string&
 
 std::string MakeTemporaryFolder(const std::string& purpose)
 {
+    // A program without the test main (benchmarks, fuzz targets) gets a root
+    // of its own on first use, removed with everything in it at exit.
+    static TemporaryRoot processRoot;
     const char* root = std::getenv(kTemporaryRootVariable);
     const std::filesystem::path parent =
         root != nullptr && root[0] != '\0' ? std::filesystem::path(root) : std::filesystem::temp_directory_path();

@@ -7,8 +7,9 @@
 // A new empty folder "orvex-<purpose>-XXXXXX"; empty when it cannot be made.
 // In a test program it lies inside the test process's own temporary root
 // (TemporaryRoot below), so it goes when the test process ends, whatever the
-// test did: a failed assertion, a child process that died. Elsewhere (fuzz
-// targets) it lies in the system's temporary folder and the caller removes it.
+// test did: a failed assertion, a child process that died. A program without
+// the test main (benchmarks, fuzz targets) makes such a root on its first
+// call, and it goes when that program exits.
 std::string MakeTemporaryFolder(const std::string& purpose = "player-test");
 
 // The temporary root of a test process, made by the test main for the whole
