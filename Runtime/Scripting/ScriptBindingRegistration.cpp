@@ -49,6 +49,7 @@ void RegisterScriptBindings()
     RegisterGUIUtilityBindings();
     RegisterIDListBindings();
     RegisterInputBindings();
+    RegisterIPhoneKeyboardBindings();
     RegisterJointBindings();
     RegisterMaterialBindings();
     RegisterMatrix4x4Bindings();
@@ -76,6 +77,7 @@ void RegisterScriptBindings()
     RegisterTextureBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();
+    RegisterTouchScreenKeyboardBindings();
     RegisterTransformBindings();
     RegisterWWWBindings();
 }

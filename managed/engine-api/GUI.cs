@@ -7,7 +7,7 @@ namespace OrvexEngine
 // The immediate-mode GUI's shared state (skin, tint colours, enabled and
 // changed flags, tooltips, transform, the control-ID hints) and its passive
 // controls.
-public sealed class GUI
+public sealed partial class GUI
 {
     // Value step of a scroll bar's end button.
     public static float ScrollStepSize;

@@ -1,0 +1,87 @@
+#include "Tests/Mono/TextEditing/TextEditingTestSupport.h"
+
+#include "Classes/KeyboardDelegate.h"
+#include "Classes/TouchScreenKeyboardNative.h"
+#include "PlatformDependent/iPhonePlayer/SystemKeyboard.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/ScriptKeyboard.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Player/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::vector<std::string> gLogged;
+int gLoggedExceptions = 0;
+
+void Collect(const char* message, const char*, LogType type)
+{
+    gLogged.emplace_back(message);
+    if (type == kLogTypeException)
+        ++gLoggedExceptions;
+}
+} // namespace
+
+void RunInTextEditingPlayer(const std::function<void()>& body)
+{
+    RunInFreshProcess(
+        [&]
+        {
+            SetScriptKeyboardFunctions(&TouchScreenKeyboardNative::ScriptFunctions());
+            GetSystemKeyboard().Reset();
+            ASSERT_TRUE(StartPlayer(TestsBuildFolder() + "/Mono/TextEditing/Data/TextEditing"));
+            gLogged.clear();
+            gLoggedExceptions = 0;
+            SetLogCallback(&Collect, false);
+            body();
+            SetLogCallback(nullptr, false);
+            DestroyKeyboardDelegate();
+        });
+}
+
+const std::vector<std::string>& LoggedMessages()
+{
+    return gLogged;
+}
+
+int LoggedExceptionCount()
+{
+    return gLoggedExceptions;
+}
+
+MonoClass* ScriptsClass(const char* name)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssembly("TextEditingScripts.dll", "", name);
+    EXPECT_NE(klass, nullptr) << name;
+    return klass;
+}
+
+std::string CallScripts(const char* className, const char* method, void** arguments)
+{
+    MonoClass* klass = ScriptsClass(className);
+    if (klass == nullptr)
+        return "";
+    MonoObject* result = CallStaticMethodByName(klass, method, arguments);
+    return result != nullptr ? MonoStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(no result)";
+}
+
+MonoBehaviour* AddFieldProbe()
+{
+    Orvex::GameObject* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->SetName("Fields");
+    std::string error;
+    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
+    gameObject->Activate();
+    MonoScript* script = CreateMonoScriptForClass(ScriptsClass("FieldProbe"));
+    Orvex::Component* added = AddComponent(*gameObject, kClassIDMonoBehaviour, script, &error);
+    EXPECT_EQ(error, "");
+    return static_cast<MonoBehaviour*>(added);
+}
