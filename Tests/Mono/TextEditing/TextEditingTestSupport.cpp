@@ -3,6 +3,7 @@
 #include "Classes/KeyboardDelegate.h"
 #include "Classes/TouchScreenKeyboardNative.h"
 #include "PlatformDependent/iPhonePlayer/SystemKeyboard.h"
+#include "PlatformDependent/iPhonePlayer/ToolbarRecord.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -20,9 +21,11 @@ namespace
 std::vector<std::string> gLogged;
 int gLoggedExceptions = 0;
 
-void Collect(const char* message, const char*, LogType type)
+// Exceptions with their stack.
+void Collect(const char* message, const char* stack, LogType type)
 {
-    gLogged.emplace_back(message);
+    gLogged.emplace_back(type == kLogTypeException && stack != nullptr ? std::string(message) + "\n" + stack
+                                                                         : std::string(message));
     if (type == kLogTypeException)
         ++gLoggedExceptions;
 }
@@ -84,4 +87,9 @@ MonoBehaviour* AddFieldProbe()
     Orvex::Component* added = AddComponent(*gameObject, kClassIDMonoBehaviour, script, &error);
     EXPECT_EQ(error, "");
     return static_cast<MonoBehaviour*>(added);
+}
+
+void PressKeyboardDone()
+{
+    GetKeyboardDelegate()->toolbar->FindSystemItem(0)->Press();
 }

@@ -26,3 +26,5 @@ MonoClass* ScriptsClass(const char* name);
 std::string CallScripts(const char* className, const char* method, void** arguments = nullptr);
 // An active game object with a FieldProbe behaviour.
 MonoBehaviour* AddFieldProbe();
+// The Done button of the shown keyboard.
+void PressKeyboardDone();

@@ -369,6 +369,7 @@ public class FieldProbe : MonoBehaviour
     public static StringBuilder journal = new StringBuilder();
 
     // The control ID of the field whose editor lies at the height; 0 for none.
+    // Fields after a used event take ID -1, whose editor is not the field's.
     static int IDAt(float y)
     {
         Hashtable states = (Hashtable)typeof(IDList).GetField("StateObjects", BindingFlags.NonPublic | BindingFlags.Static)
@@ -376,7 +377,7 @@ public class FieldProbe : MonoBehaviour
         foreach (DictionaryEntry entry in states)
         {
             TextFieldEditor editor = entry.Value as TextFieldEditor;
-            if (editor != null && editor.Position.Y == y)
+            if (editor != null && editor.Position.Y == y && (int)entry.Key != -1)
                 return (int)entry.Key;
         }
         return 0;
@@ -422,9 +423,11 @@ public class FieldProbe : MonoBehaviour
         int type = Event.Current.RawType;
         if (mode == "fields")
         {
+            GUI.ValueChanged = false;
             first = GUI.TextInput(new Rect(10F, 10F, 100F, 20F), first, maxLength);
             second = GUI.MultiLineTextInput(new Rect(10F, 40F, 100F, 40F), second);
-            journal.Append(type).Append(':').Append(first).Append('/').Append(second).Append(' ');
+            journal.Append(type).Append(':').Append(first).Append('/').Append(second).Append('/')
+                .Append(GUI.ValueChanged).Append(' ');
         }
         else if (mode == "password")
         {
@@ -434,5 +437,58 @@ public class FieldProbe : MonoBehaviour
             journal.Append(type).Append(':').Append(shown).Append('/').Append(password).Append('/')
                 .Append(GUI.ValueChanged).Append(' ');
         }
+    }
+}
+
+// The script keyboard: one kept open at a time.
+public static class KeyboardCases
+{
+    static TouchScreenKeyboard s_Keyboard;
+
+    public static void OpenFull(string text, int type, bool autocorrection, bool multiline, bool secure, bool alert,
+                                string hint)
+    {
+        s_Keyboard = TouchScreenKeyboard.Open(text, (TouchScreenKeyboardType)type, autocorrection, multiline, secure,
+                                              alert, hint);
+    }
+
+    public static void OpenShort(string text, int type)
+    {
+        s_Keyboard = TouchScreenKeyboard.Open(text, (TouchScreenKeyboardType)type, false, false, false);
+    }
+
+    // "text done".
+    public static string Read() { return "[" + s_Keyboard.text + "] " + s_Keyboard.done; }
+
+    static void Destroy(object wrapper)
+    {
+        wrapper.GetType().GetMethod("Destroy", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(wrapper, null);
+    }
+
+    // Destroyed twice, then read: nothing raises.
+    public static string DestroyAndRead()
+    {
+        Destroy(s_Keyboard);
+        Destroy(s_Keyboard);
+        return Read();
+    }
+
+    // The older class's Destroy on a wrapper without a record.
+    public static string DestroyEmptyIPhoneKeyboard()
+    {
+        object wrapper = Activator.CreateInstance(typeof(iPhoneKeyboard), true);
+        Destroy(wrapper);
+        Destroy(wrapper);
+        return "destroyed";
+    }
+
+    // Keyboards nobody refers to any more, collected.
+    public static void OpenAndForget(int count)
+    {
+        s_Keyboard = null;
+        for (int i = 0; i < count; ++i)
+            TouchScreenKeyboard.Open("forgotten", TouchScreenKeyboardType.Default, true, false, false);
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
     }
 }
