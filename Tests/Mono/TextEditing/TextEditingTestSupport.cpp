@@ -93,3 +93,14 @@ void PressKeyboardDone()
 {
     GetKeyboardDelegate()->toolbar->FindSystemItem(0)->Press();
 }
+
+void SetFieldProbeMode(const char* mode)
+{
+    void* arguments[] = {CreateScriptingString(mode)};
+    CallScripts("FieldProbe", "SetMode", arguments);
+}
+
+std::string TakeFieldJournal()
+{
+    return CallScripts("FieldProbe", "Take");
+}

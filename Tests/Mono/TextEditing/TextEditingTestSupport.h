@@ -24,7 +24,10 @@ MonoClass* ScriptsClass(const char* name);
 // A static method of the test scripts returning a string; "(no result)" when
 // it returned null or threw.
 std::string CallScripts(const char* className, const char* method, void** arguments = nullptr);
-// An active game object with a FieldProbe behaviour.
+// An active game object with a FieldProbe behaviour, its mode ("fields",
+// "password", "draw") and its journal since the last take.
 MonoBehaviour* AddFieldProbe();
+void SetFieldProbeMode(const char* mode);
+std::string TakeFieldJournal();
 // The Done button of the shown keyboard.
 void PressKeyboardDone();

@@ -47,16 +47,7 @@ void SetTexts(const char* first, const char* second, const char* password, int m
     CallScripts("FieldProbe", "SetTexts", arguments);
 }
 
-void SetMode(const char* mode)
-{
-    void* arguments[] = {CreateScriptingString(mode)};
-    CallScripts("FieldProbe", "SetMode", arguments);
-}
 
-std::string Take()
-{
-    return CallScripts("FieldProbe", "Take");
-}
 
 // "active field is the active control, focus on it, first has a keyboard,
 // second has a keyboard, which field is active".
@@ -71,16 +62,16 @@ TEST(TextFieldTest, APressOpensTheKeyboardAndRepaintsFollowItUntilDone)
     RunInTextEditingPlayer(
         []
         {
-            SetMode("fields");
+            SetFieldProbeMode("fields");
             SetTexts("abcdefgh", "multi", "", 6);
             AddFieldProbe();
             // Cut to the maximum length on every call.
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:abcdef/multi/False 7:abcdef/multi/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:abcdef/multi/False 7:abcdef/multi/False");
             EXPECT_EQ(State(), "False False False False none");
 
             Press(20.0F, 15.0F);
-            Take();
+            TakeFieldJournal();
             EXPECT_EQ(State(), "True True True False first");
             KeyboardDelegate* keyboard = GetKeyboardDelegate();
             ASSERT_NE(keyboard, nullptr);
@@ -93,22 +84,22 @@ TEST(TextFieldTest, APressOpensTheKeyboardAndRepaintsFollowItUntilDone)
             // What the user types comes back in repaints only, cut again.
             keyboard->textField->text = "new";
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:abcdef/multi/False 7:new/multi/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:abcdef/multi/False 7:new/multi/False");
             GetSystemKeyboard().Type("text here");
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:new/multi/False 7:newtex/multi/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:new/multi/False 7:newtex/multi/False");
             // Key events change nothing.
             Key('x');
-            EXPECT_EQ(Take(), "8:newtex/multi/False 4:newtex/multi/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:newtex/multi/False 4:newtex/multi/False");
 
             // Done: the keyboard is let go and the value changed; later
             // repaints keep the text; the field stays the active control.
             PressKeyboardDone();
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:newtex/multi/False 7:newtex/multi/True");
+            EXPECT_EQ(TakeFieldJournal(), "8:newtex/multi/False 7:newtex/multi/True");
             GetSystemKeyboard().Type("lost");
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:newtex/multi/False 7:newtex/multi/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:newtex/multi/False 7:newtex/multi/False");
             EXPECT_EQ(State(), "True True False False first");
             EXPECT_EQ(LoggedExceptionCount(), 0);
         });
@@ -119,12 +110,12 @@ TEST(TextFieldTest, PressingASecondFieldTakesTheKeyboardFromTheFirst)
     RunInTextEditingPlayer(
         []
         {
-            SetMode("fields");
+            SetFieldProbeMode("fields");
             SetTexts("one", "two", "", -1);
             AddFieldProbe();
             Press(20.0F, 15.0F);
             Press(20.0F, 50.0F);
-            Take();
+            TakeFieldJournal();
             EXPECT_EQ(State(), "True True False True second");
             KeyboardDelegate* keyboard = GetKeyboardDelegate();
             // The text area opens the several-line view.
@@ -132,7 +123,7 @@ TEST(TextFieldTest, PressingASecondFieldTakesTheKeyboardFromTheFirst)
             EXPECT_EQ(keyboard->textView->text, "two");
             GetSystemKeyboard().Type(" more");
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:one/two/False 7:one/two more/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:one/two/False 7:one/two more/False");
             EXPECT_EQ(LoggedExceptionCount(), 0);
         });
 }
@@ -142,14 +133,14 @@ TEST(TextFieldTest, APasswordFieldMasksItsTextAndReturnsThePasswordUntilItChange
     RunInTextEditingPlayer(
         []
         {
-            SetMode("password");
+            SetFieldProbeMode("password");
             SetTexts("", "", "pw12", -1);
             AddFieldProbe();
             // The mask in repaints and presses, the password elsewhere.
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:pw12/pw12/False 7:****/pw12/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:pw12/pw12/False 7:****/pw12/False");
             Press(20.0F, 15.0F);
-            EXPECT_EQ(Take(), "8:pw12/pw12/False 0:****/pw12/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:pw12/pw12/False 0:****/pw12/False");
             KeyboardDelegate* keyboard = GetKeyboardDelegate();
             ASSERT_NE(keyboard, nullptr);
             EXPECT_EQ(keyboard->textField->text, "pw12");
@@ -158,10 +149,10 @@ TEST(TextFieldTest, APasswordFieldMasksItsTextAndReturnsThePasswordUntilItChange
             // Typing leaves the password as it was until the keyboard is done.
             GetSystemKeyboard().Type("ab");
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:pw12/pw12/False 7:****/pw12/False");
+            EXPECT_EQ(TakeFieldJournal(), "8:pw12/pw12/False 7:****/pw12/False");
             PressKeyboardDone();
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:pw12/pw12/False 7:****/pw12ab/True");
+            EXPECT_EQ(TakeFieldJournal(), "8:pw12/pw12/False 7:****/pw12ab/True");
 
             // A changed flag set before the call stays set.
             void* before[] = {nullptr};
@@ -169,7 +160,7 @@ TEST(TextFieldTest, APasswordFieldMasksItsTextAndReturnsThePasswordUntilItChange
             before[0] = &set;
             CallScripts("FieldProbe", "SetChangedBefore", before);
             GetGUIManager().Repaint();
-            EXPECT_EQ(Take(), "8:pw12ab/pw12ab/True 7:******/pw12ab/True");
+            EXPECT_EQ(TakeFieldJournal(), "8:pw12ab/pw12ab/True 7:******/pw12ab/True");
             EXPECT_EQ(LoggedExceptionCount(), 0);
         });
 }

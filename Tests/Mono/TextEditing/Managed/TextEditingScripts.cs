@@ -395,6 +395,46 @@ public class FieldProbe : MonoBehaviour
 
     public static void SetChangedBefore(bool value) { changedBefore = value; }
 
+    // The editor DrawWithCursor draws in repaints of mode "draw".
+    public static string drawText = "";
+    public static int drawCursor, drawAnchor;
+    public static Rect drawPosition;
+    public static Vector2 drawScroll;
+
+    public static void SetDraw(string text, int cursor, int anchor, float x, float y, float width, float height,
+                               float scrollX, float scrollY)
+    {
+        drawText = text;
+        drawCursor = cursor;
+        drawAnchor = anchor;
+        drawPosition = new Rect(x, y, width, height);
+        drawScroll = new Vector2(scrollX, scrollY);
+    }
+
+    static Vector2 StyleOffset(GUIStyle style, string field)
+    {
+        return (Vector2)typeof(GUIStyle).GetField(field, BindingFlags.NonPublic | BindingFlags.Instance).GetValue(style);
+    }
+
+    // The field's text after the draw, the scroll offset and the style's
+    // offsets, which the draw puts back.
+    static void DrawEditor()
+    {
+        TextFieldEditor editor = new TextFieldEditor();
+        editor.Content.Text = drawText;
+        editor.Cursor = drawCursor;
+        editor.Anchor = drawAnchor;
+        editor.Position = drawPosition;
+        editor.ScrollOffset = drawScroll;
+        editor.ControlID = 7700;
+        typeof(GUIUtility).GetMethod("Internal_SetKeyboardControl", BindingFlags.NonPublic | BindingFlags.Static)
+            .Invoke(null, new object[] { 7700 });
+        editor.DrawWithCursor(drawText);
+        journal.Append(editor.Content.Text.Replace("\n", "|")).Append(' ').Append(editor.ScrollOffset.x).Append(',')
+            .Append(editor.ScrollOffset.y).Append(' ').Append(StyleOffset(editor.Style, "m_ContentOffset").x)
+            .Append(',').Append(StyleOffset(editor.Style, "m_ClipOffset").x).Append(' ');
+    }
+
     public static string Take()
     {
         string taken = journal.ToString().TrimEnd();
@@ -428,6 +468,11 @@ public class FieldProbe : MonoBehaviour
             second = GUI.MultiLineTextInput(new Rect(10F, 40F, 100F, 40F), second);
             journal.Append(type).Append(':').Append(first).Append('/').Append(second).Append('/')
                 .Append(GUI.ValueChanged).Append(' ');
+        }
+        else if (mode == "draw")
+        {
+            if (type == 7)
+                DrawEditor();
         }
         else if (mode == "password")
         {
