@@ -537,3 +537,111 @@ public static class KeyboardCases
         GC.WaitForPendingFinalizers();
     }
 }
+
+// The text-editing benchmarks' passes.
+public static class BenchCases
+{
+    static TextFieldEditor s_Editor;
+    static Event s_Left;
+    static Event s_Right;
+    static Dictionary<Event, int> s_Plain;
+
+    public static void Prepare()
+    {
+        s_Editor = EditorCases.Make("abc def ghi", 5, 5);
+        s_Left = Event.FromKeyDescription("left");
+        s_Right = Event.FromKeyDescription("right");
+        s_Plain = new Dictionary<Event, int>();
+        s_Plain[Event.FromKeyDescription("left")] = 0;
+        s_Plain[Event.FromKeyDescription("right")] = 1;
+        TextFieldEditor.BuildKeyBindings();
+    }
+
+    // Bound keys that move the cursor left and right, count times in all.
+    public static int HandleKeys(int count)
+    {
+        for (int i = 0; i < count; i += 2)
+        {
+            s_Editor.HandleKey(s_Left);
+            s_Editor.HandleKey(s_Right);
+        }
+        return s_Editor.Cursor;
+    }
+
+    // The same events looked up in a plain dictionary.
+    public static int LookUpKeys(int count)
+    {
+        int sum = 0;
+        for (int i = 0; i < count; i += 2)
+            sum += s_Plain[s_Left] + s_Plain[s_Right];
+        return sum;
+    }
+}
+
+// Fields with an open keyboard each ("fields"), or the style drawing the
+// same content directly ("draws"), for the repaint benchmark.
+public class FieldBenchProbe : MonoBehaviour
+{
+    public const int Count = 20;
+    public static string mode = "fields";
+    static readonly string[] s_Texts = new string[Count];
+    static readonly GUIDisplayContent s_Content = new GUIDisplayContent("");
+
+    public static void SetMode(string value) { mode = value; }
+
+    // Every field's editor follows a keyboard of its own; the number of
+    // editors given one.
+    public static int OpenKeyboards()
+    {
+        Hashtable states = (Hashtable)typeof(IDList).GetField("StateObjects", BindingFlags.NonPublic | BindingFlags.Static)
+                               .GetValue(null);
+        int opened = 0;
+        foreach (DictionaryEntry entry in states)
+        {
+            TextFieldEditor editor = entry.Value as TextFieldEditor;
+            if (editor == null || (int)entry.Key == -1)
+                continue;
+            editor.Keyboard = TouchScreenKeyboard.Open("field text", TouchScreenKeyboardType.Default, true, false, false);
+            ++opened;
+        }
+        return opened;
+    }
+
+    static Rect FieldRect(int i) { return new Rect(10F, 22F * i, 150F, 20F); }
+
+    // The repaint event's time of the last pass, in nanoseconds.
+    static long s_RepaintTicks;
+
+    public static double TakeRepaintNanoseconds()
+    {
+        double nanoseconds = s_RepaintTicks * 1e9 / System.Diagnostics.Stopwatch.Frequency;
+        s_RepaintTicks = 0;
+        return nanoseconds;
+    }
+
+    void OnGUI()
+    {
+        GUIStyle style = GUI.Skin.TextFieldStyle;
+        bool repaint = Event.Current.RawType == 7;
+        long start = System.Diagnostics.Stopwatch.GetTimestamp();
+        if (mode == "fields")
+        {
+            for (int i = 0; i < Count; ++i)
+            {
+                if (s_Texts[i] == null)
+                    s_Texts[i] = "field text";
+                s_Texts[i] = GUI.TextInput(FieldRect(i), s_Texts[i], 32);
+            }
+        }
+        else if (repaint)
+        {
+            for (int i = 0; i < Count; ++i)
+            {
+                s_Content.Text = "field text";
+                style.Draw(FieldRect(i), s_Content, 0, false);
+            }
+        }
+        if (repaint)
+            s_RepaintTicks += System.Diagnostics.Stopwatch.GetTimestamp() - start;
+    }
+}
