@@ -13,11 +13,8 @@
 #include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Classes/KeyboardDelegate.h"
 #include "Classes/TouchScreenKeyboardNative.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GUI/GUIManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptKeyboard.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -40,16 +37,6 @@ MonoClass* ScriptsClass(const char* name)
     return GetMonoManager().FindClassInAssembly("TextEditingScripts.dll", "", name);
 }
 
-bool AddProbe(MonoClass* klass)
-{
-    Orvex::GameObject* gameObject =
-        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    std::string error;
-    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
-    gameObject->Activate();
-    return AddComponent(*gameObject, kClassIDMonoBehaviour, CreateMonoScriptForClass(klass), &error) != nullptr;
-}
 
 double Median(std::vector<double> values)
 {
@@ -68,7 +55,7 @@ void SetProbeMode(MonoClass* probe, const char* mode)
 void BM_TextFieldRepaintWithAnOpenKeyboard(benchmark::State& state)
 {
     MonoClass* probe = ScriptsClass("FieldBenchProbe");
-    if (probe == nullptr || !AddProbe(probe))
+    if (AddScriptBehaviour("Fields", probe) == nullptr)
     {
         state.SkipWithError("FieldBenchProbe missing");
         return;

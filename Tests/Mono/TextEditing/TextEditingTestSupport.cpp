@@ -4,11 +4,7 @@
 #include "Classes/TouchScreenKeyboardNative.h"
 #include "PlatformDependent/iPhonePlayer/SystemKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/ToolbarRecord.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptKeyboard.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -76,17 +72,9 @@ std::string CallScripts(const char* className, const char* method, void** argume
 
 MonoBehaviour* AddFieldProbe()
 {
-    Orvex::GameObject* gameObject =
-        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    gameObject->SetName("Fields");
-    std::string error;
-    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
-    gameObject->Activate();
-    MonoScript* script = CreateMonoScriptForClass(ScriptsClass("FieldProbe"));
-    Orvex::Component* added = AddComponent(*gameObject, kClassIDMonoBehaviour, script, &error);
-    EXPECT_EQ(error, "");
-    return static_cast<MonoBehaviour*>(added);
+    MonoBehaviour* probe = AddScriptBehaviour("Fields", ScriptsClass("FieldProbe"));
+    EXPECT_NE(probe, nullptr);
+    return probe;
 }
 
 void PressKeyboardDone()
