@@ -2,16 +2,19 @@
 
 #include "Classes/OpenURL.h"
 #include "Classes/ShellSeams.h"
+#include "Classes/TouchScreenKeyboardNative.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
+#include "Runtime/Scripting/ScriptKeyboard.h"
 
 void InstallScriptingRuntime()
 {
     InstallScriptBindings();
     SetApplicationOpenURLFunction(&OpenURL);
+    SetScriptKeyboardFunctions(&TouchScreenKeyboardNative::ScriptFunctions());
     GetShellSeams().startScriptingRuntime = &StartScriptingRuntime;
     SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
 }

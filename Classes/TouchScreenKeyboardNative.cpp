@@ -2,6 +2,7 @@
 
 #include "Classes/KeyboardDelegate.h"
 #include "PlatformDependent/iPhonePlayer/TextControlRecord.h"
+#include "Runtime/Scripting/ScriptKeyboard.h"
 
 TouchScreenKeyboardNative::TouchScreenKeyboardNative(const std::string& text, int keyboardType, bool autocorrection,
                                                      bool multiline, bool secure, bool alert,
@@ -29,4 +30,17 @@ std::string TouchScreenKeyboardNative::GetText() const
     if (control != nullptr && !control->text.empty())
         delegate->text = control->text;
     return delegate->text;
+}
+
+const ScriptKeyboardFunctions& TouchScreenKeyboardNative::ScriptFunctions()
+{
+    static const ScriptKeyboardFunctions functions = {
+        [](const std::string& text, int keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+           const std::string& placeholder) -> void*
+        { return new TouchScreenKeyboardNative(text, keyboardType, autocorrection, multiline, secure, alert, placeholder); },
+        [](void* record) { return static_cast<TouchScreenKeyboardNative*>(record)->GetText(); },
+        [](void* record) { return static_cast<TouchScreenKeyboardNative*>(record)->IsDone(); },
+        [](void* record) { delete static_cast<TouchScreenKeyboardNative*>(record); },
+    };
+    return functions;
 }

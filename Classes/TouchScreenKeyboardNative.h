@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct ScriptKeyboardFunctions;
+
 class TouchScreenKeyboardNative
 {
 public:
@@ -16,6 +18,10 @@ public:
     // The control's text when the control of this record's kind has text,
     // else the delegate's.
     std::string GetText() const;
+
+    // The operations the script keyboard bindings reach this class through:
+    // records made with new, their text and done state, and their deletion.
+    static const ScriptKeyboardFunctions& ScriptFunctions();
 
 private:
     int m_KeyboardType;

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingValueTypeLayouts.h"
 #include "Runtime/Scripting/GUIBindingRecords.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
+#include "Runtime/Scripting/ScriptKeyboard.h"
 
 #include <cstddef>
 #include <mutex>
@@ -159,6 +160,15 @@ void RegisterEngineValueTypeLayouts()
                              {"lastPos", offsetof(GUIStyleSelectionDrawArgs, lastPos)},
                              {"cursorColor", offsetof(GUIStyleSelectionDrawArgs, cursorColor)},
                              {"selectionColor", offsetof(GUIStyleSelectionDrawArgs, selectionColor)}}},
+                           {"KeyboardOpenArguments",
+                            sizeof(KeyboardOpenArguments),
+                            {{"text", offsetof(KeyboardOpenArguments, text)},
+                             {"hintText", offsetof(KeyboardOpenArguments, hintText)},
+                             {"layoutKind", offsetof(KeyboardOpenArguments, layoutKind)},
+                             {"autocorrection", offsetof(KeyboardOpenArguments, autocorrection)},
+                             {"multiline", offsetof(KeyboardOpenArguments, multiline)},
+                             {"secure", offsetof(KeyboardOpenArguments, secure)},
+                             {"alert", offsetof(KeyboardOpenArguments, alert)}}},
                        });
                    });
 }

@@ -49,6 +49,7 @@ void RegisterScriptBindings()
     RegisterGUIUtilityBindings();
     RegisterIDListBindings();
     RegisterInputBindings();
+    RegisterIPhoneKeyboardBindings();
     RegisterJointBindings();
     RegisterLineRendererBindings();
     RegisterMaterialBindings();
@@ -79,6 +80,7 @@ void RegisterScriptBindings()
     RegisterTextureBindings();
     RegisterTexture2DBindings();
     RegisterTimeBindings();
+    RegisterTouchScreenKeyboardBindings();
     RegisterTransformBindings();
     RegisterWWWBindings();
 }

@@ -42,6 +42,10 @@ void RegisterMeshBindings();
 void RegisterMeshFilterBindings();
 // OrvexEngine.Input
 void RegisterInputBindings();
+// OrvexEngine.TouchScreenKeyboard and OrvexEngine.iPhoneKeyboard, each at its
+// own place; the shell installs the keyboard behind them (ScriptKeyboard.h).
+void RegisterTouchScreenKeyboardBindings();
+void RegisterIPhoneKeyboardBindings();
 // OrvexEngine.Random
 void RegisterRandomBindings();
 // OrvexEngine.Time

@@ -4,9 +4,12 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -54,6 +57,22 @@ bool StartPlayer(const std::string& dataFolder)
         return false;
     PlayerLoadFirstLevel();
     return true;
+}
+
+MonoBehaviour* AddScriptBehaviour(const std::string& name, MonoClass* scriptClass)
+{
+    if (scriptClass == nullptr)
+        return nullptr;
+    Orvex::GameObject* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->SetName(name.c_str());
+    std::string error;
+    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
+    gameObject->Activate();
+    Orvex::Component* added =
+        AddComponent(*gameObject, kClassIDMonoBehaviour, CreateMonoScriptForClass(scriptClass), &error);
+    return static_cast<MonoBehaviour*>(added);
 }
 
 std::vector<Orvex::GameObject*> FindGameObjects(const std::string& name)

@@ -13,6 +13,8 @@
 #include <vector>
 
 class AsyncOperation;
+class MonoBehaviour;
+typedef struct _MonoClass MonoClass;
 namespace Orvex
 {
 class GameObject;
@@ -30,6 +32,10 @@ bool StartScriptingRuntimeForData(const std::string& dataFolder);
 bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases = nullptr);
 // StartEngine and the first level.
 bool StartPlayer(const std::string& dataFolder);
+
+// A new active game object of the name with a Transform and a behaviour of
+// the script class; null when the behaviour could not be added.
+MonoBehaviour* AddScriptBehaviour(const std::string& name, MonoClass* scriptClass);
 
 // Every live game object with the name.
 std::vector<Orvex::GameObject*> FindGameObjects(const std::string& name);

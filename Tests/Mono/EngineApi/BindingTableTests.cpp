@@ -51,6 +51,8 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Component", 14},
         {"OrvexEngine.GameObject", 42},
         {"OrvexEngine.Matrix4x4", 3},
+        {"OrvexEngine.TouchScreenKeyboard", 4},
+        {"OrvexEngine.iPhoneKeyboard", 1},
         {"OrvexEngine.Quaternion", 7},
         {"OrvexEngine.Time", 7},
         {"OrvexEngine.Random", 4},

@@ -36,17 +36,10 @@ namespace
 const std::map<std::string, int> kOwedBindingClasses = {
     {"OrvexEngine.AudioClip", 105},
     {"OrvexEngine.AudioSource", 105},
-    {"OrvexEngine.iPhoneKeyboard", 96},
-    {"OrvexEngine.TouchScreenKeyboard", 96},
 };
 
 // Managed types not declared yet, with the open issue that declares them.
 const std::map<std::string, int> kOwedTypes = {
-    {"OrvexEngine.TextFieldEditor", 96},
-    {"OrvexEngine.EditOperation", 96},
-    {"OrvexEngine.iPhoneKeyboard", 96},
-    {"OrvexEngine.KeyboardOpenArguments", 96},
-    {"OrvexEngine.TouchScreenKeyboard", 96},
     {"OrvexEngine.SkinChangedHandler", 97},
 };
 
