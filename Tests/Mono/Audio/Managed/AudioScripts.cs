@@ -191,3 +191,44 @@ public static class AudioChecks
         return text.ToString();
     }
 }
+
+// Loops for the benchmarks: the bindings' calls and empty internal calls
+// with the same arguments.
+public static class AudioLoops
+{
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    static extern void EmptySetVolume(AudioSource source, float volume);
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    static extern float EmptyGetVolume(AudioSource source);
+
+    public static void SetDataCalls(AudioClip clip, float[] data, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            clip.SetData(data, 0);
+    }
+
+    public static float VolumeCalls(AudioSource source, int count)
+    {
+        float sum = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            source.volume = (i & 1) * 0.5F;
+            sum += source.volume;
+        }
+        return sum;
+    }
+
+    public static float EmptyCalls(AudioSource source, int count)
+    {
+        float sum = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            EmptySetVolume(source, (i & 1) * 0.5F);
+            sum += EmptyGetVolume(source);
+        }
+        return sum;
+    }
+
+    public static AudioClip MakeSecondOfStereo() { return AudioClip.CreateClip("second", 44100, 2, 44100, false, false); }
+    public static float[] SecondOfStereoSamples() { return new float[44100 * 2]; }
+}

@@ -215,3 +215,43 @@ public class JointBreakProbe : MonoBehaviour
 {
     void OnJointBreak(float force) { Journal.Add(gameObject.name + " OnJointBreak"); }
 }
+
+// Loops for the benchmarks: the binding's calls and an empty internal call
+// with the same arguments.
+public static class PhysicsLoops
+{
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    static extern RaycastHit[] EmptyRaycastAll(ref Vector3 origin, ref Vector3 direction, float distance,
+                                               int layerMask);
+
+    public static int CastRayAllCalls(Vector3 origin, Vector3 direction, int count)
+    {
+        int hits = 0;
+        for (int i = 0; i < count; ++i)
+            hits += Physics.CastRayAll(origin, direction, float.PositiveInfinity, -1).Length;
+        return hits;
+    }
+
+    public static int EmptyCalls(Vector3 origin, Vector3 direction, int count)
+    {
+        int hits = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            RaycastHit[] result = EmptyRaycastAll(ref origin, ref direction, float.PositiveInfinity, -1);
+            hits += result == null ? 0 : 1;
+        }
+        return hits;
+    }
+}
+
+// Reads what a receiver of a collision usually reads.
+public class CollisionSink : MonoBehaviour
+{
+    public static int s_Contacts;
+
+    void OnCollisionEnter(Collision collision)
+    {
+        if (collision.collider != null)
+            s_Contacts += collision.contacts.Length;
+    }
+}
