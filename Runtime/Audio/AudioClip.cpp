@@ -487,6 +487,9 @@ int AudioClip::PCMReadCallback(AudioKitSound* sound, void* data, unsigned int da
     MonoArray* array = pool->GetReaderBuffer(count);
     if (array == nullptr)
         return kAudioKitOK;
+    // The array is shared by every fed clip: a reader that writes nothing
+    // (or no reader at all) gives silence, not the last clip's samples.
+    std::memset(mono_array_addr_with_size(array, sizeof(float), 0), 0, static_cast<size_t>(count) * sizeof(float));
     void* arguments[] = {array};
     // On an exception the kit's zero-filled block stays silent.
     if (InvokeClipCallback(*clip, clip->m_ScriptDomain, clip->m_PCMReaderMethod, arguments))

@@ -33,8 +33,10 @@ void LogGameObjectError(const std::string& message, int line, InstanceID instanc
     LogMessageString(message, 0, kGameObjectLogFile, line, kLogEngineError, instanceID, 0);
 }
 
-// The start-up array of per-class handler tables, indexed by class ID; exists
-// only between the first registration and BuildMessageHandlerTables.
+// The per-class handler tables as registered (without their bases'
+// handlers), indexed by class ID. Kept after BuildMessageHandlerTables, so a
+// later build (a class initialised late) merges every registration made so
+// far, not only those made since the last build.
 std::vector<MessageHandlerTable>* gMessageHandlerTables = nullptr;
 
 // The highest class ID deriving from Component (abstract ones included);
@@ -643,7 +645,8 @@ void BuildMessageHandlerTables()
 {
     if (gMessageHandlerTables == nullptr)
         gMessageHandlerTables = new std::vector<MessageHandlerTable>();
-    std::vector<MessageHandlerTable>& tables = *gMessageHandlerTables;
+    const std::vector<MessageHandlerTable>& registered = *gMessageHandlerTables;
+    std::vector<MessageHandlerTable> tables = registered;
 
     std::vector<ClassID> concrete;
     Object::FindAllDerivedClasses(kClassIDObject, concrete, true);
@@ -651,6 +654,7 @@ void BuildMessageHandlerTables()
     if (tables.size() < size)
         tables.resize(size);
 
+    // The nearest base first: a class's own handler, then its base's, wins.
     for (ClassID classID = 0; classID < ClassID(tables.size()); ++classID)
     {
         if (Object::ClassIDToRecord(classID) == nullptr)
@@ -658,14 +662,12 @@ void BuildMessageHandlerTables()
         for (ClassID base = Object::ClassIDToBaseClassID(classID); base > kClassIDObject;
              base = Object::ClassIDToBaseClassID(base))
         {
-            if (size_t(base) < tables.size())
-                tables[classID].InheritFrom(tables[base]);
+            if (size_t(base) < registered.size())
+                tables[classID].InheritFrom(registered[base]);
         }
     }
 
     GetMessageHandler().Initialize(tables);
-    delete gMessageHandlerTables;
-    gMessageHandlerTables = nullptr;
 }
 
 // Tag searches ---------------------------------------------------------------

@@ -204,7 +204,8 @@ void RegisterMessageCallback(ClassID classID, const MessageIdentifier& message, 
 void RegisterAllMessagesHandler(ClassID classID, MessageHandlerFunction genericHandler,
                                 CanHandleMessageFunction canHandle);
 // Merges every class's table with its bases' tables and hands them to the
-// process-wide MessageHandler; runs once, after every class init function.
+// process-wide MessageHandler; runs after every class init function. A later
+// call (a class initialised late) keeps every earlier registration.
 void BuildMessageHandlerTables();
 
 // Searches the active tagged list; tag 0 therefore never finds anything.

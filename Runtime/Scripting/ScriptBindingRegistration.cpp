@@ -31,6 +31,8 @@ void RegisterScriptBindings()
     RegisterApplicationBindings();
     RegisterAssetBundleCreateRequestBindings();
     RegisterAsyncOperationBindings();
+    RegisterAudioClipBindings();
+    RegisterAudioSourceBindings();
     RegisterBehaviourBindings();
     RegisterBoxColliderBindings();
     RegisterCameraBindings();

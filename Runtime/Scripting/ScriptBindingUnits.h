@@ -29,6 +29,10 @@ void RegisterMonoBehaviourBindings();
 // OrvexEngine.ScriptableObject
 void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
+// The audio unit: OrvexEngine.AudioClip and OrvexEngine.AudioSource, each at
+// its own place.
+void RegisterAudioClipBindings();
+void RegisterAudioSourceBindings();
 // OrvexEngine.Camera
 void RegisterCameraBindings();
 void RegisterCoroutineBindings();

@@ -240,6 +240,24 @@ TEST_F(GameObjectTest, MessagesReachOnlyClassesWithAHandlerIncludingInheritedOne
     EXPECT_EQ(Journal(), (std::vector<std::string>{"MeshRenderer OnLayersChanged"}));
 }
 
+// A class initialised after the tables were built registers its handlers
+// and builds them again: every earlier registration stays.
+TEST_F(GameObjectTest, ALaterBuildOfTheHandlerTablesKeepsEarlierRegistrations)
+{
+    RegisterMessageCallback(kClassIDHingeJoint, kOnJointBreak, &RecordMessage, kOnJointBreak.parameterType);
+    BuildMessageHandlerTables();
+
+    GameObject& gameObject = MakeGameObject("Receiver");
+    AddStandIn(gameObject, kClassIDHingeJoint);
+    AddStandIn(gameObject, kClassIDBoxCollider);
+    AddStandIn(gameObject, kClassIDMeshRenderer);
+    Journal().clear();
+    gameObject.SendMessageWithArgument(kOnTransformChanged, MessageData::FromInt(3));
+    SendMessageToObject(*gameObject.FindComponent(kClassIDHingeJoint), kOnJointBreak, MessageData());
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"BoxCollider OnTransformChanged 3",
+                                                   "MeshRenderer OnTransformChanged 3", "HingeJoint OnJointBreak"}));
+}
+
 TEST_F(GameObjectTest, AReceiverThatDestroysItsGameObjectEndsTheMessage)
 {
     GameObject& gameObject = MakeGameObject("Doomed");

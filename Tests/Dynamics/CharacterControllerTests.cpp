@@ -160,11 +160,6 @@ TEST_F(CharacterControllerTest, HitsAreRecordedOnlyForAReceiverOfTheMessage)
                        RegisterMessageCallback(
                            kClassIDConstantForce, kOnControllerColliderHit, [](Object*, int, MessageData&) {},
                            kOnControllerColliderHit.parameterType);
-                       // A rebuild keeps only what was registered since the
-                       // last one: the physics classes' handlers again.
-                       Collider::InitializeClass();
-                       MeshCollider::InitializeClass();
-                       Rigidbody::InitializeClass();
                        BuildMessageHandlerTables();
                    });
     Orvex::GameObject& floor = Make("Floor", {"BoxCollider"});

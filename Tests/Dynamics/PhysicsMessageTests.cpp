@@ -78,9 +78,18 @@ protected:
         Kit().setActorGroup(Get<Rigidbody>(crate).GetActor(), UInt16(group));
         return crate;
     }
+    // A static box with a receiver: added unchecked, the receiver brings no
+    // rigid body along (which would take the box's shape onto its actor).
+    Orvex::GameObject& StaticBox(const char* name, const Vector3f& position = Vector3f(0, 0, 0),
+                                 const Vector3f& scale = Vector3f(1, 1, 1))
+    {
+        Orvex::GameObject& box = Make(name, {"BoxCollider"}, nullptr, position, scale);
+        AddComponentUnchecked(box, ConstantForce::GetClassIDStatic(), nullptr, nullptr);
+        return box;
+    }
     Orvex::GameObject& Floor()
     {
-        return Make("Floor", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(0, 0, 0), Vector3f(20, 1, 20));
+        return StaticBox("Floor", Vector3f(0, 0, 0), Vector3f(20, 1, 20));
     }
     // Steps until the journal has an entry or the budget runs out.
     std::vector<std::string> Step(int steps = 1)
@@ -193,7 +202,7 @@ TEST_F(PhysicsMessageTest, ContactGroupsChooseTheEvents)
 
 TEST_F(PhysicsMessageTest, ABodyFallingThroughATriggerGetsEnterThenStayFromTheNextStepThenExit)
 {
-    Orvex::GameObject& zone = Make("Zone", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(0, 0, 0));
+    Orvex::GameObject& zone = StaticBox("Zone", Vector3f(0, 0, 0));
     Get<BoxCollider>(zone).SetIsTrigger(true);
     Orvex::GameObject& crate =
         Make("Crate", {"Rigidbody", "SphereCollider", "ConstantForce"}, nullptr, Vector3f(0, 2, 0));
@@ -221,8 +230,8 @@ TEST_F(PhysicsMessageTest, ABodyFallingThroughATriggerGetsEnterThenStayFromTheNe
 
 TEST_F(PhysicsMessageTest, RecordsAreDeliveredTriggersCollisionsJointBreaksAndTheGuardComesBack)
 {
-    Orvex::GameObject& a = Make("A", {"BoxCollider", "ConstantForce"});
-    Orvex::GameObject& b = Make("B", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(5, 0, 0));
+    Orvex::GameObject& a = StaticBox("A");
+    Orvex::GameObject& b = StaticBox("B", Vector3f(5, 0, 0));
     Orvex::GameObject& jointOwner = Make("Joint", {"ConstantForce"}, nullptr, Vector3f(10, 0, 0));
     ConstantForce& joint = Get<ConstantForce>(jointOwner);
     m_Manager->GetTriggerQueue().push_back(TriggerRecord{1, &Get<BoxCollider>(a), &Get<BoxCollider>(b), nullptr});
@@ -265,7 +274,7 @@ TEST_F(PhysicsMessageTest, RecordsAreDeliveredTriggersCollisionsJointBreaksAndTh
 TEST_F(PhysicsMessageTest, TheOtherSideOfATriggerIsItsRecordedBodyEvenWhenItsColliderWentMeanwhile)
 {
     Orvex::GameObject& zone =
-        Make("Zone", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(0, 0, 0), Vector3f(4, 4, 4));
+        StaticBox("Zone", Vector3f(0, 0, 0), Vector3f(4, 4, 4));
     Get<BoxCollider>(zone).SetIsTrigger(true);
     Orvex::GameObject& body = Make("Body", {"Rigidbody", "ConstantForce"}, nullptr, Vector3f(0, 0, 0));
     Get<Rigidbody>(body).SetUseGravity(false);
@@ -311,7 +320,7 @@ TEST_F(PhysicsMessageTest, PausedStepsLeaveTheQueuesEmptyAndAColliderDestroyedWh
 TEST_F(PhysicsMessageTest, ACompoundAgainstAWallNamesItsFirstColliderAndEachContactItsExactChild)
 {
     Orvex::GameObject& wall =
-        Make("Wall", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(0, 0, 0), Vector3f(1, 4, 4));
+        StaticBox("Wall", Vector3f(0, 0, 0), Vector3f(1, 4, 4));
     // A body of two children, the second one nearer the wall; it slides into
     // the wall along -x without gravity.
     Orvex::GameObject& body = Make("Body", {"Rigidbody", "ConstantForce"}, nullptr, Vector3f(2, 0, 0));
@@ -345,12 +354,12 @@ TEST_F(PhysicsMessageTest, ACompoundAgainstAWallNamesItsFirstColliderAndEachCont
 
 TEST_F(PhysicsMessageTest, KinematicAndStaticBoxesNeverCollideButAStaticTriggerSeesAKinematicBody)
 {
-    Orvex::GameObject& still = Make("Still", {"BoxCollider", "ConstantForce"});
+    Orvex::GameObject& still = StaticBox("Still");
     Kit().setActorGroup(ActorOf(Get<BoxCollider>(still)), 2);
     Orvex::GameObject& overlapping = Crate("Overlapping", Vector3f(0.5F, 0, 0), 2);
     Get<Rigidbody>(overlapping).SetIsKinematic(true);
     Orvex::GameObject& zone =
-        Make("Zone", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(10, 0, 0), Vector3f(3, 3, 3));
+        StaticBox("Zone", Vector3f(10, 0, 0), Vector3f(3, 3, 3));
     Get<BoxCollider>(zone).SetIsTrigger(true);
     Orvex::GameObject& inside = Crate("Inside", Vector3f(10, 0, 0), 2);
     Get<Rigidbody>(inside).SetIsKinematic(true);
@@ -365,7 +374,7 @@ TEST_F(PhysicsMessageTest, ABodyAsleepInsideAStaticTriggerGetsNoStay)
 {
     Floor();
     Orvex::GameObject& zone =
-        Make("Zone", {"BoxCollider", "ConstantForce"}, nullptr, Vector3f(0, 1, 0), Vector3f(4, 2, 4));
+        StaticBox("Zone", Vector3f(0, 1, 0), Vector3f(4, 2, 4));
     Get<BoxCollider>(zone).SetIsTrigger(true);
     Orvex::GameObject& crate = Crate("Crate", Vector3f(0, 1.0F, 0), 0);
     Rigidbody& body = Get<Rigidbody>(crate);

@@ -98,6 +98,8 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.Physics", 2},
         {"OrvexEngine.Rigidbody", 9},
         {"OrvexEngine.SphereCollider", 2},
+        {"OrvexEngine.AudioClip", 9},
+        {"OrvexEngine.AudioSource", 12},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

@@ -34,8 +34,6 @@ namespace
 // Binding classes not registered yet, with the open issue that registers
 // them.
 const std::map<std::string, int> kOwedBindingClasses = {
-    {"OrvexEngine.AudioClip", 105},
-    {"OrvexEngine.AudioSource", 105},
 };
 
 // Managed types not declared yet, with the open issue that declares them.
