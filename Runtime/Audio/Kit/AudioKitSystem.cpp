@@ -3,6 +3,7 @@
 #include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
 #include "Runtime/Audio/Kit/AudioKitDSP.h"
 #include "Runtime/Audio/Kit/AudioKitDecoder.h"
+#include "Runtime/Audio/Kit/AudioKitFailureInjection.h"
 #include "Runtime/Audio/Kit/AudioKitLock.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitMixer.h"
@@ -103,6 +104,8 @@ bool AudioKitSystem::HeldByCaller() const
 
 int AudioKitSystem::setOutput(int outputType)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::SetOutput); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     if (m_Initialized)
         return kAudioKitErrAlreadyInitialized;
@@ -173,6 +176,8 @@ int AudioKitSystem::getDriverInfo(int driver, std::string* name)
 int AudioKitSystem::getDriverCaps(int driver, unsigned int* caps, int* minFrequency, int* maxFrequency,
                                   int* speakerMode)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::GetDriverCaps); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     int count = 0;
     if (const int result = getNumDrivers(&count); result != kAudioKitOK)
@@ -411,6 +416,8 @@ int AudioKitSystem::release()
 
 int AudioKitSystem::setCallback(AudioKitSystemCallback callback)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::SetCallback); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     m_Callback = callback;
     return kAudioKitOK;
@@ -418,6 +425,8 @@ int AudioKitSystem::setCallback(AudioKitSystemCallback callback)
 
 int AudioKitSystem::set3DRolloffCallback(AudioKitRolloffCallback callback)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::Set3DRolloffCallback); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     m_RolloffCallback = callback;
     return kAudioKitOK;
@@ -480,6 +489,8 @@ int AudioKitSystem::get3DListenerAttributes(int listener, AudioKitVector* positi
 
 int AudioKitSystem::getMasterChannelGroup(AudioKitChannelGroup** group)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::GetMasterChannelGroup); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     if (group == nullptr)
         return kAudioKitErrInvalidParameter;
@@ -491,6 +502,8 @@ int AudioKitSystem::getMasterChannelGroup(AudioKitChannelGroup** group)
 
 int AudioKitSystem::createChannelGroup(const char* name, AudioKitChannelGroup** group)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::CreateChannelGroup); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     if (group == nullptr)
         return kAudioKitErrInvalidParameter;
