@@ -11,6 +11,7 @@
 #include "Runtime/Audio/Kit/AudioKitOutput.h"
 #include "Runtime/Audio/Kit/AudioKitPCM.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
+#include "Runtime/Audio/Kit/AudioKitSFXReverb.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitUserDecoder.h"
 
@@ -876,12 +877,26 @@ int AudioKitSystem::createDSP(const AudioKitDSPDescription* description, AudioKi
     return kAudioKitOK;
 }
 
-int AudioKitSystem::createDSPByType(int, AudioKitDSP** dsp)
+int AudioKitSystem::createDSPByType(int type, AudioKitDSP** dsp)
 {
-    // The table of built-in types is empty.
-    if (dsp != nullptr)
-        *dsp = nullptr;
-    return kAudioKitErrUnsupportedType;
+    AudioKitLock kitLock(this);
+    if (dsp == nullptr)
+        return kAudioKitErrInvalidParameter;
+    *dsp = nullptr;
+    // The one built-in type: the SFX reverb.
+    if (type != AudioKitSFXReverb::kDSPType)
+        return kAudioKitErrUnsupportedType;
+    if (!m_Initialized)
+        return kAudioKitErrNotReady;
+    AudioKitDSPDescription description;
+    description.read = &AudioKitDSP::ReverbRead;
+    auto* made = new AudioKitDSP(this, description, type, AudioKitSFXReverb::kParameterCount);
+    made->m_Reverb = std::make_unique<AudioKitSFXReverb>(m_Rate);
+    for (int i = 0; i < AudioKitSFXReverb::kParameterCount; ++i)
+        made->m_Parameters[static_cast<size_t>(i)] = made->m_Reverb->GetParameter(i);
+    m_DSPs.push_back(made);
+    *dsp = made;
+    return kAudioKitOK;
 }
 
 bool AudioKitSystem::WaitForIdle(const std::atomic<int>& use)
