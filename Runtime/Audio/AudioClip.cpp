@@ -1,8 +1,8 @@
 #include "Runtime/Audio/AudioClip.h"
 
-#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/MixerThreadScriptScope.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
@@ -11,8 +11,6 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/ScriptingThreadAttach.h"
-#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -146,33 +144,21 @@ bool ConvertPCMToFloat(const void* in, size_t count, float* out, int format)
     return true;
 }
 
-// Invokes a one-argument script method of a clip. The main thread (a
-// channel's setPosition) calls straight in; any other thread (the mixer) is
-// attached for the call, and no handle means it is not attached (no attacher
-// is installed, or other threads hold the attach table): nothing managed
-// runs then. False when nothing ran or the script threw (logged).
+// Invokes a one-argument script method of a clip, attached when called on
+// the mixer thread. False when nothing ran or the script threw (logged).
 bool InvokeClipCallback(AudioClip& clip, MonoDomain* domain, MonoMethod* method, void** arguments)
 {
-    const bool mainThread = Thread::CurrentThreadIsMainThread();
-    void* handle = nullptr;
-    if (!mainThread)
-    {
-        AttachToScriptingDomainIfNeeded(&handle, domain);
-        if (handle == nullptr)
-            return false;
-    }
-    bool ran = false;
-    if (MonoObject* wrapper = ScriptingObjectOf(&clip); wrapper != nullptr && method != nullptr)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(method, wrapper, arguments, &exception);
-        if (exception != nullptr)
-            LogScriptingException(exception, clip.GetInstanceID(), nullptr);
-        ran = exception == nullptr;
-    }
-    if (!mainThread)
-        DetachFromScriptingDomain();
-    return ran;
+    MixerThreadScriptScope scope(domain);
+    if (!scope.CanRunScripts())
+        return false;
+    MonoObject* wrapper = ScriptingObjectOf(&clip);
+    if (wrapper == nullptr || method == nullptr)
+        return false;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, wrapper, arguments, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, clip.GetInstanceID(), nullptr);
+    return exception == nullptr;
 }
 
 AudioClip* ClipOfSound(AudioKitSound* sound)

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioDecoders.h"
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -126,6 +128,7 @@ void AudioManager::RegisterClass()
 void AudioManager::InitializeClass()
 {
     AudioDecoders::Register();
+    AudioCustomFilter::InstallSeams();
     GetPlayerLoopSeams().audioUpdate = &AudioManagerUpdateStep;
     GetPlayerLoopSeams().audioFixedUpdate = &AudioManagerFixedUpdateStep;
     GetPlayerLoopSeams().audioSetPause = &AudioManagerSetPauseStep;
@@ -280,6 +283,14 @@ void AudioManager::CloseSystem()
     {
         ForEachAudioObject<AudioSource>([](AudioSource& source) { source.ReleaseAudioResources(); });
         ForEachAudioObject<AudioListener>([](AudioListener& listener) { listener.ReleaseFilterDSPs(); });
+        // Every other script filter too: closing the kit frees its DSP, and a
+        // filter that kept the pointer would hand the freed DSP back.
+        ForEachAudioObject<MonoBehaviour>(
+            [](MonoBehaviour& behaviour)
+            {
+                if (void* filter = behaviour.GetExistingAudioCustomFilter())
+                    static_cast<AudioCustomFilter*>(filter)->ReleaseDSP();
+            });
         if (m_SourceGroup != nullptr)
             m_SourceGroup->release();
         m_SourceGroup = nullptr;
@@ -296,6 +307,13 @@ void AudioManager::ReloadSystem()
     CloseSystem();
     InitSystem();
     ForEachAudioClip([](AudioClip& clip) { clip.ReloadAndLoadSound(); });
+    ForEachAudioObject<MonoBehaviour>(
+        [](MonoBehaviour& behaviour)
+        {
+            if (behaviour.GetAudioCustomFilterDSP() != nullptr)
+                static_cast<AudioCustomFilter*>(behaviour.GetExistingAudioCustomFilter())
+                    ->SetBypass(!behaviour.GetEnabled());
+        });
     ForEachAudioObject<AudioSource>([](AudioSource& source) { source.AfterLoad(kAfterLoadDefault); });
     for (AudioListenerNode& node : m_Listeners)
         node->ApplyFilters();

@@ -89,6 +89,10 @@ enum ClassIDType : ClassID
     kClassIDLightmapSettings = 157,
     // Made by its own factory, never registered.
     kClassIDWebCamTexture = 158,
+    // Never registered: tests construct the reverb filter directly, and no
+    // reverb zone component exists.
+    kClassIDAudioReverbFilter = 164,
+    kClassIDAudioReverbZone = 167,
     kClassIDAudioBehaviour = 180,
     // The built-in audio effect base: no stored object has one.
     kClassIDAudioFilter = 181,

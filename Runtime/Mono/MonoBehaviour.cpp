@@ -130,6 +130,9 @@ MonoBehaviour::~MonoBehaviour()
     // Under the table lock: a loading thread binding wrappers meanwhile sees
     // the instance either bound or gone.
     ScriptComponentSeams& seams = GetScriptComponentSeams();
+    // A filter block running the script is waited for before the table lock:
+    // the script may reach the table and would wait for us meanwhile.
+    AudioFilterInstanceWillRelease();
     Object::LockIDTable();
     ReleaseMonoInstance();
     ReleaseGUIState(true);
@@ -198,6 +201,17 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
 void MonoBehaviour::RebuildMonoInstanceInternal(MonoObject* instance, bool threaded)
 {
     ReleaseMonoInstance();
+    // However the rebuild ends, an audio filter takes the new instance.
+    struct AudioFilterRebind
+    {
+        MonoBehaviour& behaviour;
+        ~AudioFilterRebind()
+        {
+            const ScriptComponentSeams& seams = GetScriptComponentSeams();
+            if (behaviour.m_AudioCustomFilter != nullptr && seams.audioFilterInstanceChanged != nullptr)
+                seams.audioFilterInstanceChanged(behaviour.m_AudioCustomFilter);
+        }
+    } audioFilterRebind{*this};
     // Without the managed runtime (a tool reading or writing data) there is
     // nothing to bind and nothing to report.
     if (!IsScriptingRuntimeStarted())
@@ -278,8 +292,17 @@ void MonoBehaviour::RebuildMonoInstanceInternal(MonoObject* instance, bool threa
     m_BoundScript = script;
 }
 
+void MonoBehaviour::AudioFilterInstanceWillRelease()
+{
+    const ScriptComponentSeams& seams = GetScriptComponentSeams();
+    if (m_AudioCustomFilter != nullptr && seams.audioFilterInstanceWillRelease != nullptr)
+        seams.audioFilterInstanceWillRelease(m_AudioCustomFilter);
+}
+
 void MonoBehaviour::ReleaseMonoInstance()
 {
+    if (GetRawInstance() != nullptr)
+        AudioFilterInstanceWillRelease();
     ClearDirectCalls();
     if (MonoObject* instance = GetRawInstance())
     {
@@ -650,6 +673,21 @@ void* MonoBehaviour::GetAudioCustomFilter()
         GetCachedMethod(kScriptMethodAudioFilterRead) != nullptr && IsActive())
         m_AudioCustomFilter = seams.createAudioCustomFilter(*this);
     return m_AudioCustomFilter;
+}
+
+AudioKitDSP* MonoBehaviour::GetAudioCustomFilterDSP()
+{
+    const ScriptComponentSeams& seams = GetScriptComponentSeams();
+    void* filter = GetAudioCustomFilter();
+    return filter != nullptr && seams.getAudioFilterDSP != nullptr ? seams.getAudioFilterDSP(filter, true) : nullptr;
+}
+
+AudioKitDSP* MonoBehaviour::GetExistingAudioFilterDSP() const
+{
+    const ScriptComponentSeams& seams = GetScriptComponentSeams();
+    return m_AudioCustomFilter != nullptr && seams.getAudioFilterDSP != nullptr
+               ? seams.getAudioFilterDSP(m_AudioCustomFilter, false)
+               : nullptr;
 }
 
 // Destruction --------------------------------------------------------------------

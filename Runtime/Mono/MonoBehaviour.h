@@ -85,6 +85,14 @@ public:
         return GetInstance() != nullptr ? m_BoundScript->GetCachedMethod(index) : nullptr;
     }
     bool IsBeingDestroyed() const { return m_IsDestroying; }
+
+    // The audio custom filter's kit DSP (scripts with OnAudioFilterRead):
+    // made on demand while the behaviour is active, or only an existing one.
+    // Null without a filter or when the kit made no DSP.
+    AudioKitDSP* GetAudioCustomFilterDSP();
+    AudioKitDSP* GetExistingAudioFilterDSP() const;
+    // The filter itself (the audio area's record), null until made.
+    void* GetExistingAudioCustomFilter() const { return m_AudioCustomFilter; }
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
 
@@ -181,6 +189,8 @@ private:
     void SetScriptFromTransfer(const PPtr<MonoScript>& script, bool threaded);
     void RebuildMonoInstanceInternal(MonoObject* instance, bool threaded);
     void* GetAudioCustomFilter();
+    // The audio custom filter's seam call before the instance goes.
+    void AudioFilterInstanceWillRelease();
     void LogException(MonoObject* exception, InstanceID instanceID) const;
     // Frees the managed IDList's handle (its pointer back cleared first);
     // deleteRecord also frees the GUI record.

@@ -8,6 +8,7 @@ class BinaryReadTransfer;
 class PPtrRemapTransfer;
 class TypeTreeTransfer;
 class Object;
+class AudioKitDSP;
 
 // What the script component needs of subsystems that come later: each member
 // is filled by the subsystem that does the work and is null until then; a
@@ -28,6 +29,14 @@ struct ScriptComponentSeams
     void* (*createAudioCustomFilter)(MonoBehaviour& behaviour) = nullptr;
     void (*setAudioFilterBypass)(void* filter, bool bypass) = nullptr;
     void (*deleteAudioCustomFilter)(void* filter) = nullptr;
+    // The filter's kit DSP, made first with create; null when there is none.
+    AudioKitDSP* (*getAudioFilterDSP)(void* filter, bool create) = nullptr;
+    // Before the behaviour's managed instance goes: the filter is bypassed
+    // and a block of the mixer that still runs its script is waited for.
+    void (*audioFilterInstanceWillRelease)(void* filter) = nullptr;
+    // After the instance was made anew (a script change): the filter takes
+    // the new instance and its bypass follows enabled and active again.
+    void (*audioFilterInstanceChanged)(void* filter) = nullptr;
     // A collision record as its managed Collision object.
     MonoObject* (*convertCollision)(void* record) = nullptr;
     // Coroutines: an enumerator the script method returned becomes a running

@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
+#include "Runtime/Audio/Kit/AudioKitFailureInjection.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
@@ -31,6 +33,9 @@ struct StartupCase
     // The speaker mode the kit was given.
     int kitSpeakerMode;
     int output;
+    // A kit step made to fail, with the result it answers.
+    AudioKitInjectedStep failingStep = AudioKitInjectedStep::Count;
+    int failingResult = 0;
 };
 
 std::string Prefixed(const char* prefix, int result)
@@ -54,6 +59,24 @@ const StartupCase kStartupCases[] = {
      kAudioKitOutputAutoDetect},
     {"FailingInitStops", 1, 0, kAudioKitErrOutputInit, 2, 2, 0,
      Prefixed("FMOD failed to initialize ... ", kAudioKitErrOutputInit), false, false, 2, kAudioKitOutputAutoDetect},
+    {"FailingNoSoundOutputStops", 0, 0, 0, 2, 2, 0,
+     Prefixed("FMOD failed to initialize nosound device... ", kAudioKitErrOutputInit), false, false, 2,
+     kAudioKitOutputAutoDetect, AudioKitInjectedStep::SetOutput, kAudioKitErrOutputInit},
+    {"FailingDriverCapsStops", 1, 0, 0, 2, 2, 0,
+     Prefixed("FMOD failed to get driver capabilities ... ", kAudioKitErrOutputDrivers), false, false, 2,
+     kAudioKitOutputAutoDetect, AudioKitInjectedStep::GetDriverCaps, kAudioKitErrOutputDrivers},
+    {"FailingSystemCallbackStops", 1, 0, 0, 2, 2, 0,
+     Prefixed("FMOD failed to setup system callbacks ... ", kAudioKitErrInternal), false, false, 2,
+     kAudioKitOutputAutoDetect, AudioKitInjectedStep::SetCallback, kAudioKitErrInternal},
+    {"FailingRolloffCallbackStops", 1, 0, 0, 2, 2, 0,
+     Prefixed("FMOD failed to setup channel callbacks ... ", kAudioKitErrInternal), false, false, 2,
+     kAudioKitOutputAutoDetect, AudioKitInjectedStep::Set3DRolloffCallback, kAudioKitErrInternal},
+    {"FailingMasterGroupStops", 1, 0, 0, 2, 2, 0,
+     Prefixed("FMOD failed to setup channel groups ... ", kAudioKitErrMemory), false, false, 2,
+     kAudioKitOutputAutoDetect, AudioKitInjectedStep::GetMasterChannelGroup, kAudioKitErrMemory},
+    {"FailingSourceGroupStops", 1, 0, 0, 2, 2, 0,
+     Prefixed("FMOD failed to setup channel groups ... ", kAudioKitErrMemory), false, false, 2,
+     kAudioKitOutputAutoDetect, AudioKitInjectedStep::CreateChannelGroup, kAudioKitErrMemory},
 };
 
 class AudioManagerStartupTest : public AudioManagerTest, public testing::WithParamInterface<StartupCase>
@@ -68,8 +91,13 @@ TEST_P(AudioManagerStartupTest, FollowsTheDriverAndStopsAtAFailingStep)
     for (int i = 0; i < test.drivers; ++i)
         m_Script->drivers.push_back({"driver", test.driverSpeakerMode, test.openResult});
     m_Script->driverCountResult = test.driverCountResult;
+    // Start-up installs the sources' rolloff callback, as the player's does.
+    AudioManager::SetRolloffCallback(&AudioSourceRolloffCallback);
+    if (test.failingStep != AudioKitInjectedStep::Count)
+        AudioKitInjectFailure(test.failingStep, test.failingResult);
     LogCapture log;
     AudioManager* manager = MakeManager(test.defaultSpeakerMode, test.dspBufferSize);
+    AudioKitClearInjectedFailures();
     const std::vector<LoggedEntry> entries = log.Entries();
     if (test.message.empty())
         EXPECT_TRUE(entries.empty()) << entries.front().message;
@@ -90,7 +118,9 @@ TEST_P(AudioManagerStartupTest, FollowsTheDriverAndStopsAtAFailingStep)
     EXPECT_EQ(doppler, manager->GetDopplerFactor());
     EXPECT_EQ(distance, 1.0f);
     EXPECT_EQ(rolloff, manager->GetRolloffScale());
-    EXPECT_EQ(manager->GetMasterGroup() != nullptr, test.running);
+    // The master group stays when only the second group failed.
+    EXPECT_EQ(manager->GetMasterGroup() != nullptr,
+              test.running || test.failingStep == AudioKitInjectedStep::CreateChannelGroup);
     EXPECT_EQ(manager->GetSourceGroup() != nullptr, test.running);
     if (test.running)
     {

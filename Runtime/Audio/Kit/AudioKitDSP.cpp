@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/Kit/AudioKitLock.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
+#include "Runtime/Audio/Kit/AudioKitSFXReverb.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
 
 #include <algorithm>
@@ -15,6 +16,13 @@ AudioKitDSP::AudioKitDSP(AudioKitSystem* system, const AudioKitDSPDescription& d
 }
 
 AudioKitDSP::~AudioKitDSP() = default;
+
+int AudioKitDSP::ReverbRead(AudioKitDSPState* state, float* in, float* out, unsigned int frames, int inChannels, int)
+{
+    // A block the reverb cannot take passes as the kit copied it.
+    state->instance->m_Reverb->Process(in, out, frames, inChannels);
+    return kAudioKitOK;
+}
 
 int AudioKitDSP::setBypass(bool bypass)
 {
@@ -45,6 +53,8 @@ int AudioKitDSP::setParameter(int index, float value)
     if (index < 0 || index >= static_cast<int>(m_Parameters.size()))
         return kAudioKitErrInvalidParameter;
     m_Parameters[static_cast<size_t>(index)] = value;
+    if (m_Reverb)
+        m_Reverb->SetParameter(index, value);
     return kAudioKitOK;
 }
 

@@ -7,9 +7,11 @@
 #include "Runtime/Audio/Kit/AudioKitTypes.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class AudioKitChannelGroup;
+class AudioKitSFXReverb;
 
 class AudioKitDSP
 {
@@ -36,6 +38,9 @@ private:
     friend class AudioKitChannelGroup;
     AudioKitDSP(AudioKitSystem* system, const AudioKitDSPDescription& description, int type, int parameterCount);
     ~AudioKitDSP();
+    // The read callback of the built-in SFX reverb.
+    static int ReverbRead(AudioKitDSPState* state, float* in, float* out, unsigned int frames, int inChannels,
+                          int outChannels);
 
     AudioKitSystem* m_System;
     AudioKitDSPDescription m_Description;
@@ -45,6 +50,8 @@ private:
     bool m_Bypass = false;
     bool m_Active = true;
     std::vector<float> m_Parameters;
+    // The processing of a built-in SFX reverb (type 17).
+    std::unique_ptr<AudioKitSFXReverb> m_Reverb;
     // The group whose chain holds it, if any.
     AudioKitChannelGroup* m_Group = nullptr;
     // Blocks being mixed that use it.

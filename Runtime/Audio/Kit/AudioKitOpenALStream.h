@@ -19,6 +19,9 @@ public:
     bool Start(void* device, const int* attributes, int channels, int rate, int bufferCount);
     bool IsStarted() const { return m_Context != nullptr; }
     void* GetDevice() const { return m_Device; }
+    void* GetContext() const { return m_Context; }
+    // The streaming source, 0 before the first ReclaimPlayed made it.
+    unsigned int GetSource() const { return m_Source; }
     // The device's mixing rate.
     int DeviceRate() const;
 

@@ -3,6 +3,7 @@
 #include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
 #include "Runtime/Audio/Kit/AudioKitDSP.h"
 #include "Runtime/Audio/Kit/AudioKitDecoder.h"
+#include "Runtime/Audio/Kit/AudioKitFailureInjection.h"
 #include "Runtime/Audio/Kit/AudioKitLock.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitMixer.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Audio/Kit/AudioKitOutput.h"
 #include "Runtime/Audio/Kit/AudioKitPCM.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
+#include "Runtime/Audio/Kit/AudioKitSFXReverb.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitUserDecoder.h"
 
@@ -103,6 +105,8 @@ bool AudioKitSystem::HeldByCaller() const
 
 int AudioKitSystem::setOutput(int outputType)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::SetOutput); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     if (m_Initialized)
         return kAudioKitErrAlreadyInitialized;
@@ -173,6 +177,8 @@ int AudioKitSystem::getDriverInfo(int driver, std::string* name)
 int AudioKitSystem::getDriverCaps(int driver, unsigned int* caps, int* minFrequency, int* maxFrequency,
                                   int* speakerMode)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::GetDriverCaps); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     int count = 0;
     if (const int result = getNumDrivers(&count); result != kAudioKitOK)
@@ -411,6 +417,8 @@ int AudioKitSystem::release()
 
 int AudioKitSystem::setCallback(AudioKitSystemCallback callback)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::SetCallback); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     m_Callback = callback;
     return kAudioKitOK;
@@ -418,6 +426,8 @@ int AudioKitSystem::setCallback(AudioKitSystemCallback callback)
 
 int AudioKitSystem::set3DRolloffCallback(AudioKitRolloffCallback callback)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::Set3DRolloffCallback); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     m_RolloffCallback = callback;
     return kAudioKitOK;
@@ -480,6 +490,8 @@ int AudioKitSystem::get3DListenerAttributes(int listener, AudioKitVector* positi
 
 int AudioKitSystem::getMasterChannelGroup(AudioKitChannelGroup** group)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::GetMasterChannelGroup); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     if (group == nullptr)
         return kAudioKitErrInvalidParameter;
@@ -491,6 +503,8 @@ int AudioKitSystem::getMasterChannelGroup(AudioKitChannelGroup** group)
 
 int AudioKitSystem::createChannelGroup(const char* name, AudioKitChannelGroup** group)
 {
+    if (const int injected = AudioKitInjectedFailure(AudioKitInjectedStep::CreateChannelGroup); injected != 0)
+        return injected;
     AudioKitLock kitLock(this);
     if (group == nullptr)
         return kAudioKitErrInvalidParameter;
@@ -863,12 +877,26 @@ int AudioKitSystem::createDSP(const AudioKitDSPDescription* description, AudioKi
     return kAudioKitOK;
 }
 
-int AudioKitSystem::createDSPByType(int, AudioKitDSP** dsp)
+int AudioKitSystem::createDSPByType(int type, AudioKitDSP** dsp)
 {
-    // The table of built-in types is empty.
-    if (dsp != nullptr)
-        *dsp = nullptr;
-    return kAudioKitErrUnsupportedType;
+    AudioKitLock kitLock(this);
+    if (dsp == nullptr)
+        return kAudioKitErrInvalidParameter;
+    *dsp = nullptr;
+    // The one built-in type: the SFX reverb.
+    if (type != AudioKitSFXReverb::kDSPType)
+        return kAudioKitErrUnsupportedType;
+    if (!m_Initialized)
+        return kAudioKitErrNotReady;
+    AudioKitDSPDescription description;
+    description.read = &AudioKitDSP::ReverbRead;
+    auto* made = new AudioKitDSP(this, description, type, AudioKitSFXReverb::kParameterCount);
+    made->m_Reverb = std::make_unique<AudioKitSFXReverb>(m_Rate);
+    for (int i = 0; i < AudioKitSFXReverb::kParameterCount; ++i)
+        made->m_Parameters[static_cast<size_t>(i)] = made->m_Reverb->GetParameter(i);
+    m_DSPs.push_back(made);
+    *dsp = made;
+    return kAudioKitOK;
 }
 
 bool AudioKitSystem::WaitForIdle(const std::atomic<int>& use)

@@ -86,7 +86,7 @@ public:
     int playSound(AudioKitSound* sound, bool paused, AudioKitChannel* channel);
     int playDSP(AudioKitDSP* dsp, bool paused, AudioKitChannel* channel);
     int createDSP(const AudioKitDSPDescription* description, AudioKitDSP** dsp);
-    // Built-in DSP types; none yet, so every type is unsupported.
+    // Built-in DSP types: 17, the SFX reverb (AudioKitSFXReverb).
     int createDSPByType(int type, AudioKitDSP** dsp);
     // Returns once no block being mixed uses the DSP (a running read callback
     // has finished), without releasing anything.

@@ -228,10 +228,10 @@ TEST_F(AudioKitLoopbackTest, ReleaseWaitsForARunningCallback)
     renderer.join();
 }
 
-TEST_F(AudioKitLoopbackTest, DSPTypesAreUnsupportedAndWaitingForAnIdleDSPReturns)
+TEST_F(AudioKitLoopbackTest, OtherDSPTypesThanTheReverbAreUnsupportedAndWaitingForAnIdleDSPReturns)
 {
     AudioKitDSP* dsp = nullptr;
-    EXPECT_EQ(m_System->createDSPByType(17, &dsp), kAudioKitErrUnsupportedType);
+    EXPECT_EQ(m_System->createDSPByType(18, &dsp), kAudioKitErrUnsupportedType);
     EXPECT_EQ(dsp, nullptr);
     float one = 1.0f;
     dsp = MakeDSP(m_System, GainRead, &one);

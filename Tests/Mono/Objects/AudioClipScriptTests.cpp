@@ -2,18 +2,17 @@
 // position setter, set by a script, run on the kit's mixer thread through
 // the manager's script buffers, mixed on the loopback output.
 
-#include "PlatformDependent/iPhonePlayer/RunLoop.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
-#include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Mono/Objects/AudioScriptTestSupport.h"
 #include "Tests/Mono/Objects/ObjectsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@
 
 namespace
 {
-constexpr unsigned int kFeedBlockFrames = 1024;
+constexpr unsigned int kFeedBlockFrames = kLoopbackBlockFrames;
 
 // Script exceptions reach the log core on the mixer thread.
 std::atomic<int> gFeedFailures{0};
@@ -68,34 +67,6 @@ FeedState Feed()
     return state;
 }
 
-// The manager's kit on the loopback output, with the attacher the player's
-// main installs.
-AudioManager& StartLoopbackAudio()
-{
-    // The player's main makes the main run loop on the main thread first;
-    // the attach step tells the main thread by it.
-    GetMainRunLoop();
-    SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
-    AudioKitOutput::SetDeviceFactory([] { return std::make_unique<AudioKitLoopbackOutput>(); });
-    AudioManager* manager = GetAudioManagerIfExists();
-    EXPECT_NE(manager, nullptr);
-    manager->ReloadSystem();
-    EXPECT_NE(manager->GetScriptBufferPool(), nullptr);
-    return *manager;
-}
-
-// A mono 2D clip fed by AudioFeed, playing.
-AudioKitChannel PlayFedClip(AudioClip& clip)
-{
-    void* arguments[] = {ScriptingObjectOf(&clip)};
-    CallFeed("Attach", arguments);
-    EXPECT_TRUE(clip.InitUserSound("fed", 44100 * 10, 1, 44100, false, true));
-    AudioKitChannel channel = clip.CreateChannel();
-    EXPECT_TRUE(channel);
-    channel.setPaused(false);
-    return channel;
-}
-
 // The reader array serves 2048 and then 1024 floats as one object; weak
 // handles on both arrays go to handles. Out of line, so that no pointer to
 // the arrays stays in the test's frame (the collector scans native stacks
@@ -120,12 +91,6 @@ __attribute__((noinline)) void ScrubStack()
         scratch[i] = 0;
 }
 
-std::vector<float> Render(AudioManager& manager, int blocks)
-{
-    std::vector<float> out(kFeedBlockFrames * 2 * blocks);
-    manager.GetSystem()->renderLoopback(out.data(), kFeedBlockFrames * blocks);
-    return out;
-}
 } // namespace
 
 TEST(AudioClipScript, TheReaderFeedsTheMixerThreadThroughOneArray)
@@ -136,7 +101,7 @@ TEST(AudioClipScript, TheReaderFeedsTheMixerThreadThroughOneArray)
             AudioManager& manager = StartLoopbackAudio();
             ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
             AudioKitChannel channel = PlayFedClip(*clip);
-            const std::vector<float> out = Render(manager, 4);
+            const std::vector<float> out = RenderLoopback(manager, 4);
 
             FeedState state = Feed();
             EXPECT_GT(state.calls, 0);
@@ -157,7 +122,7 @@ TEST(AudioClipScript, TheReaderFeedsTheMixerThreadThroughOneArray)
             // A collection between blocks changes nothing.
             CallFeed("Collect");
             const int before = Feed().written;
-            const std::vector<float> more = Render(manager, 2);
+            const std::vector<float> more = RenderLoopback(manager, 2);
             EXPECT_GT(Feed().written, before);
             EXPECT_GT(more[0], out[out.size() - 2]);
 
@@ -167,7 +132,7 @@ TEST(AudioClipScript, TheReaderFeedsTheMixerThreadThroughOneArray)
             SetLogCallback(&CountFeedFailure, true);
             CallFeed("ThrowOnNextCall");
             const int calls = Feed().calls;
-            const std::vector<float> thrown = Render(manager, 16);
+            const std::vector<float> thrown = RenderLoopback(manager, 16);
             SetLogCallback(nullptr, false);
             EXPECT_EQ(gFeedFailures.load(), 1);
             EXPECT_GT(Feed().calls, calls + 1);
@@ -263,7 +228,7 @@ TEST(AudioClipScript, WithoutAnAttachmentTheClipIsSilent)
             }
             ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
             PlayFedClip(*clip);
-            const std::vector<float> silent = Render(manager, 2);
+            const std::vector<float> silent = RenderLoopback(manager, 2);
             EXPECT_EQ(Feed().calls, 0);
             for (float value : silent)
                 ASSERT_EQ(value, 0.0f);
@@ -275,7 +240,7 @@ TEST(AudioClipScript, WithoutAnAttachmentTheClipIsSilent)
             }
             // The mixer reads up to 4,096 frames ahead: 8 blocks pass what it
             // read while no script could run.
-            Render(manager, 8);
+            RenderLoopback(manager, 8);
             EXPECT_GT(Feed().calls, 0);
             {
                 std::lock_guard<std::mutex> lock(mutex);
