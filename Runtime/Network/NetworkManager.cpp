@@ -36,8 +36,9 @@ void* gMessageObserverData = nullptr;
 // manager (tests and fuzzers run more than one).
 std::map<const NetKitPeer*, NetworkManager*>& ManagersByPeer()
 {
-    static std::map<const NetKitPeer*, NetworkManager*> managers;
-    return managers;
+    // Never freed: a manager destroyed during process exit still finds it.
+    static auto* managers = new std::map<const NetKitPeer*, NetworkManager*>();
+    return *managers;
 }
 
 double SecondsSinceEpoch()

@@ -89,8 +89,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TagManager::RegisterDefaultTagsAndLayers();
     SetLogPreprocessCallback(&Quiet);
     NetworkManager::SetBindAddress("127.0.0.1");
-    gServer = ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__);
-    gClient = ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__);
+    gServer = static_cast<NetworkManager*>(
+        ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+    gClient = static_cast<NetworkManager*>(
+        ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
     return 0;
 }
 
