@@ -6,9 +6,12 @@
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/StoredForms.h"
 #include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -588,6 +591,65 @@ TEST(NetworkManagerTest, HostilePacketsChangeNothing)
                 EXPECT_TRUE(Snapshot(network) == before);
                 EXPECT_FALSE(gLog.empty());
             }
+        });
+}
+
+void Flatten(const TypeTree& node, int depth, std::vector<std::string>& rows)
+{
+    rows.push_back(std::string(size_t(depth) * 2, ' ') + node.m_Type + " " + node.m_Name);
+    for (const TypeTree& child : node.m_Children)
+        Flatten(child, depth + 1, rows);
+}
+
+TEST(NetworkManagerTest, StoredFormAndDefaults)
+{
+    RunInFreshProcess(
+        []
+        {
+            NetworkManager& network = StartNetwork();
+            EXPECT_EQ(network.GetClassID(), 149);
+            EXPECT_TRUE(network.SkipReferencesInAssetGC());
+            EXPECT_EQ(network.GetDebugLevel(), 0);
+            EXPECT_EQ(network.GetSendRate(), 15.0F);
+            EXPECT_EQ(network.GetRole(), 0);
+            EXPECT_EQ(network.GetPlayerID(), -1);
+            EXPECT_EQ(network.GetFacilitatorAddress(), SystemAddress(0, 50005));
+            EXPECT_EQ(network.GetConnectionTesterAddress(), SystemAddress(0, 10737));
+            EXPECT_EQ(network.GetProxyAddress(), SystemAddress(0, 10746));
+            EXPECT_EQ(network.GetViewIDAllocator().GetBatchSize(), 50u);
+
+            TypeTree tree;
+            GenerateTypeTree(network, tree);
+            std::vector<std::string> rows;
+            Flatten(tree, 0, rows);
+            const std::vector<std::string> expected = {
+                "NetworkManager Base",
+                "  SInt32 m_DebugLevel",
+                "  float m_Sendrate",
+                "  map m_AssetToPrefab",
+                "    Array Array",
+                "      SInt32 size",
+                "      pair data",
+                "        GUID first",
+                "          UInt32 data[0]",
+                "          UInt32 data[1]",
+                "          UInt32 data[2]",
+                "          UInt32 data[3]",
+                "        PPtr<GameObject> second",
+                "          SInt32 m_FileID",
+                "          SInt32 m_PathID",
+            };
+            EXPECT_EQ(rows, expected);
+
+            network.SetDebugLevel(2);
+            network.SetSendRate(30.0F);
+            const std::vector<UInt8> form = WriteStoredForm(network);
+            network.SetDebugLevel(0);
+            network.SetSendRate(15.0F);
+            ReadStoredForm(network, form);
+            EXPECT_EQ(network.GetDebugLevel(), 2);
+            EXPECT_EQ(network.GetSendRate(), 30.0F);
+            EXPECT_TRUE(network.GetPrefabToAsset().empty());
         });
 }
 

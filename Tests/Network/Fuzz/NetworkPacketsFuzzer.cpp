@@ -101,12 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NetworkManager& server = *gServer;
     NetworkManager& client = *gClient;
     // The server with one joined player; the client waiting for its welcome.
-    server.Disconnect(0);
-    Check(server.InitializeServer(8, 0, "") == 0);
-    Inject(server, {131, 0, 0, 0, 1}, kPlayer);
-    client.Disconnect(0);
-    Check(client.Connect("127.0.0.1", kServer.port, "") == 0);
-    Inject(client, {14}, kServer);
+    // Restarting a peer takes long: each is set up again only when the last
+    // input moved it from there.
+    const std::vector<ConnectedPlayer>& players = server.GetPlayers();
+    if (!server.IsServer() || players.size() != 1 || players[0].address != kPlayer ||
+        server.GetViewIDAllocator().GetBatchOwners().size() != 2 || server.GetInitSlots().GetBitCount() != 1)
+    {
+        server.Disconnect(0);
+        Check(server.InitializeServer(8, 0, "") == 0);
+        Inject(server, {131, 0, 0, 0, 1}, kPlayer);
+    }
+    if (client.GetRole() != NetworkManager::kRoleNone || client.GetServerAddress() != kServer ||
+        !client.GetPeer().IsActive())
+    {
+        client.Disconnect(0);
+        Check(client.Connect("127.0.0.1", kServer.port, "") == 0);
+        Inject(client, {14}, kServer);
+    }
 
     FuzzInputCursor input{data, size};
     // Each packet: a byte choosing the manager and the sender, a length
