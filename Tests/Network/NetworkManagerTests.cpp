@@ -420,6 +420,15 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                  nullptr, 0},
                 {"WelcomeToAServer", Welcome(0, 1, 50, {0, 1}), "Welcome from %s dropped", kLogEngineError, 0, nullptr,
                  0},
+                // Accepted by a system it never asked: joins it as a client,
+                // over a connection that does not exist.
+                {"Accepted", {14}, "Failed to send client init to server.", kLogEngineError, -1, nullptr, 0},
+                {"NatTargetNotConnected", {69}, "Unhandled message 69 from %s", kLogEngineError, 0, nullptr, 0},
+                {"NatTargetLost", {71}, "Unhandled message 71 from %s", kLogEngineError, 0, nullptr, 0},
+                {"NatFailed", {73}, "Unhandled message 73 from %s", kLogEngineError, 0, nullptr, 0},
+                {"NatSucceeded", {74}, "Unhandled message 74 from %s", kLogEngineError, 0, nullptr, 0},
+                {"StateFull", {128, 0}, "Unhandled message 128 from %s", kLogEngineError, 0, nullptr, 0},
+                {"RelaySetup", {136}, "Unhandled message 136 from %s", kLogEngineError, 0, nullptr, 0},
             };
             for (int level : {-1, 0, 1, 2})
             {
@@ -453,7 +462,43 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                         EXPECT_TRUE(gMessages.empty());
                 }
             }
+            // The endpoints' notices.
             network.SetDebugLevel(2);
+            const SystemAddress facilitator(0x0A000003, 50005), proxy(0x0A000004, 10746),
+                oldMasterServer(0x0A000005, 23466);
+            network.SetFacilitatorAddress(facilitator);
+            network.SetProxyAddress(proxy);
+            network.SetOldEndpoints(oldMasterServer, SystemAddress(0x0A000006, 50005));
+            struct EndpointCase
+            {
+                std::vector<UInt8> bytes;
+                SystemAddress sender;
+                std::string log;
+                int mode;
+            };
+            const std::vector<EndpointCase> endpoints = {
+                {{14}, facilitator, "Connected to facilitator at " + facilitator.ToString() + "\n", kLogEngineLog},
+                {{19}, facilitator, "Connection lost to NAT facilitator, reconnecting.\n", kLogEngineLog},
+                {{14}, proxy, "Connected to proxy server but proxy support not enabled.", kLogEngineError},
+                {{23}, proxy,
+                 "The proxy server is using a password and has refused our connection because we did not set it "
+                 "correctly.",
+                 kLogEngineError},
+                {{20}, proxy, "Lost connection to proxy server at " + proxy.ToString(), kLogEngineLog},
+                {{19}, oldMasterServer, "", 0},
+            };
+            for (const EndpointCase& row : endpoints)
+            {
+                SCOPED_TRACE(row.log);
+                gLog.clear();
+                Inject(network, row.bytes, row.sender);
+                if (row.log.empty())
+                    EXPECT_TRUE(gLog.empty()) << LogText();
+                else
+                    EXPECT_EQ(CountLog(row.log, row.mode), 1) << LogText();
+            }
+            EXPECT_TRUE(network.GetPlayers().empty());
+
             gLog.clear();
             // A marked join long enough for its timestamp is a join.
             Inject(network, {27, 0, 0, 0, 0, 0, 0, 0, 0, 131, 0, 0, 0, 1}, sender);
