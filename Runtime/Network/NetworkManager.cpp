@@ -187,8 +187,8 @@ bool NetworkManager::StartPeer(unsigned maximumConnections, UInt16 port, const s
 
 int NetworkManager::InitializeServer(int connections, int port, const std::string& password)
 {
-    if (connections < 0 || port < 0 || port > 0xFFFF || !StartPeer(unsigned(connections + kEndpointConnections),
-                                                                     UInt16(port), gBindAddress))
+    if (connections < 0 || port < 0 || port > 0xFFFF ||
+        !StartPeer(unsigned(connections + kEndpointConnections), UInt16(port), gBindAddress))
     {
         DirectError(Format("Failed to initialize network interface. Is the listen port already in use?"), __LINE__);
         SendNetworkMessage(kOnFailedToConnect, -2);
@@ -795,8 +795,8 @@ void NetworkManager::RpcRequestViewIDBatch(const NetKitRpcParameters& call)
     }
     NetBitStream payload;
     payload.Write32(UInt32(batch));
-    if (manager->m_Peer->Rpc("__RPCReceiveViewIDBatch", payload, kNetHighPriority, kNetReliableOrdered, 0,
-                             call.sender, false, nullptr))
+    if (manager->m_Peer->Rpc("__RPCReceiveViewIDBatch", payload, kNetHighPriority, kNetReliableOrdered, 0, call.sender,
+                             false, nullptr))
         manager->NetworkLog("Sent batch %d of size %d to %d\n", batch, int(allocator.GetBatchSize()), playerID);
     else
         manager->NetworkError("Failed to send RPC batch to client!");

@@ -137,7 +137,8 @@ std::unique_ptr<NetKitTestPeer> Join(NetworkManager& network)
 {
     auto peer = std::make_unique<NetKitTestPeer>();
     EXPECT_TRUE(peer->Connect(ServerAddress(network)));
-    EXPECT_TRUE(RunFrames(network, {peer.get()}, [&] { return Kept(*peer, kNetIdConnectionRequestAccepted) != nullptr; }));
+    EXPECT_TRUE(
+        RunFrames(network, {peer.get()}, [&] { return Kept(*peer, kNetIdConnectionRequestAccepted) != nullptr; }));
     EXPECT_TRUE(peer->SendRaw({kMsgJoinRequest, 0, 0, 0, 1}, kNetReliableOrdered, ServerAddress(network)));
     EXPECT_TRUE(RunFrames(network, {peer.get()}, [&] { return Kept(*peer, kMsgWelcomeClient) != nullptr; }));
     return peer;
@@ -186,9 +187,8 @@ struct Snapshot
     }
     bool operator==(const Snapshot& other) const
     {
-        return players == other.players && slots == other.slots && role == other.role &&
-               playerID == other.playerID && batchOwners == other.batchOwners &&
-               receivedBatches == other.receivedBatches;
+        return players == other.players && slots == other.slots && role == other.role && playerID == other.playerID &&
+               batchOwners == other.batchOwners && receivedBatches == other.receivedBatches;
     }
 };
 
@@ -213,8 +213,8 @@ TEST(NetworkManagerTest, ServerWelcomesJoinersAndReusesSlots)
             // Worked out by hand: identifier, 1, server 0, player 1, batch
             // size 50, 2 batches: 0 and 1; numbers most significant byte
             // first.
-            const std::vector<UInt8> expected = {129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 50,
-                                                 0,   0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1};
+            const std::vector<UInt8> expected = {129, 0,  0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                                                 0,   50, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1};
             EXPECT_EQ(Kept(*first, kMsgWelcomeClient)->bytes, expected);
             EXPECT_EQ(CountMessages("OnPlayerConnected", 1), 1);
 
@@ -280,7 +280,7 @@ TEST(NetworkManagerTest, ClientJoinsTakesItsWelcomeAndHearsTheServerLeave)
             ASSERT_TRUE(server.Peer().Rpc("__RPCReceiveViewIDBatch", batch, 32, kNetHighPriority, kNetReliableOrdered,
                                           0, join.sender, false, nullptr));
             ASSERT_TRUE(RunFrames(network, {&server},
-                            [&] { return network.GetViewIDAllocator().GetReceivedBatches().size() == 3; }));
+                                  [&] { return network.GetViewIDAllocator().GetReceivedBatches().size() == 3; }));
             EXPECT_TRUE(network.IsMine(Allocated(470)));
             NetBitStream forged;
             WriteRpcPacket(forged, "__RPCReceiveViewIDBatch", batch + 0, 32, nullptr);
@@ -369,10 +369,10 @@ struct DispatchCase
 {
     const char* name;
     std::vector<UInt8> bytes;
-    const char* log;      // the entry's text (%s: the sender), or null for none
-    int mode;             // its mode
-    int minimumLevel;     // the lowest debug level that writes it (-1: direct)
-    const char* message;  // the script message, or null
+    const char* log;     // the entry's text (%s: the sender), or null for none
+    int mode;            // its mode
+    int minimumLevel;    // the lowest debug level that writes it (-1: direct)
+    const char* message; // the script message, or null
     int argument;
 };
 
@@ -388,27 +388,59 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
             const std::vector<DispatchCase> cases = {
                 {"Internal", {1}, nullptr, 0, 0, nullptr, 0},
                 {"BadCall", {11, 0}, "", kLogEngineError, 0, nullptr, 0},
-                {"AttemptFailed", {15}, "The connection request to %s failed. Are you sure the server can be connected to?",
-                 kLogEngineError, -1, "OnFailedToConnect", 15},
-                {"AlreadyConnected", {16},
+                {"AttemptFailed",
+                 {15},
+                 "The connection request to %s failed. Are you sure the server can be connected to?",
+                 kLogEngineError,
+                 -1,
+                 "OnFailedToConnect",
+                 15},
+                {"AlreadyConnected",
+                 {16},
                  "Failed to connect to %s because this system is already connected. This can occur when the network "
                  "connection is disconnected too quickly for the remote system to receive the disconnect "
                  "notification, for example when using Network.Disconnect(0).",
-                 kLogEngineError, 0, "OnFailedToConnect", 16},
+                 kLogEngineError,
+                 0,
+                 "OnFailedToConnect",
+                 16},
                 {"NewIncoming", {17}, "New connection established (%s)", kLogEngineLog, 1, nullptr, 0},
-                {"NoFreeConnections", {18}, "The system we attempted to connect to is not accepting new connections.",
-                 kLogEngineError, -1, "OnFailedToConnect", 18},
-                {"UnknownLeaver", {19}, "A client which was not in the connected player list disconnected. ???",
-                 kLogEngineError, -1, nullptr, 0},
-                {"KeyMismatch", {21},
+                {"NoFreeConnections",
+                 {18},
+                 "The system we attempted to connect to is not accepting new connections.",
+                 kLogEngineError,
+                 -1,
+                 "OnFailedToConnect",
+                 18},
+                {"UnknownLeaver",
+                 {19},
+                 "A client which was not in the connected player list disconnected. ???",
+                 kLogEngineError,
+                 -1,
+                 nullptr,
+                 0},
+                {"KeyMismatch",
+                 {21},
                  "We preset an RSA public key which does not match what the system we connected to is using.",
-                 kLogEngineError, -1, "OnFailedToConnect", 21},
-                {"Banned", {22}, "We are banned from the system we attempted to connect to.", kLogEngineError, -1,
-                 "OnFailedToConnect", 22},
-                {"Password", {23},
+                 kLogEngineError,
+                 -1,
+                 "OnFailedToConnect",
+                 21},
+                {"Banned",
+                 {22},
+                 "We are banned from the system we attempted to connect to.",
+                 kLogEngineError,
+                 -1,
+                 "OnFailedToConnect",
+                 22},
+                {"Password",
+                 {23},
                  "The remote system is using a password and has refused our connection because we did not set the "
                  "correct password.",
-                 kLogEngineError, -1, "OnFailedToConnect", 23},
+                 kLogEngineError,
+                 -1,
+                 "OnFailedToConnect",
+                 23},
                 {"Tampered", {26}, "A packet has been tampered with in transit.", kLogEngineError, -1, nullptr, 0},
                 {"Pong", {28}, "Unhandled message 28 from %s", kLogEngineError, 0, nullptr, 0},
                 {"StateDelta", {127, 0}, "Unhandled message 127 from %s", kLogEngineError, 0, nullptr, 0},
@@ -416,8 +448,13 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                 {"ProxyForward", {135}, "Unhandled message 135 from %s", kLogEngineError, 0, nullptr, 0},
                 {"MasterServer", {200}, "Unhandled message 200 from %s", kLogEngineError, 0, nullptr, 0},
                 // A timestamp marker in 9 bytes is no timestamp: identifier 27.
-                {"ShortTimestamp", {27, 0, 0, 0, 0, 0, 0, 0, 131}, "Unhandled message 27 from %s", kLogEngineError, 0,
-                 nullptr, 0},
+                {"ShortTimestamp",
+                 {27, 0, 0, 0, 0, 0, 0, 0, 131},
+                 "Unhandled message 27 from %s",
+                 kLogEngineError,
+                 0,
+                 nullptr,
+                 0},
                 {"WelcomeToAServer", Welcome(0, 1, 50, {0, 1}), "Welcome from %s dropped", kLogEngineError, 0, nullptr,
                  0},
                 // Accepted by a system it never asked: joins it as a client,
@@ -480,7 +517,8 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                 {{14}, facilitator, "Connected to facilitator at " + facilitator.ToString() + "\n", kLogEngineLog},
                 {{19}, facilitator, "Connection lost to NAT facilitator, reconnecting.\n", kLogEngineLog},
                 {{14}, proxy, "Connected to proxy server but proxy support not enabled.", kLogEngineError},
-                {{23}, proxy,
+                {{23},
+                 proxy,
                  "The proxy server is using a password and has refused our connection because we did not set it "
                  "correctly.",
                  kLogEngineError},
@@ -546,18 +584,18 @@ TEST(NetworkManagerTest, BatchRequestsAreAnsweredUpToTheCap)
                                                received.push_back(index);
                                        });
             const SystemAddress server = ServerAddress(network);
-            ASSERT_TRUE(client->Peer().Rpc("__RPCRequestViewIDBatch", nullptr, 0, kNetHighPriority,
-                                           kNetReliableOrdered, 0, server, false, nullptr));
+            ASSERT_TRUE(client->Peer().Rpc("__RPCRequestViewIDBatch", nullptr, 0, kNetHighPriority, kNetReliableOrdered,
+                                           0, server, false, nullptr));
             ASSERT_TRUE(RunFrames(network, {client.get()}, [&] { return received.size() == 1; }));
             EXPECT_EQ(received[0], 2u);
             EXPECT_EQ(network.GetOwner(Allocated(120)), 1);
 
-            ASSERT_TRUE(client->Peer().Rpc("__RPCRequestViewIDBatch", nullptr, 0, kNetHighPriority,
-                                           kNetReliableOrdered, 0, server, false, nullptr));
+            ASSERT_TRUE(client->Peer().Rpc("__RPCRequestViewIDBatch", nullptr, 0, kNetHighPriority, kNetReliableOrdered,
+                                           0, server, false, nullptr));
             ASSERT_TRUE(RunFrames(network, {client.get()}, [&] { return LogContains("refused"); }));
-            EXPECT_EQ(CountLog("View ID batch request from player 1 refused: it holds 3 batches already",
-                               kLogEngineError),
-                      1);
+            EXPECT_EQ(
+                CountLog("View ID batch request from player 1 refused: it holds 3 batches already", kLogEngineError),
+                1);
             EXPECT_EQ(network.GetViewIDAllocator().GetBatchOwners().size(), 3u);
 
             // A system without a player gets nothing.
@@ -565,7 +603,8 @@ TEST(NetworkManagerTest, BatchRequestsAreAnsweredUpToTheCap)
             WriteRpcPacket(request, "__RPCRequestViewIDBatch", nullptr, 0, nullptr);
             Inject(network, std::vector<UInt8>(request.GetData(), request.GetData() + request.GetNumberOfBytesUsed()),
                    SystemAddress(kLoopback, 9));
-            EXPECT_EQ(CountLog("Failed to send RPC batch to because he is not in the player list!", kLogEngineError), 1);
+            EXPECT_EQ(CountLog("Failed to send RPC batch to because he is not in the player list!", kLogEngineError),
+                      1);
             EXPECT_EQ(network.GetViewIDAllocator().GetBatchOwners().size(), 3u);
         });
 }

@@ -40,28 +40,29 @@ std::string RunPlayer(const std::string& options, const std::function<bool(const
 
 TEST(NetworkPlayerTest, TwoPlayersConnectThroughTheirOptions)
 {
-    RunInFreshProcesses(
-        {[] {
-             const std::regex listening("Server listening on port ([0-9]+)");
-             const std::string output = RunPlayer("--net-server 0 --net-bind 127.0.0.1",
-                                                  [&](const std::string& text)
-                                                  {
-                                                      std::smatch match;
-                                                      if (!std::regex_search(text, match, listening))
-                                                          return true;
-                                                      PublishToFreshProcesses("port", match[1]);
-                                                      return false;
-                                                  });
-             EXPECT_NE(output.find("Player connected: 1"), std::string::npos) << output;
-             EXPECT_NE(output.find("Player disconnected: 1"), std::string::npos) << output;
-         },
-         [] {
-             std::string port;
-             ASSERT_TRUE(WaitForFreshProcessValue("port", port, 60.0));
-             const std::string output = RunPlayer("--net-connect 127.0.0.1:" + port);
-             EXPECT_NE(output.find("Connected to server"), std::string::npos) << output;
-         }},
-        120);
+    RunInFreshProcesses({[]
+                         {
+                             const std::regex listening("Server listening on port ([0-9]+)");
+                             const std::string output = RunPlayer("--net-server 0 --net-bind 127.0.0.1",
+                                                                  [&](const std::string& text)
+                                                                  {
+                                                                      std::smatch match;
+                                                                      if (!std::regex_search(text, match, listening))
+                                                                          return true;
+                                                                      PublishToFreshProcesses("port", match[1]);
+                                                                      return false;
+                                                                  });
+                             EXPECT_NE(output.find("Player connected: 1"), std::string::npos) << output;
+                             EXPECT_NE(output.find("Player disconnected: 1"), std::string::npos) << output;
+                         },
+                         []
+                         {
+                             std::string port;
+                             ASSERT_TRUE(WaitForFreshProcessValue("port", port, 60.0));
+                             const std::string output = RunPlayer("--net-connect 127.0.0.1:" + port);
+                             EXPECT_NE(output.find("Connected to server"), std::string::npos) << output;
+                         }},
+                        120);
 }
 
 TEST(NetworkPlayerTest, ClientOfAPortWhereNothingListensFails)
@@ -77,7 +78,8 @@ TEST(NetworkPlayerTest, ClientOfAPortWhereNothingListensFails)
             char port[32] = {};
             ASSERT_NE(std::fgets(port, sizeof(port), probe), nullptr);
             pclose(probe);
-            const std::string output = RunPlayer(std::string("--net-connect 127.0.0.1:") + std::to_string(std::stoi(port)));
+            const std::string output =
+                RunPlayer(std::string("--net-connect 127.0.0.1:") + std::to_string(std::stoi(port)));
             EXPECT_NE(output.find("Failed to connect: 15"), std::string::npos) << output;
         });
 }

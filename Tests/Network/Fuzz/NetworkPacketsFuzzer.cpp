@@ -34,7 +34,9 @@ void Check(bool condition)
         std::abort();
 }
 
-void Quiet(std::string&, std::string&, std::string&, int, std::string&, int&, int, int) {}
+void Quiet(std::string&, std::string&, std::string&, int, std::string&, int&, int, int)
+{
+}
 
 void CheckConsistent(const NetworkManager& network)
 {
