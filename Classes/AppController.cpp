@@ -16,6 +16,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -77,6 +78,8 @@ constexpr double kPrepareRunLoopDelay = 0.1;
 constexpr double kRunLoopDrainSlice = 0.001;
 
 const PlayerOptions* gOptions = nullptr;
+// Players a server started from the command line takes.
+constexpr int kNetworkServerConnections = 32;
 int gFrameCount = 0;
 AppController::FrameHook gFrameHook = nullptr;
 
@@ -109,6 +112,24 @@ void BeforeFrame(int frame)
 {
     if (gFrameHook != nullptr)
         gFrameHook(frame);
+}
+
+// The session the command line asks for, once the first level has loaded.
+void StartNetworkSession(const PlayerOptions& options)
+{
+    if (options.netServerPort < 0 && options.netConnectPort < 0)
+        return;
+    NetworkManager* network = GetNetworkManagerIfExists();
+    if (network == nullptr)
+    {
+        PrintConsole("No network manager in the data: no network session started.\n");
+        return;
+    }
+    NetworkManager::SetBindAddress(options.netBindAddress);
+    if (options.netServerPort >= 0)
+        network->InitializeServer(kNetworkServerConnections, options.netServerPort, "");
+    else
+        network->Connect(options.netConnectHost, options.netConnectPort, "");
 }
 
 std::string WithoutTrailingSeparators(std::string path)
@@ -570,6 +591,7 @@ void AppController::StartOrvex()
 void AppController::PrepareRunLoop()
 {
     ShellLoadFirstLevel();
+    StartNetworkSession(m_Options);
     const ShellSeams& seams = GetShellSeams();
     if (seams.probeSurfaceExtensions != nullptr)
         seams.probeSurfaceExtensions();

@@ -4,10 +4,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
-const char kUsage[] = "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR]\n";
+const char kUsage[] = "usage: orvex-player [--data DIR] [--frames N] [--headless] [--root DIR] [--net-server PORT | "
+                      "--net-connect HOST:PORT] [--net-bind ADDRESS]\n";
 
 // A whole number from 0 to INT_MAX.
 bool ParseCount(const char* text, int& count)
@@ -19,6 +21,21 @@ bool ParseCount(const char* text, int& count)
         return false;
     count = static_cast<int>(value);
     return true;
+}
+
+bool ParsePort(const char* text, int& port)
+{
+    return ParseCount(text, port) && port <= 65535;
+}
+
+// HOST:PORT, the port after the last colon.
+bool ParseHostAndPort(const std::string& text, std::string& host, int& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    host = text.substr(0, colon);
+    return ParsePort(text.c_str() + colon + 1, port) && port > 0;
 }
 } // namespace
 
@@ -38,6 +55,10 @@ const char* PlayerHelpText()
         "  --headless   run without a window, on Mesa's surfaceless platform\n"
         "  --root DIR   the folder for the application folders (Caches, Documents, Library); also ORVEX_ROOT; "
         "default: $XDG_DATA_HOME/orvex\n"
+        "  --net-server PORT  once the first level has loaded, run a network server on PORT (0: a port the "
+        "system chooses, which the log names)\n"
+        "  --net-connect HOST:PORT  once the first level has loaded, join the network server at HOST:PORT\n"
+        "  --net-bind ADDRESS  the IPv4 address a network server listens on; default: every interface\n"
         "  --help       print this text\n";
     return help.c_str();
 }
@@ -70,11 +91,43 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             }
             ++i;
         }
+        else if (std::strcmp(argument, "--net-server") == 0)
+        {
+            if (!hasValue || !ParsePort(argv[i + 1], options.netServerPort))
+            {
+                error = "The option --net-server needs a port from 0 to 65535.";
+                return false;
+            }
+            ++i;
+        }
+        else if (std::strcmp(argument, "--net-connect") == 0)
+        {
+            if (!hasValue || !ParseHostAndPort(argv[i + 1], options.netConnectHost, options.netConnectPort))
+            {
+                error = "The option --net-connect needs HOST:PORT with a port from 1 to 65535.";
+                return false;
+            }
+            ++i;
+        }
+        else if (std::strcmp(argument, "--net-bind") == 0)
+        {
+            if (!hasValue)
+            {
+                error = "The option --net-bind needs an address.";
+                return false;
+            }
+            options.netBindAddress = argv[++i];
+        }
         else
         {
             error = std::string("Unknown option '") + argument + "'.";
             return false;
         }
+    }
+    if (options.netServerPort >= 0 && options.netConnectPort >= 0)
+    {
+        error = "The options --net-server and --net-connect exclude each other.";
+        return false;
     }
     return true;
 }

@@ -10,6 +10,13 @@ struct PlayerOptions
     int frames = -1;        // -1: run until asked to quit
     bool headless = false;
     bool showHelp = false;
+    // A network session started once the first level has loaded: a server
+    // on a port (0: one the system chooses) or a client of host:port.
+    int netServerPort = -1;
+    std::string netConnectHost;
+    int netConnectPort = -1;
+    // Where a server binds (dotted IPv4); empty for every interface.
+    std::string netBindAddress;
 };
 
 // Parses argv. Returns false and fills error with a sentence on bad input.

@@ -788,8 +788,22 @@ void MonoBehaviour::HandleMessage(int messageID, MessageData& data)
         break;
     case kIntParameter:
     {
+        // A message whose script parameter is a value type holding one int
+        // (the network player, the connection codes) hands over a box of that
+        // type, which the method's parameter takes.
         SInt32 value = data.GetInt();
-        argument = mono_value_box(domain, mono_get_int32_class(), &value);
+        MonoClass* boxClass = mono_get_int32_class();
+        if (messageID < messages.GetMessageCount())
+        {
+            const char* parameterClass = messages.MessageIDToMessageIdentifier(messageID).scriptParameterClass;
+            MonoManager* manager = GetMonoManagerIfExists();
+            MonoClass* named =
+                parameterClass != nullptr && manager != nullptr ? manager->FindClass(parameterClass, true) : nullptr;
+            if (named != nullptr && mono_class_is_valuetype(named) &&
+                mono_class_value_size(named, nullptr) == int(sizeof(SInt32)))
+                boxClass = named;
+        }
+        argument = mono_value_box(domain, boxClass, &value);
         break;
     }
     case kBoolParameter:

@@ -1,9 +1,12 @@
 #include "Runtime/Network/NetworkRegistration.h"
 
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
+#include "Runtime/Network/NetworkManager.h"
 
 void RegisterNetworkClasses()
 {
+    Object::RegisterClassIDCallbacks(kClassIDNetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr);
     GetEngineSeams().cleanupNetworkKit = &CleanupNetKit;
 }

@@ -30,7 +30,7 @@ set(retired-option_err "^Unknown option '--load-level'.\n${usage}")
 # The usage line, then one line per option.
 set(help_args --help)
 set(help_code 0)
-set(help_out "^${usage}[^\n]*\n  --data DIR [^\n]+\n  --frames N [^\n]+\n  --headless [^\n]+\n  --root DIR [^\n]+\n  --help [^\n]+\n$")
+set(help_out "^${usage}[^\n]*\n  --data DIR [^\n]+\n  --frames N [^\n]+\n  --headless [^\n]+\n  --root DIR [^\n]+\n  --net-server PORT [^\n]+\n  --net-connect HOST:PORT [^\n]+\n  --net-bind ADDRESS [^\n]+\n  --help [^\n]+\n$")
 set(help_err "^$")
 set(builder-help_program ${DATABUILDER})
 set(builder-help_args --help)

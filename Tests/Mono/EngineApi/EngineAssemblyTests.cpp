@@ -93,6 +93,7 @@ TEST(EngineAssemblyTest, ValueTypesHaveTheEngineLayout)
           {"m_Color", offsetof(Particle, color)}}},
         // Records whose engine types come with later work, by their fields.
         {"LayerMask", sizeof(UInt32), {{"m_Mask", 0}}},
+        {"NetworkPlayer", sizeof(int), {{"m_Index", 0}}},
         {"Resolution", 3 * sizeof(int), {{"m_Width", 0}, {"m_RefreshRate", 2 * sizeof(int)}}},
         {"RayLine", 2 * sizeof(Vector3f), {{"m_Origin", 0}, {"m_Direction", sizeof(Vector3f)}}},
     };

@@ -1,0 +1,248 @@
+#pragma once
+
+// The multiplayer connection state: one kit peer, the connected players, the
+// view-ID allocator. The player loop calls NetworkUpdate once per frame after
+// Update: it drains what the peer received, dispatches it by identifier,
+// registers joining players and welcomes them, handles connection notices
+// and disconnection, and tells scripts through engine messages sent to every
+// active game object.
+
+#include "Runtime/BaseClasses/DynamicBitSet.h"
+#include "Runtime/BaseClasses/GlobalGameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Network/ConnectedPlayer.h"
+#include "Runtime/Network/Kit/NetBitStream.h"
+#include "Runtime/Network/Kit/NetKitTypes.h"
+#include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/GUID.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class MessageIdentifier;
+class NetKitPeer;
+struct NetKitRpcParameters;
+namespace Orvex
+{
+class GameObject;
+}
+
+// Engine packet identifiers (the first byte, after a timestamp when marked).
+enum NetworkMessageID
+{
+    kMsgViewStateDelta = 127,
+    kMsgViewStateFull = 128,
+    kMsgWelcomeClient = 129,
+    kMsgDropBufferedRpcs = 130,
+    kMsgJoinRequest = 131,
+    kMsgProxyDownstream = 134,
+    kMsgProxyForward = 135,
+    kMsgProxyRelaySetup = 136,
+};
+
+// Hooks of the parts of networking that live in other classes; each is null
+// until its part installs it.
+struct NetworkManagerSeams
+{
+    // Takes a packet when its sender is the master server's address; false
+    // leaves it to the manager's own dispatch.
+    bool (*routeToMasterServer)(const NetKitPacket& packet) = nullptr;
+    // Unregisters the host and disconnects the master-server interface (the
+    // manager in slot 16) when the network manager disconnects.
+    void (*disconnectMasterServer)(GameManager& masterServerInterface) = nullptr;
+    // The connection tester's and the ping queue's per-frame steps.
+    void (*updateConnectionTester)(class NetworkManager& manager) = nullptr;
+    void (*updatePingQueue)(class NetworkManager& manager) = nullptr;
+};
+NetworkManagerSeams& GetNetworkManagerSeams();
+
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, kClassIDNetworkManager, false)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    enum Role
+    {
+        kRoleNone = 0,
+        kRoleServer = 1,
+        kRoleClient = 2,
+    };
+
+    NetworkManager(MemLabel label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    bool SkipReferencesInAssetGC() const override { return true; }
+    void AfterLoad(AfterLoadMode mode) override;
+
+    // The player loop's hooks.
+    void NetworkUpdate() override;
+    void NetworkOnApplicationQuit() override;
+
+    // Starting a session. InitializeServer listens on port (0: one the
+    // system chooses) for up to connections players; Connect joins the
+    // server at host:port. Both answer 0 or the connection error they also
+    // sent to scripts.
+    int InitializeServer(int connections, int port, const std::string& password);
+    int Connect(const std::string& host, int port, const std::string& password);
+    int ConnectToHost(const std::string& host, int port, const std::string& password);
+    void Disconnect(int timeoutMs, bool reset = true);
+
+    // Where servers bind: dotted IPv4 text, empty for every interface.
+    static void SetBindAddress(const std::string& address);
+    static const std::string& GetBindAddress();
+
+    // Players.
+    int GetPlayerID(const SystemAddress& address) const;
+    const ConnectedPlayer* FindPlayer(int playerID) const;
+    const ConnectedPlayer* FindPlayer(const SystemAddress& address) const;
+    SystemAddress GetAddressOfPlayer(int playerID) const;
+    const std::vector<ConnectedPlayer>& GetPlayers() const { return m_Players; }
+    int GetConnectionCount() const { return int(m_Players.size()); }
+    bool MayReceiveFromPlayer(const SystemAddress& address, int group) const;
+    bool MaySendToPlayer(const SystemAddress& address, int group);
+    int AcquireInitSlot();
+    const DynamicBitSet& GetInitSlots() const { return m_UsedInitIndices; }
+
+    // Role queries.
+    int GetRole() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kRoleServer; }
+    bool IsClient() const { return m_PeerType == kRoleClient; }
+    int GetPlayerID() const { return m_PlayerID; }
+    SystemAddress GetOwnAddress() const;
+    int GetPort() const;
+    bool HasIncomingPassword() const;
+    const SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+
+    // View IDs.
+    bool IsMine(const NetworkViewID& viewID) const;
+    int GetOwner(const NetworkViewID& viewID) const;
+    const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_NetworkViewIDAllocator; }
+
+    // Script messages, to every active game object.
+    void SendNetworkMessage(const MessageIdentifier& message, int argument);
+    void SendNetworkMessageNoArgument(const MessageIdentifier& message);
+
+    // Log entries gated on the debug level: errors from 0, information from
+    // 1, the rest from 2.
+    void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    double GetLastSendTime() const { return m_LastSendTime; }
+    // How many batches a player may ask for beyond those of its welcome.
+    int GetMaximumExtraBatches() const { return m_MaximumExtraBatches; }
+    void SetMaximumExtraBatches(int count) { m_MaximumExtraBatches = count; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    int GetMaximumConnections() const { return m_MaxConnections; }
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool use) { m_UseNat = use; }
+
+    // The endpoints (address unset until a session names them).
+    const SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorID; }
+    const SystemAddress& GetConnectionTesterAddress() const { return m_ConnTesterAddress; }
+    const SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetFacilitatorAddress(const SystemAddress& address) { m_FacilitatorID = address; }
+    void SetConnectionTesterAddress(const SystemAddress& address) { m_ConnTesterAddress = address; }
+    void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetOldEndpoints(const SystemAddress& masterServer, const SystemAddress& facilitator)
+    {
+        m_OldMasterServerID = masterServer;
+        m_OldFacilitatorID = facilitator;
+    }
+    int GetConnectionTestStatus() const { return m_ConnTesterStatus; }
+
+    NetKitPeer& GetPeer() { return *m_Peer; }
+    const std::map<GUID, PPtr<Orvex::GameObject>>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+
+    // The dispatch of one packet (NetworkUpdate's step for each): the
+    // identifier is read as NetworkUpdate reads it.
+    void DispatchPacket(NetKitPacket& packet);
+    // A packet's identifier: its first byte, or the byte after a timestamp.
+    static int PacketIdentifier(const NetKitPacket& packet);
+
+    // Joining, on the server: registers the packet's sender (or, proxied,
+    // the client at address) and welcomes it.
+    void RegisterNewPlayer(const SystemAddress* proxiedClient = nullptr);
+    void RemovePlayer(const SystemAddress& address);
+
+    // Tests observe what the manager tells scripts (message name, argument
+    // or -1 without one), beside the messages themselves.
+    typedef void (*MessageObserver)(const char* message, int argument, void* userData);
+    static void ObserveMessagesForTests(MessageObserver observer, void* userData);
+
+    static void RegisterClass();
+
+private:
+    void HandlePacket(int identifier);
+    void HandleConnectionAccepted();
+    void HandleDisconnection(int identifier);
+    void HandleWelcome();
+    void FailToConnect(int code, const char* message);
+    void SendStatePass();
+    bool StartPeer(unsigned maximumConnections, UInt16 port, const std::string& bindAddress);
+    void DirectError(const std::string& message, int line) const;
+    void DirectLog(const std::string& message, int line) const;
+
+    static void RpcNetworkInstantiate(const NetKitRpcParameters& call);
+    static void RpcReceiveViewIDBatch(const NetKitRpcParameters& call);
+    static void RpcRequestViewIDBatch(const NetKitRpcParameters& call);
+    static void RpcNetworkDestroy(const NetKitRpcParameters& call);
+    static NetworkManager* ManagerOfPeer(const NetKitPeer* peer);
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0F;
+    double m_LastSendTime = -1.0;
+    int m_PeerType = kRoleNone;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    int m_MinimumAllocatableViewIDs = 100;
+    NetKitPeer* m_Peer = nullptr;
+    NetKitPacket* m_Packet = nullptr;
+    UInt32 m_LevelPrefix = 0;
+    NetBitStream m_BitStream;
+    SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    NetGUID m_NATTarget = 0;
+    std::vector<ConnectedPlayer> m_Players;
+    int m_DebugLevel = 0;
+    NetworkViewIDAllocator m_NetworkViewIDAllocator;
+    UInt32 m_SendingEnabled = 0;
+    bool m_UseNat = false;
+    SystemAddress m_FacilitatorID;
+    bool m_WaitingForNATTargets = false;
+    double m_NATWaitStart = 0.0;
+    SystemAddress m_OldMasterServerID;
+    SystemAddress m_OldFacilitatorID;
+    DynamicBitSet m_UsedInitIndices;
+    int m_ConnTesterStatus = -1;
+    SystemAddress m_ConnTesterAddress;
+    int m_MaxConnections = 0;
+    SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    UInt16 m_RelayPort = 0;
+    int m_MaximumExtraBatches = 64;
+    std::map<GUID, PPtr<Orvex::GameObject>> m_AssetToPrefab;
+    std::map<InstanceID, GUID> m_PrefabToAsset;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerIfExists();
+
+template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_DebugLevel);
+    TRANSFER(m_Sendrate);
+    TRANSFER(m_AssetToPrefab);
+}

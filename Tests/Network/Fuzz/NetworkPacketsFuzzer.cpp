@@ -1,0 +1,141 @@
+// Bytes as packets from peers, injected into a server manager (from a joined
+// player or a stranger) and a client manager waiting for its welcome (from
+// its server or a stranger). After each input the players, slots, role and
+// view-ID allocator of both must be consistent.
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/FuzzInputCursor.h"
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace
+{
+const SystemAddress kServer(0x7F000001, 9);
+const SystemAddress kPlayer(0x7F000001, 10);
+const SystemAddress kStranger(0x0A000001, 11);
+// The last allocated ID with a compact form, plus one.
+constexpr UInt64 kAllocatedIDLimit = UInt64(1) << 29;
+
+NetworkManager* gServer = nullptr;
+NetworkManager* gClient = nullptr;
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void Quiet(std::string&, std::string&, std::string&, int, std::string&, int&, int, int)
+{
+}
+
+void CheckConsistent(const NetworkManager& network)
+{
+    const int role = network.GetRole();
+    Check(role >= 0 && role <= 2);
+    std::set<int> ids;
+    std::set<int> slots;
+    const DynamicBitSet& bits = network.GetInitSlots();
+    for (const ConnectedPlayer& player : network.GetPlayers())
+    {
+        Check(ids.insert(player.playerID).second);
+        if (role == NetworkManager::kRoleServer)
+        {
+            Check(slots.insert(player.initIndex).second);
+            Check(player.initIndex >= 0 && size_t(player.initIndex) < bits.GetBitCount());
+            Check(bits.Test(size_t(player.initIndex)));
+        }
+    }
+    if (role == NetworkManager::kRoleServer)
+    {
+        size_t set = 0;
+        for (size_t bit = 0; bit < bits.GetBitCount(); ++bit)
+            set += bits.Test(bit) ? 1 : 0;
+        Check(set == network.GetPlayers().size());
+    }
+    if (role == NetworkManager::kRoleClient)
+        Check(network.GetPlayers().size() <= 1);
+    if (role == NetworkManager::kRoleNone)
+        Check(network.GetPlayers().empty());
+    const NetworkViewIDAllocator& allocator = network.GetViewIDAllocator();
+    const UInt64 size = allocator.GetBatchSize();
+    Check(size > 0);
+    Check(UInt64(allocator.GetBatchOwners().size()) * size <= kAllocatedIDLimit);
+    for (UInt32 batch : allocator.GetReceivedBatches())
+        Check((UInt64(batch) + 1) * size <= kAllocatedIDLimit);
+    Check(allocator.GetFreeRanges().size() == allocator.GetReceivedBatches().size());
+}
+
+void Inject(NetworkManager& network, const std::vector<UInt8>& bytes, const SystemAddress& sender)
+{
+    network.GetPeer().InjectPacket(bytes.data(), bytes.size(), sender, 7);
+    network.NetworkUpdate();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterAllClasses();
+    Object::InitializeClassRegistry();
+    GetManagerContext().InitClassIDs();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    TagManager::RegisterDefaultTagsAndLayers();
+    SetLogPreprocessCallback(&Quiet);
+    NetworkManager::SetBindAddress("127.0.0.1");
+    gServer = static_cast<NetworkManager*>(
+        ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+    gClient = static_cast<NetworkManager*>(
+        ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    NetworkManager& server = *gServer;
+    NetworkManager& client = *gClient;
+    // The server with one joined player; the client waiting for its welcome.
+    // Restarting a peer takes long: each is set up again only when the last
+    // input moved it from there.
+    const std::vector<ConnectedPlayer>& players = server.GetPlayers();
+    if (!server.IsServer() || players.size() != 1 || players[0].address != kPlayer ||
+        server.GetViewIDAllocator().GetBatchOwners().size() != 2 || server.GetInitSlots().GetBitCount() != 1)
+    {
+        server.Disconnect(0);
+        Check(server.InitializeServer(8, 0, "") == 0);
+        Inject(server, {131, 0, 0, 0, 1}, kPlayer);
+    }
+    if (client.GetRole() != NetworkManager::kRoleNone || client.GetServerAddress() != kServer ||
+        !client.GetPeer().IsActive())
+    {
+        client.Disconnect(0);
+        Check(client.Connect("127.0.0.1", kServer.port, "") == 0);
+        Inject(client, {14}, kServer);
+    }
+
+    FuzzInputCursor input{data, size};
+    // Each packet: a byte choosing the manager and the sender, a length
+    // byte, then that many bytes.
+    while (input.Remaining() > 0)
+    {
+        const UInt32 choice = input.Take(1);
+        const size_t length = input.Take(1);
+        std::vector<UInt8> bytes;
+        for (size_t i = 0; i < length && input.Remaining() > 0; ++i)
+            bytes.push_back(UInt8(input.Take(1)));
+        NetworkManager& target = (choice & 1) != 0 ? client : server;
+        const SystemAddress& known = (choice & 1) != 0 ? kServer : kPlayer;
+        Inject(target, bytes, (choice & 2) != 0 ? kStranger : known);
+        CheckConsistent(server);
+        CheckConsistent(client);
+    }
+    return 0;
+}

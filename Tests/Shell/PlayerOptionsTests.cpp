@@ -1,0 +1,58 @@
+// The player's network options on the command line.
+
+#include "Classes/PlayerOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct OptionCase
+{
+    std::vector<const char*> arguments;
+    bool accepted;
+    int serverPort;
+    const char* host;
+    int connectPort;
+    const char* bind;
+};
+
+TEST(PlayerOptionsTest, NetworkOptions)
+{
+    const std::vector<OptionCase> cases = {
+        {{"--net-server", "0"}, true, 0, "", -1, ""},
+        {{"--net-server", "25000", "--net-bind", "127.0.0.1"}, true, 25000, "", -1, "127.0.0.1"},
+        {{"--net-connect", "127.0.0.1:25000"}, true, -1, "127.0.0.1", 25000, ""},
+        {{"--net-connect", "host.example:1"}, true, -1, "host.example", 1, ""},
+        {{"--net-server", "65536"}, false, -1, "", -1, ""},
+        {{"--net-server", "-1"}, false, -1, "", -1, ""},
+        {{"--net-server"}, false, -1, "", -1, ""},
+        {{"--net-connect", "127.0.0.1"}, false, -1, "", -1, ""},
+        {{"--net-connect", "127.0.0.1:0"}, false, -1, "", -1, ""},
+        {{"--net-connect", ":25000"}, false, -1, "", -1, ""},
+        {{"--net-bind"}, false, -1, "", -1, ""},
+        {{"--net-server", "1", "--net-connect", "127.0.0.1:2"}, false, -1, "", -1, ""},
+    };
+    for (const OptionCase& row : cases)
+    {
+        std::vector<const char*> argv = {"orvex-player"};
+        argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+        PlayerOptions options;
+        std::string error;
+        const bool accepted = ParsePlayerOptions(int(argv.size()), argv.data(), options, error);
+        SCOPED_TRACE(row.arguments[0] + std::string(" ") + (row.arguments.size() > 1 ? row.arguments[1] : ""));
+        EXPECT_EQ(accepted, row.accepted) << error;
+        if (!accepted)
+        {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.netServerPort, row.serverPort);
+        EXPECT_EQ(options.netConnectHost, row.host);
+        EXPECT_EQ(options.netConnectPort, row.connectPort);
+        EXPECT_EQ(options.netBindAddress, row.bind);
+    }
+}
+} // namespace
