@@ -330,12 +330,11 @@ inline bool ForwardRenderLoop::Equivalent(const RenderObjectEntry& a, const Rend
                       m_LightBlocks.At<ObjectLightSet>(b.lightBlockOffset));
 }
 
-inline void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
+inline void ForwardRenderLoop::PrefetchPassData(size_t index, size_t passCount) const
 {
     // The passes visit the nodes and renderers out of their order, and past
     // some thousand objects they no longer stay in the cache between frames:
     // each is asked for ahead of its use.
-    (void)passes;
     if (index + kPrefetchDistance < passCount)
     {
         const RenderObjectEntry& ahead = m_DrawOrder[index + kPrefetchDistance];
@@ -401,7 +400,7 @@ void ForwardRenderLoop::Draw(bool linear)
     const size_t passCount = m_Passes.size();
     for (size_t index = 0; index < passCount; ++index)
     {
-        PrefetchPassData(index, passes, passCount);
+        PrefetchPassData(index, passCount);
         const PassEntry& pass = passes[index];
         const RenderObjectEntry& data = drawOrder[index];
         const VisibleNode& node = *data.visibleNode;

@@ -68,7 +68,7 @@ private:
     void Draw(bool linear);
     // Inlined by force: GCC judges a function that does nothing but ask for
     // cache lines to have no effect and drops the calls to it.
-    [[gnu::always_inline]] inline void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
+    [[gnu::always_inline]] inline void PrefetchPassData(size_t index, size_t passCount) const;
     void Flush() { m_Batch.Flush(); }
     // Whether the passes of two entries share a set-up, their light modes
     // and pass indices being equal.
