@@ -33,6 +33,8 @@ constexpr float kInvScaleTolerance = 0.000001F;
 constexpr float kLODFadeTolerance = 0.0625F;
 // How many passes ahead the draw asks for a pass's data (PrefetchPassData).
 constexpr size_t kPrefetchDistance = 16;
+// How many passes ahead GatherDrawOrder asks for a pass's entry.
+constexpr size_t kGatherPrefetchDistance = 16;
 
 int PassIndexOf(UInt32 key)
 {
@@ -141,7 +143,7 @@ bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int ligh
 
 ForwardRenderLoop::ForwardRenderLoop()
     : m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes), m_Passes(kMemRenderer),
-      m_SelectedPasses(kMemRenderer)
+      m_SelectedPasses(kMemRenderer), m_DrawOrder(kMemRenderer)
 {
 }
 
@@ -166,6 +168,7 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     m_Entries = &entries;
     Prepare(opaque);
     SortPasses(m_Passes, m_SortScratch, &m_KeyVariation);
+    GatherDrawOrder();
     Draw(linear);
 }
 
@@ -327,22 +330,14 @@ inline bool ForwardRenderLoop::Equivalent(const RenderObjectEntry& a, const Rend
                       m_LightBlocks.At<ObjectLightSet>(b.lightBlockOffset));
 }
 
-inline void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const
+inline void ForwardRenderLoop::PrefetchPassData(size_t index, size_t passCount) const
 {
-    // The passes visit the entries out of their order, and past some
-    // thousand objects the entries, nodes and renderers no longer stay in
-    // the cache between frames: each is asked for ahead of its use, the
-    // entry first and what it points to once the entry has arrived.
-    const RenderObjectEntry* entries = m_Entries->data();
-    if (index + 2 * kPrefetchDistance < passCount)
-    {
-        const RenderObjectEntry* ahead = &entries[passes[index + 2 * kPrefetchDistance].entryIndex];
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(RenderObjectEntry) - 1);
-    }
+    // The passes visit the nodes and renderers out of their order, and past
+    // some thousand objects they no longer stay in the cache between frames:
+    // each is asked for ahead of its use.
     if (index + kPrefetchDistance < passCount)
     {
-        const RenderObjectEntry& ahead = entries[passes[index + kPrefetchDistance].entryIndex];
+        const RenderObjectEntry& ahead = m_DrawOrder[index + kPrefetchDistance];
         const VisibleNode* node = ahead.visibleNode;
         __builtin_prefetch(&node->transformInfo.worldMatrix);
         __builtin_prefetch(reinterpret_cast<const char*>(&node->transformInfo.worldMatrix) + 60);
@@ -352,6 +347,25 @@ inline void ForwardRenderLoop::PrefetchPassData(size_t index, const PassEntry* p
             __builtin_prefetch(component);
             __builtin_prefetch(static_cast<const BaseRenderer*>(component));
         }
+    }
+}
+
+void ForwardRenderLoop::GatherDrawOrder()
+{
+    const RenderObjectEntry* entries = m_Entries->data();
+    const PassEntry* passes = m_Passes.data();
+    const size_t passCount = m_Passes.size();
+    m_DrawOrder.resize_uninitialized(passCount);
+    RenderObjectEntry* out = m_DrawOrder.data();
+    for (size_t index = 0; index < passCount; ++index)
+    {
+        if (index + kGatherPrefetchDistance < passCount)
+        {
+            const RenderObjectEntry* ahead = &entries[passes[index + kGatherPrefetchDistance].entryIndex];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(RenderObjectEntry) - 1);
+        }
+        out[index] = entries[passes[index].entryIndex];
     }
 }
 
@@ -381,14 +395,14 @@ void ForwardRenderLoop::Draw(bool linear)
     // first pass, and again after queue renderables, which may draw anything.
     bool ambientSet = settings == nullptr;
 
-    const RenderObjectEntry* entries = m_Entries->data();
+    const RenderObjectEntry* drawOrder = m_DrawOrder.data();
     const PassEntry* passes = m_Passes.data();
     const size_t passCount = m_Passes.size();
     for (size_t index = 0; index < passCount; ++index)
     {
-        PrefetchPassData(index, passes, passCount);
+        PrefetchPassData(index, passCount);
         const PassEntry& pass = passes[index];
-        const RenderObjectEntry& data = entries[pass.entryIndex];
+        const RenderObjectEntry& data = drawOrder[index];
         const VisibleNode& node = *data.visibleNode;
         Orvex::Material& material = *data.material;
         const int lightMode = LightModeOf(pass.key);

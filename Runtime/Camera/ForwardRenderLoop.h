@@ -63,10 +63,12 @@ private:
     };
 
     void Prepare(bool opaque);
+    // Copies each pass's entry into m_DrawOrder.
+    void GatherDrawOrder();
     void Draw(bool linear);
     // Inlined by force: GCC judges a function that does nothing but ask for
     // cache lines to have no effect and drops the calls to it.
-    [[gnu::always_inline]] inline void PrefetchPassData(size_t index, const PassEntry* passes, size_t passCount) const;
+    [[gnu::always_inline]] inline void PrefetchPassData(size_t index, size_t passCount) const;
     void Flush() { m_Batch.Flush(); }
     // Whether the passes of two entries share a set-up, their light modes
     // and pass indices being equal.
@@ -83,6 +85,10 @@ private:
     // The pass keys Prepare selected last, reused while neighbouring entries
     // select alike.
     dynamic_array<UInt32> m_SelectedPasses;
+    // The entry of each pass, copied in draw order after the sort, so that
+    // the draw walks one array front to back instead of visiting the entry
+    // list out of its order.
+    RenderObjectEntries m_DrawOrder;
     BatchRenderer m_Batch;
 };
 

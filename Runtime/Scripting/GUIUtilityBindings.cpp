@@ -2,6 +2,7 @@
 // mouse flags of the GUI manager, the built-in skin, the clipboard), of the
 // control-ID lists (IDList) and of the native GUI style (GUIStyle).
 #include "PlatformDependent/iPhonePlayer/PlatformText.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -287,6 +288,7 @@ void GUIStyleInit(MonoObject* self)
     if (offsets.pointer < 0)
         return;
     auto* style = new GUIStyle();
+    MarkOwnedByManagedObject(style);
     style->InitNative();
     std::memcpy(reinterpret_cast<char*>(self) + offsets.pointer, &style, sizeof(style));
 }

@@ -38,6 +38,7 @@ namespace
 std::vector<UInt8> gSamples[2];
 Texture2D* gTexture = nullptr;
 Font* gFont = nullptr;
+SceneTestBase* gScene = nullptr;
 
 Orvex::GameObject& MakeElementObject(SceneTestBase& fixture, int form, GUIElement*& element)
 {
@@ -80,8 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static GfxDeviceNull device;
     SetGfxDevice(&device);
     // Kept to the end of the process: destroying it among the exit-time
-    // destructors would run after the tables it walks are gone.
-    new SceneTestBase();
+    // destructors would run after the tables it walks are gone. Held by a
+    // global so that the leak checker sees it as still in use.
+    gScene = new SceneTestBase();
     auto* resources = new PathNamePersistentManager(0, 2);
     resources->SetPathRemap("library/orvex default resources", DefaultDataFolder() + "/orvex default resources");
     GetBuiltinResourceManager().InitializeResources();
