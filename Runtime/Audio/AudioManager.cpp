@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioDecoders.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
@@ -283,6 +284,9 @@ void AudioManager::CloseSystem()
     {
         ForEachAudioObject<AudioSource>([](AudioSource& source) { source.ReleaseAudioResources(); });
         ForEachAudioObject<AudioListener>([](AudioListener& listener) { listener.ReleaseFilterDSPs(); });
+        // Zones are records, not objects: the listed ones are all there are.
+        for (AudioReverbZone* zone : m_ReverbZones)
+            zone->ReleaseReverb();
         // Every other script filter too: closing the kit frees its DSP, and a
         // filter that kept the pointer would hand the freed DSP back.
         ForEachAudioObject<MonoBehaviour>(
@@ -317,6 +321,19 @@ void AudioManager::ReloadSystem()
     ForEachAudioObject<AudioSource>([](AudioSource& source) { source.AfterLoad(kAfterLoadDefault); });
     for (AudioListenerNode& node : m_Listeners)
         node->ApplyFilters();
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->Activate();
+}
+
+void AudioManager::AddReverbZone(AudioReverbZone& zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), &zone) == m_ReverbZones.end())
+        m_ReverbZones.push_back(&zone);
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZone& zone)
+{
+    m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), &zone), m_ReverbZones.end());
 }
 
 void AudioManager::Update()
@@ -326,6 +343,8 @@ void AudioManager::Update()
     ProcessScheduledSources();
     ForEachNode(m_Listeners, [](AudioListenerNode& node) { node->Update(); });
     ForEachNode(m_Sources, [](AudioSourceNode& node) { node->Update(); });
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->UpdateReverb();
     m_System->update();
 }
 

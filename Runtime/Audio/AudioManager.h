@@ -18,6 +18,7 @@ namespace Orvex
 class GameObject;
 }
 class AudioListener;
+class AudioReverbZone;
 class AudioSource;
 class AudioKitChannelGroup;
 class AudioKitSound;
@@ -92,6 +93,10 @@ public:
     void AddListener(AudioListener& listener);
     void RemoveListener(AudioListener& listener);
     AudioListener* GetListener() const;
+    // The reverb zones updated every frame, activated again after a restart
+    // and released with the kit (once each).
+    void AddReverbZone(AudioReverbZone& zone);
+    void RemoveReverbZone(AudioReverbZone& zone);
     // The playing list (taking the source from wherever it was).
     void AddSource(AudioSource& source);
     // Into the scheduled list with its delay (mixer samples) and word; out
@@ -188,6 +193,7 @@ private:
     List<AudioSourceNode> m_PausedSources;
     List<AudioListenerNode> m_Listeners;
     List<AudioSourceScheduleNode> m_ScheduledSources;
+    std::vector<AudioReverbZone*> m_ReverbZones;
 };
 
 // The manager of slot 3, or null.

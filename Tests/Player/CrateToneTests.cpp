@@ -1,6 +1,7 @@
 // The default data listened to: a headless run under OpenAL Soft's wave
 // writer leaves the crate's tone in the file, at the level its rolloff and
-// 3D panning give at its place relative to the camera.
+// 3D panning give at its place relative to the camera, halved by the camera's
+// script filter on the master group.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Player/HeadlessPlayer.h"
@@ -120,14 +121,15 @@ TEST(CrateTone, TheWaveFileHoldsTheCratesToneAtItsPlace)
 
             // Logarithmic rolloff from MinDistance 1, constant-power panning
             // by the listener-relative right component, a clip at amplitude
-            // 0.5 (the sine's RMS is 0.5 / sqrt 2).
+            // 0.5 (the sine's RMS is 0.5 / sqrt 2), halved by the filter.
             const Vector3f toCrate = gPlacement.crate - gPlacement.camera;
             const float distance = Magnitude(toCrate);
             const Vector3f right = Cross(gPlacement.up, gPlacement.forward);
             const double x = Dot(toCrate, right) / (distance * Magnitude(right));
             const double angle = (x + 1.0) * M_PI / 4.0;
             const double gain = 1.0 / distance;
-            const double sineRMS = 0.5 / std::sqrt(2.0);
+            // The camera's OnAudioFilterRead halves the master group's output.
+            const double sineRMS = 0.5 * 0.5 / std::sqrt(2.0);
             const double leftRMS = std::sqrt(leftSquares / double(toneFrames.size()));
             const double rightRMS = std::sqrt(rightSquares / double(toneFrames.size()));
             EXPECT_NEAR(leftRMS, sineRMS * gain * std::cos(angle), 0.01 * sineRMS * gain * std::cos(angle));

@@ -10,7 +10,9 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/WaitUntil.h"
@@ -34,6 +36,8 @@ bool StartScriptingRuntimeForData(const std::string& dataFolder)
     setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
     const std::string managed = dataFolder + "/Managed";
     InstallScriptBindings();
+    // As the shell's start-up does: the mixer thread runs script filters.
+    SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
     return StartScriptingRuntime({managed}, managed);
 }
 

@@ -21,6 +21,9 @@
 #   level 1 loads;
 # - level 0's falling crate not printing "Crate D landed on Ground" exactly once, before
 #   level 1 is loaded.
+# - level 0's camera filter (a script's OnAudioFilterRead on the master group,
+#   run on the mixer thread) not printing "Audio filter: running" before
+#   level 1 is loaded, which destroys it while the mixer runs.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
   COMMAND ${PLAYER} --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 120
@@ -73,6 +76,9 @@ endif()
 # into each 2 s turn, reaches its script before level 1 replaces level 0.
 if(NOT log MATCHES "Turntable: event\n.*Loaded level 1 \\(Garden\\)\n")
   message(FATAL_ERROR "the turntable's animation event did not reach its script on level 0:\n${log}")
+endif()
+if(NOT log MATCHES "Audio filter: running\n.*Loaded level 1 \\(Garden\\)\n")
+  message(FATAL_ERROR "level 0's script audio filter did not run before level 1:\n${log}")
 endif()
 string(REGEX MATCHALL "Crate D landed on Ground\n" landings "${log}")
 list(LENGTH landings landingCount)

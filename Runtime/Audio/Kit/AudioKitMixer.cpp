@@ -4,6 +4,8 @@
 #include "Runtime/Audio/Kit/AudioKitDSP.h"
 #include "Runtime/Audio/Kit/AudioKitDecoder.h"
 #include "Runtime/Audio/Kit/AudioKitPCM.h"
+#include "Runtime/Audio/Kit/AudioKitReverb.h"
+#include "Runtime/Audio/Kit/AudioKitSFXReverb.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
 
@@ -127,6 +129,7 @@ void AudioKitMixer::TakePending()
         plan.paused = slot.paused;
         plan.loop = (slot.mode & kAudioKitLoopNormal) != 0;
         const bool is3D = (slot.mode & kAudioKit3D) != 0;
+        plan.is3D = is3D;
         double step = static_cast<double>(slot.frequency) * (is3D ? slot.gains.doppler : 1.0) / m_Rate;
         if (std::isnan(step))
             step = 0.0;
@@ -157,6 +160,62 @@ void AudioKitMixer::TakePending()
         }
         m_Plan.push_back(plan);
     }
+    Take3DReverb();
+}
+
+void AudioKitMixer::Take3DReverb()
+{
+    // Properties averaged by weight over the reverbs that hold the listener;
+    // the wet sound plays at the summed weight, at most 1.
+    double total = 0.0;
+    double sums[14] = {};
+    for (const AudioKitReverb* reverb : m_System.m_Reverbs)
+    {
+        if (!reverb->m_Active)
+            continue;
+        const float weight = reverb->Weight(m_System.m_Listener.position);
+        if (weight <= 0.0f)
+            continue;
+        const AudioKitReverbProperties& p = reverb->m_Properties;
+        // In the SFX reverb's parameter order; the direct path stays whole.
+        const float values[14] = {0.0f,
+                                  static_cast<float>(p.room),
+                                  static_cast<float>(p.roomHF),
+                                  p.decayTime,
+                                  p.decayHFRatio,
+                                  static_cast<float>(p.reflections),
+                                  p.reflectionsDelay,
+                                  static_cast<float>(p.reverb),
+                                  p.reverbDelay,
+                                  p.diffusion,
+                                  p.density,
+                                  p.hfReference,
+                                  static_cast<float>(p.roomLF),
+                                  p.lfReference};
+        for (int i = 0; i < 14; ++i)
+            sums[i] += static_cast<double>(weight) * values[i];
+        total += weight;
+    }
+    m_ReverbWeight = static_cast<float>(std::min(total, 1.0));
+    if (total > 0.0)
+        for (int i = 0; i < 14; ++i)
+            m_ReverbParameters[i] = static_cast<float>(sums[i] / total);
+}
+
+void AudioKitMixer::Mix3DReverb(float* master)
+{
+    static_assert(AudioKitSFXReverb::kParameterCount == 14);
+    if (!m_3DReverb)
+        m_3DReverb = std::make_unique<AudioKitSFXReverb>(m_Rate);
+    for (int i = 0; i < AudioKitSFXReverb::kParameterCount; ++i)
+        if (m_3DReverb->GetParameter(i) != m_ReverbParameters[i])
+            m_3DReverb->SetParameter(i, m_ReverbParameters[i]);
+    m_ReverbOut.resize(m_3DSum.size());
+    if (!m_3DReverb->Process(m_3DSum.data(), m_ReverbOut.data(), m_BlockFrames, m_OutputChannels))
+        return;
+    // The dry path comes back unchanged and in step: the rest is the reverb.
+    for (size_t i = 0; i < m_3DSum.size(); ++i)
+        master[i] += m_ReverbWeight * (m_ReverbOut[i] - m_3DSum[i]);
 }
 
 void AudioKitMixer::Publish()
@@ -456,8 +515,28 @@ void AudioKitMixer::MixBlock(float* out)
     m_GroupBuffers.resize(m_Groups.size());
     for (std::vector<float>& buffer : m_GroupBuffers)
         buffer.assign(samples, 0.0f);
+    const bool reverb = m_ReverbWeight > 0.0f;
+    if (reverb)
+        m_3DSum.assign(samples, 0.0f);
     for (const VoicePlan& plan : m_Plan)
-        RenderVoice(m_Voices[plan.slot], plan, m_GroupBuffers[static_cast<size_t>(plan.group)].data());
+    {
+        float* target = m_GroupBuffers[static_cast<size_t>(plan.group)].data();
+        if (!reverb || !plan.is3D)
+        {
+            RenderVoice(m_Voices[plan.slot], plan, target);
+            continue;
+        }
+        // A 3D channel under a reverb is heard in its group and feeds the sum.
+        m_VoiceBuffer.assign(samples, 0.0f);
+        RenderVoice(m_Voices[plan.slot], plan, m_VoiceBuffer.data());
+        for (size_t i = 0; i < samples; ++i)
+        {
+            target[i] += m_VoiceBuffer[i];
+            m_3DSum[i] += m_VoiceBuffer[i];
+        }
+    }
+    if (reverb)
+        Mix3DReverb(m_GroupBuffers[0].data());
 
     // Groups bottom up: chain, volume (ramped after a change), then the parent.
     for (int index : m_GroupOrder)

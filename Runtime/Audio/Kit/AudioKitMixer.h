@@ -16,6 +16,7 @@
 
 class AudioKitDecoder;
 class AudioKitDSP;
+class AudioKitSFXReverb;
 class AudioKitSound;
 class AudioKitSystem;
 
@@ -64,6 +65,7 @@ private:
         bool positionPending = false;
         double pendingPosition = 0.0;
         bool mute = false;
+        bool is3D = false;
         // Taken under the kit mutex: the sound's mode, whether a DSP channel's
         // DSP runs, how far a stream decodes ahead.
         uint32_t soundMode = 0;
@@ -92,6 +94,10 @@ private:
     void FillFifo(Voice& voice, const VoicePlan& plan, uint64_t end);
     int SourceChannels(const VoicePlan& plan) const;
     void RunChain(GroupPlan& group, std::vector<float>& buffer);
+    // Under the kit mutex: the blend of the 3D reverbs holding the listener.
+    void Take3DReverb();
+    // Adds the 3D reverb's wet sound of the 3D channels' sum to the master.
+    void Mix3DReverb(float* master);
 
     AudioKitSystem& m_System;
     unsigned int m_BlockFrames;
@@ -109,4 +115,12 @@ private:
     std::unordered_map<uint32_t, float> m_GroupVolumes;
     std::vector<AudioKitSound*> m_UsedSounds;
     std::vector<AudioKitDSP*> m_UsedDSPs;
+    // The 3D reverb: this block's summed weight (0: none) and parameters,
+    // the 3D channels' sum and the reverb over it, made on first use.
+    float m_ReverbWeight = 0.0f;
+    float m_ReverbParameters[14] = {};
+    std::vector<float> m_3DSum;
+    std::vector<float> m_VoiceBuffer;
+    std::vector<float> m_ReverbOut;
+    std::unique_ptr<AudioKitSFXReverb> m_3DReverb;
 };

@@ -11,6 +11,7 @@
 #include "Runtime/Audio/Kit/AudioKitOutput.h"
 #include "Runtime/Audio/Kit/AudioKitPCM.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
+#include "Runtime/Audio/Kit/AudioKitReverb.h"
 #include "Runtime/Audio/Kit/AudioKitSFXReverb.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitUserDecoder.h"
@@ -394,6 +395,9 @@ int AudioKitSystem::close()
     for (AudioKitDSP* dsp : m_DSPs)
         delete dsp;
     m_DSPs.clear();
+    for (AudioKitReverb* reverb : m_Reverbs)
+        delete reverb;
+    m_Reverbs.clear();
     for (AudioKitChannelGroup* group : m_Groups)
         delete group;
     m_Groups.clear();
@@ -896,6 +900,32 @@ int AudioKitSystem::createDSPByType(int type, AudioKitDSP** dsp)
         made->m_Parameters[static_cast<size_t>(i)] = made->m_Reverb->GetParameter(i);
     m_DSPs.push_back(made);
     *dsp = made;
+    return kAudioKitOK;
+}
+
+int AudioKitSystem::createReverb(AudioKitReverb** reverb)
+{
+    AudioKitLock kitLock(this);
+    if (reverb == nullptr)
+        return kAudioKitErrInvalidParameter;
+    *reverb = nullptr;
+    if (!m_Initialized)
+        return kAudioKitErrNotReady;
+    auto* made = new AudioKitReverb(this);
+    m_Reverbs.push_back(made);
+    *reverb = made;
+    return kAudioKitOK;
+}
+
+int AudioKitSystem::ReleaseReverb(AudioKitReverb* reverb)
+{
+    // The mixer reads reverbs only under the kit mutex: no block holds one.
+    AudioKitLock kitLock(this);
+    auto found = std::find(m_Reverbs.begin(), m_Reverbs.end(), reverb);
+    if (found == m_Reverbs.end())
+        return kAudioKitErrInvalidHandle;
+    m_Reverbs.erase(found);
+    delete reverb;
     return kAudioKitOK;
 }
 

@@ -30,6 +30,7 @@ class AudioKitChannelGroup;
 class AudioKitDSP;
 class AudioKitMixer;
 class AudioKitOutput;
+class AudioKitReverb;
 class AudioKitSound;
 
 class AudioKitSystem
@@ -88,6 +89,8 @@ public:
     int createDSP(const AudioKitDSPDescription* description, AudioKitDSP** dsp);
     // Built-in DSP types: 17, the SFX reverb (AudioKitSFXReverb).
     int createDSPByType(int type, AudioKitDSP** dsp);
+    // A 3D reverb, inactive and "off" until set (AudioKitReverb).
+    int createReverb(AudioKitReverb** reverb);
     // Returns once no block being mixed uses the DSP (a running read callback
     // has finished), without releasing anything.
     int waitForDSPIdle(AudioKitDSP* dsp);
@@ -116,6 +119,7 @@ private:
     friend class AudioKitMixer;
     friend class AudioKitLock;
     friend class AudioKitUserDecoder;
+    friend class AudioKitReverb;
 
     AudioKitSystem();
     ~AudioKitSystem();
@@ -139,6 +143,7 @@ private:
     void RemoveDSPFromGraph(AudioKitDSP* dsp);
     void ReleaseSoundNow(AudioKitSound* sound);
     void ReleaseGroupNow(AudioKitChannelGroup* group);
+    int ReleaseReverb(AudioKitReverb* reverb);
     int CreateSoundUnlocked(const char* nameOrData, uint32_t mode, const AudioKitCreateSoundInfo& info,
                             AudioKitSound* sound);
 
@@ -173,6 +178,7 @@ private:
     uint32_t m_NextGroupID = 1;
     std::vector<AudioKitSound*> m_Sounds;
     std::vector<AudioKitDSP*> m_DSPs;
+    std::vector<AudioKitReverb*> m_Reverbs;
 
     // The sample clock: the first frame of the next block.
     std::atomic<uint64_t> m_Clock{0};

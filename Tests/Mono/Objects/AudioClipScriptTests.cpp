@@ -181,73 +181,18 @@ TEST(AudioClipScript, WithoutAnAttachmentTheClipIsSilent)
         []
         {
             AudioManager& manager = StartLoopbackAudio();
-            constexpr int kHolders = 5;
-            std::mutex mutex;
-            std::condition_variable changed;
-            int attached = 0;
-            int released = -1;
-            bool holdsEntry[kHolders] = {};
-            std::vector<std::thread> holders;
-            for (int index = 0; index < kHolders; ++index)
-                holders.emplace_back(
-                    [&, index]
-                    {
-                        const bool holds = AttachToScriptingDomain(mono_domain_get_by_id(1) != nullptr
-                                                                       ? mono_domain_get_by_id(1)
-                                                                       : mono_get_root_domain()) != nullptr;
-                        std::unique_lock<std::mutex> lock(mutex);
-                        holdsEntry[index] = holds;
-                        ++attached;
-                        changed.notify_all();
-                        changed.wait(lock, [&] { return released == index || released == 99; });
-                        lock.unlock();
-                        if (holds)
-                            DetachFromScriptingDomain();
-                        lock.lock();
-                        ++attached;
-                        changed.notify_all();
-                    });
-            int releasing = -1;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return attached == kHolders; });
-                for (int index = 0; index < kHolders && releasing < 0; ++index)
-                    if (holdsEntry[index])
-                        releasing = index;
-            }
-            if (releasing < 0)
-            {
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    released = 99;
-                    changed.notify_all();
-                }
-                for (std::thread& holder : holders)
-                    holder.join();
-                FAIL() << "no holder got an entry of the attach table";
-            }
+            AttachTableHolders holders;
+            ASSERT_TRUE(holders.AnyHolds()) << "no holder got an entry of the attach table";
             ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
             PlayFedClip(*clip);
             const std::vector<float> silent = RenderLoopback(manager, 2);
             EXPECT_EQ(Feed().calls, 0);
             for (float value : silent)
                 ASSERT_EQ(value, 0.0f);
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                released = releasing;
-                changed.notify_all();
-                changed.wait(lock, [&] { return attached == kHolders + 1; });
-            }
+            holders.ReleaseOne();
             // The mixer reads up to 4,096 frames ahead: 8 blocks pass what it
             // read while no script could run.
             RenderLoopback(manager, 8);
             EXPECT_GT(Feed().calls, 0);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                released = 99;
-                changed.notify_all();
-            }
-            for (std::thread& holder : holders)
-                holder.join();
         });
 }

@@ -186,6 +186,44 @@ TEST(AudioCustomFilterScript, AListenersFilterHalvesTheMixOnTheMixerThread)
         });
 }
 
+// While four other threads hold the attach table the mixer thread cannot
+// attach: the filter's blocks pass unprocessed and its script is not called.
+// Once one of them detaches, the next block runs the script again.
+TEST(AudioCustomFilterScript, WithTheAttachTableFullBlocksPassUnprocessed)
+{
+    RunInScriptPlayer(
+        []
+        {
+            AudioManager& manager = StartLoopbackAudio();
+            CallFilter("Reset");
+            ListenerWithFilter made = MakeListenerWithFilter();
+            ASSERT_NE(made.filter->GetExistingAudioFilterDSP(), nullptr);
+            ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
+            PlayFedClip(*clip);
+            // The fed clip's reader runs first, while the table has room.
+            RenderLoopback(manager, 1);
+            ASSERT_EQ(Filter().calls, 1);
+
+            AttachTableHolders holders;
+            ASSERT_TRUE(holders.AnyHolds()) << "no holder got an entry of the attach table";
+            // The mixer reads up to 4,096 frames of the clip ahead, fed
+            // before the table filled: those blocks are heard unhalved.
+            const std::vector<float> passed = RenderLoopback(manager, 2);
+            EXPECT_EQ(Filter().calls, 1);
+            const std::vector<float> before = LastInput();
+            EXPECT_GT(passed[2046], 0.0f);
+            EXPECT_NE(passed[2046], before[2046]);
+
+            holders.ReleaseOne();
+            const std::vector<float> out = RenderLoopback(manager, 1);
+            EXPECT_EQ(Filter().calls, 2);
+            const std::vector<float> in = LastInput();
+            ASSERT_EQ(in.size(), out.size());
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_EQ(out[i], in[i] * 0.5f) << i;
+        });
+}
+
 // A source without a clip plays its object's filter as a 3D channel; the
 // filter's release stops that source first.
 TEST(AudioCustomFilterScript, ACliplessSourcePlaysItsFilterUntilTheFilterGoes)

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Tests/Mono/Objects/ObjectsTestSupport.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include <gtest/gtest.h>
@@ -48,4 +49,50 @@ AudioKitChannel PlayFedClip(AudioClip& clip)
     EXPECT_TRUE(channel);
     channel.setPaused(false);
     return channel;
+}
+
+AttachTableHolders::AttachTableHolders()
+{
+    MonoDomain* domain = mono_domain_get_by_id(1) != nullptr ? mono_domain_get_by_id(1) : mono_get_root_domain();
+    for (int index = 0; index < kHolders; ++index)
+        m_Threads.emplace_back(
+            [this, index, domain]
+            {
+                const bool holds = AttachToScriptingDomain(domain) != nullptr;
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Holds[index] = holds;
+                ++m_Attached;
+                m_Changed.notify_all();
+                m_Changed.wait(lock, [&] { return m_Released == index || m_Released == kEveryone; });
+                lock.unlock();
+                if (holds)
+                    DetachFromScriptingDomain();
+                lock.lock();
+                ++m_Attached;
+                m_Changed.notify_all();
+            });
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [&] { return m_Attached == kHolders; });
+    for (int index = 0; index < kHolders && m_Releasing < 0; ++index)
+        if (m_Holds[index])
+            m_Releasing = index;
+}
+
+AttachTableHolders::~AttachTableHolders()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Released = kEveryone;
+        m_Changed.notify_all();
+    }
+    for (std::thread& thread : m_Threads)
+        thread.join();
+}
+
+void AttachTableHolders::ReleaseOne()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Released = m_Releasing;
+    m_Changed.notify_all();
+    m_Changed.wait(lock, [&] { return m_Attached == kHolders + 1; });
 }
