@@ -820,6 +820,18 @@ void NetworkManager::RpcReceiveViewIDBatch(const NetKitRpcParameters& call)
     manager->NetworkError("Failed receiving RPC batch index");
 }
 
+// The facilitator ------------------------------------------------------------------------------------
+
+void NetworkManager::ChangeFacilitator(const SystemAddress& facilitator)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorID);
+    m_Peer->CloseConnection(m_FacilitatorID, true);
+    m_OldFacilitatorID = m_FacilitatorID;
+    m_FacilitatorID = facilitator;
+    if (wasConnected && !m_Peer->Connect(facilitator.ToString(false), facilitator.port, nullptr, 0, 12, 500))
+        DirectError(Format("Internal problem connecting to new facilitator address"), __LINE__);
+}
+
 // Registration ----------------------------------------------------------------------------------------
 
 void NetworkManager::RegisterClass()

@@ -158,6 +158,11 @@ public:
         m_OldMasterServerID = masterServer;
         m_OldFacilitatorID = facilitator;
     }
+    const SystemAddress& GetOldFacilitatorAddress() const { return m_OldFacilitatorID; }
+    // Moves to another facilitator: the current connection closes with
+    // notice and, when it still counted as connected, the peer connects to
+    // the new one.
+    void ChangeFacilitator(const SystemAddress& facilitator);
     int GetConnectionTestStatus() const { return m_ConnTesterStatus; }
 
     NetKitPeer& GetPeer() { return *m_Peer; }

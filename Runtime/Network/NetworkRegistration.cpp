@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/NetworkManager.h"
 
@@ -9,4 +10,8 @@ void RegisterNetworkClasses()
 {
     Object::RegisterClassIDCallbacks(kClassIDNetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr);
     GetEngineSeams().cleanupNetworkKit = &CleanupNetKit;
+    Object::RegisterClassIDCallbacks(kClassIDMasterServerInterface, &MasterServerInterface::RegisterClass, nullptr,
+                                     nullptr);
+    GetNetworkManagerSeams().routeToMasterServer = &MasterServerInterface::RouteFromNetworkManager;
+    GetNetworkManagerSeams().disconnectMasterServer = &MasterServerInterface::DisconnectFromNetworkManager;
 }

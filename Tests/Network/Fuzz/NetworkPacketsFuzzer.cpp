@@ -1,15 +1,20 @@
 // Bytes as packets from peers, injected into a server manager (from a joined
 // player or a stranger) and a client manager waiting for its welcome (from
 // its server or a stranger). After each input the players, slots, role and
-// view-ID allocator of both must be consistent.
+// view-ID allocator of both must be consistent. Packets from the master
+// server's address go to the master-server interface; relocations in them
+// name loopback endpoints only, so that nothing leaves the machine.
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/FuzzInputCursor.h"
 
@@ -22,11 +27,13 @@ namespace
 const SystemAddress kServer(0x7F000001, 9);
 const SystemAddress kPlayer(0x7F000001, 10);
 const SystemAddress kStranger(0x0A000001, 11);
+const SystemAddress kMasterServer(0x7F000001, 12);
 // The last allocated ID with a compact form, plus one.
 constexpr UInt64 kAllocatedIDLimit = UInt64(1) << 29;
 
 NetworkManager* gServer = nullptr;
 NetworkManager* gClient = nullptr;
+MasterServerInterface* gMasterServer = nullptr;
 
 void Check(bool condition)
 {
@@ -95,6 +102,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
     gClient = static_cast<NetworkManager*>(
         ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+    gMasterServer = static_cast<MasterServerInterface*>(
+        ConstructObjectWithLabel<MasterServerInterface>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+    SetGameManager(ManagerContext::kNetworkManager, gServer);
+    SetGameManager(ManagerContext::kMasterServerInterface, gMasterServer);
     return 0;
 }
 
@@ -131,6 +142,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<UInt8> bytes;
         for (size_t i = 0; i < length && input.Remaining() > 0; ++i)
             bytes.push_back(UInt8(input.Take(1)));
+        if ((choice & 4) != 0)
+        {
+            // From the master server, to the server's peer.
+            gMasterServer->SetAddress(kMasterServer);
+            if (bytes.size() >= 13 && bytes[0] == kMsgMasterRelocate)
+            {
+                NetBitStream relocation;
+                relocation.Write8(kMsgMasterRelocate);
+                relocation.WriteSystemAddress(SystemAddress(0x7F000001, UInt16(bytes[1] | (bytes[2] << 8))));
+                relocation.WriteSystemAddress(SystemAddress(0x7F000001, UInt16(bytes[3] | (bytes[4] << 8))));
+                bytes.assign(relocation.GetData(), relocation.GetData() + relocation.GetNumberOfBytesUsed());
+            }
+            Inject(server, bytes, kMasterServer);
+            gMasterServer->NetworkUpdate();
+            for (const HostData& host : gMasterServer->GetHostList())
+            {
+                for (const std::string& address : host.IP)
+                    Check(address.size() <= kLocalAddressSlotSize);
+            }
+            continue;
+        }
         NetworkManager& target = (choice & 1) != 0 ? client : server;
         const SystemAddress& known = (choice & 1) != 0 ? kServer : kPlayer;
         Inject(target, bytes, (choice & 2) != 0 ? kStranger : known);

@@ -25,4 +25,14 @@ public class NetworkLogger : MonoBehaviour
     }
 
     void OnDisconnectedFromServer(NetworkDisconnection reason) { Debug.Write("Disconnected: " + (int)reason); }
+
+    void OnFailedToConnectToMasterServer(NetworkConnectionError error)
+    {
+        Debug.Write("Master server connection failed: " + error);
+    }
+
+    void OnMasterServerEvent(MasterServerEvent masterServerEvent)
+    {
+        Debug.Write("Master server event: " + masterServerEvent);
+    }
 }

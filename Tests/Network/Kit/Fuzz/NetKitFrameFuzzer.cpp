@@ -3,9 +3,12 @@
 // remote calls with their compressed strings, on connections before and after
 // their handshake, and unconnected datagrams (ping, pong, stray bytes). No
 // read may go beyond the bytes, and nothing from a connection that was not
-// accepted, nor anything with a kit identifier, may reach the engine.
+// accepted, nor anything with a kit identifier, may reach the engine. The
+// same bytes are read as a database table and as a database request: what
+// reads writes back to bytes that read the same.
 
 #include "Runtime/Network/Kit/NetBitStream.h"
+#include "Runtime/Network/Kit/NetKitDatabase.h"
 #include "Runtime/Network/Kit/NetKitFrame.h"
 #include "Runtime/Network/Kit/NetKitProtocol.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
@@ -37,8 +40,36 @@ void Check(bool condition)
 }
 } // namespace
 
+static void FuzzDatabaseBytes(const UInt8* data, size_t size)
+{
+    std::vector<NetKitTableRow> rows, again;
+    if (ReadNetKitTable(data, size, rows))
+    {
+        std::vector<UInt8> bytes;
+        WriteNetKitTable(rows, bytes);
+        Check(ReadNetKitTable(bytes.data(), bytes.size(), again) && again.size() == rows.size());
+        std::vector<UInt8> rewritten;
+        WriteNetKitTable(again, rewritten);
+        Check(rewritten == bytes);
+    }
+    else
+    {
+        Check(rows.empty());
+    }
+    NetKitDatabaseRequest request, read;
+    if (ReadNetKitDatabaseRequest(data, size, request))
+    {
+        std::vector<UInt8> bytes;
+        WriteNetKitDatabaseRequest(request, bytes);
+        Check(ReadNetKitDatabaseRequest(bytes.data(), bytes.size(), read));
+        Check(read.table == request.table && read.rowID == request.rowID &&
+              read.columns.size() == request.columns.size());
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
 {
+    FuzzDatabaseBytes(data, size);
     SilentTransport transport;
     NetKitProtocol protocol(transport, 0x1111);
     protocol.SetMaximumConnections(2);
