@@ -11,7 +11,6 @@
 namespace
 {
 const PendingClassEntry kPendingClasses[] = {
-    {kClassIDNetworkView, kClassIDBehaviour, "NetworkView", false},
     {kClassIDMasterServerInterface, kClassIDGlobalGameManager, "MasterServerInterface", false},
 };
 constexpr size_t kPendingClassCount = sizeof(kPendingClasses) / sizeof(kPendingClasses[0]);

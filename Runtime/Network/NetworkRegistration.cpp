@@ -4,9 +4,11 @@
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 
 void RegisterNetworkClasses()
 {
     Object::RegisterClassIDCallbacks(kClassIDNetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDNetworkView, &NetworkView::RegisterClass, nullptr, nullptr);
     GetEngineSeams().cleanupNetworkKit = &CleanupNetKit;
 }

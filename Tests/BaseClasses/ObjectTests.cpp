@@ -165,7 +165,7 @@ TEST_F(ObjectTest, ProduceGivesNullWithoutALogForAbstractPendingAndUnknownClasse
     EXPECT_EQ(Object::Produce(kClassIDTexture, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(kClassIDNamedObject, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     // Registered, but its code is not built yet.
-    EXPECT_EQ(Object::Produce(kClassIDNetworkView, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(Object::Produce(kClassIDMasterServerInterface, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(7, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(5000, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_TRUE(log.Empty());
