@@ -2,9 +2,13 @@
 // scene IDs, and the state messages they send and take, against kit test
 // peers on 127.0.0.1. Each test runs in a fresh process.
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
@@ -157,29 +161,48 @@ std::unique_ptr<NetKitTestPeer> Join(NetworkManager& network)
     return peer;
 }
 
-// A state message as a peer writes it: timestamp, identifier, view ID and
-// the transform's ten values, each with its flag bit (a full state compares
-// with zeros).
-std::vector<UInt8> TransformMessage(int identifier, const NetworkViewID& id, const Vector3f& position,
-                                    bool withTimestamp = true)
+// Writes float values as a full state carries them: without a stored state
+// the receiver's baseline is all zero, so a zero value is one 0 flag bit and
+// any other a 1 flag bit and the value.
+void WriteFullValues(NetBitStream& stream, std::initializer_list<float> values)
 {
-    NetBitStream stream;
-    if (withTimestamp)
-    {
-        stream.Write8(kNetIdTimestamp);
-        stream.Write64(1234);
-    }
-    stream.Write8(UInt8(identifier));
-    WriteViewID(stream, id);
-    const float values[] = {position.x, position.y, position.z, 0, 0, 0, 1, 1, 1, 1};
     for (float value : values)
     {
-        // Without a stored state the receiver's baseline is all zero: a zero
-        // value is one 0 flag bit.
         stream.WriteBit(value != 0.0F);
         if (value != 0.0F)
             stream.WriteFloat(value);
     }
+}
+
+// A state message as a peer writes it: timestamp, identifier, view ID and
+// the transform's ten values.
+std::vector<UInt8> TransformMessage(int identifier, const NetworkViewID& id, const Vector3f& position)
+{
+    NetBitStream stream;
+    stream.Write8(kNetIdTimestamp);
+    stream.Write64(1234);
+    stream.Write8(UInt8(identifier));
+    WriteViewID(stream, id);
+    WriteFullValues(stream, {position.x, position.y, position.z, 0, 0, 0, 1, 1, 1, 1});
+    return BytesOf(stream);
+}
+
+// The message's bytes after the timestamp, and the message read back to its
+// state part.
+std::vector<UInt8> PackFull(NetworkView& view, NetBitStream& message)
+{
+    std::vector<UInt8> state;
+    view.PackState(message, &state, nullptr, kMsgViewStateFull);
+    message.ResetReadPointer();
+    message.IgnoreBits(8 * 10 + size_t(ViewIDCompactBitCount(view.GetViewID())));
+    return AfterTimestamp(BytesOf(message));
+}
+
+std::vector<UInt8> FullHeader(const NetworkViewID& id)
+{
+    NetBitStream stream;
+    stream.Write8(kMsgViewStateFull);
+    WriteViewID(stream, id);
     return BytesOf(stream);
 }
 } // namespace view_tests
@@ -319,13 +342,19 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
                                        kNetReliableOrdered, ServerAddress(network)));
             ASSERT_TRUE(first->SendRaw(TransformMessage(kMsgViewStateFull, theirs.GetViewID(), Vector3f(8, 9, 10)),
                                        kNetReliableOrdered, ServerAddress(network)));
+            auto refused = [&]
+            {
+                int count = 0;
+                for (const auto& entry : gViewLog)
+                    count += entry.first.find("which does not own it. Packet was ignored.") != std::string::npos;
+                return count;
+            };
             ASSERT_TRUE(RunFrames(network, {first.get(), second.get()},
-                                  [&] { return TransformOf(theirs).GetLocalPosition() == Vector3f(8, 9, 10); }));
+                                  [&] {
+                                      return TransformOf(theirs).GetLocalPosition() == Vector3f(8, 9, 10) &&
+                                             refused() == 2;
+                                  }));
             EXPECT_EQ(TransformOf(mover).GetLocalPosition(), Vector3f(6, 2, 3));
-            int refused = 0;
-            for (const auto& entry : gViewLog)
-                refused += entry.first.find("which does not own it. Packet was ignored.") != std::string::npos;
-            EXPECT_EQ(refused, 2);
             // The owner is not sent its own view.
             RunPasses(network, {first.get(), second.get()}, 2);
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateFull, theirs.GetViewID()).empty());
@@ -410,5 +439,82 @@ TEST(NetworkViewTest, ClientTakesStateOnlyFromTheServerAndSendsOnlyItsOwnViews)
             EXPECT_EQ(StatesFor(server, kMsgViewStateFull, own.GetViewID()).size(), 1u);
             EXPECT_TRUE(StatesFor(server, kMsgViewStateFull, remote.GetViewID()).empty());
             EXPECT_TRUE(StatesFor(server, kMsgViewStateDelta, unreliable.GetViewID()).empty());
+        });
+}
+
+TEST(NetworkViewTest, RigidBodyAndAnimationStatesTravelInTheirOrder)
+{
+    RunInFreshProcess(
+        []
+        {
+            StartViews();
+            // A rigid body: position, rotation, velocity, angular velocity.
+            Orvex::GameObject& body = CreateGameObject("body", {"Transform", "Rigidbody", "NetworkView"});
+            Orvex::GameObject& copy = CreateGameObject("copy", {"Transform", "Rigidbody", "NetworkView"});
+            Rigidbody& source = *static_cast<Rigidbody*>(body.FindComponent(kClassIDRigidbody));
+            Rigidbody& target = *static_cast<Rigidbody*>(copy.FindComponent(kClassIDRigidbody));
+            for (Rigidbody* rigidbody : {&source, &target})
+                rigidbody->SetUseGravity(false);
+            source.SetPosition(Vector3f(1, 2, 3));
+            source.SetVelocity(Vector3f(4, 5, 6));
+            source.SetAngularVelocity(Vector3f(0, 0, 1));
+            NetworkView& sender = *static_cast<NetworkView*>(body.FindComponent(kClassIDNetworkView));
+            NetworkView& receiver = *static_cast<NetworkView*>(copy.FindComponent(kClassIDNetworkView));
+            sender.SetObserved(&source);
+            receiver.SetObserved(&target);
+            ASSERT_TRUE(sender.SetViewID(NetworkViewID::Scene(1, 0)));
+            NetBitStream message;
+            NetBitStream expected;
+            WriteFullValues(expected, {1, 2, 3, 0, 0, 0, 1, 4, 5, 6, 0, 0, 1});
+            std::vector<UInt8> whole = FullHeader(sender.GetViewID());
+            const std::vector<UInt8> values = BytesOf(expected);
+            whole.insert(whole.end(), values.begin(), values.end());
+            EXPECT_EQ(PackFull(sender, message), whole);
+            receiver.UnpackState(message, NetworkMessageInfo(), kMsgViewStateFull);
+            EXPECT_EQ(target.GetPosition(), Vector3f(1, 2, 3));
+            EXPECT_EQ(target.GetVelocity(), Vector3f(4, 5, 6));
+            EXPECT_EQ(target.GetAngularVelocity(), Vector3f(0, 0, 1));
+
+            // An animation with two states: enabled, weight, time of each, in
+            // list order.
+            Orvex::GameObject& walker = CreateGameObject("walker", {"Transform", "Animation", "NetworkView"});
+            Orvex::GameObject& mirror = CreateGameObject("mirror", {"Transform", "Animation", "NetworkView"});
+            AnimationClip* clip = static_cast<AnimationClip*>(
+                ConstructObjectWithLabel<AnimationClip>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+            clip->AfterLoad(kAfterLoadInstantiateOrCode);
+            Animation* animations[] = {static_cast<Animation*>(walker.FindComponent(kClassIDAnimation)),
+                                       static_cast<Animation*>(mirror.FindComponent(kClassIDAnimation))};
+            for (Animation* animation : animations)
+            {
+                for (const char* name : {"walk", "run"})
+                    animation->AddClip(*clip, name, Animation::kWholeClipFirstFrame, Animation::kWholeClipLastFrame,
+                                       false);
+            }
+            AnimationState& walk = *animations[0]->GetState("walk");
+            walk.SetEnabled(true);
+            walk.SetWeight(0.5F);
+            walk.SetTime(1.25);
+            NetworkView& animationSender = *static_cast<NetworkView*>(walker.FindComponent(kClassIDNetworkView));
+            NetworkView& animationReceiver = *static_cast<NetworkView*>(mirror.FindComponent(kClassIDNetworkView));
+            animationSender.SetObserved(animations[0]);
+            animationReceiver.SetObserved(animations[1]);
+            ASSERT_TRUE(animationSender.SetViewID(NetworkViewID::Scene(2, 0)));
+            NetBitStream animationExpected;
+            animationExpected.WriteBit(true);
+            WriteFullValues(animationExpected, {0.5F, 1.25F});
+            animationExpected.WriteBit(false);
+            WriteFullValues(animationExpected, {0.0F, 0.0F});
+            whole = FullHeader(animationSender.GetViewID());
+            const std::vector<UInt8> animationValues = BytesOf(animationExpected);
+            whole.insert(whole.end(), animationValues.begin(), animationValues.end());
+            NetBitStream animationMessage;
+            ASSERT_EQ(animations[0]->GetStates()[0], &walk);
+            EXPECT_EQ(PackFull(animationSender, animationMessage), whole);
+            animationReceiver.UnpackState(animationMessage, NetworkMessageInfo(), kMsgViewStateFull);
+            AnimationState& mirrored = *animations[1]->GetState("walk");
+            EXPECT_TRUE(mirrored.GetEnabled());
+            EXPECT_EQ(mirrored.GetWeight(), 0.5F);
+            EXPECT_EQ(mirrored.GetTime(), 1.25);
+            EXPECT_FALSE(animations[1]->GetState("run")->GetEnabled());
         });
 }
