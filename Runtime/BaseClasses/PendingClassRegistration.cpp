@@ -10,10 +10,10 @@
 
 namespace
 {
-const PendingClassEntry kPendingClasses[] = {
-    {kClassIDNetworkView, kClassIDBehaviour, "NetworkView", false},
-};
-constexpr size_t kPendingClassCount = sizeof(kPendingClasses) / sizeof(kPendingClasses[0]);
+// Every class of the player has its code now; a class added by identity only
+// before its code goes here.
+constexpr std::array<PendingClassEntry, 0> kPendingClasses{};
+constexpr size_t kPendingClassCount = kPendingClasses.size();
 
 void RegisterPendingClassEntry(const PendingClassEntry& entry);
 

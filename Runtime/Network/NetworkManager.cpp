@@ -275,7 +275,7 @@ void NetworkManager::SendStatePass()
     const double now = time->GetRealtime();
     if (m_Sendrate <= 0.0F || !(now > m_LastSendTime + 1.0 / double(m_Sendrate)))
         return;
-    // The synchronised views are walked here once views exist.
+    SendViewStates();
     m_LastSendTime = now;
 }
 
@@ -368,6 +368,11 @@ void NetworkManager::HandlePacket(int identifier)
         break;
     case kMsgJoinRequest:
         RegisterNewPlayer();
+        break;
+    case kMsgViewStateDelta:
+    case kMsgViewStateFull:
+        m_BitStream = NetBitStream(m_Packet->data, m_Packet->length);
+        HandleStateUpdate(sender);
         break;
     default:
         // State updates, buffered-call drops, pongs, NAT results and the
@@ -575,17 +580,18 @@ void NetworkManager::HandleWelcome()
 
 int NetworkManager::AcquireInitSlot()
 {
-    // Views get the new slot's bits here once they exist.
     for (size_t slot = 0; slot < m_UsedInitIndices.GetBitCount(); ++slot)
     {
         if (!m_UsedInitIndices.Test(slot))
         {
             m_UsedInitIndices.Set(slot);
+            ViewsTakeInitSlot(int(slot));
             return int(slot);
         }
     }
     const size_t slot = m_UsedInitIndices.GetBitCount();
     m_UsedInitIndices.Resize(slot + 1, true);
+    ViewsTakeInitSlot(int(slot));
     return int(slot);
 }
 
@@ -721,6 +727,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_WaitingForNATTargets = false;
+    ViewsForgetPlayers();
     m_LastSendTime = -1.0;
     m_UsedInitIndices.Initialize(0);
 }

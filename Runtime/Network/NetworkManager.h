@@ -16,6 +16,7 @@
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/GUID.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <map>
 #include <string>
@@ -57,6 +58,9 @@ struct NetworkManagerSeams
     void (*updatePingQueue)(class NetworkManager& manager) = nullptr;
 };
 NetworkManagerSeams& GetNetworkManagerSeams();
+
+class NetworkView;
+typedef List<ListNode<NetworkView>> NetworkViewList;
 
 class NetworkManager : public GlobalGameManager
 {
@@ -120,6 +124,19 @@ public:
     bool IsMine(const NetworkViewID& viewID) const;
     int GetOwner(const NetworkViewID& viewID) const;
     const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_NetworkViewIDAllocator; }
+
+    // Network views: the synchronised ones, the others, and all of them, each
+    // in the order they were added.
+    NetworkViewList& GetSynchronizedViews() { return m_SynchronizedViews; }
+    NetworkViewList& GetOtherViews() { return m_OtherViews; }
+    NetworkViewList& GetAllViews() { return m_AllViews; }
+    NetworkView* FindView(const NetworkViewID& viewID);
+    NetworkViewID NewSceneViewID();
+    void ValidateSceneViewID(NetworkView& view, const NetworkViewID& viewID);
+    UInt32 GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(UInt32 prefix) { m_LevelPrefix = prefix; }
+    // Applies the state message in the scratch stream from sender.
+    void HandleStateUpdate(const SystemAddress& sender);
 
     // Script messages, to every active game object.
     void SendNetworkMessage(const MessageIdentifier& message, int argument);
@@ -194,6 +211,9 @@ private:
     void HandleWelcome();
     void FailToConnect(int code, const char* message);
     void SendStatePass();
+    void SendViewStates();
+    void ViewsTakeInitSlot(int slot);
+    void ViewsForgetPlayers();
     bool StartPeer(unsigned maximumConnections, UInt16 port, const std::string& bindAddress);
     void DirectError(const std::string& message, int line) const;
     void DirectLog(const std::string& message, int line) const;
@@ -239,6 +259,9 @@ private:
     int m_MaximumExtraBatches = 64;
     std::map<GUID, PPtr<Orvex::GameObject>> m_AssetToPrefab;
     std::map<InstanceID, GUID> m_PrefabToAsset;
+    NetworkViewList m_SynchronizedViews;
+    NetworkViewList m_OtherViews;
+    NetworkViewList m_AllViews;
 };
 
 NetworkManager& GetNetworkManager();

@@ -5,10 +5,12 @@
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 
 void RegisterNetworkClasses()
 {
     Object::RegisterClassIDCallbacks(kClassIDNetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr);
+    Object::RegisterClassIDCallbacks(kClassIDNetworkView, &NetworkView::RegisterClass, nullptr, nullptr);
     GetEngineSeams().cleanupNetworkKit = &CleanupNetKit;
     Object::RegisterClassIDCallbacks(kClassIDMasterServerInterface, &MasterServerInterface::RegisterClass, nullptr,
                                      nullptr);

@@ -159,13 +159,11 @@ TEST_F(ObjectTest, ProduceHonoursTheCreationModeForAGivenID)
     EXPECT_EQ(Object::LookupInstanceID(unlocked->GetInstanceID()), unlocked);
 }
 
-TEST_F(ObjectTest, ProduceGivesNullWithoutALogForAbstractPendingAndUnknownClasses)
+TEST_F(ObjectTest, ProduceGivesNullWithoutALogForAbstractAndUnknownClasses)
 {
     LogCapture log;
     EXPECT_EQ(Object::Produce(kClassIDTexture, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(kClassIDNamedObject, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
-    // Registered, but its code is not built yet.
-    EXPECT_EQ(Object::Produce(kClassIDNetworkView, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(7, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(5000, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_TRUE(log.Empty());

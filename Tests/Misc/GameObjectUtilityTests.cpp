@@ -82,8 +82,6 @@ TEST_F(GameObjectUtilityTest, AddComponentRefusesWithTheReasonAsText)
         {&fresh, kClassIDCollider,
          "Cannot add component of type 'Collider' because it is abstract. Add component of type that is derived from "
          "'Collider' instead."},
-        {&gameObject, kClassIDNetworkView,
-         "Can't add component because the component 'NetworkView' can't be produced."},
     };
     for (const Case& testCase : cases)
     {

@@ -145,8 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
               "the top level: unknown key 'things' (allowed: objects, gameObjects)."},
         Fault{"UnknownClass", R"({ "objects": [ { "id": 1, "class": "Spaceship" } ] })",
               "objects[0].class: the engine has no class 'Spaceship'."},
-        Fault{"ClassWithoutCode", R"({ "objects": [ { "id": 1, "class": "NetworkView" } ] })",
-              "objects[0].class: the class 'NetworkView' has no code in this engine yet."},
         Fault{"AbstractClass", R"({ "objects": [ { "id": 1, "class": "GameManager" } ] })",
               "objects[0].class: the class 'GameManager' is abstract."},
         Fault{"UnknownField", R"({ "objects": [ { "id": 1, "class": "TimeManager", "fields": { "speed": 2 } } ] })",
