@@ -135,3 +135,57 @@ public class LabelProbe : MonoBehaviour
 
     public static string Inset(GUITexture element) { return R(element.pixelInset); }
 }
+
+// The built-in skin as the player reads it.
+public static class BuiltinSkinCases
+{
+    static GUISkin Skin() { return GUIUtility.BuiltinSkinFor(0); }
+
+    public static GUIStyle[] Styles()
+    {
+        GUISkin skin = Skin();
+        return new GUIStyle[] {
+            skin.BoxStyle, skin.ButtonStyle, skin.ToggleStyle, skin.LabelStyle, skin.WindowStyle, skin.TextFieldStyle,
+            skin.TextAreaStyle, skin.HorizontalSliderStyle, skin.HorizontalSliderThumbStyle, skin.VerticalSliderStyle,
+            skin.VerticalSliderThumbStyle, skin.HorizontalScrollbarStyle, skin.HorizontalScrollbarThumbStyle,
+            skin.HorizontalScrollbarDecreaseStyle, skin.HorizontalScrollbarIncreaseStyle, skin.VerticalScrollbarStyle,
+            skin.VerticalScrollbarThumbStyle, skin.VerticalScrollbarDecreaseStyle, skin.VerticalScrollbarIncreaseStyle,
+            skin.ScrollViewStyle,
+        };
+    }
+
+    // Each style's name and whether the lookup by it finds the style.
+    public static string Names()
+    {
+        GUISkin skin = Skin();
+        string names = skin.name + " " + (skin.Font != null ? skin.Font.name : "no font") + ":";
+        foreach (GUIStyle style in Styles())
+            names += " " + style.Name + (skin.StyleByName(style.Name) == style ? "" : "!");
+        return names;
+    }
+
+    // What the controls look up by name: each found, "*" after a lookup
+    // served by one of the twenty styles.
+    public static string Lookups()
+    {
+        GUISkin skin = Skin();
+        string found = "";
+        foreach (string suffix in new string[] { "left", "mid", "right" })
+            found += Found(skin, skin.ButtonStyle.Name + suffix, skin.TryStyleByName(skin.ButtonStyle.Name + suffix));
+        foreach (string suffix in new string[] { "thumb", "leftbutton", "rightbutton" })
+            found += Found(skin, skin.HorizontalScrollbarStyle.Name + suffix,
+                           skin.StyleByName(skin.HorizontalScrollbarStyle.Name + suffix));
+        foreach (string suffix in new string[] { "thumb", "upbutton", "downbutton" })
+            found += Found(skin, skin.VerticalScrollbarStyle.Name + suffix,
+                           skin.StyleByName(skin.VerticalScrollbarStyle.Name + suffix));
+        return found.Trim();
+    }
+
+    static string Found(GUISkin skin, string name, GUIStyle style)
+    {
+        if (style == null || style == GUISkin.MissingStyle)
+            return " " + name + ":missing";
+        bool builtin = Array.IndexOf(Styles(), style) >= 0;
+        return " " + name + (builtin ? "*" : "") + ":" + style.FixedWidth + "x" + style.FixedHeight;
+    }
+}
