@@ -189,3 +189,16 @@ public static class BuiltinSkinCases
         return " " + name + (builtin ? "*" : "") + ":" + style.FixedWidth + "x" + style.FixedHeight;
     }
 }
+
+// Shows 50 labels in every pass, for the benchmark.
+public class LabelsProbe : MonoBehaviour
+{
+    static readonly GUIDisplayContent content = new GUIDisplayContent("label");
+
+    void OnGUI()
+    {
+        GUIStyle style = GUIStyle.BlankStyle;
+        for (int i = 0; i < 50; ++i)
+            GUI.DrawLabel(new Rect(10F, 4F * i, 120F, 20F), content, style);
+    }
+}
