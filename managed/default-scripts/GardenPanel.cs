@@ -5,10 +5,14 @@ using OrvexEngine;
 // so every repaint draws the same picture.
 public class GardenPanel : MonoBehaviour
 {
+    string title;
+
+    void Start() { title = "Level " + Application.loadedLevel + ": " + Application.loadedLevelName; }
+
     void OnGUI()
     {
         GUI.ShowBox(new Rect(2, 2, 92, 44), "");
-        GUI.ShowLabel(new Rect(6, 6, 84, 16), "Level " + Application.loadedLevel + ": " + Application.loadedLevelName);
+        GUI.ShowLabel(new Rect(6, 6, 84, 16), title);
         if (GUI.PushButton(new Rect(6, 24, 84, 18), "Start over"))
             Application.LoadLevelNow(0);
     }
