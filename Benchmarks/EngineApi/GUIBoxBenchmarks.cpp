@@ -4,7 +4,8 @@
 // GUIStyle::Draw with the same rectangles and text in a begun clip. Then the
 // same for a script that shows a grid of 100 buttons (the grid's control ID,
 // cell rectangles, clip and one style draw per cell) beside 100 native draws
-// of its cells. In a started player on the GUI core tests' data
+// of its cells, and for a script that shows 50 labels (no control IDs, the
+// tooltip check) beside 50 native draws. In a started player on the GUI core tests' data
 // (AlternatingBaseline: thread CPU time, alternating order, median
 // per-iteration ratio).
 
@@ -130,6 +131,13 @@ void BM_FiftyBoxesThroughTheManagedGUI(benchmark::State& state)
     MeasureBesideNativeDraws(state, probe, "BoxesProbe", kBoxes, "box", &BoxRect, "managed_boxes_ns");
 }
 BENCHMARK(BM_FiftyBoxesThroughTheManagedGUI)->Unit(benchmark::kMicrosecond);
+
+void BM_FiftyLabelsThroughTheManagedGUI(benchmark::State& state)
+{
+    static Orvex::GameObject* const probe = ActivateProbe("LabelsProbe");
+    MeasureBesideNativeDraws(state, probe, "LabelsProbe", kBoxes, "label", &BoxRect, "managed_labels_ns");
+}
+BENCHMARK(BM_FiftyLabelsThroughTheManagedGUI)->Unit(benchmark::kMicrosecond);
 
 // Ten columns of 50 x 20, as GridProbe lays out its 100 cells.
 Rectf GridCellRect(int i)

@@ -143,7 +143,21 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool queued)
             CallStaticMethod(begin, nullptr);
     }
 
+    // Borrows the kept storage for this event and hands it back, emptied, on
+    // every way out.
     std::vector<InstanceID> receivers;
+    receivers.swap(m_ReceiverStorage);
+    struct ReturnStorage
+    {
+        std::vector<InstanceID>& receivers;
+        std::vector<InstanceID>& storage;
+        ~ReturnStorage()
+        {
+            receivers.clear();
+            if (receivers.capacity() > storage.capacity())
+                storage.swap(receivers);
+        }
+    } returnStorage{receivers, m_ReceiverStorage};
     if (dialog != nullptr)
         receivers.push_back(dialog->GetInstanceID());
     else

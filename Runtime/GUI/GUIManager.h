@@ -104,6 +104,9 @@ private:
     bool m_WindowsUsedEvent = false;
     bool m_InRepaint = false;
     DispatchList m_SortedBehaviours;
+    // The receivers' storage, kept between events so that a steady frame
+    // allocates none; an event dispatched from inside another makes its own.
+    std::vector<InstanceID> m_ReceiverStorage;
     bool m_HasKeyboardControl = false;
     int m_KeyboardDirection = 0;
     UInt32 m_PressedButtons = 0;

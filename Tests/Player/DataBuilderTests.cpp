@@ -438,8 +438,9 @@ TEST(DataBuilderTest, PhysicsSettingsRoundTripThroughTheKit)
 }
 
 // The built-in resources description builds, with the diffuse shader, the
-// default material, the five primitive meshes and the built-in font with its
-// material, shader and texture at their local IDs.
+// default material, the five primitive meshes, the built-in font with its
+// material, shader and texture, and the GUI skin with its script and images,
+// at their local IDs.
 TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
 {
     RunInFreshProcess(
@@ -448,7 +449,7 @@ TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
             InitializeClasses();
             GfxDeviceNull device;
             SetGfxDevice(&device);
-            const FileDescription resources =
+            FileDescription resources =
                 ReadFileDescription(DefaultDataSourceFolder() + "/orvex default resources.json");
             std::map<SInt32, std::string> classes;
             for (const ObjectDescription& object : resources.objects)
@@ -458,9 +459,15 @@ TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
                 {10208, "Mesh"},   {10209, "Mesh"}, {10302, "Material"},  {10100, "Material"},
                 {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"},
                 {10300, "Texture2D"}, {203, "Shader"}, {10301, "Material"},
+                {11000, "MonoBehaviour"}, {12001, "MonoScript"}, {11001, "Texture2D"}, {11026, "Texture2D"},
             };
             for (const auto& [localID, className] : expected)
                 EXPECT_EQ(classes[localID], className) << localID;
+            // The GUI skin is a script object: only a build with the managed
+            // runtime (the data folder's own build step) can bind it, so this
+            // in-process build leaves it out and builds everything else.
+            std::erase_if(resources.objects,
+                          [](const ObjectDescription& object) { return !object.script.className.empty(); });
             std::vector<UInt8> bytes;
             try
             {

@@ -16,7 +16,17 @@ constexpr int kFrames = 40;
 const std::vector<UInt16> kText = {'c', 'a', 'c', 'h', 'e', 'd'};
 
 // While level 0 runs from frame 20 on, one text is looked up every frame, so
-// that only a flush can take it; in level 1's first frame the cache is read.
+// that only a flush can take it; in level 1's first frame the cache is read
+// for it (level 1's own GUI panel has texts of its own in the cache by then).
+int CachedCopies()
+{
+    const UTF16String text(kText.data(), int(kText.size()));
+    int copies = 0;
+    for (const TextMeshGenerator2* generator : TextMeshGenerator2::GetCache())
+        copies += generator->GetText().Equals(text) ? 1 : 0;
+    return copies;
+}
+
 int gSizeBeforeLoad = -1;
 int gSizeAfterLoad = -1;
 bool gRefound = false;
@@ -27,14 +37,14 @@ void UseTheCache(int frame)
     if (level == 0 && frame >= 20)
     {
         TextMeshGenerator2::Lookup(UTF16String(kText.data(), int(kText.size())), nullptr, 0, 0.0F, 16.0F, 0, 0);
-        gSizeBeforeLoad = int(TextMeshGenerator2::GetCache().size());
+        gSizeBeforeLoad = CachedCopies();
     }
     else if (level == 1 && gSizeAfterLoad < 0)
     {
-        gSizeAfterLoad = int(TextMeshGenerator2::GetCache().size());
+        gSizeAfterLoad = CachedCopies();
         // Made again for the clean-up to take.
         TextMeshGenerator2::Lookup(UTF16String(kText.data(), int(kText.size())), nullptr, 0, 0.0F, 16.0F, 0, 0);
-        gRefound = TextMeshGenerator2::GetCache().size() == 1;
+        gRefound = CachedCopies() == 1;
     }
 }
 } // namespace

@@ -38,8 +38,6 @@ public sealed class GUISkin : ScriptableObject
     [NonSerialized]
     private Hashtable m_Styles;
 
-    public delegate void SkinChangedHandler();
-
     private static GUIStyle s_MissingStyle;
     // Told whenever a skin becomes the current one.
     public static SkinChangedHandler SkinChanged;

@@ -11,6 +11,17 @@ public sealed class GUITexture : GUIElement
         [MethodImpl(MethodImplOptions.InternalCall)] set;
     }
 
+    // The pixel rectangle added to the element's screen rectangle.
+    public Rect pixelInset
+    {
+        get
+        {
+            Rect value;
+            INTERNAL_get_pixelInset(out value);
+            return value;
+        }
+    }
+
     [MethodImpl(MethodImplOptions.InternalCall)]
     private extern void INTERNAL_get_pixelInset(out Rect value);
 }

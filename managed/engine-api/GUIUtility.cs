@@ -81,6 +81,8 @@ public sealed class GUIUtility
         GUI.Skin = null;
         GUI.PassTooltip = "";
         GUI.ResetState();
+        // A pass that ended by an exception leaves its open scroll views.
+        GUI.ScrollViewStack.Clear();
         Event current = Event.Current;
         GUIClip.Begin(current, current.FilteredType);
         SelectControlIDList(idList, ScriptInstanceID, false, current.FilteredType == 8, true);

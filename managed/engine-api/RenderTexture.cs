@@ -5,12 +5,12 @@ namespace OrvexEngine
 public sealed class RenderTexture : Texture
 {
     // The render texture's own size fields.
-    public int Width
+    public override int Width
     {
         get { return Internal_GetWidth(this); }
     }
 
-    public int Height
+    public override int Height
     {
         get { return Internal_GetHeight(this); }
     }

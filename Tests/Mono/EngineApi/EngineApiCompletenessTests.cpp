@@ -38,7 +38,6 @@ const std::map<std::string, int> kOwedBindingClasses = {
 
 // Managed types not declared yet, with the open issue that declares them.
 const std::map<std::string, int> kOwedTypes = {
-    {"OrvexEngine.SkinChangedHandler", 97},
 };
 
 // Class-table entries that do not resolve yet, with the open issue that

@@ -244,9 +244,9 @@ TEST(GUIBindingTest, TheBuiltinSkinIsTheResourcesScriptObjectAndOtherModesAnswer
         });
 }
 
-TEST(GUIBindingTest, WithoutTheSkinResourceTheBuiltinSkinIsNull)
+TEST(GUIBindingTest, TheDefaultDataAnswersItsSkinForTheGameModeAndNullForTheOthers)
 {
-    // The default data's resources have no skin.
+    // The default data's resources hold the game skin only.
     RunInFreshProcess(
         []
         {
@@ -255,13 +255,19 @@ TEST(GUIBindingTest, WithoutTheSkinResourceTheBuiltinSkinIsNull)
             ASSERT_NE(utility, nullptr);
             MonoMethod* load = mono_class_get_method_from_name(utility, "Internal_LoadSkin", 2);
             ASSERT_NE(load, nullptr);
-            for (int index : {0, 0, 1})
+            std::vector<MonoObject*> skins;
+            for (int index : {0, 0, 1, 3})
             {
                 void* arguments[] = {&index, nullptr};
                 MonoObject* exception = nullptr;
-                EXPECT_EQ(mono_runtime_invoke(load, nullptr, arguments, &exception), nullptr) << index;
-                EXPECT_EQ(exception, nullptr);
+                skins.push_back(mono_runtime_invoke(load, nullptr, arguments, &exception));
+                EXPECT_EQ(exception, nullptr) << index;
             }
+            ASSERT_NE(skins[0], nullptr);
+            EXPECT_STREQ(mono_class_get_name(mono_object_get_class(skins[0])), "GUISkin");
+            EXPECT_EQ(skins[1], skins[0]);
+            EXPECT_EQ(skins[2], nullptr);
+            EXPECT_EQ(skins[3], nullptr);
         });
 }
 

@@ -1,12 +1,28 @@
+cmake_policy(SET CMP0057 NEW)
 # Writes OUT: the objects of DEFAULT (the default data's built-in resources)
-# followed by those of EXTRA, so the test's built-in resources file holds the
-# default ones unchanged beside its own.
+# followed by those of EXTRA. An object of EXTRA replaces the default object
+# at its local ID (the test skin takes the built-in skin's place); the other
+# default objects stay unchanged.
 file(READ "${DEFAULT}" defaultText)
 file(READ "${EXTRA}" extraText)
 string(JSON count LENGTH "${defaultText}" objects)
 string(JSON extraCount LENGTH "${extraText}" objects)
+set(extraIds)
 math(EXPR last "${extraCount} - 1")
+foreach(index RANGE ${last})
+  string(JSON id GET "${extraText}" objects ${index} id)
+  list(APPEND extraIds ${id})
+endforeach()
 set(merged "${defaultText}")
+math(EXPR index "${count} - 1")
+while(index GREATER_EQUAL 0)
+  string(JSON id GET "${merged}" objects ${index} id)
+  if(id IN_LIST extraIds)
+    string(JSON merged REMOVE "${merged}" objects ${index})
+    math(EXPR count "${count} - 1")
+  endif()
+  math(EXPR index "${index} - 1")
+endwhile()
 foreach(index RANGE ${last})
   string(JSON object GET "${extraText}" objects ${index})
   math(EXPR at "${count} + ${index}")

@@ -1,0 +1,5 @@
+namespace OrvexEngine
+{
+// Told whenever a skin becomes the current one.
+public delegate void SkinChangedHandler();
+}
