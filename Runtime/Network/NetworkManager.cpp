@@ -45,6 +45,12 @@ double SecondsSinceEpoch()
 {
     return double(std::time(nullptr));
 }
+// One formatted log line of the manager's gated logs.
+void LogFormatted(int mode, int line, const char* format, va_list arguments)
+{
+    const std::string message = VFormat(format, arguments);
+    LogMessage(message.c_str(), 0, kLogFile, line, mode, 0, 0);
+}
 } // namespace
 
 NetworkManagerSeams& GetNetworkManagerSeams()
@@ -100,9 +106,8 @@ void NetworkManager::NetworkError(const char* format, ...) const
         return;
     va_list arguments;
     va_start(arguments, format);
-    const std::string message = VFormat(format, arguments);
+    LogFormatted(kLogEngineError, __LINE__, format, arguments);
     va_end(arguments);
-    LogMessage(message.c_str(), 0, kLogFile, __LINE__, kLogEngineError, 0, 0);
 }
 
 void NetworkManager::NetworkInfo(const char* format, ...) const
@@ -111,9 +116,8 @@ void NetworkManager::NetworkInfo(const char* format, ...) const
         return;
     va_list arguments;
     va_start(arguments, format);
-    const std::string message = VFormat(format, arguments);
+    LogFormatted(kLogEngineLog, __LINE__, format, arguments);
     va_end(arguments);
-    LogMessage(message.c_str(), 0, kLogFile, __LINE__, kLogEngineLog, 0, 0);
 }
 
 void NetworkManager::NetworkLog(const char* format, ...) const
@@ -122,9 +126,8 @@ void NetworkManager::NetworkLog(const char* format, ...) const
         return;
     va_list arguments;
     va_start(arguments, format);
-    const std::string message = VFormat(format, arguments);
+    LogFormatted(kLogEngineLog, __LINE__, format, arguments);
     va_end(arguments);
-    LogMessage(message.c_str(), 0, kLogFile, __LINE__, kLogEngineLog, 0, 0);
 }
 
 void NetworkManager::DirectError(const std::string& message, int line) const
