@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Network/Support/FreshProcesses.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
+#include "Tests/Network/Support/RecordedLog.h"
 #include "Tests/Network/Support/TestMasterServer.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/WaitUntil.h"
@@ -29,53 +30,18 @@
 // A named namespace: the test sources of an area are built together.
 namespace MasterServerInterfaceTesting
 {
+using namespace NetworkTestLog;
+
 constexpr UInt32 kLoopback = 0x7F000001;
 constexpr double kWait = 20.0;
 const char kGameType[] = "orvex-garden-test";
 
-struct LogEntry
-{
-    std::string message;
-    int mode = 0;
-};
-std::vector<LogEntry> gLog;
 std::vector<std::pair<std::string, int>> gMessages;
 double gNow = 1000000.0;
-
-void RecordLog(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
-{
-    gLog.push_back({message, mode});
-}
 
 void RecordMessage(const char* name, int argument, void*)
 {
     gMessages.emplace_back(name, argument);
-}
-
-int CountLog(const std::string& message, int mode = -1)
-{
-    int count = 0;
-    for (const LogEntry& entry : gLog)
-        count += entry.message == message && (mode < 0 || entry.mode == mode) ? 1 : 0;
-    return count;
-}
-
-bool LogContains(const std::string& part)
-{
-    for (const LogEntry& entry : gLog)
-    {
-        if (entry.message.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-std::string LogText()
-{
-    std::string text;
-    for (const LogEntry& entry : gLog)
-        text += "[" + std::to_string(entry.mode) + "] " + entry.message + "\n";
-    return text;
 }
 
 int CountMessages(const std::string& name, int argument)

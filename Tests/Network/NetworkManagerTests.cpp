@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
+#include "Tests/Network/Support/RecordedLog.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/StoredForms.h"
 #include "Tests/Support/WaitUntil.h"
@@ -20,17 +21,12 @@
 #include <string>
 #include <vector>
 
+using namespace NetworkTestLog;
+
 namespace
 {
 constexpr UInt32 kLoopback = 0x7F000001;
 constexpr double kWait = 20.0;
-
-struct LogEntry
-{
-    std::string message;
-    int mode = 0;
-    std::string file;
-};
 
 struct ScriptMessage
 {
@@ -42,13 +38,7 @@ struct ScriptMessage
     bool operator==(const ScriptMessage& other) const { return name == other.name && argument == other.argument; }
 };
 
-std::vector<LogEntry> gLog;
 std::vector<ScriptMessage> gMessages;
-
-void RecordLog(std::string& message, std::string&, std::string&, int, std::string& file, int&, int mode, int)
-{
-    gLog.push_back({message, mode, file});
-}
 
 void RecordMessage(const char* name, int argument, void*)
 {
@@ -66,32 +56,6 @@ NetworkManager& StartNetwork()
     NetworkManager::ObserveMessagesForTests(&RecordMessage, nullptr);
     SetLogPreprocessCallback(&RecordLog);
     return network;
-}
-
-int CountLog(const std::string& message, int mode = -1)
-{
-    int count = 0;
-    for (const LogEntry& entry : gLog)
-        count += entry.message == message && (mode < 0 || entry.mode == mode) ? 1 : 0;
-    return count;
-}
-
-bool LogContains(const std::string& part)
-{
-    for (const LogEntry& entry : gLog)
-    {
-        if (entry.message.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-std::string LogText()
-{
-    std::string text;
-    for (const LogEntry& entry : gLog)
-        text += "[" + std::to_string(entry.mode) + "] " + entry.message + "\n";
-    return text;
 }
 
 int CountMessages(const std::string& name, int argument)
