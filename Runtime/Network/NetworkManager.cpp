@@ -302,7 +302,6 @@ void NetworkManager::DispatchPacket(NetKitPacket& packet)
 void NetworkManager::HandlePacket(int identifier)
 {
     const SystemAddress sender = m_Packet->systemAddress;
-    const std::string senderText = sender.ToString();
     switch (identifier)
     {
     case kNetIdInternal:
@@ -320,21 +319,21 @@ void NetworkManager::HandlePacket(int identifier)
     case kNetIdConnectionAttemptFailed:
         FailToConnect(identifier,
                       Format("The connection request to %s failed. Are you sure the server can be connected to?",
-                             senderText.c_str())
+                             sender.ToString().c_str())
                           .c_str());
         break;
     case kNetIdAlreadyConnected:
         NetworkError("Failed to connect to %s because this system is already connected. This can occur when the "
                      "network connection is disconnected too quickly for the remote system to receive the disconnect "
                      "notification, for example when using Network.Disconnect(0).",
-                     senderText.c_str());
+                     sender.ToString().c_str());
         SendNetworkMessage(kOnFailedToConnect, identifier);
         break;
     case kNetIdNewIncomingConnection:
         if (sender == m_ConnTesterAddress)
-            NetworkError("Unhandled message %d from %s", identifier, senderText.c_str());
+            NetworkError("Unhandled message %d from %s", identifier, sender.ToString().c_str());
         else if (IsServer())
-            NetworkInfo("New connection established (%s)", senderText.c_str());
+            NetworkInfo("New connection established (%s)", sender.ToString().c_str());
         else
         {
             m_Peer->CloseConnection(sender, true);
@@ -380,7 +379,7 @@ void NetworkManager::HandlePacket(int identifier)
     default:
         // State updates, buffered-call drops, pongs, NAT results and the
         // proxy's messages are unhandled until their parts exist.
-        NetworkError("Unhandled message %d from %s", identifier, senderText.c_str());
+        NetworkError("Unhandled message %d from %s", identifier, sender.ToString().c_str());
         break;
     }
 }

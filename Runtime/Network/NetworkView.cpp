@@ -283,7 +283,7 @@ bool NetworkView::SendTo(const SystemAddress& address, bool relayed, const NetBi
 void NetworkView::SendState(const SystemAddress& address, bool broadcast)
 {
     NetworkManager& manager = GetNetworkManager();
-    const std::vector<ConnectedPlayer> players = manager.GetPlayers();
+    const std::vector<ConnectedPlayer>& players = manager.GetPlayers();
     std::vector<const ConnectedPlayer*> updateTargets;
     std::vector<const ConnectedPlayer*> initialTargets;
     for (const ConnectedPlayer& player : players)
@@ -323,8 +323,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
                        "Sending state update relay message through proxy, destination is %s",
                        "Failed to send state update");
         }
-        manager.NetworkLog("Sending generic state update, broadcast %s, view ID '%s'\n", broadcastText,
-                           ViewIDToString(m_ViewID).c_str());
+        if (manager.GetDebugLevel() >= 2)
+            manager.NetworkLog("Sending generic state update, broadcast %s, view ID '%s'\n", broadcastText,
+                               ViewIDToString(m_ViewID).c_str());
         m_LastSentState.swap(newState);
     }
     if (!initialTargets.empty())
@@ -341,8 +342,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
                         "Failed to send initial update"))
                 SetInitialState(size_t(target->initIndex), false);
         }
-        manager.NetworkLog("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcastText,
-                           ViewIDToString(m_ViewID).c_str());
+        if (manager.GetDebugLevel() >= 2)
+            manager.NetworkLog("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcastText,
+                               ViewIDToString(m_ViewID).c_str());
         m_LastSentState.swap(newState);
     }
 }
@@ -433,7 +435,8 @@ void NetworkView::UnpackState(NetBitStream& stream, const NetworkMessageInfo& in
                        "exists",
                        0, kViewLogFile, __LINE__, kLogEngineLog, GetInstanceID(), 0);
     }
-    manager.NetworkLog("Received state update for view ID %s\n", ViewIDToString(m_ViewID).c_str());
+    if (manager.GetDebugLevel() >= 2)
+        manager.NetworkLog("Received state update for view ID %s\n", ViewIDToString(m_ViewID).c_str());
     m_LastReceivedState.swap(newState);
 }
 
