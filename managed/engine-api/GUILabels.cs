@@ -77,32 +77,26 @@ public sealed partial class GUI
             args.sourceRect = new Rect(0F, 0F, 1F, 1F);
             break;
         case 1:
-            args.screenRect = position;
-            if (imageAspect < destAspect)
-            {
-                float s = imageAspect / destAspect;
-                args.sourceRect = new Rect(0F, (1F - s) * 0.5F, 1F, s);
-            }
-            else
-            {
-                float s = destAspect / imageAspect;
-                args.sourceRect = new Rect(0.5F - s * 0.5F, 0F, s, 1F);
-            }
-            break;
         case 2:
+            // s is the share of the texture (mode 1) or of the position
+            // (mode 2) kept across the narrower side. Aspects that give it no
+            // value (0/0, infinity/infinity, a NaN or negative aspect against
+            // a zero one) keep all of both: the texture is stretched.
+            bool narrower = imageAspect < destAspect;
+            float s = narrower ? imageAspect / destAspect : destAspect / imageAspect;
+            args.screenRect = position;
             args.sourceRect = new Rect(0F, 0F, 1F, 1F);
-            if (imageAspect < destAspect)
-            {
-                float s = imageAspect / destAspect;
+            if (float.IsNaN(s) || float.IsInfinity(s))
+                break;
+            if (scaleMode == 1)
+                args.sourceRect = narrower ? new Rect(0F, (1F - s) * 0.5F, 1F, s)
+                                           : new Rect(0.5F - s * 0.5F, 0F, s, 1F);
+            else if (narrower)
                 args.screenRect = new Rect(position.X + position.Width * (1F - s) * 0.5F, position.Y,
                                            s * position.Width, position.Height);
-            }
             else
-            {
-                float s = destAspect / imageAspect;
                 args.screenRect = new Rect(position.X, position.Y + position.Height * (1F - s) * 0.5F,
                                            position.Width, s * position.Height);
-            }
             break;
         default:
             return;

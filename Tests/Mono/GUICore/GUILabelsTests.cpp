@@ -203,6 +203,13 @@ TEST(GUILabelsTest, TexturesScaleCropAndFitIntoTheirPosition)
                 {"fit wide", "20,20,20,10 uv 0,0,1,1 255/255/255/255 blend"},
                 {"fit given aspect", "20,20,20,40 uv 0,0,1,1 255/255/255/255 blend"},
                 {"mode 3", ""},
+                // Aspects whose ratio has no value (0/0, infinity/infinity,
+                // NaN, a negative one against 0) stretch.
+                {"crop NaN aspect", "10,20,40,40 uv 0,0,1,1 255/255/255/255 blend"},
+                {"fit NaN aspect", "10,20,40,40 uv 0,0,1,1 255/255/255/255 blend"},
+                {"fit into nothing", "10,20,0,0 uv 0,0,1,1 255/255/255/255 blend"},
+                {"crop flat into flat", "10,20,40,0 uv 0,0,1,1 255/255/255/255 blend"},
+                {"fit negative into zero width", "10,20,0,40 uv 0,0,1,1 255/255/255/255 blend"},
                 {"region", "10,20,40,40 uv 0.25,0.5,0.5,0.25 255/255/255/255 blend | "
                            "10,20,40,40 uv 0,0,1,1 255/255/255/255 blit"},
             };

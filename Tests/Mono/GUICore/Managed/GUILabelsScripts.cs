@@ -110,6 +110,22 @@ public class LabelProbe : MonoBehaviour
         case "mode 3":
             GUI.DrawTextureScaled(square, wide, 3);
             return "drawn";
+        // Aspects whose ratio has no value.
+        case "crop NaN aspect":
+            GUI.DrawTextureScaled(square, wide, 1, true, float.NaN);
+            return "drawn";
+        case "fit NaN aspect":
+            GUI.DrawTextureScaled(square, wide, 2, true, float.NaN);
+            return "drawn";
+        case "fit into nothing":
+            GUI.DrawTextureScaled(new Rect(10, 20, 0, 0), wide, 2);
+            return "drawn";
+        case "crop flat into flat":
+            GUI.DrawTextureScaled(new Rect(10, 20, 40, 0), wide, 1, true, float.PositiveInfinity);
+            return "drawn";
+        case "fit negative into zero width":
+            GUI.DrawTextureScaled(new Rect(10, 20, 0, 40), wide, 2, true, -1F);
+            return "drawn";
         case "region":
             GUI.DrawTextureRegion(square, wide, new Rect(0.25F, 0.5F, 0.5F, 0.25F));
             GUI.DrawTextureRegion(square, wide, new Rect(0F, 0F, 1F, 1F), false);
