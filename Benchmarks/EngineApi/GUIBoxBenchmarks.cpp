@@ -16,9 +16,8 @@
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/TextUtil.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
@@ -45,18 +44,9 @@ bool GUIBindingsRegistered()
 // benchmark's controls alone); null when the class is missing.
 Orvex::GameObject* ActivateProbe(const char* className)
 {
-    MonoClass* klass = GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", className);
-    if (klass == nullptr)
-        return nullptr;
-    Orvex::GameObject* gameObject =
-        static_cast<Orvex::GameObject*>(Object::Produce(kClassIDGameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    std::string error;
-    AddComponent(*gameObject, kClassIDTransform, nullptr, &error);
-    gameObject->Activate();
-    if (AddComponent(*gameObject, kClassIDMonoBehaviour, CreateMonoScriptForClass(klass), &error) == nullptr)
-        return nullptr;
-    return gameObject;
+    MonoBehaviour* probe =
+        AddScriptBehaviour(className, GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", className));
+    return probe != nullptr ? probe->GetGameObjectPtr() : nullptr;
 }
 
 // Activates the probe for the benchmark's run and deactivates it after.
