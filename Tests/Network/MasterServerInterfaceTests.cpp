@@ -328,6 +328,85 @@ TEST(MasterServerInterfaceTest, DedicatedCountsOneCharacterNamesAndRefusals)
         });
 }
 
+// Joins count players into the manager's server: each connects and asks to
+// join, and the server has registered it once its count reaches the target.
+std::vector<std::unique_ptr<NetKitTestPeer>> JoinPlayers(MasterServerInterface& masterServer, TestMasterServer& server,
+                                                         int count)
+{
+    NetworkManager& network = GetNetworkManager();
+    const SystemAddress target(kLoopback, UInt16(network.GetPort()));
+    std::vector<std::unique_ptr<NetKitTestPeer>> joiners;
+    std::vector<NetKitTestPeer*> peers;
+    for (int i = 0; i < count; ++i)
+    {
+        joiners.push_back(std::make_unique<NetKitTestPeer>());
+        peers.push_back(joiners.back().get());
+        EXPECT_TRUE(joiners.back()->Connect(target));
+    }
+    std::vector<bool> joined(count, false);
+    EXPECT_TRUE(RunFrames(masterServer, peers, {&server},
+                          [&]
+                          {
+                              for (int i = 0; i < count; ++i)
+                              {
+                                  for (const ReceivedPacket& packet : joiners[i]->Kept())
+                                  {
+                                      if (!joined[i] && packet.Identifier() == kNetIdConnectionRequestAccepted)
+                                          joined[i] = joiners[i]->SendRaw({kMsgJoinRequest, 0, 0, 0, 1},
+                                                                          kNetReliableOrdered, target);
+                                  }
+                              }
+                              return network.GetConnectionCount() == count;
+                          }))
+        << network.GetConnectionCount();
+    return joiners;
+}
+
+TEST(MasterServerInterfaceTest, PlayerCountsOfThreeClientsAndALostConnectionOnAServer)
+{
+    RunInFreshProcess(
+        []
+        {
+            MasterServerInterface& masterServer = StartMasterServerInterface();
+            NetworkManager& network = GetNetworkManager();
+            TestMasterServer server;
+            masterServer.SetAddress(server.Address());
+            ASSERT_EQ(network.InitializeServer(8, 0, ""), 0);
+            auto joiners = JoinPlayers(masterServer, server, 3);
+
+            // Dedicated: the server itself is not a player.
+            masterServer.SetDedicatedServer(true);
+            masterServer.RegisterHost(kGameType, "Garden", "");
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server}, [&] { return masterServer.GetRowID() != -1; }));
+            EXPECT_EQ(OnlyRow(server)->columns[2].cell, NetKitTableCell::Number(3));
+            EXPECT_EQ(OnlyRow(server)->columns[3].cell, NetKitTableCell::Number(8));
+
+            // Not dedicated: the next periodic update publishes 4 and 9.
+            masterServer.SetDedicatedServer(false);
+            gNow += 11.0;
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server}, [&] { return OnlyRow(server)->updates == 2; }));
+            EXPECT_EQ(OnlyRow(server)->columns[2].cell, NetKitTableCell::Number(4));
+            EXPECT_EQ(OnlyRow(server)->columns[3].cell, NetKitTableCell::Number(9));
+
+            // The master server goes silent: the server notices the lost
+            // connection, reconnects and registers again under a new row.
+            const int oldRow = masterServer.GetRowID();
+            gNow += 3.0;
+            network.GetPeer().SetTimeoutTime(500);
+            server.TestPeer().Peer().CloseConnection(SystemAddress(kLoopback, UInt16(network.GetPort())), false);
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server},
+                                  [&] { return masterServer.GetRowID() != oldRow && masterServer.IsRegistered(); }))
+                << LogText();
+            EXPECT_TRUE(LogContains("Lost connection to master server, reconnecting and resending host info"));
+            EXPECT_FALSE(LogContains("Connection with master server lost"));
+            EXPECT_EQ(CountMessages("OnDisconnectedFromMasterServer", 20), 0);
+            EXPECT_EQ(CountMessages("OnMasterServerEvent", kRegistrationSucceeded), 2);
+            const auto& stored = server.Tables()[kGameType].at(UInt32(masterServer.GetRowID()));
+            EXPECT_EQ(stored.columns[1].cell, NetKitTableCell::Text("Garden"));
+            EXPECT_EQ(stored.columns[2].cell, NetKitTableCell::Number(4));
+        });
+}
+
 TEST(MasterServerInterfaceTest, QueriesReadRowsAndSkipMalformedOnes)
 {
     RunInFreshProcess(

@@ -5,11 +5,14 @@
 // read may go beyond the bytes, and nothing from a connection that was not
 // accepted, nor anything with a kit identifier, may reach the engine. The
 // same bytes are read as a database table and as a database request: what
-// reads writes back to bytes that read the same.
+// reads writes back to bytes that read the same; and they reach the database
+// client as a frame from the service, which passes on only replies, whole and
+// from that sender.
 
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitDatabase.h"
 #include "Runtime/Network/Kit/NetKitFrame.h"
+#include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/Kit/NetKitProtocol.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
 
@@ -67,9 +70,46 @@ static void FuzzDatabaseBytes(const UInt8* data, size_t size)
     }
 }
 
+// The client's frames as received, on a peer that never starts: what it
+// passes on is taken back from the peer's queue.
+static void FuzzDatabaseClientFrame(const UInt8* data, size_t size)
+{
+    static NetKitPeer* peer = NetKitPeer::Create();
+    static NetKitDatabaseClient client;
+    static bool attached = false;
+    if (!attached)
+    {
+        peer->AttachPlugin(&client);
+        attached = true;
+    }
+    const SystemAddress service(0x7F000001, 23466);
+    client.OnFrame(*peer, service, 0x4444, data, size);
+    const bool isReply = size > 0 && (data[0] == kNetKitQueryReply || data[0] == kNetKitTableNotFound ||
+                                      data[0] == kNetKitWrongPassword);
+    NetKitPacket* packet = peer->Receive();
+    Check((packet != nullptr) == isReply);
+    if (packet == nullptr)
+        return;
+    Check(packet->systemAddress == service && packet->length == size && std::memcmp(packet->data, data, size) == 0);
+    if (packet->data[0] == kNetKitQueryReply)
+    {
+        // The rows as the master-server interface reads them.
+        std::vector<NetKitTableRow> rows;
+        if (ReadNetKitTable(packet->data + 1, packet->length - 1, rows))
+        {
+            std::vector<UInt8> bytes;
+            WriteNetKitTable(rows, bytes);
+            Check(bytes.size() == packet->length - 1 && std::memcmp(bytes.data(), packet->data + 1, bytes.size()) == 0);
+        }
+    }
+    peer->ReleasePacket(packet);
+    Check(peer->Receive() == nullptr);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
 {
     FuzzDatabaseBytes(data, size);
+    FuzzDatabaseClientFrame(data, size);
     SilentTransport transport;
     NetKitProtocol protocol(transport, 0x1111);
     protocol.SetMaximumConnections(2);
