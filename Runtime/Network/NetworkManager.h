@@ -196,6 +196,8 @@ public:
     // NetworkUpdate. Nothing in the engine starts a test, queues a ping or
     // names a NAT target; these entries are for tools and tests and leave the
     // manager in the states a session would.
+    // An unset tester address is resolved from the tester's host name first;
+    // when that fails the status becomes -2 and no test runs.
     void StartConnectionTest(int state);
     ConnectionTester* GetConnectionTester() { return m_ConnTester; }
     void UpdateConnectionTester();
@@ -208,8 +210,14 @@ public:
     // A client that reaches target through the facilitator: the peer starts
     // (room for the facilitator and the server), NAT on, and the connection
     // to the facilitator is asked; the punch-through follows its acceptance.
-    // 0, -2 (the peer did not start) or -3 (the connection was refused).
+    // 0, -2 (the peer did not start) or -3 (an unset facilitator address
+    // that does not resolve, or the connection was refused).
     int ConnectThroughFacilitator(const SystemAddress& facilitator, NetGUID target, const std::string& password);
+    // The default host names of the facilitator and the connection tester
+    // (deployment settings), used while their addresses are unset. Empty by
+    // default: an unset endpoint then fails at once, asking no name server.
+    static void SetFacilitatorHostName(const std::string& hostName);
+    static void SetConnectionTesterHostName(const std::string& hostName);
     // Seconds since the epoch, as the manager's waits read them.
     static double GetSecondsSinceEpoch();
     NetGUID GetNATTarget() const { return m_NATTarget; }

@@ -9,6 +9,7 @@
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkPing.h"
+#include "Runtime/Network/NetworkUtilities.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -16,7 +17,33 @@ namespace
 {
 // The ping thread's processor argument.
 constexpr int kPingThreadProcessor = 2;
+const char kFacilitatorResolveError[] = "Cannot resolve facilitator address, make sure you are connected to the "
+                                        "internet or set the address to something accessible to you.";
+const char kTesterResolveError[] = "Cannot resolve connection tester address, make sure you are connected to the "
+                                   "internet or set the address to something accessible to you.";
+
+std::string& FacilitatorHostName()
+{
+    static std::string name;
+    return name;
+}
+
+std::string& ConnectionTesterHostName()
+{
+    static std::string name;
+    return name;
+}
 } // namespace
+
+void NetworkManager::SetFacilitatorHostName(const std::string& hostName)
+{
+    FacilitatorHostName() = hostName;
+}
+
+void NetworkManager::SetConnectionTesterHostName(const std::string& hostName)
+{
+    ConnectionTesterHostName() = hostName;
+}
 
 // NAT punch-through ------------------------------------------------------------------
 
@@ -48,18 +75,24 @@ void NetworkManager::SetNATTarget(NetGUID target, bool useNat, bool waitForTarge
 int NetworkManager::ConnectThroughFacilitator(const SystemAddress& facilitator, NetGUID target,
                                               const std::string& password)
 {
+    m_FacilitatorID = facilitator;
+    if (!ResolveDefaultAddress(m_FacilitatorID, FacilitatorHostName(), kFacilitatorResolveError))
+    {
+        SendNetworkMessage(kOnFailedToConnect, -3);
+        return -3;
+    }
     if (!StartPeer(2, 0, GetBindAddress()))
     {
         DirectError("Failed to initialize network interface. Is the listen port already in use?", __LINE__);
         SendNetworkMessage(kOnFailedToConnect, -2);
         return -2;
     }
-    m_FacilitatorID = facilitator;
     m_ServerPassword = password;
     SetNATTarget(target, true, false);
-    if (!m_Peer->Connect(facilitator.ToString(false), facilitator.port, nullptr, 0, 12, 500))
+    if (!m_Peer->Connect(m_FacilitatorID.ToString(false), m_FacilitatorID.port, nullptr, 0, 12, 500))
     {
-        DirectError(Format("Failed to connect to NAT facilitator at %s", facilitator.ToString().c_str()), __LINE__);
+        DirectError(Format("Failed to connect to NAT facilitator at %s", m_FacilitatorID.ToString().c_str()),
+                    __LINE__);
         SendNetworkMessage(kOnFailedToConnect, -3);
         return -3;
     }
@@ -158,6 +191,11 @@ void NetworkManager::HandlePong()
 void NetworkManager::StartConnectionTest(int state)
 {
     DestroyConnectionTester();
+    if (!ResolveDefaultAddress(m_ConnTesterAddress, ConnectionTesterHostName(), kTesterResolveError))
+    {
+        m_ConnTesterStatus = -2;
+        return;
+    }
     m_ConnTesterStatus = -1;
     m_ConnTester = new ConnectionTester(*this, m_ConnTesterAddress, state, GetSecondsSinceEpoch());
 }

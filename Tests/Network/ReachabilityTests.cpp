@@ -7,6 +7,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Network/Support/RecordedLog.h"
@@ -354,6 +355,24 @@ TEST(ConnectionTesterTest, TimeOutRefusalBanAndARepeatedRequest)
         []
         {
             NetworkManager& network = StartNetwork();
+            // Unset endpoints with the empty default host names fail at once,
+            // asking no resolver.
+            static int lookups = 0;
+            GetNetworkUtilitiesSeams().resolveHostName = [](const std::string&, std::string&)
+            {
+                ++lookups;
+                return false;
+            };
+            network.StartConnectionTest(1);
+            EXPECT_EQ(network.GetConnectionTester(), nullptr);
+            EXPECT_EQ(network.GetConnectionTestStatus(), -2);
+            EXPECT_TRUE(LogContains("Cannot resolve connection tester address"));
+            EXPECT_EQ(network.ConnectThroughFacilitator(SystemAddress(0, 50005), 1, ""), -3);
+            EXPECT_TRUE(LogContains("Cannot resolve facilitator address"));
+            EXPECT_EQ(CountMessages("OnFailedToConnect", -3), 1);
+            EXPECT_EQ(lookups, 0);
+            EXPECT_EQ(network.GetPort(), 0);
+
             // A tester that never answers: -2 after 60 seconds, kept.
             TestConnectionTester silent;
             silent.answer = TestConnectionTester::kSilent;
