@@ -99,20 +99,22 @@ int ScriptedClose(int)
     return 0;
 }
 
+void UseScriptedSockets(Script& script)
+{
+    gScript = &script;
+    PingSocketSeams& seams = GetPingSocketSeams();
+    seams.open = &ScriptedOpen;
+    seams.setOption = &ScriptedSetOption;
+    seams.connect = &ScriptedConnect;
+    seams.send = &ScriptedSend;
+    seams.receive = &ScriptedReceive;
+    seams.close = &ScriptedClose;
+}
+
 class PingThreadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        gScript = &script;
-        PingSocketSeams& seams = GetPingSocketSeams();
-        seams.open = &ScriptedOpen;
-        seams.setOption = &ScriptedSetOption;
-        seams.connect = &ScriptedConnect;
-        seams.send = &ScriptedSend;
-        seams.receive = &ScriptedReceive;
-        seams.close = &ScriptedClose;
-    }
+    void SetUp() override { UseScriptedSockets(script); }
     void TearDown() override
     {
         GetPingSocketSeams() = PingSocketSeams();
@@ -292,19 +294,13 @@ TEST(PingTest, TheManagerRunsQueuedPingsOneAfterAnotherAndQuitWaits)
             NetworkManager& network = GetNetworkManager();
             // Each ping waits out its second: nothing answers.
             static Script script;
-            gScript = &script;
-            PingSocketSeams& seams = GetPingSocketSeams();
-            seams.open = &ScriptedOpen;
-            seams.setOption = &ScriptedSetOption;
-            seams.connect = &ScriptedConnect;
-            seams.send = &ScriptedSend;
-            seams.receive = [](int, void*, size_t, int, sockaddr*, unsigned*) -> ssize_t
+            UseScriptedSockets(script);
+            GetPingSocketSeams().receive = [](int, void*, size_t, int, sockaddr*, unsigned*) -> ssize_t
             {
                 Thread::Sleep(0.3);
                 errno = EAGAIN;
                 return -1;
             };
-            seams.close = &ScriptedClose;
 
             PingTime* first = PingTime::Create("127.0.0.1");
             PingTime* second = PingTime::Create("127.0.0.1");

@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Network/Support/RecordedLog.h"
+#include "Tests/Network/Support/RecordedMessages.h"
 #include "Tests/Network/Support/TestConnectionTester.h"
 #include "Tests/Network/Support/TestFacilitator.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -26,23 +27,12 @@
 namespace ReachabilityTesting
 {
 using namespace NetworkTestLog;
+using NetworkTestMessages::CountMessages;
+using NetworkTestMessages::gMessages;
+using NetworkTestMessages::RecordMessage;
 
 constexpr double kWait = 20.0;
 double gNow = 2000000.0;
-std::vector<std::pair<std::string, int>> gMessages;
-
-void RecordMessage(const char* name, int argument, void*)
-{
-    gMessages.emplace_back(name, argument);
-}
-
-int CountMessages(const std::string& name, int argument)
-{
-    int count = 0;
-    for (const auto& message : gMessages)
-        count += message.first == name && message.second == argument ? 1 : 0;
-    return count;
-}
 
 NetworkManager& StartNetwork()
 {
