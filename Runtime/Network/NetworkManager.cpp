@@ -5,9 +5,12 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/Kit/NetKitAddress.h"
+#include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdarg>
@@ -43,6 +46,8 @@ std::map<const NetKitPeer*, NetworkManager*>& ManagersByPeer()
 
 double SecondsSinceEpoch()
 {
+    if (GetNetworkManagerSeams().now != nullptr)
+        return GetNetworkManagerSeams().now();
     return double(std::time(nullptr));
 }
 // One formatted log line of the manager's gated logs.
@@ -64,6 +69,8 @@ NetworkManagerSeams& GetNetworkManagerSeams()
 NetworkManager::NetworkManager(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_Peer = NetKitPeer::Create();
+    m_NatPunchthrough = new NetKitNatPunchthroughClient();
+    m_PingThread = new Thread();
     ManagersByPeer()[m_Peer] = this;
     m_Peer->RegisterRpc("__RPCNetworkInstantiate", &RpcNetworkInstantiate);
     m_Peer->RegisterRpc("__RPCReceiveViewIDBatch", &RpcReceiveViewIDBatch);
@@ -80,8 +87,13 @@ NetworkManager::NetworkManager(MemLabel label, ObjectCreationMode mode) : Global
 NetworkManager::~NetworkManager()
 {
     ManagersByPeer().erase(m_Peer);
+    StopPings();
+    DestroyConnectionTester();
+    m_Peer->DetachPlugin(m_NatPunchthrough);
     NetKitPeer::Destroy(m_Peer);
     m_Peer = nullptr;
+    delete m_NatPunchthrough;
+    delete m_PingThread;
 }
 
 void NetworkManager::AfterLoad(AfterLoadMode mode)
@@ -330,7 +342,13 @@ void NetworkManager::HandlePacket(int identifier)
         SendNetworkMessage(kOnFailedToConnect, identifier);
         break;
     case kNetIdNewIncomingConnection:
-        if (sender == m_ConnTesterAddress)
+        if (sender == m_ConnTesterAddress && m_ConnTester != nullptr)
+        {
+            // The tester reached this system's port from outside.
+            m_ConnTester->Finish(2);
+            m_ConnTesterStatus = 2;
+        }
+        else if (sender == m_ConnTesterAddress)
             NetworkError("Unhandled message %d from %s", identifier, sender.ToString().c_str());
         else if (IsServer())
             NetworkInfo("New connection established (%s)", sender.ToString().c_str());
@@ -365,6 +383,15 @@ void NetworkManager::HandlePacket(int identifier)
     case kNetIdModifiedPacket:
         DirectError("A packet has been tampered with in transit.", __LINE__);
         break;
+    case kNetIdPong:
+        HandlePong();
+        break;
+    case kNetIdNatTargetNotConnected:
+    case kNetIdNatConnectionToTargetLost:
+    case kNetIdNatPunchthroughFailed:
+    case kNetIdNatPunchthroughSucceeded:
+        HandleNatNotice(identifier);
+        break;
     case kMsgWelcomeClient:
         HandleWelcome();
         break;
@@ -390,8 +417,10 @@ void NetworkManager::HandleConnectionAccepted()
     const std::string senderText = sender.ToString();
     if (sender == m_FacilitatorID && (m_UseNat || IsServer()))
     {
-        // The punch-through a client starts here comes with NAT support.
         NetworkInfo("Connected to facilitator at %s\n", senderText.c_str());
+        m_NatPunchthrough->SetFacilitator(sender);
+        if (m_UseNat && !IsServer())
+            StartNatPunchthrough();
         return;
     }
     if (sender == m_ProxyAddress && IsServer())
@@ -744,8 +773,10 @@ void NetworkManager::NetworkOnApplicationQuit()
     SetUseNat(false);
     m_FacilitatorID = SystemAddress(0, kDefaultFacilitatorPort);
     m_ConnTesterAddress = SystemAddress(0, kDefaultConnectionTesterPort);
+    DestroyConnectionTester();
     m_ConnTesterStatus = -1;
     m_MaxConnections = 0;
+    StopPings();
     m_ProxyAddress = SystemAddress(0, kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
@@ -831,12 +862,18 @@ void NetworkManager::RpcReceiveViewIDBatch(const NetKitRpcParameters& call)
 
 // The facilitator ------------------------------------------------------------------------------------
 
+double NetworkManager::GetSecondsSinceEpoch()
+{
+    return SecondsSinceEpoch();
+}
+
 void NetworkManager::ChangeFacilitator(const SystemAddress& facilitator)
 {
     const bool wasConnected = m_Peer->IsConnected(m_FacilitatorID);
     m_Peer->CloseConnection(m_FacilitatorID, true);
     m_OldFacilitatorID = m_FacilitatorID;
     m_FacilitatorID = facilitator;
+    m_NatPunchthrough->SetFacilitator(facilitator);
     if (wasConnected && !m_Peer->Connect(facilitator.ToString(false), facilitator.port, nullptr, 0, 12, 500))
         DirectError(Format("Internal problem connecting to new facilitator address"), __LINE__);
 }

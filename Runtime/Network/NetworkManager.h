@@ -22,8 +22,12 @@
 #include <string>
 #include <vector>
 
+class ConnectionTester;
 class MessageIdentifier;
+class NetKitNatPunchthroughClient;
 class NetKitPeer;
+class PingTime;
+class Thread;
 struct NetKitRpcParameters;
 namespace Orvex
 {
@@ -56,6 +60,9 @@ struct NetworkManagerSeams
     // The connection tester's and the ping queue's per-frame steps.
     void (*updateConnectionTester)(class NetworkManager& manager) = nullptr;
     void (*updatePingQueue)(class NetworkManager& manager) = nullptr;
+    // Seconds since the epoch for the manager's waits; the system clock when
+    // null.
+    double (*now)() = nullptr;
 };
 NetworkManagerSeams& GetNetworkManagerSeams();
 
@@ -159,7 +166,10 @@ public:
     bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
     int GetMaximumConnections() const { return m_MaxConnections; }
     bool GetUseNat() const { return m_UseNat; }
-    void SetUseNat(bool use) { m_UseNat = use; }
+    // Attaches or detaches the NAT punch-through client when the value
+    // changes.
+    void SetUseNat(bool use);
+    NetKitNatPunchthroughClient& GetNatPunchthroughClient() { return *m_NatPunchthrough; }
 
     // The endpoints (address unset until a session names them).
     const SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorID; }
@@ -181,6 +191,37 @@ public:
     // the new one.
     void ChangeFacilitator(const SystemAddress& facilitator);
     int GetConnectionTestStatus() const { return m_ConnTesterStatus; }
+
+    // Reachability: the connection tester and the ping queue, run by
+    // NetworkUpdate. Nothing in the engine starts a test, queues a ping or
+    // names a NAT target; these entries are for tools and tests and leave the
+    // manager in the states a session would.
+    // An unset tester address is resolved from the tester's host name first;
+    // when that fails the status becomes -2 and no test runs.
+    void StartConnectionTest(int state);
+    ConnectionTester* GetConnectionTester() { return m_ConnTester; }
+    void UpdateConnectionTester();
+    // The queue takes a reference of its own.
+    void QueuePing(PingTime* record);
+    void UpdatePingQueue();
+    bool IsPingRunning() const;
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    void SetNATTarget(NetGUID target, bool useNat, bool waitForTargets);
+    // A client that reaches target through the facilitator: the peer starts
+    // (room for the facilitator and the server), NAT on, and the connection
+    // to the facilitator is asked; the punch-through follows its acceptance.
+    // 0, -2 (the peer did not start) or -3 (an unset facilitator address
+    // that does not resolve, or the connection was refused).
+    int ConnectThroughFacilitator(const SystemAddress& facilitator, NetGUID target, const std::string& password);
+    // The default host names of the facilitator and the connection tester
+    // (deployment settings), used while their addresses are unset. Empty by
+    // default: an unset endpoint then fails at once, asking no name server.
+    static void SetFacilitatorHostName(const std::string& hostName);
+    static void SetConnectionTesterHostName(const std::string& hostName);
+    // Seconds since the epoch, as the manager's waits read them.
+    static double GetSecondsSinceEpoch();
+    NetGUID GetNATTarget() const { return m_NATTarget; }
+    bool IsWaitingForNATTargets() const { return m_WaitingForNATTargets; }
 
     NetKitPeer& GetPeer() { return *m_Peer; }
     const std::map<GUID, PPtr<Orvex::GameObject>>& GetAssetToPrefab() const { return m_AssetToPrefab; }
@@ -207,6 +248,13 @@ public:
 private:
     void HandlePacket(int identifier);
     void HandleConnectionAccepted();
+    // Punch-through results and pongs.
+    void HandleNatNotice(int identifier);
+    void HandlePong();
+    void StartNatPunchthrough();
+    // Waits for the ping thread and releases the queued records.
+    void StopPings();
+    void DestroyConnectionTester();
     void HandleDisconnection(int identifier);
     void HandleWelcome();
     void FailToConnect(int code, const char* message);
@@ -257,6 +305,10 @@ private:
     std::string m_ProxyPassword;
     UInt16 m_RelayPort = 0;
     int m_MaximumExtraBatches = 64;
+    NetKitNatPunchthroughClient* m_NatPunchthrough = nullptr;
+    ConnectionTester* m_ConnTester = nullptr;
+    Thread* m_PingThread = nullptr;
+    std::vector<PingTime*> m_PingQueue;
     std::map<GUID, PPtr<Orvex::GameObject>> m_AssetToPrefab;
     std::map<InstanceID, GUID> m_PrefabToAsset;
     NetworkViewList m_SynchronizedViews;

@@ -16,4 +16,6 @@ void RegisterNetworkClasses()
                                      nullptr);
     GetNetworkManagerSeams().routeToMasterServer = &MasterServerInterface::RouteFromNetworkManager;
     GetNetworkManagerSeams().disconnectMasterServer = &MasterServerInterface::DisconnectFromNetworkManager;
+    GetNetworkManagerSeams().updateConnectionTester = [](NetworkManager& manager) { manager.UpdateConnectionTester(); };
+    GetNetworkManagerSeams().updatePingQueue = [](NetworkManager& manager) { manager.UpdatePingQueue(); };
 }

@@ -11,6 +11,7 @@
 #include "Tests/Network/Support/FreshProcesses.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Network/Support/RecordedLog.h"
+#include "Tests/Network/Support/RecordedMessages.h"
 #include "Tests/Network/Support/TestMasterServer.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/WaitUntil.h"
@@ -31,26 +32,15 @@
 namespace MasterServerInterfaceTesting
 {
 using namespace NetworkTestLog;
+using NetworkTestMessages::CountMessages;
+using NetworkTestMessages::gMessages;
+using NetworkTestMessages::RecordMessage;
 
 constexpr UInt32 kLoopback = 0x7F000001;
 constexpr double kWait = 20.0;
 const char kGameType[] = "orvex-garden-test";
 
-std::vector<std::pair<std::string, int>> gMessages;
 double gNow = 1000000.0;
-
-void RecordMessage(const char* name, int argument, void*)
-{
-    gMessages.emplace_back(name, argument);
-}
-
-int CountMessages(const std::string& name, int argument)
-{
-    int count = 0;
-    for (const auto& message : gMessages)
-        count += message.first == name && message.second == argument ? 1 : 0;
-    return count;
-}
 
 // An interface list of our own making.
 struct FakeInterface
@@ -183,6 +173,40 @@ void Inject(MasterServerInterface& masterServer, const std::vector<UInt8>& bytes
     masterServer.HandlePacket(packet);
 }
 
+// Joins count players into the manager's server: each connects and asks to
+// join, and the server has registered it once its count reaches the target.
+std::vector<std::unique_ptr<NetKitTestPeer>> JoinPlayers(MasterServerInterface& masterServer, TestMasterServer& server,
+                                                         int count)
+{
+    NetworkManager& network = GetNetworkManager();
+    const SystemAddress target(kLoopback, UInt16(network.GetPort()));
+    std::vector<std::unique_ptr<NetKitTestPeer>> joiners;
+    std::vector<NetKitTestPeer*> peers;
+    for (int i = 0; i < count; ++i)
+    {
+        joiners.push_back(std::make_unique<NetKitTestPeer>());
+        peers.push_back(joiners.back().get());
+        EXPECT_TRUE(joiners.back()->Connect(target));
+    }
+    std::vector<bool> joined(count, false);
+    EXPECT_TRUE(RunFrames(masterServer, peers, {&server},
+                          [&]
+                          {
+                              for (int i = 0; i < count; ++i)
+                              {
+                                  for (const ReceivedPacket& packet : joiners[i]->Kept())
+                                  {
+                                      if (!joined[i] && packet.Identifier() == kNetIdConnectionRequestAccepted)
+                                          joined[i] = joiners[i]->SendRaw({kMsgJoinRequest, 0, 0, 0, 1},
+                                                                          kNetReliableOrdered, target);
+                                  }
+                              }
+                              return network.GetConnectionCount() == count;
+                          }))
+        << network.GetConnectionCount();
+    return joiners;
+}
+
 TEST(MasterServerInterfaceTest, RegistrationPublishesTheHostCellsAndFollowsChanges)
 {
     RunInFreshProcess(
@@ -248,22 +272,9 @@ TEST(MasterServerInterfaceTest, RegistrationPublishesTheHostCellsAndFollowsChang
             masterServer.NetworkUpdate();
             server.Pump();
             EXPECT_EQ(server.Requests().size(), requests);
-            auto joiner = std::make_unique<NetKitTestPeer>();
-            ASSERT_TRUE(joiner->Connect(SystemAddress(kLoopback, UInt16(network.GetPort()))));
-            ASSERT_TRUE(RunFrames(masterServer, {joiner.get()}, {&server},
-                                  [&]
-                                  {
-                                      for (const ReceivedPacket& packet : joiner->Kept())
-                                      {
-                                          if (packet.Identifier() == kNetIdConnectionRequestAccepted)
-                                              return true;
-                                      }
-                                      return false;
-                                  }));
-            ASSERT_TRUE(joiner->SendRaw({kMsgJoinRequest, 0, 0, 0, 1}, kNetReliableOrdered,
-                                        SystemAddress(kLoopback, UInt16(network.GetPort()))));
+            auto joiners = JoinPlayers(masterServer, server, 1);
             gNow += 11.0;
-            ASSERT_TRUE(RunFrames(masterServer, {joiner.get()}, {&server},
+            ASSERT_TRUE(RunFrames(masterServer, {joiners[0].get()}, {&server},
                                   [&] { return OnlyRow(server) != nullptr && OnlyRow(server)->updates == 2; }))
                 << LogText();
             EXPECT_EQ(OnlyRow(server)->columns[2].cell, NetKitTableCell::Number(2));
@@ -325,6 +336,51 @@ TEST(MasterServerInterfaceTest, DedicatedCountsOneCharacterNamesAndRefusals)
             EXPECT_EQ(masterServer.GetHostCell(5).cell, NetKitTableCell::Bytes(nullptr, 0));
             EXPECT_EQ(masterServer.GetHostCell(2).cell, NetKitTableCell::Number(1));
             EXPECT_FALSE(masterServer.UpdateHostCells());
+        });
+}
+
+TEST(MasterServerInterfaceTest, PlayerCountsOfThreeClientsAndALostConnectionOnAServer)
+{
+    RunInFreshProcess(
+        []
+        {
+            MasterServerInterface& masterServer = StartMasterServerInterface();
+            NetworkManager& network = GetNetworkManager();
+            TestMasterServer server;
+            masterServer.SetAddress(server.Address());
+            ASSERT_EQ(network.InitializeServer(8, 0, ""), 0);
+            auto joiners = JoinPlayers(masterServer, server, 3);
+
+            // Dedicated: the server itself is not a player.
+            masterServer.SetDedicatedServer(true);
+            masterServer.RegisterHost(kGameType, "Garden", "");
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server}, [&] { return masterServer.GetRowID() != -1; }));
+            EXPECT_EQ(OnlyRow(server)->columns[2].cell, NetKitTableCell::Number(3));
+            EXPECT_EQ(OnlyRow(server)->columns[3].cell, NetKitTableCell::Number(8));
+
+            // Not dedicated: the next periodic update publishes 4 and 9.
+            masterServer.SetDedicatedServer(false);
+            gNow += 11.0;
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server}, [&] { return OnlyRow(server)->updates == 2; }));
+            EXPECT_EQ(OnlyRow(server)->columns[2].cell, NetKitTableCell::Number(4));
+            EXPECT_EQ(OnlyRow(server)->columns[3].cell, NetKitTableCell::Number(9));
+
+            // The master server goes silent: the server notices the lost
+            // connection, reconnects and registers again under a new row.
+            const int oldRow = masterServer.GetRowID();
+            gNow += 3.0;
+            network.GetPeer().SetTimeoutTime(500);
+            server.TestPeer().Peer().CloseConnection(SystemAddress(kLoopback, UInt16(network.GetPort())), false);
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server},
+                                  [&] { return masterServer.GetRowID() != oldRow && masterServer.IsRegistered(); }))
+                << LogText();
+            EXPECT_TRUE(LogContains("Lost connection to master server, reconnecting and resending host info"));
+            EXPECT_FALSE(LogContains("Connection with master server lost"));
+            EXPECT_EQ(CountMessages("OnDisconnectedFromMasterServer", 20), 0);
+            EXPECT_EQ(CountMessages("OnMasterServerEvent", kRegistrationSucceeded), 2);
+            const auto& stored = server.Tables()[kGameType].at(UInt32(masterServer.GetRowID()));
+            EXPECT_EQ(stored.columns[1].cell, NetKitTableCell::Text("Garden"));
+            EXPECT_EQ(stored.columns[2].cell, NetKitTableCell::Number(4));
         });
 }
 

@@ -125,7 +125,7 @@ NetKitDatagramParse ParseKitDatagram(const UInt8* data, size_t length, NetKitDat
     stream.Read8(parsed.type);
     stream.Read64(parsed.token);
     stream.Read64(parsed.pingTime);
-    if (parsed.type != kNetDatagramPing && parsed.type != kNetDatagramPong)
+    if (parsed.type != kNetDatagramPing && parsed.type != kNetDatagramPong && parsed.type != kNetDatagramPunch)
         return kNetDatagramMalformed;
     content = parsed;
     return kNetDatagramValid;

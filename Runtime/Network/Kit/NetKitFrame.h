@@ -63,6 +63,9 @@ enum NetKitDatagramType
 {
     kNetDatagramPing = 1,
     kNetDatagramPong = 2,
+    // NAT punch-through: opens the sender's translation towards the target;
+    // the token is the attempt's, handed to both sides by the facilitator.
+    kNetDatagramPunch = 3,
 };
 
 struct NetKitDatagram

@@ -437,8 +437,12 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
                 break;
         }
         for (NetKitPlugin* plugin : m_Plugins)
-            if (plugin->GetPluginId() == frame.pluginId)
+        {
+            if (frame.punch)
+                plugin->OnPunch(*this, frame.sender, frame.token);
+            else if (plugin->GetPluginId() == frame.pluginId)
                 plugin->OnFrame(*this, frame.sender, frame.guid, frame.bytes.data(), frame.bytes.size());
+        }
     }
     for (;;)
     {
@@ -589,6 +593,15 @@ bool NetKitPeer::SendPluginFrame(const SystemAddress& address, UInt8 pluginId, c
     const bool sent = m_Implementation->protocol.SendPluginFrame(address, pluginId, data, length);
     enet_host_flush(m_Implementation->host);
     return sent;
+}
+
+bool NetKitPeer::SendPunch(const SystemAddress& address, UInt64 token)
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    if (m_Implementation->host == nullptr || address.binaryAddress == 0 || address.port == 0)
+        return false;
+    m_Implementation->protocol.SendPunch(address, token);
+    return true;
 }
 
 void NetKitPeer::SetTimeoutTime(UInt32 milliseconds)

@@ -140,6 +140,9 @@ public:
     void DetachPlugin(NetKitPlugin* plugin);
     // A frame of a plug-in to an accepted connection, on the kit's channel.
     bool SendPluginFrame(const SystemAddress& address, UInt8 pluginId, const UInt8* data, size_t length);
+    // An unconnected punch datagram from the peer's own socket (NAT
+    // punch-through); false when not started.
+    bool SendPunch(const SystemAddress& address, UInt64 token);
 
     // Settings. The lost-connection time-out: how long a silent connection
     // lasts before notice 20 (0 keeps the transport's default). The connect

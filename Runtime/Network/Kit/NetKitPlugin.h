@@ -42,4 +42,11 @@ public:
         (void)data;
         (void)length;
     }
+    // A punch datagram (NAT punch-through) from any address, with its token.
+    virtual void OnPunch(NetKitPeer& peer, const SystemAddress& sender, UInt64 token)
+    {
+        (void)peer;
+        (void)sender;
+        (void)token;
+    }
 };

@@ -16,6 +16,8 @@ namespace
 constexpr UInt64 kPingLifetimeMs = 10000;
 // Pings remembered at once; the oldest goes first.
 constexpr size_t kMaximumPendingPings = 64;
+// Punch datagrams waiting for the main thread; more are dropped.
+constexpr size_t kMaximumQueuedPunches = 64;
 } // namespace
 
 NetKitProtocol::NetKitProtocol(NetKitTransport& transport, NetGUID guid) : m_Transport(transport), m_Guid(guid)
@@ -270,6 +272,22 @@ bool NetKitProtocol::OnDatagram(const SystemAddress& sender, const UInt8* data, 
     case kNetDatagramValid:
         break;
     }
+    if (datagram.type == kNetDatagramPunch)
+    {
+        // Plug-ins judge punches on the main thread: only the one they
+        // expect, from the address they expect, counts.
+        if (m_PluginFrames.size() >= kMaximumQueuedPunches)
+        {
+            Drop("a punch datagram beyond the queue's bound", sender);
+            return true;
+        }
+        NetKitPluginFrame punch;
+        punch.sender = sender;
+        punch.punch = true;
+        punch.token = datagram.token;
+        m_PluginFrames.push_back(std::move(punch));
+        return true;
+    }
     if (datagram.type == kNetDatagramPing)
     {
         datagram.type = kNetDatagramPong;
@@ -459,6 +477,16 @@ bool NetKitProtocol::SendPluginFrame(const SystemAddress& address, UInt8 pluginI
     NetBitStream frame;
     WritePluginFrame(frame, pluginId, bytes, length);
     return m_Transport.Send(handle, 0, frame.GetData(), frame.GetNumberOfBytesUsed(), kNetReliableOrdered);
+}
+
+void NetKitProtocol::SendPunch(const SystemAddress& address, UInt64 token)
+{
+    NetKitDatagram datagram;
+    datagram.type = kNetDatagramPunch;
+    datagram.token = token;
+    NetBitStream bytes;
+    WriteKitDatagram(bytes, datagram);
+    m_Transport.SendDatagram(address, bytes.GetData(), bytes.GetNumberOfBytesUsed());
 }
 
 std::vector<SystemAddress> NetKitProtocol::GetAcceptedAddresses() const

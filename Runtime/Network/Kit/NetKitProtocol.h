@@ -49,6 +49,9 @@ struct NetKitPluginFrame
     NetGUID guid = 0;
     UInt8 pluginId = 0;
     std::vector<UInt8> bytes;
+    // A punch datagram (from any address, not a connection) and its token.
+    bool punch = false;
+    UInt64 token = 0;
 };
 
 class NetKitProtocol
@@ -108,6 +111,8 @@ public:
     void CloseAll(bool notify);
     void Ping(const SystemAddress& address, UInt64 now);
     bool SendPluginFrame(const SystemAddress& address, UInt8 pluginId, const UInt8* bytes, size_t length);
+    // An unconnected punch datagram with the attempt's token.
+    void SendPunch(const SystemAddress& address, UInt64 token);
     std::vector<SystemAddress> GetAcceptedAddresses() const;
 
     // The receive queue. Packets are owned by the caller once popped and go

@@ -3,13 +3,20 @@
 // its server or a stranger). After each input the players, slots, role and
 // view-ID allocator of both must be consistent. Packets from the master
 // server's address go to the master-server interface; relocations in them
-// name loopback endpoints only, so that nothing leaves the machine.
+// name loopback endpoints only, so that nothing leaves the machine. NAT
+// punch-through results and pongs come with fuzzed fields, to a client that
+// may be waiting for NAT targets; since a success started here and a pong
+// while waiting make the manager connect to their sender, those come from
+// loopback senders only. Packets of the connection tester's peer reach a
+// test in either state.
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/MasterServerInterface.h"
@@ -28,6 +35,7 @@ const SystemAddress kServer(0x7F000001, 9);
 const SystemAddress kPlayer(0x7F000001, 10);
 const SystemAddress kStranger(0x0A000001, 11);
 const SystemAddress kMasterServer(0x7F000001, 12);
+const SystemAddress kTester(0x7F000001, 13);
 // The last allocated ID with a compact form, plus one.
 constexpr UInt64 kAllocatedIDLimit = UInt64(1) << 29;
 
@@ -163,9 +171,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             continue;
         }
+        if ((choice & 16) != 0)
+        {
+            // To the connection tester's peer, from the tester or not.
+            if (server.GetConnectionTester() == nullptr || server.GetConnectionTester()->GetState() == 0)
+            {
+                server.SetConnectionTesterAddress(kTester);
+                server.StartConnectionTest((choice & 32) != 0 ? 1 : 2);
+            }
+            ConnectionTester& tester = *server.GetConnectionTester();
+            tester.GetPeer().InjectPacket(bytes.data(), bytes.size(), (choice & 2) != 0 ? kStranger : kTester);
+            server.NetworkUpdate();
+            const int status = server.GetConnectionTestStatus();
+            Check(status == -2 || status == -1 || status == 2 || status == 3 || (status >= 5 && status <= 8));
+            CheckConsistent(server);
+            continue;
+        }
         NetworkManager& target = (choice & 1) != 0 ? client : server;
         const SystemAddress& known = (choice & 1) != 0 ? kServer : kPlayer;
-        Inject(target, bytes, (choice & 2) != 0 ? kStranger : known);
+        if ((choice & 8) != 0)
+            target.SetNATTarget(0, false, true);
+        const int identifier = bytes.empty() ? -1 : bytes[0];
+        const bool connectsToSender =
+            identifier == kNetIdPong || identifier == kNetIdNatPunchthroughSucceeded || identifier == kNetIdTimestamp;
+        Inject(target, bytes, (choice & 2) != 0 && !connectsToSender ? kStranger : known);
         CheckConsistent(server);
         CheckConsistent(client);
     }

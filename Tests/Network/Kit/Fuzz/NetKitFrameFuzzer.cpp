@@ -5,11 +5,18 @@
 // read may go beyond the bytes, and nothing from a connection that was not
 // accepted, nor anything with a kit identifier, may reach the engine. The
 // same bytes are read as a database table and as a database request: what
-// reads writes back to bytes that read the same.
+// reads writes back to bytes that read the same; and they reach the database
+// client as a frame from the service, which passes on only replies, whole and
+// from that sender. The NAT punch-through and NAT-type frames go through
+// their readers and their clients the same way, and punch datagrams reach
+// plug-ins only as punches.
 
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitDatabase.h"
 #include "Runtime/Network/Kit/NetKitFrame.h"
+#include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
+#include "Runtime/Network/Kit/NetKitNatTypeDetection.h"
+#include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/Kit/NetKitProtocol.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
 
@@ -67,9 +74,104 @@ static void FuzzDatabaseBytes(const UInt8* data, size_t size)
     }
 }
 
+// The client's frames as received, on a peer that never starts: what it
+// passes on is taken back from the peer's queue.
+static void FuzzDatabaseClientFrame(const UInt8* data, size_t size)
+{
+    static NetKitPeer* peer = NetKitPeer::Create();
+    static NetKitDatabaseClient client;
+    static bool attached = false;
+    if (!attached)
+    {
+        peer->AttachPlugin(&client);
+        attached = true;
+    }
+    const SystemAddress service(0x7F000001, 23466);
+    client.OnFrame(*peer, service, 0x4444, data, size);
+    const bool isReply = size > 0 && (data[0] == kNetKitQueryReply || data[0] == kNetKitTableNotFound ||
+                                      data[0] == kNetKitWrongPassword);
+    NetKitPacket* packet = peer->Receive();
+    Check((packet != nullptr) == isReply);
+    if (packet == nullptr)
+        return;
+    Check(packet->systemAddress == service && packet->length == size && std::memcmp(packet->data, data, size) == 0);
+    if (packet->data[0] == kNetKitQueryReply)
+    {
+        // The rows as the master-server interface reads them.
+        std::vector<NetKitTableRow> rows;
+        if (ReadNetKitTable(packet->data + 1, packet->length - 1, rows))
+        {
+            std::vector<UInt8> bytes;
+            WriteNetKitTable(rows, bytes);
+            Check(bytes.size() == packet->length - 1 && std::memcmp(bytes.data(), packet->data + 1, bytes.size()) == 0);
+        }
+    }
+    peer->ReleasePacket(packet);
+    Check(peer->Receive() == nullptr);
+}
+
+// The punch-through and NAT-type clients' frames from their endpoints, and
+// punches, on a peer that never starts.
+static void FuzzNatFrames(const UInt8* data, size_t size)
+{
+    NetKitNatFrame frame;
+    if (ReadNetKitNatFrame(data, size, frame))
+    {
+        std::vector<UInt8> bytes;
+        WriteNetKitNatFrame(frame, bytes);
+        NetKitNatFrame again;
+        Check(ReadNetKitNatFrame(bytes.data(), bytes.size(), again) && again.type == frame.type &&
+              again.guid == frame.guid && again.token == frame.token && again.address == frame.address);
+    }
+    static NetKitPeer* peer = NetKitPeer::Create();
+    static NetKitNatPunchthroughClient punchthrough;
+    static NetKitNatTypeDetectionClient natType;
+    static bool attached = false;
+    const SystemAddress facilitator(0x7F000001, 50005), tester(0x7F000001, 10737);
+    if (!attached)
+    {
+        peer->AttachPlugin(&punchthrough);
+        peer->AttachPlugin(&natType);
+        punchthrough.SetFacilitator(facilitator);
+        natType.DetectNatType(tester);
+        attached = true;
+    }
+    punchthrough.OnFrame(*peer, facilitator, 1, data, size);
+    Check(punchthrough.GetAttemptCount() <= 8);
+    if (size >= 8)
+    {
+        UInt64 token;
+        std::memcpy(&token, data, sizeof token);
+        punchthrough.OnPunch(*peer, SystemAddress(0x7F000001, UInt16(data[0] | 1)), token);
+    }
+    natType.OnFrame(*peer, tester, 2, data, size);
+    while (NetKitPacket* packet = peer->Receive())
+    {
+        Check(packet->length >= 2);
+        const UInt8 identifier = packet->data[0];
+        if (identifier == kNetIdNatTypeDetectionResult)
+            Check(packet->length == 2 && packet->systemAddress == tester && size == 2 && data[1] == packet->data[1]);
+        else if (identifier == kNetIdNatTargetNotConnected || identifier == kNetIdNatConnectionToTargetLost)
+            Check(packet->length == 9 && packet->systemAddress == facilitator);
+        else
+            Check((identifier == kNetIdNatPunchthroughSucceeded || identifier == kNetIdNatPunchthroughFailed) &&
+                  packet->length == 2);
+        peer->ReleasePacket(packet);
+    }
+    // Attempts do not outlive a few inputs.
+    if (punchthrough.GetAttemptCount() == 8)
+    {
+        peer->DetachPlugin(&punchthrough);
+        peer->AttachPlugin(&punchthrough);
+        punchthrough.SetFacilitator(facilitator);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
 {
     FuzzDatabaseBytes(data, size);
+    FuzzDatabaseClientFrame(data, size);
+    FuzzNatFrames(data, size);
     SilentTransport transport;
     NetKitProtocol protocol(transport, 0x1111);
     protocol.SetMaximumConnections(2);
@@ -182,10 +284,13 @@ extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
                 NetKitProtocol::ReleasePacket(packet);
             }
             NetKitPluginFrame pluginFrame;
+            // Punches come from any address as datagrams, frames only from
+            // accepted connections.
             while (protocol.PopPluginFrame(pluginFrame))
-                Check(outgoingAccepted && pluginFrame.sender == kAddresses[1]);
+                Check(pluginFrame.punch ? pluginFrame.bytes.empty()
+                                        : outgoingAccepted && pluginFrame.sender == kAddresses[1]);
             while (accepting.PopPluginFrame(pluginFrame))
-                Check(pluginFrame.sender == kAddresses[3]);
+                Check(pluginFrame.punch || pluginFrame.sender == kAddresses[3]);
             cursor += length;
             left -= length;
         }
