@@ -198,16 +198,13 @@ void BM_SharedTriangleShapesInBulletDirectly(benchmark::State& state)
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
     btTriangleMesh triangles;
-    Vector3f corners[8];
-    for (int index = 0; index < 8; ++index)
-        corners[index] = Vector3f((index & 1) - 0.5F, ((index >> 1) & 1) - 0.5F, ((index >> 2) & 1) - 0.5F);
-    const int indices[] = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 0, 4, 5, 0, 5, 1,
-                           2, 3, 7, 2, 7, 6, 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5};
-    for (std::size_t t = 0; t < std::size(indices); t += 3)
+    // The cube the mesh colliders cook.
+    const UInt32* indices = kCollisionCubeTriangles;
+    for (std::size_t t = 0; t < std::size(kCollisionCubeTriangles); t += 3)
     {
-        const Vector3f& a = corners[indices[t]];
-        const Vector3f& b = corners[indices[t + 1]];
-        const Vector3f& c = corners[indices[t + 2]];
+        const Vector3f a = CollisionCubeCorner(int(indices[t]));
+        const Vector3f b = CollisionCubeCorner(int(indices[t + 1]));
+        const Vector3f c = CollisionCubeCorner(int(indices[t + 2]));
         triangles.addTriangle(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
     }
     btBvhTriangleMeshShape shared(&triangles, true);

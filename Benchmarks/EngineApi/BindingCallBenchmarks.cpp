@@ -52,7 +52,7 @@ BENCHMARK(BM_InternalCallConvertingWrappers);
 
 int main(int argc, char** argv)
 {
-    if (!StartEngineApiBenchmarkRuntime())
+    if (!StartEngineApiBenchmarkRuntime(ORVEX_ENGINE_API_TEST_DATA_DIR, "EngineApiScripts.dll"))
         return 1;
     ObjectHandle<TextAsset> asset = ProduceForTest<TextAsset>();
     gWrapper = ScriptingObjectOf(asset.get());

@@ -1,8 +1,9 @@
 #pragma once
 
 // The runtime of the engine-assembly benchmarks: the object model, the
-// engine's bindings, the built engine assembly and the test scripts compiled
-// against it, once per process.
+// engine's bindings, the built engine assembly and a benchmark's test scripts
+// compiled against it (scriptsAssembly, in data's "Managed" folder), once per
+// process.
 
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
@@ -12,13 +13,12 @@
 #include <cstdlib>
 #include <string>
 
-inline bool StartEngineApiBenchmarkRuntime()
+inline bool StartEngineApiBenchmarkRuntime(const std::string& data, const char* scriptsAssembly)
 {
     setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
     InitializeObjectModelForTests();
     InstallScriptBindings();
-    const std::string data = ORVEX_ENGINE_API_TEST_DATA_DIR;
     if (!StartScriptingRuntime({data + "/Managed"}, data + "/Managed"))
         return false;
-    return MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "EngineApiScripts.dll"}) != nullptr;
+    return MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", scriptsAssembly}) != nullptr;
 }

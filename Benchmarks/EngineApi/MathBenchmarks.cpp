@@ -79,7 +79,7 @@ BENCHMARK(BM_NativeQuaternionProducts);
 
 int main(int argc, char** argv)
 {
-    if (!StartEngineApiBenchmarkRuntime())
+    if (!StartEngineApiBenchmarkRuntime(ORVEX_ENGINE_API_TEST_DATA_DIR, "EngineApiScripts.dll"))
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

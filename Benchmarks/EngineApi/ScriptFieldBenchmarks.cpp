@@ -129,7 +129,7 @@ BENCHMARK(BM_ScriptBehaviourRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!StartEngineApiBenchmarkRuntime())
+    if (!StartEngineApiBenchmarkRuntime(ORVEX_ENGINE_API_TEST_DATA_DIR, "EngineApiScripts.dll"))
         return 1;
     ObjectHandle<TextAsset> asset = ProduceForTest<TextAsset>();
     ObjectHandle<MonoScript> script = ProduceForTest<MonoScript>();

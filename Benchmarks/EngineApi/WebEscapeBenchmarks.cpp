@@ -1,15 +1,11 @@
 // WWW.EscapeText of a 1 KiB text called from C#, beside the class library's
 // own URL encoding (Uri.EscapeDataString) of the same text called the same
 // way (the raw baseline).
+#include "Benchmarks/EngineApi/EngineApiBenchmarkRuntime.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Scripting/ScriptBindingRegistration.h"
-#include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
-#include "Tests/Mono/MonoTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <mono/metadata/appdomain.h>
@@ -19,17 +15,6 @@
 namespace
 {
 constexpr int kTextBytes = 1024;
-
-bool StartRuntime()
-{
-    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
-    InitializeObjectModelForTests();
-    InstallScriptBindings();
-    const std::string data = ORVEX_WEB_TEST_DATA_DIR;
-    if (!StartScriptingRuntime({data + "/Managed"}, data + "/Managed"))
-        return false;
-    return MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "WebScripts.dll"}) != nullptr;
-}
 
 // 1 KiB of UTF-8: words, spaces, reserved characters and a two-byte letter.
 MonoString* Text()
@@ -78,7 +63,7 @@ BENCHMARK(BM_ClassLibraryEscapeDataString1KiB);
 
 int main(int argc, char** argv)
 {
-    if (!StartRuntime())
+    if (!StartEngineApiBenchmarkRuntime(ORVEX_WEB_TEST_DATA_DIR, "WebScripts.dll"))
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

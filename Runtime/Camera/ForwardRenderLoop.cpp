@@ -167,7 +167,7 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
     Prepare(opaque);
-    SortPasses(m_Passes, m_SortScratch, &m_KeyVariation);
+    SortPasses(m_Passes, m_SortScratch[opaque ? 0 : 1], &m_KeyVariation);
     GatherDrawOrder();
     Draw(linear);
 }
@@ -298,7 +298,8 @@ void ForwardRenderLoop::Prepare(bool opaque)
                 });
         }
 
-        const PassSortKey entryKey = MakeEntrySortKey(entry, rules);
+        const PassSortKey entryKey = MakeEntrySortKey(
+            entry, rules, entry.shader != nullptr ? entry.shader->GetInstanceID() : 0, entry.material->GetInstanceID());
         for (const UInt32 key : m_SelectedPasses)
         {
             // Word by word, so that the key stays in registers: a wide load
@@ -494,7 +495,7 @@ void ForwardRenderLoop::Draw(bool linear)
 
         if (binding == nullptr)
             continue;
-        AddObjectToBatch(m_Batch, node, data.component, data.batchRendererType, data.subsetIndex, *binding);
+        AddEntryToBatch(m_Batch, data, *binding);
     }
 
     Flush();

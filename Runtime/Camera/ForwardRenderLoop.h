@@ -81,7 +81,8 @@ private:
     RenderPassEntries m_Passes;
     // The key bits in which m_Passes differ.
     PassKeyVariation m_KeyVariation;
-    PassSortScratch m_SortScratch;
+    // The opaque list's and the transparent list's.
+    PassSortScratch m_SortScratch[2];
     // The pass keys Prepare selected last, reused while neighbouring entries
     // select alike.
     dynamic_array<UInt32> m_SelectedPasses;

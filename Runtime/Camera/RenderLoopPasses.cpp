@@ -52,19 +52,6 @@ constexpr size_t kRadixSortMinimum = 256;
 // cache.
 constexpr int kRadixDigitBits = 11;
 
-// Unsigned order is the order of the floats; -0 maps as 0.
-UInt32 AscendingFloatBits(float value)
-{
-    const UInt32 bits = std::bit_cast<UInt32>(value == 0.0F ? 0.0F : value);
-    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
-}
-
-// Unsigned order is the order of the signed numbers.
-UInt32 AscendingSignedBits(SInt32 value)
-{
-    return UInt32(value) ^ 0x80000000U;
-}
-
 bool PassBefore(const RenderPassEntry& a, const RenderPassEntry& b)
 {
     for (int word = 0; word < 4; ++word)
@@ -78,25 +65,8 @@ bool PassBefore(const RenderPassEntry& a, const RenderPassEntry& b)
 
 PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRules& rules)
 {
-    const UInt64 queue = UInt16(entry.queue) ^ 0x8000U;
-    const UInt64 distance = AscendingFloatBits(entry.sortDistance);
-    UInt32 batch = AscendingSignedBits(entry.staticBatchMeshID);
-    if (!rules.staticBatchAscending)
-        batch = ~batch;
-    // The material index counts only between entries that are not statically
-    // batched (both IDs are equal once it is compared).
-    const UInt64 materialIndex = entry.staticBatchMeshID == 0 ? entry.materialIndex : 0;
-    const UInt32 shader =
-        rules.shaderKey ? AscendingSignedBits(entry.shader != nullptr ? entry.shader->GetInstanceID() : 0) : 0;
-    const UInt32 material = AscendingSignedBits(entry.material->GetInstanceID());
-
-    PassSortKey key;
-    key.words[0] = queue << 48 | (rules.opaque ? 0 : distance << 16);
-    key.words[1] = UInt64(entry.lightmapIndex) << 48 | UInt64(batch) << 16 | materialIndex;
-    key.words[2] = UInt64(shader) << 32 | material;
-    // Nearer first: the distance's order reversed.
-    key.words[3] = rules.opaque ? UInt64(~UInt32(distance)) << 24 : 0;
-    return key;
+    return MakeEntrySortKey(entry, rules, entry.shader != nullptr ? entry.shader->GetInstanceID() : 0,
+                            entry.material->GetInstanceID());
 }
 
 void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassKeyVariation* variation)
@@ -179,6 +149,30 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
     if (packedDiffer == 0)
         return;
 
+    // The keys are unique (each holds its position): when they ascend in
+    // the last sort's order, that order is the sorted one.
+    if (scratch.lastOrder.size() == size)
+    {
+        const UInt32* last = scratch.lastOrder.data();
+        size_t index = 1;
+        for (UInt64 previous = keys[last[0]]; index < count; ++index)
+        {
+            const UInt64 key = keys[last[index]];
+            if (key <= previous)
+                break;
+            previous = key;
+        }
+        if (index == count)
+        {
+            scratch.passes.resize_uninitialized(size);
+            RenderPassEntry* sorted = scratch.passes.data();
+            for (index = 0; index < count; ++index)
+                sorted[index] = passes[last[index]];
+            std::swap(passes, scratch.passes);
+            return;
+        }
+    }
+
     if (count < kRadixSortMinimum)
         std::sort(keys, keys + count);
     else
@@ -238,8 +232,14 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
 
     const UInt64 positionMask = (UInt64(1) << positionBits) - 1;
     scratch.passes.resize_uninitialized(size);
+    scratch.lastOrder.resize_uninitialized(size);
     RenderPassEntry* sorted = scratch.passes.data();
+    UInt32* order = scratch.lastOrder.data();
     for (size_t index = 0; index < count; ++index)
-        sorted[index] = passes[size_t(keys[index] & positionMask)];
+    {
+        const UInt32 position = UInt32(keys[index] & positionMask);
+        order[index] = position;
+        sorted[index] = passes[position];
+    }
     std::swap(passes, scratch.passes);
 }

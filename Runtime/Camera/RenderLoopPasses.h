@@ -7,6 +7,8 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <bit>
+
 class BaseRenderer;
 class ChannelBinding;
 class Renderer;
@@ -35,21 +37,17 @@ bool GetLoopSRGBWrite(const RenderLoop& loop, bool linear);
 // Draws the object of a renderer without a component (an intermediate one)
 // at once, with its node's placement.
 void DrawIntermediateObject(const VisibleNode& node, int subsetIndex, const ChannelBinding& channels);
-// Hands an object to the batch collector with its renderer's component and
-// batch type byte (RenderObjectEntry); a renderer without a component is
-// drawn at once, as the collector draws what it cannot batch.
-inline void AddObjectToBatch(BatchRenderer& batch, const VisibleNode& node, Renderer* component, int batchRendererType,
-                             int subsetIndex, const ChannelBinding& channels)
-{
-    if (component != nullptr)
-        batch.AddWithType(*component, batchRendererType, subsetIndex, channels, node.transformInfo.worldMatrix,
-                          int(node.transformInfo.transformType));
-    else
-        DrawIntermediateObject(node, subsetIndex, channels);
-}
+// Hands an entry's object to the batch collector with its renderer's
+// component, batch type byte and transform type (RenderObjectEntry), so that
+// of the node only the world matrix is read; a renderer without a component
+// is drawn at once, as the collector draws what it cannot batch.
 inline void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels)
 {
-    AddObjectToBatch(batch, *entry.visibleNode, entry.component, entry.batchRendererType, entry.subsetIndex, channels);
+    if (entry.component != nullptr)
+        batch.AddWithType(*entry.component, entry.batchRendererType, entry.subsetIndex, channels,
+                          entry.visibleNode->transformInfo.worldMatrix, int(entry.transformType));
+    else
+        DrawIntermediateObject(*entry.visibleNode, entry.subsetIndex, channels);
 }
 
 // Walks the subshader's passes that accept (pass index, light mode,
@@ -115,8 +113,45 @@ struct RenderPassEntry
 };
 typedef dynamic_array<RenderPassEntry> RenderPassEntries;
 
+// Unsigned order is the order of the floats; -0 maps as 0.
+inline UInt32 AscendingFloatBits(float value)
+{
+    const UInt32 bits = std::bit_cast<UInt32>(value == 0.0F ? 0.0F : value);
+    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+}
+
+// Unsigned order is the order of the signed numbers.
+inline UInt32 AscendingSignedBits(SInt32 value)
+{
+    return UInt32(value) ^ 0x80000000U;
+}
+
 // The key shared by every pass of an entry: the pass index 0, a first pass.
 PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRules& rules);
+// The same with the instance IDs of the entry's shader (0 for none) and
+// material given, for the loops that have them at hand.
+inline PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRules& rules, SInt32 shaderID,
+                                    SInt32 materialID)
+{
+    const UInt64 queue = UInt16(entry.queue) ^ 0x8000U;
+    const UInt64 distance = AscendingFloatBits(entry.sortDistance);
+    UInt32 batch = AscendingSignedBits(entry.staticBatchMeshID);
+    if (!rules.staticBatchAscending)
+        batch = ~batch;
+    // The material index counts only between entries that are not statically
+    // batched (both IDs are equal once it is compared).
+    const UInt64 materialIndex = entry.staticBatchMeshID == 0 ? entry.materialIndex : 0;
+    const UInt32 shader = rules.shaderKey ? AscendingSignedBits(shaderID) : 0;
+    const UInt32 material = AscendingSignedBits(materialID);
+
+    PassSortKey key;
+    key.words[0] = queue << 48 | (rules.opaque ? 0 : distance << 16);
+    key.words[1] = UInt64(entry.lightmapIndex) << 48 | UInt64(batch) << 16 | materialIndex;
+    key.words[2] = UInt64(shader) << 32 | material;
+    // Nearer first: the distance's order reversed.
+    key.words[3] = rules.opaque ? UInt64(~UInt32(distance)) << 24 : 0;
+    return key;
+}
 // The entry's key for one of its passes.
 inline PassSortKey WithPass(PassSortKey key, int passIndex, bool first)
 {
@@ -125,13 +160,19 @@ inline PassSortKey WithPass(PassSortKey key, int passIndex, bool first)
     return key;
 }
 
-// SortPasses's working room, kept with its capacity across calls.
+// SortPasses's working room, kept with its capacity across calls. One per
+// list a loop sorts: it remembers the order of that list's last sort.
 struct PassSortScratch
 {
     RenderPassEntries passes{kMemRenderer};
     dynamic_array<UInt64> keys{kMemRenderer};
     dynamic_array<UInt64> keysSorted{kMemRenderer};
     dynamic_array<UInt32> counts{kMemRenderer};
+    // The positions of the last sort's passes in their sorted order (a
+    // permutation of 0 to its size - 1). A steady frame mostly sorts its
+    // list into the same order again: when that order still holds, it is
+    // taken without sorting.
+    dynamic_array<UInt32> lastOrder{kMemRenderer};
 };
 
 // The key bits in which the passes of a list differ from its first pass,

@@ -121,7 +121,7 @@ void VertexLitRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entri
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
     Prepare(opaque);
-    SortPasses(m_Passes, m_SortScratch);
+    SortPasses(m_Passes, m_SortScratch[opaque ? 0 : 1]);
     Draw(linear);
 }
 
@@ -183,7 +183,8 @@ void VertexLitRenderLoop::Prepare(bool opaque)
         data.invScale = node.transformInfo.invScale;
         data.lodFade = node.lodFade;
 
-        const PassSortKey entryKey = MakeEntrySortKey(entry, rules);
+        const PassSortKey entryKey = MakeEntrySortKey(
+            entry, rules, entry.shader != nullptr ? entry.shader->GetInstanceID() : 0, entry.material->GetInstanceID());
         SelectEntryPasses(
             shader->GetSubShader(subShaderIndex),
             [&](int lightMode, int requiredOptions)

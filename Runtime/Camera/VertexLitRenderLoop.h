@@ -67,7 +67,8 @@ private:
     GrowableByteBuffer m_LightSets;
     GrowableByteBuffer m_LightScratch;
     RenderPassEntries m_Passes;
-    PassSortScratch m_SortScratch;
+    // The opaque list's and the transparent list's.
+    PassSortScratch m_SortScratch[2];
     BatchRenderer m_Batch;
 };
 

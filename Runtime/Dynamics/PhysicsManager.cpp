@@ -487,9 +487,17 @@ void PhysicsManager::UpdateCharacterControllers()
     {
         CharacterController& controller = *node.GetData();
         const NxExtendedVec3 position = gPhysicsSDK->getControllerPosition(controller.GetKitController());
-        if (Transform* transform = controller.GetGameObject().QueryTransform())
-            transform->SetPositionWithLocalOffset(
-                Vector3f(float(position.x), float(position.y), float(position.z)), -controller.GetCenter());
+        Transform* transform = controller.GetGameObject().QueryTransform();
+        if (transform == nullptr)
+            continue;
+        // Where SetPositionWithLocalOffset would put it; written only when
+        // that moves it, since a write tells every component of the game
+        // object and its children that the Transform changed.
+        const Vector3f current = transform->GetPosition();
+        const Vector3f target = Vector3f(float(position.x), float(position.y), float(position.z)) +
+                                transform->TransformPoint(-controller.GetCenter()) - current;
+        if (target != current)
+            transform->SetPosition(target);
     }
     handler.SetMessageEnabled(kClassIDCharacterController, kOnTransformChanged.messageID, true);
 }

@@ -150,6 +150,7 @@ TEST_F(RenderLoopPassesTest, SortPassesGivesTheOrderOfKeysThenEntries)
             pass.entryIndex = index;
             pass.key = UInt32(index);
         }
+        const RenderPassEntries appended = passes;
         std::vector<RenderPassEntry> expected(passes.begin(), passes.end());
         std::sort(expected.begin(), expected.end(), KeyPutsFirst);
 
@@ -157,5 +158,30 @@ TEST_F(RenderLoopPassesTest, SortPassesGivesTheOrderOfKeysThenEntries)
         ASSERT_EQ(passes.size(), expected.size());
         for (size_t index = 0; index < expected.size(); ++index)
             ASSERT_EQ(passes[index].key, expected[index].key) << "count " << c.count << ", place " << index;
+
+        // The next frame's list: the same keys (the last order holds), then
+        // the two last passes of that order exchanging keys (it holds up to
+        // its end only).
+        if (c.count < 2)
+            continue;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            passes = appended;
+            std::vector<RenderPassEntry> next(expected);
+            if (frame == 1)
+            {
+                RenderPassEntry& a = passes[size_t(next[next.size() - 2].entryIndex)];
+                RenderPassEntry& b = passes[size_t(next.back().entryIndex)];
+                if (std::equal(a.order.words, a.order.words + 4, b.order.words))
+                    continue;
+                std::swap(a.order, b.order);
+                next.assign(passes.begin(), passes.end());
+                std::sort(next.begin(), next.end(), KeyPutsFirst);
+            }
+            SortPasses(passes, scratch);
+            for (size_t index = 0; index < next.size(); ++index)
+                ASSERT_EQ(passes[index].key, next[index].key)
+                    << "count " << c.count << ", frame " << frame << ", place " << index;
+        }
     }
 }

@@ -111,6 +111,44 @@ TEST_F(CharacterControllerTest, MovesWithItsTransformAndWritesBackWithoutHearing
     EXPECT_EQ(Position(KitDesc(controller)), Vector3f(0, 0, 0));
 }
 
+// The write-back leaves a Transform the kit did not move alone: no component
+// hears of a change (a constant force stands for any component).
+TEST_F(CharacterControllerTest, TheWriteBackTouchesOnlyATransformTheKitMoved)
+{
+    static int changes = 0;
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       RegisterMessageCallback(
+                           kClassIDConstantForce, kOnTransformChanged, [](Object*, int, MessageData&) { ++changes; },
+                           kOnTransformChanged.parameterType);
+                       BuildMessageHandlerTables();
+                   });
+    Orvex::GameObject& walker = Make("Walker", {"CharacterController"}, nullptr, Vector3f(0, 1, 0));
+    AddComponentByName(walker, "ConstantForce", nullptr);
+    CharacterController& controller = Controller(walker);
+    Transform& transform = *walker.QueryTransform();
+
+    changes = 0;
+    m_Manager->UpdateCharacterControllers();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(transform.GetPosition(), Vector3f(0, 1, 0));
+
+    Kit().setControllerPosition(controller.GetKitController(), NxExtendedVec3{5, 6, 7});
+    m_Manager->UpdateCharacterControllers();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(transform.GetPosition(), Vector3f(5, 6, 7));
+
+    // Moved by a script, the kit's controller follows: nothing to write.
+    transform.SetPosition(Vector3f(1, 1, 1));
+    changes = 0;
+    m_Manager->UpdateCharacterControllers();
+    m_Manager->UpdateCharacterControllers();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(transform.GetPosition(), Vector3f(1, 1, 1));
+}
+
 TEST_F(CharacterControllerTest, TheStoredFormLeavesOutTheColliderFields)
 {
     Object* object = Object::Produce(kClassIDCharacterController, 0, kMemBaseObject, kCreateObjectDefault);

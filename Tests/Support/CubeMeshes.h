@@ -31,6 +31,16 @@ inline Mesh* MakeDrawableCubeMesh()
     return mesh;
 }
 
+// The collision cube's corner index (bit 0: x, bit 1: y, bit 2: z at +0.5)
+// and its twelve triangles over those corners, for benchmarks that hand the
+// same cube to the physics library directly.
+inline Vector3f CollisionCubeCorner(int index)
+{
+    return Vector3f((index & 1) - 0.5F, ((index >> 1) & 1) - 0.5F, ((index >> 2) & 1) - 0.5F);
+}
+inline constexpr UInt32 kCollisionCubeTriangles[] = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 0, 4, 5, 0, 5, 1,
+                                                     2, 3, 7, 2, 7, 6, 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5};
+
 // Positions only, set as triangles with their bounds: what mesh colliders cook.
 inline Mesh* MakeCollisionCubeMesh()
 {
@@ -38,11 +48,9 @@ inline Mesh* MakeCollisionCubeMesh()
     mesh->Reset();
     Vector3f corners[8];
     for (int index = 0; index < 8; ++index)
-        corners[index] = Vector3f((index & 1) - 0.5F, ((index >> 1) & 1) - 0.5F, ((index >> 2) & 1) - 0.5F);
-    const UInt32 triangles[] = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 0, 4, 5, 0, 5, 1,
-                                2, 3, 7, 2, 7, 6, 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5};
+        corners[index] = CollisionCubeCorner(index);
     mesh->SetVertices(corners, 8);
-    mesh->SetSubMeshTriangles(triangles, int(std::size(triangles)), 0, false);
+    mesh->SetSubMeshTriangles(kCollisionCubeTriangles, int(std::size(kCollisionCubeTriangles)), 0, false);
     mesh->RecalculateBounds();
     return mesh;
 }
