@@ -25,6 +25,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -57,6 +58,8 @@ MasterServerInterface* gMasterServer = nullptr;
 // The views each manager lists, by kind then mode.
 std::vector<NetworkView*> gServerViews;
 std::vector<NetworkView*> gClientViews;
+// The clip of every view's animation, kept for the whole run.
+AnimationClip* gClip = nullptr;
 
 void Check(bool condition)
 {
@@ -129,20 +132,28 @@ void PackLikeAScript(Orvex::Component&, StatePacker& packer, const NetworkMessag
 std::vector<NetworkView*> MakeStateViews(NetworkManager& owner, const std::vector<NetworkViewID>& ids)
 {
     SetGameManager(ManagerContext::kNetworkManager, &owner);
-    AnimationClip* clip = static_cast<AnimationClip*>(
-        ConstructObjectWithLabel<AnimationClip>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
-    clip->AfterLoad(kAfterLoadInstantiateOrCode);
+    if (gClip == nullptr)
+    {
+        gClip = static_cast<AnimationClip*>(
+            ConstructObjectWithLabel<AnimationClip>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+        gClip->AfterLoad(kAfterLoadInstantiateOrCode);
+    }
     std::vector<NetworkView*> views;
     const ClassID observedClasses[] = {kClassIDTransform, kClassIDRigidbody, kClassIDAnimation, kClassIDMonoBehaviour};
-    const char* componentNames[] = {nullptr, "Rigidbody", "Animation", "MonoBehaviour"};
+    // A script behaviour without a script cannot be added by name: it is
+    // produced and attached as it stands.
+    const char* componentNames[] = {nullptr, "Rigidbody", "Animation", nullptr};
     for (size_t kind = 0; kind < std::size(observedClasses); ++kind)
     {
         for (int mode : {kStateSyncReliableDeltaCompressed, kStateSyncUnreliable})
         {
-            std::vector<const char*> components = {"Transform", "NetworkView"};
+            Orvex::GameObject& object = CreateGameObject("view", {"Transform"});
             if (componentNames[kind] != nullptr)
-                components.insert(components.begin() + 1, componentNames[kind]);
-            Orvex::GameObject& object = CreateGameObject("view", components);
+                AddComponentsByName(object, {componentNames[kind]});
+            if (observedClasses[kind] == kClassIDMonoBehaviour)
+                object.AddComponentInternal(static_cast<Orvex::Component*>(
+                    Object::Produce(kClassIDMonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault)));
+            AddComponentsByName(object, {"NetworkView"});
             Orvex::Component* observed = object.FindComponent(observedClasses[kind]);
             Check(observed != nullptr);
             if (observedClasses[kind] == kClassIDRigidbody)
@@ -150,7 +161,7 @@ std::vector<NetworkView*> MakeStateViews(NetworkManager& owner, const std::vecto
             if (observedClasses[kind] == kClassIDAnimation)
             {
                 for (const char* name : {"walk", "run"})
-                    static_cast<Animation*>(observed)->AddClip(*clip, name, Animation::kWholeClipFirstFrame,
+                    static_cast<Animation*>(observed)->AddClip(*gClip, name, Animation::kWholeClipFirstFrame,
                                                                Animation::kWholeClipLastFrame, false);
             }
             NetworkView& view = *static_cast<NetworkView*>(object.FindComponent(kClassIDNetworkView));
