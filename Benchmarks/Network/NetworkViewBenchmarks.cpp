@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -97,17 +98,12 @@ UInt64 BytesSent()
     return GetNetworkManager().GetPeer().GetStatistics().bytesSent;
 }
 
-void BM_ViewSendPass(benchmark::State& state)
+// Times pass, the views moved before each when the second argument says so,
+// with the bytes the kit sent per pass; the clients are drained untimed.
+// The views are destroyed afterwards.
+void TimePasses(benchmark::State& state, const std::vector<Transform*>& transforms, const std::function<void()>& pass)
 {
-    NetworkManager& network = GetNetworkManager();
-    const std::vector<Transform*> transforms = MakeViews(int(state.range(0)));
     const bool moving = state.range(1) != 0;
-    // The full states go out first.
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        network.NetworkUpdate();
-        DrainClients();
-    }
     int step = 0;
     UInt64 bytes = 0;
     for (auto _ : state)
@@ -115,7 +111,7 @@ void BM_ViewSendPass(benchmark::State& state)
         if (moving)
             Move(transforms, ++step);
         const UInt64 before = BytesSent();
-        network.NetworkUpdate();
+        pass();
         bytes += BytesSent() - before;
         state.PauseTiming();
         DrainClients();
@@ -123,6 +119,19 @@ void BM_ViewSendPass(benchmark::State& state)
     }
     state.counters["bytes_per_pass"] = benchmark::Counter(double(bytes) / double(state.iterations()));
     DestroyViews(transforms);
+}
+
+void BM_ViewSendPass(benchmark::State& state)
+{
+    NetworkManager& network = GetNetworkManager();
+    const std::vector<Transform*> transforms = MakeViews(int(state.range(0)));
+    // The full states go out first.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        network.NetworkUpdate();
+        DrainClients();
+    }
+    TimePasses(state, transforms, [&] { network.NetworkUpdate(); });
 }
 BENCHMARK(BM_ViewSendPass)->ArgsProduct({{100, 1000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
@@ -133,13 +142,11 @@ void BM_RawPackAndSend(benchmark::State& state)
     NetworkManager& network = GetNetworkManager();
     NetKitPeer& peer = network.GetPeer();
     const std::vector<Transform*> transforms = MakeViews(int(state.range(0)));
-    const bool moving = state.range(1) != 0;
     std::vector<SystemAddress> targets;
     for (const ConnectedPlayer& player : network.GetPlayers())
         targets.push_back(player.address);
     // Stored states as the views' full states left them.
     std::vector<std::vector<UInt8>> stored(transforms.size());
-    int step = 0;
     auto pass = [&]
     {
         NetBitStream message;
@@ -170,20 +177,7 @@ void BM_RawPackAndSend(benchmark::State& state)
     };
     pass();
     DrainClients();
-    UInt64 bytes = 0;
-    for (auto _ : state)
-    {
-        if (moving)
-            Move(transforms, ++step);
-        const UInt64 before = BytesSent();
-        pass();
-        bytes += BytesSent() - before;
-        state.PauseTiming();
-        DrainClients();
-        state.ResumeTiming();
-    }
-    state.counters["bytes_per_pass"] = benchmark::Counter(double(bytes) / double(state.iterations()));
-    DestroyViews(transforms);
+    TimePasses(state, transforms, pass);
 }
 BENCHMARK(BM_RawPackAndSend)->ArgsProduct({{100, 1000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 } // namespace

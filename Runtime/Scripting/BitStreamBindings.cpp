@@ -61,7 +61,8 @@ void SerializeChar(MonoObject* self, mono_unichar2* value)
     {
         char byte = char(*value & 0xFF);
         packer->Serialize(byte);
-        *value = mono_unichar2(UInt8(byte));
+        if (packer->IsReading())
+            *value = mono_unichar2(UInt8(byte));
     }
 }
 

@@ -236,6 +236,7 @@ TEST(NetworkScriptTest, ScriptsPackAndReadTheirOwnStateWithTheStreamAndTheInfo)
             EXPECT_EQ(GetField<float>(*aloneCopy.script, "angle"), 0.75F);
             EXPECT_EQ(GetField<Quaternionf>(*aloneCopy.script, "turn"), Quaternionf(0, 0, 0.6F, 0.8F));
             EXPECT_EQ(GetField<NetworkViewID>(*aloneCopy.script, "other"), NetworkViewID::Scene(5, 0));
+            EXPECT_EQ(GetField<mono_unichar2>(*alone.script, "letter"), 0x141);
             EXPECT_EQ(CallText("Journal", "Take"), "write alone\nread alone\n");
 
             // A stream kept past its call raises when used.
