@@ -16,6 +16,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/ScriptingValueTypeLayouts.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/GUIBindingRecords.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Scripting/ScriptKeyboard.h"
@@ -169,6 +170,17 @@ void RegisterEngineValueTypeLayouts()
                              {"multiline", offsetof(KeyboardOpenArguments, multiline)},
                              {"secure", offsetof(KeyboardOpenArguments, secure)},
                              {"alert", offsetof(KeyboardOpenArguments, alert)}}},
+                           // What OnSerializeNetworkView receives.
+                           {"NetworkViewID",
+                            sizeof(NetworkViewID),
+                            {{"m_LevelPrefix", offsetof(NetworkViewID, m_LevelPrefix)},
+                             {"m_ID", offsetof(NetworkViewID, m_ID)},
+                             {"m_Type", offsetof(NetworkViewID, m_Type)}}},
+                           {"NetworkMessageInfo",
+                            sizeof(NetworkMessageInfo),
+                            {{"m_TimeStamp", offsetof(NetworkMessageInfo, timestamp)},
+                             {"m_Sender", offsetof(NetworkMessageInfo, sender)},
+                             {"m_ViewID", offsetof(NetworkMessageInfo, viewID)}}},
                        });
                    });
 }

@@ -34,6 +34,7 @@ void RegisterScriptBindings()
     RegisterAudioClipBindings();
     RegisterAudioSourceBindings();
     RegisterBehaviourBindings();
+    RegisterBitStreamBindings();
     RegisterBoxColliderBindings();
     RegisterCameraBindings();
     RegisterColliderBindings();
@@ -101,6 +102,8 @@ void InstallScriptBindings()
     InstallGameCenterPlayerLoopSeam();
     // Collision messages reach scripts as the managed Collision.
     InstallScriptCollisionConversion();
+    // Scripts observed by network views pack their own state.
+    InstallNetworkViewScriptSerializer();
 }
 
 std::vector<std::string> CollectScriptBindingNames()

@@ -29,6 +29,11 @@ void RegisterMonoBehaviourBindings();
 // OrvexEngine.ScriptableObject
 void RegisterScriptableObjectBindings();
 void RegisterBehaviourBindings();
+// OrvexEngine.BitStream, the stream a script's OnSerializeNetworkView packs
+// its state through; the networking area's bindings.
+void RegisterBitStreamBindings();
+// Network views observing a script call its OnSerializeNetworkView.
+void InstallNetworkViewScriptSerializer();
 // The audio unit: OrvexEngine.AudioClip and OrvexEngine.AudioSource, each at
 // its own place.
 void RegisterAudioClipBindings();

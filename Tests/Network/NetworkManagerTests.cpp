@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Network/Support/ManagerDriving.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Network/Support/RecordedLog.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -21,13 +22,11 @@
 #include <string>
 #include <vector>
 
+using namespace NetworkTestDriving;
 using namespace NetworkTestLog;
 
 namespace
 {
-constexpr UInt32 kLoopback = 0x7F000001;
-constexpr double kWait = 20.0;
-
 struct ScriptMessage
 {
     std::string name;
@@ -66,20 +65,6 @@ int CountMessages(const std::string& name, int argument)
     return count;
 }
 
-// Runs manager frames and pumps the peers until done answers true.
-bool RunFrames(NetworkManager& network, std::vector<NetKitTestPeer*> peers, const std::function<bool()>& done)
-{
-    return WaitUntil(
-        [&]
-        {
-            network.NetworkUpdate();
-            for (NetKitTestPeer* peer : peers)
-                peer->Pump();
-            return done();
-        },
-        kWait);
-}
-
 const ReceivedPacket* Kept(NetKitTestPeer& peer, int identifier)
 {
     for (const ReceivedPacket& packet : peer.Kept())
@@ -88,24 +73,6 @@ const ReceivedPacket* Kept(NetKitTestPeer& peer, int identifier)
             return &packet;
     }
     return nullptr;
-}
-
-SystemAddress ServerAddress(const NetworkManager& network)
-{
-    return SystemAddress(kLoopback, UInt16(network.GetPort()));
-}
-
-// A test peer joined to the server manager: connected, join request sent and
-// the welcome received.
-std::unique_ptr<NetKitTestPeer> Join(NetworkManager& network)
-{
-    auto peer = std::make_unique<NetKitTestPeer>();
-    EXPECT_TRUE(peer->Connect(ServerAddress(network)));
-    EXPECT_TRUE(
-        RunFrames(network, {peer.get()}, [&] { return Kept(*peer, kNetIdConnectionRequestAccepted) != nullptr; }));
-    EXPECT_TRUE(peer->SendRaw({kMsgJoinRequest, 0, 0, 0, 1}, kNetReliableOrdered, ServerAddress(network)));
-    EXPECT_TRUE(RunFrames(network, {peer.get()}, [&] { return Kept(*peer, kMsgWelcomeClient) != nullptr; }));
-    return peer;
 }
 
 std::vector<UInt8> Welcome(UInt32 serverID, UInt32 ownID, UInt32 batchSize, std::vector<UInt32> batches,

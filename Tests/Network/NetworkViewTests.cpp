@@ -16,7 +16,9 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Network/Support/ManagerDriving.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
+#include "Tests/Network/Support/RecordedLog.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/WaitUntil.h"
 
@@ -26,31 +28,16 @@
 #include <string>
 #include <vector>
 
+using namespace NetworkTestDriving;
+using namespace NetworkTestLog;
+
 namespace view_tests
 {
-constexpr UInt32 kLoopback = 0x7F000001;
-constexpr double kWait = 20.0;
-
-std::vector<std::pair<std::string, int>> gViewLog;
-
-void RecordViewLog(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
-{
-    gViewLog.emplace_back(message, mode);
-}
-
-int CountViewLog(const std::string& message, int mode = -1)
-{
-    int count = 0;
-    for (const auto& entry : gViewLog)
-        count += entry.first == message && (mode < 0 || entry.second == mode) ? 1 : 0;
-    return count;
-}
-
 NetworkManager& StartViews()
 {
     EXPECT_TRUE(StartPlayer(DefaultDataFolder()));
     NetworkManager::SetBindAddress("127.0.0.1");
-    SetLogPreprocessCallback(&RecordViewLog);
+    SetLogPreprocessCallback(&RecordLog);
     NetworkManager& network = GetNetworkManager();
     // Every frame is a send pass.
     network.SetSendRate(1.0e6F);
@@ -114,19 +101,6 @@ std::vector<std::vector<UInt8>> StatesFor(NetKitTestPeer& peer, int identifier, 
     return found;
 }
 
-bool RunFrames(NetworkManager& network, std::vector<NetKitTestPeer*> peers, const std::function<bool()>& done)
-{
-    return WaitUntil(
-        [&]
-        {
-            network.NetworkUpdate();
-            for (NetKitTestPeer* peer : peers)
-                peer->Pump();
-            return done();
-        },
-        kWait);
-}
-
 void RunPasses(NetworkManager& network, std::vector<NetKitTestPeer*> peers, int passes)
 {
     for (int i = 0; i < passes; ++i)
@@ -134,31 +108,6 @@ void RunPasses(NetworkManager& network, std::vector<NetKitTestPeer*> peers, int 
         const double before = network.GetLastSendTime();
         RunFrames(network, peers, [&] { return network.GetLastSendTime() != before; });
     }
-}
-
-bool HasKept(NetKitTestPeer& peer, int identifier)
-{
-    for (const ReceivedPacket& packet : peer.Kept())
-    {
-        if (packet.Identifier() == identifier)
-            return true;
-    }
-    return false;
-}
-
-SystemAddress ServerAddress(const NetworkManager& network)
-{
-    return SystemAddress(kLoopback, UInt16(network.GetPort()));
-}
-
-std::unique_ptr<NetKitTestPeer> Join(NetworkManager& network)
-{
-    auto peer = std::make_unique<NetKitTestPeer>();
-    EXPECT_TRUE(peer->Connect(ServerAddress(network)));
-    EXPECT_TRUE(RunFrames(network, {peer.get()}, [&] { return HasKept(*peer, kNetIdConnectionRequestAccepted); }));
-    EXPECT_TRUE(peer->SendRaw({kMsgJoinRequest, 0, 0, 0, 1}, kNetReliableOrdered, ServerAddress(network)));
-    EXPECT_TRUE(RunFrames(network, {peer.get()}, [&] { return HasKept(*peer, kMsgWelcomeClient); }));
-    return peer;
 }
 
 // Writes float values as a full state carries them: without a stored state
@@ -233,16 +182,16 @@ TEST(NetworkViewTest, ViewsJoinTheirListsAndSceneIDsAreFixedOnlyWhileTheWorldIsO
             EXPECT_EQ(duplicate.GetViewID(), NetworkViewID::Scene(4, 0));
 
             SetWorldRunningForTests(false);
-            gViewLog.clear();
+            gLog.clear();
             duplicate.SetupSceneViewID();
             EXPECT_EQ(duplicate.GetViewID(), NetworkViewID::Scene(10, 0));
-            EXPECT_EQ(CountViewLog("Fixing invalid scene view ID SceneID: 4 Level Prefix: 0", kLogEngineLog), 1);
+            EXPECT_EQ(CountLog("Fixing invalid scene view ID SceneID: 4 Level Prefix: 0", kLogEngineLog), 1);
             NetworkView& zero = MakeView("zero", 1, NetworkViewID());
             EXPECT_EQ(zero.GetViewID(), NetworkViewID::Scene(11, 0));
             NetworkView& zeroScene = MakeView("zero scene", 1, NetworkViewID::Scene(0, 0));
             zeroScene.SetupSceneViewID();
             EXPECT_EQ(zeroScene.GetViewID(), NetworkViewID::Scene(12, 0));
-            EXPECT_EQ(CountViewLog("Fixing invalid scene view ID SceneID: 0 Level Prefix: 0", kLogEngineLog), 1);
+            EXPECT_EQ(CountLog("Fixing invalid scene view ID SceneID: 0 Level Prefix: 0", kLogEngineLog), 1);
             SetWorldRunningForTests(true);
 
             // An ID without a compact form is refused and the old one kept.
@@ -326,7 +275,7 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
             EXPECT_GE(unreliableStates.size(), 3u);
             EXPECT_EQ(unreliableStates.back().size(), 9u + 1u + 2u + 40u);
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateDelta, mesh.GetViewID()).empty());
-            EXPECT_GE(CountViewLog("Network View synchronization of  MeshRenderer is not supported. Pack the state "
+            EXPECT_GE(CountLog("Network View synchronization of  MeshRenderer is not supported. Pack the state "
                                    "manually from a script."),
                       3);
 
@@ -335,7 +284,7 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
             const int firstPlayer = network.GetPlayers()[0].playerID;
             ASSERT_EQ(network.GetOwner(theirs.GetViewID()), firstPlayer);
             EXPECT_EQ(theirs.GetOwnerAddress(), network.GetPlayers()[0].address);
-            gViewLog.clear();
+            gLog.clear();
             ASSERT_TRUE(second->SendRaw(TransformMessage(kMsgViewStateFull, theirs.GetViewID(), Vector3f(7, 7, 7)),
                                         kNetReliableOrdered, ServerAddress(network)));
             ASSERT_TRUE(first->SendRaw(TransformMessage(kMsgViewStateFull, mover.GetViewID(), Vector3f(7, 7, 7)),
@@ -345,8 +294,8 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
             auto refused = [&]
             {
                 int count = 0;
-                for (const auto& entry : gViewLog)
-                    count += entry.first.find("which does not own it. Packet was ignored.") != std::string::npos;
+                for (const LogEntry& entry : gLog)
+                    count += entry.message.find("which does not own it. Packet was ignored.") != std::string::npos;
                 return count;
             };
             ASSERT_TRUE(RunFrames(network, {first.get(), second.get()},
@@ -401,7 +350,7 @@ TEST(NetworkViewTest, ClientTakesStateOnlyFromTheServerAndSendsOnlyItsOwnViews)
             ASSERT_TRUE(server.SendRaw(BytesOf(bare), kNetUnreliableSequenced, client));
             ASSERT_TRUE(RunFrames(network, {&server},
                                   [&] { return TransformOf(unreliable).GetLocalPosition() == Vector3f(4, 4, 4); }));
-            EXPECT_EQ(CountViewLog("Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state "
+            EXPECT_EQ(CountLog("Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state "
                                    "has ever been sent. Ignoring message.\n"),
                       1);
             EXPECT_EQ(TransformOf(remote).GetLocalPosition(), Vector3f(0, 0, 0));
@@ -420,7 +369,7 @@ TEST(NetworkViewTest, ClientTakesStateOnlyFromTheServerAndSendsOnlyItsOwnViews)
             ASSERT_TRUE(RunFrames(network, {&server},
                                   [&]
                                   {
-                                      return CountViewLog("State update for an object this players owns has been "
+                                      return CountLog("State update for an object this players owns has been "
                                                           "received. Packet was ignored.") == 1;
                                   }));
             const std::vector<UInt8> forged = TransformMessage(kMsgViewStateFull, remote.GetViewID(), Vector3f(9, 9, 9));
@@ -429,7 +378,7 @@ TEST(NetworkViewTest, ClientTakesStateOnlyFromTheServerAndSendsOnlyItsOwnViews)
             network.GetPeer().InjectPacket(forged.data(), forged.size(), SystemAddress(kLoopback, 9));
             network.NetworkUpdate();
             network.SetDebugLevel(0);
-            EXPECT_EQ(CountViewLog("Received state update for view 'SceneID: 1 Level Prefix: 0' and ignored it because "
+            EXPECT_EQ(CountLog("Received state update for view 'SceneID: 1 Level Prefix: 0' and ignored it because "
                                    "the channel 0 is disabled.\n"),
                       1);
             EXPECT_EQ(TransformOf(remote).GetLocalPosition(), Vector3f(2, 3, 4));
@@ -516,5 +465,38 @@ TEST(NetworkViewTest, RigidBodyAndAnimationStatesTravelInTheirOrder)
             EXPECT_EQ(mirrored.GetWeight(), 0.5F);
             EXPECT_EQ(mirrored.GetTime(), 1.25);
             EXPECT_FALSE(animations[1]->GetState("run")->GetEnabled());
+        });
+}
+
+// A full state the kit refuses (here: larger than the kit's largest message)
+// leaves the player without it: its initial-state bit is cleared again, so
+// that the next pass sends the full state instead of deltas the player would
+// refuse.
+TEST(NetworkViewTest, AFullStateTheKitRefusesIsSentAgainOnTheNextPass)
+{
+    RunInFreshProcess(
+        []
+        {
+            NetworkManager& network = StartViews();
+            ASSERT_EQ(network.InitializeServer(8, 0, ""), 0);
+            auto player = Join(network);
+            const size_t slot = size_t(network.GetPlayers()[0].initIndex);
+            const size_t largest = network.GetPeer().GetMaximumMessageSize();
+            network.GetPeer().SetMaximumMessageSize(20);
+            NetworkView& mover = MakeView("mover", 1, NetworkViewID::Scene(1, 0));
+            TransformOf(mover).SetLocalTRS(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+            gLog.clear();
+            RunPasses(network, {player.get()}, 1);
+            EXPECT_EQ(CountLog("Failed to send initial update"), 1) << LogText();
+            EXPECT_FALSE(mover.HasInitialState(slot));
+
+            network.GetPeer().SetMaximumMessageSize(largest);
+            TransformOf(mover).SetLocalTRS(Vector3f(4, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+            ASSERT_TRUE(RunFrames(network, {player.get()},
+                                  [&] { return !StatesFor(*player, kMsgViewStateFull, mover.GetViewID()).empty(); }));
+            EXPECT_TRUE(mover.HasInitialState(slot));
+            EXPECT_EQ(AfterTimestamp(StatesFor(*player, kMsgViewStateFull, mover.GetViewID())[0]),
+                      AfterTimestamp(TransformMessage(kMsgViewStateFull, mover.GetViewID(), Vector3f(4, 2, 3))));
+            EXPECT_TRUE(StatesFor(*player, kMsgViewStateDelta, mover.GetViewID()).empty());
         });
 }

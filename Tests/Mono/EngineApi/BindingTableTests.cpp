@@ -100,6 +100,7 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.SphereCollider", 2},
         {"OrvexEngine.AudioClip", 9},
         {"OrvexEngine.AudioSource", 12},
+        {"OrvexEngine.BitStream", 9},
     };
     for (const auto& [className, count] : expectedCounts)
         EXPECT_EQ(tokensByClass[className].size(), count) << className;

@@ -40,6 +40,16 @@ const std::map<std::string, int> kOwedBindingClasses = {
 const std::map<std::string, int> kOwedTypes = {
 };
 
+// The networking area's bindings: outside the design's tables, listed here
+// so that the guard still fails on any other name it does not know.
+const std::set<std::string> kNetworkingBindings = {
+    "OrvexEngine.BitStream::get_isReading", "OrvexEngine.BitStream::get_isWriting",
+    "OrvexEngine.BitStream::Serializeb",    "OrvexEngine.BitStream::Serializec",
+    "OrvexEngine.BitStream::Serializei",    "OrvexEngine.BitStream::Serializef",
+    "OrvexEngine.BitStream::Serializev",    "OrvexEngine.BitStream::Serializeq",
+    "OrvexEngine.BitStream::Serializen",
+};
+
 // Class-table entries that do not resolve yet, with the open issue that
 // declares what they look up.
 const std::map<ScriptingClassIndex, int> kOwedClassTableEntries = {
@@ -136,8 +146,16 @@ TEST(BindingCompletenessTest, EveryClassOfTheListIsDeclaredWithItsCount)
             EXPECT_EQ(declared[className], 0u)
                 << className << " is declared now: remove it from the owed list (issue " << owed->second << ")";
     }
+    std::map<std::string, size_t> networking;
+    for (const std::string& name : kNetworkingBindings)
+        ++networking[ClassOf(name)];
     for (const auto& [className, count] : declared)
-        EXPECT_EQ(list.counts.count(className), 1u) << className << " declares " << count << " internal calls";
+    {
+        if (networking.count(className) != 0)
+            EXPECT_EQ(count, networking[className]) << className;
+        else
+            EXPECT_EQ(list.counts.count(className), 1u) << className << " declares " << count << " internal calls";
+    }
     for (const auto& [className, issue] : kOwedBindingClasses)
         EXPECT_EQ(list.counts.count(className), 1u) << className << " (issue " << issue << ") is not in the list";
 }
@@ -154,7 +172,7 @@ TEST(BindingCompletenessTest, RegisteredNamesEqualTheTableNames)
         if (registeredSet.count(name) == 0 && kOwedBindingClasses.count(ClassOf(name)) == 0)
             missing.push_back(name);
     for (const std::string& name : registeredSet)
-        if (listed.count(name) == 0)
+        if (listed.count(name) == 0 && kNetworkingBindings.count(name) == 0)
             extra.push_back(name);
     EXPECT_TRUE(missing.empty()) << "listed, not registered:" << Listed(missing);
     EXPECT_TRUE(extra.empty()) << "registered, not listed:" << Listed(extra);
@@ -401,6 +419,10 @@ TEST(ClassTableCompletenessTest, EveryEntryTheBindingsAndTheAssemblyUseResolves)
         kScriptingGcAchievementData,
         kScriptingGcAchievementDescriptionData,
         kScriptingGcUserProfileData,
+        kScriptingBitStream,
+        kScriptingNetworkPlayer,
+        kScriptingNetworkViewID,
+        kScriptingNetworkMessageInfo,
     };
     const ScriptingClassTable& table = GetScriptingClassTable();
     for (ScriptingClassIndex index : used)

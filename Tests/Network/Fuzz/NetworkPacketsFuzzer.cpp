@@ -9,11 +9,30 @@
 // while waiting make the manager connect to their sender, those come from
 // loopback senders only. Packets of the connection tester's peer reach a
 // test in either state.
+//
+// State messages (127 and 128, with or without the timestamp marker) are
+// built around the input's bytes for views observing a transform, a rigid
+// body, an animation with two states and a script, in both synchronised
+// modes, on the server (views its player owns) and on the client (scene
+// views); the server's send passes pack the same views. The script's state
+// goes through a stand-in serializer packing what a script would (a bool, an
+// int, a float and a vector): the managed runtime is not part of this target.
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
@@ -22,6 +41,8 @@
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtilities.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/StatePacker.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/FuzzInputCursor.h"
 
@@ -42,6 +63,11 @@ constexpr UInt64 kAllocatedIDLimit = UInt64(1) << 29;
 NetworkManager* gServer = nullptr;
 NetworkManager* gClient = nullptr;
 MasterServerInterface* gMasterServer = nullptr;
+// The views each manager lists, by kind then mode.
+std::vector<NetworkView*> gServerViews;
+std::vector<NetworkView*> gClientViews;
+// The clip of every view's animation, kept for the whole run.
+AnimationClip* gClip = nullptr;
 
 void Check(bool condition)
 {
@@ -95,6 +121,85 @@ void Inject(NetworkManager& network, const std::vector<UInt8>& bytes, const Syst
     network.GetPeer().InjectPacket(bytes.data(), bytes.size(), sender, 7);
     network.NetworkUpdate();
 }
+
+// What a script observed by a view might pack.
+void PackLikeAScript(Orvex::Component&, StatePacker& packer, const NetworkMessageInfo&)
+{
+    bool flag = true;
+    SInt32 count = 3;
+    float speed = 1.5F;
+    Vector3f position(1, 2, 3);
+    packer.Serialize(flag);
+    packer.Serialize(count);
+    packer.Serialize(speed, kPositionMaxDelta);
+    packer.Serialize(position, kPositionMaxDelta);
+}
+
+// Views of every observed kind in both modes, listed by the manager that is
+// the game's network manager while they are made, with the IDs given.
+std::vector<NetworkView*> MakeStateViews(NetworkManager& owner, const std::vector<NetworkViewID>& ids)
+{
+    SetGameManager(ManagerContext::kNetworkManager, &owner);
+    if (gClip == nullptr)
+    {
+        gClip = static_cast<AnimationClip*>(
+            ConstructObjectWithLabel<AnimationClip>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+        gClip->AfterLoad(kAfterLoadInstantiateOrCode);
+    }
+    std::vector<NetworkView*> views;
+    const ClassID observedClasses[] = {kClassIDTransform, kClassIDRigidbody, kClassIDAnimation, kClassIDMonoBehaviour};
+    // A script behaviour without a script cannot be added by name: it is
+    // produced and attached as it stands.
+    const char* componentNames[] = {nullptr, "Rigidbody", "Animation", nullptr};
+    for (size_t kind = 0; kind < std::size(observedClasses); ++kind)
+    {
+        for (int mode : {kStateSyncReliableDeltaCompressed, kStateSyncUnreliable})
+        {
+            Orvex::GameObject& object = CreateGameObject("view", {"Transform"});
+            if (componentNames[kind] != nullptr)
+                AddComponentsByName(object, {componentNames[kind]});
+            if (observedClasses[kind] == kClassIDMonoBehaviour)
+                object.AddComponentInternal(static_cast<Orvex::Component*>(
+                    Object::Produce(kClassIDMonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault)));
+            AddComponentsByName(object, {"NetworkView"});
+            Orvex::Component* observed = object.FindComponent(observedClasses[kind]);
+            Check(observed != nullptr);
+            if (observedClasses[kind] == kClassIDRigidbody)
+                static_cast<Rigidbody*>(observed)->SetUseGravity(false);
+            if (observedClasses[kind] == kClassIDAnimation)
+            {
+                for (const char* name : {"walk", "run"})
+                    static_cast<Animation*>(observed)->AddClip(*gClip, name, Animation::kWholeClipFirstFrame,
+                                                               Animation::kWholeClipLastFrame, false);
+            }
+            NetworkView& view = *static_cast<NetworkView*>(object.FindComponent(kClassIDNetworkView));
+            view.SetObserved(observed);
+            view.SetStateSynchronization(mode);
+            Check(view.SetViewID(ids[views.size()]));
+            views.push_back(&view);
+        }
+    }
+    SetGameManager(ManagerContext::kNetworkManager, gServer);
+    return views;
+}
+
+// A state message for one of the target's views: the timestamp marker and
+// a timestamp when asked, the identifier, the view's ID, then the bytes.
+std::vector<UInt8> StateMessage(UInt32 choice, const std::vector<NetworkView*>& views, const std::vector<UInt8>& bytes)
+{
+    NetBitStream stream;
+    if ((choice & 16) != 0)
+    {
+        stream.Write8(kNetIdTimestamp);
+        stream.Write64(1234567);
+    }
+    stream.Write8((choice & 32) != 0 ? kMsgViewStateFull : kMsgViewStateDelta);
+    const size_t index = bytes.empty() ? 0 : bytes[0] % views.size();
+    WriteViewID(stream, views[index]->GetViewID());
+    for (size_t i = 1; i < bytes.size(); ++i)
+        stream.Write8(bytes[i]);
+    return std::vector<UInt8>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -104,6 +209,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GetManagerContext().InitClassIDs();
     GetMessageHandler().InitializeMessageIdentifiers();
     TagManager::RegisterDefaultTagsAndLayers();
+    // What the player's class initialisation does for rigid bodies.
+    InitializePhysics();
+    CreateBehaviourManagers();
+    Rigidbody::InitializeClass();
+    BuildMessageHandlerTables();
     SetLogPreprocessCallback(&Quiet);
     NetworkManager::SetBindAddress("127.0.0.1");
     gServer = static_cast<NetworkManager*>(
@@ -114,6 +224,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         ConstructObjectWithLabel<MasterServerInterface>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
     SetGameManager(ManagerContext::kNetworkManager, gServer);
     SetGameManager(ManagerContext::kMasterServerInterface, gMasterServer);
+    PhysicsManager* physics =
+        static_cast<PhysicsManager*>(Object::Produce(kClassIDPhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
+    physics->Reset();
+    SetGameManager(ManagerContext::kPhysicsManager, physics);
+    gNetworkViewScriptSerializer = &PackLikeAScript;
+    // The server's views belong to its player (the second batch of IDs);
+    // the client's are scene views.
+    const UInt32 batch = gServer->GetViewIDAllocator().GetBatchSize();
+    std::vector<NetworkViewID> serverIDs, clientIDs;
+    for (UInt32 i = 0; i < 8; ++i)
+    {
+        serverIDs.push_back(NetworkViewID::Allocated(batch + 1 + i));
+        clientIDs.push_back(NetworkViewID::Scene(1 + i, 0));
+    }
+    gServerViews = MakeStateViews(*gServer, serverIDs);
+    gClientViews = MakeStateViews(*gClient, clientIDs);
     return 0;
 }
 
@@ -142,7 +268,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzInputCursor input{data, size};
     // Each packet: a byte choosing the manager and the sender, a length
-    // byte, then that many bytes.
+    // byte, then that many bytes. Choice bits: 1 the client, 2 a stranger,
+    // 4 from the master server, 8 a state message around the bytes (16 with
+    // the timestamp, 32 full), 64 to the connection tester's peer (32: a
+    // NAT-type test, else a port test), 128 a client waiting for NAT targets.
     while (input.Remaining() > 0)
     {
         const UInt32 choice = input.Take(1);
@@ -171,7 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             continue;
         }
-        if ((choice & 16) != 0)
+        if ((choice & 64) != 0)
         {
             // To the connection tester's peer, from the tester or not.
             if (server.GetConnectionTester() == nullptr || server.GetConnectionTester()->GetState() == 0)
@@ -189,8 +318,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         NetworkManager& target = (choice & 1) != 0 ? client : server;
         const SystemAddress& known = (choice & 1) != 0 ? kServer : kPlayer;
-        if ((choice & 8) != 0)
+        if ((choice & 128) != 0)
             target.SetNATTarget(0, false, true);
+        if ((choice & 8) != 0)
+            bytes = StateMessage(choice, (choice & 1) != 0 ? gClientViews : gServerViews, bytes);
         const int identifier = bytes.empty() ? -1 : bytes[0];
         const bool connectsToSender =
             identifier == kNetIdPong || identifier == kNetIdNatPunchthroughSucceeded || identifier == kNetIdTimestamp;

@@ -1,0 +1,65 @@
+#pragma once
+
+// Driving a started player's network manager against kit test peers on
+// 127.0.0.1: frames run until a condition holds, and peers joined to a
+// server manager. Inline, so that the test support library itself need not
+// link the engine's network manager.
+
+#include "Runtime/Network/Kit/NetKitTypes.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Tests/Network/Support/NetKitTestPeer.h"
+#include "Tests/Support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace NetworkTestDriving
+{
+constexpr UInt32 kLoopback = 0x7F000001;
+constexpr double kWait = 20.0;
+
+// Runs manager frames and pumps the peers until done answers true.
+inline bool RunFrames(NetworkManager& network, const std::vector<NetKitTestPeer*>& peers,
+                      const std::function<bool()>& done)
+{
+    return WaitUntil(
+        [&]
+        {
+            network.NetworkUpdate();
+            for (NetKitTestPeer* peer : peers)
+                peer->Pump();
+            return done();
+        },
+        kWait);
+}
+
+inline bool HasKept(const NetKitTestPeer& peer, int identifier)
+{
+    for (const ReceivedPacket& packet : peer.Kept())
+    {
+        if (packet.Identifier() == identifier)
+            return true;
+    }
+    return false;
+}
+
+inline SystemAddress ServerAddress(const NetworkManager& network)
+{
+    return SystemAddress(kLoopback, UInt16(network.GetPort()));
+}
+
+// A test peer joined to the server manager: connected, join request sent and
+// the welcome received.
+inline std::unique_ptr<NetKitTestPeer> Join(NetworkManager& network)
+{
+    auto peer = std::make_unique<NetKitTestPeer>();
+    EXPECT_TRUE(peer->Connect(ServerAddress(network)));
+    EXPECT_TRUE(RunFrames(network, {peer.get()}, [&] { return HasKept(*peer, kNetIdConnectionRequestAccepted); }));
+    EXPECT_TRUE(peer->SendRaw({kMsgJoinRequest, 0, 0, 0, 1}, kNetReliableOrdered, ServerAddress(network)));
+    EXPECT_TRUE(RunFrames(network, {peer.get()}, [&] { return HasKept(*peer, kMsgWelcomeClient); }));
+    return peer;
+}
+} // namespace NetworkTestDriving
