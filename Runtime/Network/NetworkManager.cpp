@@ -7,6 +7,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Network/Kit/NetKitAddress.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -69,6 +70,7 @@ NetworkManager::NetworkManager(MemLabel label, ObjectCreationMode mode) : Global
     m_Peer->RegisterRpc("__RPCReceiveViewIDBatch", &RpcReceiveViewIDBatch);
     m_Peer->RegisterRpc("__RPCRequestViewIDBatch", &RpcRequestViewIDBatch);
     m_Peer->RegisterRpc("__RPCNetworkDestroy", &RpcNetworkDestroy);
+    RegisterKnownRPCNames(*m_Peer);
     m_MinimumAllocatableViewIDs = 100;
     m_UseNat = false;
     Disconnect(0, true);
@@ -80,6 +82,7 @@ NetworkManager::NetworkManager(MemLabel label, ObjectCreationMode mode) : Global
 NetworkManager::~NetworkManager()
 {
     ManagersByPeer().erase(m_Peer);
+    ForgetRPCNamesOfPeer(*m_Peer);
     NetKitPeer::Destroy(m_Peer);
     m_Peer = nullptr;
 }
@@ -240,6 +243,8 @@ int NetworkManager::ConnectToHost(const std::string& host, int port, const std::
 
 void NetworkManager::NetworkUpdate()
 {
+    // Names of scripts bound on the loading thread since the last frame.
+    RegisterKnownRPCNames(*m_Peer);
     m_Packet = nullptr;
     if (m_MessageQueueRunning)
         m_Packet = m_Peer->ReceiveLeavingRpcs();
@@ -370,6 +375,9 @@ void NetworkManager::HandlePacket(int identifier)
         break;
     case kMsgJoinRequest:
         RegisterNewPlayer();
+        break;
+    case kMsgDropBufferedRpcs:
+        HandleDropBufferedRPCs(sender);
         break;
     case kMsgViewStateDelta:
     case kMsgViewStateFull:
@@ -516,7 +524,7 @@ void NetworkManager::RegisterNewPlayer(const SystemAddress* proxiedClient)
         NetworkInfo("Sent initalization to player %d", playerID);
     else
         DirectError("Failed to send initialization message to new client", __LINE__);
-    // Buffered remote calls are sent to the new player here once they exist.
+    SendBufferedRPCs(ConnectedPlayer(m_Players.back()));
     SendNetworkMessage(kOnPlayerConnected, playerID);
 }
 
@@ -720,6 +728,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
         m_Peer->SetIncomingPassword("", 0);
     }
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kRoleNone;
     m_MessageQueueRunning = true;
     m_SendingEnabled = 0;
@@ -752,20 +761,6 @@ void NetworkManager::NetworkOnApplicationQuit()
 }
 
 // Internal remote calls ----------------------------------------------------------------------------
-
-void NetworkManager::RpcNetworkInstantiate(const NetKitRpcParameters& call)
-{
-    if (NetworkManager* manager = ManagerOfPeer(call.recipient))
-        manager->NetworkError("Network instantiation from %s is not supported yet, dropped",
-                              call.sender.ToString().c_str());
-}
-
-void NetworkManager::RpcNetworkDestroy(const NetKitRpcParameters& call)
-{
-    if (NetworkManager* manager = ManagerOfPeer(call.recipient))
-        manager->NetworkError("Network destruction from %s is not supported yet, dropped",
-                              call.sender.ToString().c_str());
-}
 
 void NetworkManager::RpcRequestViewIDBatch(const NetKitRpcParameters& call)
 {
