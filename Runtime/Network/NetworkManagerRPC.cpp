@@ -53,7 +53,8 @@ template <class Function> void WalkHierarchy(Orvex::GameObject& gameObject, Func
 void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& viewID, UInt32 group,
                               UInt64 timestamp, const SystemAddress& sender, NetBitStream& payload)
 {
-    NetworkLog("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
+    if (m_DebugLevel >= 2)
+        NetworkLog("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
     if (!IsServer())
         return;
     const int target = mode & 3;

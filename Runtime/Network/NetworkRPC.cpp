@@ -260,8 +260,9 @@ void ReceiveRPC(const NetKitRpcParameters& call)
         return;
     }
     const int target = mode & 3;
-    manager->NetworkLog("Received RPC '%s'- mode %d - sender %s", call.functionName, target,
-                        call.sender.ToString().c_str());
+    if (manager->GetDebugLevel() >= 2)
+        manager->NetworkLog("Received RPC '%s'- mode %d - sender %s", call.functionName, target,
+                            call.sender.ToString().c_str());
     const UInt64 timestamp = call.remoteTimestamp;
     if (target == kRPCOnePlayer)
     {

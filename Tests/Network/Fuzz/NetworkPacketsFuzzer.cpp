@@ -4,20 +4,38 @@
 // view-ID allocator of both must be consistent. Packets from the master
 // server's address go to the master-server interface; relocations in them
 // name loopback endpoints only, so that nothing leaves the machine.
+//
+// Packets may also go in as remote calls: one of the test scripts' call
+// names (methods of every parameter type) or one of the two internal calls
+// for instantiation and destruction, optionally behind the header of the
+// view both managers hold (a game object with two scripts). The scripts run
+// on the managed runtime over the remote-call tests' data folder.
 
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtilities.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/FuzzInputCursor.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -30,6 +48,15 @@ const SystemAddress kStranger(0x0A000001, 11);
 const SystemAddress kMasterServer(0x7F000001, 12);
 // The last allocated ID with a compact form, plus one.
 constexpr UInt64 kAllocatedIDLimit = UInt64(1) << 29;
+
+const char* const kCallNames[] = {
+    "Flags",  "Numbers",  "Text",     "Bytes",    "Geometry", "View",   "InfoFirst",
+    "InfoMiddle", "InfoLast", "Unsupported", "Routine", "Shared", "Fallback", "Throws",
+    "NotMarked", "__RPCNetworkInstantiate", "__RPCNetworkDestroy",
+};
+const NetworkViewID kTargetView = NetworkViewID::Scene(1, 0);
+const GUID kPrefabAsset = {{1, 2, 3, 4}};
+bool gScripts = false;
 
 NetworkManager* gServer = nullptr;
 NetworkManager* gClient = nullptr;
@@ -82,6 +109,53 @@ void CheckConsistent(const NetworkManager& network)
     Check(allocator.GetFreeRanges().size() == allocator.GetReceivedBatches().size());
 }
 
+MonoScript* Script(const char* className)
+{
+    return CreateMonoScriptForClass(GetMonoManager().FindClassInAssembly("RpcScripts.dll", "", className));
+}
+
+// The view both managers hold (made again when a call destroyed it), and a
+// prefab with a view and a script.
+void MakeTargets()
+{
+    if (!gScripts)
+        return;
+    static MonoScript* receiver = Script("Receiver");
+    static MonoScript* second = Script("SecondReceiver");
+    if (gServer->FindViewQuietly(kTargetView) == nullptr)
+    {
+        Orvex::GameObject& target = CreateGameObject("Target", {"Transform", "NetworkView"});
+        std::string error;
+        AddComponent(target, kClassIDMonoBehaviour, receiver, &error);
+        AddComponent(target, kClassIDMonoBehaviour, second, &error);
+        static_cast<NetworkView*>(target.FindComponent(kClassIDNetworkView))->SetViewID(kTargetView);
+    }
+    static bool prefabMade = false;
+    if (!prefabMade)
+    {
+        prefabMade = true;
+        Orvex::GameObject& prefab = CreateGameObject("Prefab", {"Transform", "NetworkView"});
+        std::string error;
+        AddComponent(prefab, kClassIDMonoBehaviour, receiver, &error);
+        prefab.Deactivate(Orvex::kNormalDeactivate);
+        gServer->SetPrefabForTests(kPrefabAsset, &prefab);
+        gClient->SetPrefabForTests(kPrefabAsset, &prefab);
+    }
+}
+
+// Clones made by instantiation calls go after each input.
+void DestroyClones()
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
+    for (Object* object : objects)
+    {
+        const std::string name = object->GetName();
+        if (name.size() >= 7 && name.compare(name.size() - 7, 7, "(Clone)") == 0)
+            DestroyObjectImmediate(object, true);
+    }
+}
+
 void Inject(NetworkManager& network, const std::vector<UInt8>& bytes, const SystemAddress& sender)
 {
     network.GetPeer().InjectPacket(bytes.data(), bytes.size(), sender, 7);
@@ -106,6 +180,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         ConstructObjectWithLabel<MasterServerInterface>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
     SetGameManager(ManagerContext::kNetworkManager, gServer);
     SetGameManager(ManagerContext::kMasterServerInterface, gMasterServer);
+    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
+    InstallScriptBindings();
+    const std::string data = ORVEX_RPC_FUZZ_DATA_DIR;
+    gScripts = StartScriptingRuntime({data + "/Managed"}, data + "/Managed") &&
+               MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "RpcScripts.dll"}) != nullptr;
+    if (!gScripts)
+        std::fprintf(stderr, "The managed runtime did not start: script calls are not fuzzed\n");
     return 0;
 }
 
@@ -131,6 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(client.Connect("127.0.0.1", kServer.port, "") == 0);
         Inject(client, {14}, kServer);
     }
+
+    MakeTargets();
 
     FuzzInputCursor input{data, size};
     // Each packet: a byte choosing the manager and the sender, a length
@@ -165,9 +248,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         NetworkManager& target = (choice & 1) != 0 ? client : server;
         const SystemAddress& known = (choice & 1) != 0 ? kServer : kPlayer;
+        if ((choice & 8) != 0)
+        {
+            // A remote call: the name by the high bits, the bytes as its
+            // payload, behind the target view's header when bit 4 is set.
+            const char* name = kCallNames[(choice >> 5) % (sizeof(kCallNames) / sizeof(kCallNames[0]))];
+            NetBitStream payload;
+            if ((choice & 16) != 0)
+            {
+                WriteViewID(payload, kTargetView);
+                payload.WriteBitsOf(UInt8(bytes.empty() ? 0 : bytes[0] & 7), 3);
+            }
+            if (!bytes.empty())
+                payload.WriteBytes(bytes.data(), bytes.size());
+            NetBitStream packet;
+            const UInt64 timestamp = 1000;
+            WriteRpcPacket(packet, name, payload.GetData(), UInt32(payload.GetNumberOfBitsUsed()), &timestamp);
+            bytes.assign(packet.GetData(), packet.GetData() + packet.GetNumberOfBytesUsed());
+        }
         Inject(target, bytes, (choice & 2) != 0 ? kStranger : known);
         CheckConsistent(server);
         CheckConsistent(client);
     }
+    DestroyClones();
     return 0;
 }

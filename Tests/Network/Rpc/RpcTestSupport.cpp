@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -214,6 +215,78 @@ int CountLogged(const std::string& message)
 void ClearLogged()
 {
     gLogged.clear();
+}
+
+namespace
+{
+Orvex::GameObject& PrefabPart(const char* name, bool withScript)
+{
+    Orvex::GameObject& part = CreateGameObject(name, {"Transform", "NetworkView"});
+    if (withScript)
+    {
+        MonoClass* spawned = GetMonoManager().FindClassInAssembly("RpcScripts.dll", "", "Spawned");
+        std::string error;
+        EXPECT_NE(AddComponent(part, kClassIDMonoBehaviour, CreateMonoScriptForClass(spawned), &error), nullptr)
+            << error;
+    }
+    return part;
+}
+
+} // namespace
+
+Orvex::GameObject& MakePrefab(NetworkManager& network)
+{
+    Orvex::GameObject& root = PrefabPart("Spawn", true);
+    Orvex::GameObject& child = PrefabPart("SpawnChild", true);
+    child.QueryTransform()->SetParent(root.QueryTransform(), kNoSetParentOption);
+    root.Deactivate(Orvex::kNormalDeactivate);
+    network.SetPrefabForTests(kPrefabAsset, &root);
+    network.SetPrefabForTests(kUnresolvedAsset, nullptr);
+    return root;
+}
+
+NetworkViewID IDOfPlayer(NetworkManager& network, int player, UInt32 index)
+{
+    const NetworkViewIDAllocator& allocator = network.GetViewIDAllocator();
+    const std::vector<UInt32>& owners = allocator.GetBatchOwners();
+    for (size_t batch = 0; batch < owners.size(); ++batch)
+    {
+        if (int(owners[batch]) == player)
+            return NetworkViewID::Allocated(UInt32(batch) * allocator.GetBatchSize() + index);
+    }
+    ADD_FAILURE() << "no batch of player " << player;
+    return NetworkViewID();
+}
+
+NetBitStream InstantiateCall(const GUID& asset, UInt8 component, const std::vector<NetworkViewID>& ids, UInt32 group)
+{
+    NetBitStream stream;
+    stream.Write32(group);
+    for (UInt32 word : asset.data)
+        stream.Write32(word);
+    stream.Write8(component);
+    for (float f : {1.0F, 2.0F, 3.0F, 0.0F, 0.0F, 0.0F, 1.0F})
+        stream.WriteFloat(f);
+    stream.Write32(UInt32(ids.size()));
+    for (const NetworkViewID& id : ids)
+        WriteViewID(stream, id);
+    return stream;
+}
+
+NetBitStream DestroyCall(const NetworkViewID& id)
+{
+    NetBitStream stream;
+    WriteViewID(stream, id);
+    return stream;
+}
+
+std::vector<NetworkViewID> ViewIDsOf(Orvex::GameObject& root)
+{
+    std::vector<NetworkViewID> ids;
+    ids.push_back(static_cast<NetworkView*>(root.FindComponent(kClassIDNetworkView))->GetViewID());
+    Transform& child = root.QueryTransform()->GetChild(0);
+    ids.push_back(static_cast<NetworkView*>(child.GetGameObject().FindComponent(kClassIDNetworkView))->GetViewID());
+    return ids;
 }
 
 std::vector<NetKitRpcCall> CallsKept(NetKitTestPeer& peer, const std::string& name)

@@ -8,6 +8,7 @@
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Utilities/GUID.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 
 #include <functional>
@@ -73,6 +74,23 @@ std::vector<UInt8> LastInfoBytes();
 const std::vector<LoggedEntry>& Logged();
 int CountLogged(const std::string& message);
 void ClearLogged();
+
+// Instantiation and destruction.
+inline const char kInstantiate[] = "__RPCNetworkInstantiate";
+inline const char kDestroy[] = "__RPCNetworkDestroy";
+inline const GUID kPrefabAsset = {{1, 2, 3, 4}};
+inline const GUID kUnresolvedAsset = {{5, 6, 7, 8}};
+// "Spawn" with a view and the Spawned script, and a child "SpawnChild" with
+// the same; inactive, as prefabs are. Named to the manager as kPrefabAsset
+// (and kUnresolvedAsset as a reference that does not resolve).
+Orvex::GameObject& MakePrefab(NetworkManager& network);
+// An allocated ID of the player's: the index-th of its first batch.
+NetworkViewID IDOfPlayer(NetworkManager& network, int player, UInt32 index);
+NetBitStream InstantiateCall(const GUID& asset, UInt8 component, const std::vector<NetworkViewID>& ids,
+                             UInt32 group = 0);
+NetBitStream DestroyCall(const NetworkViewID& id);
+// The view IDs of a Spawn clone: its own, then its child's.
+std::vector<NetworkViewID> ViewIDsOf(Orvex::GameObject& root);
 
 // The calls a peer kept, parsed, with that name.
 std::vector<NetKitRpcCall> CallsKept(NetKitTestPeer& peer, const std::string& name);

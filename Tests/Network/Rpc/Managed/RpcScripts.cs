@@ -151,3 +151,14 @@ public class Spawned : MonoBehaviour
         Journal.Add("OnNetworkInstantiate " + name + " " + Journal.Info(info));
     }
 }
+
+// The benchmark's target: three arguments, next to no work.
+public class BenchReceiver : MonoBehaviour
+{
+    public static float total;
+
+    [RPC] void Three(int a, float b, NetworkPlayer p)
+    {
+        total += a + b + p.playerID;
+    }
+}
