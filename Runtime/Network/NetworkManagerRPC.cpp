@@ -381,20 +381,17 @@ bool NetworkManager::AssignViewIDs(Orvex::GameObject& root, const NetworkViewID*
     bool missing = false;
     auto assign = [&](Orvex::GameObject& gameObject)
     {
-        for (int index = 0; index < gameObject.GetComponentCount(); ++index)
-        {
-            if (gameObject.GetComponentClassIDAtIndex(index) != kClassIDNetworkView)
-                continue;
-            NetworkView* view = static_cast<NetworkView*>(gameObject.GetComponentPtrAtIndex(index));
-            if (view == nullptr)
-                continue;
-            if (next >= count)
-            {
-                missing = true;
-                return;
-            }
-            view->SetViewID(viewIDs[next++]);
-        }
+        ForEachComponentOfClass(gameObject, kClassIDNetworkView,
+                                [&](Orvex::Component& component)
+                                {
+                                    if (next >= count)
+                                    {
+                                        missing = true;
+                                        return false;
+                                    }
+                                    static_cast<NetworkView&>(component).SetViewID(viewIDs[next++]);
+                                    return true;
+                                });
     };
     WalkHierarchy(root, assign);
     if (missing || next != count)
@@ -409,25 +406,25 @@ void NetworkManager::CallOnNetworkInstantiate(Orvex::GameObject& root, const Sys
 {
     auto call = [&](Orvex::GameObject& gameObject)
     {
-        for (int index = 0; index < gameObject.GetComponentCount(); ++index)
-        {
-            if (gameObject.GetComponentClassIDAtIndex(index) != kClassIDMonoBehaviour)
-                continue;
-            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(index));
-            if (behaviour == nullptr)
-                continue;
-            if (behaviour->GetInstance() == nullptr)
-            {
-                NetworkError("Network instantiated object, %s, has a missing script component attached",
-                             gameObject.GetName());
-                continue;
-            }
-            MonoMethod* method = behaviour->GetCachedMethod(kScriptMethodNetworkInstantiate);
-            if (method == nullptr)
-                continue;
-            NetBitStream empty;
-            UnpackRPCArguments(*behaviour, method, empty, sender, NetworkViewID(), timestamp, nullptr);
-        }
+        ForEachComponentOfClass(gameObject, kClassIDMonoBehaviour,
+                                [&](Orvex::Component& component)
+                                {
+                                    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+                                    if (behaviour.GetInstance() == nullptr)
+                                    {
+                                        NetworkError("Network instantiated object, %s, has a missing script component "
+                                                     "attached",
+                                                     gameObject.GetName());
+                                        return true;
+                                    }
+                                    if (MonoMethod* method = behaviour.GetCachedMethod(kScriptMethodNetworkInstantiate))
+                                    {
+                                        NetBitStream empty;
+                                        UnpackRPCArguments(behaviour, method, empty, sender, NetworkViewID(), timestamp,
+                                                           nullptr);
+                                    }
+                                    return true;
+                                });
     };
     WalkHierarchy(root, call);
 }

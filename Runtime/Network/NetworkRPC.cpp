@@ -196,6 +196,19 @@ MonoMethod* FindRPCMethod(MonoBehaviour& behaviour, const char* name, bool& foun
 }
 } // namespace
 
+void ForEachComponentOfClass(Orvex::GameObject& gameObject, int classID,
+                             const std::function<bool(Orvex::Component&)>& visit)
+{
+    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(index) != classID)
+            continue;
+        Orvex::Component* component = gameObject.GetComponentPtrAtIndex(index);
+        if (component != nullptr && !visit(*component))
+            return;
+    }
+}
+
 // Names ------------------------------------------------------------------------------------
 
 void RegisterRPCName(MonoScript&, const char* methodName)
@@ -314,36 +327,42 @@ void InvokeRPC(Orvex::GameObject& gameObject, const char* name, NetBitStream& st
                const NetworkViewID& viewID, UInt64 timestamp, NetworkView* view)
 {
     const size_t start = stream.GetReadOffset();
-    for (int index = 0; index < gameObject.GetComponentCount(); ++index)
-    {
-        if (gameObject.GetComponentClassIDAtIndex(index) != kClassIDMonoBehaviour)
-            continue;
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(index));
-        if (behaviour == nullptr)
-            continue;
-        bool found = false;
-        bool hasAttribute = false;
-        MonoMethod* method = FindRPCMethod(*behaviour, name, found, hasAttribute);
-        if (found && !hasAttribute)
-        {
-            ErrorWithObject(Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. "
-                                   "You need to add the RPC attribute in front of the function declaration",
-                                   name, behaviour->GetScriptClassName().c_str()),
-                            __LINE__, view);
-            return;
-        }
-        if (!found)
-        {
-            if (behaviour->GetInstance() != nullptr)
-                continue;
-            ErrorWithObject(Format("RPC call failed because the script couldn't be loaded. The function was '%s'.", name),
-                            __LINE__, view);
-            return;
-        }
-        stream.SetReadOffset(start);
-        if (UnpackRPCArguments(*behaviour, method, stream, sender, viewID, timestamp, view))
-            return;
-    }
+    bool done = false;
+    ForEachComponentOfClass(gameObject, kClassIDMonoBehaviour,
+                            [&](Orvex::Component& component)
+                            {
+                                MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+                                bool found = false;
+                                bool hasAttribute = false;
+                                MonoMethod* method = FindRPCMethod(behaviour, name, found, hasAttribute);
+                                if (found && !hasAttribute)
+                                {
+                                    ErrorWithObject(
+                                        Format("RPC call failed because the function '%s' in '%s' does not have the "
+                                               "RPC attribute. You need to add the RPC attribute in front of the "
+                                               "function declaration",
+                                               name, behaviour.GetScriptClassName().c_str()),
+                                        __LINE__, view);
+                                    done = true;
+                                    return false;
+                                }
+                                if (!found)
+                                {
+                                    if (behaviour.GetInstance() != nullptr)
+                                        return true;
+                                    ErrorWithObject(Format("RPC call failed because the script couldn't be loaded. "
+                                                           "The function was '%s'.",
+                                                           name),
+                                                    __LINE__, view);
+                                    done = true;
+                                    return false;
+                                }
+                                stream.SetReadOffset(start);
+                                done = UnpackRPCArguments(behaviour, method, stream, sender, viewID, timestamp, view);
+                                return !done;
+                            });
+    if (done)
+        return;
     ErrorWithObject(Format("RPC call failed because the function '%s' does not exist in any script attached to'%s'",
                            name, gameObject.GetName()),
                     __LINE__, view);

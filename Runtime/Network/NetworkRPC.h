@@ -17,6 +17,7 @@
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class NetworkView;
 struct NetKitRpcParameters;
 namespace Orvex
 {
+class Component;
 class GameObject;
 }
 
@@ -56,6 +58,11 @@ void RegisterKnownRPCNames(NetKitPeer& peer);
 void ForgetRPCNamesOfPeer(const NetKitPeer& peer);
 // The known names, sorted.
 std::vector<std::string> GetKnownRPCNames();
+
+// Visits the game object's components of exactly that class in order until
+// visit answers false.
+void ForEachComponentOfClass(Orvex::GameObject& gameObject, int classID,
+                             const std::function<bool(Orvex::Component&)>& visit);
 
 // The handler of every script call name.
 void ReceiveRPC(const NetKitRpcParameters& call);
