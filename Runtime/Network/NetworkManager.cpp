@@ -9,6 +9,7 @@
 #include "Runtime/Network/Kit/NetKitAddress.h"
 #include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -76,6 +77,7 @@ NetworkManager::NetworkManager(MemLabel label, ObjectCreationMode mode) : Global
     m_Peer->RegisterRpc("__RPCReceiveViewIDBatch", &RpcReceiveViewIDBatch);
     m_Peer->RegisterRpc("__RPCRequestViewIDBatch", &RpcRequestViewIDBatch);
     m_Peer->RegisterRpc("__RPCNetworkDestroy", &RpcNetworkDestroy);
+    RegisterKnownRPCNames(*m_Peer);
     m_MinimumAllocatableViewIDs = 100;
     m_UseNat = false;
     Disconnect(0, true);
@@ -90,6 +92,7 @@ NetworkManager::~NetworkManager()
     StopPings();
     DestroyConnectionTester();
     m_Peer->DetachPlugin(m_NatPunchthrough);
+    ForgetRPCNamesOfPeer(*m_Peer);
     NetKitPeer::Destroy(m_Peer);
     m_Peer = nullptr;
     delete m_NatPunchthrough;
@@ -252,6 +255,8 @@ int NetworkManager::ConnectToHost(const std::string& host, int port, const std::
 
 void NetworkManager::NetworkUpdate()
 {
+    // Names of scripts bound on the loading thread since the last frame.
+    RegisterKnownRPCNames(*m_Peer);
     m_Packet = nullptr;
     if (m_MessageQueueRunning)
         m_Packet = m_Peer->ReceiveLeavingRpcs();
@@ -397,6 +402,9 @@ void NetworkManager::HandlePacket(int identifier)
         break;
     case kMsgJoinRequest:
         RegisterNewPlayer();
+        break;
+    case kMsgDropBufferedRpcs:
+        HandleDropBufferedRPCs(sender);
         break;
     case kMsgViewStateDelta:
     case kMsgViewStateFull:
@@ -545,7 +553,7 @@ void NetworkManager::RegisterNewPlayer(const SystemAddress* proxiedClient)
         NetworkInfo("Sent initalization to player %d", playerID);
     else
         DirectError("Failed to send initialization message to new client", __LINE__);
-    // Buffered remote calls are sent to the new player here once they exist.
+    SendBufferedRPCs(ConnectedPlayer(m_Players.back()));
     SendNetworkMessage(kOnPlayerConnected, playerID);
 }
 
@@ -749,6 +757,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
         m_Peer->SetIncomingPassword("", 0);
     }
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kRoleNone;
     m_MessageQueueRunning = true;
     m_SendingEnabled = 0;
@@ -783,20 +792,6 @@ void NetworkManager::NetworkOnApplicationQuit()
 }
 
 // Internal remote calls ----------------------------------------------------------------------------
-
-void NetworkManager::RpcNetworkInstantiate(const NetKitRpcParameters& call)
-{
-    if (NetworkManager* manager = ManagerOfPeer(call.recipient))
-        manager->NetworkError("Network instantiation from %s is not supported yet, dropped",
-                              call.sender.ToString().c_str());
-}
-
-void NetworkManager::RpcNetworkDestroy(const NetKitRpcParameters& call)
-{
-    if (NetworkManager* manager = ManagerOfPeer(call.recipient))
-        manager->NetworkError("Network destruction from %s is not supported yet, dropped",
-                              call.sender.ToString().c_str());
-}
 
 void NetworkManager::RpcRequestViewIDBatch(const NetKitRpcParameters& call)
 {

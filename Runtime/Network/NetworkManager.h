@@ -69,6 +69,17 @@ NetworkManagerSeams& GetNetworkManagerSeams();
 class NetworkView;
 typedef List<ListNode<NetworkView>> NetworkViewList;
 
+// A remote call the server keeps for players that join later, in arrival
+// order: its name, view, sender's player ID, group and a copy of its payload.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int playerID = -1;
+    UInt32 group = 0;
+    NetBitStream stream;
+};
+
 class NetworkManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, kClassIDNetworkManager, false)
@@ -144,6 +155,30 @@ public:
     void SetLevelPrefix(UInt32 prefix) { m_LevelPrefix = prefix; }
     // Applies the state message in the scratch stream from sender.
     void HandleStateUpdate(const SystemAddress& sender);
+
+    // Remote calls: relaying on the server, the buffer for later joiners,
+    // and instantiation from the network.
+    void RelayRPC(const char* name, int mode, const NetworkViewID& viewID, UInt32 group, UInt64 timestamp,
+                  const SystemAddress& sender, NetBitStream& payload);
+    void SendToAllPlayers(const char* name, NetBitStream& stream, int priority, const SystemAddress& excluded,
+                          UInt32 group, const UInt64* timestamp);
+    void RelayToPlayer(const char* name, NetBitStream& stream, int playerID);
+    void AddBufferedRPC(const char* name, int playerID, const NetworkViewID& viewID, UInt32 group,
+                        const NetBitStream& stream);
+    void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, UInt32 groupMask);
+    void SendBufferedRPCs(const ConnectedPlayer& player);
+    const std::vector<BufferedRPC>& GetBufferedRPCs() const { return m_RPCBuffer; }
+    // How many calls the server buffers for one player at most.
+    int GetMaximumBufferedRPCsPerPlayer() const { return m_MaximumBufferedRPCsPerPlayer; }
+    void SetMaximumBufferedRPCsPerPlayer(int count) { m_MaximumBufferedRPCsPerPlayer = count; }
+    // False when the call was refused (cut short, or IDs the sender may not
+    // use): it must not be relayed.
+    bool InstantiateFromNetwork(NetBitStream& payload, const SystemAddress& sender, UInt64 timestamp);
+    // Names a prefab for instantiation from the network (tests; the data
+    // names them through the serialized table).
+    void SetPrefabForTests(const GUID& asset, Orvex::GameObject* prefab);
+    // The view with that ID, without the lookup's error; null when none.
+    NetworkView* FindViewQuietly(const NetworkViewID& viewID);
 
     // Script messages, to every active game object.
     void SendNetworkMessage(const MessageIdentifier& message, int argument);
@@ -270,7 +305,16 @@ private:
     static void RpcReceiveViewIDBatch(const NetKitRpcParameters& call);
     static void RpcRequestViewIDBatch(const NetKitRpcParameters& call);
     static void RpcNetworkDestroy(const NetKitRpcParameters& call);
+    void HandleDropBufferedRPCs(const SystemAddress& sender);
+    bool AssignViewIDs(Orvex::GameObject& root, const NetworkViewID* viewIDs, size_t count);
+    void CallOnNetworkInstantiate(Orvex::GameObject& root, const SystemAddress& sender, UInt64 timestamp);
+    // Whether a call that instantiates or destroys may come from sender.
+    bool AcceptsObjectCallFrom(const SystemAddress& sender, const char* what) const;
+
+public:
     static NetworkManager* ManagerOfPeer(const NetKitPeer* peer);
+
+private:
 
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0F;
@@ -314,6 +358,8 @@ private:
     NetworkViewList m_SynchronizedViews;
     NetworkViewList m_OtherViews;
     NetworkViewList m_AllViews;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    int m_MaximumBufferedRPCsPerPlayer = 1024;
 };
 
 NetworkManager& GetNetworkManager();

@@ -16,10 +16,17 @@
 // modes, on the server (views its player owns) and on the client (scene
 // views); the server's send passes pack the same views. The script's state
 // goes through a stand-in serializer packing what a script would (a bool, an
-// int, a float and a vector): the managed runtime is not part of this target.
+// int, a float and a vector).
+//
+// Packets may also go in as remote calls: one of the test scripts' call
+// names (methods of every parameter type) or one of the two internal calls
+// for instantiation and destruction, optionally behind the header of the
+// view both managers hold (a game object with two scripts). The scripts run
+// on the managed runtime over the remote-call tests' data folder.
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -30,22 +37,29 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/BehaviourManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtilities.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/StatePacker.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/FuzzInputCursor.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -59,6 +73,15 @@ const SystemAddress kMasterServer(0x7F000001, 12);
 const SystemAddress kTester(0x7F000001, 13);
 // The last allocated ID with a compact form, plus one.
 constexpr UInt64 kAllocatedIDLimit = UInt64(1) << 29;
+
+const char* const kCallNames[] = {
+    "Flags",  "Numbers",  "Text",     "Bytes",    "Geometry", "View",   "InfoFirst",
+    "InfoMiddle", "InfoLast", "Unsupported", "Routine", "Shared", "Fallback", "Throws",
+    "NotMarked", "__RPCNetworkInstantiate", "__RPCNetworkDestroy",
+};
+const NetworkViewID kTargetView = NetworkViewID::Scene(1, 0);
+const GUID kPrefabAsset = {{1, 2, 3, 4}};
+bool gScripts = false;
 
 NetworkManager* gServer = nullptr;
 NetworkManager* gClient = nullptr;
@@ -114,6 +137,53 @@ void CheckConsistent(const NetworkManager& network)
     for (UInt32 batch : allocator.GetReceivedBatches())
         Check((UInt64(batch) + 1) * size <= kAllocatedIDLimit);
     Check(allocator.GetFreeRanges().size() == allocator.GetReceivedBatches().size());
+}
+
+MonoScript* Script(const char* className)
+{
+    return CreateMonoScriptForClass(GetMonoManager().FindClassInAssembly("RpcScripts.dll", "", className));
+}
+
+// The view both managers hold (made again when a call destroyed it), and a
+// prefab with a view and a script.
+void MakeTargets()
+{
+    if (!gScripts)
+        return;
+    static MonoScript* receiver = Script("Receiver");
+    static MonoScript* second = Script("SecondReceiver");
+    if (gServer->FindViewQuietly(kTargetView) == nullptr)
+    {
+        Orvex::GameObject& target = CreateGameObject("Target", {"Transform", "NetworkView"});
+        std::string error;
+        AddComponent(target, kClassIDMonoBehaviour, receiver, &error);
+        AddComponent(target, kClassIDMonoBehaviour, second, &error);
+        static_cast<NetworkView*>(target.FindComponent(kClassIDNetworkView))->SetViewID(kTargetView);
+    }
+    static bool prefabMade = false;
+    if (!prefabMade)
+    {
+        prefabMade = true;
+        Orvex::GameObject& prefab = CreateGameObject("Prefab", {"Transform", "NetworkView"});
+        std::string error;
+        AddComponent(prefab, kClassIDMonoBehaviour, receiver, &error);
+        prefab.Deactivate(Orvex::kNormalDeactivate);
+        gServer->SetPrefabForTests(kPrefabAsset, &prefab);
+        gClient->SetPrefabForTests(kPrefabAsset, &prefab);
+    }
+}
+
+// Clones made by instantiation calls go after each input.
+void DestroyClones()
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
+    for (Object* object : objects)
+    {
+        const std::string name = object->GetName();
+        if (name.size() >= 7 && name.compare(name.size() - 7, 7, "(Clone)") == 0)
+            DestroyObjectImmediate(object, true);
+    }
 }
 
 void Inject(NetworkManager& network, const std::vector<UInt8>& bytes, const SystemAddress& sender)
@@ -228,7 +298,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         static_cast<PhysicsManager*>(Object::Produce(kClassIDPhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
     physics->Reset();
     SetGameManager(ManagerContext::kPhysicsManager, physics);
-    gNetworkViewScriptSerializer = &PackLikeAScript;
     // The server's views belong to its player (the second batch of IDs);
     // the client's are scene views.
     const UInt32 batch = gServer->GetViewIDAllocator().GetBatchSize();
@@ -240,6 +309,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     gServerViews = MakeStateViews(*gServer, serverIDs);
     gClientViews = MakeStateViews(*gClient, clientIDs);
+    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
+    InstallScriptBindings();
+    const std::string data = ORVEX_RPC_FUZZ_DATA_DIR;
+    gScripts = StartScriptingRuntime({data + "/Managed"}, data + "/Managed") &&
+               MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "RpcScripts.dll"}) != nullptr;
+    if (!gScripts)
+        std::fprintf(stderr, "The managed runtime did not start: script calls are not fuzzed\n");
+    // Views observing a script pack through a stand-in: their behaviours
+    // have no script instance.
+    gNetworkViewScriptSerializer = &PackLikeAScript;
     return 0;
 }
 
@@ -266,15 +345,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Inject(client, {14}, kServer);
     }
 
+    MakeTargets();
+
     FuzzInputCursor input{data, size};
     // Each packet: a byte choosing the manager and the sender, a length
     // byte, then that many bytes. Choice bits: 1 the client, 2 a stranger,
     // 4 from the master server, 8 a state message around the bytes (16 with
     // the timestamp, 32 full), 64 to the connection tester's peer (32: a
-    // NAT-type test, else a port test), 128 a client waiting for NAT targets.
+    // NAT-type test, else a port test), 128 a client waiting for NAT targets,
+    // 256 a remote call (512 behind the view's header, the name by the bits
+    // above).
     while (input.Remaining() > 0)
     {
-        const UInt32 choice = input.Take(1);
+        const UInt32 choice = input.Take(2);
         const size_t length = input.Take(1);
         std::vector<UInt8> bytes;
         for (size_t i = 0; i < length && input.Remaining() > 0; ++i)
@@ -320,14 +403,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SystemAddress& known = (choice & 1) != 0 ? kServer : kPlayer;
         if ((choice & 128) != 0)
             target.SetNATTarget(0, false, true);
-        if ((choice & 8) != 0)
+        if ((choice & 256) != 0)
+        {
+            // A remote call: the name by the high bits, the bytes as its
+            // payload, behind the target view's header when bit 512 is set.
+            const char* name = kCallNames[(choice >> 10) % (sizeof(kCallNames) / sizeof(kCallNames[0]))];
+            NetBitStream payload;
+            if ((choice & 512) != 0)
+            {
+                WriteViewID(payload, kTargetView);
+                payload.WriteBitsOf(UInt8(bytes.empty() ? 0 : bytes[0] & 7), 3);
+            }
+            if (!bytes.empty())
+                payload.WriteBytes(bytes.data(), bytes.size());
+            NetBitStream packet;
+            const UInt64 timestamp = 1000;
+            WriteRpcPacket(packet, name, payload.GetData(), UInt32(payload.GetNumberOfBitsUsed()), &timestamp);
+            bytes.assign(packet.GetData(), packet.GetData() + packet.GetNumberOfBytesUsed());
+        }
+        else if ((choice & 8) != 0)
             bytes = StateMessage(choice, (choice & 1) != 0 ? gClientViews : gServerViews, bytes);
-        const int identifier = bytes.empty() ? -1 : bytes[0];
+        // Remote calls and state messages built here connect to no one.
+        const bool built = (choice & (256 | 8)) != 0;
+        const int identifier = bytes.empty() || built ? -1 : bytes[0];
         const bool connectsToSender =
             identifier == kNetIdPong || identifier == kNetIdNatPunchthroughSucceeded || identifier == kNetIdTimestamp;
         Inject(target, bytes, (choice & 2) != 0 && !connectsToSender ? kStranger : known);
         CheckConsistent(server);
         CheckConsistent(client);
     }
+    DestroyClones();
     return 0;
 }
