@@ -16,7 +16,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
@@ -170,15 +169,6 @@ private:
     std::thread m_Renderer;
     std::thread m_Opener;
 };
-
-MonoScript* BindingScript(const char* className)
-{
-    MonoClass* klass = BindingClass(className);
-    EXPECT_NE(klass, nullptr) << className;
-    if (MonoScript* existing = ObjectAsClass<MonoScript>(GetMonoManager().FindScriptByClass(klass)))
-        return existing;
-    return CreateMonoScriptForClass(klass);
-}
 
 // A source without a clip on an object with the filter.
 AudioSource* AddClipless(Orvex::GameObject& gameObject)
