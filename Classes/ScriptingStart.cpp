@@ -3,7 +3,6 @@
 #include "Classes/OpenURL.h"
 #include "Classes/ShellSeams.h"
 #include "Classes/TouchScreenKeyboardNative.h"
-#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
@@ -16,5 +15,5 @@ void InstallScriptingRuntime()
     SetApplicationOpenURLFunction(&OpenURL);
     SetScriptKeyboardFunctions(&TouchScreenKeyboardNative::ScriptFunctions());
     GetShellSeams().startScriptingRuntime = &StartScriptingRuntime;
-    SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
+    InstallMonoScriptingDomainAttacher();
 }

@@ -50,7 +50,13 @@ cmake --build "$BUILD_DIR" --target "${BUILD_TARGETS[@]}" -j"$JOBS"
 # halt_on_error: the first report fails the test that caused it.
 # allocator_may_return_null: tests that ask for impossible sizes on purpose
 # expect a null result, not an abort.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 ${TSAN_OPTIONS:-}"
+# The suppressions keep to Mono's own library (see the file).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+# Under ThreadSanitizer Mono's default thread suspension deadlocks when a
+# thread attaches while another collects; cooperative suspension does not.
+if [ "$SANITIZER" = thread ]; then
+  export MONO_THREADS_SUSPEND="${MONO_THREADS_SUSPEND:-coop}"
+fi
 # Leak checking stays off for the tests, which do not all free what they
 # make. The build above runs with the default options: the data builder's
 # runs are leak-checked.

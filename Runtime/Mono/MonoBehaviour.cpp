@@ -134,7 +134,7 @@ MonoBehaviour::~MonoBehaviour()
     // the script may reach the table and would wait for us meanwhile.
     AudioFilterInstanceWillRelease();
     Object::LockIDTable();
-    ReleaseMonoInstance();
+    ReleaseMonoInstanceAfterFilter();
     ReleaseGUIState(true);
     if (seams.stopAllCoroutines != nullptr)
         seams.stopAllCoroutines(*this);
@@ -303,6 +303,11 @@ void MonoBehaviour::ReleaseMonoInstance()
 {
     if (GetRawInstance() != nullptr)
         AudioFilterInstanceWillRelease();
+    ReleaseMonoInstanceAfterFilter();
+}
+
+void MonoBehaviour::ReleaseMonoInstanceAfterFilter()
+{
     ClearDirectCalls();
     if (MonoObject* instance = GetRawInstance())
     {

@@ -191,6 +191,8 @@ private:
     void* GetAudioCustomFilter();
     // The audio custom filter's seam call before the instance goes.
     void AudioFilterInstanceWillRelease();
+    // ReleaseMonoInstance once the audio filter no longer uses the instance.
+    void ReleaseMonoInstanceAfterFilter();
     void LogException(MonoObject* exception, InstanceID instanceID) const;
     // Frees the managed IDList's handle (its pointer back cleared first);
     // deleteRecord also frees the GUI record.

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 
+#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <pthread.h>
@@ -83,4 +84,9 @@ int GetScriptingAttachCount()
     MutexAutoLock lock(gAttachMutex);
     const AttachEntry* entry = FindCallingThreadEntry();
     return entry != nullptr ? entry->count : 0;
+}
+
+void InstallMonoScriptingDomainAttacher()
+{
+    SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
 }

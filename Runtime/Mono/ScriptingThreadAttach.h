@@ -15,3 +15,6 @@ void* AttachToScriptingDomain(MonoDomain* domain);
 bool DetachFromScriptingDomain();
 // The number of attachments of the calling thread (0 without an entry).
 int GetScriptingAttachCount();
+// Installs AttachToScriptingDomain as the attacher through which threads the
+// runtime did not create (the audio mixer) attach for a script call.
+void InstallMonoScriptingDomainAttacher();

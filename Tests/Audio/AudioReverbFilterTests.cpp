@@ -221,13 +221,36 @@ TEST_F(AudioReverbFilterTest, LandsWhereItsSourceOrListenerPutsIt)
     EXPECT_TRUE(bypass);
     heard->m_ReverbPreset = 10;
     heard->m_DryLevel = -300.0f;
+    heard->m_ReflectionsDelay = 0.05f;
+    std::vector<AudioKitDSPChange> pushed;
+    heard->GetDSP()->SetChangeLog(&pushed);
     heard->SetEnabled(true);
+    heard->GetDSP()->SetChangeLog(nullptr);
+    // The fourteen parameters by index (preset 10 with the dry level and the
+    // reflections delay of our own), then the bypass cleared.
+    const AudioKitReverbProperties& arena = *GetAudioReverbPreset(10);
+    const float expected[] = {-300.0f,
+                              static_cast<float>(arena.room),
+                              static_cast<float>(arena.roomHF),
+                              arena.decayTime,
+                              arena.decayHFRatio,
+                              static_cast<float>(arena.reflections),
+                              0.05f,
+                              static_cast<float>(arena.reverb),
+                              arena.reverbDelay,
+                              arena.diffusion,
+                              arena.density,
+                              arena.hfReference,
+                              static_cast<float>(arena.roomLF),
+                              arena.lfReference};
+    ASSERT_EQ(pushed.size(), 15u);
+    for (int index = 0; index < 14; ++index)
+        EXPECT_EQ(pushed[static_cast<size_t>(index)], (AudioKitDSPChange{AudioKitDSPChange::kParameter, index,
+                                                                         expected[index]}))
+            << index;
+    EXPECT_EQ(pushed[14], (AudioKitDSPChange{AudioKitDSPChange::kBypass, 0, 0.0f}));
+    EXPECT_FLOAT_EQ(arena.decayTime, 7.24f);
     heard->GetDSP()->getBypass(&bypass);
     EXPECT_FALSE(bypass);
-    float value = 0.0f;
-    heard->GetDSP()->getParameter(0, &value);
-    EXPECT_EQ(value, -300.0f);
-    heard->GetDSP()->getParameter(3, &value);
-    EXPECT_FLOAT_EQ(value, 7.24f);
     Render(2);
 }

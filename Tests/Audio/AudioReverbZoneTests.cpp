@@ -103,6 +103,11 @@ TEST_F(AudioReverbZoneTest, ActivatingTwiceMakesOneReverbThatFollowsItsObject)
     ASSERT_EQ(reverb->get3DAttributes(&position, nullptr, nullptr), kAudioKitOK);
     EXPECT_FLOAT_EQ(position.x, 5.0f);
     EXPECT_FLOAT_EQ(position.z, 7.0f);
+    // Changed settings reach the reverb on the next update too.
+    zone.m_ReverbPreset = 12;
+    Frame();
+    ASSERT_EQ(reverb->getProperties(&properties), kAudioKitOK);
+    EXPECT_TRUE(SameRecord(properties, *GetAudioReverbPreset(12)));
 }
 
 TEST_F(AudioReverbZoneTest, TheManagerReleasesAndRemakesListedReverbsAcrossARestart)

@@ -10,7 +10,6 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
@@ -37,7 +36,7 @@ bool StartScriptingRuntimeForData(const std::string& dataFolder)
     const std::string managed = dataFolder + "/Managed";
     InstallScriptBindings();
     // As the shell's start-up does: the mixer thread runs script filters.
-    SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
+    InstallMonoScriptingDomainAttacher();
     return StartScriptingRuntime({managed}, managed);
 }
 

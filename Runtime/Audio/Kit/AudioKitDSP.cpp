@@ -28,6 +28,8 @@ int AudioKitDSP::setBypass(bool bypass)
 {
     AudioKitLock kitLock(m_System);
     m_Bypass = bypass;
+    if (m_ChangeLog != nullptr)
+        m_ChangeLog->push_back({AudioKitDSPChange::kBypass, 0, bypass ? 1.0f : 0.0f});
     return kAudioKitOK;
 }
 
@@ -55,7 +57,15 @@ int AudioKitDSP::setParameter(int index, float value)
     m_Parameters[static_cast<size_t>(index)] = value;
     if (m_Reverb)
         m_Reverb->SetParameter(index, value);
+    if (m_ChangeLog != nullptr)
+        m_ChangeLog->push_back({AudioKitDSPChange::kParameter, index, value});
     return kAudioKitOK;
+}
+
+void AudioKitDSP::SetChangeLog(std::vector<AudioKitDSPChange>* log)
+{
+    AudioKitLock kitLock(m_System);
+    m_ChangeLog = log;
 }
 
 int AudioKitDSP::getParameter(int index, float* value) const

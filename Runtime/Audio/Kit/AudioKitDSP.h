@@ -13,6 +13,22 @@
 class AudioKitChannelGroup;
 class AudioKitSFXReverb;
 
+// One setParameter or setBypass call, as a DSP's change log keeps it.
+struct AudioKitDSPChange
+{
+    enum Kind
+    {
+        kParameter,
+        kBypass
+    };
+    Kind kind;
+    // The parameter's index (0 for the bypass).
+    int index;
+    // The parameter's value, or 1 and 0 for bypass on and off.
+    float value;
+    bool operator==(const AudioKitDSPChange&) const = default;
+};
+
 class AudioKitDSP
 {
 public:
@@ -31,6 +47,10 @@ public:
 
     // The built-in type, 0 for a DSP of a description.
     int GetType() const { return m_Type; }
+    // From now on every accepted setParameter and setBypass is appended to
+    // the log, in call order, until a null log is set: what a caller pushed,
+    // and in which order, for tests.
+    void SetChangeLog(std::vector<AudioKitDSPChange>* log);
 
 private:
     friend class AudioKitSystem;
@@ -56,4 +76,6 @@ private:
     AudioKitChannelGroup* m_Group = nullptr;
     // Blocks being mixed that use it.
     std::atomic<int> m_UseCount{0};
+    // Under the kit lock.
+    std::vector<AudioKitDSPChange>* m_ChangeLog = nullptr;
 };

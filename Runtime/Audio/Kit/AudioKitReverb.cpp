@@ -6,15 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// "Off": no room level, no high frequencies.
-constexpr AudioKitReverbProperties kOff = {0,      -1,     1.0f,  -10000, -10000, 0,      1.0f,
-                                           1.0f,   1.0f,   -2602, 0.007f, 200,    0.011f, 0.25f,
-                                           0.0f,   5000.0f, 250.0f, 0.0f,  0.0f,   0x33f};
-} // namespace
-
-AudioKitReverb::AudioKitReverb(AudioKitSystem* system) : m_System(system), m_Properties(kOff) {}
+AudioKitReverb::AudioKitReverb(AudioKitSystem* system) : m_System(system), m_Properties(kAudioKitReverbOff) {}
 
 int AudioKitReverb::setProperties(const AudioKitReverbProperties* properties)
 {

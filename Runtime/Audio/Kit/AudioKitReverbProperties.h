@@ -26,4 +26,11 @@ struct AudioKitReverbProperties
     float diffusion;
     float density;
     unsigned int flags;
+    bool operator==(const AudioKitReverbProperties&) const = default;
 };
+
+// "Off": no room level, no high frequencies. A new 3D reverb starts with it;
+// it is also reverb preset 0.
+inline constexpr AudioKitReverbProperties kAudioKitReverbOff = {
+    0, -1, 1.0f, -10000, -10000, 0, 1.0f, 1.0f, 1.0f, -2602, 0.007f, 200, 0.011f, 0.25f, 0.0f, 5000.0f, 250.0f,
+    0.0f, 0.0f, 0x33f};

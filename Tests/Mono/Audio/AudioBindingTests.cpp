@@ -5,7 +5,6 @@
 // sources and clips raise.
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
-#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -66,8 +65,7 @@ void RunInAudioPlayer(int outputRate, const std::function<void()>& body)
             clock.SetStopped(true);
             SetPlatformClock(&clock);
             GetMainRunLoop();
-            SetScriptingDomainAttacher([](void* domain)
-                                       { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
+            InstallMonoScriptingDomainAttacher();
             AudioKitOutput::SetDeviceFactory([] { return std::make_unique<RateLoopbackOutput>(); });
             ASSERT_TRUE(StartPlayer(TestsBuildFolder() + "/Mono/Audio/Data/ScriptAudio"));
             ASSERT_NE(GetAudioManagerIfExists(), nullptr);

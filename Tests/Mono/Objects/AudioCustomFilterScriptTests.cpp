@@ -1,6 +1,7 @@
 // Script audio filters against the real runtime: OnAudioFilterRead runs on
 // the kit's mixer thread through the manager's filter array, on the loopback
-// output, wherever the sources and the listener put its DSP.
+// output, wherever the sources and the listener put its DSP. These tests run
+// under ThreadSanitizer too (tools/test.sh).
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
@@ -15,6 +16,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -71,6 +73,11 @@ bool FilterFlag(const char* method)
     return *static_cast<bool*>(mono_object_unbox(CallFilter(method)));
 }
 
+int FilterInt(const char* method)
+{
+    return *static_cast<int*>(mono_object_unbox(CallFilter(method)));
+}
+
 // The filter's last input block, as floats.
 std::vector<float> LastInput()
 {
@@ -122,6 +129,46 @@ int MasterDSPCount(AudioManager& manager)
     manager.GetMasterGroup()->getNumDSPs(&count);
     return count;
 }
+
+// Holds the filter's next call on its latch, mixing one block on a thread of
+// its own, and opens the latch from another thread once the DSP is bypassed:
+// only then may the main thread's release go on. A release that did not wait
+// may have cleared the bypass again: the latch opens at the end regardless.
+class LatchedBlock
+{
+public:
+    LatchedBlock(AudioManager& manager, AudioKitDSP* dsp)
+    {
+        CallFilter("Latch");
+        m_Renderer = std::thread([&manager] { RenderLoopback(manager, 1); });
+        while (!FilterFlag("InLatch"))
+            std::this_thread::yield();
+        MonoDomain* domain = mono_domain_get();
+        m_Opener = std::thread(
+            [this, dsp, domain]
+            {
+                const bool attached = AttachToScriptingDomain(domain) != nullptr;
+                while (!m_Ending.load() && !Bypassed(dsp))
+                    std::this_thread::yield();
+                CallFilter("Unlatch");
+                if (attached)
+                    DetachFromScriptingDomain();
+            });
+    }
+    ~LatchedBlock()
+    {
+        m_Ending.store(true);
+        m_Opener.join();
+        m_Renderer.join();
+    }
+    LatchedBlock(const LatchedBlock&) = delete;
+    LatchedBlock& operator=(const LatchedBlock&) = delete;
+
+private:
+    std::atomic<bool> m_Ending{false};
+    std::thread m_Renderer;
+    std::thread m_Opener;
+};
 
 // A source without a clip on an object with the filter.
 AudioSource* AddClipless(Orvex::GameObject& gameObject)
@@ -254,7 +301,8 @@ TEST(AudioCustomFilterScript, ACliplessSourcePlaysItsFilterUntilTheFilterGoes)
 }
 
 // Destroying the behaviour while its script runs on the mixer thread (held on
-// a latch): the destruction returns only after the script call ended.
+// a latch): the instance is released, and the destruction returns, only
+// after the script call ended.
 TEST(AudioCustomFilterScript, DestroyingTheBehaviourWaitsForItsRunningScript)
 {
     RunInScriptPlayer(
@@ -266,28 +314,61 @@ TEST(AudioCustomFilterScript, DestroyingTheBehaviourWaitsForItsRunningScript)
             AudioKitDSP* dsp = made.filter->GetExistingAudioFilterDSP();
             ASSERT_NE(dsp, nullptr);
             auto* filter = static_cast<AudioCustomFilter*>(made.filter->GetExistingAudioCustomFilter());
-            CallFilter("Latch");
-            std::thread renderer([&manager] { RenderLoopback(manager, 1); });
-            while (!FilterFlag("InLatch"))
-                std::this_thread::yield();
+            LatchedBlock latched(manager, dsp);
             EXPECT_TRUE(filter->IsInCallback());
-            // The latch opens once the destruction has bypassed the DSP.
-            MonoDomain* domain = mono_domain_get();
-            std::thread opener(
-                [dsp, domain]
-                {
-                    const bool attached = AttachToScriptingDomain(domain) != nullptr;
-                    while (!Bypassed(dsp))
-                        std::this_thread::yield();
-                    CallFilter("Unlatch");
-                    if (attached)
-                        DetachFromScriptingDomain();
-                });
+            const int id = made.filter->GetInstanceID();
             DestroyObjectImmediate(made.filter, false);
             EXPECT_TRUE(FilterFlag("LatchEnded"));
-            opener.join();
-            renderer.join();
+            EXPECT_EQ(FilterInt("InstanceIDAtLatchEnd"), id);
+            EXPECT_EQ(FilterInt("LatchedInstanceID"), 0);
             EXPECT_EQ(MasterDSPCount(manager), 0);
+        });
+}
+
+// A script change while the old script runs on the mixer thread (held on a
+// latch): the old instance is released only after its call ended; the filter
+// then runs the new script, and its bypass follows enabled and active again.
+TEST(AudioCustomFilterScript, AScriptChangeWaitsForTheRunningScript)
+{
+    RunInScriptPlayer(
+        []
+        {
+            AudioManager& manager = StartLoopbackAudio();
+            CallFilter("Reset");
+            ListenerWithFilter made = MakeListenerWithFilter();
+            AudioKitDSP* dsp = made.filter->GetExistingAudioFilterDSP();
+            ASSERT_NE(dsp, nullptr);
+            MonoScript* quartering = BindingScript("QuarteringAudioFilter");
+            PPtr<MonoScript> script;
+            script.SetInstanceID(quartering->GetInstanceID());
+            {
+                LatchedBlock latched(manager, dsp);
+                made.filter->SetScript(script);
+                EXPECT_TRUE(FilterFlag("LatchEnded"));
+                EXPECT_EQ(FilterInt("InstanceIDAtLatchEnd"), made.filter->GetInstanceID());
+                EXPECT_EQ(FilterInt("LatchedInstanceID"), 0);
+            }
+            ASSERT_NE(made.filter->GetInstance(), nullptr);
+            EXPECT_EQ(made.filter->GetExistingAudioFilterDSP(), dsp);
+            EXPECT_FALSE(Bypassed(dsp));
+
+            ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
+            PlayFedClip(*clip);
+            const int halvingCalls = Filter().calls;
+            const std::vector<float> out = RenderLoopback(manager, 1);
+            EXPECT_EQ(Filter().calls, halvingCalls);
+            EXPECT_EQ(IntResultOf(mono_runtime_invoke(ScriptMethodOf(BindingClass("QuarteringAudioFilter"), "Calls"),
+                                                      nullptr, nullptr, nullptr)),
+                      1);
+            EXPECT_GT(out[2046], 0.0f);
+
+            made.filter->SetEnabled(false);
+            EXPECT_TRUE(Bypassed(dsp));
+            made.gameObject->Deactivate(Orvex::kNormalDeactivate);
+            made.filter->SetEnabled(true);
+            EXPECT_TRUE(Bypassed(dsp));
+            made.gameObject->Activate();
+            EXPECT_FALSE(Bypassed(dsp));
         });
 }
 

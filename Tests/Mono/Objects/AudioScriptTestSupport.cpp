@@ -1,7 +1,6 @@
 #include "Tests/Mono/Objects/AudioScriptTestSupport.h"
 
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
-#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
@@ -22,7 +21,7 @@ AudioManager& StartLoopbackAudio()
     // The player's main makes the main run loop on the main thread first;
     // the attach step tells the main thread by it.
     GetMainRunLoop();
-    SetScriptingDomainAttacher([](void* domain) { return AttachToScriptingDomain(static_cast<MonoDomain*>(domain)); });
+    InstallMonoScriptingDomainAttacher();
     AudioKitOutput::SetDeviceFactory([] { return std::make_unique<AudioKitLoopbackOutput>(); });
     AudioManager* manager = GetAudioManagerIfExists();
     EXPECT_NE(manager, nullptr);

@@ -154,13 +154,18 @@ Orvex::GameObject& MakeGameObject(const char* name, Orvex::GameObject* parent)
 
 namespace
 {
-MonoScript* ScriptFor(const char* className)
+// The script of the class, made once.
+MonoScript* ScriptOfClass(MonoClass* klass, const char* className)
 {
-    MonoClass* klass = ScriptsClass(className);
     EXPECT_NE(klass, nullptr) << className;
     if (MonoScript* existing = ObjectAsClass<MonoScript>(GetMonoManager().FindScriptByClass(klass)))
         return existing;
     return CreateMonoScriptForClass(klass);
+}
+
+MonoScript* ScriptFor(const char* className)
+{
+    return ScriptOfClass(ScriptsClass(className), className);
 }
 } // namespace
 
@@ -204,15 +209,15 @@ MonoClass* BindingClass(const char* name, const char* nameSpace)
     return GetMonoManager().FindClassInAssembly("ObjectBindingScripts.dll", nameSpace, name);
 }
 
+MonoScript* BindingScript(const char* className)
+{
+    return ScriptOfClass(BindingClass(className), className);
+}
+
 MonoBehaviour* AddBindingScript(Orvex::GameObject& gameObject, const char* className)
 {
-    MonoClass* klass = BindingClass(className);
-    EXPECT_NE(klass, nullptr) << className;
-    Object* script = GetMonoManager().FindScriptByClass(klass);
-    if (script == nullptr)
-        script = CreateMonoScriptForClass(klass);
     std::string error;
-    Orvex::Component* added = AddComponent(gameObject, kClassIDMonoBehaviour, script, &error);
+    Orvex::Component* added = AddComponent(gameObject, kClassIDMonoBehaviour, BindingScript(className), &error);
     EXPECT_EQ(error, "") << className;
     return static_cast<MonoBehaviour*>(added);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class MonoBehaviour;
+class MonoScript;
 class Object;
 namespace Orvex
 {
@@ -53,6 +54,8 @@ std::string IDText(const Object& object);
 
 // The object-binding test scripts (ObjectBindingScripts.dll).
 MonoClass* BindingClass(const char* name, const char* nameSpace = "");
+// The script of a binding test class, made once.
+MonoScript* BindingScript(const char* className);
 MonoBehaviour* AddBindingScript(Orvex::GameObject& gameObject, const char* className);
 // "name=outcome" lines as pairs.
 std::vector<std::pair<std::string, std::string>> ParseLines(const std::string& text);

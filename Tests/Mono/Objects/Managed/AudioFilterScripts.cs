@@ -18,6 +18,8 @@ public class HalvingAudioFilter : MonoBehaviour
     static volatile bool s_Latched;
     static volatile bool s_InLatch;
     static volatile bool s_LatchEnded;
+    static HalvingAudioFilter s_LatchedInstance;
+    static int s_InstanceIDAtLatchEnd;
 
     void OnAudioFilterRead(float[] data, int channels)
     {
@@ -30,10 +32,13 @@ public class HalvingAudioFilter : MonoBehaviour
         if (s_Latched)
         {
             // Allocates nothing while it waits.
+            s_LatchedInstance = this;
             s_InLatch = true;
             while (s_Latched)
                 Thread.SpinWait(64);
             s_InLatch = false;
+            // Still bound here: the instance is released only after the call.
+            s_InstanceIDAtLatchEnd = GetInstanceID();
             s_LatchEnded = true;
         }
         if (s_Calls == s_ThrowOnCall)
@@ -55,6 +60,8 @@ public class HalvingAudioFilter : MonoBehaviour
         s_Latched = false;
         s_InLatch = false;
         s_LatchEnded = false;
+        s_LatchedInstance = null;
+        s_InstanceIDAtLatchEnd = 0;
     }
 
     public static void ThrowOnNextCall() { s_ThrowOnCall = s_Calls + 1; }
@@ -63,10 +70,38 @@ public class HalvingAudioFilter : MonoBehaviour
     public static void Unlatch() { s_Latched = false; }
     public static bool InLatch() { return s_InLatch; }
     public static bool LatchEnded() { return s_LatchEnded; }
+    // The latched call's instance ID when its latch opened, and now (0 once
+    // the instance was released).
+    public static int InstanceIDAtLatchEnd() { return s_InstanceIDAtLatchEnd; }
+    public static int LatchedInstanceID() { return (object)s_LatchedInstance != null ? s_LatchedInstance.GetInstanceID() : -1; }
     public static float[] LastInput() { return s_LastInput; }
     // "calls channels length onMain"
     public static string State()
     {
         return s_Calls + " " + s_Channels + " " + s_Length + " " + s_OnMainThread;
+    }
+}
+
+// A second filter script, for a script change: quarters every sample and
+// counts its calls.
+public class QuarteringAudioFilter : MonoBehaviour
+{
+    static int s_Calls;
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        ++s_Calls;
+        for (int i = 0; i < data.Length; ++i)
+            data[i] *= 0.25f;
+    }
+
+    public static int Calls() { return s_Calls; }
+}
+
+// A filter that does nothing: what a block costs beside the script's own work.
+public class EmptyAudioFilter : MonoBehaviour
+{
+    void OnAudioFilterRead(float[] data, int channels)
+    {
     }
 }
