@@ -9,9 +9,23 @@ namespace
 {
 MonoClassField* PointerField(MonoObject* wrapper)
 {
-    return wrapper != nullptr ? mono_class_get_field_from_name(mono_object_get_class(wrapper), "m_Ptr") : nullptr;
+    thread_local WrapperFieldCache cache;
+    return FindWrapperField(wrapper, "m_Ptr", cache);
 }
 } // namespace
+
+MonoClassField* FindWrapperField(MonoObject* wrapper, const char* name, WrapperFieldCache& cache)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    MonoClass* klass = mono_object_get_class(wrapper);
+    if (klass != cache.klass)
+    {
+        cache.field = mono_class_get_field_from_name(klass, name);
+        cache.klass = klass;
+    }
+    return cache.field;
+}
 
 Object* ScriptingObjectToObjectOfClass(MonoObject* wrapper, ClassID classID)
 {

@@ -6,8 +6,12 @@
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Scripting/ScriptKeyboard.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
+#include "Runtime/Utilities/UTF8ToUTF16.h"
 
 #include <atomic>
+#include <cstring>
+#include <iterator>
+#include <string>
 
 #include <mono/metadata/object.h>
 
@@ -30,13 +34,51 @@ void KeyboardConstructorHelper(MonoObject* self, KeyboardOpenArguments arguments
     SetPointerWrapperAddress(self, record);
 }
 
+// Whether the string holds exactly the UTF-16 form of the text; false for
+// text that is not well-formed UTF-8.
+bool StringHoldsText(MonoString* string, const std::string& text)
+{
+    const int length = GetScriptingStringLength(string);
+    const UInt16* chars = GetScriptingStringChars(string);
+    const UInt8* source = reinterpret_cast<const UInt8*>(text.data());
+    const UInt8* end = source + text.size();
+    int compared = 0;
+    while (source < end)
+    {
+        UInt16 units[64];
+        UInt16* produced = units;
+        const UTF8ConversionResult result =
+            ConvertUTF8ToUTF16Range(&source, end, &produced, units + std::size(units), false);
+        const int count = int(produced - units);
+        if ((result != kConversionOK && result != kTargetExhausted) || count == 0 || count > length - compared ||
+            std::memcmp(units, chars + compared, size_t(count) * sizeof(UInt16)) != 0)
+            return false;
+        compared += count;
+    }
+    return compared == length;
+}
+
+// A field copies the keyboard's text back in every repaint: while the text
+// stays the same it gets the string it got before, kept in the wrapper's
+// m_Text, instead of a new one each frame.
 MonoString* KeyboardGetText(MonoObject* self)
 {
     void* record = GetPointerWrapperAddress(self);
     const ScriptKeyboardFunctions* keyboard = gKeyboard.load();
     if (record == nullptr || keyboard == nullptr)
         return CreateScriptingStringOrEmpty("");
-    return CreateScriptingStringFromStdString(keyboard->getText(record));
+    const std::string text = keyboard->getText(record);
+    thread_local WrapperFieldCache keptTextCache;
+    MonoClassField* keptText = FindWrapperField(self, "m_Text", keptTextCache);
+    MonoString* kept = nullptr;
+    if (keptText != nullptr)
+        mono_field_get_value(self, keptText, &kept);
+    if (kept != nullptr && StringHoldsText(kept, text))
+        return kept;
+    MonoString* result = CreateScriptingStringFromStdString(text);
+    if (keptText != nullptr)
+        mono_field_set_value(self, keptText, result);
+    return result;
 }
 
 MonoBoolean KeyboardGetDone(MonoObject* self)
