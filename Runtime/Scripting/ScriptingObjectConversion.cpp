@@ -7,25 +7,25 @@
 
 namespace
 {
+// Bindings read the field on every call (a keyboard's text in every
+// repaint): the field of the class last asked about is kept per thread.
+// Loaded classes stay for the life of the process, so a kept class pointer
+// never comes to name another class.
 MonoClassField* PointerField(MonoObject* wrapper)
-{
-    thread_local WrapperFieldCache cache;
-    return FindWrapperField(wrapper, "m_Ptr", cache);
-}
-} // namespace
-
-MonoClassField* FindWrapperField(MonoObject* wrapper, const char* name, WrapperFieldCache& cache)
 {
     if (wrapper == nullptr)
         return nullptr;
+    thread_local MonoClass* lastClass = nullptr;
+    thread_local MonoClassField* lastField = nullptr;
     MonoClass* klass = mono_object_get_class(wrapper);
-    if (klass != cache.klass)
+    if (klass != lastClass)
     {
-        cache.field = mono_class_get_field_from_name(klass, name);
-        cache.klass = klass;
+        lastField = mono_class_get_field_from_name(klass, "m_Ptr");
+        lastClass = klass;
     }
-    return cache.field;
+    return lastField;
 }
+} // namespace
 
 Object* ScriptingObjectToObjectOfClass(MonoObject* wrapper, ClassID classID)
 {

@@ -45,18 +45,6 @@ inline bool ScriptingBoolToBool(std::uint8_t value)
 // returns it. Null (nothing bound) when the class cannot be made.
 Object* InternalCreateObject(MonoObject* wrapper, ClassID classID);
 
-// A field of the wrapper's class, found by name from the class up; null for
-// a null wrapper or a class without it. Bindings that read a field on every
-// call keep a cache per name and thread (thread_local), which remembers the
-// last class asked about: loaded classes stay for the life of the process,
-// so a kept class pointer never comes to name another class.
-struct WrapperFieldCache
-{
-    MonoClass* klass = nullptr;
-    MonoClassField* field = nullptr;
-};
-MonoClassField* FindWrapperField(MonoObject* wrapper, const char* name, WrapperFieldCache& cache);
-
 // Pointer wrappers (AsyncOperation and the classes derived from it): the
 // native address in the "m_Ptr" field, found from the wrapper's class up;
 // null for a null wrapper or a class without the field.

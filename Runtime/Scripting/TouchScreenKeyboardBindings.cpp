@@ -1,16 +1,15 @@
 // Bindings of OrvexEngine.TouchScreenKeyboard and OrvexEngine.iPhoneKeyboard:
 // pointer wrappers of a keyboard record made through the shell's keyboard
-// operations, from the constructor binding until Destroy.
+// operations, from the constructor binding until Destroy, together with the
+// text last read from it.
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Scripting/ScriptKeyboard.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
-#include "Runtime/Utilities/UTF8ToUTF16.h"
 
 #include <atomic>
-#include <cstring>
-#include <iterator>
+#include <cstdint>
 #include <string>
 
 #include <mono/metadata/object.h>
@@ -19,6 +18,23 @@ namespace
 {
 // Read by the finalizer thread too.
 std::atomic<const ScriptKeyboardFunctions*> gKeyboard{nullptr};
+
+// What a keyboard wrapper's m_Ptr holds: the keyboard record and the string
+// last handed out for its text. A field copies the keyboard's text back in
+// every repaint; while the text stays the same it gets that string again
+// instead of a new one each frame.
+struct KeyboardBinding
+{
+    void* record = nullptr;
+    std::string text;
+    // A strong handle of the string made from text; 0 before the first read.
+    std::uint32_t textHandle = 0;
+};
+
+KeyboardBinding* BindingOf(MonoObject* self)
+{
+    return static_cast<KeyboardBinding*>(GetPointerWrapperAddress(self));
+}
 
 // A second construction on one wrapper leaves the earlier record unreferenced,
 // as the managed side destroys before it constructs again.
@@ -31,72 +47,45 @@ void KeyboardConstructorHelper(MonoObject* self, KeyboardOpenArguments arguments
         return;
     void* record = keyboard->open(text, int(arguments.layoutKind), arguments.autocorrection != 0,
                                   arguments.multiline != 0, arguments.secure != 0, arguments.alert != 0, placeholder);
-    SetPointerWrapperAddress(self, record);
+    SetPointerWrapperAddress(self, record != nullptr ? new KeyboardBinding{record} : nullptr);
 }
 
-// Whether the string holds exactly the UTF-16 form of the text; false for
-// text that is not well-formed UTF-8.
-bool StringHoldsText(MonoString* string, const std::string& text)
-{
-    const int length = GetScriptingStringLength(string);
-    const UInt16* chars = GetScriptingStringChars(string);
-    const UInt8* source = reinterpret_cast<const UInt8*>(text.data());
-    const UInt8* end = source + text.size();
-    int compared = 0;
-    while (source < end)
-    {
-        UInt16 units[64];
-        UInt16* produced = units;
-        const UTF8ConversionResult result =
-            ConvertUTF8ToUTF16Range(&source, end, &produced, units + std::size(units), false);
-        const int count = int(produced - units);
-        if ((result != kConversionOK && result != kTargetExhausted) || count == 0 || count > length - compared ||
-            std::memcmp(units, chars + compared, size_t(count) * sizeof(UInt16)) != 0)
-            return false;
-        compared += count;
-    }
-    return compared == length;
-}
-
-// A field copies the keyboard's text back in every repaint: while the text
-// stays the same it gets the string it got before, kept in the wrapper's
-// m_Text, instead of a new one each frame.
 MonoString* KeyboardGetText(MonoObject* self)
 {
-    void* record = GetPointerWrapperAddress(self);
+    KeyboardBinding* binding = BindingOf(self);
     const ScriptKeyboardFunctions* keyboard = gKeyboard.load();
-    if (record == nullptr || keyboard == nullptr)
+    if (binding == nullptr || keyboard == nullptr)
         return CreateScriptingStringOrEmpty("");
-    const std::string text = keyboard->getText(record);
-    thread_local WrapperFieldCache keptTextCache;
-    MonoClassField* keptText = FindWrapperField(self, "m_Text", keptTextCache);
-    MonoString* kept = nullptr;
-    if (keptText != nullptr)
-        mono_field_get_value(self, keptText, &kept);
-    if (kept != nullptr && StringHoldsText(kept, text))
-        return kept;
+    std::string text = keyboard->getText(binding->record);
+    if (binding->textHandle != 0 && text == binding->text)
+        return reinterpret_cast<MonoString*>(mono_gchandle_get_target(binding->textHandle));
     MonoString* result = CreateScriptingStringFromStdString(text);
-    if (keptText != nullptr)
-        mono_field_set_value(self, keptText, result);
+    if (binding->textHandle != 0)
+        mono_gchandle_free(binding->textHandle);
+    binding->textHandle = result != nullptr ? mono_gchandle_new(reinterpret_cast<MonoObject*>(result), 0) : 0;
+    binding->text = std::move(text);
     return result;
 }
 
 MonoBoolean KeyboardGetDone(MonoObject* self)
 {
-    void* record = GetPointerWrapperAddress(self);
+    KeyboardBinding* binding = BindingOf(self);
     const ScriptKeyboardFunctions* keyboard = gKeyboard.load();
-    return record != nullptr && keyboard != nullptr && keyboard->isDone(record) ? 1 : 0;
+    return binding != nullptr && keyboard != nullptr && keyboard->isDone(binding->record) ? 1 : 0;
 }
 
 // Both keyboard classes; also the finalizers' call, on the finalizer thread.
 void DestroyKeyboard(MonoObject* self)
 {
-    void* record = GetPointerWrapperAddress(self);
+    KeyboardBinding* binding = BindingOf(self);
     const ScriptKeyboardFunctions* keyboard = gKeyboard.load();
-    if (record == nullptr || keyboard == nullptr)
+    if (binding == nullptr || keyboard == nullptr)
         return;
     SetPointerWrapperAddress(self, nullptr);
-    keyboard->destroy(record);
+    keyboard->destroy(binding->record);
+    if (binding->textHandle != 0)
+        mono_gchandle_free(binding->textHandle);
+    delete binding;
 }
 } // namespace
 

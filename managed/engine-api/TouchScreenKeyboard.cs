@@ -11,9 +11,6 @@ namespace OrvexEngine
 public sealed class TouchScreenKeyboard
 {
     internal IntPtr m_Ptr;
-    // The string the text binding returned last, returned again while the
-    // keyboard's text stays the same.
-    private string m_Text;
 
     public TouchScreenKeyboard(string text, TouchScreenKeyboardType layoutKind, bool autocorrection, bool multiline,
                                bool secure, bool alert, string hintText)

@@ -144,8 +144,8 @@ TEST(KeyboardBindingTest, TheTextFollowsEveryChangeAndAnUnchangedTextKeepsItsStr
                 {"h\xC3\xA8", "[h\xC3\xA8] kept"},
                 {"\xF0\x9D\x84\x9E!", "[\xF0\x9D\x84\x9E!] kept"},
                 {"", "[] kept"},
-                // Not UTF-8: read as empty, made anew each time.
-                {"\xFF", "[] new"},
+                // Not UTF-8: read as empty.
+                {"\xFF", "[] kept"},
                 {"ok", "[ok] kept"},
             };
             for (const auto& entry : cases)
