@@ -20,19 +20,19 @@ constexpr int kButtons = 200;
 void BM_LayoutEventOfTwoHundredButtons(benchmark::State& state)
 {
     MonoClass* bench = GetMonoManager().FindClassInAssembly("GUICoreScripts.dll", "", "LayoutBench");
-    if (bench == nullptr)
+    MonoMethod* prepare = FindMethodByName(bench, "Prepare", true);
+    MonoMethod* layoutEvent = FindMethodByName(bench, "LayoutEvent", true);
+    MonoMethod* calcSizes = FindMethodByName(bench, "CalcSizes", true);
+    if (prepare == nullptr || layoutEvent == nullptr || calcSizes == nullptr)
     {
         state.SkipWithError("LayoutBench missing");
         return;
     }
     GetScreenManager().SetCurrentSize(1024, 768);
-    CallStaticMethodByName(bench, "Prepare", nullptr);
+    CallStaticMethod(prepare, nullptr);
     AlternatingBaseline timing;
     for (auto _ : state)
-    {
-        timing.Run([&] { CallStaticMethodByName(bench, "LayoutEvent", nullptr); },
-                   [&] { CallStaticMethodByName(bench, "CalcSizes", nullptr); });
-    }
+        timing.Run([&] { CallStaticMethod(layoutEvent, nullptr); }, [&] { CallStaticMethod(calcSizes, nullptr); });
     timing.Report(state, kButtons, "layout_event_ns", "calc_size_ns");
 }
 BENCHMARK(BM_LayoutEventOfTwoHundredButtons)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,8 @@
 //   open keyboard (state object, the keyboard's text, the maximum-length cut
 //   and the style's draw), beside the same script drawing the same content
 //   with the style's Draw directly; timed by the script around its fields
-//   (wall clock), so the pass frame around them is left out of both;
+//   (wall clock, AlternatingBaseline's self-timed passes), so the pass frame
+//   around them is left out of both;
 // - HandleKey of bound keys that move the cursor, beside looking the same
 //   events up in a plain dictionary (AlternatingBaseline: thread CPU time).
 
@@ -23,10 +24,6 @@
 
 #include <mono/metadata/object.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 namespace
 {
 constexpr int kFields = 20;
@@ -37,33 +34,27 @@ MonoClass* ScriptsClass(const char* name)
     return GetMonoManager().FindClassInAssembly("TextEditingScripts.dll", "", name);
 }
 
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-void SetProbeMode(MonoClass* probe, const char* mode)
-{
-    void* arguments[] = {CreateScriptingString(mode)};
-    CallStaticMethodByName(probe, "SetMode", arguments);
-}
-
 void BM_TextFieldRepaintWithAnOpenKeyboard(benchmark::State& state)
 {
     MonoClass* probe = ScriptsClass("FieldBenchProbe");
-    if (AddScriptBehaviour("Fields", probe) == nullptr)
+    MonoMethod* setMode = FindMethodByName(probe, "SetMode", true);
+    MonoMethod* openKeyboards = FindMethodByName(probe, "OpenKeyboards", true);
+    MonoMethod* takeNanoseconds = FindMethodByName(probe, "TakeRepaintNanoseconds", true);
+    if (setMode == nullptr || openKeyboards == nullptr || takeNanoseconds == nullptr ||
+        AddScriptBehaviour("Fields", probe) == nullptr)
     {
         state.SkipWithError("FieldBenchProbe missing");
         return;
     }
     GUIManager& manager = GetGUIManager();
-    SetProbeMode(probe, "fields");
+    auto setProbeMode = [&](const char* mode)
+    {
+        void* arguments[] = {CreateScriptingString(mode)};
+        CallStaticMethod(setMode, arguments);
+    };
+    setProbeMode("fields");
     manager.Repaint();
-    MonoObject* opened = CallStaticMethodByName(probe, "OpenKeyboards", nullptr);
+    MonoObject* opened = CallStaticMethod(openKeyboards, nullptr);
     // At least one editor per field (the layout and the repaint may keep
     // editors of their own).
     if (opened == nullptr || *static_cast<int*>(mono_object_unbox(opened)) < kFields)
@@ -73,55 +64,39 @@ void BM_TextFieldRepaintWithAnOpenKeyboard(benchmark::State& state)
     }
     // The repaint events' own times, read from the script: the layout pass
     // before each repaint is the same frame work for both.
-    auto repaintNanoseconds = [&](const char* mode)
+    auto repaintSeconds = [&](const char* mode)
     {
-        SetProbeMode(probe, mode);
+        setProbeMode(mode);
         manager.Repaint();
-        MonoObject* taken = CallStaticMethodByName(probe, "TakeRepaintNanoseconds", nullptr);
-        return taken != nullptr ? *static_cast<double*>(mono_object_unbox(taken)) : 0.0;
+        MonoObject* taken = CallStaticMethod(takeNanoseconds, nullptr);
+        return taken != nullptr ? *static_cast<double*>(mono_object_unbox(taken)) * 1e-9 : 0.0;
     };
-    std::vector<double> fields, draws, ratios;
-    bool fieldsFirst = true;
+    AlternatingBaseline timing;
     for (auto _ : state)
-    {
-        double field = 0.0, draw = 0.0;
-        if (fieldsFirst)
-        {
-            field = repaintNanoseconds("fields");
-            draw = repaintNanoseconds("draws");
-        }
-        else
-        {
-            draw = repaintNanoseconds("draws");
-            field = repaintNanoseconds("fields");
-        }
-        fieldsFirst = !fieldsFirst;
-        fields.push_back(field / kFields);
-        draws.push_back(draw / kFields);
-        ratios.push_back(draw > 0.0 ? field / draw : 0.0);
-    }
-    state.counters["text_field_ns"] = Median(fields);
-    state.counters["style_draw_ns"] = Median(draws);
-    state.counters["ratio_to_baseline"] = Median(ratios);
+        timing.RunSelfTimed([&] { return repaintSeconds("fields"); }, [&] { return repaintSeconds("draws"); });
+    timing.Report(state, kFields, "text_field_ns", "style_draw_ns");
 }
 BENCHMARK(BM_TextFieldRepaintWithAnOpenKeyboard)->Unit(benchmark::kMicrosecond);
 
 void BM_HandleKeyOfABoundKey(benchmark::State& state)
 {
     MonoClass* cases = ScriptsClass("BenchCases");
-    if (cases == nullptr)
+    MonoMethod* prepare = FindMethodByName(cases, "Prepare", true);
+    MonoMethod* handleKeys = FindMethodByName(cases, "HandleKeys", true);
+    MonoMethod* lookUpKeys = FindMethodByName(cases, "LookUpKeys", true);
+    if (prepare == nullptr || handleKeys == nullptr || lookUpKeys == nullptr)
     {
         state.SkipWithError("BenchCases missing");
         return;
     }
-    CallStaticMethodByName(cases, "Prepare", nullptr);
+    CallStaticMethod(prepare, nullptr);
     int count = kKeys;
     void* arguments[] = {&count};
     AlternatingBaseline timing;
     for (auto _ : state)
     {
-        timing.Run([&] { benchmark::DoNotOptimize(CallStaticMethodByName(cases, "HandleKeys", arguments)); },
-                   [&] { benchmark::DoNotOptimize(CallStaticMethodByName(cases, "LookUpKeys", arguments)); });
+        timing.Run([&] { benchmark::DoNotOptimize(CallStaticMethod(handleKeys, arguments)); },
+                   [&] { benchmark::DoNotOptimize(CallStaticMethod(lookUpKeys, arguments)); });
     }
     timing.Report(state, kKeys, "handle_key_ns", "dictionary_lookup_ns");
 }

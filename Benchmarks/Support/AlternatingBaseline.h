@@ -27,16 +27,30 @@ public:
     // timed on its own.
     template <class Measured, class Baseline> void Run(Measured&& measured, Baseline&& baseline)
     {
+        RunSelfTimed(
+            [&]
+            {
+                const double start = Now();
+                measured();
+                return Now() - start;
+            },
+            [&]
+            {
+                const double start = Now();
+                baseline();
+                return Now() - start;
+            });
+    }
+
+    // The same for passes that time themselves (a script timing its own
+    // work, leaving the frame around it out): each returns its seconds.
+    template <class Measured, class Baseline> void RunSelfTimed(Measured&& measured, Baseline&& baseline)
+    {
         double times[2] = {};
         for (int half = 0; half < 2; ++half)
         {
             const bool measuredHalf = (half == 0) == m_MeasuredFirst;
-            const double start = Now();
-            if (measuredHalf)
-                measured();
-            else
-                baseline();
-            times[measuredHalf ? 0 : 1] = Now() - start;
+            times[measuredHalf ? 0 : 1] = measuredHalf ? measured() : baseline();
         }
         m_MeasuredFirst = !m_MeasuredFirst;
         m_Measured.push_back(times[0]);

@@ -1,6 +1,7 @@
 // Bindings of OrvexEngine.TouchScreenKeyboard and OrvexEngine.iPhoneKeyboard:
 // pointer wrappers of a keyboard record made through the shell's keyboard
-// operations, from the constructor binding until Destroy.
+// operations, from the constructor binding until Destroy, together with the
+// text last read from it.
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
@@ -8,6 +9,8 @@
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 
 #include <mono/metadata/object.h>
 
@@ -15,6 +18,23 @@ namespace
 {
 // Read by the finalizer thread too.
 std::atomic<const ScriptKeyboardFunctions*> gKeyboard{nullptr};
+
+// What a keyboard wrapper's m_Ptr holds: the keyboard record and the string
+// last handed out for its text. A field copies the keyboard's text back in
+// every repaint; while the text stays the same it gets that string again
+// instead of a new one each frame.
+struct KeyboardBinding
+{
+    void* record = nullptr;
+    std::string text;
+    // A strong handle of the string made from text; 0 before the first read.
+    std::uint32_t textHandle = 0;
+};
+
+KeyboardBinding* BindingOf(MonoObject* self)
+{
+    return static_cast<KeyboardBinding*>(GetPointerWrapperAddress(self));
+}
 
 // A second construction on one wrapper leaves the earlier record unreferenced,
 // as the managed side destroys before it constructs again.
@@ -27,34 +47,45 @@ void KeyboardConstructorHelper(MonoObject* self, KeyboardOpenArguments arguments
         return;
     void* record = keyboard->open(text, int(arguments.layoutKind), arguments.autocorrection != 0,
                                   arguments.multiline != 0, arguments.secure != 0, arguments.alert != 0, placeholder);
-    SetPointerWrapperAddress(self, record);
+    SetPointerWrapperAddress(self, record != nullptr ? new KeyboardBinding{record} : nullptr);
 }
 
 MonoString* KeyboardGetText(MonoObject* self)
 {
-    void* record = GetPointerWrapperAddress(self);
+    KeyboardBinding* binding = BindingOf(self);
     const ScriptKeyboardFunctions* keyboard = gKeyboard.load();
-    if (record == nullptr || keyboard == nullptr)
+    if (binding == nullptr || keyboard == nullptr)
         return CreateScriptingStringOrEmpty("");
-    return CreateScriptingStringFromStdString(keyboard->getText(record));
+    std::string text = keyboard->getText(binding->record);
+    if (binding->textHandle != 0 && text == binding->text)
+        return reinterpret_cast<MonoString*>(mono_gchandle_get_target(binding->textHandle));
+    MonoString* result = CreateScriptingStringFromStdString(text);
+    if (binding->textHandle != 0)
+        mono_gchandle_free(binding->textHandle);
+    binding->textHandle = result != nullptr ? mono_gchandle_new(reinterpret_cast<MonoObject*>(result), 0) : 0;
+    binding->text = std::move(text);
+    return result;
 }
 
 MonoBoolean KeyboardGetDone(MonoObject* self)
 {
-    void* record = GetPointerWrapperAddress(self);
+    KeyboardBinding* binding = BindingOf(self);
     const ScriptKeyboardFunctions* keyboard = gKeyboard.load();
-    return record != nullptr && keyboard != nullptr && keyboard->isDone(record) ? 1 : 0;
+    return binding != nullptr && keyboard != nullptr && keyboard->isDone(binding->record) ? 1 : 0;
 }
 
 // Both keyboard classes; also the finalizers' call, on the finalizer thread.
 void DestroyKeyboard(MonoObject* self)
 {
-    void* record = GetPointerWrapperAddress(self);
+    KeyboardBinding* binding = BindingOf(self);
     const ScriptKeyboardFunctions* keyboard = gKeyboard.load();
-    if (record == nullptr || keyboard == nullptr)
+    if (binding == nullptr || keyboard == nullptr)
         return;
     SetPointerWrapperAddress(self, nullptr);
-    keyboard->destroy(record);
+    keyboard->destroy(binding->record);
+    if (binding->textHandle != 0)
+        mono_gchandle_free(binding->textHandle);
+    delete binding;
 }
 } // namespace
 

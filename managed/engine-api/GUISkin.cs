@@ -261,7 +261,25 @@ public sealed class GUISkin : ScriptableObject
         }
         if (m_Styles == null)
             IndexStyles();
-        return (GUIStyle)m_Styles[name.ToLowerInvariant()];
+        return (GUIStyle)m_Styles[LowerCaseName(name)];
+    }
+
+    // Style names as scripts look them up, each with its lower-case form:
+    // the same few names come every frame. Emptied when it grows past a
+    // bound, so names made up on the fly cannot fill it.
+    private const int LowerCaseNameLimit = 256;
+    private static Hashtable s_LowerCaseNames = new Hashtable();
+
+    private static string LowerCaseName(string name)
+    {
+        string lower = name != null ? (string)s_LowerCaseNames[name] : null;
+        if (lower != null)
+            return lower;
+        lower = name.ToLowerInvariant();
+        if (s_LowerCaseNames.Count >= LowerCaseNameLimit)
+            s_LowerCaseNames.Clear();
+        s_LowerCaseNames[name] = lower;
+        return lower;
     }
 
     // The style of that name, ignoring case; MissingStyle, with a warning,

@@ -154,6 +154,15 @@ public sealed class GUIStyle
         }
     }
 
+    // Both offsets with one copy into the native style, where setting each
+    // copies the whole style.
+    internal void SetDrawOffsets(Vector2 contentOffset, Vector2 clipOffset)
+    {
+        m_ContentOffset = contentOffset;
+        m_ClipOffset = clipOffset;
+        ApplyToCache();
+    }
+
     public bool StretchWidth
     {
         get { return m_StretchWidth; }

@@ -45,7 +45,7 @@ public sealed class IDList
             NamedControls[PendingControlName] = new NamedControl(id);
             PendingControlName = null;
         }
-        if (current.FilteredType != 8 && current.RawType == 4 && GUI.Enabled && GUIUtility.AcceptsKeyboardFocus(focus))
+        if (current.RawType == 4 && current.FilteredType != 8 && GUI.Enabled && GUIUtility.AcceptsKeyboardFocus(focus))
         {
             FocusableIDs.Add(id);
             GUIUtility.AdvanceTabSearch(id);
@@ -54,9 +54,35 @@ public sealed class IDList
         {
             if (id == GUIUtility.FocusedControlID)
                 GUIUtility.FocusedScrollState = GUI.CurrentScrollView;
-            GUIUtility.ControlRects[id] = rect;
+            // A control keeps its rectangle from pass to pass: the entry is
+            // written (a new box) only when the rectangle moved.
+            object key = BoxedControlID(id);
+            object known = GUIUtility.ControlRects[key];
+            if (!(known is Rect) || (Rect)known != rect)
+                GUIUtility.ControlRects[key] = rect;
         }
         return id;
+    }
+
+    // Control IDs count up from 1 for the life of the process. The tables
+    // keyed by them look up every control in every pass: the small IDs keep
+    // one box each instead of a new one per lookup.
+    private const int BoxedIDLimit = 1 << 14;
+    private static object[] s_BoxedIDs = new object[64];
+
+    internal static object BoxedControlID(int id)
+    {
+        if (id < 0 || id >= BoxedIDLimit)
+            return id;
+        if (id >= s_BoxedIDs.Length)
+            Array.Resize(ref s_BoxedIDs, Math.Min(BoxedIDLimit, Math.Max(id + 1, s_BoxedIDs.Length * 2)));
+        object boxed = s_BoxedIDs[id];
+        if (boxed == null)
+        {
+            boxed = id;
+            s_BoxedIDs[id] = boxed;
+        }
+        return boxed;
     }
 
     // Starts a pass: IDs are handed out from the start of the list again.
@@ -73,18 +99,19 @@ public sealed class IDList
     // exactly that type.
     public static object StateObjectFor(Type type, int controlID)
     {
-        object state = StateObjects[controlID];
+        object key = BoxedControlID(controlID);
+        object state = StateObjects[key];
         if (state != null && state.GetType() == type)
             return state;
         state = Activator.CreateInstance(type);
-        StateObjects[controlID] = state;
+        StateObjects[key] = state;
         return state;
     }
 
     // The state object of the control when it is a type; else null.
     public static object ExistingStateObjectFor(Type type, int controlID)
     {
-        object state = StateObjects[controlID];
+        object state = StateObjects[BoxedControlID(controlID)];
         return type.IsInstanceOfType(state) ? state : null;
     }
 

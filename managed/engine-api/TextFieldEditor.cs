@@ -1004,8 +1004,7 @@ public class TextFieldEditor : IFocusNotifiable
         if (ScrollOffset.y < 0F)
             ScrollOffset.y = 0F;
 
-        Style.ContentOffset = -ScrollOffset;
-        Style.ClipOffset = ScrollOffset;
+        Style.SetDrawOffsets(-ScrollOffset, ScrollOffset);
         if (composition.Length == 0)
             Style.DrawWithTextSelection(Position, Content, ControlID, Cursor, Anchor);
         else
@@ -1013,8 +1012,7 @@ public class TextFieldEditor : IFocusNotifiable
         if (AlternateCursor != -1)
             Style.DrawCursor(Position, Content, ControlID, AlternateCursor);
 
-        Style.ContentOffset = Vector2.Zero;
-        Style.ClipOffset = Vector2.Zero;
+        Style.SetDrawOffsets(Vector2.Zero, Vector2.Zero);
         Text = text;
     }
 

@@ -116,6 +116,49 @@ TEST(KeyboardBindingTest, EveryArgumentArrivesAndTheShortOpenHasNoPlaceholderOrA
         });
 }
 
+// A repaint reads the keyboard's text every frame: an unchanged text gives
+// the string it gave before, any change (also one of equal length, outside
+// the basic plane, or back to empty) a new one.
+TEST(KeyboardBindingTest, TheTextFollowsEveryChangeAndAnUnchangedTextKeepsItsString)
+{
+    RunInTextEditingPlayer(
+        []
+        {
+            static std::string typed;
+            static const ScriptKeyboardFunctions kTypedKeyboard = {
+                [](const std::string&, int, bool, bool, bool, bool, const std::string&) -> void* { return new int(0); },
+                [](void*) { return typed; },
+                [](void*) { return false; },
+                [](void* record) { delete static_cast<int*>(record); },
+            };
+            SetScriptKeyboardFunctions(&kTypedKeyboard);
+            OpenShort("", 0);
+            const struct
+            {
+                const char* text;
+                const char* read;
+            } cases[] = {
+                {"abc", "[abc] kept"},
+                {"abd", "[abd] kept"},
+                {"h\xC3\xA9", "[h\xC3\xA9] kept"},
+                {"h\xC3\xA8", "[h\xC3\xA8] kept"},
+                {"\xF0\x9D\x84\x9E!", "[\xF0\x9D\x84\x9E!] kept"},
+                {"", "[] kept"},
+                // Not UTF-8: read as empty.
+                {"\xFF", "[] kept"},
+                {"ok", "[ok] kept"},
+            };
+            for (const auto& entry : cases)
+            {
+                typed = entry.text;
+                EXPECT_EQ(CallScripts("KeyboardCases", "ReadTwice"), entry.read) << entry.text;
+            }
+            EXPECT_EQ(CallScripts("KeyboardCases", "DestroyAndRead"), "[] False");
+            EXPECT_EQ(LoggedExceptionCount(), 0);
+            SetScriptKeyboardFunctions(nullptr);
+        });
+}
+
 TEST(KeyboardBindingTest, TheShellKeyboardShowsTypesAndFinishes)
 {
     RunInTextEditingPlayer(

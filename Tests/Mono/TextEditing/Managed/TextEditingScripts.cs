@@ -505,6 +505,15 @@ public static class KeyboardCases
     // "text done".
     public static string Read() { return "[" + s_Keyboard.text + "] " + s_Keyboard.done; }
 
+    // The text read twice: "[text] kept" when the second read gave the same
+    // string object, "[text] new" otherwise.
+    public static string ReadTwice()
+    {
+        string first = s_Keyboard.text;
+        string second = s_Keyboard.text;
+        return "[" + second + "] " + (ReferenceEquals(first, second) ? "kept" : "new");
+    }
+
     static void Destroy(object wrapper)
     {
         wrapper.GetType().GetMethod("Destroy", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(wrapper, null);
