@@ -100,15 +100,11 @@ void IntegrateLevelFile(const std::string& levelPath)
     PersistentManager* persistentManager = GetPersistentManager();
     if (persistentManager == nullptr)
         return;
-    // The file mutex is taken first, as everywhere else: closing the file
-    // needs it while the integration mutex is held.
-    persistentManager->Lock();
     AfterLoadQueue queue;
     persistentManager->BeginIntegrateAllThreadedObjects(queue);
     if (!persistentManager->IsStreamLoaded(levelPath))
         persistentManager->UnloadStream(levelPath);
     persistentManager->EndIntegrateAllThreadedObjects(queue);
-    persistentManager->Unlock();
 }
 
 void FinishLevelLoad(const std::string& levelPath, const std::vector<InstanceID>& levelManagers)

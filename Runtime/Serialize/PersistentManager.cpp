@@ -913,6 +913,9 @@ void PersistentManager::BeginIntegrateAllThreadedObjects(AfterLoadQueue& queue)
         queue.Add(*object);
     }
     Object::UnlockIDTable();
+    // The batch now belongs to the queue. The loading thread may go on
+    // while it is awakened, as it does after a step's integration.
+    m_IntegrationMutex.Unlock();
 }
 
 void PersistentManager::EndIntegrateAllThreadedObjects(AfterLoadQueue& queue)
@@ -927,7 +930,6 @@ void PersistentManager::EndIntegrateAllThreadedObjects(AfterLoadQueue& queue)
     queue.AfterLoadAll(kAfterLoadFromDiskThreaded);
     m_LoadRepairs.Release();
     m_LoadRepairs.Drain();
-    m_IntegrationMutex.Unlock();
 }
 
 void PersistentManager::IntegrateAllThreadedObjects()

@@ -192,9 +192,10 @@ public:
     void IntegrateAllThreadedObjects();
     // The two halves of IntegrateAllThreadedObjects, for a caller that closes
     // a file in between: Begin enters every listed object into the ID table
-    // and queues it, and returns holding the integration mutex; End runs
-    // CheckConsistency over the whole queue, then AfterLoad (mode 3), and
-    // releases it.
+    // and queues it, emptying the list under the integration mutex; End runs
+    // CheckConsistency over the whole queue, then AfterLoad (mode 3), with no
+    // lock of the manager held: an AfterLoad that reads another object takes
+    // the file mutex, which must never be taken inside the integration mutex.
     void BeginIntegrateAllThreadedObjects(AfterLoadQueue& queue);
     void EndIntegrateAllThreadedObjects(AfterLoadQueue& queue);
     // Integrates the completed entry of the ID at once, ahead of the list
@@ -339,6 +340,9 @@ private:
     std::deque<int> m_ActiveFiles;
     int m_Options;
     std::set<std::string> m_LoadedStreams;
+    // Lock order: the file mutex before the integration mutex (a read looks
+    // at the threaded list), never the other way round; no object's repair
+    // or AfterLoad runs inside the integration mutex.
     Mutex m_FileMutex;
     Mutex m_IntegrationMutex;
     Mutex m_StreamSetMutex;

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -48,6 +50,15 @@ public:
         m_AfterLoadModes.push_back(mode);
         m_AfterLoadOnMainThread = Thread::CurrentThreadIsMainThread();
         AfterLoadLog().push_back(GetInstanceID());
+        // A test's hook runs once, in the first AfterLoad after it was set.
+        if (std::function<void()> hook = std::exchange(AfterLoadHook(), nullptr))
+            hook();
+    }
+
+    static std::function<void()>& AfterLoadHook()
+    {
+        static std::function<void()> hook;
+        return hook;
     }
 
     static void RegisterOnce()
@@ -545,6 +556,43 @@ TEST_F(ThreadedLoadingTest, WholeListIntegrationAwakensInAfterLoadOrder)
     // each group by ascending ID.
     EXPECT_EQ(AfterLoadLog(), (std::vector<InstanceID>{ids[2], ids[5], ids[3], ids[1], ids[4], ids[0]}));
     EXPECT_FALSE(m_Manager->HasThreadedObjectsToIntegrate());
+}
+
+// An AfterLoad that reads an object of another file takes the file mutex and
+// then the integration mutex: the batch must be awakened outside the latter,
+// so that the two are never taken in the opposite order (a loading thread
+// reading a file waits for the integration mutex with the file mutex held).
+TEST_F(ThreadedLoadingTest, WholeListIntegrationAwakensOutsideTheIntegrationMutex)
+{
+    const std::vector<InstanceID> ids = LoadWholeFile(WriteFile("a.assets", BuildProbeFile(PlainProbes(1))));
+    ASSERT_EQ(ids.size(), 1U);
+    const std::string other = WriteFile("b.assets", BuildProbeFile(PlainProbes(1)));
+    const InstanceID otherID = m_Manager->GetInstanceIDFromPathAndLocalID(other, 1);
+    m_Loaded.push_back(otherID);
+
+    bool otherThreadGotTheMutex = false;
+    ThreadedProbe* read = nullptr;
+    ThreadedProbe::AfterLoadHook() = [&]
+    {
+        std::thread(
+            [&]
+            {
+                Mutex& mutex = m_Manager->GetIntegrationMutexForTests();
+                otherThreadGotTheMutex = mutex.TryLock();
+                if (otherThreadGotTheMutex)
+                    mutex.Unlock();
+            })
+            .join();
+        PPtr<ThreadedProbe> reference;
+        reference.SetInstanceID(otherID);
+        read = reference;
+    };
+    m_Manager->IntegrateAllThreadedObjects();
+
+    EXPECT_TRUE(otherThreadGotTheMutex);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_Value, 10);
+    EXPECT_EQ(AfterLoadLog(), (std::vector<InstanceID>{ids[0], otherID}));
 }
 
 // The loaders ---------------------------------------------------------------------
