@@ -37,6 +37,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -298,6 +300,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         static_cast<PhysicsManager*>(Object::Produce(kClassIDPhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
     physics->Reset();
     SetGameManager(ManagerContext::kPhysicsManager, physics);
+    // A destroyed view's object is disabled at once and destroyed in the
+    // frame's delayed-call pass (timed by the time manager), which this
+    // target never runs: the objects stay, disabled, and the view lists keep
+    // valid pointers.
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(kClassIDTimeManager, 0, kMemBaseObject, kCreateObjectDefault));
+    time->AfterLoad(kAfterLoadDefault);
+    SetGameManager(ManagerContext::kTimeManager, time);
+    SetGameManager(ManagerContext::kDelayedCallManager,
+                   static_cast<DelayedCallManager*>(
+                       Object::Produce(kClassIDDelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault)));
     // The server's views belong to its player (the second batch of IDs);
     // the client's are scene views.
     const UInt32 batch = gServer->GetViewIDAllocator().GetBatchSize();
