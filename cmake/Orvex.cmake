@@ -419,3 +419,22 @@ function(orvex_managed_assembly TARGET)
     VERBATIM)
   add_custom_target(${TARGET} DEPENDS ${ARG_OUTPUT})
 endfunction()
+
+# orvex_test_scripts(<Target> MANAGED <folder> OUTPUT <file.dll> SOURCES ...)
+# A test's scripts, compiled against a copy of the engine assembly that is
+# made once in MANAGED (a test data folder's "Managed" folder, which several
+# script assemblies may share).
+function(orvex_test_scripts TARGET)
+  cmake_parse_arguments(ARG "" "MANAGED;OUTPUT" "SOURCES" ${ARGN})
+  set(engine ${ARG_MANAGED}/OrvexEngine.dll)
+  get_property(copies GLOBAL PROPERTY ORVEX_ENGINE_ASSEMBLY_COPIES)
+  if(NOT engine IN_LIST copies)
+    set_property(GLOBAL APPEND PROPERTY ORVEX_ENGINE_ASSEMBLY_COPIES ${engine})
+    add_custom_command(OUTPUT ${engine}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_MANAGED}
+      COMMAND ${CMAKE_COMMAND} -E copy ${ORVEX_ENGINE_ASSEMBLY} ${ORVEX_ENGINE_ASSEMBLY}.mdb ${ARG_MANAGED}/
+      DEPENDS ${ORVEX_ENGINE_ASSEMBLY})
+  endif()
+  orvex_managed_assembly(${TARGET} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} REFERENCES ${engine})
+  add_dependencies(${TARGET} orvex-engine-api)
+endfunction()
