@@ -270,10 +270,10 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
             // unsupported observed class logs every pass and sends no delta.
             EXPECT_EQ(StatesFor(*first, kMsgViewStateFull, still.GetViewID()).size(), 1u);
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateDelta, still.GetViewID()).empty());
-            ASSERT_TRUE(RunFrames(network, {first.get(), second.get()},
-                                  [&] { return StatesFor(*first, kMsgViewStateDelta, unreliable.GetViewID()).size() >= 3; }));
-            EXPECT_EQ(StatesFor(*first, kMsgViewStateDelta, unreliable.GetViewID()).back().size(),
-                      9u + 1u + 2u + 40u);
+            ASSERT_TRUE(
+                RunFrames(network, {first.get(), second.get()},
+                          [&] { return StatesFor(*first, kMsgViewStateDelta, unreliable.GetViewID()).size() >= 3; }));
+            EXPECT_EQ(StatesFor(*first, kMsgViewStateDelta, unreliable.GetViewID()).back().size(), 9u + 1u + 2u + 40u);
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateDelta, mesh.GetViewID()).empty());
             EXPECT_GE(CountLog("Network View synchronization of  MeshRenderer is not supported. Pack the state "
                                    "manually from a script."),
@@ -311,7 +311,8 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
                                   [&] { return !StatesFor(*second, kMsgViewStateFull, theirs.GetViewID()).empty(); }));
             TransformOf(mover).SetLocalTRS(Vector3f(4, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
             ASSERT_TRUE(RunFrames(network, {first.get(), second.get()},
-                                  [&] { return StatesFor(*first, kMsgViewStateDelta, mover.GetViewID()).size() == 3; }));
+                                  [&]
+                                  { return StatesFor(*first, kMsgViewStateDelta, mover.GetViewID()).size() == 3; }));
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateFull, theirs.GetViewID()).empty());
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateDelta, theirs.GetViewID()).empty());
             EXPECT_EQ(StatesFor(*second, kMsgViewStateFull, theirs.GetViewID()).size(), 1u);
