@@ -270,10 +270,10 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
             // unsupported observed class logs every pass and sends no delta.
             EXPECT_EQ(StatesFor(*first, kMsgViewStateFull, still.GetViewID()).size(), 1u);
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateDelta, still.GetViewID()).empty());
-            const std::vector<std::vector<UInt8>> unreliableStates =
-                StatesFor(*first, kMsgViewStateDelta, unreliable.GetViewID());
-            EXPECT_GE(unreliableStates.size(), 3u);
-            EXPECT_EQ(unreliableStates.back().size(), 9u + 1u + 2u + 40u);
+            ASSERT_TRUE(
+                RunFrames(network, {first.get(), second.get()},
+                          [&] { return StatesFor(*first, kMsgViewStateDelta, unreliable.GetViewID()).size() >= 3; }));
+            EXPECT_EQ(StatesFor(*first, kMsgViewStateDelta, unreliable.GetViewID()).back().size(), 9u + 1u + 2u + 40u);
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateDelta, mesh.GetViewID()).empty());
             EXPECT_GE(CountLog("Network View synchronization of  MeshRenderer is not supported. Pack the state "
                                    "manually from a script."),
@@ -304,9 +304,17 @@ TEST(NetworkViewTest, ServerSendsFullStatesThenDeltasAndTakesStateOnlyFromOwners
                                              refused() == 2;
                                   }));
             EXPECT_EQ(TransformOf(mover).GetLocalPosition(), Vector3f(6, 2, 3));
-            // The owner is not sent its own view.
-            RunPasses(network, {first.get(), second.get()}, 2);
+            // The owner is not sent its own view: the other player gets it,
+            // and a later delta on the same ordered channel reaches the owner
+            // with nothing of that view before it.
+            ASSERT_TRUE(RunFrames(network, {first.get(), second.get()},
+                                  [&] { return !StatesFor(*second, kMsgViewStateFull, theirs.GetViewID()).empty(); }));
+            TransformOf(mover).SetLocalTRS(Vector3f(4, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+            ASSERT_TRUE(RunFrames(network, {first.get(), second.get()},
+                                  [&]
+                                  { return StatesFor(*first, kMsgViewStateDelta, mover.GetViewID()).size() == 3; }));
             EXPECT_TRUE(StatesFor(*first, kMsgViewStateFull, theirs.GetViewID()).empty());
+            EXPECT_TRUE(StatesFor(*first, kMsgViewStateDelta, theirs.GetViewID()).empty());
             EXPECT_EQ(StatesFor(*second, kMsgViewStateFull, theirs.GetViewID()).size(), 1u);
 
             // Disconnect drops every view's per-player bits and owners.
@@ -383,8 +391,14 @@ TEST(NetworkViewTest, ClientTakesStateOnlyFromTheServerAndSendsOnlyItsOwnViews)
                       1);
             EXPECT_EQ(TransformOf(remote).GetLocalPosition(), Vector3f(2, 3, 4));
 
-            // The client sends its own views only, to the server.
-            RunPasses(network, {&server}, 3);
+            // The client sends its own views only, to the server: a delta of
+            // its own view after the full state reaches the server with
+            // nothing of the others before it on the same ordered channel.
+            ASSERT_TRUE(RunFrames(network, {&server},
+                                  [&] { return !StatesFor(server, kMsgViewStateFull, own.GetViewID()).empty(); }));
+            TransformOf(own).SetLocalTRS(Vector3f(5, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+            ASSERT_TRUE(RunFrames(network, {&server},
+                                  [&] { return !StatesFor(server, kMsgViewStateDelta, own.GetViewID()).empty(); }));
             EXPECT_EQ(StatesFor(server, kMsgViewStateFull, own.GetViewID()).size(), 1u);
             EXPECT_TRUE(StatesFor(server, kMsgViewStateFull, remote.GetViewID()).empty());
             EXPECT_TRUE(StatesFor(server, kMsgViewStateDelta, unreliable.GetViewID()).empty());

@@ -270,7 +270,9 @@ void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKit
     const UInt64 deadline = GetNetKitTime() + blockingTimeMs;
     {
         MutexAutoLock hold(self.lock);
-        self.protocol.CloseAll(true);
+        // With time to wait, the notices follow the data still unacknowledged;
+        // without, they go at once.
+        self.protocol.CloseAll(true, blockingTimeMs != 0);
         enet_host_flush(self.host);
     }
     while (blockingTimeMs != 0)
@@ -292,6 +294,8 @@ void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKit
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
         enet_socket_wait(socket, &condition, static_cast<enet_uint32>(std::min<UInt64>(deadline - now, 10)));
     }
+    // A connection whose data was not acknowledged in time goes without its
+    // notice: the other side loses it after the time-out, with the data.
     MutexAutoLock hold(self.lock);
     for (size_t index = 0; index < self.host->peerCount; ++index)
         enet_peer_reset(&self.host->peers[index]);

@@ -427,7 +427,7 @@ void NetKitProtocol::CloseConnection(const SystemAddress& address, bool notify)
     }
 }
 
-void NetKitProtocol::CloseAll(bool notify)
+void NetKitProtocol::CloseAll(bool notify, bool afterQueuedData)
 {
     for (auto entry = m_Connections.begin(); entry != m_Connections.end();)
     {
@@ -435,7 +435,7 @@ void NetKitProtocol::CloseAll(bool notify)
         if (notify && entry->second.state == kAccepted)
         {
             entry->second.state = kClosing;
-            m_Transport.Disconnect(entry->first, kCloseWithNotice, false);
+            m_Transport.Disconnect(entry->first, kCloseWithNotice, afterQueuedData);
             ++entry;
         }
         else if (entry->second.state == kClosing)

@@ -107,8 +107,11 @@ public:
     bool SendEngine(const UInt8* data, size_t length, NetKitReliability reliability, int orderingChannel,
                     const SystemAddress& target, bool broadcast);
     void CloseConnection(const SystemAddress& address, bool notify);
-    // Every connection closed (with notice) or dropped (without).
-    void CloseAll(bool notify);
+    // Every connection closed (with notice) or dropped (without). With
+    // afterQueuedData the notice waits until everything reliable sent so far
+    // is acknowledged: the other side drops what it has not taken yet when
+    // the notice comes, so data sent just before must not be overtaken.
+    void CloseAll(bool notify, bool afterQueuedData = false);
     void Ping(const SystemAddress& address, UInt64 now);
     bool SendPluginFrame(const SystemAddress& address, UInt8 pluginId, const UInt8* bytes, size_t length);
     // An unconnected punch datagram with the attempt's token.

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/Mono/EngineApi/EngineApiTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -181,9 +182,8 @@ TEST(BindingCompletenessTest, RegisteredNamesEqualTheTableNames)
 // The script's own test: a few rows written for it.
 TEST(BindingCompletenessTest, TheTableScriptReadsNamesAndClassCounts)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvex-binding-tables-test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = MakeTemporaryFolder("binding-tables");
+    ASSERT_FALSE(folder.empty());
     std::ofstream(folder / "text.md") << "# Bindings\n\n"
                                          "The 5 bindings belong to 3 managed classes of namespace `OrvexEngine` "
                                          "(count of bindings, where): Mesh (2, a), Screen (1, b), "
@@ -209,7 +209,6 @@ TEST(BindingCompletenessTest, TheTableScriptReadsNamesAndClassCounts)
     EXPECT_EQ(ReadLines((folder / "binding-classes.txt").string()),
               (std::vector<std::string>{"OrvexEngine.Mesh 2", "OrvexEngine.Screen 1",
                                         "OrvexEngine.SocialPlatforms.GameCenter.GcLeaderboard 2", "total 5 3"}));
-    std::filesystem::remove_all(folder);
 }
 
 enum class Kind

@@ -233,6 +233,31 @@ TEST(NetKitPeerTests, CloseLossAndShutdownNotices)
     }
 }
 
+// A notice taken with data not yet taken drops the data, so a shutdown with
+// time to wait holds its notices until the data is acknowledged. The raw host
+// is not serviced while the peer shuts down: both would lie in its socket.
+TEST(NetKitPeerTests, ShutdownNoticesNeverOvertakeDataSentBefore)
+{
+    NetKitTestPeer server;
+    RawEnetHost raw;
+    ASSERT_TRUE(raw.Connect(server.Address()));
+    ASSERT_TRUE(raw.Handshake("", 0x2626));
+    ASSERT_TRUE(server.WaitForIdentifier(17));
+    const std::vector<UInt8> last = {200, 7, 8, 9};
+    ASSERT_TRUE(server.SendRaw(last, kNetReliableOrdered, raw.Address()));
+    server.Peer().Shutdown(50);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            raw.Service(1);
+            return !raw.OtherPackets().empty();
+        },
+        NetKitTestPeer::kWaitSeconds));
+    const std::vector<UInt8>& packet = raw.OtherPackets().back();
+    ASSERT_GE(packet.size(), last.size());
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), packet.end() - ptrdiff_t(last.size())));
+}
+
 TEST(NetKitPeerTests, ReliableOrderedMessagesArriveWholeAndInOrder)
 {
     NetKitTestPeer server, client;

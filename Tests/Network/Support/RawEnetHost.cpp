@@ -81,8 +81,8 @@ void RawEnetHost::Service(unsigned milliseconds)
                 m_Disconnected = true;
             if (event.type == ENET_EVENT_TYPE_RECEIVE)
             {
-                if (event.channelID == 0)
-                    m_KitFrames.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
+                (event.channelID == 0 ? m_KitFrames : m_OtherPackets)
+                    .emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
                 enet_packet_destroy(event.packet);
             }
         }

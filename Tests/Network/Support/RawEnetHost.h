@@ -33,10 +33,13 @@ public:
     void Service(unsigned milliseconds);
     // Bytes the kit sent on its own channel, in order.
     const std::vector<std::vector<UInt8>>& KitFrames() const { return m_KitFrames; }
+    // Packets that came on the other channels, in order.
+    const std::vector<std::vector<UInt8>>& OtherPackets() const { return m_OtherPackets; }
 
 private:
     struct Host;
     std::unique_ptr<Host> m_Host;
     bool m_Disconnected = false;
     std::vector<std::vector<UInt8>> m_KitFrames;
+    std::vector<std::vector<UInt8>> m_OtherPackets;
 };
