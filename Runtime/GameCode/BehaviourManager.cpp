@@ -2,21 +2,24 @@
 
 #include "Runtime/GameCode/Behaviour.h"
 
+#include <atomic>
+
 namespace
 {
 BehaviourManager* s_BehaviourManager = nullptr;
 FixedBehaviourManager* s_FixedBehaviourManager = nullptr;
 LateBehaviourManager* s_LateBehaviourManager = nullptr;
 UpdateManager* s_UpdateManager = nullptr;
-// Bumped by InvalidateBehaviourDirectCalls; each manager compares it with the
-// one it last saw at the start of its pass.
-unsigned s_DirectCallGeneration = 0;
+// Bumped by InvalidateBehaviourDirectCalls, on any thread (a script rebuilt on
+// the loading thread); each manager compares it with the one it last saw at
+// the start of its pass, on the main thread.
+std::atomic<unsigned> s_DirectCallGeneration{0};
 BehaviourDirectCallErrorHandler s_DirectCallErrorHandler = nullptr;
 } // namespace
 
 void InvalidateBehaviourDirectCalls()
 {
-    ++s_DirectCallGeneration;
+    s_DirectCallGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void SetBehaviourDirectCallErrorHandler(BehaviourDirectCallErrorHandler handler)
@@ -40,9 +43,10 @@ void BehaviourListNode::ClearDirectCall()
 
 void BaseBehaviourManager::DropStaleDirectCalls()
 {
-    if (m_DirectCallGeneration == s_DirectCallGeneration)
+    const unsigned generation = s_DirectCallGeneration.load(std::memory_order_acquire);
+    if (m_DirectCallGeneration == generation)
         return;
-    m_DirectCallGeneration = s_DirectCallGeneration;
+    m_DirectCallGeneration = generation;
     for (auto& entry : m_Lists)
     {
         for (BehaviourSlot& slot : entry.second.active)

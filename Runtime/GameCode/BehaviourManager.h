@@ -174,7 +174,7 @@ void DestroyBehaviourManagers();
 // Every direct call left in any manager is dropped before its next pass: for
 // changes that move or unbind many targets at once (a script's method cache
 // rebuilt, managed wrappers weakened for a collection). Changes to one
-// behaviour clear its own nodes instead.
+// behaviour clear its own nodes instead. Any thread.
 void InvalidateBehaviourDirectCalls();
 // Installed once by the scripting runtime; errors are dropped without one.
 void SetBehaviourDirectCallErrorHandler(BehaviourDirectCallErrorHandler handler);

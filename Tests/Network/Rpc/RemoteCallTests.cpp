@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 using namespace rpc_tests;
 
@@ -46,7 +45,7 @@ NetBitStream Ints(std::initializer_list<SInt32> values, int mode = 0)
 }
 } // namespace
 
-TEST(RemoteCallTest, MarkedMethodsAreRegisteredOnceAndNamesFromOtherThreadsReachThePeer)
+TEST(RemoteCallTest, MarkedMethodsAreRegisteredOnceAndOnlyRegisteredNamesRun)
 {
     RunInFreshProcess(
         []
@@ -75,24 +74,6 @@ TEST(RemoteCallTest, MarkedMethodsAreRegisteredOnceAndNamesFromOtherThreadsReach
             WriteRpcPacket(unmarked, "NotMarked", payload.GetData(), UInt32(payload.GetNumberOfBitsUsed()), nullptr);
             EXPECT_FALSE(network.GetPeer().ProcessRpcPacket(unmarked.GetData(), unmarked.GetNumberOfBytesUsed(),
                                                             SystemAddress(kLoopback, 9), error));
-
-            // A name bound on another thread joins the set there and reaches
-            // the peer on the next frame, on the main thread.
-            NetworkView& target = *static_cast<NetworkView*>(
-                FindGameObject("Target")->FindComponent(kClassIDNetworkView));
-            MonoScript* script =
-                static_cast<MonoBehaviour*>(target.GetGameObject().FindComponent(kClassIDMonoBehaviour))->GetScript();
-            std::thread loader([&] { RegisterRPCName(*script, "FromLoadingThread"); });
-            loader.join();
-            const std::vector<std::string> after = GetKnownRPCNames();
-            EXPECT_EQ(std::count(after.begin(), after.end(), "FromLoadingThread"), 1);
-            RunFrameCount({}, 1);
-            NetBitStream threaded;
-            WriteRpcPacket(threaded, "FromLoadingThread", payload.GetData(), UInt32(payload.GetNumberOfBitsUsed()),
-                           nullptr);
-            EXPECT_TRUE(network.GetPeer().ProcessRpcPacket(threaded.GetData(), threaded.GetNumberOfBytesUsed(),
-                                                           SystemAddress(kLoopback, 9), error))
-                << error;
         });
 }
 

@@ -134,6 +134,15 @@ public class SecondReceiver : MonoBehaviour
     }
 }
 
+// Bound only by the level load, on the loading thread.
+public class LevelReceiver : MonoBehaviour
+{
+    [RPC] void FromLoadedLevel(int a)
+    {
+        Journal.Add("FromLoadedLevel " + a);
+    }
+}
+
 // On network-instantiated prefabs: what Awake and OnNetworkInstantiate see.
 public class Spawned : MonoBehaviour
 {
