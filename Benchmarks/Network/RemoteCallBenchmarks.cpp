@@ -4,24 +4,20 @@
 // its raw baseline in the same run: a bare mono_runtime_invoke of the same
 // method on the same instance with the same values.
 
+#include "Benchmarks/EngineApi/EngineApiBenchmarkRuntime.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkView.h"
-#include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
@@ -45,20 +41,12 @@ void Quiet(std::string&, std::string&, std::string&, int, std::string&, int&, in
 
 bool SetUp()
 {
-    RegisterAllClasses();
-    Object::InitializeClassRegistry();
-    GetManagerContext().InitClassIDs();
-    GetMessageHandler().InitializeMessageIdentifiers();
-    TagManager::RegisterDefaultTagsAndLayers();
+    InitializeObjectModelForTests();
     NetworkManager::SetBindAddress("127.0.0.1");
     gNetwork = static_cast<NetworkManager*>(
         ConstructObjectWithLabel<NetworkManager>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
     SetGameManager(ManagerContext::kNetworkManager, gNetwork);
-    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
-    InstallScriptBindings();
-    const std::string data = ORVEX_RPC_BENCH_DATA_DIR;
-    if (!StartScriptingRuntime({data + "/Managed"}, data + "/Managed") ||
-        MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "RpcScripts.dll"}) == nullptr)
+    if (!StartEngineApiBenchmarkRuntime(ORVEX_RPC_BENCH_DATA_DIR, "RpcScripts.dll"))
         return false;
     // A server with one joined player, the sender of the calls.
     if (gNetwork->InitializeServer(8, 0, "") != 0)

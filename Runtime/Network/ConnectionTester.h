@@ -6,7 +6,6 @@
 // from outside. The test runs on a kit peer of its own; the network manager
 // runs Update each frame and keeps its result as the connection test status.
 
-#include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetKitTypes.h"
 
 class NetKitNatTypeDetectionClient;
@@ -62,7 +61,6 @@ private:
     int m_Status = kConnTestUndetermined;
     int m_State = 0;
     NetKitPeer* m_Peer = nullptr;
-    NetKitNatPunchthroughClient m_NatPunchthrough;
     NetKitNatTypeDetectionClient* m_NatTypeDetection = nullptr;
     SystemAddress m_TesterAddress;
     double m_StartTime = 0.0;

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingObjectUtility.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkView.h"
@@ -77,6 +78,10 @@ void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& v
 void NetworkManager::SendToAllPlayers(const char* name, NetBitStream& stream, int priority,
                                       const SystemAddress& excluded, UInt32 group, const UInt64* timestamp)
 {
+    // The packet is the same for every player: written once, for the first
+    // player it goes to.
+    NetBitStream packet;
+    bool written = false;
     for (const ConnectedPlayer& player : m_Players)
     {
         if (player.address == excluded || player.leaving || !MaySendToPlayer(player.address, int(group & 0xFF)))
@@ -88,8 +93,12 @@ void NetworkManager::SendToAllPlayers(const char* name, NetBitStream& stream, in
             NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
             continue;
         }
-        if (!m_Peer->Rpc(name, stream, NetKitPriority(priority), kNetReliableOrdered, 0, player.address, false,
-                         timestamp))
+        if (!written)
+        {
+            WriteRpcPacket(packet, name, stream.GetData(), UInt32(stream.GetNumberOfBitsUsed()), timestamp);
+            written = true;
+        }
+        if (!m_Peer->Send(packet, NetKitPriority(priority), kNetReliableOrdered, 0, player.address, false))
             NetworkError("Couldn't send RPC function '%s'\n", name);
     }
 }
