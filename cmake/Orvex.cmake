@@ -21,8 +21,14 @@ if(ORVEX_SANITIZE)
   endif()
   add_compile_options(${ORVEX_SANITIZE_FLAGS} -fno-omit-frame-pointer)
   add_link_options(${ORVEX_SANITIZE_FLAGS})
-  # Reports need file and line only: line tables (-g1) compile faster than
-  # the full debug information.
+endif()
+
+# RelWithDebInfo builds carry line tables only (-g1): stack traces and
+# sanitizer reports need file and line, and the engine's sources compile about
+# a quarter faster than with the full debug information. Turn this off for a
+# build to step through with variables in view (or use a Debug build).
+option(ORVEX_LINE_TABLES_ONLY "Line tables only (-g1) in RelWithDebInfo builds" ON)
+if(ORVEX_LINE_TABLES_ONLY OR ORVEX_SANITIZE)
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 
