@@ -86,11 +86,6 @@ NetworkManager& StartServer()
     return network;
 }
 
-SystemAddress ServerAddress(const NetworkManager& network)
-{
-    return SystemAddress(kLoopback, UInt16(network.GetPort()));
-}
-
 bool RunFrames(const std::vector<NetKitTestPeer*>& peers, const std::function<bool()>& done)
 {
     return WaitUntil(
@@ -110,19 +105,6 @@ void RunFrameCount(const std::vector<NetKitTestPeer*>& peers, int count)
     int frames = 0;
     RunFrames(peers, [&] { return ++frames >= count; });
 }
-
-namespace
-{
-bool HasKept(NetKitTestPeer& peer, int identifier)
-{
-    for (const ReceivedPacket& packet : peer.Kept())
-    {
-        if (packet.Identifier() == identifier)
-            return true;
-    }
-    return false;
-}
-} // namespace
 
 std::unique_ptr<NetKitTestPeer> Join(NetworkManager& network)
 {

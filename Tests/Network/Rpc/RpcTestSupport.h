@@ -9,6 +9,7 @@
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Utilities/GUID.h"
+#include "Tests/Network/Support/ManagerDriving.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 
 #include <functional>
@@ -26,7 +27,9 @@ class GameObject;
 
 namespace rpc_tests
 {
-constexpr UInt32 kLoopback = 0x7F000001;
+using NetworkTestDriving::HasKept;
+using NetworkTestDriving::kLoopback;
+using NetworkTestDriving::ServerAddress;
 // The view the calls of the tests go to.
 inline const NetworkViewID kTargetID = NetworkViewID::Scene(1, 0);
 
@@ -44,7 +47,6 @@ struct LoggedEntry
 NetworkManager& StartServer();
 // Starts the player without a session.
 NetworkManager& StartPlayerOnly();
-SystemAddress ServerAddress(const NetworkManager& network);
 
 // Player frames (the whole loop) with the peers pumped, until done.
 bool RunFrames(const std::vector<NetKitTestPeer*>& peers, const std::function<bool()>& done);
