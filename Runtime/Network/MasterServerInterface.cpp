@@ -198,8 +198,11 @@ bool MasterServerInterface::ConnectForRegistration()
         return true;
     if (!peer.Connect(m_MasterServerID.ToString(false), m_MasterServerID.port, nullptr, 0, 12, 500))
     {
+        // Nothing is on its way: no connection notice will clear a pending
+        // registration, so a later RegisterHost may try again.
         ErrorString("Internal error while attempting to connect to master server\n");
         SendMasterServerMessage(kOnFailedToConnectToMasterServer, -5);
+        return false;
     }
     MS_INFO("Attempting to connect to master server at %s:%d", m_MasterServerID.ToString(false).c_str(),
             int(m_MasterServerID.port));
@@ -278,7 +281,8 @@ void MasterServerInterface::UnregisterHost()
     if (NetworkManager* manager = GetNetworkManagerIfExists())
     {
         NetKitPeer& peer = manager->GetPeer();
-        if (peer.IsConnected(m_MasterServerID))
+        // Without a row the master server holds nothing of ours to remove.
+        if (m_RowID != -1 && peer.IsConnected(m_MasterServerID))
             m_RegistrationClient->RemoveRow(m_GameType, nullptr, UInt32(m_RowID), m_MasterServerID);
         if (manager->IsServer() && m_RegistrationClient->IsAttached())
             peer.DetachPlugin(m_RegistrationClient.get());

@@ -288,6 +288,56 @@ TEST(MasterServerInterfaceTest, RegistrationPublishesTheHostCellsAndFollowsChang
         });
 }
 
+int CountRequests(TestMasterServer& server, NetKitDatabaseRequest::Operation operation)
+{
+    int count = 0;
+    for (const NetKitDatabaseRequest& request : server.Requests())
+        count += request.operation == operation ? 1 : 0;
+    return count;
+}
+
+TEST(MasterServerInterfaceTest, ARefusedConnectLetsRegistrationRetryAndNoRowlessRemovalIsSent)
+{
+    RunInFreshProcess(
+        []
+        {
+            MasterServerInterface& masterServer = StartMasterServerInterface();
+            NetworkManager& network = GetNetworkManager();
+            TestMasterServer server;
+            ASSERT_EQ(network.InitializeServer(8, 0, ""), 0);
+
+            // The peer refuses to connect to port 0: the error and the event,
+            // and nothing left pending.
+            masterServer.SetAddress(SystemAddress(kLoopback, 0));
+            masterServer.RegisterHost(kGameType, "Garden", "");
+            EXPECT_EQ(CountLog("Internal error while attempting to connect to master server\n", kLogEngineError), 1)
+                << LogText();
+            EXPECT_EQ(CountMessages("OnFailedToConnectToMasterServer", -5), 1);
+            EXPECT_FALSE(masterServer.IsRegistrationPending());
+
+            // So the next registration goes ahead. The interface is stopped
+            // as soon as the master server has the request, before the row's
+            // identifier reaches it.
+            masterServer.SetAddress(server.Address());
+            masterServer.RegisterHost(kGameType, "Garden", "");
+            EXPECT_TRUE(masterServer.IsRegistrationPending());
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server},
+                                  [&] { return CountRequests(server, NetKitDatabaseRequest::kUpdateRow) == 1; }))
+                << LogText();
+            ASSERT_EQ(masterServer.GetRowID(), -1);
+
+            // Unregistering without a row sends no removal; the registration
+            // that follows arrives after where one would have been.
+            masterServer.UnregisterHost();
+            gNow += 3.0;
+            masterServer.RegisterHost(kGameType, "Garden", "");
+            ASSERT_TRUE(RunFrames(masterServer, {}, {&server},
+                                  [&] { return CountRequests(server, NetKitDatabaseRequest::kUpdateRow) == 2; }))
+                << LogText();
+            EXPECT_EQ(CountRequests(server, NetKitDatabaseRequest::kRemoveRow), 0);
+        });
+}
+
 TEST(MasterServerInterfaceTest, DedicatedCountsOneCharacterNamesAndRefusals)
 {
     RunInFreshProcess(
