@@ -2,8 +2,11 @@
 // its compiled entry (looked up per call, as engine callers do), through the
 // runtime's invocation and through CallMethodWithArgument, beside the raw
 // baseline of a bare loop over the same entry. And the short-ASCII path of
-// MonoStringToUTF8 beside the runtime's own conversion.
+// MonoStringToUTF8 beside the runtime's own conversion. And clearing a record
+// wrapper's m_Ptr (as its native record goes) beside the bare write of the
+// field at its offset.
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/Mono/MonoTestSupport.h"
@@ -24,6 +27,7 @@ MonoClass* gTargetClass = nullptr;
 MonoObject* gTarget = nullptr;
 MonoMethod* gTwice = nullptr;
 MonoString* gShortString = nullptr;
+MonoObject* gRecord = nullptr;
 
 void BM_BareEntryLoop(benchmark::State& state)
 {
@@ -84,12 +88,35 @@ void BM_RuntimeStringToUTF8(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_BareNativePtrWrite(benchmark::State& state)
+{
+    const int offset = FindFieldOffset(mono_object_get_class(gRecord), kScriptingNativePtrField);
+    for (auto _ : state)
+    {
+        void** field = reinterpret_cast<void**>(reinterpret_cast<char*>(gRecord) + offset);
+        benchmark::DoNotOptimize(field);
+        *field = nullptr;
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ClearScriptingWrapperNativePointer(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        ClearScriptingWrapperNativePointer(gRecord);
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_BareEntryLoop);
 BENCHMARK(BM_CompiledEntry);
 BENCHMARK(BM_RuntimeInvoke);
 BENCHMARK(BM_CallMethodWithArgument);
 BENCHMARK(BM_MonoStringToUTF8ShortASCII);
 BENCHMARK(BM_RuntimeStringToUTF8);
+BENCHMARK(BM_BareNativePtrWrite);
+BENCHMARK(BM_ClearScriptingWrapperNativePointer);
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,6 +130,10 @@ int main(int argc, char** argv)
     mono_runtime_object_init(gTarget);
     mono_gchandle_new(gTarget, 1);
     gTwice = mono_class_get_method_from_name(gTargetClass, "Twice", 0);
+    gRecord = mono_object_new(mono_domain_get(), ScriptClass("PointerRecord"));
+    mono_gchandle_new(gRecord, 1);
+    if (FindFieldOffset(mono_object_get_class(gRecord), kScriptingNativePtrField) < 0)
+        return 1;
     gShortString = CreateScriptingString("OnCollisionEnter");
     mono_gchandle_new(reinterpret_cast<MonoObject*>(gShortString), 1);
 

@@ -798,16 +798,11 @@ void MonoBehaviour::HandleMessage(int messageID, MessageData& data)
         // type, which the method's parameter takes.
         SInt32 value = data.GetInt();
         MonoClass* boxClass = mono_get_int32_class();
-        if (messageID < messages.GetMessageCount())
-        {
-            const char* parameterClass = messages.MessageIDToMessageIdentifier(messageID).scriptParameterClass;
-            MonoManager* manager = GetMonoManagerIfExists();
-            MonoClass* named =
-                parameterClass != nullptr && manager != nullptr ? manager->FindClass(parameterClass, true) : nullptr;
-            if (named != nullptr && mono_class_is_valuetype(named) &&
-                mono_class_value_size(named, nullptr) == int(sizeof(SInt32)))
-                boxClass = named;
-        }
+        MonoManager* manager = GetMonoManagerIfExists();
+        MonoClass* named = manager != nullptr ? manager->GetMessageParameterClass(messageID) : nullptr;
+        if (named != nullptr && mono_class_is_valuetype(named) &&
+            mono_class_value_size(named, nullptr) == int(sizeof(SInt32)))
+            boxClass = named;
         argument = mono_value_box(domain, boxClass, &value);
         break;
     }

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -120,6 +121,8 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(const AssemblyMask& mask)
     }
 
     m_CommonClasses.Clear();
+    m_MessageParameterClasses.clear();
+    ForgetScriptingNativePtrFields();
     InstallLoaderHooks();
     LoadAssemblies(mask);
 
@@ -252,6 +255,8 @@ void MonoManager::ResetClassTables()
     m_ClassIDToVTable.clear();
     gClassIDToVTable = nullptr;
     m_CommonClasses.Clear();
+    m_MessageParameterClasses.clear();
+    ForgetScriptingNativePtrFields();
 }
 
 std::string MonoManager::GetAssemblyPath(int index) const
@@ -291,6 +296,22 @@ MonoClass* MonoManager::FindClass(const char* name, bool optional)
     if (klass == nullptr && !optional)
         ErrorString(Format("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
     return klass;
+}
+
+MonoClass* MonoManager::GetMessageParameterClass(int messageID)
+{
+    const MessageHandler& messages = GetMessageHandler();
+    if (messageID < 0 || messageID >= messages.GetMessageCount())
+        return nullptr;
+    if (m_MessageParameterClasses.size() != size_t(messages.GetMessageCount()))
+        m_MessageParameterClasses.assign(size_t(messages.GetMessageCount()), {false, nullptr});
+    std::pair<bool, MonoClass*>& entry = m_MessageParameterClasses[size_t(messageID)];
+    if (!entry.first)
+    {
+        const char* name = messages.MessageIDToMessageIdentifier(messageID).scriptParameterClass;
+        entry = {true, name != nullptr ? FindClass(name, true) : nullptr};
+    }
+    return entry.second;
 }
 
 MonoMethod* MonoManager::FindMethod(const char* className, const char* methodName)

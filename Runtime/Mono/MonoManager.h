@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The global manager of the managed runtime's assemblies (manager-context
@@ -72,6 +73,11 @@ public:
     // A class of namespace "OrvexEngine" in the engine assembly; a miss logs
     // an error unless optional.
     MonoClass* FindClass(const char* name, bool optional);
+    // The class a message's script parameter is declared as (its script
+    // parameter class, "NetworkPlayer" for OnPlayerConnected): null for a
+    // message without one or a class the engine assembly lacks. Looked up
+    // once per message until the assemblies are reloaded.
+    MonoClass* GetMessageParameterClass(int messageID);
     // The method (any parameter count) of the class of namespace
     // "OrvexEngine" found in any loaded image; FindMethod logs a miss.
     MonoMethod* FindMethod(const char* className, const char* methodName);
@@ -97,6 +103,8 @@ private:
     bool m_ValueTypeLayoutMismatch = false;
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassIDToVTable;
+    // Per message ID: looked up yet, and the class found.
+    std::vector<std::pair<bool, MonoClass*>> m_MessageParameterClasses;
 };
 
 template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)

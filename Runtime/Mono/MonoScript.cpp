@@ -300,7 +300,7 @@ bool MonoScript::CheckMessageMethod(MonoMethod* method, int messageID) const
     MonoClass* parameter = ParameterClasses(method).front();
     MonoManager* manager = GetMonoManagerIfExists();
     if (message.scriptParameterClass != nullptr && manager != nullptr &&
-        manager->FindClass(message.scriptParameterClass, true) == parameter)
+        manager->GetMessageParameterClass(messageID) == parameter)
         return true;
     if (parameter == mono_get_object_class())
         return true;

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <atomic>
 #include <cstring>
 
 #include <mono/metadata/appdomain.h>
@@ -17,6 +18,9 @@ namespace
 // OrvexEngine.Object; -1 until the engine assembly is loaded.
 int gInstanceIDOffset = -1;
 int gCachedPtrOffset = -1;
+// Raised by every assembly reload: a thread's kept m_Ptr field is of an
+// older generation then.
+std::atomic<unsigned> gNativePtrFieldGeneration{0};
 
 template <class T> T* FieldAt(MonoObject* object, int offset)
 {
@@ -57,9 +61,32 @@ void ClearScriptingWrapperNativePointer(MonoObject* wrapper)
     }
     // A record's wrapper (an AnimationState's) has no cached-pointer field:
     // its one field is m_Ptr, at an offset of its own class.
-    const int offset = FindFieldOffset(mono_object_get_class(wrapper), kScriptingNativePtrField);
-    if (offset >= 0)
-        *FieldAt<void*>(wrapper, offset) = nullptr;
+    if (MonoClassField* field = GetScriptingNativePtrField(mono_object_get_class(wrapper)))
+        *FieldAt<void*>(wrapper, int(mono_field_get_offset(field))) = nullptr;
+}
+
+MonoClassField* GetScriptingNativePtrField(MonoClass* klass)
+{
+    // Wrappers are cleared as their objects go and read on every binding
+    // call: a name look-up each time would cost more than the work itself.
+    thread_local MonoClass* lastClass = nullptr;
+    thread_local MonoClassField* lastField = nullptr;
+    thread_local unsigned lastGeneration = 0;
+    if (klass == nullptr)
+        return nullptr;
+    const unsigned generation = gNativePtrFieldGeneration.load(std::memory_order_acquire);
+    if (klass != lastClass || generation != lastGeneration)
+    {
+        lastField = mono_class_get_field_from_name(klass, kScriptingNativePtrField);
+        lastClass = klass;
+        lastGeneration = generation;
+    }
+    return lastField;
+}
+
+void ForgetScriptingNativePtrFields()
+{
+    gNativePtrFieldGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ClearScriptingWrapperFields(MonoObject* wrapper)
@@ -169,8 +196,7 @@ MonoObject* GetCachedScriptingObject(ScriptingGCHandle* record, MonoClass* klass
     if (object == nullptr)
         return nullptr;
     *record = mono_gchandle_new(object, 1);
-    const int offset = FindFieldOffset(klass, kScriptingNativePtrField);
-    if (offset >= 0)
-        *FieldAt<void*>(object, offset) = record;
+    if (MonoClassField* field = GetScriptingNativePtrField(klass))
+        *FieldAt<void*>(object, int(mono_field_get_offset(field))) = record;
     return object;
 }

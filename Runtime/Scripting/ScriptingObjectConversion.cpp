@@ -8,22 +8,10 @@
 namespace
 {
 // Bindings read the field on every call (a keyboard's text in every
-// repaint): the field of the class last asked about is kept per thread.
-// Loaded classes stay for the life of the process, so a kept class pointer
-// never comes to name another class.
+// repaint): the look-up is kept per class.
 MonoClassField* PointerField(MonoObject* wrapper)
 {
-    if (wrapper == nullptr)
-        return nullptr;
-    thread_local MonoClass* lastClass = nullptr;
-    thread_local MonoClassField* lastField = nullptr;
-    MonoClass* klass = mono_object_get_class(wrapper);
-    if (klass != lastClass)
-    {
-        lastField = mono_class_get_field_from_name(klass, "m_Ptr");
-        lastClass = klass;
-    }
-    return lastField;
+    return wrapper != nullptr ? GetScriptingNativePtrField(mono_object_get_class(wrapper)) : nullptr;
 }
 } // namespace
 

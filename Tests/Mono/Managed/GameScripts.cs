@@ -222,6 +222,22 @@ public class UpdateCounter : MonoBehaviour
     void Update() { count++; }
 }
 
+// The message benchmark's behaviour with a parameter: a message whose int
+// reaches the script boxed as the engine's NetworkDisconnection.
+public class DisconnectionCounter : MonoBehaviour
+{
+    int count;
+
+    void OnDisconnectedFromServer(NetworkDisconnection reason) { count++; }
+}
+
+// A native record's wrapper for the call benchmark: its one field holds the
+// record's address.
+public class PointerRecord
+{
+    internal IntPtr m_Ptr = IntPtr.Zero;
+}
+
 // The coroutine benchmark's behaviour: a coroutine that yields null for ever.
 public class NullYielder : MonoBehaviour
 {

@@ -3,7 +3,8 @@
 // tests. Built with -define:WITHOUT_WAIT_FOR_SECONDS it lacks one required
 // class. Of the optional networking and physics classes it has only those
 // that script signatures are checked against (BitStream, NetworkMessageInfo,
-// Collision).
+// Collision) and NetworkDisconnection, which a message benchmark's script
+// takes.
 using System;
 using System.Collections;
 using System.Diagnostics;
@@ -37,6 +38,7 @@ public class Collider : Component {}
 public class Collision {}
 public class BitStream {}
 public struct NetworkMessageInfo { public double timestamp; }
+public enum NetworkDisconnection { LostConnection = 20, Disconnected = 19 }
 public class AnimationState {}
 public class OrvexException : Exception
 {
