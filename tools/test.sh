@@ -18,5 +18,5 @@ phase "the tests"
 
 # The threaded areas once more under ThreadSanitizer, in a build folder of
 # their own: one build of what their tests need, one test run.
-ORVEX_JOBS="$JOBS" bash tools/sanitize.sh thread Threads,Serialize,CommonWebPlugin,AudioKit,ParticleThreads,NetKit,AudioFilterThreads,NetworkRpcThreads
+ORVEX_JOBS="$JOBS" bash tools/sanitize.sh thread Threads,Serialize,CommonWebPlugin,AudioKit,ParticleThreads,NetKit,AudioFilterThreads,NetworkRpcThreads,ShaderThreads
 phase "the ThreadSanitizer step"

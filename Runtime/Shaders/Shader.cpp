@@ -64,8 +64,11 @@ public:
 
 void InstallParserBridge()
 {
+    // Written once: every Shader installs it, also those the loading thread
+    // makes while the main thread parses through it.
     static ShaderParserBridge bridge;
-    SetShaderParserInterface(&bridge);
+    if (GetShaderParserInterface() != &bridge)
+        SetShaderParserInterface(&bridge);
 }
 
 // Builds the error shader once a device is there to build it for.

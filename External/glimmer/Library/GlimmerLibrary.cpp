@@ -11,6 +11,7 @@
 #include "Runtime/Misc/EngineSeams.h"
 
 #include <climits>
+#include <type_traits>
 
 namespace Glimmer
 {
@@ -62,6 +63,40 @@ void DestroyBuiltinTexEnv(TexEnv* env)
     env->Unlink();
     delete env;
 }
+
+float GetSheetFloat(const PropertySheet* sheet, int id)
+{
+    return PropertySheet::GetFloat(sheet, MakeName(id));
+}
+
+Vector4f GetSheetVector(const PropertySheet* sheet, int id)
+{
+    return PropertySheet::GetVector(sheet, MakeName(id));
+}
+
+Matrix4x4f GetSheetMatrix(const PropertySheet* sheet, int id)
+{
+    return PropertySheet::GetMatrix(sheet, MakeName(id));
+}
+
+TexEnv* GetSheetTexEnv(const PropertySheet* sheet, int id, TextureDimension dimension)
+{
+    return PropertySheet::GetTexEnv(sheet, MakeName(id), dimension);
+}
+
+void PrepareTexEnvData(TexEnv* env, int id, const PropertySheet* sheet, TexEnvData& data)
+{
+    env->PrepareData(id, sheet, data);
+}
+
+// A hook is written only when it holds something else. Every Shader, also
+// those the loading thread makes, initialises the library: once the hooks
+// are in place that reads them as the main thread does and writes nothing.
+template <class Function> void InstallHook(Function& slot, std::type_identity_t<Function> function)
+{
+    if (slot != function)
+        slot = function;
+}
 } // namespace
 
 GlimmerSeams& GetGlimmerSeams()
@@ -73,21 +108,16 @@ GlimmerSeams& GetGlimmerSeams()
 void RegisterGlimmer()
 {
     GfxDeviceSeams& device = GetGfxDeviceSeams();
-    device.getSheetFloat = [](const PropertySheet* sheet, int id)
-    { return PropertySheet::GetFloat(sheet, MakeName(id)); };
-    device.getSheetVector = [](const PropertySheet* sheet, int id)
-    { return PropertySheet::GetVector(sheet, MakeName(id)); };
-    device.getSheetMatrix = [](const PropertySheet* sheet, int id)
-    { return PropertySheet::GetMatrix(sheet, MakeName(id)); };
-    device.getSheetTexEnv = [](const PropertySheet* sheet, int id, TextureDimension dimension)
-    { return PropertySheet::GetTexEnv(sheet, MakeName(id), dimension); };
-    device.prepareTexEnvData = [](TexEnv* env, int id, const PropertySheet* sheet, TexEnvData& data)
-    { env->PrepareData(id, sheet, data); };
-    device.applyTexEnvData = ApplyTexEnvData;
-    device.getGlobalSheet = GetGlobalProperties;
-    device.createTexEnv = CreateBuiltinTexEnv;
-    device.destroyTexEnv = DestroyBuiltinTexEnv;
-    GetEngineSeams().initializeShaderPropertySystem = InitializeGlimmer;
+    InstallHook(device.getSheetFloat, &GetSheetFloat);
+    InstallHook(device.getSheetVector, &GetSheetVector);
+    InstallHook(device.getSheetMatrix, &GetSheetMatrix);
+    InstallHook(device.getSheetTexEnv, &GetSheetTexEnv);
+    InstallHook(device.prepareTexEnvData, &PrepareTexEnvData);
+    InstallHook(device.applyTexEnvData, &ApplyTexEnvData);
+    InstallHook(device.getGlobalSheet, &GetGlobalProperties);
+    InstallHook(device.createTexEnv, &CreateBuiltinTexEnv);
+    InstallHook(device.destroyTexEnv, &DestroyBuiltinTexEnv);
+    InstallHook(GetEngineSeams().initializeShaderPropertySystem, &InitializeGlimmer);
 }
 
 void InitializeGlimmer()
