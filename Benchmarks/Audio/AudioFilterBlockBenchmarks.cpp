@@ -102,9 +102,7 @@ bool MakeFilter()
     MonoClass* klass = GetMonoManager().FindClassInAssembly("ObjectBindingScripts.dll", "", "EmptyAudioFilter");
     if (klass == nullptr)
         return false;
-    Object* script = GetMonoManager().FindScriptByClass(klass);
-    if (script == nullptr)
-        script = CreateMonoScriptForClass(klass);
+    MonoScript* script = ScriptOfClass(klass);
     // A filter on an object without a source or a listener: its DSP is in no
     // chain, so the mixer never calls it.
     Orvex::GameObject& gameObject = CreateGameObject("Filter", {"Transform"});

@@ -40,10 +40,7 @@ void AudioReverbZone::UpdateReverb()
     const AudioKitVector at{position.x, position.y, position.z};
     m_KitReverb->set3DAttributes(&at, m_MinDistance, m_MaxDistance);
     const AudioKitReverbProperties properties = GetReverbProperties(m_ReverbPreset);
-    if (m_SentProperties == properties)
-        return;
     m_KitReverb->setProperties(&properties);
-    m_SentProperties = properties;
 }
 
 AudioKitReverbProperties AudioReverbZone::GetReverbProperties(int preset) const
@@ -73,5 +70,4 @@ void AudioReverbZone::ReleaseReverb()
         return;
     m_KitReverb->release();
     m_KitReverb = nullptr;
-    m_SentProperties.reset();
 }

@@ -9,8 +9,6 @@
 
 #include "Runtime/Audio/Kit/AudioKitReverbProperties.h"
 
-#include <optional>
-
 namespace Orvex
 {
 class GameObject;
@@ -58,7 +56,4 @@ public:
 
 private:
     AudioKitReverb* m_KitReverb = nullptr;
-    // What the reverb last took (under the kit's lock): the properties go
-    // again only when they change.
-    std::optional<AudioKitReverbProperties> m_SentProperties;
 };

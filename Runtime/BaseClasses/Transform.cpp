@@ -381,7 +381,13 @@ void Transform::SetPosition(const Vector3f& position)
 
 void Transform::SetPositionWithLocalOffset(const Vector3f& position, const Vector3f& localOffset)
 {
-    SetPosition(position + TransformPoint(localOffset) - GetPosition());
+    SetPosition(PositionWithLocalOffset(position, localOffset, GetPosition()));
+}
+
+Vector3f Transform::PositionWithLocalOffset(const Vector3f& position, const Vector3f& localOffset,
+                                            const Vector3f& current) const
+{
+    return position + TransformPoint(localOffset) - current;
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)

@@ -128,6 +128,10 @@ public:
     void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
     void SetPosition(const Vector3f& position);
     void SetPositionWithLocalOffset(const Vector3f& position, const Vector3f& localOffset);
+    // Where SetPositionWithLocalOffset puts the Transform, given its world
+    // position now.
+    Vector3f PositionWithLocalOffset(const Vector3f& position, const Vector3f& localOffset,
+                                     const Vector3f& current) const;
     void SetRotation(const Quaternionf& rotation);
     void SetRotationUnnormalized(const Quaternionf& rotation);
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);

@@ -490,12 +490,11 @@ void PhysicsManager::UpdateCharacterControllers()
         Transform* transform = controller.GetGameObject().QueryTransform();
         if (transform == nullptr)
             continue;
-        // Where SetPositionWithLocalOffset would put it; written only when
-        // that moves it, since a write tells every component of the game
-        // object and its children that the Transform changed.
         const Vector3f current = transform->GetPosition();
-        const Vector3f target = Vector3f(float(position.x), float(position.y), float(position.z)) +
-                                transform->TransformPoint(-controller.GetCenter()) - current;
+        const Vector3f target = transform->PositionWithLocalOffset(
+            Vector3f(float(position.x), float(position.y), float(position.z)), -controller.GetCenter(), current);
+        // Written only when it moves, since a write tells every component of
+        // the game object and its children that the Transform changed.
         if (target != current)
             transform->SetPosition(target);
     }

@@ -1,9 +1,9 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
-#include "Tests/CommonWebPlugin/LogCapture.h"
 #include "Tests/CommonWebPlugin/FileStreamTestSupport.h"
 #include "Tests/CommonWebPlugin/WebStreamTestData.h"
 #include "Tests/CommonWebPlugin/WebStreamTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

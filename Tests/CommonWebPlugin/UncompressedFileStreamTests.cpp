@@ -1,7 +1,7 @@
 #include "PlatformDependent/CommonWebPlugin/UncompressedFileStream.h"
-#include "Tests/CommonWebPlugin/LogCapture.h"
 #include "Tests/CommonWebPlugin/FileStreamTestSupport.h"
 #include "Tests/CommonWebPlugin/WebStreamTestData.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
@@ -60,6 +61,13 @@ bool StartPlayer(const std::string& dataFolder)
         return false;
     PlayerLoadFirstLevel();
     return true;
+}
+
+MonoScript* ScriptOfClass(MonoClass* klass)
+{
+    if (MonoScript* existing = ObjectAsClass<MonoScript>(GetMonoManager().FindScriptByClass(klass)))
+        return existing;
+    return CreateMonoScriptForClass(klass);
 }
 
 MonoBehaviour* AddScriptBehaviour(const std::string& name, MonoClass* scriptClass)

@@ -14,6 +14,7 @@
 
 class AsyncOperation;
 class MonoBehaviour;
+class MonoScript;
 typedef struct _MonoClass MonoClass;
 namespace Orvex
 {
@@ -32,6 +33,9 @@ bool StartScriptingRuntimeForData(const std::string& dataFolder);
 bool StartEngine(const std::string& dataFolder, const std::function<void()>& betweenPhases = nullptr);
 // StartEngine and the first level.
 bool StartPlayer(const std::string& dataFolder);
+
+// The class's script: the one the scripting manager knows, else a new one.
+MonoScript* ScriptOfClass(MonoClass* klass);
 
 // A new active game object of the name with a Transform and a behaviour of
 // the script class; null when the behaviour could not be added.

@@ -90,10 +90,7 @@ std::string TakeJournal()
 
 MonoScript* ScriptFor(const char* className)
 {
-    MonoClass* klass = ScriptsClass(className);
-    if (MonoScript* existing = ObjectAsClass<MonoScript>(GetMonoManager().FindScriptByClass(klass)))
-        return existing;
-    return CreateMonoScriptForClass(klass);
+    return ScriptOfClass(ScriptsClass(className));
 }
 
 Orvex::GameObject& MakeGameObject(const char* name)

@@ -1,9 +1,9 @@
 #pragma once
 
-// Shared by the file and folder tests: a fresh temporary folder per test and a
-// recorder of log messages.
+// Shared by the file and folder tests: a fresh temporary folder per test and
+// the shared log recorder.
 
-#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,28 +40,4 @@ protected:
     }
 
     std::string m_Folder;
-};
-
-// Records the messages logged on this thread while it exists.
-class LogCapture
-{
-public:
-    LogCapture() : m_Previous(GetLogCallback())
-    {
-        Messages().clear();
-        SetLogCallback(Record, false);
-    }
-    ~LogCapture() { SetLogCallback(m_Previous, false); }
-
-    const std::vector<std::string>& Get() const { return Messages(); }
-
-private:
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    static void Record(const char* message, const char*, LogType) { Messages().push_back(message); }
-
-    LogEntryCallback m_Previous;
 };

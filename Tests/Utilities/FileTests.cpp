@@ -99,7 +99,7 @@ TEST_F(FileTest, WriteModeTruncatesAndReadWriteNeedsAnExistingFile)
     LogCapture log;
     EXPECT_FALSE(file.Open(Path("missing.bin"), kReadWritePermission, kSilentReturnOnOpenFail));
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_TRUE(log.Get().empty());
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST_F(FileTest, AppendStartsAtTheEndAndReadSeeksBackFirst)
@@ -129,13 +129,13 @@ TEST_F(FileTest, OpenFailureIsLoggedUnlessSilent)
     {
         LogCapture log;
         EXPECT_FALSE(file.Open(Path("missing.bin"), kReadPermission));
-        ASSERT_EQ(log.Get().size(), 1u);
-        EXPECT_EQ(log.Get()[0], "Failed to open file at path: " + Path("missing.bin"));
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(log.Messages()[0], "Failed to open file at path: " + Path("missing.bin"));
     }
     {
         LogCapture log;
         EXPECT_FALSE(file.Open(Path("missing.bin"), kReadPermission, kSilentReturnOnOpenFail));
-        EXPECT_TRUE(log.Get().empty());
+        EXPECT_TRUE(log.Messages().empty());
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(RetryingOpenTest, GivesUpSilentlyAfterItsAttempts)
     LogCapture log;
     File file;
     EXPECT_FALSE(file.Open(Path("missing.bin"), kReadPermission, kSilentReturnOnOpenFail | kRetryOnOpenFail));
-    EXPECT_TRUE(log.Get().empty());
+    EXPECT_TRUE(log.Messages().empty());
     // Five attempts: the last one is not followed by a wait.
     EXPECT_EQ(gFailedOpenAttempts, (std::vector<int>{1, 2, 3, 4}));
 }
@@ -216,7 +216,7 @@ TEST_F(FileTest, OperationsOnAClosedFileFailAndLog)
     const std::vector<std::string> expected = {"Reading failed because the file was not opened",
                                                "Writing failed because the file was not opened",
                                                "Writing failed because the file was not opened"};
-    EXPECT_EQ(log.Get(), expected);
+    EXPECT_EQ(log.Messages(), expected);
 }
 
 TEST_F(FileTest, ExclusiveLockShutsOutASecondOpen)

@@ -81,7 +81,7 @@ TEST_F(FileUtilitiesTest, WholeFileOperationsOnMissingFilesAndFolders)
 
     LogCapture log;
     EXPECT_FALSE(WriteBytesToFile("x", 1, Path("no/such/folder/file")));
-    EXPECT_EQ(log.Get().size(), 1u);
+    EXPECT_EQ(log.Messages().size(), 1u);
 }
 
 TEST_F(FileUtilitiesTest, IgnoredDirectoryEntries)

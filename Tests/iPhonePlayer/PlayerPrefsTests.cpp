@@ -301,13 +301,13 @@ TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
     std::filesystem::create_directories(Path("Preferences/player.prefs/inside"));
     LogCapture log;
     PlayerPrefs store(PrefsPath());
-    ASSERT_EQ(log.Get().size(), 1u);
-    EXPECT_NE(log.Get()[0].find("Could not read the player preferences file"), std::string::npos);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("Could not read the player preferences file"), std::string::npos);
 
     store.SetInt("a", 1);
     EXPECT_FALSE(store.Synchronize());
-    ASSERT_EQ(log.Get().size(), 2u);
-    EXPECT_NE(log.Get()[1].find("renaming the file failed"), std::string::npos) << log.Get()[1];
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_NE(log.Messages()[1].find("renaming the file failed"), std::string::npos) << log.Messages()[1];
     // The temporary file is gone.
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
 
@@ -326,12 +326,12 @@ TEST_F(PlayerPrefsFileTest, ADamagedFileReadsAsEmptyAndIsKeptBesideTheNewOne)
     LogCapture log;
     PlayerPrefs store(PrefsPath());
     EXPECT_FALSE(store.HasKey("OrvexGraphicsQuality"));
-    ASSERT_EQ(log.Get().size(), 1u);
-    EXPECT_NE(log.Get()[0].find("is damaged (the file's checksum does not match its contents)"), std::string::npos)
-        << log.Get()[0];
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("is damaged (the file's checksum does not match its contents)"), std::string::npos)
+        << log.Messages()[0];
     // The log names where the damaged file went; its bytes are all there.
     const std::string kept = PrefsPath() + ".damaged";
-    EXPECT_NE(log.Get()[0].find("kept as '" + kept + "'"), std::string::npos) << log.Get()[0];
+    EXPECT_NE(log.Messages()[0].find("kept as '" + kept + "'"), std::string::npos) << log.Messages()[0];
     EXPECT_EQ(ReadBytes(kept), bytes);
 
     // The next save writes a new file and leaves the damaged one alone.
@@ -391,7 +391,7 @@ TEST_F(PlayerPrefsFileTest, AMissingFileIsAnEmptyStoreWithoutALogLine)
     LogCapture log;
     PlayerPrefs store(PrefsPath());
     EXPECT_FALSE(store.HasKey("anything"));
-    EXPECT_TRUE(log.Get().empty());
+    EXPECT_TRUE(log.Messages().empty());
     EXPECT_TRUE(store.Synchronize());
     EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
 }
@@ -561,7 +561,7 @@ TEST_F(PlayerPrefsFileTest, TwoProcessesReadingAndSavingOneFileLoseNoSave)
             if (!store.Synchronize())
                 return 1;
         }
-        return log.Get().empty() ? 0 : 3;
+        return log.Messages().empty() ? 0 : 3;
     };
     ChildProcess first([&player] { return player("first"); });
     ChildProcess second([&player] { return player("second"); });
@@ -572,7 +572,7 @@ TEST_F(PlayerPrefsFileTest, TwoProcessesReadingAndSavingOneFileLoseNoSave)
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
     LogCapture log;
     PlayerPrefs store(PrefsPath());
-    EXPECT_TRUE(log.Get().empty());
+    EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(store.GetInt("origin", 0), 1);
     // The last save wrote its own last round.
     EXPECT_EQ(std::max(store.GetInt("first", 0), store.GetInt("second", 0)), kRounds - 1);

@@ -26,7 +26,6 @@ struct AudioKitReverbProperties
     float diffusion;
     float density;
     unsigned int flags;
-    bool operator==(const AudioKitReverbProperties&) const = default;
 };
 
 // "Off": no room level, no high frequencies. A new 3D reverb starts with it;

@@ -17,14 +17,28 @@ struct ParameterInfo
 {
     const char* name;
     float initial;
+    // The EAX reverb effect's parameter that takes it (the dry level goes to
+    // the direct path's filter instead).
+    ALenum efx;
 };
 
-// The names and the starting values (those of a reverb filter's defaults).
+// The names, the starting values (those of a reverb filter's defaults) and
+// the effect parameters.
 const ParameterInfo kParameters[AudioKitSFXReverb::kParameterCount] = {
-    {"Dry Level", 0.0f},      {"Room", 0.0f},          {"Room HF", 0.0f},  {"Decay Time", 1.0f},
-    {"Decay HF Ratio", 0.5f}, {"Reflections", -10000.0f}, {"Reflect Delay", 0.0f}, {"Reverb", 0.0f},
-    {"Reverb Delay", 0.04f},  {"Diffusion", 100.0f},   {"Density", 100.0f}, {"HF Reference", 5000.0f},
-    {"Room LF", 0.0f},        {"LF Reference", 250.0f},
+    {"Dry Level", 0.0f, AL_NONE},
+    {"Room", 0.0f, AL_EAXREVERB_GAIN},
+    {"Room HF", 0.0f, AL_EAXREVERB_GAINHF},
+    {"Decay Time", 1.0f, AL_EAXREVERB_DECAY_TIME},
+    {"Decay HF Ratio", 0.5f, AL_EAXREVERB_DECAY_HFRATIO},
+    {"Reflections", -10000.0f, AL_EAXREVERB_REFLECTIONS_GAIN},
+    {"Reflect Delay", 0.0f, AL_EAXREVERB_REFLECTIONS_DELAY},
+    {"Reverb", 0.0f, AL_EAXREVERB_LATE_REVERB_GAIN},
+    {"Reverb Delay", 0.04f, AL_EAXREVERB_LATE_REVERB_DELAY},
+    {"Diffusion", 100.0f, AL_EAXREVERB_DIFFUSION},
+    {"Density", 100.0f, AL_EAXREVERB_DENSITY},
+    {"HF Reference", 5000.0f, AL_EAXREVERB_HFREFERENCE},
+    {"Room LF", 0.0f, AL_EAXREVERB_GAINLF},
+    {"LF Reference", 250.0f, AL_EAXREVERB_LFREFERENCE},
 };
 
 float Gain(float millibels)
@@ -159,19 +173,9 @@ void AudioKitSFXReverb::Apply()
     for (int i = 0; i < kParameterCount; ++i)
         v[i] = ToEFX(i, m_Values[i].load());
     const ALuint effect = m_State->effect;
-    alEffectf(effect, AL_EAXREVERB_GAIN, v[1]);
-    alEffectf(effect, AL_EAXREVERB_GAINHF, v[2]);
-    alEffectf(effect, AL_EAXREVERB_DECAY_TIME, v[3]);
-    alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, v[4]);
-    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, v[5]);
-    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, v[6]);
-    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, v[7]);
-    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, v[8]);
-    alEffectf(effect, AL_EAXREVERB_DIFFUSION, v[9]);
-    alEffectf(effect, AL_EAXREVERB_DENSITY, v[10]);
-    alEffectf(effect, AL_EAXREVERB_HFREFERENCE, v[11]);
-    alEffectf(effect, AL_EAXREVERB_GAINLF, v[12]);
-    alEffectf(effect, AL_EAXREVERB_LFREFERENCE, v[13]);
+    // The dry level (0) goes to the direct path's filter below.
+    for (int i = 1; i < kParameterCount; ++i)
+        alEffectf(effect, kParameters[i].efx, v[i]);
     // A slot takes the effect's values when the effect is set on it.
     alAuxiliaryEffectSloti(m_State->slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
     alFilterf(m_State->dryFilter, AL_LOWPASS_GAIN, v[0]);

@@ -26,46 +26,6 @@ void InitializeObjectModelForTests()
                    });
 }
 
-// LogCapture ----------------------------------------------------------------
-
-namespace
-{
-std::mutex gLogMutex;
-std::vector<LoggedEntry> gLogEntries;
-
-void RecordLogEntry(std::string& message, std::string&, std::string&, int, std::string& file, int& line, int mode,
-                    int instanceID)
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    gLogEntries.push_back(LoggedEntry{message, mode, instanceID, file, line});
-}
-} // namespace
-
-LogCapture::LogCapture()
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    gLogEntries.clear();
-    SetLogPreprocessCallback(&RecordLogEntry);
-}
-
-LogCapture::~LogCapture()
-{
-    SetLogPreprocessCallback(nullptr);
-}
-
-std::vector<LoggedEntry> LogCapture::Entries() const
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    return gLogEntries;
-}
-
-int LogCapture::Count(const std::string& message) const
-{
-    const std::vector<LoggedEntry> entries = Entries();
-    return int(std::count_if(entries.begin(), entries.end(),
-                             [&message](const LoggedEntry& entry) { return entry.message == message; }));
-}
-
 // RecordingPersistentManager -------------------------------------------------
 
 RecordingPersistentManager::RecordingPersistentManager() : m_Previous(GetPersistentManagerInterface())

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CacheWriterBase.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <map>
 #include <memory>
@@ -29,31 +30,6 @@ template <class T> ObjectHandle<T> ProduceForTest(InstanceID instanceID = 0)
     return ObjectHandle<T>(
         static_cast<T*>(Object::Produce(T::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault)));
 }
-
-// One recorded log entry.
-struct LoggedEntry
-{
-    std::string message;
-    int mode;
-    int instanceID;
-    // Where the entry says it was logged.
-    std::string file;
-    int line;
-};
-
-// Records every log entry while it exists.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-
-    std::vector<LoggedEntry> Entries() const;
-    // Entries whose text equals message.
-    int Count(const std::string& message) const;
-    bool Contains(const std::string& message) const { return Count(message) > 0; }
-    bool Empty() const { return Entries().empty(); }
-};
 
 // A persistent manager that "loads" an object for every ID it was told about,
 // as an EditorExtension with that ID, and records every call.

@@ -83,10 +83,7 @@ struct ScriptView
 ScriptView MakeScriptView(const char* className, int mode, const NetworkViewID& id)
 {
     Orvex::GameObject& object = CreateGameObject(className, {"Transform", "NetworkView"});
-    MonoClass* klass = ScriptClass(className);
-    Object* script = GetMonoManager().FindScriptByClass(klass);
-    if (script == nullptr)
-        script = CreateMonoScriptForClass(klass);
+    MonoScript* script = ScriptOfClass(ScriptClass(className));
     std::string error;
     ScriptView made;
     made.script = static_cast<MonoBehaviour*>(AddComponent(object, kClassIDMonoBehaviour, script, &error));

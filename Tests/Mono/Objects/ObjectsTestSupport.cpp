@@ -154,18 +154,16 @@ Orvex::GameObject& MakeGameObject(const char* name, Orvex::GameObject* parent)
 
 namespace
 {
-// The script of the class, made once.
-MonoScript* ScriptOfClass(MonoClass* klass, const char* className)
+// The script of the named class, made once.
+MonoScript* CheckedScriptOfClass(MonoClass* klass, const char* className)
 {
     EXPECT_NE(klass, nullptr) << className;
-    if (MonoScript* existing = ObjectAsClass<MonoScript>(GetMonoManager().FindScriptByClass(klass)))
-        return existing;
-    return CreateMonoScriptForClass(klass);
+    return ScriptOfClass(klass);
 }
 
 MonoScript* ScriptFor(const char* className)
 {
-    return ScriptOfClass(ScriptsClass(className), className);
+    return CheckedScriptOfClass(ScriptsClass(className), className);
 }
 } // namespace
 
@@ -211,7 +209,7 @@ MonoClass* BindingClass(const char* name, const char* nameSpace)
 
 MonoScript* BindingScript(const char* className)
 {
-    return ScriptOfClass(BindingClass(className), className);
+    return CheckedScriptOfClass(BindingClass(className), className);
 }
 
 MonoBehaviour* AddBindingScript(Orvex::GameObject& gameObject, const char* className)

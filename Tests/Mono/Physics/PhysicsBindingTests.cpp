@@ -165,10 +165,7 @@ template <class T> MonoObject* WrapperOf(Orvex::GameObject& gameObject)
 
 MonoBehaviour* AddProbe(Orvex::GameObject& gameObject, const char* className)
 {
-    MonoClass* klass = ScriptClass(className);
-    Object* script = GetMonoManager().FindScriptByClass(klass);
-    if (script == nullptr)
-        script = CreateMonoScriptForClass(klass);
+    MonoScript* script = ScriptOfClass(ScriptClass(className));
     std::string error;
     Orvex::Component* added = AddComponent(gameObject, kClassIDMonoBehaviour, script, &error);
     EXPECT_EQ(error, "") << className;
