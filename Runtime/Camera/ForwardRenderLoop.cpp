@@ -2,6 +2,7 @@
 
 #include "External/glimmer/Library/IntShader.h"
 #include "External/glimmer/Library/Pass.h"
+#include "External/glimmer/Library/ShaderKeywords.h"
 #include "External/glimmer/Library/SubShader.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
@@ -31,10 +32,10 @@ constexpr size_t kLightBufferBytes = 8192;
 constexpr float kFadeTolerance = 0.000001F;
 constexpr float kInvScaleTolerance = 0.000001F;
 constexpr float kLODFadeTolerance = 0.0625F;
-// How many passes ahead the draw asks for a pass's data (PrefetchPassData).
+// How many passes ahead the draw asks for a pass's entry, and for its node
+// and renderer (PrefetchPassData).
+constexpr size_t kEntryPrefetchDistance = 48;
 constexpr size_t kPrefetchDistance = 16;
-// How many passes ahead GatherDrawOrder asks for a pass's entry.
-constexpr size_t kGatherPrefetchDistance = 16;
 
 int PassIndexOf(UInt32 key)
 {
@@ -66,6 +67,18 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
            std::fabs(a->additionalFade - b->additionalFade) < kFadeTolerance &&
            std::fabs(a->vertexFade - b->vertexFade) < kFadeTolerance &&
            std::equal(a->GetLights(), a->GetLights() + a->additionalCount + a->vertexCount, b->GetLights());
+}
+
+// Whether SetInverseScaleAndLODFade (lodFade, invScale) would change
+// nothing: the device's "orvex_Scale", whose w is the inverse scale it was
+// last given, already holds (0, 0, lodFade, invScale) bit for bit, and the
+// LOD-fade keyword is already on or off as it would set it. Neighbouring
+// passes mostly draw objects of one scale that are not fading.
+bool InverseScaleAndLODFadeSet(const GfxDevice& device, const ShaderKeywordSet& keywords, int lodFadeKeyword,
+                               float lodFade, float invScale)
+{
+    return SameBits(device.GetBuiltinParamValues().vectors[kShaderVecScale], Vector4f(0.0F, 0.0F, lodFade, invScale)) &&
+           keywords.IsEnabled(lodFadeKeyword) == (lodFade != kNoLODFade);
 }
 
 // Exactly equal sets (every SH float bit for bit, the lights and fades).
@@ -143,7 +156,7 @@ bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int ligh
 
 ForwardRenderLoop::ForwardRenderLoop()
     : m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes), m_Passes(kMemRenderer),
-      m_SelectedPasses(kMemRenderer), m_DrawOrder(kMemRenderer)
+      m_SelectedPasses(kMemRenderer)
 {
 }
 
@@ -168,7 +181,6 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     m_Entries = &entries;
     Prepare(opaque);
     SortPasses(m_Passes, m_SortScratch[opaque ? 0 : 1], &m_KeyVariation);
-    GatherDrawOrder();
     Draw(linear);
 }
 
@@ -333,12 +345,23 @@ inline bool ForwardRenderLoop::Equivalent(const RenderObjectEntry& a, const Rend
 
 inline void ForwardRenderLoop::PrefetchPassData(size_t index, size_t passCount) const
 {
-    // The passes visit the nodes and renderers out of their order, and past
-    // some thousand objects they no longer stay in the cache between frames:
-    // each is asked for ahead of its use.
+    // The passes visit the entries, nodes and renderers out of their order,
+    // and past some thousand objects they no longer stay in the cache
+    // between frames: each is asked for ahead of its use, the entry first,
+    // then what it points to once the entry has come in.
+    const RenderObjectEntry* entries = m_Entries->data();
+    const PassEntry* passes = m_Passes.data();
+    if (index + kEntryPrefetchDistance < passCount)
+    {
+        // An entry not aligned to a cache line spans up to three.
+        const char* entry = reinterpret_cast<const char*>(&entries[passes[index + kEntryPrefetchDistance].entryIndex]);
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + 64);
+        __builtin_prefetch(entry + sizeof(RenderObjectEntry) - 1);
+    }
     if (index + kPrefetchDistance < passCount)
     {
-        const RenderObjectEntry& ahead = m_DrawOrder[index + kPrefetchDistance];
+        const RenderObjectEntry& ahead = entries[passes[index + kPrefetchDistance].entryIndex];
         const VisibleNode* node = ahead.visibleNode;
         __builtin_prefetch(&node->transformInfo.worldMatrix);
         __builtin_prefetch(reinterpret_cast<const char*>(&node->transformInfo.worldMatrix) + 60);
@@ -348,25 +371,6 @@ inline void ForwardRenderLoop::PrefetchPassData(size_t index, size_t passCount) 
             __builtin_prefetch(component);
             __builtin_prefetch(static_cast<const BaseRenderer*>(component));
         }
-    }
-}
-
-void ForwardRenderLoop::GatherDrawOrder()
-{
-    const RenderObjectEntry* entries = m_Entries->data();
-    const PassEntry* passes = m_Passes.data();
-    const size_t passCount = m_Passes.size();
-    m_DrawOrder.resize_uninitialized(passCount);
-    RenderObjectEntry* out = m_DrawOrder.data();
-    for (size_t index = 0; index < passCount; ++index)
-    {
-        if (index + kGatherPrefetchDistance < passCount)
-        {
-            const RenderObjectEntry* ahead = &entries[passes[index + kGatherPrefetchDistance].entryIndex];
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(RenderObjectEntry) - 1);
-        }
-        out[index] = entries[passes[index].entryIndex];
     }
 }
 
@@ -380,6 +384,8 @@ void ForwardRenderLoop::Draw(bool linear)
     SetNoShadowKeywords();
     device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
     device.SetSRGBWrite(GetLoopSRGBWrite(renderLoop, linear));
+    const ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
+    const int lodFadeKeyword = GetLODFadeKeyword();
 
     static const RenderableMap kNoRenderables;
     const RenderManager* manager = GetRenderManagerPtr();
@@ -396,14 +402,14 @@ void ForwardRenderLoop::Draw(bool linear)
     // first pass, and again after queue renderables, which may draw anything.
     bool ambientSet = settings == nullptr;
 
-    const RenderObjectEntry* drawOrder = m_DrawOrder.data();
+    const RenderObjectEntry* entries = m_Entries->data();
     const PassEntry* passes = m_Passes.data();
     const size_t passCount = m_Passes.size();
     for (size_t index = 0; index < passCount; ++index)
     {
         PrefetchPassData(index, passCount);
         const PassEntry& pass = passes[index];
-        const RenderObjectEntry& data = drawOrder[index];
+        const RenderObjectEntry& data = entries[pass.entryIndex];
         const VisibleNode& node = *data.visibleNode;
         Orvex::Material& material = *data.material;
         const int lightMode = LightModeOf(pass.key);
@@ -435,7 +441,8 @@ void ForwardRenderLoop::Draw(bool linear)
             settings->SetupAmbient();
             ambientSet = true;
         }
-        SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
+        if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeKeyword, data.lodFade, data.invScale))
+            SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
 
         if (data.hasCustomProperties &&
             node.renderer->ApplyCustomProperties(material, data.shader, data.subShaderIndex))

@@ -63,8 +63,6 @@ private:
     };
 
     void Prepare(bool opaque);
-    // Copies each pass's entry into m_DrawOrder.
-    void GatherDrawOrder();
     void Draw(bool linear);
     // Inlined by force: GCC judges a function that does nothing but ask for
     // cache lines to have no effect and drops the calls to it.
@@ -86,10 +84,6 @@ private:
     // The pass keys Prepare selected last, reused while neighbouring entries
     // select alike.
     dynamic_array<UInt32> m_SelectedPasses;
-    // The entry of each pass, copied in draw order after the sort, so that
-    // the draw walks one array front to back instead of visiting the entry
-    // list out of its order.
-    RenderObjectEntries m_DrawOrder;
     BatchRenderer m_Batch;
 };
 

@@ -17,8 +17,6 @@ CachedShaderKeyword gShadowKeywords[kShadowKeywordCount] = {
     CachedShaderKeyword("SHADOWS_SOFT"),   CachedShaderKeyword("SHADOWS_SPLIT_SPHERES"),
     CachedShaderKeyword("SHADOWS_NATIVE"),
 };
-// The LOD fade of an object that is not fading.
-const float kNoLODFade = 0.999F;
 CachedShaderKeyword gLODFadeKeyword("ENABLE_LOD_FADE");
 } // namespace
 
@@ -40,6 +38,11 @@ void SetNoShadowKeywords()
     keywords.Enable(gShadowKeywords[0].Get());
     for (int index = 1; index < kShadowKeywordCount; ++index)
         keywords.Disable(gShadowKeywords[index].Get());
+}
+
+int GetLODFadeKeyword()
+{
+    return gLODFadeKeyword.Get();
 }
 
 void SetInverseScaleAndLODFade(GfxDevice& device, float lodFade, float invScale)

@@ -13,3 +13,7 @@ void SetNoShadowKeywords();
 // The device's inverse scale, "orvex_Scale" = (0, 0, lodFade, invScale), and
 // "ENABLE_LOD_FADE" on unless lodFade is exactly 0.999 (not fading).
 void SetInverseScaleAndLODFade(GfxDevice& device, float lodFade, float invScale);
+// The LOD fade of an object that is not fading.
+constexpr float kNoLODFade = 0.999F;
+// The number of "ENABLE_LOD_FADE" in the global keyword set.
+int GetLODFadeKeyword();

@@ -11,10 +11,10 @@ constexpr size_t kReservedInstances = 128;
 // The renderer type byte of a mesh renderer.
 constexpr int kMeshRendererType = 1;
 
-void DrawDirectly(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels, const Matrix4x4f& matrix,
-                  int transformType)
+void DrawDirectly(GfxDevice& device, Renderer& renderer, int subMeshIndex, const ChannelBinding& channels,
+                  const Matrix4x4f& matrix, int transformType)
 {
-    GetGfxDevice().SetWorldMatrixAndType(matrix.GetPtr(), transformType);
+    device.SetWorldMatrixAndType(matrix.GetPtr(), transformType);
     if (void (*render)(Renderer&, int, const ChannelBinding&) = GetGfxDeviceSeams().renderRenderer)
         render(renderer, subMeshIndex, channels);
 }
@@ -54,7 +54,7 @@ void BatchRenderer::AddWithType(Renderer& renderer, int rendererType, int subMes
         m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});
         return;
     }
-    DrawDirectly(renderer, subMeshIndex, channels, matrix, transformType);
+    DrawDirectly(device, renderer, subMeshIndex, channels, matrix, transformType);
 }
 
 void BatchRenderer::Flush()
@@ -62,7 +62,7 @@ void BatchRenderer::Flush()
     if (m_Instances.size() == 1)
     {
         const BatchInstanceData& instance = m_Instances[0];
-        DrawDirectly(*instance.renderer, instance.subMeshIndex, *m_Channels, instance.matrix, instance.transformType);
+        DrawDirectly(GetGfxDevice(), *instance.renderer, instance.subMeshIndex, *m_Channels, instance.matrix, instance.transformType);
     }
     else if (m_Instances.size() > 1)
     {

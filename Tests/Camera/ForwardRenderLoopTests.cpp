@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderKeywords.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -362,6 +364,39 @@ TEST_F(ForwardLoopTest, CustomPropertiesForceASetUp)
     TestRenderer* b = PlaceWith("B", Vector3f(1.0F, 0.0F, 6.0F), shared);
     b->SetCustomPropertiesForTests(new CustomPropertyBlock());
     EXPECT_EQ(Run(), (std::vector<std::string>{"pass", "Render A", "pass", "Render B"}));
+}
+
+// The loop leaves the scale vector and the LOD-fade keyword alone when they
+// already hold an object's values; whatever a draw changes behind its back
+// is set again for the next.
+TEST_F(ForwardLoopTest, EachDrawSeesItsObjectsScaleAndFadeWhateverTheDrawBeforeLeft)
+{
+    // One material each, created in order: A and B, of one scale, draw one
+    // after the other.
+    Shader* shader = MakeShader(kBase);
+    PlaceWith("A", Vector3f(-1.0F, 0.0F, 5.0F), Material(shader));
+    PlaceWith("B", Vector3f(1.0F, 0.0F, 6.0F), Material(shader));
+    TestRenderer* c = PlaceWith("C", Vector3f(0.0F, 0.0F, 7.0F), Material(shader));
+    c->GetGameObject().QueryTransform()->SetLocalScale(Vector3f(2.0F, 2.0F, 2.0F));
+    std::map<std::string, std::pair<Vector4f, bool>> seen;
+    TestRenderer::s_RenderHook = [&](TestRenderer& renderer, int)
+    {
+        Vector4f& scale = GetGfxDevice().GetBuiltinParamValues().vectors[kShaderVecScale];
+        seen[renderer.GetGameObject().GetName()] = {scale, GetGlobalShaderKeywords().IsEnabled(GetLODFadeKeyword())};
+        scale = Vector4f(0.0F, 0.0F, 0.25F, 7.0F);
+        GetGlobalShaderKeywords().Enable(GetLODFadeKeyword());
+    };
+    ASSERT_EQ(Run(), (std::vector<std::string>{"pass", "pass", "pass"}));
+    ASSERT_EQ(seen.size(), 3u);
+    const float fade = m_Camera->GetVisibleNodes()[0].lodFade;
+    for (const auto& [name, state] : seen)
+    {
+        EXPECT_EQ(state.first.z, fade) << name;
+        EXPECT_EQ(state.second, fade != kNoLODFade) << name;
+    }
+    EXPECT_EQ(seen["A"].first.w, 1.0F);
+    EXPECT_EQ(seen["B"].first.w, 1.0F);
+    EXPECT_EQ(seen["C"].first.w, 0.5F);
 }
 
 TEST_F(ForwardLoopTest, ForwardAddDrawsOncePerAdditionalLightWithTheFadeOnTheLast)
