@@ -13,7 +13,11 @@ PHASE_START=$SECONDS
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" --target orvex-tests -j"$JOBS"
 phase "the build"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" "$@"
+# Most tests start a player of their own: with glibc's allocator on huge
+# pages, its large blocks (the audio mixer's voices, the physics pools, the
+# engine's tables) take a few page faults instead of thousands.
+GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" "$@"
 phase "the tests"
 
 # The threaded areas once more under ThreadSanitizer, in a build folder of

@@ -1689,7 +1689,14 @@ NxScene* BulletPhysicsSDK::createScene(const NxSceneDesc& desc)
     NxScene* scene = OrvexNew<NxScene>(kMemPhysics);
     scene->sdk = this;
     scene->flags = desc.flags;
-    scene->configuration = new btDefaultCollisionConfiguration();
+    // Bullet links every element of its contact and pair pools when it
+    // builds them, so their size is paid in touched pages at each scene's
+    // creation; a scene that outgrows them takes further blocks from the
+    // physics allocator. The sizes cover a level of this game.
+    btDefaultCollisionConstructionInfo poolSizes;
+    poolSizes.m_defaultMaxPersistentManifoldPoolSize = 256;
+    poolSizes.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    scene->configuration = new btDefaultCollisionConfiguration(poolSizes);
     scene->dispatcher = new btCollisionDispatcher(scene->configuration);
     scene->broadphase = new btDbvtBroadphase();
     scene->solver = new btSequentialImpulseConstraintSolver();

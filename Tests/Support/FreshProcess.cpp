@@ -5,6 +5,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+namespace
+{
+// Threads of this process (1 when only the main thread runs).
+long ThreadCount()
+{
+    std::error_code error;
+    const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+    return error ? -1 : static_cast<long>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
+// A plain fork gives the body the state a fresh start of this test would
+// reach: the process runs this one test only (as under ctest), it is not
+// itself a death-test child, and no thread runs that a fork could cut off.
+// Otherwise the child executes the test program anew.
+bool ForkIsAFreshStart()
+{
+    return testing::UnitTest::GetInstance()->test_to_run_count() == 1 &&
+           GTEST_FLAG_GET(internal_run_death_test).empty() && ThreadCount() == 1;
+}
+} // namespace
 
 // Runs body with every assertion result captured, prints the failures to
 // standard error (which the parent shows) and ends the process: 0 when
@@ -41,6 +65,6 @@ void RunInFreshProcess(const std::function<void()>& body)
         body();
         return;
     }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, ForkIsAFreshStart() ? "fast" : "threadsafe");
     EXPECT_EXIT(RunAndExitWithResult(body), testing::ExitedWithCode(0), "");
 }
