@@ -1,14 +1,21 @@
 // Remote calls through the proxy relay: test-peer clients relayed by a proxy
 // of our own beside a direct one, the server's relaying between them, one
-// player's calls and buffered calls for a relayed client joining later. The
-// test runs in a fresh process.
+// player's calls and buffered calls for a relayed client joining later; and
+// a server, the proxy and two clients through it in processes of their own.
 
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Tests/Network/Rpc/RpcTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Tests/Network/Support/FreshProcesses.h"
 #include "Tests/Network/Support/TestProxy.h"
 #include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/WaitUntil.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -114,5 +121,101 @@ TEST(RemoteCallProxyTest, CallsReachRelayedClientsThroughTheProxyAndComeBackFrom
             ASSERT_TRUE(ReadViewID(payload, id) && payload.ReadBitsOf(mode, 3) && payload.Read32(value));
             EXPECT_EQ(value, 9u);
         });
+}
+
+bool Published(const std::string& key)
+{
+    std::string value;
+    return WaitForFreshProcessValue(key, value, 0.0);
+}
+
+int PublishedPort(const std::string& key)
+{
+    std::string value;
+    EXPECT_TRUE(WaitForFreshProcessValue(key, value, 60.0)) << key;
+    return value.empty() ? 0 : std::stoi(value);
+}
+
+Transform& TransformOf(NetworkView& view)
+{
+    return *static_cast<Transform*>(view.GetGameObject().FindComponent(kClassIDTransform));
+}
+
+// A client body: joins through the proxy, follows the server's moving
+// object, and (the first) calls everyone or (the second) takes that call.
+void RunClient(int index)
+{
+    NetworkManager& network = StartPlayerOnly();
+    const UInt16 proxyPort = UInt16(PublishedPort("proxy"));
+    const int serverPort = PublishedPort("server");
+    NetworkView& view = MakeTarget("Target", kTargetID, {"Receiver"});
+    view.SetStateSynchronization(1);
+    view.SetObserved(&TransformOf(view));
+    network.SetProxy(true, SystemAddress(kLoopback, proxyPort), "");
+    ASSERT_EQ(network.Connect("127.0.0.1", serverPort, ""), 0);
+    ASSERT_TRUE(RunFrames({}, [&] { return network.IsClient(); }));
+    EXPECT_EQ(network.GetServerAddress(), SystemAddress(kLoopback, proxyPort));
+    ASSERT_TRUE(RunFrames({}, [&] { return TransformOf(view).GetLocalPosition().x > 0.0F; }));
+    PublishToFreshProcesses("moving-" + std::to_string(index), "1");
+    ASSERT_TRUE(RunFrames({}, [&] { return TransformOf(view).GetLocalPosition() == Vector3f(5, 6, 7); }))
+        << TransformOf(view).GetLocalPosition().x << " " << TransformOf(view).GetLocalPosition().y << " "
+        << TransformOf(view).GetLocalPosition().z;
+    if (index == 1)
+    {
+        const UInt64 now = NetKitPeer::GetTime();
+        ASSERT_TRUE(network.GetPeer().Rpc("Shared", IntCall(kRPCAll, 42), kNetHighPriority, kNetReliableOrdered, 0,
+                                          network.GetServerAddress(), false, &now));
+    }
+    else
+        ASSERT_TRUE(RunFrames({}, [&] { return JournalHas("Receiver.Shared 42"); }));
+    PublishToFreshProcesses("done-" + std::to_string(index), "1");
+    ASSERT_TRUE(RunFrames({}, [&] { return Published("server-done"); }));
+}
+
+TEST(RemoteCallProxyTest, ServerProxyAndTwoClientsInTheirOwnProcessesStayInStep)
+{
+    RunInFreshProcesses(
+        {[]
+         {
+             TestProxy proxy;
+             PublishToFreshProcesses("proxy", std::to_string(proxy.Address().port));
+             EXPECT_TRUE(WaitUntil(
+                 [&]
+                 {
+                     proxy.Pump();
+                     return Published("server-done");
+                 },
+                 100.0));
+             // The clients joined through it, and their joins were forwarded.
+             EXPECT_EQ(proxy.JoinRequests().size(), 2u);
+         },
+         []
+         {
+             NetworkManager& network = StartServer();
+             NetworkView& view = MakeTarget("Target", kTargetID, {"Receiver"});
+             view.SetStateSynchronization(1);
+             view.SetObserved(&TransformOf(view));
+             network.SetProxy(true, SystemAddress(kLoopback, UInt16(PublishedPort("proxy"))), "");
+             ASSERT_TRUE(network.GetPeer().Connect("127.0.0.1", network.GetProxyAddress().port, nullptr, 0));
+             ASSERT_TRUE(RunFrames({}, [&] { return network.GetRelayPort() != 0; }));
+             PublishToFreshProcesses("server", std::to_string(network.GetPort()));
+             ASSERT_TRUE(RunFrames({}, [&] { return network.GetPlayers().size() == 2; }));
+             for (const ConnectedPlayer& player : network.GetPlayers())
+                 EXPECT_TRUE(player.relayed);
+             float x = 0.0F;
+             ASSERT_TRUE(RunFrames({},
+                                   [&]
+                                   {
+                                       x += 0.25F;
+                                       TransformOf(view).SetLocalPosition(Vector3f(x, 2, 3));
+                                       return Published("moving-1") && Published("moving-2");
+                                   }));
+             TransformOf(view).SetLocalPosition(Vector3f(5, 6, 7));
+             ASSERT_TRUE(RunFrames({}, [&] { return JournalHas("Receiver.Shared 42"); }));
+             ASSERT_TRUE(RunFrames({}, [&] { return Published("done-1") && Published("done-2"); }));
+             PublishToFreshProcesses("server-done", "1");
+         },
+         [] { RunClient(1); }, [] { RunClient(2); }},
+        120);
 }
 } // namespace proxy_call_tests
