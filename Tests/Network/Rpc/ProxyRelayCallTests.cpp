@@ -62,8 +62,6 @@ TEST(RemoteCallProxyTest, CallsReachRelayedClientsThroughTheProxyAndComeBackFrom
             std::unique_ptr<NetKitTestPeer> direct = Join(network);
             std::unique_ptr<NetKitTestPeer> first = NetworkTestDriving::JoinThroughProxy(network, proxy);
             std::unique_ptr<NetKitTestPeer> second = NetworkTestDriving::JoinThroughProxy(network, proxy);
-            first->leaveRpcs = true;
-            second->leaveRpcs = true;
             MakeTarget("Target", kTargetID, {"Receiver"});
             ASSERT_EQ(network.GetPlayers().size(), 3u);
             const SystemAddress firstAddress = network.GetPlayers()[1].address;
@@ -110,7 +108,6 @@ TEST(RemoteCallProxyTest, CallsReachRelayedClientsThroughTheProxyAndComeBackFrom
             ASSERT_TRUE(SendCall(*direct, ServerAddress(network), "Shared", IntCall(kRPCOthers | kRPCBuffered, 9), 1));
             ASSERT_TRUE(RunFrames(peers, [&] { return network.GetBufferedRPCs().size() == 1; }));
             std::unique_ptr<NetKitTestPeer> late = NetworkTestDriving::JoinThroughProxy(network, proxy);
-            late->leaveRpcs = true;
             peers.push_back(late.get());
             ASSERT_TRUE(RunFrames(peers, [&] { return CallsKept(*late, "Shared").size() == 1; }));
             NetBitStream payload(CallsKept(*late, "Shared")[0].payload.data(),

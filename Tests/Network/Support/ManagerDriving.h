@@ -80,10 +80,12 @@ inline std::vector<UInt8> ProxyJoinRequest(const SystemAddress& server)
 
 // A test peer joined to the server manager through the proxy (which the
 // server set up its relay with): connected to the proxy, its join request
-// sent and the welcome received through the proxy.
+// sent and the welcome received through the proxy. Its calls are kept as
+// packets.
 inline std::unique_ptr<NetKitTestPeer> JoinThroughProxy(NetworkManager& network, TestProxy& proxy)
 {
     auto peer = std::make_unique<NetKitTestPeer>();
+    peer->leaveRpcs = true;
     EXPECT_TRUE(peer->Connect(proxy.Address()));
     EXPECT_TRUE(RunFrames(network, {peer.get(), &proxy.TestPeer()},
                           [&] { return HasKept(*peer, kNetIdConnectionRequestAccepted); }));
