@@ -793,6 +793,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     m_ProxyAddress = SystemAddress(0, kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
+    m_RelayedPassword->SetProxy(SystemAddress());
 }
 
 // Internal remote calls ----------------------------------------------------------------------------
