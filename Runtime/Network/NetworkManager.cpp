@@ -514,7 +514,8 @@ void NetworkManager::RegisterNewPlayer(const SystemAddress* proxiedClient)
     if (m_Packet->length > 0 && m_Packet->data[0] == kNetIdTimestamp)
         request.IgnoreBits(9 * 8);
     UInt32 version = 0;
-    if (proxiedClient != nullptr ? !m_BitStream.Read32(version) : (!request.Read8(messageID) || !request.Read32(version)))
+    if (proxiedClient != nullptr ? !m_BitStream.Read32(version)
+                                 : (!request.Read8(messageID) || !request.Read32(version)))
     {
         NetworkError("Join request from %s dropped: it carries no protocol version", sender.ToString().c_str());
         return;

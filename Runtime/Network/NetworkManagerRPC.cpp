@@ -88,8 +88,8 @@ void NetworkManager::SendToAllPlayers(const char* name, NetBitStream& stream, in
             continue;
         if (player.relayed)
         {
-            if (!m_Peer->RpcThroughProxy(name, stream, NetKitPriority(priority), kNetReliableOrdered, 0,
-                                         m_ProxyAddress, kMsgProxyDownstream, player.address, timestamp))
+            if (!m_Peer->RpcThroughProxy(name, stream, NetKitPriority(priority), kNetReliableOrdered, 0, m_ProxyAddress,
+                                         kMsgProxyDownstream, player.address, timestamp))
                 NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
             continue;
         }

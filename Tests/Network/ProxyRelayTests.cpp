@@ -85,8 +85,8 @@ std::vector<UInt8> Bytes(const NetBitStream& stream)
 std::vector<UInt8> AddressBytes(const SystemAddress& address)
 {
     const UInt32 word = ~address.binaryAddress;
-    return {UInt8(word >> 24), UInt8(word >> 16), UInt8(word >> 8), UInt8(word), UInt8(address.port >> 8),
-            UInt8(address.port)};
+    return {UInt8(word >> 24), UInt8(word >> 16),        UInt8(word >> 8),
+            UInt8(word),       UInt8(address.port >> 8), UInt8(address.port)};
 }
 
 std::vector<UInt8> Join(std::vector<std::vector<UInt8>> parts)
@@ -270,9 +270,16 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
                 EXPECT_EQ(CountLog("Registering new proxied client " + address.ToString()), 1);
                 // The welcome through the proxy: player 0's, the new ID, two
                 // batches of 50 (the first player's are 0 and 1).
-                const std::vector<UInt8> welcome =
-                    Join({{134}, AddressBytes(address), {129}, Word(1), Word(0), Word(id), Word(50), Word(2),
-                          Word(2 * (id - 1)), Word(2 * (id - 1) + 1)});
+                const std::vector<UInt8> welcome = Join({{134},
+                                                         AddressBytes(address),
+                                                         {129},
+                                                         Word(1),
+                                                         Word(0),
+                                                         Word(id),
+                                                         Word(50),
+                                                         Word(2),
+                                                         Word(2 * (id - 1)),
+                                                         Word(2 * (id - 1) + 1)});
                 EXPECT_TRUE(Contains(proxy.Downstream(), welcome));
                 EXPECT_EQ(client->GetPlayerID(), int(id));
                 EXPECT_EQ(client->GetServerAddress(), proxy.Address());
@@ -286,8 +293,7 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
             EXPECT_TRUE(mover.SetViewID(NetworkViewID::Scene(1, 0)));
             std::vector<NetKitTestPeer*> peers = {&proxy.TestPeer(), direct.get()};
             ASSERT_TRUE(Drive({&network, &first, &second}, peers,
-                              [&]
-                              {
+                              [&] {
                                   return HasState(DownstreamFor(proxy, Loopback(first))) &&
                                          HasState(DownstreamFor(proxy, Loopback(second)));
                               }));
@@ -326,8 +332,8 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
             const int secondID = second.GetPlayerID();
             const SystemAddress firstAddress = Loopback(first);
             first.Disconnect(200);
-            ASSERT_TRUE(Drive({&network, &second}, peers,
-                              [&] { return CountMessages("OnPlayerDisconnected", firstID) == 1; }));
+            ASSERT_TRUE(
+                Drive({&network, &second}, peers, [&] { return CountMessages("OnPlayerDisconnected", firstID) == 1; }));
             EXPECT_EQ(CountLog("A proxied client has disconnected from this server. Player ID " +
                                std::to_string(firstID) + ", IP " + firstAddress.ToString()),
                       1)
@@ -335,10 +341,7 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
             proxy.DropClient(Loopback(second));
             ASSERT_TRUE(Drive({&network, &second}, peers,
                               [&]
-                              {
-                                  return CountMessages("OnPlayerDisconnected", secondID) == 1 &&
-                                         !second.IsClient();
-                              }));
+                              { return CountMessages("OnPlayerDisconnected", secondID) == 1 && !second.IsClient(); }));
             EXPECT_EQ(CountLog("Lost connection to proxy server at " + proxyText), 1);
             EXPECT_EQ(CountMessages("OnDisconnectedFromServer", kNetIdDisconnectionNotification), 2);
             ASSERT_EQ(network.GetPlayers().size(), 1u);
@@ -346,7 +349,8 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
 
             // The proxy dropping the server's connection.
             proxy.DropServer();
-            ASSERT_TRUE(Drive({&network}, peers, [&] { return CountLog("Lost connection to proxy server at " + proxyText) == 2; }));
+            ASSERT_TRUE(Drive({&network}, peers,
+                              [&] { return CountLog("Lost connection to proxy server at " + proxyText) == 2; }));
             EXPECT_TRUE(network.IsServer());
         });
 }
@@ -391,16 +395,16 @@ TEST(ProxyRelayTest, ClientTakesStateOnlyFromTheProxyAndSendsItsOwnThroughIt)
             const NetworkViewID own = NetworkViewID::Allocated(UInt32((network.GetPlayerID() - 1) * 2 * 50 + 5));
             MakeView("own", own);
             ASSERT_TRUE(Drive({&network, &server}, peers,
-                              [&]
-                              {
+                              [&] {
                                   return CountLog("State update from client " + Loopback(network).ToString() +
                                                   ", through proxy") >= 1;
                               }));
 
             // Losing the proxy ends the session.
             proxy.DropClient(Loopback(network));
-            ASSERT_TRUE(Drive({&network, &server}, peers,
-                              [&] { return CountMessages("OnDisconnectedFromServer", kNetIdDisconnectionNotification) == 1; }));
+            ASSERT_TRUE(
+                Drive({&network, &server}, peers,
+                      [&] { return CountMessages("OnDisconnectedFromServer", kNetIdDisconnectionNotification) == 1; }));
             EXPECT_EQ(CountLog("Lost connection to proxy server at " + proxy.Address().ToString()), 1);
             EXPECT_EQ(network.GetRole(), NetworkManager::kRoleNone);
             ASSERT_TRUE(Drive({&network, &server}, peers, [&] { return server.GetPlayers().empty(); }));
@@ -453,8 +457,7 @@ TEST(ProxyRelayTest, ServerPasswordIsProvenThroughTheProxyWithoutTravelling)
             std::vector<NetworkManager*> all = clients;
             all.push_back(&network);
             ASSERT_TRUE(Drive(all, {&proxy.TestPeer()},
-                              [&]
-                              {
+                              [&] {
                                   return clients[0]->IsClient() &&
                                          CountMessages("OnFailedToConnect", kNetIdInvalidPassword) == 2;
                               }))

@@ -72,8 +72,8 @@ TEST(RemoteCallProxyTest, CallsReachRelayedClientsThroughTheProxyAndComeBackFrom
             // To all others from the direct client: the relayed ones get it
             // through the proxy, with its timestamp.
             ASSERT_TRUE(SendCall(*direct, ServerAddress(network), "Shared", IntCall(kRPCOthers, 1), 5001));
-            ASSERT_TRUE(RunFrames(peers, [&]
-                                  { return CallsKept(*first, "Shared").size() + CallsKept(*second, "Shared").size() == 2; }));
+            ASSERT_TRUE(RunFrames(
+                peers, [&] { return CallsKept(*first, "Shared").size() + CallsKept(*second, "Shared").size() == 2; }));
             EXPECT_TRUE(JournalHas("Receiver.Shared 1"));
             EXPECT_EQ(CallsThroughProxy(proxy, firstAddress, "Shared"), 1u);
             EXPECT_EQ(CallsThroughProxy(proxy, secondAddress, "Shared"), 1u);
@@ -85,8 +85,8 @@ TEST(RemoteCallProxyTest, CallsReachRelayedClientsThroughTheProxyAndComeBackFrom
                 peer->ClearKept();
             Journal().clear();
             ASSERT_TRUE(SendCall(*first, proxy.Address(), "Shared", IntCall(kRPCOthers, 2), 5002));
-            ASSERT_TRUE(RunFrames(peers, [&]
-                                  { return CallsKept(*direct, "Shared").size() + CallsKept(*second, "Shared").size() == 2; }));
+            ASSERT_TRUE(RunFrames(
+                peers, [&] { return CallsKept(*direct, "Shared").size() + CallsKept(*second, "Shared").size() == 2; }));
             EXPECT_EQ(Journal(), "Receiver.Shared 2\n");
             EXPECT_TRUE(CallsKept(*first, "Shared").empty());
             bool forwarded = false;
@@ -171,48 +171,48 @@ void RunClient(int index)
 
 TEST(RemoteCallProxyTest, ServerProxyAndTwoClientsInTheirOwnProcessesStayInStep)
 {
-    RunInFreshProcesses(
-        {[]
-         {
-             TestProxy proxy;
-             PublishToFreshProcesses("proxy", std::to_string(proxy.Address().port));
-             EXPECT_TRUE(WaitUntil(
-                 [&]
-                 {
-                     proxy.Pump();
-                     return Published("server-done");
-                 },
-                 100.0));
-             // The clients joined through it, and their joins were forwarded.
-             EXPECT_EQ(proxy.JoinRequests().size(), 2u);
-         },
-         []
-         {
-             NetworkManager& network = StartServer();
-             NetworkView& view = MakeTarget("Target", kTargetID, {"Receiver"});
-             view.SetStateSynchronization(1);
-             view.SetObserved(&TransformOf(view));
-             network.SetProxy(true, SystemAddress(kLoopback, UInt16(PublishedPort("proxy"))), "");
-             ASSERT_TRUE(network.GetPeer().Connect("127.0.0.1", network.GetProxyAddress().port, nullptr, 0));
-             ASSERT_TRUE(RunFrames({}, [&] { return network.GetRelayPort() != 0; }));
-             PublishToFreshProcesses("server", std::to_string(network.GetPort()));
-             ASSERT_TRUE(RunFrames({}, [&] { return network.GetPlayers().size() == 2; }));
-             for (const ConnectedPlayer& player : network.GetPlayers())
-                 EXPECT_TRUE(player.relayed);
-             float x = 0.0F;
-             ASSERT_TRUE(RunFrames({},
-                                   [&]
-                                   {
-                                       x += 0.25F;
-                                       TransformOf(view).SetLocalPosition(Vector3f(x, 2, 3));
-                                       return Published("moving-1") && Published("moving-2");
-                                   }));
-             TransformOf(view).SetLocalPosition(Vector3f(5, 6, 7));
-             ASSERT_TRUE(RunFrames({}, [&] { return JournalHas("Receiver.Shared 42"); }));
-             ASSERT_TRUE(RunFrames({}, [&] { return Published("done-1") && Published("done-2"); }));
-             PublishToFreshProcesses("server-done", "1");
-         },
-         [] { RunClient(1); }, [] { RunClient(2); }},
-        120);
+    RunInFreshProcesses({[]
+                         {
+                             TestProxy proxy;
+                             PublishToFreshProcesses("proxy", std::to_string(proxy.Address().port));
+                             EXPECT_TRUE(WaitUntil(
+                                 [&]
+                                 {
+                                     proxy.Pump();
+                                     return Published("server-done");
+                                 },
+                                 100.0));
+                             // The clients joined through it, and their joins were forwarded.
+                             EXPECT_EQ(proxy.JoinRequests().size(), 2u);
+                         },
+                         []
+                         {
+                             NetworkManager& network = StartServer();
+                             NetworkView& view = MakeTarget("Target", kTargetID, {"Receiver"});
+                             view.SetStateSynchronization(1);
+                             view.SetObserved(&TransformOf(view));
+                             network.SetProxy(true, SystemAddress(kLoopback, UInt16(PublishedPort("proxy"))), "");
+                             ASSERT_TRUE(
+                                 network.GetPeer().Connect("127.0.0.1", network.GetProxyAddress().port, nullptr, 0));
+                             ASSERT_TRUE(RunFrames({}, [&] { return network.GetRelayPort() != 0; }));
+                             PublishToFreshProcesses("server", std::to_string(network.GetPort()));
+                             ASSERT_TRUE(RunFrames({}, [&] { return network.GetPlayers().size() == 2; }));
+                             for (const ConnectedPlayer& player : network.GetPlayers())
+                                 EXPECT_TRUE(player.relayed);
+                             float x = 0.0F;
+                             ASSERT_TRUE(RunFrames({},
+                                                   [&]
+                                                   {
+                                                       x += 0.25F;
+                                                       TransformOf(view).SetLocalPosition(Vector3f(x, 2, 3));
+                                                       return Published("moving-1") && Published("moving-2");
+                                                   }));
+                             TransformOf(view).SetLocalPosition(Vector3f(5, 6, 7));
+                             ASSERT_TRUE(RunFrames({}, [&] { return JournalHas("Receiver.Shared 42"); }));
+                             ASSERT_TRUE(RunFrames({}, [&] { return Published("done-1") && Published("done-2"); }));
+                             PublishToFreshProcesses("server-done", "1");
+                         },
+                         [] { RunClient(1); }, [] { RunClient(2); }},
+                        120);
 }
 } // namespace proxy_call_tests

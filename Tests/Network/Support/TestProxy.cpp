@@ -127,8 +127,8 @@ void TestProxy::Handle(const ReceivedPacket& packet)
         UInt32 protocolVersion = 0, length = 0, last = 0;
         SystemAddress server;
         bool hasPassword = false, useNat = false;
-        bool whole = request.Read8(messageID) && request.Read32(protocolVersion) &&
-                     request.ReadSystemAddress(server) && request.ReadBit(hasPassword);
+        bool whole = request.Read8(messageID) && request.Read32(protocolVersion) && request.ReadSystemAddress(server) &&
+                     request.ReadBit(hasPassword);
         if (whole && hasPassword)
             whole = request.Read32(length) && length <= request.GetNumberOfUnreadBits() / 8 &&
                     (request.IgnoreBits(length * 8), true);

@@ -213,8 +213,8 @@ static void FuzzRelayedPasswordFrames(const UInt8* data, size_t size)
     while (NetKitPacket* packet = client->Receive())
     {
         Check(packet->length == 1 && packet->data[0] == kNetIdInvalidPassword &&
-              packet->systemAddress == serverAddress && size == 8 &&
-              data[0] == NetKitRelayedPasswordFrame::kResult && data[7] == 0);
+              packet->systemAddress == serverAddress && size == 8 && data[0] == NetKitRelayedPasswordFrame::kResult &&
+              data[7] == 0);
         client->ReleasePacket(packet);
     }
 }
