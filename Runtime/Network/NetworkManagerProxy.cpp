@@ -59,14 +59,12 @@ int NetworkManager::ConnectToHost(const std::string& host, int port, const std::
             return -2;
         }
         NetworkInfo("Sent connect request to proxy at %s\n", proxyText.c_str());
+        // The proxy reaches the server: its address is only parsed here.
         SystemAddress server;
-        std::string dotted;
-        if (!ParseSystemAddress(host, UInt16(port), server) &&
-            !(ResolveHostName(host, dotted) && ParseSystemAddress(dotted, UInt16(port), server)))
+        if (!ParseSystemAddress(host, UInt16(port), server))
         {
             m_Peer->CloseConnection(m_ProxyAddress, true);
-            DirectError(Format("Failed to connect. The server address %s is neither IPv4 text nor a known host name.",
-                               host.c_str()),
+            DirectError(Format("Failed to connect. The server address %s is not an IPv4 address.", host.c_str()),
                         __LINE__);
             return -3;
         }

@@ -511,6 +511,15 @@ TEST(ProxyRelayTest, WrongProxyPasswordAndUnresolvedProxyFail)
                                kLogEngineError),
                       1);
             EXPECT_EQ(CountMessages("OnFailedToConnect", -2), 1);
+
+            // A server named by anything but its address: the proxy cannot
+            // be told where to relay.
+            network.Disconnect(0);
+            network.SetProxy(true, proxy.Address(), "proxy-pass");
+            EXPECT_EQ(network.Connect("server.example", 9, ""), -3);
+            EXPECT_EQ(CountLog("Failed to connect. The server address server.example is not an IPv4 address.",
+                               kLogEngineError),
+                      1);
         });
 }
 
