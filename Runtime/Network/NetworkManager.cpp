@@ -9,6 +9,7 @@
 #include "Runtime/Network/Kit/NetKitAddress.h"
 #include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
+#include "Runtime/Network/Kit/NetKitRelayedPassword.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Threads/Thread.h"
@@ -71,6 +72,8 @@ NetworkManager::NetworkManager(MemLabel label, ObjectCreationMode mode) : Global
 {
     m_Peer = NetKitPeer::Create();
     m_NatPunchthrough = new NetKitNatPunchthroughClient();
+    m_RelayedPassword = new NetKitRelayedPassword();
+    m_Peer->AttachPlugin(m_RelayedPassword);
     m_PingThread = new Thread();
     ManagersByPeer()[m_Peer] = this;
     m_Peer->RegisterRpc("__RPCNetworkInstantiate", &RpcNetworkInstantiate);
@@ -92,10 +95,12 @@ NetworkManager::~NetworkManager()
     StopPings();
     DestroyConnectionTester();
     m_Peer->DetachPlugin(m_NatPunchthrough);
+    m_Peer->DetachPlugin(m_RelayedPassword);
     ForgetRPCNamesOfPeer(*m_Peer);
     NetKitPeer::Destroy(m_Peer);
     m_Peer = nullptr;
     delete m_NatPunchthrough;
+    delete m_RelayedPassword;
     delete m_PingThread;
 }
 
@@ -235,20 +240,6 @@ int NetworkManager::Connect(const std::string& host, int port, const std::string
     if (result != 0)
         SendNetworkMessage(kOnFailedToConnect, result);
     return result;
-}
-
-int NetworkManager::ConnectToHost(const std::string& host, int port, const std::string& password)
-{
-    SetUseNat(false);
-    if (!m_Peer->Connect(host, UInt16(port), password.data(), int(password.size())))
-    {
-        DirectError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
-                    "connections.",
-                    __LINE__);
-        return -3;
-    }
-    NetworkInfo("Running as client. No player ID set yet.");
-    return 0;
 }
 
 // Per frame ----------------------------------------------------------------------------
@@ -403,6 +394,12 @@ void NetworkManager::HandlePacket(int identifier)
     case kMsgJoinRequest:
         RegisterNewPlayer();
         break;
+    case kMsgProxyForward:
+        HandleProxyForward();
+        break;
+    case kMsgProxyRelaySetup:
+        HandleRelaySetupReply();
+        break;
     case kMsgDropBufferedRpcs:
         HandleDropBufferedRPCs(sender);
         break;
@@ -412,8 +409,6 @@ void NetworkManager::HandlePacket(int identifier)
         HandleStateUpdate(sender);
         break;
     default:
-        // State updates, buffered-call drops, pongs, NAT results and the
-        // proxy's messages are unhandled until their parts exist.
         NetworkError("Unhandled message %d from %s", identifier, sender.ToString().c_str());
         break;
     }
@@ -435,13 +430,14 @@ void NetworkManager::HandleConnectionAccepted()
     {
         if (!m_UseProxy)
             DirectError("Connected to proxy server but proxy support not enabled.", __LINE__);
-        // The relay request is sent here once proxy support exists.
+        else
+            SendRelaySetup(sender);
         return;
     }
     if (m_UseProxy)
     {
-        // Joining through the proxy comes with proxy support.
-        NetworkError("Unhandled message %d from %s", int(kNetIdConnectionRequestAccepted), senderText.c_str());
+        SendJoinRequestThroughProxy(sender);
+        NetworkInfo("Connected to %s\n", senderText.c_str());
         return;
     }
     m_BitStream.Reset();
@@ -473,7 +469,13 @@ void NetworkManager::HandleDisconnection(int identifier)
     {
         NetworkLog("Lost connection to proxy server at %s", senderText.c_str());
         if (IsClient())
+        {
+            // The proxy was the client's only way to its server: the
+            // connection has ended as when the server itself goes.
             SendNetworkMessage(kOnDisconnectedFromServer, identifier);
+            m_PeerType = kRoleNone;
+            m_Players.clear();
+        }
         return;
     }
     if (IsServer())
@@ -506,12 +508,14 @@ void NetworkManager::RegisterNewPlayer(const SystemAddress* proxiedClient)
         NetworkError("Join request from %s dropped: it has joined already", joining.ToString().c_str());
         return;
     }
+    // A proxied client's version follows the proxy's in the scratch stream.
     NetBitStream request(m_Packet->data, m_Packet->length);
     UInt8 messageID = 0;
     if (m_Packet->length > 0 && m_Packet->data[0] == kNetIdTimestamp)
         request.IgnoreBits(9 * 8);
     UInt32 version = 0;
-    if (!request.Read8(messageID) || !request.Read32(version))
+    if (proxiedClient != nullptr ? !m_BitStream.Read32(version)
+                                 : (!request.Read8(messageID) || !request.Read32(version)))
     {
         NetworkError("Join request from %s dropped: it carries no protocol version", sender.ToString().c_str());
         return;
@@ -767,6 +771,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_WaitingForNATTargets = false;
+    m_RelayedPassword->Reset();
     ViewsForgetPlayers();
     m_LastSendTime = -1.0;
     m_UsedInitIndices.Initialize(0);
@@ -789,6 +794,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     m_ProxyAddress = SystemAddress(0, kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
+    m_RelayedPassword->SetProxy(SystemAddress());
 }
 
 // Internal remote calls ----------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 class ConnectionTester;
 class MessageIdentifier;
 class NetKitNatPunchthroughClient;
+class NetKitRelayedPassword;
 class NetKitPeer;
 class PingTime;
 class Thread;
@@ -42,6 +43,8 @@ enum NetworkMessageID
     kMsgWelcomeClient = 129,
     kMsgDropBufferedRpcs = 130,
     kMsgJoinRequest = 131,
+    kMsgProxyJoinRequest = 132,
+    kMsgProxyUpstream = 133,
     kMsgProxyDownstream = 134,
     kMsgProxyForward = 135,
     kMsgProxyRelaySetup = 136,
@@ -215,6 +218,15 @@ public:
     void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
     void SetUseProxy(bool use) { m_UseProxy = use; }
     bool GetUseProxy() const { return m_UseProxy; }
+    // Nothing in the engine chooses a proxy server: this entry, for tools
+    // and tests, sets what a session would (use proxy, its address and the
+    // password it asks of this system). An unset address is resolved from
+    // the proxy's host name (a deployment setting, empty by default) when a
+    // client connects through it.
+    void SetProxy(bool use, const SystemAddress& address, const std::string& password);
+    static void SetProxyHostName(const std::string& hostName);
+    // The port the proxy server relays to this server, 0 until it gave one.
+    UInt16 GetRelayPort() const { return m_RelayPort; }
     void SetOldEndpoints(const SystemAddress& masterServer, const SystemAddress& facilitator)
     {
         m_OldMasterServerID = masterServer;
@@ -269,7 +281,8 @@ public:
     static int PacketIdentifier(const NetKitPacket& packet);
 
     // Joining, on the server: registers the packet's sender (or, proxied,
-    // the client at address) and welcomes it.
+    // the client at address, its protocol version next in the scratch
+    // stream) and welcomes it.
     void RegisterNewPlayer(const SystemAddress* proxiedClient = nullptr);
     void RemovePlayer(const SystemAddress& address);
 
@@ -292,6 +305,12 @@ private:
     void DestroyConnectionTester();
     void HandleDisconnection(int identifier);
     void HandleWelcome();
+    // The proxy relay.
+    void SendJoinRequestThroughProxy(const SystemAddress& proxy);
+    void SendRelaySetup(const SystemAddress& proxy);
+    bool IsFromProxy(const SystemAddress& sender, int identifier) const;
+    void HandleRelaySetupReply();
+    void HandleProxyForward();
     void FailToConnect(int code, const char* message);
     void SendStatePass();
     void SendViewStates();
@@ -350,6 +369,7 @@ private:
     UInt16 m_RelayPort = 0;
     int m_MaximumExtraBatches = 64;
     NetKitNatPunchthroughClient* m_NatPunchthrough = nullptr;
+    NetKitRelayedPassword* m_RelayedPassword = nullptr;
     ConnectionTester* m_ConnTester = nullptr;
     Thread* m_PingThread = nullptr;
     std::vector<PingTime*> m_PingQueue;

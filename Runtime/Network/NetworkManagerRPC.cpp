@@ -88,9 +88,9 @@ void NetworkManager::SendToAllPlayers(const char* name, NetBitStream& stream, in
             continue;
         if (player.relayed)
         {
-            // Calls to players behind the proxy server go out once the kit
-            // can send through it.
-            NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
+            if (!m_Peer->RpcThroughProxy(name, stream, NetKitPriority(priority), kNetReliableOrdered, 0, m_ProxyAddress,
+                                         kMsgProxyDownstream, player.address, timestamp))
+                NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
             continue;
         }
         if (!written)
@@ -116,7 +116,9 @@ void NetworkManager::RelayToPlayer(const char* name, NetBitStream& stream, int p
     {
         NetworkLog("Server sending proxied relay specific target RPC '%s' to %s", name,
                    player->address.ToString().c_str());
-        NetworkError("Couldn't relay RPC call '%s'", name);
+        if (!m_Peer->RpcThroughProxy(name, stream, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress,
+                                     kMsgProxyDownstream, player->address, &now))
+            NetworkError("Couldn't relay RPC call '%s'", name);
         return;
     }
     if (!m_Peer->Rpc(name, stream, kNetHighPriority, kNetReliableOrdered, 0, player->address, false, &now))
@@ -211,7 +213,9 @@ void NetworkManager::SendBufferedRPCs(const ConnectedPlayer& player)
     {
         if (player.relayed)
         {
-            DirectRPCError("Couldn't send buffered RPCs to proxied client", __LINE__);
+            if (!m_Peer->RpcThroughProxy(entry.name, entry.stream, kNetHighPriority, kNetReliableOrdered, 0,
+                                         m_ProxyAddress, kMsgProxyDownstream, player.address, &now))
+                DirectRPCError("Couldn't send buffered RPCs to proxied client", __LINE__);
             continue;
         }
         if (!m_Peer->Rpc(entry.name, entry.stream, kNetHighPriority, kNetReliableOrdered, 0, player.address, false,

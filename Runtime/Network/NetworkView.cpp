@@ -17,7 +17,6 @@
 namespace
 {
 const char kViewLogFile[] = "Runtime/Network/NetworkView";
-const UInt8 kViewMsgProxyUpstream = 133;
 
 void SerializeRigidbodyState(Rigidbody& body, StatePacker& packer)
 {
@@ -355,7 +354,7 @@ bool NetworkView::PackState(NetBitStream& stream, std::vector<UInt8>* newState, 
     NetworkManager& manager = GetNetworkManager();
     stream.Reset();
     if (manager.IsClient() && manager.GetUseProxy())
-        stream.Write8(kViewMsgProxyUpstream);
+        stream.Write8(kMsgProxyUpstream);
     stream.Write8(kNetIdTimestamp);
     stream.Write64(NetKitPeer::GetTime());
     stream.Write8(UInt8(identifier));

@@ -389,7 +389,9 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                  0,
                  nullptr,
                  0},
-                {"ProxyForward", {135}, "Unhandled message 135 from %s", kLogEngineError, 0, nullptr, 0},
+                // The proxy's messages from a system that is not the proxy.
+                {"ProxyForward", {135}, "Proxy message 135 from %s dropped: it is not from the proxy server this "
+                 "system uses", kLogEngineError, 0, nullptr, 0},
                 {"MasterServer", {200}, "Unhandled message 200 from %s", kLogEngineError, 0, nullptr, 0},
                 // A timestamp marker in 9 bytes is no timestamp: identifier 27.
                 {"ShortTimestamp",
@@ -436,7 +438,8 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                  0,
                  nullptr,
                  0},
-                {"RelaySetup", {136}, "Unhandled message 136 from %s", kLogEngineError, 0, nullptr, 0},
+                {"RelaySetup", {136}, "Proxy message 136 from %s dropped: it is not from the proxy server this "
+                 "system uses", kLogEngineError, 0, nullptr, 0},
             };
             for (int level : {-1, 0, 1, 2})
             {

@@ -23,6 +23,13 @@
 // for instantiation and destruction, optionally behind the header of the
 // view both managers hold (a game object with two scripts). The scripts run
 // on the managed runtime over the remote-call tests' data folder.
+//
+// Through the proxy: the server uses a proxy server and holds, beside its
+// direct player, one player relayed through it. A packet marked so goes to
+// its manager wrapped as the proxy's forward (135 and a client's address,
+// the relayed player's or another) around whatever was built, or as it
+// stands when it is the proxy's relay-setup reply (136); from the proxy's
+// address, or from a stranger.
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -73,6 +80,8 @@ const SystemAddress kPlayer(0x7F000001, 10);
 const SystemAddress kStranger(0x0A000001, 11);
 const SystemAddress kMasterServer(0x7F000001, 12);
 const SystemAddress kTester(0x7F000001, 13);
+const SystemAddress kProxy(0x7F000001, 14);
+const SystemAddress kRelayed(0x7F000001, 15);
 // The last allocated ID with a compact form, plus one.
 constexpr UInt64 kAllocatedIDLimit = UInt64(1) << 29;
 
@@ -343,12 +352,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Restarting a peer takes long: each is set up again only when the last
     // input moved it from there.
     const std::vector<ConnectedPlayer>& players = server.GetPlayers();
-    if (!server.IsServer() || players.size() != 1 || players[0].address != kPlayer ||
-        server.GetViewIDAllocator().GetBatchOwners().size() != 2 || server.GetInitSlots().GetBitCount() != 1)
+    if (!server.IsServer() || players.size() != 2 || players[0].address != kPlayer || players[1].address != kRelayed ||
+        !players[1].relayed || server.GetViewIDAllocator().GetBatchOwners().size() != 4 ||
+        server.GetInitSlots().GetBitCount() != 2 || !server.GetUseProxy())
     {
         server.Disconnect(0);
         Check(server.InitializeServer(8, 0, "") == 0);
+        server.SetProxy(true, kProxy, "");
         Inject(server, {131, 0, 0, 0, 1}, kPlayer);
+        Inject(server, {135, 0x80, 0xFF, 0xFF, 0xFE, 0, 15, 131, 0, 0, 0, 3, 0, 0, 0, 1}, kProxy);
     }
     if (client.GetRole() != NetworkManager::kRoleNone || client.GetServerAddress() != kServer ||
         !client.GetPeer().IsActive())
@@ -367,7 +379,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the timestamp, 32 full), 64 to the connection tester's peer (32: a
     // NAT-type test, else a port test), 128 a client waiting for NAT targets,
     // 256 a remote call (512 behind the view's header, the name by the bits
-    // above).
+    // above), 0x8000 through the proxy (the bits below it as they are; 2 a
+    // stranger in the proxy's place, 16 the direct player's address in the
+    // forward instead of the relayed one's).
     while (input.Remaining() > 0)
     {
         const UInt32 choice = input.Take(2);
@@ -436,6 +450,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         else if ((choice & 8) != 0)
             bytes = StateMessage(choice, (choice & 1) != 0 ? gClientViews : gServerViews, bytes);
+        if ((choice & 0x8000) != 0)
+        {
+            // From the proxy: its relay-setup reply as it stands, anything
+            // else inside its forward.
+            if (bytes.empty() || bytes[0] != kMsgProxyRelaySetup || (choice & (256 | 8)) != 0)
+            {
+                NetBitStream forward;
+                forward.Write8(kMsgProxyForward);
+                forward.WriteSystemAddress((choice & 16) != 0 ? kPlayer : kRelayed);
+                if (!bytes.empty())
+                    forward.WriteBytes(bytes.data(), bytes.size());
+                bytes.assign(forward.GetData(), forward.GetData() + forward.GetNumberOfBytesUsed());
+            }
+            Inject(target, bytes, (choice & 2) != 0 ? kStranger : kProxy);
+            CheckConsistent(server);
+            CheckConsistent(client);
+            continue;
+        }
         // Remote calls and state messages built here connect to no one.
         const bool built = (choice & (256 | 8)) != 0;
         const int identifier = bytes.empty() || built ? -1 : bytes[0];

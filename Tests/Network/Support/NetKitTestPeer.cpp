@@ -46,7 +46,11 @@ void NetKitTestPeer::Pump()
     {
         NetKitPacket* packet = leaveRpcs ? m_Peer->ReceiveLeavingRpcs() : m_Peer->Receive();
         if (packet == nullptr)
+        {
+            if (afterPump)
+                afterPump();
             return;
+        }
         ReceivedPacket copy;
         copy.sender = packet->systemAddress;
         copy.guid = packet->guid;

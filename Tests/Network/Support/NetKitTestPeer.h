@@ -59,6 +59,9 @@ public:
     const std::vector<ReceivedPacket>& Kept() const { return m_Kept; }
     void ClearKept() { m_Kept.clear(); }
     bool leaveRpcs = false;
+    // Called at the end of every Pump (a stand-in server handles what it
+    // kept).
+    std::function<void()> afterPump;
 
 private:
     NetKitPeer* m_Peer;

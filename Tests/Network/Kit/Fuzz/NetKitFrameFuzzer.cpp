@@ -9,7 +9,10 @@
 // client as a frame from the service, which passes on only replies, whole and
 // from that sender. The NAT punch-through and NAT-type frames go through
 // their readers and their clients the same way, and punch datagrams reach
-// plug-ins only as punches.
+// plug-ins only as punches. The relayed password proof's frames go through
+// their reader and reach a server's and a client's side from the proxy: no
+// proof is taken without the password, and a client reports a refusal only
+// as 23 in its server's name.
 
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitDatabase.h"
@@ -18,6 +21,7 @@
 #include "Runtime/Network/Kit/NetKitNatTypeDetection.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/Kit/NetKitProtocol.h"
+#include "Runtime/Network/Kit/NetKitRelayedPassword.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
 
 #include <cstdlib>
@@ -167,8 +171,57 @@ static void FuzzNatFrames(const UInt8* data, size_t size)
     }
 }
 
+// The relayed password proof's frames from the proxy, to a server's side
+// that has a password and a client's side, on peers that never start.
+static void FuzzRelayedPasswordFrames(const UInt8* data, size_t size)
+{
+    NetKitRelayedPasswordFrame frame;
+    if (ReadNetKitRelayedPasswordFrame(data, size, frame))
+    {
+        std::vector<UInt8> bytes;
+        WriteNetKitRelayedPasswordFrame(frame, bytes);
+        Check(bytes == std::vector<UInt8>(data, data + size));
+    }
+    static NetKitPeer* server = NetKitPeer::Create();
+    static NetKitPeer* client = NetKitPeer::Create();
+    static NetKitRelayedPassword serverSide;
+    static NetKitRelayedPassword clientSide;
+    const SystemAddress proxy(0x7F000001, 10746), serverAddress(0x7F000001, 25000);
+    static bool attached = false;
+    if (!attached)
+    {
+        server->SetIncomingPassword("pw", 2);
+        server->AttachPlugin(&serverSide);
+        client->AttachPlugin(&clientSide);
+        serverSide.SetProxy(proxy);
+        clientSide.SetProxy(proxy);
+        clientSide.SetClientPassword("pw", serverAddress);
+        attached = true;
+    }
+    serverSide.OnFrame(*server, proxy, 1, data, size);
+    clientSide.OnFrame(*client, proxy, 1, data, size);
+    // From anyone else nothing happens.
+    clientSide.OnFrame(*client, serverAddress, 1, data, size);
+    if (size >= 7)
+    {
+        NetBitStream stream(data + 1, 6);
+        SystemAddress named;
+        stream.ReadSystemAddress(named);
+        Check(!serverSide.TakeProof(named));
+    }
+    Check(server->Receive() == nullptr);
+    while (NetKitPacket* packet = client->Receive())
+    {
+        Check(packet->length == 1 && packet->data[0] == kNetIdInvalidPassword &&
+              packet->systemAddress == serverAddress && size == 8 && data[0] == NetKitRelayedPasswordFrame::kResult &&
+              data[7] == 0);
+        client->ReleasePacket(packet);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
 {
+    FuzzRelayedPasswordFrames(data, size);
     FuzzDatabaseBytes(data, size);
     FuzzDatabaseClientFrame(data, size);
     FuzzNatFrames(data, size);
