@@ -15,9 +15,11 @@ cmake --build "$BUILD_DIR" --target orvex-tests -j"$JOBS"
 phase "the build"
 # Most tests start a player of their own: with glibc's allocator on huge
 # pages, its large blocks (the audio mixer's voices, the physics pools, the
-# engine's tables) take a few page faults instead of thousands.
+# engine's tables) take a few page faults instead of thousands. Two tests
+# per core: many of them spend part of their time waiting on a player's
+# frames, a socket or the audio clock.
 GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" "$@"
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$((2 * JOBS))" "$@"
 phase "the tests"
 
 # The threaded areas once more under ThreadSanitizer, in a build folder of
