@@ -166,6 +166,10 @@ public:
     void SendToAllPlayers(const char* name, NetBitStream& stream, int priority, const SystemAddress& excluded,
                           UInt32 group, const UInt64* timestamp);
     void RelayToPlayer(const char* name, NetBitStream& stream, int playerID);
+    // Sends message to a player relayed by the proxy: the proxy's downstream
+    // identifier, the client's address, then the message's bits.
+    bool SendThroughProxy(const SystemAddress& client, const NetBitStream& message, NetKitPriority priority,
+                          NetKitReliability reliability);
     void AddBufferedRPC(const char* name, int playerID, const NetworkViewID& viewID, UInt32 group,
                         const NetBitStream& stream);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, UInt32 groupMask);

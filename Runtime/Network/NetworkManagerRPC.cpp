@@ -86,17 +86,16 @@ void NetworkManager::SendToAllPlayers(const char* name, NetBitStream& stream, in
     {
         if (player.address == excluded || player.leaving || !MaySendToPlayer(player.address, int(group & 0xFF)))
             continue;
-        if (player.relayed)
-        {
-            if (!m_Peer->RpcThroughProxy(name, stream, NetKitPriority(priority), kNetReliableOrdered, 0, m_ProxyAddress,
-                                         kMsgProxyDownstream, player.address, timestamp))
-                NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
-            continue;
-        }
         if (!written)
         {
             WriteRpcPacket(packet, name, stream.GetData(), UInt32(stream.GetNumberOfBitsUsed()), timestamp);
             written = true;
+        }
+        if (player.relayed)
+        {
+            if (!SendThroughProxy(player.address, packet, NetKitPriority(priority), kNetReliableOrdered))
+                NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
+            continue;
         }
         if (!m_Peer->Send(packet, NetKitPriority(priority), kNetReliableOrdered, 0, player.address, false))
             NetworkError("Couldn't send RPC function '%s'\n", name);
@@ -112,17 +111,29 @@ void NetworkManager::RelayToPlayer(const char* name, NetBitStream& stream, int p
         return;
     }
     const UInt64 now = NetKitPeer::GetTime();
+    NetBitStream packet;
+    WriteRpcPacket(packet, name, stream.GetData(), UInt32(stream.GetNumberOfBitsUsed()), &now);
+    bool sent;
     if (player->relayed)
     {
         NetworkLog("Server sending proxied relay specific target RPC '%s' to %s", name,
                    player->address.ToString().c_str());
-        if (!m_Peer->RpcThroughProxy(name, stream, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress,
-                                     kMsgProxyDownstream, player->address, &now))
-            NetworkError("Couldn't relay RPC call '%s'", name);
-        return;
+        sent = SendThroughProxy(player->address, packet, kNetHighPriority, kNetReliableOrdered);
     }
-    if (!m_Peer->Rpc(name, stream, kNetHighPriority, kNetReliableOrdered, 0, player->address, false, &now))
+    else
+        sent = m_Peer->Send(packet, kNetHighPriority, kNetReliableOrdered, 0, player->address, false);
+    if (!sent)
         NetworkError("Couldn't relay RPC call '%s'", name);
+}
+
+bool NetworkManager::SendThroughProxy(const SystemAddress& client, const NetBitStream& message, NetKitPriority priority,
+                                      NetKitReliability reliability)
+{
+    NetBitStream wrapped;
+    wrapped.Write8(kMsgProxyDownstream);
+    wrapped.WriteSystemAddress(client);
+    wrapped.WriteStreamBits(message.GetData(), message.GetNumberOfBitsUsed());
+    return m_Peer->Send(wrapped, priority, reliability, 0, m_ProxyAddress, false);
 }
 
 // The buffer ---------------------------------------------------------------------------------
@@ -211,10 +222,11 @@ void NetworkManager::SendBufferedRPCs(const ConnectedPlayer& player)
     const UInt64 now = NetKitPeer::GetTime();
     for (const BufferedRPC& entry : m_RPCBuffer)
     {
+        NetBitStream packet;
+        WriteRpcPacket(packet, entry.name, entry.stream.GetData(), UInt32(entry.stream.GetNumberOfBitsUsed()), &now);
         if (player.relayed)
         {
-            if (!m_Peer->RpcThroughProxy(entry.name, entry.stream, kNetHighPriority, kNetReliableOrdered, 0,
-                                         m_ProxyAddress, kMsgProxyDownstream, player.address, &now))
+            if (!SendThroughProxy(player.address, packet, kNetHighPriority, kNetReliableOrdered))
                 DirectRPCError("Couldn't send buffered RPCs to proxied client", __LINE__);
             continue;
         }

@@ -259,11 +259,7 @@ bool NetworkView::SendTo(const SystemAddress& address, bool relayed, const NetBi
     NetKitPeer& peer = manager.GetPeer();
     if (relayed)
     {
-        NetBitStream wrapped;
-        wrapped.Write8(kMsgProxyDownstream);
-        wrapped.WriteSystemAddress(address);
-        wrapped.WriteStreamBits(message.GetData(), message.GetNumberOfBitsUsed());
-        if (!peer.Send(wrapped, kNetHighPriority, NetKitReliability(reliability), 0, manager.GetProxyAddress(), false))
+        if (!manager.SendThroughProxy(address, message, kNetHighPriority, NetKitReliability(reliability)))
         {
             manager.NetworkError("%s", relayedError);
             return false;

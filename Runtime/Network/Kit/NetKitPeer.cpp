@@ -519,19 +519,6 @@ bool NetKitPeer::Rpc(const std::string& name, const NetBitStream& payload, NetKi
                orderingChannel, target, broadcast, timestamp);
 }
 
-bool NetKitPeer::RpcThroughProxy(const std::string& name, const NetBitStream& payload, NetKitPriority priority,
-                                 NetKitReliability reliability, int orderingChannel, const SystemAddress& proxy,
-                                 UInt8 proxyMessageId, const SystemAddress& finalTarget, const UInt64* timestamp)
-{
-    if (name.empty())
-        return false;
-    NetBitStream packet;
-    packet.Write8(proxyMessageId);
-    packet.WriteSystemAddress(finalTarget);
-    WriteRpcPacket(packet, name, payload.GetData(), static_cast<UInt32>(payload.GetNumberOfBitsUsed()), timestamp);
-    return Send(packet, priority, reliability, orderingChannel, proxy, false);
-}
-
 bool NetKitPeer::ProcessRpcPacket(const UInt8* data, size_t length, const SystemAddress& sender,
                                   std::string& error)
 {

@@ -117,12 +117,6 @@ public:
     bool Rpc(const std::string& name, const NetBitStream& payload, NetKitPriority priority,
              NetKitReliability reliability, int orderingChannel, const SystemAddress& target, bool broadcast,
              const UInt64* timestamp);
-    // A call for finalTarget sent to the proxy server that relays to it: the
-    // proxy's message identifier, finalTarget's system address, then the
-    // call packet as Rpc writes it.
-    bool RpcThroughProxy(const std::string& name, const NetBitStream& payload, NetKitPriority priority,
-                         NetKitReliability reliability, int orderingChannel, const SystemAddress& proxy,
-                         UInt8 proxyMessageId, const SystemAddress& finalTarget, const UInt64* timestamp);
     // Runs the named handler for a call packet (with or without its
     // timestamp marker). False with a sentence in error for an unknown name or
     // a malformed packet.
