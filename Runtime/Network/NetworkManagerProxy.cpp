@@ -161,39 +161,31 @@ void NetworkManager::HandleProxyForward()
     const SystemAddress proxy = m_Packet->systemAddress;
     if (!IsFromProxy(proxy, kMsgProxyForward))
         return;
-    const std::string proxyText = proxy.ToString();
     const UInt8* data = m_Packet->data;
     const size_t length = m_Packet->length;
     m_BitStream = NetBitStream(data, length);
     UInt8 messageID = 0;
     SystemAddress client;
-    if (!m_BitStream.Read8(messageID) || messageID != kMsgProxyForward || !m_BitStream.ReadSystemAddress(client) ||
-        length <= kForwardedMessageOffset)
+    bool tooShort = false;
+    int inner = -1;
+    if (m_BitStream.Read8(messageID) && messageID == kMsgProxyForward && m_BitStream.ReadSystemAddress(client) &&
+        length > kForwardedMessageOffset)
+        inner = NetKitPacketIdentifier(data + kForwardedMessageOffset, length - kForwardedMessageOffset, &tooShort);
+    if (inner < 0 || tooShort)
     {
-        NetworkError("Relayed message from %s dropped: it is cut short", proxyText.c_str());
+        NetworkError("Relayed message from %s dropped: it is cut short", proxy.ToString().c_str());
         return;
     }
-    const bool timestamped = data[kForwardedMessageOffset] == kNetIdTimestamp;
-    if (timestamped && length <= kForwardedMessageOffset + kTimestampBytes)
+    // Everything but a join speaks for a relayed player of this server.
+    if (inner == kNetIdRemoteProcedureCall || inner == kNetIdDisconnectionNotification || inner == kMsgViewStateDelta ||
+        inner == kMsgViewStateFull)
     {
-        NetworkError("Relayed message from %s dropped: it is cut short", proxyText.c_str());
-        return;
-    }
-    const int inner = data[kForwardedMessageOffset + (timestamped ? kTimestampBytes : 0)];
-    const std::string clientText = client.ToString();
-    if (inner != kMsgJoinRequest)
-    {
-        // Everything but a join speaks for a relayed player of this server.
         const ConnectedPlayer* player = FindPlayer(client);
-        if (inner == kNetIdRemoteProcedureCall || inner == kNetIdDisconnectionNotification ||
-            inner == kMsgViewStateDelta || inner == kMsgViewStateFull)
+        if (player == nullptr || !player->relayed)
         {
-            if (player == nullptr || !player->relayed)
-            {
-                NetworkError("Relayed message %d for %s dropped: it is not a relayed player of this server", inner,
-                             clientText.c_str());
-                return;
-            }
+            NetworkError("Relayed message %d for %s dropped: it is not a relayed player of this server", inner,
+                         client.ToString().c_str());
+            return;
         }
     }
     switch (inner)
@@ -207,22 +199,23 @@ void NetworkManager::HandleProxyForward()
     }
     case kNetIdDisconnectionNotification:
         NetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s", GetPlayerID(client),
-                    clientText.c_str());
+                    client.ToString().c_str());
         RemovePlayer(client);
         break;
     case kMsgViewStateDelta:
     case kMsgViewStateFull:
-        NetworkLog("State update from client %s, through proxy", clientText.c_str());
+        if (m_DebugLevel >= 2)
+            NetworkLog("State update from client %s, through proxy", client.ToString().c_str());
         HandleStateUpdate(client);
         break;
     case kMsgJoinRequest:
     {
         UInt32 proxyVersion = 0;
-        if (timestamped)
+        if (data[kForwardedMessageOffset] == kNetIdTimestamp)
             m_BitStream.IgnoreBits(kTimestampBytes * 8);
         if (!m_BitStream.Read8(messageID) || !m_BitStream.Read32(proxyVersion))
         {
-            NetworkError("Relayed join request for %s dropped: it is cut short", clientText.c_str());
+            NetworkError("Relayed join request for %s dropped: it is cut short", client.ToString().c_str());
             return;
         }
         NetworkLog("Proxy version %d", int(proxyVersion));
@@ -232,14 +225,14 @@ void NetworkManager::HandleProxyForward()
         if (HasIncomingPassword() && !proven)
         {
             NetworkError("Relayed join request for %s dropped: the client has not proven the password",
-                         clientText.c_str());
+                         client.ToString().c_str());
             return;
         }
         RegisterNewPlayer(&client);
         break;
     }
     default:
-        NetworkError("Unhandled relayed message %d from %s", inner, proxyText.c_str());
+        NetworkError("Unhandled relayed message %d from %s", inner, proxy.ToString().c_str());
         break;
     }
 }
