@@ -83,12 +83,6 @@ NetKitRelayedPassword::~NetKitRelayedPassword()
     ForgetClientPassword();
 }
 
-void NetKitRelayedPassword::OnDetach(NetKitPeer& peer)
-{
-    (void)peer;
-    m_Peer = nullptr;
-}
-
 void NetKitRelayedPassword::ForgetClientPassword()
 {
     OPENSSL_cleanse(m_ClientPassword.data(), m_ClientPassword.size());

@@ -59,8 +59,6 @@ public:
     ~NetKitRelayedPassword() override;
 
     UInt8 GetPluginId() const override { return kNetKitRelayedPasswordPluginId; }
-    void OnAttach(NetKitPeer& peer) override { m_Peer = &peer; }
-    void OnDetach(NetKitPeer& peer) override;
     void OnFrame(NetKitPeer& peer, const SystemAddress& sender, NetGUID guid, const UInt8* data,
                  size_t length) override;
 
@@ -85,7 +83,6 @@ private:
     void Send(NetKitPeer& peer, const NetKitRelayedPasswordFrame& frame);
     void ForgetClientPassword();
 
-    NetKitPeer* m_Peer = nullptr;
     SystemAddress m_Proxy;
     // Client's side.
     std::vector<UInt8> m_ClientPassword;
