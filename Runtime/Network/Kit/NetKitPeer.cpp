@@ -563,6 +563,19 @@ bool NetKitPeer::HasIncomingPassword() const
     return !m_Implementation->protocol.GetIncomingPassword().empty();
 }
 
+bool NetKitPeer::CheckIncomingPasswordAnswer(const UInt8* challenge, NetGUID connectorGuid,
+                                             const UInt8* answer) const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    const std::vector<UInt8>& password = m_Implementation->protocol.GetIncomingPassword();
+    UInt8 expected[kNetAnswerBytes];
+    ComputeHandshakeAnswer(password.data(), password.size(), challenge, connectorGuid,
+                           m_Implementation->protocol.GetGuid(), expected);
+    const bool matches = HandshakeAnswersEqual(expected, answer);
+    OPENSSL_cleanse(expected, sizeof(expected));
+    return matches;
+}
+
 bool NetKitPeer::Ping(const SystemAddress& address)
 {
     MutexAutoLock hold(m_Implementation->lock);

@@ -127,6 +127,9 @@ public:
     void SetIncomingPassword(const char* password, int length);
     std::string GetIncomingPassword() const;
     bool HasIncomingPassword() const;
+    // Whether answer is the handshake answer to challenge under the incoming
+    // password, from connectorGuid to this peer.
+    bool CheckIncomingPasswordAnswer(const UInt8* challenge, NetGUID connectorGuid, const UInt8* answer) const;
     // The kit has no encryption to switch off: this does nothing.
     void DisableSecurity() {}
 

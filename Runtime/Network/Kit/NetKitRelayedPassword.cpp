@@ -191,15 +191,10 @@ void NetKitRelayedPassword::OnAnswer(NetKitPeer& peer, const NetKitRelayedPasswo
     // One answer per challenge.
     Challenge challenge = issued->second;
     m_Challenges.erase(issued);
-    const std::string password = peer.GetIncomingPassword();
-    UInt8 expected[kNetAnswerBytes];
-    ComputeHandshakeAnswer(reinterpret_cast<const UInt8*>(password.data()), password.size(), challenge.bytes, 0,
-                           peer.GetGuid(), expected);
-    OPENSSL_cleanse(const_cast<char*>(password.data()), password.size());
     NetKitRelayedPasswordFrame result;
     result.type = NetKitRelayedPasswordFrame::kResult;
     result.client = frame.client;
-    result.accepted = HandshakeAnswersEqual(expected, frame.answer);
+    result.accepted = peer.CheckIncomingPasswordAnswer(challenge.bytes, 0, frame.answer);
     if (result.accepted)
         m_Proven.insert(frame.client);
     Send(peer, result);
