@@ -107,11 +107,6 @@ bool Contains(const std::vector<std::vector<UInt8>>& messages, const std::vector
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
-SystemAddress Loopback(const NetworkManager& manager)
-{
-    return SystemAddress(kLoopback, UInt16(manager.GetPort()));
-}
-
 NetworkView& MakeView(const char* name, const NetworkViewID& id)
 {
     Orvex::GameObject& object = CreateGameObject(name, {"Transform", "NetworkView"});
@@ -207,7 +202,7 @@ TEST(ProxyRelayTest, ServerSetsUpItsRelayWithTheProxy)
                 ASSERT_TRUE(RunFrames(network, {&proxy.TestPeer()},
                                       [&] { return CountMessages("OnServerInitialized", c.outcome) == 1; }))
                     << LogText();
-                EXPECT_EQ(proxy.Server(), Loopback(network));
+                EXPECT_EQ(proxy.Server(), NetworkTestDriving::ServerAddress(network));
                 EXPECT_EQ(CountLog("Sending init req. to proxy server at " + proxyText), 1);
                 EXPECT_EQ(CountLog("Proxy version 3"), 1);
                 EXPECT_EQ(network.GetRelayPort(), c.port);
@@ -247,19 +242,22 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
                 << LogText();
             const std::string proxyText = proxy.Address().ToString();
             EXPECT_EQ(CountLog("Sent connect request to proxy at " + proxyText + "\n"), 2);
-            EXPECT_EQ(CountLog("Sending init req. to " + Loopback(network).ToString() + ", relayed through proxy"), 2);
+            EXPECT_EQ(CountLog("Sending init req. to " + NetworkTestDriving::ServerAddress(network).ToString() +
+                               ", relayed through proxy"),
+                      2);
 
             // The join request as the clients send it: version 1, the server,
             // no password, no NAT, then 1 (34 bits from byte 11).
-            const std::vector<UInt8> request =
-                Join({{132, 0, 0, 0, 1}, AddressBytes(Loopback(network)), {0x00, 0x00, 0x00, 0x00, 0x40}});
+            const std::vector<UInt8> request = Join({{132, 0, 0, 0, 1},
+                                                     AddressBytes(NetworkTestDriving::ServerAddress(network)),
+                                                     {0x00, 0x00, 0x00, 0x00, 0x40}});
             ASSERT_EQ(proxy.JoinRequests().size(), 2u);
             EXPECT_EQ(proxy.JoinRequests()[0], request);
             EXPECT_EQ(proxy.JoinRequests()[1], request);
 
             for (NetworkManager* client : {&first, &second})
             {
-                const SystemAddress address = Loopback(*client);
+                const SystemAddress address = NetworkTestDriving::ServerAddress(*client);
                 SCOPED_TRACE(address.ToString());
                 // The join reached the server as the proxy's forward.
                 EXPECT_TRUE(Contains(proxy.Forwarded(), Join({{135}, AddressBytes(address), {131}, Word(3), Word(1)})));
@@ -293,9 +291,10 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
             EXPECT_TRUE(mover.SetViewID(NetworkViewID::Scene(1, 0)));
             std::vector<NetKitTestPeer*> peers = {&proxy.TestPeer(), direct.get()};
             ASSERT_TRUE(Drive({&network, &first, &second}, peers,
-                              [&] {
-                                  return HasState(DownstreamFor(proxy, Loopback(first))) &&
-                                         HasState(DownstreamFor(proxy, Loopback(second)));
+                              [&]
+                              {
+                                  return HasState(DownstreamFor(proxy, NetworkTestDriving::ServerAddress(first))) &&
+                                         HasState(DownstreamFor(proxy, NetworkTestDriving::ServerAddress(second)));
                               }));
             ASSERT_TRUE(Drive({&network}, peers,
                               [&]
@@ -308,7 +307,7 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
                                   return false;
                               }));
             EXPECT_TRUE(LogContains("Sending initial state relay message through proxy, destination is " +
-                                    Loopback(first).ToString()));
+                                    NetworkTestDriving::ServerAddress(first).ToString()));
 
             // A relayed client's own view reaches the server with the
             // client's address as sender and is applied.
@@ -320,7 +319,9 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
             ASSERT_TRUE(first.GetPeer().Send(upstream.data(), upstream.size(), kNetHighPriority, kNetReliableOrdered, 0,
                                              proxy.Address(), false));
             ASSERT_TRUE(Drive({&network}, peers, [&] { return PositionOf(owned) == Vector3f(7, 8, 9); }));
-            EXPECT_EQ(CountLog("State update from client " + Loopback(first).ToString() + ", through proxy"), 1);
+            EXPECT_EQ(CountLog("State update from client " + NetworkTestDriving::ServerAddress(first).ToString() +
+                               ", through proxy"),
+                      1);
             // The same from the other relayed client is not its view's owner's.
             upstream = Join({{133}, TransformState(theirs, Vector3f(1, 1, 1))});
             ASSERT_TRUE(second.GetPeer().Send(upstream.data(), upstream.size(), kNetHighPriority, kNetReliableOrdered,
@@ -330,7 +331,7 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
 
             // Departures: a client leaving, and the proxy dropping one.
             const int secondID = second.GetPlayerID();
-            const SystemAddress firstAddress = Loopback(first);
+            const SystemAddress firstAddress = NetworkTestDriving::ServerAddress(first);
             first.Disconnect(200);
             ASSERT_TRUE(
                 Drive({&network, &second}, peers, [&] { return CountMessages("OnPlayerDisconnected", firstID) == 1; }));
@@ -338,7 +339,7 @@ TEST(ProxyRelayTest, ClientsJoinThroughTheProxyBesideADirectOneAndStateFlowsBoth
                                std::to_string(firstID) + ", IP " + firstAddress.ToString()),
                       1)
                 << LogText();
-            proxy.DropClient(Loopback(second));
+            proxy.DropClient(NetworkTestDriving::ServerAddress(second));
             ASSERT_TRUE(Drive({&network, &second}, peers,
                               [&]
                               { return CountMessages("OnPlayerDisconnected", secondID) == 1 && !second.IsClient(); }));
@@ -395,13 +396,15 @@ TEST(ProxyRelayTest, ClientTakesStateOnlyFromTheProxyAndSendsItsOwnThroughIt)
             const NetworkViewID own = NetworkViewID::Allocated(UInt32((network.GetPlayerID() - 1) * 2 * 50 + 5));
             MakeView("own", own);
             ASSERT_TRUE(Drive({&network, &server}, peers,
-                              [&] {
-                                  return CountLog("State update from client " + Loopback(network).ToString() +
+                              [&]
+                              {
+                                  return CountLog("State update from client " +
+                                                  NetworkTestDriving::ServerAddress(network).ToString() +
                                                   ", through proxy") >= 1;
                               }));
 
             // Losing the proxy ends the session.
-            proxy.DropClient(Loopback(network));
+            proxy.DropClient(NetworkTestDriving::ServerAddress(network));
             ASSERT_TRUE(
                 Drive({&network, &server}, peers,
                       [&] { return CountMessages("OnDisconnectedFromServer", kNetIdDisconnectionNotification) == 1; }));
@@ -467,7 +470,7 @@ TEST(ProxyRelayTest, ServerPasswordIsProvenThroughTheProxyWithoutTravelling)
                                kLogEngineError),
                       2);
             ASSERT_EQ(network.GetPlayers().size(), 1u);
-            EXPECT_EQ(network.GetPlayers()[0].address, Loopback(*clients[0]));
+            EXPECT_EQ(network.GetPlayers()[0].address, NetworkTestDriving::ServerAddress(*clients[0]));
             EXPECT_FALSE(clients[1]->IsClient());
             EXPECT_FALSE(clients[2]->IsClient());
             // The join requests say a password is set and carry none.

@@ -62,9 +62,7 @@ MonoScript* ScriptFor(const char* className)
 {
     MonoClass* klass = ScriptClass(className);
     EXPECT_NE(klass, nullptr) << className;
-    if (MonoScript* existing = ObjectAsClass<MonoScript>(GetMonoManager().FindScriptByClass(klass)))
-        return existing;
-    return CreateMonoScriptForClass(klass);
+    return ScriptOfClass(klass);
 }
 } // namespace
 

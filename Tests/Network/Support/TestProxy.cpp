@@ -2,27 +2,12 @@
 
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitRelayedPassword.h"
+#include "Runtime/Network/NetworkManager.h"
 
 namespace
 {
-enum
-{
-    kJoinRequest = 131,
-    kProxyJoinRequest = 132,
-    kProxyUpstream = 133,
-    kProxyDownstream = 134,
-    kProxyForward = 135,
-    kProxyRelaySetup = 136,
-};
 // 134 and the target's address come before the message for the client.
 constexpr size_t kDownstreamHeaderBytes = 7;
-
-int InnerIdentifier(const std::vector<UInt8>& bytes)
-{
-    if (!bytes.empty() && bytes[0] == kNetIdTimestamp)
-        return bytes.size() > 9 ? bytes[9] : -1;
-    return bytes.empty() ? -1 : bytes[0];
-}
 } // namespace
 
 // The proof's frames pass through the proxy; the proxy takes them as
@@ -64,7 +49,7 @@ void TestProxy::HandleKept()
 void TestProxy::Forward(const SystemAddress& client, const UInt8* message, size_t length)
 {
     NetBitStream forward;
-    forward.Write8(kProxyForward);
+    forward.Write8(kMsgProxyForward);
     forward.WriteSystemAddress(client);
     forward.WriteBytes(message, length);
     m_Forwarded.emplace_back(forward.GetData(), forward.GetData() + forward.GetNumberOfBytesUsed());
@@ -82,7 +67,7 @@ void TestProxy::Handle(const ReceivedPacket& packet)
     const SystemAddress& sender = packet.sender;
     const std::vector<UInt8>& bytes = packet.bytes;
     const bool fromServer = !m_Server.IsUnassigned() && sender == m_Server;
-    const int identifier = InnerIdentifier(bytes);
+    const int identifier = NetKitPacketIdentifier(bytes.data(), bytes.size());
     if (identifier == kNetIdDisconnectionNotification || identifier == kNetIdConnectionLost)
     {
         if (fromServer)
@@ -95,11 +80,11 @@ void TestProxy::Handle(const ReceivedPacket& packet)
         }
         return;
     }
-    if (identifier == kProxyRelaySetup)
+    if (identifier == kMsgProxyRelaySetup)
     {
         m_Server = sender;
         NetBitStream reply;
-        reply.Write8(kProxyRelaySetup);
+        reply.Write8(kMsgProxyRelaySetup);
         reply.Write32(kVersion);
         reply.Write16(relayPort);
         m_Peer.Peer().Send(reply, kNetHighPriority, kNetReliableOrdered, 0, sender, false);
@@ -107,7 +92,7 @@ void TestProxy::Handle(const ReceivedPacket& packet)
     }
     if (fromServer)
     {
-        if (identifier != kProxyDownstream || bytes.size() <= kDownstreamHeaderBytes)
+        if (identifier != kMsgProxyDownstream || bytes.size() <= kDownstreamHeaderBytes)
             return;
         m_Downstream.push_back(bytes);
         NetBitStream header(bytes.data(), bytes.size());
@@ -120,7 +105,7 @@ void TestProxy::Handle(const ReceivedPacket& packet)
                                kNetHighPriority, kNetReliableOrdered, 0, target, false);
         return;
     }
-    if (identifier == kProxyJoinRequest)
+    if (identifier == kMsgProxyJoinRequest)
     {
         NetBitStream request(bytes.data(), bytes.size());
         UInt8 messageID = 0;
@@ -148,7 +133,7 @@ void TestProxy::Handle(const ReceivedPacket& packet)
     }
     if (m_Clients.count(sender) == 0 || m_PendingJoins.count(sender) != 0)
         return;
-    if (!bytes.empty() && bytes[0] == kProxyUpstream)
+    if (!bytes.empty() && bytes[0] == kMsgProxyUpstream)
         Forward(sender, bytes.data() + 1, bytes.size() - 1);
     else if (identifier == kNetIdRemoteProcedureCall)
         Forward(sender, bytes.data(), bytes.size());
@@ -180,7 +165,7 @@ void TestProxy::HandleFrame(const SystemAddress& sender, const UInt8* data, size
             return;
         }
         NetBitStream join;
-        join.Write8(kJoinRequest);
+        join.Write8(kMsgJoinRequest);
         join.Write32(kVersion);
         join.Write32(pending->second);
         m_PendingJoins.erase(pending);
