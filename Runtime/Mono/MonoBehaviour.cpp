@@ -987,9 +987,9 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     if (m_GUIState->idListHandle != 0)
     {
         MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle);
-        const int pointerOffset =
-            list != nullptr ? FindFieldOffset(mono_object_get_class(list), kScriptingNativePtrField) : -1;
-        if (pointerOffset >= 0 && *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + pointerOffset) != nullptr)
+        MonoClassField* pointer = list != nullptr ? GetScriptingNativePtrField(mono_object_get_class(list)) : nullptr;
+        if (pointer != nullptr &&
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + mono_field_get_offset(pointer)) != nullptr)
             return list;
         mono_gchandle_free(m_GUIState->idListHandle);
         m_GUIState->idListHandle = 0;
@@ -1013,9 +1013,8 @@ void MonoBehaviour::ReleaseGUIState(bool deleteRecord)
     {
         if (MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle))
         {
-            const int pointerOffset = FindFieldOffset(mono_object_get_class(list), kScriptingNativePtrField);
-            if (pointerOffset >= 0)
-                *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + pointerOffset) = nullptr;
+            if (MonoClassField* pointer = GetScriptingNativePtrField(mono_object_get_class(list)))
+                *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + mono_field_get_offset(pointer)) = nullptr;
         }
         mono_gchandle_free(m_GUIState->idListHandle);
     }

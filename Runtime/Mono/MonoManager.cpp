@@ -424,9 +424,8 @@ UInt32 CreateBoundScriptingObjectHandle(void* native, MonoClass* klass)
     if (object == nullptr)
         return 0;
     RunDefaultConstructorLogged(object);
-    const int offset = FindFieldOffset(klass, kScriptingNativePtrField);
-    if (offset >= 0)
-        *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + offset) = native;
+    if (MonoClassField* field = GetScriptingNativePtrField(klass))
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + mono_field_get_offset(field)) = native;
     return mono_gchandle_new(object, 1);
 }
 
