@@ -797,13 +797,9 @@ void MonoBehaviour::HandleMessage(int messageID, MessageData& data)
         // (the network player, the connection codes) hands over a box of that
         // type, which the method's parameter takes.
         SInt32 value = data.GetInt();
-        MonoClass* boxClass = mono_get_int32_class();
         MonoManager* manager = GetMonoManagerIfExists();
-        MonoClass* named = manager != nullptr ? manager->GetMessageParameterClass(messageID) : nullptr;
-        if (named != nullptr && mono_class_is_valuetype(named) &&
-            mono_class_value_size(named, nullptr) == int(sizeof(SInt32)))
-            boxClass = named;
-        argument = mono_value_box(domain, boxClass, &value);
+        MonoClass* boxClass = manager != nullptr ? manager->GetMessageIntBoxClass(messageID) : nullptr;
+        argument = mono_value_box(domain, boxClass != nullptr ? boxClass : mono_get_int32_class(), &value);
         break;
     }
     case kBoolParameter:
