@@ -50,8 +50,6 @@ void* gMainWindow = nullptr;
 float gContentScale = 1.0F;
 // Whether this run has no window: the graphics device draws nowhere.
 bool gHeadless = false;
-// The drawing surface's size as the device creation reported it.
-Rectf gSurfaceRect(0.0F, 0.0F, 0.0F, 0.0F);
 
 // The surface of a headless run: a portrait phone screen.
 constexpr int kHeadlessSurfaceWidth = 320;
@@ -178,12 +176,6 @@ void ShellInitEngine(const char* bundlePath)
         FailStartUp("   gfx device intialization failed\n");
     if (!PlayerInitEngineGraphics())
         FailStartUp("   gfx intialization failed\n");
-    // The render manager is read from the main data only now, after the
-    // device: it takes the surface's size here. Until then it knows none, and
-    // only a turn of the screen (a landscape folder's) would tell it; a
-    // portrait folder would draw into its default 128 x 128.
-    if (gSurfaceRect.width > 0.0F && gSurfaceRect.height > 0.0F)
-        SetRenderManagerWindowRect(gSurfaceRect);
 
     if (GetGyroscopeAtStart())
         ShellInitGyroscope();
@@ -214,8 +206,7 @@ GfxDevice* ShellCreateGfxDevice()
 
     gMainWindow = info.window;
     GetScreenManager().SetCurrentSize(info.width, info.height);
-    gSurfaceRect = Rectf(0.0F, 0.0F, static_cast<float>(info.width), static_cast<float>(info.height));
-    SetRenderManagerWindowRect(gSurfaceRect);
+    SetRenderManagerWindowRect(Rectf(0.0F, 0.0F, static_cast<float>(info.width), static_cast<float>(info.height)));
     if (!IsSupportedGlesApi(info.api))
         return nullptr;
     // With a context made: the OpenGL ES device of its API. Otherwise (and

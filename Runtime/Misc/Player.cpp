@@ -206,6 +206,12 @@ bool PlayerInitEngineGraphics()
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // The render manager was just read from the main data with its default
+    // rect: it takes the screen's size, which the device creation set before
+    // it existed (only a later resolution change would tell it otherwise).
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->GetWidth() > 0 && screen->GetHeight() > 0)
+        SetRenderManagerWindowRect(Rectf(0.0F, 0.0F, float(screen->GetWidth()), float(screen->GetHeight())));
 
     RunEngineStep(GetEngineSeams().createRendererIdentityTransform);
     return true;

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingWWW.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -48,7 +49,7 @@ MonoClassField* FindField(MonoClass* klass, const char* name)
 // its "m_Ptr" field; null without one.
 void* NativePointerField(MonoObject* object)
 {
-    MonoClassField* field = FindField(mono_object_get_class(object), "m_Ptr");
+    MonoClassField* field = GetScriptingNativePtrField(mono_object_get_class(object));
     if (field == nullptr)
         return nullptr;
     void* pointer = nullptr;
@@ -291,7 +292,7 @@ MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
     if (klass == nullptr)
         return nullptr;
     MonoObject* object = mono_object_new(mono_domain_get(), klass);
-    MonoClassField* field = FindField(klass, "m_Ptr");
+    MonoClassField* field = GetScriptingNativePtrField(klass);
     if (field == nullptr)
         return nullptr;
     mono_field_set_value(object, field, &coroutine);

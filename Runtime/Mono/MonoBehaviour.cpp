@@ -797,13 +797,9 @@ void MonoBehaviour::HandleMessage(int messageID, MessageData& data)
         // (the network player, the connection codes) hands over a box of that
         // type, which the method's parameter takes.
         SInt32 value = data.GetInt();
-        MonoClass* boxClass = mono_get_int32_class();
         MonoManager* manager = GetMonoManagerIfExists();
-        MonoClass* named = manager != nullptr ? manager->GetMessageParameterClass(messageID) : nullptr;
-        if (named != nullptr && mono_class_is_valuetype(named) &&
-            mono_class_value_size(named, nullptr) == int(sizeof(SInt32)))
-            boxClass = named;
-        argument = mono_value_box(domain, boxClass, &value);
+        MonoClass* boxClass = manager != nullptr ? manager->GetMessageIntBoxClass(messageID) : nullptr;
+        argument = mono_value_box(domain, boxClass != nullptr ? boxClass : mono_get_int32_class(), &value);
         break;
     }
     case kBoolParameter:
@@ -987,9 +983,9 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     if (m_GUIState->idListHandle != 0)
     {
         MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle);
-        const int pointerOffset =
-            list != nullptr ? FindFieldOffset(mono_object_get_class(list), kScriptingNativePtrField) : -1;
-        if (pointerOffset >= 0 && *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + pointerOffset) != nullptr)
+        MonoClassField* pointer = list != nullptr ? GetScriptingNativePtrField(mono_object_get_class(list)) : nullptr;
+        if (pointer != nullptr &&
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + mono_field_get_offset(pointer)) != nullptr)
             return list;
         mono_gchandle_free(m_GUIState->idListHandle);
         m_GUIState->idListHandle = 0;
@@ -1013,9 +1009,8 @@ void MonoBehaviour::ReleaseGUIState(bool deleteRecord)
     {
         if (MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle))
         {
-            const int pointerOffset = FindFieldOffset(mono_object_get_class(list), kScriptingNativePtrField);
-            if (pointerOffset >= 0)
-                *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + pointerOffset) = nullptr;
+            if (MonoClassField* pointer = GetScriptingNativePtrField(mono_object_get_class(list)))
+                *reinterpret_cast<void**>(reinterpret_cast<char*>(list) + mono_field_get_offset(pointer)) = nullptr;
         }
         mono_gchandle_free(m_GUIState->idListHandle);
     }

@@ -298,20 +298,36 @@ MonoClass* MonoManager::FindClass(const char* name, bool optional)
     return klass;
 }
 
-MonoClass* MonoManager::GetMessageParameterClass(int messageID)
+const MonoManager::MessageParameterClass* MonoManager::GetMessageParameterEntry(int messageID)
 {
     const MessageHandler& messages = GetMessageHandler();
     if (messageID < 0 || messageID >= messages.GetMessageCount())
         return nullptr;
     if (m_MessageParameterClasses.size() != size_t(messages.GetMessageCount()))
-        m_MessageParameterClasses.assign(size_t(messages.GetMessageCount()), {false, nullptr});
-    std::pair<bool, MonoClass*>& entry = m_MessageParameterClasses[size_t(messageID)];
-    if (!entry.first)
+        m_MessageParameterClasses.assign(size_t(messages.GetMessageCount()), MessageParameterClass());
+    MessageParameterClass& entry = m_MessageParameterClasses[size_t(messageID)];
+    if (!entry.lookedUp)
     {
         const char* name = messages.MessageIDToMessageIdentifier(messageID).scriptParameterClass;
-        entry = {true, name != nullptr ? FindClass(name, true) : nullptr};
+        entry.lookedUp = true;
+        entry.klass = name != nullptr ? FindClass(name, true) : nullptr;
+        if (entry.klass != nullptr && mono_class_is_valuetype(entry.klass) &&
+            mono_class_value_size(entry.klass, nullptr) == int(sizeof(SInt32)))
+            entry.intBoxClass = entry.klass;
     }
-    return entry.second;
+    return &entry;
+}
+
+MonoClass* MonoManager::GetMessageParameterClass(int messageID)
+{
+    const MessageParameterClass* entry = GetMessageParameterEntry(messageID);
+    return entry != nullptr ? entry->klass : nullptr;
+}
+
+MonoClass* MonoManager::GetMessageIntBoxClass(int messageID)
+{
+    const MessageParameterClass* entry = GetMessageParameterEntry(messageID);
+    return entry != nullptr ? entry->intBoxClass : nullptr;
 }
 
 MonoMethod* MonoManager::FindMethod(const char* className, const char* methodName)
@@ -424,9 +440,8 @@ UInt32 CreateBoundScriptingObjectHandle(void* native, MonoClass* klass)
     if (object == nullptr)
         return 0;
     RunDefaultConstructorLogged(object);
-    const int offset = FindFieldOffset(klass, kScriptingNativePtrField);
-    if (offset >= 0)
-        *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + offset) = native;
+    if (MonoClassField* field = GetScriptingNativePtrField(klass))
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + mono_field_get_offset(field)) = native;
     return mono_gchandle_new(object, 1);
 }
 

@@ -78,6 +78,9 @@ public:
     // message without one or a class the engine assembly lacks. Looked up
     // once per message until the assemblies are reloaded.
     MonoClass* GetMessageParameterClass(int messageID);
+    // That class when it is a value type the size of one int (the boxes an
+    // int message hands over); null otherwise.
+    MonoClass* GetMessageIntBoxClass(int messageID);
     // The method (any parameter count) of the class of namespace
     // "OrvexEngine" found in any loaded image; FindMethod logs a miss.
     MonoMethod* FindMethod(const char* className, const char* methodName);
@@ -98,13 +101,22 @@ public:
 private:
     void InstallLoaderHooks();
 
+    struct MessageParameterClass
+    {
+        bool lookedUp = false;
+        MonoClass* klass = nullptr;
+        MonoClass* intBoxClass = nullptr;
+    };
+    // The message's entry, looked up on first use; null for an unknown ID.
+    const MessageParameterClass* GetMessageParameterEntry(int messageID);
+
     ScriptingClassTable m_CommonClasses;
     std::vector<MonoImage*> m_Images;
     bool m_ValueTypeLayoutMismatch = false;
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassIDToVTable;
-    // Per message ID: looked up yet, and the class found.
-    std::vector<std::pair<bool, MonoClass*>> m_MessageParameterClasses;
+    // Per message ID.
+    std::vector<MessageParameterClass> m_MessageParameterClasses;
 };
 
 template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)

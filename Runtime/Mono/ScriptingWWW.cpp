@@ -1,7 +1,9 @@
 #include "Runtime/Mono/ScriptingWWW.h"
 
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include <cstring>
@@ -10,9 +12,10 @@ WWW* ScriptingWWWGetNative(MonoObject* wwwObject)
 {
     if (wwwObject == nullptr)
         return nullptr;
-    const int offset = FindFieldOffset(mono_object_get_class(wwwObject), kScriptingNativePtrField);
-    if (offset < 0)
+    MonoClassField* field = GetScriptingNativePtrField(mono_object_get_class(wwwObject));
+    if (field == nullptr)
         return nullptr;
+    const int offset = int(mono_field_get_offset(field));
     WWW* native = nullptr;
     std::memcpy(&native, reinterpret_cast<const char*>(wwwObject) + offset, sizeof(native));
     return native;

@@ -4,8 +4,6 @@
 
 namespace
 {
-LogRecorder* gRecorder = nullptr;
-
 // Plain classes that exist only for their class IDs.
 #define SERIALIZE_TEST_PLAIN_CLASS(ClassName, Base, classID)                                                           \
     class ClassName : public Base                                                                                      \
@@ -57,35 +55,6 @@ public:
 [[maybe_unused]] testing::Environment* const gEnvironment =
     testing::AddGlobalTestEnvironment(new SerializeClassesEnvironment);
 } // namespace
-
-LogRecorder::LogRecorder() : m_Previous(GetLogCallback())
-{
-    gRecorder = this;
-    SetLogCallback(&LogRecorder::Callback, true);
-}
-
-LogRecorder::~LogRecorder()
-{
-    SetLogCallback(m_Previous, true);
-    gRecorder = nullptr;
-}
-
-void LogRecorder::Callback(const char* message, const char*, LogType)
-{
-    if (gRecorder != nullptr)
-        gRecorder->m_Messages.push_back(message);
-}
-
-int LogRecorder::Count(const std::string& part) const
-{
-    int count = 0;
-    for (const std::string& message : m_Messages)
-    {
-        if (message.find(part) != std::string::npos)
-            ++count;
-    }
-    return count;
-}
 
 TestIdentifierMapper::TestIdentifierMapper() : m_Previous(GetLocalIdentifierMapper())
 {

@@ -11,25 +11,25 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
 // Records every log entry while it lives.
-class LogRecorder
+class LogRecorder : public LogCapture
 {
 public:
-    LogRecorder();
-    ~LogRecorder();
     // Entries whose text contains part.
-    int Count(const std::string& part) const;
-    const std::vector<std::string>& GetMessages() const { return m_Messages; }
-
-private:
-    static void Callback(const char* message, const char* strippedStackTrace, LogType type);
-    std::vector<std::string> m_Messages;
-    LogEntryCallback m_Previous;
+    int Count(const std::string& part) const
+    {
+        int count = 0;
+        for (const LoggedEntry& entry : Entries())
+            count += entry.message.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    std::vector<std::string> GetMessages() const { return Messages(); }
 };
 
 // File-relative references resolved through fixed tables; installed while it
