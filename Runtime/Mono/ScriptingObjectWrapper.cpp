@@ -69,19 +69,34 @@ MonoClassField* GetScriptingNativePtrField(MonoClass* klass)
 {
     // Wrappers are cleared as their objects go and read on every binding
     // call: a name look-up each time would cost more than the work itself.
-    thread_local MonoClass* lastClass = nullptr;
-    thread_local MonoClassField* lastField = nullptr;
-    thread_local unsigned lastGeneration = 0;
+    // A frame mixes a few wrapper classes (GUI ID lists, coroutines,
+    // animation states, keyboards), so each thread keeps a few of them.
+    struct Kept
+    {
+        MonoClass* klass = nullptr;
+        MonoClassField* field = nullptr;
+    };
+    constexpr unsigned kKeptClasses = 4;
+    thread_local Kept kept[kKeptClasses];
+    thread_local unsigned keptGeneration = 0;
+    thread_local unsigned nextSlot = 0;
     if (klass == nullptr)
         return nullptr;
     const unsigned generation = gNativePtrFieldGeneration.load(std::memory_order_acquire);
-    if (klass != lastClass || generation != lastGeneration)
+    if (generation != keptGeneration)
     {
-        lastField = mono_class_get_field_from_name(klass, kScriptingNativePtrField);
-        lastClass = klass;
-        lastGeneration = generation;
+        for (Kept& entry : kept)
+            entry = Kept();
+        keptGeneration = generation;
     }
-    return lastField;
+    for (const Kept& entry : kept)
+        if (entry.klass == klass)
+            return entry.field;
+    Kept& slot = kept[nextSlot];
+    nextSlot = (nextSlot + 1) % kKeptClasses;
+    slot.klass = klass;
+    slot.field = mono_class_get_field_from_name(klass, kScriptingNativePtrField);
+    return slot.field;
 }
 
 void ForgetScriptingNativePtrFields()
