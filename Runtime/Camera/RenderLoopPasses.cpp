@@ -87,7 +87,8 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
             scanned.Add(pass.order);
         variation = &scanned;
     }
-    const UInt64* differ = variation->GetDifferingBits();
+    const PassSortKey differing = variation->GetDifferingBits();
+    const UInt64* differ = differing.words;
     // Runs of neighbouring varying bytes in one word, most significant
     // first.
     struct Run
