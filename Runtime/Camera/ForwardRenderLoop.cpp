@@ -157,7 +157,7 @@ bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int ligh
 
 ForwardRenderLoop::ForwardRenderLoop()
     : m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes), m_Passes(kMemRenderer),
-      m_SelectedPasses(kMemRenderer)
+      m_PassKeys(kMemRenderer), m_SelectedPasses(kMemRenderer)
 {
 }
 
@@ -181,7 +181,7 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
     Prepare(opaque);
-    SortPasses(m_Passes, m_SortScratch[opaque ? 0 : 1], &m_KeyVariation);
+    SortPasses(m_Passes, m_PassKeys.data(), m_SortScratch[opaque ? 0 : 1]);
     Draw(linear);
 }
 
@@ -210,6 +210,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
     size_t passCount = 0;
     size_t passRoom = 0;
     PassEntry* passes = m_Passes.data();
+    PassSortKey* passKeys = m_PassKeys.data();
 
     // The entry before's shader and lightmap flag (its address with the
     // flag in bit 0), while the subshader choice and the shader's key bits
@@ -241,9 +242,6 @@ void ForwardRenderLoop::Prepare(bool opaque)
     bool selectionLightmapped = false;
     bool selectionAdditionalLights = false;
 
-    // Gathered in a local, which the compiler keeps in registers, and
-    // stored once at the end.
-    PassKeyVariation variation;
     // Appends an entry's passes with their keys.
     const auto writePasses = [&](const RenderObjectEntry& entry, size_t k, const SelectedPass* selected,
                                  size_t selectedCount, auto opaqueList) [[gnu::always_inline]]
@@ -258,21 +256,14 @@ void ForwardRenderLoop::Prepare(bool opaque)
         const UInt64 w1 = EntryKeyWord1(entry, kStaticBatchAscending);
         const UInt64 w2 = shaderBits | materialBits;
         const UInt64 w3 = EntryKeyWord3(entry, kOpaque);
-        for (size_t index = 0; index < selectedCount; ++index)
+        for (size_t index = 0; index < selectedCount; ++index, ++passCount)
         {
-            // Word by word, so that the key stays in registers: a wide load
-            // of narrower stores just made (the record, or a copy of the key
-            // on the stack) would stall.
-            const UInt64 p0 = w0 | selected[index].word0Bits;
-            const UInt64 p3 = w3 | selected[index].word3Bits;
-            variation.Add(p0, w1, w2, p3);
-            PassEntry& out = passes[passCount++];
-            out.order.words[0] = p0;
-            out.order.words[1] = w1;
-            out.order.words[2] = w2;
-            out.order.words[3] = p3;
-            out.entryIndex = int(k);
-            out.key = selected[index].key;
+            PassSortKey& order = passKeys[passCount];
+            order.words[0] = w0 | selected[index].word0Bits;
+            order.words[1] = w1;
+            order.words[2] = w2;
+            order.words[3] = w3 | selected[index].word3Bits;
+            passes[passCount] = PassEntry{int(k), selected[index].key};
         }
     };
     const auto prepareEntries = [&](auto opaqueList)
@@ -380,7 +371,9 @@ void ForwardRenderLoop::Prepare(bool opaque)
                 if (room > passRoom)
                 {
                     m_Passes.resize_uninitialized(RenderPassEntries::size_type(room), true);
+                    m_PassKeys.resize_uninitialized(PassSortKeys::size_type(room), true);
                     passes = m_Passes.data();
+                    passKeys = m_PassKeys.data();
                     passRoom = room;
                 }
             }
@@ -416,7 +409,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
     else
         prepareEntries(std::false_type{});
     m_Passes.resize_uninitialized(RenderPassEntries::size_type(passCount));
-    m_KeyVariation = variation;
+    m_PassKeys.resize_uninitialized(PassSortKeys::size_type(passCount));
 }
 
 inline bool ForwardRenderLoop::Equivalent(const RenderObjectEntry& a, const RenderObjectEntry& b) const

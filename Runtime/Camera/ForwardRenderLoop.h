@@ -77,8 +77,8 @@ private:
     GrowableByteBuffer m_LightBlocks;
     GrowableByteBuffer m_LightScratch;
     RenderPassEntries m_Passes;
-    // The key bits in which m_Passes differ.
-    PassKeyVariation m_KeyVariation;
+    // The sort keys of m_Passes as Prepare appended them.
+    PassSortKeys m_PassKeys;
     // The opaque list's and the transparent list's.
     PassSortScratch m_SortScratch[2];
     // A pass Prepare selected: its pass key and the bits its index and

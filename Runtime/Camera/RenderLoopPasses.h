@@ -102,16 +102,18 @@ struct PassSortKey
     UInt64 words[4];
 };
 
-// One pass of an entry as a path loop sorts and draws it.
+// One pass of an entry as a path loop draws it. Its sort key is kept apart
+// (PassSortKeys), so that the sort moves and the draw reads 8 bytes a pass.
 struct RenderPassEntry
 {
-    PassSortKey order;
     // Into the entry list.
     int entryIndex;
     // The loop's own pass key; its bits 0 to 7 hold the pass index.
     UInt32 key;
 };
 typedef dynamic_array<RenderPassEntry> RenderPassEntries;
+// The sort keys of a loop's passes, one per pass in the order appended.
+typedef dynamic_array<PassSortKey> PassSortKeys;
 
 // Unsigned order is the order of the floats; -0 maps as 0.
 inline UInt32 AscendingFloatBits(float value)
@@ -199,38 +201,7 @@ struct PassSortScratch
     dynamic_array<UInt32> lastOrder{kMemRenderer};
 };
 
-// The key bits in which the passes of a list differ from one another,
-// gathered while the passes are appended so that the sort need not read
-// them all once more to find which key bytes decide the order.
-class PassKeyVariation
-{
-public:
-    void Add(const PassSortKey& key) { Add(key.words[0], key.words[1], key.words[2], key.words[3]); }
-    // The key's words, most significant first.
-    void Add(UInt64 w0, UInt64 w1, UInt64 w2, UInt64 w3)
-    {
-        m_Any[0] |= w0;
-        m_Any[1] |= w1;
-        m_Any[2] |= w2;
-        m_Any[3] |= w3;
-        m_All[0] &= w0;
-        m_All[1] &= w1;
-        m_All[2] &= w2;
-        m_All[3] &= w3;
-    }
-    // A bit differs between the keys when some have it and some not.
-    PassSortKey GetDifferingBits() const
-    {
-        return PassSortKey{{m_Any[0] ^ m_All[0], m_Any[1] ^ m_All[1], m_Any[2] ^ m_All[2], m_Any[3] ^ m_All[3]}};
-    }
-
-private:
-    // The bits some keys have, and those all have.
-    UInt64 m_Any[4] = {};
-    UInt64 m_All[4] = {~UInt64(0), ~UInt64(0), ~UInt64(0), ~UInt64(0)};
-};
-
-// Sorts passes into draw order: by key, then entry index. The passes must
-// come in the order their loop appended them (entry by entry, ascending).
-// variation, when given, must hold every pass's key.
-void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassKeyVariation* variation = nullptr);
+// Sorts passes into draw order: by key (keys[i] is the key of passes[i]),
+// then entry index. The passes must come in the order their loop appended
+// them (entry by entry, ascending). The keys stay as they are.
+void SortPasses(RenderPassEntries& passes, const PassSortKey* keys, PassSortScratch& scratch);
