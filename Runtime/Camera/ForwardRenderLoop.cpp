@@ -244,7 +244,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
 
     // Appends an entry's passes with their keys.
     const auto writePasses = [&](const RenderObjectEntry& entry, size_t k, const SelectedPass* selected,
-                                 size_t selectedCount, auto opaqueList) [[gnu::always_inline]]
+                                 auto selectedCount, auto opaqueList) [[gnu::always_inline]]
     {
         constexpr bool kOpaque = decltype(opaqueList)::value;
         if (entry.material != lastMaterial)
@@ -256,7 +256,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
         const UInt64 w1 = EntryKeyWord1(entry, kStaticBatchAscending);
         const UInt64 w2 = shaderBits | materialBits;
         const UInt64 w3 = EntryKeyWord3(entry, kOpaque);
-        for (size_t index = 0; index < selectedCount; ++index, ++passCount)
+        for (size_t index = 0; index < size_t(selectedCount); ++index, ++passCount)
         {
             PassSortKey& order = passKeys[passCount];
             order.words[0] = w0 | selected[index].word0Bits;
@@ -392,15 +392,28 @@ void ForwardRenderLoop::Prepare(bool opaque)
                 const int subShaderIndex = choice.subShaderIndex;
                 const UInt32 lightBlockOffset = lastLightBlockOffset;
                 const uintptr_t shaderTag = lastShaderTag;
-                for (; k + 1 < entryCount; ++k)
+                const auto takeAlike = [&](const SelectedPass* alikePasses, auto alikeCount)
                 {
-                    RenderObjectEntry& next = entries[k + 1];
-                    if ((reinterpret_cast<uintptr_t>(next.shader) | uintptr_t(next.lightmapIndex < 254)) != shaderTag)
-                        break;
-                    next.subShaderIndex = subShaderIndex;
-                    next.lightBlockOffset = lightBlockOffset;
-                    writePasses(next, k + 1, selected, selectedCount, opaqueList);
+                    for (; k + 1 < entryCount; ++k)
+                    {
+                        RenderObjectEntry& next = entries[k + 1];
+                        if ((reinterpret_cast<uintptr_t>(next.shader) | uintptr_t(next.lightmapIndex < 254)) !=
+                            shaderTag)
+                            break;
+                        next.subShaderIndex = subShaderIndex;
+                        next.lightBlockOffset = lightBlockOffset;
+                        writePasses(next, k + 1, alikePasses, alikeCount, opaqueList);
+                    }
+                };
+                // Mostly one pass, which the compiler then keeps in
+                // registers.
+                if (selectedCount == 1)
+                {
+                    const SelectedPass single = selected[0];
+                    takeAlike(&single, std::integral_constant<size_t, 1>{});
                 }
+                else
+                    takeAlike(selected, selectedCount);
             }
         }
     };

@@ -56,11 +56,15 @@ constexpr int kRadixDigitBits = 11;
 // appended before the second when their keys are equal.
 inline bool KeyBefore(const PassSortKey& a, const PassSortKey& b, bool appendedBefore)
 {
-    for (int word = 0; word < 4; ++word)
-    {
-        if (a.words[word] != b.words[word])
-            return a.words[word] < b.words[word];
-    }
+    // Unrolled: the steady frame's check makes this comparison once a pass.
+    if (a.words[0] != b.words[0])
+        return a.words[0] < b.words[0];
+    if (a.words[1] != b.words[1])
+        return a.words[1] < b.words[1];
+    if (a.words[2] != b.words[2])
+        return a.words[2] < b.words[2];
+    if (a.words[3] != b.words[3])
+        return a.words[3] < b.words[3];
     return appendedBefore;
 }
 
