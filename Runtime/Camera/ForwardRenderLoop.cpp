@@ -25,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -156,7 +157,7 @@ bool ShouldRenderForwardPass(int availableOptions, int requiredOptions, int ligh
 
 ForwardRenderLoop::ForwardRenderLoop()
     : m_LightBlocks(kLightBufferBytes), m_LightScratch(kLightBufferBytes), m_Passes(kMemRenderer),
-      m_SelectedPasses(kMemRenderer)
+      m_PassKeys(kMemRenderer), m_SelectedPasses(kMemRenderer)
 {
 }
 
@@ -180,13 +181,12 @@ void ForwardRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entries
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
     Prepare(opaque);
-    SortPasses(m_Passes, m_SortScratch[opaque ? 0 : 1], &m_KeyVariation);
+    SortPasses(m_Passes, m_PassKeys.data(), m_SortScratch[opaque ? 0 : 1]);
     Draw(linear);
 }
 
 void ForwardRenderLoop::Prepare(bool opaque)
 {
-    m_Passes.resize_uninitialized(0);
     m_LightBlocks.Clear();
     m_LightScratch.Clear();
 
@@ -200,7 +200,29 @@ void ForwardRenderLoop::Prepare(bool opaque)
     const ColorRGBAf ambient =
         ConvertColorToActiveSpace(settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0, 0, 0, 0));
     // The static batch mesh ID descending; shaders grouped.
-    const PassOrderRules rules{opaque, false, true};
+    constexpr bool kStaticBatchAscending = false;
+    constexpr bool kShaderKey = true;
+
+    RenderObjectEntries& entries = *m_Entries;
+    const size_t entryCount = entries.size();
+    // The passes are written by index: each selection makes room for every
+    // entry left taking as many passes as it selected.
+    size_t passCount = 0;
+    size_t passRoom = 0;
+    PassEntry* passes = m_Passes.data();
+    PassSortKey* passKeys = m_PassKeys.data();
+
+    // The entry before's shader and lightmap flag (its address with the
+    // flag in bit 0), while the subshader choice and the shader's key bits
+    // below are theirs: entries with the same ones skip every check of the
+    // choice.
+    constexpr uintptr_t kNoShaderTag = ~uintptr_t(0);
+    uintptr_t lastShaderTag = kNoShaderTag;
+    UInt64 shaderBits = 0;
+    // The subshader choice of the last shader looked at.
+    ForwardSubShaderChoice lastChoice{};
+    const Orvex::Material* lastMaterial = nullptr;
+    UInt64 materialBits = 0;
 
     // A renderer's materials are neighbours in the list: they share its
     // light set unless their shaders ask for another kind.
@@ -208,128 +230,199 @@ void ForwardRenderLoop::Prepare(bool opaque)
     bool lastVertexLit = false;
     bool lastNoAdditionalLights = false;
     UInt32 lastLightBlockOffset = 0;
-    // The subshader choice of the previous entry's shader.
-    ForwardSubShaderChoice lastChoice{};
-    // What m_SelectedPasses were selected for.
-    bool selectionValid = false;
+    // Without render settings there are no lights and no ambient: every
+    // object shares one empty set, made for the first that takes one.
+    bool emptySetMade = false;
+
+    // What m_SelectedPasses were selected for; the choice's subshader and
+    // kind follow from its shader and lightmap flag. Stale when the choice
+    // changed to another shader or flag.
+    bool selectionStale = true;
     const Glimmer::IntShader* selectionShader = nullptr;
-    int selectionSubShader = -1;
     bool selectionLightmapped = false;
-    bool selectionVertexLit = false;
     bool selectionAdditionalLights = false;
 
-    // Gathered in a local, which the compiler keeps in registers, and
-    // stored once at the end.
-    PassKeyVariation variation;
-    RenderObjectEntries& entries = *m_Entries;
-    for (size_t k = 0; k < entries.size(); ++k)
+    // Appends an entry's passes with their keys.
+    const auto writePasses = [&](const RenderObjectEntry& entry, size_t k, const SelectedPass* selected,
+                                 auto selectedCount, auto opaqueList) [[gnu::always_inline]]
     {
-        RenderObjectEntry& entry = entries[k];
-        const VisibleNode& node = *entry.visibleNode;
-        entry.lightBlockOffset = 0;
-        entry.subShaderIndex = -1;
-
-        const Glimmer::IntShader* shader = entry.shader != nullptr ? entry.shader->GetShader() : nullptr;
-        if (shader == nullptr)
-            continue;
-        // The renderer's lightmap byte: 254 and 255 are not lightmapped.
-        const bool lightmapped = entry.lightmapIndex < 254;
-        if (shader != lastChoice.shader || lightmapped != lastChoice.lightmapped)
-            lastChoice = ChooseForwardSubShader(*shader, lightmapped);
-        const ForwardSubShaderChoice& choice = lastChoice;
-        if (choice.subShaderIndex == -1)
-            continue;
-        entry.subShaderIndex = choice.subShaderIndex;
-
-        if (&node == lastNode && choice.vertexLit == lastVertexLit &&
-            choice.noAdditionalLights == lastNoAdditionalLights)
-            entry.lightBlockOffset = lastLightBlockOffset;
-        else
+        constexpr bool kOpaque = decltype(opaqueList)::value;
+        if (entry.material != lastMaterial)
         {
+            lastMaterial = entry.material;
+            materialBits = EntryKeyMaterialBits(entry.material->GetInstanceID());
+        }
+        const UInt64 w0 = EntryKeyWord0(entry, kOpaque);
+        const UInt64 w1 = EntryKeyWord1(entry, kStaticBatchAscending);
+        const UInt64 w2 = shaderBits | materialBits;
+        const UInt64 w3 = EntryKeyWord3(entry, kOpaque);
+        for (size_t index = 0; index < size_t(selectedCount); ++index, ++passCount)
+        {
+            PassSortKey& order = passKeys[passCount];
+            order.words[0] = w0 | selected[index].word0Bits;
+            order.words[1] = w1;
+            order.words[2] = w2;
+            order.words[3] = w3 | selected[index].word3Bits;
+            passes[passCount] = PassEntry{int(k), selected[index].key};
+        }
+    };
+    const auto prepareEntries = [&](auto opaqueList)
+    {
+        for (size_t k = 0; k < entryCount; ++k)
+        {
+            RenderObjectEntry& entry = entries[k];
+            // The renderer's lightmap byte: 254 and 255 are not lightmapped.
+            const bool lightmapped = entry.lightmapIndex < 254;
+            const uintptr_t shaderTag = reinterpret_cast<uintptr_t>(entry.shader) | uintptr_t(lightmapped);
+            if (shaderTag != lastShaderTag)
+            {
+                lastShaderTag = kNoShaderTag;
+                const Glimmer::IntShader* shader = entry.shader != nullptr ? entry.shader->GetShader() : nullptr;
+                if (shader == nullptr)
+                {
+                    entry.lightBlockOffset = 0;
+                    entry.subShaderIndex = -1;
+                    continue;
+                }
+                if (shader != lastChoice.shader || lightmapped != lastChoice.lightmapped)
+                    lastChoice = ChooseForwardSubShader(*shader, lightmapped);
+                if (lastChoice.subShaderIndex == -1)
+                {
+                    entry.lightBlockOffset = 0;
+                    entry.subShaderIndex = -1;
+                    continue;
+                }
+                lastShaderTag = shaderTag;
+                shaderBits = EntryKeyShaderBits(kShaderKey, entry.shader->GetInstanceID());
+                if (shader != selectionShader || lightmapped != selectionLightmapped)
+                    selectionStale = true;
+            }
+            const ForwardSubShaderChoice& choice = lastChoice;
+            entry.subShaderIndex = choice.subShaderIndex;
+
+            bool hasAdditionalLights = false;
             if (settings == nullptr)
             {
-                // Without render settings there are no lights and no ambient:
-                // every object shares one empty set.
-                if (lastNode == nullptr)
+                if (!emptySetMade)
                 {
-                    entry.lightBlockOffset = UInt32(m_LightBlocks.Append(sizeof(ObjectLightSet)));
-                    ObjectLightSet& empty = *m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset);
+                    lastLightBlockOffset = UInt32(m_LightBlocks.Append(sizeof(ObjectLightSet)));
+                    ObjectLightSet& empty = *m_LightBlocks.At<ObjectLightSet>(lastLightBlockOffset);
                     std::memset(&empty, 0, sizeof(empty));
                     empty.additionalFade = empty.vertexFade = 1.0F;
+                    emptySetMade = true;
                 }
-                else
-                    entry.lightBlockOffset = lastLightBlockOffset;
+                entry.lightBlockOffset = lastLightBlockOffset;
             }
             else
             {
-                entry.lightBlockOffset = UInt32(settings->GetLightRegistry().SelectForwardLights(
-                    node, lightmapped, dualLightmaps, choice.vertexLit, pixelLightCount, choice.noAdditionalLights,
-                    ambient, m_LightBlocks, m_LightScratch));
-                // A set equal to the one before it is dropped for that one:
-                // the buffer stays small and the draw compares sets by
-                // address.
-                if (lastNode != nullptr && IdenticalLights(*m_LightBlocks.At<ObjectLightSet>(lastLightBlockOffset),
-                                                           *m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset)))
-                {
-                    m_LightBlocks.Shrink(entry.lightBlockOffset);
+                const VisibleNode& node = *entry.visibleNode;
+                if (&node == lastNode && choice.vertexLit == lastVertexLit &&
+                    choice.noAdditionalLights == lastNoAdditionalLights)
                     entry.lightBlockOffset = lastLightBlockOffset;
+                else
+                {
+                    entry.lightBlockOffset = UInt32(settings->GetLightRegistry().SelectForwardLights(
+                        node, lightmapped, dualLightmaps, choice.vertexLit, pixelLightCount, choice.noAdditionalLights,
+                        ambient, m_LightBlocks, m_LightScratch));
+                    // A set equal to the one before it is dropped for that
+                    // one: the buffer stays small and the draw compares sets
+                    // by address.
+                    if (lastNode != nullptr &&
+                        IdenticalLights(*m_LightBlocks.At<ObjectLightSet>(lastLightBlockOffset),
+                                        *m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset)))
+                    {
+                        m_LightBlocks.Shrink(entry.lightBlockOffset);
+                        entry.lightBlockOffset = lastLightBlockOffset;
+                    }
+                }
+                lastNode = &node;
+                lastVertexLit = choice.vertexLit;
+                lastNoAdditionalLights = choice.noAdditionalLights;
+                lastLightBlockOffset = entry.lightBlockOffset;
+                hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset)->additionalCount != 0;
+            }
+
+            // The passes an entry takes depend on its subshader, its
+            // lightmap and whether it has additional lights; neighbours
+            // mostly agree.
+            if (selectionStale || hasAdditionalLights != selectionAdditionalLights)
+            {
+                selectionStale = false;
+                selectionShader = choice.shader;
+                selectionLightmapped = lightmapped;
+                selectionAdditionalLights = hasAdditionalLights;
+                m_SelectedPasses.resize_uninitialized(0);
+                SelectEntryPasses(
+                    choice.shader->GetSubShader(choice.subShaderIndex),
+                    [&](int lightMode, int requiredOptions)
+                    {
+                        return ShouldRenderForwardPass(availableOptions, requiredOptions, lightMode, lightmapped,
+                                                       useRGBM, choice.vertexLit, hasAdditionalLights);
+                    },
+                    [&](int pass, int lightMode, bool first, bool multi)
+                    {
+                        const PassSortKey bits = WithPass(PassSortKey{}, pass, first);
+                        m_SelectedPasses.push_back(SelectedPass{
+                            (first ? UInt32(kFirstPassBit) : 0u) | (multi ? UInt32(kMultiPassBit) : 0u) |
+                                (UInt32(lightMode) << kLightModeShift) | UInt32(pass & kPassIndexMask),
+                            bits.words[0], bits.words[3]});
+                    });
+                const size_t room = passCount + (entryCount - k) * m_SelectedPasses.size();
+                if (room > passRoom)
+                {
+                    m_Passes.resize_uninitialized(RenderPassEntries::size_type(room), true);
+                    m_PassKeys.resize_uninitialized(PassSortKeys::size_type(room), true);
+                    passes = m_Passes.data();
+                    passKeys = m_PassKeys.data();
+                    passRoom = room;
                 }
             }
-        }
-        lastNode = &node;
-        lastVertexLit = choice.vertexLit;
-        lastNoAdditionalLights = choice.noAdditionalLights;
-        lastLightBlockOffset = entry.lightBlockOffset;
-        const bool hasAdditionalLights = m_LightBlocks.At<ObjectLightSet>(entry.lightBlockOffset)->additionalCount != 0;
+            if (m_SelectedPasses.empty())
+                continue;
+            const SelectedPass* selected = m_SelectedPasses.data();
+            const size_t selectedCount = m_SelectedPasses.size();
+            writePasses(entry, k, selected, selectedCount, opaqueList);
 
-        // The passes an entry takes depend on its subshader, its lightmap and
-        // whether it has additional lights; neighbours mostly agree.
-        if (!selectionValid || choice.shader != selectionShader || choice.subShaderIndex != selectionSubShader ||
-            lightmapped != selectionLightmapped || choice.vertexLit != selectionVertexLit ||
-            hasAdditionalLights != selectionAdditionalLights)
-        {
-            selectionValid = true;
-            selectionShader = choice.shader;
-            selectionSubShader = choice.subShaderIndex;
-            selectionLightmapped = lightmapped;
-            selectionVertexLit = choice.vertexLit;
-            selectionAdditionalLights = hasAdditionalLights;
-            m_SelectedPasses.resize_uninitialized(0);
-            SelectEntryPasses(
-                shader->GetSubShader(choice.subShaderIndex),
-                [&](int lightMode, int requiredOptions)
+            // Without render settings, the entries after it with the same
+            // shader and lightmap flag take the same subshader, the one
+            // empty light set and the same passes: only their keys are
+            // made.
+            if (settings == nullptr)
+            {
+                const int subShaderIndex = choice.subShaderIndex;
+                const UInt32 lightBlockOffset = lastLightBlockOffset;
+                const uintptr_t shaderTag = lastShaderTag;
+                const auto takeAlike = [&](const SelectedPass* alikePasses, auto alikeCount)
                 {
-                    return ShouldRenderForwardPass(availableOptions, requiredOptions, lightMode, lightmapped, useRGBM,
-                                                   choice.vertexLit, hasAdditionalLights);
-                },
-                [&](int pass, int lightMode, bool first, bool multi)
+                    for (; k + 1 < entryCount; ++k)
+                    {
+                        RenderObjectEntry& next = entries[k + 1];
+                        if ((reinterpret_cast<uintptr_t>(next.shader) | uintptr_t(next.lightmapIndex < 254)) !=
+                            shaderTag)
+                            break;
+                        next.subShaderIndex = subShaderIndex;
+                        next.lightBlockOffset = lightBlockOffset;
+                        writePasses(next, k + 1, alikePasses, alikeCount, opaqueList);
+                    }
+                };
+                // Mostly one pass, which the compiler then keeps in
+                // registers.
+                if (selectedCount == 1)
                 {
-                    m_SelectedPasses.push_back((first ? UInt32(kFirstPassBit) : 0u) |
-                                               (multi ? UInt32(kMultiPassBit) : 0u) |
-                                               (UInt32(lightMode) << kLightModeShift) | UInt32(pass & kPassIndexMask));
-                });
+                    const SelectedPass single = selected[0];
+                    takeAlike(&single, std::integral_constant<size_t, 1>{});
+                }
+                else
+                    takeAlike(selected, selectedCount);
+            }
         }
-
-        const PassSortKey entryKey = MakeEntrySortKey(
-            entry, rules, entry.shader != nullptr ? entry.shader->GetInstanceID() : 0, entry.material->GetInstanceID());
-        for (const UInt32 key : m_SelectedPasses)
-        {
-            // Word by word, so that the key stays in registers: a wide load
-            // of narrower stores just made (the record, or a copy of the
-            // key on the stack) would stall.
-            const PassSortKey order = WithPass(entryKey, PassIndexOf(key), (key & kFirstPassBit) != 0);
-            const UInt64 w0 = order.words[0], w1 = order.words[1], w2 = order.words[2], w3 = order.words[3];
-            variation.Add(w0, w1, w2, w3);
-            PassEntry& out = m_Passes.push_back();
-            out.order.words[0] = w0;
-            out.order.words[1] = w1;
-            out.order.words[2] = w2;
-            out.order.words[3] = w3;
-            out.entryIndex = int(k);
-            out.key = key;
-        }
-    }
-    m_KeyVariation = variation;
+    };
+    if (opaque)
+        prepareEntries(std::true_type{});
+    else
+        prepareEntries(std::false_type{});
+    m_Passes.resize_uninitialized(RenderPassEntries::size_type(passCount));
+    m_PassKeys.resize_uninitialized(PassSortKeys::size_type(passCount));
 }
 
 inline bool ForwardRenderLoop::Equivalent(const RenderObjectEntry& a, const RenderObjectEntry& b) const

@@ -77,13 +77,21 @@ private:
     GrowableByteBuffer m_LightBlocks;
     GrowableByteBuffer m_LightScratch;
     RenderPassEntries m_Passes;
-    // The key bits in which m_Passes differ.
-    PassKeyVariation m_KeyVariation;
+    // The sort keys of m_Passes as Prepare appended them.
+    PassSortKeys m_PassKeys;
     // The opaque list's and the transparent list's.
     PassSortScratch m_SortScratch[2];
-    // The pass keys Prepare selected last, reused while neighbouring entries
+    // A pass Prepare selected: its pass key and the bits its index and
+    // firstness add to words 0 and 3 of the entry's sort key.
+    struct SelectedPass
+    {
+        UInt32 key;
+        UInt64 word0Bits;
+        UInt64 word3Bits;
+    };
+    // The passes Prepare selected last, reused while neighbouring entries
     // select alike.
-    dynamic_array<UInt32> m_SelectedPasses;
+    dynamic_array<SelectedPass> m_SelectedPasses;
     BatchRenderer m_Batch;
 };
 

@@ -52,14 +52,36 @@ constexpr size_t kRadixSortMinimum = 256;
 // cache.
 constexpr int kRadixDigitBits = 11;
 
-bool PassBefore(const RenderPassEntry& a, const RenderPassEntry& b)
+// Whether a pass keyed a comes before one keyed b, the first being
+// appended before the second when their keys are equal.
+inline bool KeyBefore(const PassSortKey& a, const PassSortKey& b, bool appendedBefore)
 {
-    for (int word = 0; word < 4; ++word)
+    // Unrolled: the steady frame's check makes this comparison once a pass.
+    if (a.words[0] != b.words[0])
+        return a.words[0] < b.words[0];
+    if (a.words[1] != b.words[1])
+        return a.words[1] < b.words[1];
+    if (a.words[2] != b.words[2])
+        return a.words[2] < b.words[2];
+    if (a.words[3] != b.words[3])
+        return a.words[3] < b.words[3];
+    return appendedBefore;
+}
+
+// The key bits in which some keys differ: those some have and some not.
+PassSortKey DifferingBits(const PassSortKey* keys, size_t count)
+{
+    UInt64 any[4] = {};
+    UInt64 all[4] = {~UInt64(0), ~UInt64(0), ~UInt64(0), ~UInt64(0)};
+    for (size_t index = 0; index < count; ++index)
     {
-        if (a.order.words[word] != b.order.words[word])
-            return a.order.words[word] < b.order.words[word];
+        for (int word = 0; word < 4; ++word)
+        {
+            any[word] |= keys[index].words[word];
+            all[word] &= keys[index].words[word];
+        }
     }
-    return a.entryIndex < b.entryIndex;
+    return PassSortKey{{any[0] ^ all[0], any[1] ^ all[1], any[2] ^ all[2], any[3] ^ all[3]}};
 }
 } // namespace
 
@@ -69,25 +91,47 @@ PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRule
                             entry.material->GetInstanceID());
 }
 
-void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassKeyVariation* variation)
+void SortPasses(RenderPassEntries& passes, const PassSortKey* keys, PassSortScratch& scratch)
 {
     const size_t count = passes.size();
     if (count < 2)
         return;
+    const auto size = RenderPassEntries::size_type(count);
+
+    // A steady frame mostly sorts its list into the order of the last sort
+    // again: when the keys still ascend in that order (equal keys in the
+    // order appended), it is the sorted one, and the passes are gathered in
+    // it while it is checked.
+    if (scratch.lastOrder.size() == size)
+    {
+        const UInt32* last = scratch.lastOrder.data();
+        scratch.passes.resize_uninitialized(size);
+        RenderPassEntry* sorted = scratch.passes.data();
+        UInt32 previous = last[0];
+        sorted[0] = passes[previous];
+        size_t index = 1;
+        for (; index < count; ++index)
+        {
+            const UInt32 position = last[index];
+            if (!KeyBefore(keys[previous], keys[position], previous < position))
+                break;
+            sorted[index] = passes[position];
+            previous = position;
+        }
+        if (index == count)
+        {
+            std::swap(passes, scratch.passes);
+            return;
+        }
+    }
 
     // Only the key bytes in which some passes differ decide the order. When
     // they fit beside the pass's position in one 64-bit number, those
     // numbers are sorted in place of the passes: smaller to move, and the
     // position, which follows entry order, breaks ties as the entry index
     // does. The passes are then gathered once in that order.
-    PassKeyVariation scanned;
-    if (variation == nullptr)
-    {
-        for (const RenderPassEntry& pass : passes)
-            scanned.Add(pass.order);
-        variation = &scanned;
-    }
-    const UInt64* differ = variation->GetDifferingBits();
+    const PassSortKey differing = DifferingBits(keys, count);
+    const UInt64* differ = differing.words;
     // Runs of neighbouring varying bytes in one word, most significant
     // first.
     struct Run
@@ -116,65 +160,50 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
                 runs[runCount++] = Run{word, shift, 8};
         }
     }
+    // All keys equal: the order appended.
     if (byteCount == 0)
         return;
+
+    scratch.passes.resize_uninitialized(size);
+    scratch.lastOrder.resize_uninitialized(size);
+    RenderPassEntry* sorted = scratch.passes.data();
+    UInt32* order = scratch.lastOrder.data();
     const int positionBits = std::bit_width(count - 1);
     if (byteCount * 8 + positionBits > 64)
     {
-        std::sort(passes.begin(), passes.end(), PassBefore);
+        for (size_t index = 0; index < count; ++index)
+            order[index] = UInt32(index);
+        std::sort(order, order + count,
+                  [keys](UInt32 a, UInt32 b) { return KeyBefore(keys[a], keys[b], a < b); });
+        for (size_t index = 0; index < count; ++index)
+            sorted[index] = passes[order[index]];
+        std::swap(passes, scratch.passes);
         return;
     }
 
-    const auto size = RenderPassEntries::size_type(count);
     scratch.keys.resize_uninitialized(size);
-    UInt64* keys = scratch.keys.data();
-    const auto pack = [&](const PassSortKey& order)
+    UInt64* packedKeys = scratch.keys.data();
+    const auto pack = [&](const PassSortKey& key)
     {
         UInt64 packed = 0;
         // A run has at most 56 bits: the position takes one or more.
         for (int run = 0; run < runCount; ++run)
             packed = packed << runs[run].bits |
-                     ((order.words[runs[run].word] >> runs[run].shift) & ((UInt64(1) << runs[run].bits) - 1));
+                     ((key.words[runs[run].word] >> runs[run].shift) & ((UInt64(1) << runs[run].bits) - 1));
         return packed;
     };
     // The packed bits in which some key differs from the first.
-    const UInt64 first = pack(passes[0].order);
+    const UInt64 first = pack(keys[0]);
     UInt64 packedDiffer = 0;
     for (size_t index = 0; index < count; ++index)
     {
-        const UInt64 packed = pack(passes[index].order);
+        const UInt64 packed = pack(keys[index]);
         packedDiffer |= packed ^ first;
-        keys[index] = packed << positionBits | index;
-    }
-    if (packedDiffer == 0)
-        return;
-
-    // The keys are unique (each holds its position): when they ascend in
-    // the last sort's order, that order is the sorted one.
-    if (scratch.lastOrder.size() == size)
-    {
-        const UInt32* last = scratch.lastOrder.data();
-        size_t index = 1;
-        for (UInt64 previous = keys[last[0]]; index < count; ++index)
-        {
-            const UInt64 key = keys[last[index]];
-            if (key <= previous)
-                break;
-            previous = key;
-        }
-        if (index == count)
-        {
-            scratch.passes.resize_uninitialized(size);
-            RenderPassEntry* sorted = scratch.passes.data();
-            for (index = 0; index < count; ++index)
-                sorted[index] = passes[last[index]];
-            std::swap(passes, scratch.passes);
-            return;
-        }
+        packedKeys[index] = packed << positionBits | index;
     }
 
     if (count < kRadixSortMinimum)
-        std::sort(keys, keys + count);
+        std::sort(packedKeys, packedKeys + count);
     else
     {
         // Least significant digit first, each pass stable, over the bits in
@@ -202,14 +231,14 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
         size_t index = 0;
         for (; index + 1 < count; index += 2)
         {
-            countKey(keys[index], counts);
-            countKey(keys[index + 1], counts + buckets);
+            countKey(packedKeys[index], counts);
+            countKey(packedKeys[index + 1], counts + buckets);
         }
         if (index < count)
-            countKey(keys[index], counts);
+            countKey(packedKeys[index], counts);
 
         scratch.keysSorted.resize_uninitialized(size);
-        UInt64* from = keys;
+        UInt64* from = packedKeys;
         UInt64* to = scratch.keysSorted.data();
         for (int digit = 0; digit < digitCount; ++digit)
         {
@@ -227,17 +256,13 @@ void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassK
                 to[offsets[(from[position] >> shift) & digitMask]++] = from[position];
             std::swap(from, to);
         }
-        keys = from;
+        packedKeys = from;
     }
 
     const UInt64 positionMask = (UInt64(1) << positionBits) - 1;
-    scratch.passes.resize_uninitialized(size);
-    scratch.lastOrder.resize_uninitialized(size);
-    RenderPassEntry* sorted = scratch.passes.data();
-    UInt32* order = scratch.lastOrder.data();
     for (size_t index = 0; index < count; ++index)
     {
-        const UInt32 position = UInt32(keys[index] & positionMask);
+        const UInt32 position = UInt32(packedKeys[index] & positionMask);
         order[index] = position;
         sorted[index] = passes[position];
     }

@@ -102,28 +102,69 @@ struct PassSortKey
     UInt64 words[4];
 };
 
-// One pass of an entry as a path loop sorts and draws it.
+// One pass of an entry as a path loop draws it. Its sort key is kept apart
+// (PassSortKeys), so that the sort moves and the draw reads 8 bytes a pass.
 struct RenderPassEntry
 {
-    PassSortKey order;
     // Into the entry list.
     int entryIndex;
     // The loop's own pass key; its bits 0 to 7 hold the pass index.
     UInt32 key;
 };
 typedef dynamic_array<RenderPassEntry> RenderPassEntries;
+// The sort keys of a loop's passes, one per pass in the order appended.
+typedef dynamic_array<PassSortKey> PassSortKeys;
 
 // Unsigned order is the order of the floats; -0 maps as 0.
 inline UInt32 AscendingFloatBits(float value)
 {
-    const UInt32 bits = std::bit_cast<UInt32>(value == 0.0F ? 0.0F : value);
-    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+    UInt32 bits = std::bit_cast<UInt32>(value);
+    // -0 as 0: no other value has only its sign bit set.
+    bits = (bits << 1) == 0 ? 0 : bits;
+    // Negative values reversed below the positive ones.
+    return bits ^ (UInt32(SInt32(bits) >> 31) | 0x80000000U);
 }
 
 // Unsigned order is the order of the signed numbers.
 inline UInt32 AscendingSignedBits(SInt32 value)
 {
     return UInt32(value) ^ 0x80000000U;
+}
+
+// The words of the key shared by every pass of an entry (the pass index 0,
+// a first pass), one by one, for the loops that keep some of them from one
+// entry to the next. Word 0: the queue and, on the transparent list, the
+// distance.
+inline UInt64 EntryKeyWord0(const RenderObjectEntry& entry, bool opaque)
+{
+    const UInt64 queue = UInt16(entry.queue) ^ 0x8000U;
+    return queue << 48 | (opaque ? 0 : UInt64(AscendingFloatBits(entry.sortDistance)) << 16);
+}
+// Word 1: the lightmap index, the static batch mesh ID and the material
+// index.
+inline UInt64 EntryKeyWord1(const RenderObjectEntry& entry, bool staticBatchAscending)
+{
+    UInt32 batch = AscendingSignedBits(entry.staticBatchMeshID);
+    if (!staticBatchAscending)
+        batch = ~batch;
+    // The material index counts only between entries that are not statically
+    // batched (both IDs are equal once it is compared).
+    const UInt64 materialIndex = entry.staticBatchMeshID == 0 ? entry.materialIndex : 0;
+    return UInt64(entry.lightmapIndex) << 48 | UInt64(batch) << 16 | materialIndex;
+}
+// Word 2 is the shader's bits (with shaderKey) or'ed with the material's.
+inline UInt64 EntryKeyShaderBits(bool shaderKey, SInt32 shaderID)
+{
+    return shaderKey ? UInt64(AscendingSignedBits(shaderID)) << 32 : 0;
+}
+inline UInt64 EntryKeyMaterialBits(SInt32 materialID)
+{
+    return AscendingSignedBits(materialID);
+}
+// Word 3: on the opaque list, the distance, nearer first.
+inline UInt64 EntryKeyWord3(const RenderObjectEntry& entry, bool opaque)
+{
+    return opaque ? UInt64(~AscendingFloatBits(entry.sortDistance)) << 24 : 0;
 }
 
 // The key shared by every pass of an entry: the pass index 0, a first pass.
@@ -133,24 +174,9 @@ PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRule
 inline PassSortKey MakeEntrySortKey(const RenderObjectEntry& entry, const PassOrderRules& rules, SInt32 shaderID,
                                     SInt32 materialID)
 {
-    const UInt64 queue = UInt16(entry.queue) ^ 0x8000U;
-    const UInt64 distance = AscendingFloatBits(entry.sortDistance);
-    UInt32 batch = AscendingSignedBits(entry.staticBatchMeshID);
-    if (!rules.staticBatchAscending)
-        batch = ~batch;
-    // The material index counts only between entries that are not statically
-    // batched (both IDs are equal once it is compared).
-    const UInt64 materialIndex = entry.staticBatchMeshID == 0 ? entry.materialIndex : 0;
-    const UInt32 shader = rules.shaderKey ? AscendingSignedBits(shaderID) : 0;
-    const UInt32 material = AscendingSignedBits(materialID);
-
-    PassSortKey key;
-    key.words[0] = queue << 48 | (rules.opaque ? 0 : distance << 16);
-    key.words[1] = UInt64(entry.lightmapIndex) << 48 | UInt64(batch) << 16 | materialIndex;
-    key.words[2] = UInt64(shader) << 32 | material;
-    // Nearer first: the distance's order reversed.
-    key.words[3] = rules.opaque ? UInt64(~UInt32(distance)) << 24 : 0;
-    return key;
+    return PassSortKey{{EntryKeyWord0(entry, rules.opaque), EntryKeyWord1(entry, rules.staticBatchAscending),
+                        EntryKeyShaderBits(rules.shaderKey, shaderID) | EntryKeyMaterialBits(materialID),
+                        EntryKeyWord3(entry, rules.opaque)}};
 }
 // The entry's key for one of its passes.
 inline PassSortKey WithPass(PassSortKey key, int passIndex, bool first)
@@ -175,35 +201,7 @@ struct PassSortScratch
     dynamic_array<UInt32> lastOrder{kMemRenderer};
 };
 
-// The key bits in which the passes of a list differ from its first pass,
-// gathered while the passes are appended so that the sort need not read
-// them all once more to find which key bytes decide the order.
-class PassKeyVariation
-{
-public:
-    void Add(const PassSortKey& key) { Add(key.words[0], key.words[1], key.words[2], key.words[3]); }
-    // The key's words, most significant first.
-    void Add(UInt64 w0, UInt64 w1, UInt64 w2, UInt64 w3)
-    {
-        if (!m_HasFirst)
-        {
-            m_First = PassSortKey{{w0, w1, w2, w3}};
-            m_HasFirst = true;
-        }
-        m_Differ[0] |= w0 ^ m_First.words[0];
-        m_Differ[1] |= w1 ^ m_First.words[1];
-        m_Differ[2] |= w2 ^ m_First.words[2];
-        m_Differ[3] |= w3 ^ m_First.words[3];
-    }
-    const UInt64* GetDifferingBits() const { return m_Differ; }
-
-private:
-    PassSortKey m_First{};
-    UInt64 m_Differ[4] = {};
-    bool m_HasFirst = false;
-};
-
-// Sorts passes into draw order: by key, then entry index. The passes must
-// come in the order their loop appended them (entry by entry, ascending).
-// variation, when given, must hold every pass's key.
-void SortPasses(RenderPassEntries& passes, PassSortScratch& scratch, const PassKeyVariation* variation = nullptr);
+// Sorts passes into draw order: by key (keys[i] is the key of passes[i]),
+// then entry index. The passes must come in the order their loop appended
+// them (entry by entry, ascending). The keys stay as they are.
+void SortPasses(RenderPassEntries& passes, const PassSortKey* keys, PassSortScratch& scratch);

@@ -111,7 +111,7 @@ void DeleteVertexLitRenderLoop(VertexLitRenderLoop* loop)
 
 VertexLitRenderLoop::VertexLitRenderLoop()
     : m_ObjectData(kMemRenderer), m_LightSets(kLightSetBufferBytes), m_LightScratch(kLightSetBufferBytes),
-      m_Passes(kMemRenderer)
+      m_Passes(kMemRenderer), m_PassKeys(kMemRenderer)
 {
     m_ObjectData.reserve(kReservedObjects);
 }
@@ -121,7 +121,7 @@ void VertexLitRenderLoop::Run(RenderLoop& renderLoop, RenderObjectEntries& entri
     m_RenderLoop = &renderLoop;
     m_Entries = &entries;
     Prepare(opaque);
-    SortPasses(m_Passes, m_SortScratch[opaque ? 0 : 1]);
+    SortPasses(m_Passes, m_PassKeys.data(), m_SortScratch[opaque ? 0 : 1]);
     Draw(linear);
 }
 
@@ -130,6 +130,7 @@ void VertexLitRenderLoop::Prepare(bool opaque)
     GetGfxDevice().ForgetCachedCombiners();
     m_ObjectData.resize_uninitialized(0);
     m_Passes.resize_uninitialized(0);
+    m_PassKeys.resize_uninitialized(0);
     m_LightSets.Clear();
     m_LightScratch.Clear();
     const UInt32 available = GetCurrentSoftVegetation() ? 1U : 0U;
@@ -191,8 +192,8 @@ void VertexLitRenderLoop::Prepare(bool opaque)
             { return ShouldRenderVertexLitPass(available, UInt32(requiredOptions), lightMode, lightmapped, useRGBM); },
             [&](int pass, int, bool first, bool multi)
             {
+                m_PassKeys.push_back(WithPass(entryKey, pass, first));
                 VertexLitPassEntry& passEntry = m_Passes.push_back();
-                passEntry.order = WithPass(entryKey, pass, first);
                 passEntry.entryIndex = index;
                 passEntry.key = (first ? UInt32(kVertexLitFirstPassBit) : 0U) |
                                 (multi ? UInt32(kVertexLitMultiPassBit) : 0U) | UInt32(pass);

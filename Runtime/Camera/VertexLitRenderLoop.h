@@ -67,6 +67,8 @@ private:
     GrowableByteBuffer m_LightSets;
     GrowableByteBuffer m_LightScratch;
     RenderPassEntries m_Passes;
+    // The sort keys of m_Passes as Prepare appended them.
+    PassSortKeys m_PassKeys;
     // The opaque list's and the transparent list's.
     PassSortScratch m_SortScratch[2];
     BatchRenderer m_Batch;

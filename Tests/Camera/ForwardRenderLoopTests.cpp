@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 
 namespace
 {
@@ -458,6 +459,116 @@ TEST_F(ForwardLoopTest, ARenderersMaterialsShareItsLightSetUnlessTheirShadersAsk
     EXPECT_EQ(Loop().GetLightSet(0).additionalCount, 1);
     EXPECT_EQ(Loop().GetLightSet(2).additionalCount, 0);
     EXPECT_EQ(Loop().GetLightSet(2).vertexCount, 1);
+}
+
+// Without render settings, entries that share the shader and lightmap flag
+// of the one before share its subshader, passes and empty light set: in a
+// mixed list each entry still takes what it takes alone, and the passes come
+// in the order of their own keys, on either list.
+TEST_F(ForwardLoopTest, WithoutRenderSettingsEachEntryOfAMixedListTakesWhatItTakesAlone)
+{
+    SetGameManager(ManagerContext::kRenderSettings, nullptr);
+    Shader* const shaders[] = {MakeShader(kBase), MakeShader(kThreeAlways), MakeShader(kPrepassOnly),
+                               MakeShader(kVertexLit), nullptr};
+    Orvex::Material* const materials[] = {Material(shaders[0]), Material(shaders[0]), Material(shaders[0])};
+    TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), materials[0]);
+    VisibleNode node;
+    node.renderer = renderer;
+    std::mt19937 random(116);
+    RenderObjectEntries entries(kMemRenderer);
+    Shader* shader = shaders[0];
+    UInt16 lightmapIndex = 255;
+    for (int index = 0; index < 64; ++index)
+    {
+        // Runs of entries alike in shader and lightmap, the rest of their
+        // keys their own.
+        if (random() % 3 == 0)
+        {
+            shader = shaders[random() % std::size(shaders)];
+            lightmapIndex = random() % 2 == 0 ? 255 : 1;
+        }
+        RenderObjectEntry entry{materials[random() % 3],
+                                SInt16(random() % 4 == 0 ? 2450 : 2000),
+                                0,
+                                UInt16(random() % 2),
+                                lightmapIndex,
+                                random() % 5 == 0 ? 7 : 0,
+                                float(random() % 8) - 4.0F,
+                                2.0F,
+                                &node,
+                                shader,
+                                kNoLightmapST,
+                                kRendererUnknown,
+                                false,
+                                0,
+                                nullptr,
+                                1.0F,
+                                0.0F,
+                                0,
+                                -1,
+                                0};
+        entries.push_back(entry);
+    }
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    for (const bool opaque : {true, false})
+    {
+        std::vector<int> subShaders;
+        std::vector<std::vector<UInt32>> passKeys;
+        for (const RenderObjectEntry& entry : entries)
+        {
+            RenderObjectEntries alone(kMemRenderer);
+            alone.push_back(entry);
+            Loop().Run(loop, alone, opaque, false);
+            subShaders.push_back(alone[0].subShaderIndex);
+            passKeys.emplace_back();
+            for (const ForwardRenderLoop::PassEntry& pass : Loop().GetPasses())
+                passKeys.back().push_back(pass.key);
+        }
+
+        const PassOrderRules rules{opaque, false, true};
+        struct Expected
+        {
+            PassSortKey order;
+            int entryIndex;
+            UInt32 key;
+        };
+        std::vector<Expected> expected;
+        for (int index = 0; index < int(entries.size()); ++index)
+        {
+            const PassSortKey entryKey = MakeEntrySortKey(entries[size_t(index)], rules);
+            for (const UInt32 key : passKeys[size_t(index)])
+                expected.push_back(Expected{WithPass(entryKey, int(key & ForwardRenderLoop::kPassIndexMask),
+                                                     (key & ForwardRenderLoop::kFirstPassBit) != 0),
+                                            index, key});
+        }
+        std::sort(expected.begin(), expected.end(),
+                  [](const Expected& a, const Expected& b)
+                  {
+                      if (!std::equal(a.order.words, a.order.words + 4, b.order.words))
+                          return std::lexicographical_compare(a.order.words, a.order.words + 4, b.order.words,
+                                                              b.order.words + 4);
+                      return a.entryIndex < b.entryIndex;
+                  });
+
+        Loop().Run(loop, entries, opaque, false);
+        std::vector<std::pair<int, UInt32>> drawn;
+        for (const ForwardRenderLoop::PassEntry& pass : Loop().GetPasses())
+            drawn.emplace_back(pass.entryIndex, pass.key);
+        std::vector<std::pair<int, UInt32>> wanted;
+        for (const Expected& pass : expected)
+            wanted.emplace_back(pass.entryIndex, pass.key);
+        EXPECT_EQ(drawn, wanted) << "opaque " << opaque;
+        for (size_t index = 0; index < entries.size(); ++index)
+        {
+            ASSERT_EQ(entries[index].subShaderIndex, subShaders[index]) << "entry " << index;
+            if (subShaders[index] == -1)
+                continue;
+            const ObjectLightSet& lights = Loop().GetLightSet(int(index));
+            EXPECT_EQ(&lights, &Loop().GetLightSet(int(expected[0].entryIndex))) << "entry " << index;
+            EXPECT_EQ(lights.additionalCount + lights.vertexCount, 0) << "entry " << index;
+            EXPECT_EQ(lights.mainLight, nullptr) << "entry " << index;
+        }
+    }
 }
 
 TEST_F(ForwardLoopTest, ShadersWithoutForwardOrVertexLitSubShadersDrawNothing)

@@ -42,7 +42,15 @@ bool RulesPutFirst(const RenderObjectEntry& a, int passA, bool firstA, int entry
     return entryA < entryB;
 }
 
-bool KeyPutsFirst(const RenderPassEntry& a, const RenderPassEntry& b)
+// A pass with its sort key.
+struct KeyedPass
+{
+    PassSortKey order;
+    int entryIndex;
+    UInt32 key;
+};
+
+bool KeyPutsFirst(const KeyedPass& a, const KeyedPass& b)
 {
     if (!std::equal(a.order.words, a.order.words + 4, b.order.words))
         return std::lexicographical_compare(a.order.words, a.order.words + 4, b.order.words, b.order.words + 4);
@@ -86,16 +94,16 @@ TEST_F(RenderLoopPassesTest, SortKeysOrderPassesAsTheRulesDo)
     for (int combination = 0; combination < 8; ++combination)
     {
         const PassOrderRules rules{(combination & 1) != 0, (combination & 2) != 0, (combination & 4) != 0};
-        std::vector<RenderPassEntry> passes;
+        std::vector<KeyedPass> passes;
         for (int index = 0; index < int(entries.size()); ++index)
         {
             const PassSortKey key = MakeEntrySortKey(entries[size_t(index)], rules);
             for (int pass = 0; pass < 3; ++pass)
-                passes.push_back(RenderPassEntry{WithPass(key, pass * 2, pass == 0), index, UInt32(pass * 2)});
+                passes.push_back(KeyedPass{WithPass(key, pass * 2, pass == 0), index, UInt32(pass * 2)});
         }
-        for (const RenderPassEntry& a : passes)
+        for (const KeyedPass& a : passes)
         {
-            for (const RenderPassEntry& b : passes)
+            for (const KeyedPass& b : passes)
             {
                 const bool expected =
                     RulesPutFirst(entries[size_t(a.entryIndex)], int(a.key), a.key == 0, a.entryIndex,
@@ -140,21 +148,35 @@ TEST_F(RenderLoopPassesTest, SortPassesGivesTheOrderOfKeysThenEntries)
     PassSortScratch scratch;
     for (const SortCase& c : cases)
     {
-        RenderPassEntries passes(kMemRenderer);
+        std::vector<KeyedPass> keyed;
         for (int index = 0; index < c.count; ++index)
         {
             // Some keys repeat: their entries keep their order.
-            RenderPassEntry& pass = passes.push_back();
+            KeyedPass pass{};
             for (int word = 0; word < 4; ++word)
                 pass.order.words[word] = (random() % 4 == 0 ? 0 : random()) & c.varying[word];
             pass.entryIndex = index;
             pass.key = UInt32(index);
+            keyed.push_back(pass);
         }
-        const RenderPassEntries appended = passes;
-        std::vector<RenderPassEntry> expected(passes.begin(), passes.end());
+        // The passes and their keys as a loop appends them.
+        const auto append = [](const std::vector<KeyedPass>& from, RenderPassEntries& passes, PassSortKeys& keys)
+        {
+            passes.resize_uninitialized(0);
+            keys.resize_uninitialized(0);
+            for (const KeyedPass& pass : from)
+            {
+                passes.push_back(RenderPassEntry{pass.entryIndex, pass.key});
+                keys.push_back(pass.order);
+            }
+        };
+        RenderPassEntries passes(kMemRenderer);
+        PassSortKeys keys(kMemRenderer);
+        append(keyed, passes, keys);
+        std::vector<KeyedPass> expected(keyed);
         std::sort(expected.begin(), expected.end(), KeyPutsFirst);
 
-        SortPasses(passes, scratch);
+        SortPasses(passes, keys.data(), scratch);
         ASSERT_EQ(passes.size(), expected.size());
         for (size_t index = 0; index < expected.size(); ++index)
             ASSERT_EQ(passes[index].key, expected[index].key) << "count " << c.count << ", place " << index;
@@ -166,19 +188,20 @@ TEST_F(RenderLoopPassesTest, SortPassesGivesTheOrderOfKeysThenEntries)
             continue;
         for (int frame = 0; frame < 2; ++frame)
         {
-            passes = appended;
-            std::vector<RenderPassEntry> next(expected);
+            std::vector<KeyedPass> frameKeyed(keyed);
+            std::vector<KeyedPass> next(expected);
             if (frame == 1)
             {
-                RenderPassEntry& a = passes[size_t(next[next.size() - 2].entryIndex)];
-                RenderPassEntry& b = passes[size_t(next.back().entryIndex)];
+                KeyedPass& a = frameKeyed[size_t(next[next.size() - 2].entryIndex)];
+                KeyedPass& b = frameKeyed[size_t(next.back().entryIndex)];
                 if (std::equal(a.order.words, a.order.words + 4, b.order.words))
                     continue;
                 std::swap(a.order, b.order);
-                next.assign(passes.begin(), passes.end());
+                next = frameKeyed;
                 std::sort(next.begin(), next.end(), KeyPutsFirst);
             }
-            SortPasses(passes, scratch);
+            append(frameKeyed, passes, keys);
+            SortPasses(passes, keys.data(), scratch);
             for (size_t index = 0; index < next.size(); ++index)
                 ASSERT_EQ(passes[index].key, next[index].key)
                     << "count " << c.count << ", frame " << frame << ", place " << index;
