@@ -49,7 +49,7 @@ int LightModeOf(UInt32 key)
 }
 
 // Bit for bit.
-bool SameBits(const Vector4f& a, const Vector4f& b)
+[[gnu::always_inline]] inline bool SameBits(const Vector4f& a, const Vector4f& b)
 {
     return std::bit_cast<UInt32>(a.x) == std::bit_cast<UInt32>(b.x) &&
            std::bit_cast<UInt32>(a.y) == std::bit_cast<UInt32>(b.y) &&
@@ -75,11 +75,25 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
 // last given, already holds (0, 0, lodFade, invScale) bit for bit, and the
 // LOD-fade keyword is already on or off as it would set it. Neighbouring
 // passes mostly draw objects of one scale that are not fading.
-bool InverseScaleAndLODFadeSet(const GfxDevice& device, const ShaderKeywordSet& keywords, int lodFadeKeyword,
-                               float lodFade, float invScale)
+[[gnu::always_inline]] inline bool InverseScaleAndLODFadeSet(const GfxDevice& device, const ShaderKeywordSet& keywords,
+                                                             int lodFadeKeyword, float lodFade, float invScale)
 {
     return SameBits(device.GetBuiltinParamValues().vectors[kShaderVecScale], Vector4f(0.0F, 0.0F, lodFade, invScale)) &&
            keywords.IsEnabled(lodFadeKeyword) == (lodFade != kNoLODFade);
+}
+
+// Whether next draws in the run of the entry before it with nothing to set
+// up: its queue, custom-property flag and every value the run's checks
+// compare are equal bit for bit, its light set the same block.
+bool ContinuesRun(const RenderObjectEntry& last, const RenderObjectEntry& next)
+{
+    return next.material == last.material && next.shader == last.shader && next.subShaderIndex == last.subShaderIndex &&
+           next.lightBlockOffset == last.lightBlockOffset && next.queue == last.queue && !next.hasCustomProperties &&
+           next.rendererType == last.rendererType && next.transformType == last.transformType &&
+           next.lightmapIndex == last.lightmapIndex &&
+           std::bit_cast<UInt32>(next.invScale) == std::bit_cast<UInt32>(last.invScale) &&
+           std::bit_cast<UInt32>(next.lodFade) == std::bit_cast<UInt32>(last.lodFade) &&
+           SameBits(next.lightmapST, last.lightmapST);
 }
 
 // Exactly equal sets (every SH float bit for bit, the lights and fades).
@@ -362,10 +376,10 @@ void ForwardRenderLoop::Prepare(bool opaque)
                     [&](int pass, int lightMode, bool first, bool multi)
                     {
                         const PassSortKey bits = WithPass(PassSortKey{}, pass, first);
-                        m_SelectedPasses.push_back(SelectedPass{
-                            (first ? UInt32(kFirstPassBit) : 0u) | (multi ? UInt32(kMultiPassBit) : 0u) |
-                                (UInt32(lightMode) << kLightModeShift) | UInt32(pass & kPassIndexMask),
-                            bits.words[0], bits.words[3]});
+                        m_SelectedPasses.push_back(
+                            SelectedPass{(first ? UInt32(kFirstPassBit) : 0u) | (multi ? UInt32(kMultiPassBit) : 0u) |
+                                             (UInt32(lightMode) << kLightModeShift) | UInt32(pass & kPassIndexMask),
+                                         bits.words[0], bits.words[3]});
                     });
                 const size_t room = passCount + (entryCount - k) * m_SelectedPasses.size();
                 if (room > passRoom)
@@ -596,6 +610,33 @@ void ForwardRenderLoop::Draw(bool linear)
         if (binding == nullptr)
             continue;
         AddEntryToBatch(m_Batch, data, *binding);
+
+        // The passes after it that the checks above would add to this run
+        // with nothing to set up: the same pass key, no custom properties,
+        // the same queue and a set-up equal bit for bit to the entry before.
+        // Such an entry is as equivalent to the run's first as the one
+        // before it; the first is equivalent to itself when its scale and
+        // fade are finite.
+        if (previous.data == nullptr ||
+            (previous.data == &data && (!std::isfinite(data.invScale) || !std::isfinite(data.lodFade))))
+            continue;
+        const bool multiPass = (pass.key & kMultiPassBit) != 0;
+        const bool collects = m_Batch.CollectsUnder(*binding);
+        const RenderObjectEntry* last = &data;
+        while (index + 1 < passCount)
+        {
+            const PassEntry& nextPass = passes[index + 1];
+            const RenderObjectEntry& next = entries[nextPass.entryIndex];
+            if (nextPass.key != pass.key || !ContinuesRun(*last, next) || (multiPass && next.staticBatchMeshID == 0))
+                break;
+            ++index;
+            PrefetchPassData(index, passCount);
+            ++runCounter;
+            if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeKeyword, next.lodFade, next.invScale))
+                SetInverseScaleAndLODFade(device, next.lodFade, next.invScale);
+            AddEntryToRun(m_Batch, next, *binding, collects);
+            last = &next;
+        }
     }
 
     Flush();

@@ -49,6 +49,17 @@ inline void AddEntryToBatch(BatchRenderer& batch, const RenderObjectEntry& entry
     else
         DrawIntermediateObject(*entry.visibleNode, entry.subsetIndex, channels);
 }
+// AddEntryToBatch for the entries after the first of a run drawn with one
+// pass's set-up (BatchRenderer::AddToRun).
+inline void AddEntryToRun(BatchRenderer& batch, const RenderObjectEntry& entry, const ChannelBinding& channels,
+                          bool collects)
+{
+    if (entry.component != nullptr)
+        batch.AddToRun(*entry.component, entry.batchRendererType, entry.subsetIndex,
+                       entry.visibleNode->transformInfo.worldMatrix, int(entry.transformType), collects);
+    else
+        DrawIntermediateObject(*entry.visibleNode, entry.subsetIndex, channels);
+}
 
 // Walks the subshader's passes that accept (pass index, light mode,
 // required options) takes: append (pass index, light mode, first, multi) is

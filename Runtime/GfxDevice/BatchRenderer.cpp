@@ -8,9 +8,6 @@ namespace
 {
 // Room for a pass's usual run of batchable instances without growing.
 constexpr size_t kReservedInstances = 128;
-// The renderer type byte of a mesh renderer.
-constexpr int kMeshRendererType = 1;
-
 void DrawDirectly(GfxDevice& device, Renderer& renderer, int subMeshIndex, const ChannelBinding& channels,
                   const Matrix4x4f& matrix, int transformType)
 {
@@ -45,16 +42,24 @@ void BatchRenderer::AddWithType(Renderer& renderer, int rendererType, int subMes
         Flush();
         m_Channels = &channels;
     }
-    GfxDevice& device = GetGfxDevice();
-    const bool batchable = rendererType == kMeshRendererType && !device.IsPositionRequiredForTexGenAny() &&
-                           !device.IsNormalRequiredForTexGenAny() &&
-                           (channels.GetTargetMap() & (1U << kVertexCompVertex)) != 0;
-    if (batchable)
+    if (rendererType == kMeshRendererType && CollectsUnder(channels))
     {
         m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});
         return;
     }
-    DrawDirectly(device, renderer, subMeshIndex, channels, matrix, transformType);
+    DrawDirectly(GetGfxDevice(), renderer, subMeshIndex, channels, matrix, transformType);
+}
+
+bool BatchRenderer::CollectsUnder(const ChannelBinding& channels) const
+{
+    const GfxDevice& device = GetGfxDevice();
+    return !device.IsPositionRequiredForTexGenAny() && !device.IsNormalRequiredForTexGenAny() &&
+           (channels.GetTargetMap() & (1U << kVertexCompVertex)) != 0;
+}
+
+void BatchRenderer::DrawNow(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType)
+{
+    DrawDirectly(GetGfxDevice(), renderer, subMeshIndex, *m_Channels, matrix, transformType);
 }
 
 void BatchRenderer::Flush()
@@ -62,7 +67,8 @@ void BatchRenderer::Flush()
     if (m_Instances.size() == 1)
     {
         const BatchInstanceData& instance = m_Instances[0];
-        DrawDirectly(GetGfxDevice(), *instance.renderer, instance.subMeshIndex, *m_Channels, instance.matrix, instance.transformType);
+        DrawDirectly(GetGfxDevice(), *instance.renderer, instance.subMeshIndex, *m_Channels, instance.matrix,
+                     instance.transformType);
     }
     else if (m_Instances.size() > 1)
     {

@@ -47,6 +47,22 @@ public:
     // once per renderer rather than once per draw.
     void AddWithType(Renderer& renderer, int rendererType, int subMeshIndex, const ChannelBinding& channels,
                      const Matrix4x4f& matrix, int transformType);
+    // Whether a mesh renderer's instance added under channels now would be
+    // collected rather than drawn at once: the device's texgen state and the
+    // assignment's targets decide, and neither changes while one pass's
+    // set-up draws a run of instances.
+    bool CollectsUnder(const ChannelBinding& channels) const;
+    // AddWithType for the instances after the first of such a run: the
+    // collector is on channels (the run's first instance went through
+    // AddWithType with them) and collects is what CollectsUnder said of them.
+    void AddToRun(Renderer& renderer, int rendererType, int subMeshIndex, const Matrix4x4f& matrix, int transformType,
+                  bool collects)
+    {
+        if (collects && rendererType == kMeshRendererType)
+            m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});
+        else
+            DrawNow(renderer, subMeshIndex, matrix, transformType);
+    }
     // Draws what was collected, then empties the collector and forgets the
     // channel assignment.
     void Flush();
@@ -55,6 +71,11 @@ public:
     const ChannelBinding* GetChannels() const { return m_Channels; }
 
 private:
+    // The renderer type byte of a mesh renderer, the one type collected.
+    static constexpr int kMeshRendererType = 1;
+    // One instance drawn at once with the channels collected under.
+    void DrawNow(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType);
+
     std::vector<BatchInstanceData> m_Instances;
     const ChannelBinding* m_Channels = nullptr;
 };

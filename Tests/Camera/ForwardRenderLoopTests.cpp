@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -398,6 +399,82 @@ TEST_F(ForwardLoopTest, EachDrawSeesItsObjectsScaleAndFadeWhateverTheDrawBeforeL
     EXPECT_EQ(seen["A"].first.w, 1.0F);
     EXPECT_EQ(seen["B"].first.w, 1.0F);
     EXPECT_EQ(seen["C"].first.w, 0.5F);
+}
+
+// Objects of one material join a run while their inverse scales stay within
+// the tolerance of the run's first, whether or not they equal the one
+// before bit for bit; an object whose scale is not finite draws alone.
+TEST_F(ForwardLoopTest, ARunTakesObjectsWhoseScaleIsCloseToItsFirsts)
+{
+    Orvex::Material* shared = Material(MakeShader(kBase));
+    PlaceWith("A", Vector3f(-1.0F, 0.0F, 5.0F), shared);
+    PlaceWith("B", Vector3f(1.0F, 0.0F, 6.0F), shared);
+    PlaceWith("C", Vector3f(0.0F, 0.0F, 7.0F), shared);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct ScaleCase
+    {
+        float a, b, c;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> oneBatch = {"pass", "Batch A B C"};
+    const std::vector<std::string> alone = {"pass", "Render A", "pass", "Render B", "pass", "Render C"};
+    const ScaleCase cases[] = {
+        {1.0F, 1.0F, 1.0F, oneBatch},
+        {1.0F, 1.0000005F, 1.0F, oneBatch},
+        {1.0F, 1.0F, 1.0000009F, oneBatch},
+        // C is within the tolerance of B but not of A.
+        {1.0F, 1.0000009F, 1.0000018F, {"pass", "Batch A B", "pass", "Render C"}},
+        {1.0F, 1.5F, 1.5F, {"pass", "Render A", "pass", "Batch B C"}},
+        {inf, inf, inf, alone},
+        {nan, nan, nan, alone},
+        {1.0F, 1.0F, nan, {"pass", "Batch A B", "pass", "Render C"}},
+    };
+    Run();
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderObjectEntries& entries = loop.GetOpaqueEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (const ScaleCase& scaleCase : cases)
+    {
+        for (RenderObjectEntry& entry : entries)
+        {
+            const std::string name = entry.visibleNode->renderer->GetRendererComponent()->GetGameObject().GetName();
+            entry.invScale = name == "A" ? scaleCase.a : name == "B" ? scaleCase.b : scaleCase.c;
+        }
+        TakeLog();
+        Loop().Run(loop, entries, true, false);
+        std::vector<std::string> log = TakeLog();
+        std::erase_if(log, [](const std::string& line) { return line.rfind("sRGB", 0) == 0; });
+        EXPECT_EQ(log, scaleCase.expected) << scaleCase.a << " " << scaleCase.b << " " << scaleCase.c;
+    }
+}
+
+// Objects of one run that are not collected draw one by one, each with its
+// own scale and fade, whatever the draw before left on the device.
+TEST_F(ForwardLoopTest, EachObjectOfARunDrawnAtOnceSeesItsOwnScaleAndFade)
+{
+    GetGfxDeviceSeams().getRendererType = [](Renderer&) { return 0; };
+    Orvex::Material* shared = Material(MakeShader(kBase));
+    const char* const names[] = {"A", "B", "C", "D"};
+    for (int index = 0; index < 4; ++index)
+        PlaceWith(names[index], Vector3f(0.0F, 0.0F, 5.0F + float(index)), shared);
+    std::vector<std::pair<Vector4f, bool>> seen;
+    TestRenderer::s_RenderHook = [&](TestRenderer&, int)
+    {
+        Vector4f& scale = GetGfxDevice().GetBuiltinParamValues().vectors[kShaderVecScale];
+        seen.emplace_back(scale, GetGlobalShaderKeywords().IsEnabled(GetLODFadeKeyword()));
+        scale = Vector4f(0.0F, 0.0F, 0.25F, 7.0F);
+        GetGlobalShaderKeywords().Enable(GetLODFadeKeyword());
+    };
+    EXPECT_EQ(Run(), (std::vector<std::string>{"pass"}));
+    ASSERT_EQ(seen.size(), 4u);
+    const float fade = m_Camera->GetVisibleNodes()[0].lodFade;
+    for (const auto& [scale, fading] : seen)
+    {
+        EXPECT_EQ(scale.z, fade);
+        EXPECT_EQ(scale.w, 1.0F);
+        EXPECT_EQ(fading, fade != kNoLODFade);
+    }
 }
 
 TEST_F(ForwardLoopTest, ForwardAddDrawsOncePerAdditionalLightWithTheFadeOnTheLast)
