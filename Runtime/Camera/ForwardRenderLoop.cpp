@@ -51,10 +51,16 @@ int LightModeOf(UInt32 key)
 // Bit for bit.
 [[gnu::always_inline]] inline bool SameBits(const Vector4f& a, const Vector4f& b)
 {
-    return std::bit_cast<UInt32>(a.x) == std::bit_cast<UInt32>(b.x) &&
-           std::bit_cast<UInt32>(a.y) == std::bit_cast<UInt32>(b.y) &&
-           std::bit_cast<UInt32>(a.z) == std::bit_cast<UInt32>(b.z) &&
-           std::bit_cast<UInt32>(a.w) == std::bit_cast<UInt32>(b.w);
+    // One vector compare of the four words.
+    typedef UInt32 Words [[gnu::vector_size(16)]];
+    Words left;
+    Words right;
+    std::memcpy(&left, &a, sizeof(Words));
+    std::memcpy(&right, &b, sizeof(Words));
+    const Words equal = left == right;
+    UInt64 halves[2];
+    std::memcpy(halves, &equal, sizeof(halves));
+    return (halves[0] & halves[1]) == ~UInt64(0);
 }
 
 bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
