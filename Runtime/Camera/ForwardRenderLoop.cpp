@@ -627,7 +627,7 @@ void ForwardRenderLoop::Draw(bool linear)
             (previous.data == &data && (!std::isfinite(data.invScale) || !std::isfinite(data.lodFade))))
             continue;
         const bool multiPass = (pass.key & kMultiPassBit) != 0;
-        const bool collects = m_Batch.CollectsUnder(*binding);
+        const bool collects = m_Batch.BeginRun(*binding);
         const RenderObjectEntry* last = &data;
         while (index + 1 < passCount)
         {
