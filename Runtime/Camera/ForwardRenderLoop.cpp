@@ -51,16 +51,10 @@ int LightModeOf(UInt32 key)
 // Bit for bit.
 [[gnu::always_inline]] inline bool SameBits(const Vector4f& a, const Vector4f& b)
 {
-    // One vector compare of the four words.
-    typedef UInt32 Words [[gnu::vector_size(16)]];
-    Words left;
-    Words right;
-    std::memcpy(&left, &a, sizeof(Words));
-    std::memcpy(&right, &b, sizeof(Words));
-    const Words equal = left == right;
-    UInt64 halves[2];
-    std::memcpy(halves, &equal, sizeof(halves));
-    return (halves[0] & halves[1]) == ~UInt64(0);
+    return std::bit_cast<UInt32>(a.x) == std::bit_cast<UInt32>(b.x) &&
+           std::bit_cast<UInt32>(a.y) == std::bit_cast<UInt32>(b.y) &&
+           std::bit_cast<UInt32>(a.z) == std::bit_cast<UInt32>(b.z) &&
+           std::bit_cast<UInt32>(a.w) == std::bit_cast<UInt32>(b.w);
 }
 
 bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
@@ -84,8 +78,14 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
 [[gnu::always_inline]] inline bool InverseScaleAndLODFadeSet(const GfxDevice& device, const ShaderKeywordSet& keywords,
                                                              int lodFadeKeyword, float lodFade, float invScale)
 {
-    return SameBits(device.GetBuiltinParamValues().vectors[kShaderVecScale], Vector4f(0.0F, 0.0F, lodFade, invScale)) &&
-           keywords.IsEnabled(lodFadeKeyword) == (lodFade != kNoLODFade);
+    static_assert(std::endian::native == std::endian::little);
+    // Compared as two 64-bit halves read from the device: x and y zero, z
+    // and w the fade's and the scale's bits.
+    UInt64 halves[2];
+    std::memcpy(halves, &device.GetBuiltinParamValues().vectors[kShaderVecScale], sizeof(halves));
+    const UInt64 fadeAndScale =
+        UInt64(std::bit_cast<UInt32>(lodFade)) | (UInt64(std::bit_cast<UInt32>(invScale)) << 32);
+    return halves[0] == 0 && halves[1] == fadeAndScale && keywords.IsEnabled(lodFadeKeyword) == (lodFade != kNoLODFade);
 }
 
 // Whether next draws in the run of the entry before it with nothing to set
