@@ -76,7 +76,7 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
 // LOD-fade keyword is already on or off as it would set it. Neighbouring
 // passes mostly draw objects of one scale that are not fading.
 [[gnu::always_inline]] inline bool InverseScaleAndLODFadeSet(const GfxDevice& device, const ShaderKeywordSet& keywords,
-                                                             int lodFadeKeyword, float lodFade, float invScale)
+                                                             UInt64 lodFadeBit, float lodFade, float invScale)
 {
     static_assert(std::endian::native == std::endian::little);
     // Compared as two 64-bit halves read from the device: x and y zero, z
@@ -85,7 +85,8 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
     std::memcpy(halves, &device.GetBuiltinParamValues().vectors[kShaderVecScale], sizeof(halves));
     const UInt64 fadeAndScale =
         UInt64(std::bit_cast<UInt32>(lodFade)) | (UInt64(std::bit_cast<UInt32>(invScale)) << 32);
-    return halves[0] == 0 && halves[1] == fadeAndScale && keywords.IsEnabled(lodFadeKeyword) == (lodFade != kNoLODFade);
+    return halves[0] == 0 && halves[1] == fadeAndScale &&
+           ((keywords.GetMask() & lodFadeBit) != 0) == (lodFade != kNoLODFade);
 }
 
 // Whether next draws in the run of the entry before it with nothing to set
@@ -498,7 +499,10 @@ void ForwardRenderLoop::Draw(bool linear)
     device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
     device.SetSRGBWrite(GetLoopSRGBWrite(renderLoop, linear));
     const ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
+    // The LOD-fade keyword's bit in the keyword mask (none for a keyword
+    // number out of the set's range, which is never on).
     const int lodFadeKeyword = GetLODFadeKeyword();
+    const UInt64 lodFadeBit = unsigned(lodFadeKeyword) < 64 ? UInt64(1) << lodFadeKeyword : 0;
 
     static const RenderableMap kNoRenderables;
     const RenderManager* manager = GetRenderManagerPtr();
@@ -554,7 +558,7 @@ void ForwardRenderLoop::Draw(bool linear)
             settings->SetupAmbient();
             ambientSet = true;
         }
-        if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeKeyword, data.lodFade, data.invScale))
+        if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeBit, data.lodFade, data.invScale))
             SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
 
         if (data.hasCustomProperties &&
@@ -637,8 +641,7 @@ void ForwardRenderLoop::Draw(bool linear)
                 break;
             ++index;
             PrefetchPassData(index, passCount);
-            ++runCounter;
-            if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeKeyword, next.lodFade, next.invScale))
+            if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeBit, next.lodFade, next.invScale))
                 SetInverseScaleAndLODFade(device, next.lodFade, next.invScale);
             AddEntryToRun(m_Batch, next, *binding, collects);
             last = &next;
