@@ -9,7 +9,6 @@
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Filters/BaseRenderer.h"
 #include "Runtime/Filters/Renderer.h"
-#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -241,7 +240,10 @@ private:
     RenderObjectEntries::size_type Used() const { return RenderObjectEntries::size_type(m_Next - m_List.data()); }
     [[gnu::noinline]] void Grow(size_t count)
     {
+        // The list counts the entries appended so far before its storage
+        // moves, so that all of them move with it.
         const RenderObjectEntries::size_type used = Used();
+        m_List.resize_uninitialized(used);
         m_List.resize_uninitialized(used + RenderObjectEntries::size_type(count), true);
         m_List.resize_uninitialized(used);
         m_Next = m_List.data() + used;
