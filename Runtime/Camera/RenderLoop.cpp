@@ -9,7 +9,6 @@
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Filters/BaseRenderer.h"
 #include "Runtime/Filters/Renderer.h"
-#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -25,10 +24,8 @@ namespace
 {
 // How many visible nodes apart the steps of PrefetchRenderer are.
 constexpr size_t kRendererPrefetchDistance = 4;
-// The bytes from the start of a renderer's object that hold the fields
-// BuildEntries reads (its virtual accessors read fields of its most derived
-// class).
-constexpr size_t kRendererBytes = 384;
+// The bytes asked for of a renderer without a component side.
+constexpr size_t kIntermediateRendererBytes = 256;
 // The material slots whose last lookup BuildEntries remembers.
 constexpr int kResolvedMaterialSlots = 4;
 } // namespace
@@ -145,18 +142,34 @@ namespace
 {
     __builtin_prefetch(nodes[index + 3 * kRendererPrefetchDistance].renderer);
     const BaseRenderer* renderer = nodes[index + 2 * kRendererPrefetchDistance].renderer;
-    const Renderer* component = renderer->GetRendererComponent();
-    const char* start =
-        component != nullptr ? reinterpret_cast<const char*>(component) : reinterpret_cast<const char*>(renderer);
-    static_assert(kRendererBytes == 6 * 64, "one prefetch per line below");
-    __builtin_prefetch(start);
-    __builtin_prefetch(start + 64);
-    __builtin_prefetch(start + 128);
-    __builtin_prefetch(start + 192);
-    __builtin_prefetch(start + 256);
-    __builtin_prefetch(start + 320);
-    // The object need not start on a line.
-    __builtin_prefetch(start + kRendererBytes - 1);
+    const char* rendererSide = reinterpret_cast<const char*>(renderer);
+    if (const Renderer* component = renderer->GetRendererComponent())
+    {
+        // Only the lines BuildEntries reads: most of the renderer side is its
+        // transform info, which the node carries a copy of. From the
+        // object's header (its class, which the renderer type seam tests) to
+        // the renderer side's fields before the transform info; the custom
+        // property block pointer right after the transform info; the
+        // material and subset lists; the first fields of the most derived
+        // class, which its virtual accessors read.
+        const char* object = reinterpret_cast<const char*>(component);
+        const TransformInfo* transformInfo = &renderer->GetTransformInfo();
+        __builtin_prefetch(object);
+        __builtin_prefetch(reinterpret_cast<const char*>(transformInfo) - 1);
+        __builtin_prefetch(transformInfo + 1);
+        __builtin_prefetch(&component->GetMaterialArray());
+        __builtin_prefetch(reinterpret_cast<const char*>(&component->GetSubsetIndices() + 1) - 1);
+        __builtin_prefetch(object + sizeof(Renderer));
+        __builtin_prefetch(object + sizeof(Renderer) + 48);
+    }
+    else
+    {
+        static_assert(kIntermediateRendererBytes == 4 * 64, "one prefetch per line below");
+        __builtin_prefetch(rendererSide);
+        __builtin_prefetch(rendererSide + 64);
+        __builtin_prefetch(rendererSide + 128);
+        __builtin_prefetch(rendererSide + 192);
+    }
     if (const Renderer* ahead = nodes[index + kRendererPrefetchDistance].renderer->GetRendererComponent())
         __builtin_prefetch(ahead->GetMaterialArray().data());
 }
@@ -216,7 +229,7 @@ public:
     }
     void MakeRoom(size_t count)
     {
-        if (size_t(m_End - m_Next) < count)
+        if (m_Next + count > m_End)
             Grow(count);
     }
     // The caller made room for it.
@@ -227,7 +240,10 @@ private:
     RenderObjectEntries::size_type Used() const { return RenderObjectEntries::size_type(m_Next - m_List.data()); }
     [[gnu::noinline]] void Grow(size_t count)
     {
+        // The list counts the entries appended so far before its storage
+        // moves, so that all of them move with it.
         const RenderObjectEntries::size_type used = Used();
+        m_List.resize_uninitialized(used);
         m_List.resize_uninitialized(used + RenderObjectEntries::size_type(count), true);
         m_List.resize_uninitialized(used);
         m_Next = m_List.data() + used;

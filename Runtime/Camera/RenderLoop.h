@@ -33,8 +33,9 @@ class Material;
 // Laid out for the loops that walk the list: the fields the preparation and
 // the draw compare between neighbours first, within the first 64 bytes, the
 // lightmap scale-and-offset and the distance keys after them; no padding
-// but the three bytes at the end (96 bytes in all).
-struct RenderObjectEntry
+// but the five bytes at the end. 96 bytes aligned to 32, so that no entry
+// spans more than two cache lines.
+struct alignas(32) RenderObjectEntry
 {
     Orvex::Material* material;
     Shader* shader;
