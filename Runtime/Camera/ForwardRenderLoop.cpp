@@ -467,11 +467,12 @@ inline void ForwardRenderLoop::PrefetchPassData(size_t index, size_t passCount) 
     const PassEntry* passes = m_Passes.data();
     if (index + kEntryPrefetchDistance < passCount)
     {
-        // An entry not aligned to a cache line spans up to three.
+        // An entry spans two cache lines at most.
+        static_assert(sizeof(RenderObjectEntry) <= 64 + alignof(RenderObjectEntry) &&
+                      64 % alignof(RenderObjectEntry) == 0);
         const char* entry = reinterpret_cast<const char*>(&entries[passes[index + kEntryPrefetchDistance].entryIndex]);
         __builtin_prefetch(entry);
         __builtin_prefetch(entry + 64);
-        __builtin_prefetch(entry + sizeof(RenderObjectEntry) - 1);
     }
     if (index + kPrefetchDistance < passCount)
     {

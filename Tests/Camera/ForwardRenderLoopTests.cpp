@@ -255,29 +255,31 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
     VisibleNode node;
     node.renderer = renderer;
     node.lodFade = 0.999F;
+    // Every key equal but the one a case changes.
+    const RenderObjectEntry equal{.material = materialB,
+                                  .shader = shaderA,
+                                  .visibleNode = &node,
+                                  .component = nullptr,
+                                  .queue = 2000,
+                                  .subsetIndex = 0,
+                                  .materialIndex = 0,
+                                  .lightmapIndex = 255,
+                                  .subShaderIndex = -1,
+                                  .lightBlockOffset = 0,
+                                  .invScale = 1.0F,
+                                  .lodFade = node.lodFade,
+                                  .transformType = 0,
+                                  .staticBatchMeshID = 0,
+                                  .lightmapST = kNoLightmapST,
+                                  .sortDistance = -2.0F,
+                                  .viewDepth = 2.0F,
+                                  .rendererType = kRendererUnknown,
+                                  .hasCustomProperties = false,
+                                  .batchRendererType = 0};
     for (const SortCase& c : cases)
     {
-        RenderObjectEntry a{.material = materialB,
-                            .shader = shaderA,
-                            .visibleNode = &node,
-                            .component = nullptr,
-                            .queue = 2000,
-                            .subsetIndex = 0,
-                            .materialIndex = 0,
-                            .lightmapIndex = 255,
-                            .subShaderIndex = -1,
-                            .lightBlockOffset = 0,
-                            .invScale = 1.0F,
-                            .lodFade = node.lodFade,
-                            .transformType = 0,
-                            .staticBatchMeshID = 0,
-                            .lightmapST = kNoLightmapST,
-                            .sortDistance = -2.0F,
-                            .viewDepth = 2.0F,
-                            .rendererType = kRendererUnknown,
-                            .hasCustomProperties = false,
-                            .batchRendererType = 0};
-        RenderObjectEntry b = a;
+        RenderObjectEntry a = equal;
+        RenderObjectEntry b = equal;
         c.make(a, b);
         RenderObjectEntries entries(kMemRenderer);
         entries.push_back(b);
@@ -287,29 +289,9 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
         EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 1) << c.key;
     }
     // All keys equal: list order.
-    RenderObjectEntry a{.material = materialB,
-                        .shader = shaderA,
-                        .visibleNode = &node,
-                        .component = nullptr,
-                        .queue = 2000,
-                        .subsetIndex = 0,
-                        .materialIndex = 0,
-                        .lightmapIndex = 255,
-                        .subShaderIndex = -1,
-                        .lightBlockOffset = 0,
-                        .invScale = 1.0F,
-                        .lodFade = node.lodFade,
-                        .transformType = 0,
-                        .staticBatchMeshID = 0,
-                        .lightmapST = kNoLightmapST,
-                        .sortDistance = -2.0F,
-                        .viewDepth = 2.0F,
-                        .rendererType = kRendererUnknown,
-                        .hasCustomProperties = false,
-                        .batchRendererType = 0};
     RenderObjectEntries entries(kMemRenderer);
-    entries.push_back(a);
-    entries.push_back(a);
+    entries.push_back(equal);
+    entries.push_back(equal);
     Loop().Run(m_Camera->GetRenderLoop(), entries, true, false);
     EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 0);
 }
