@@ -76,10 +76,17 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
 // LOD-fade keyword is already on or off as it would set it. Neighbouring
 // passes mostly draw objects of one scale that are not fading.
 [[gnu::always_inline]] inline bool InverseScaleAndLODFadeSet(const GfxDevice& device, const ShaderKeywordSet& keywords,
-                                                             int lodFadeKeyword, float lodFade, float invScale)
+                                                             UInt64 lodFadeBit, float lodFade, float invScale)
 {
-    return SameBits(device.GetBuiltinParamValues().vectors[kShaderVecScale], Vector4f(0.0F, 0.0F, lodFade, invScale)) &&
-           keywords.IsEnabled(lodFadeKeyword) == (lodFade != kNoLODFade);
+    static_assert(std::endian::native == std::endian::little);
+    // Compared as two 64-bit halves read from the device: x and y zero, z
+    // and w the fade's and the scale's bits.
+    UInt64 halves[2];
+    std::memcpy(halves, &device.GetBuiltinParamValues().vectors[kShaderVecScale], sizeof(halves));
+    const UInt64 fadeAndScale =
+        UInt64(std::bit_cast<UInt32>(lodFade)) | (UInt64(std::bit_cast<UInt32>(invScale)) << 32);
+    return halves[0] == 0 && halves[1] == fadeAndScale &&
+           ((keywords.GetMask() & lodFadeBit) != 0) == (lodFade != kNoLODFade);
 }
 
 // Whether next draws in the run of the entry before it with nothing to set
@@ -460,11 +467,12 @@ inline void ForwardRenderLoop::PrefetchPassData(size_t index, size_t passCount) 
     const PassEntry* passes = m_Passes.data();
     if (index + kEntryPrefetchDistance < passCount)
     {
-        // An entry not aligned to a cache line spans up to three.
+        // An entry spans two cache lines at most.
+        static_assert(sizeof(RenderObjectEntry) <= 64 + alignof(RenderObjectEntry) &&
+                      64 % alignof(RenderObjectEntry) == 0);
         const char* entry = reinterpret_cast<const char*>(&entries[passes[index + kEntryPrefetchDistance].entryIndex]);
         __builtin_prefetch(entry);
         __builtin_prefetch(entry + 64);
-        __builtin_prefetch(entry + sizeof(RenderObjectEntry) - 1);
     }
     if (index + kPrefetchDistance < passCount)
     {
@@ -492,7 +500,10 @@ void ForwardRenderLoop::Draw(bool linear)
     device.SetViewMatrix(renderLoop.GetWorldToCameraMatrix().GetPtr());
     device.SetSRGBWrite(GetLoopSRGBWrite(renderLoop, linear));
     const ShaderKeywordSet& keywords = GetGlobalShaderKeywords();
+    // The LOD-fade keyword's bit in the keyword mask (none for a keyword
+    // number out of the set's range, which is never on).
     const int lodFadeKeyword = GetLODFadeKeyword();
+    const UInt64 lodFadeBit = unsigned(lodFadeKeyword) < 64 ? UInt64(1) << lodFadeKeyword : 0;
 
     static const RenderableMap kNoRenderables;
     const RenderManager* manager = GetRenderManagerPtr();
@@ -548,7 +559,7 @@ void ForwardRenderLoop::Draw(bool linear)
             settings->SetupAmbient();
             ambientSet = true;
         }
-        if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeKeyword, data.lodFade, data.invScale))
+        if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeBit, data.lodFade, data.invScale))
             SetInverseScaleAndLODFade(device, data.lodFade, data.invScale);
 
         if (data.hasCustomProperties &&
@@ -621,7 +632,7 @@ void ForwardRenderLoop::Draw(bool linear)
             (previous.data == &data && (!std::isfinite(data.invScale) || !std::isfinite(data.lodFade))))
             continue;
         const bool multiPass = (pass.key & kMultiPassBit) != 0;
-        const bool collects = m_Batch.CollectsUnder(*binding);
+        const bool collects = m_Batch.BeginRun(*binding);
         const RenderObjectEntry* last = &data;
         while (index + 1 < passCount)
         {
@@ -631,8 +642,7 @@ void ForwardRenderLoop::Draw(bool linear)
                 break;
             ++index;
             PrefetchPassData(index, passCount);
-            ++runCounter;
-            if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeKeyword, next.lodFade, next.invScale))
+            if (!InverseScaleAndLODFadeSet(device, keywords, lodFadeBit, next.lodFade, next.invScale))
                 SetInverseScaleAndLODFade(device, next.lodFade, next.invScale);
             AddEntryToRun(m_Batch, next, *binding, collects);
             last = &next;

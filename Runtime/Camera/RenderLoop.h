@@ -29,43 +29,49 @@ class Material;
 // (RenderLoop::BuildEntries), so that neither their preparation nor their
 // sort goes back to the renderer, and the forward loop's draw reads little
 // more of the node than its world matrix.
-struct RenderObjectEntry
+//
+// Laid out for the loops that walk the list: the fields the preparation and
+// the draw compare between neighbours first, within the first 64 bytes, the
+// lightmap scale-and-offset and the distance keys after them; no padding
+// but the five bytes at the end. 96 bytes aligned to 32, so that no entry
+// spans more than two cache lines.
+struct alignas(32) RenderObjectEntry
 {
     Orvex::Material* material;
+    Shader* shader;
+    VisibleNode* visibleNode;
+    // The renderer's component side; null for an intermediate renderer,
+    // which is drawn at once through the visible node's renderer.
+    Renderer* component;
     SInt16 queue;
     UInt16 subsetIndex;
     UInt16 materialIndex;
     // The renderer's lightmap byte (255: none).
     UInt16 lightmapIndex;
+    // Filled by the path loop that draws the list, while it prepares: the
+    // subshader the entry draws with (-1: none, the entry has no passes)
+    // and the byte offset of its light set in the loop's light blocks.
+    int subShaderIndex;
+    UInt32 lightBlockOffset;
+    // The visible node's transformInfo.invScale, lodFade and
+    // transformInfo.transformType.
+    float invScale;
+    float lodFade;
+    UInt32 transformType;
     // 0 when not statically batched.
     SInt32 staticBatchMeshID;
+    // The lightmap scale-and-offset the passes draw with (LightmapSTOf).
+    Vector4f lightmapST;
     // The distance key less the renderer's sorting fudge; larger is nearer.
     float sortDistance;
     // Distance in front of the camera along its view axis.
     float viewDepth;
-    VisibleNode* visibleNode;
-    Shader* shader;
-    // The lightmap scale-and-offset the passes draw with (LightmapSTOf).
-    Vector4f lightmapST;
     RendererType rendererType;
     // The renderer has a custom property block to apply before its passes.
     bool hasCustomProperties;
     // The renderer's type byte as the batch collector reads it
     // (ReadBatchRendererType); 0 without a component.
     UInt8 batchRendererType;
-    // The renderer's component side; null for an intermediate renderer,
-    // which is drawn at once through the visible node's renderer.
-    Renderer* component;
-    // The visible node's transformInfo.invScale, transformInfo.transformType
-    // and lodFade.
-    float invScale;
-    float lodFade;
-    UInt32 transformType;
-    // Filled by the path loop that draws the list, while it prepares: the
-    // subshader the entry draws with (-1: none, the entry has no passes)
-    // and the byte offset of its light set in the loop's light blocks.
-    int subShaderIndex;
-    UInt32 lightBlockOffset;
 };
 typedef dynamic_array<RenderObjectEntry> RenderObjectEntries;
 

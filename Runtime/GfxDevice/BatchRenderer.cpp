@@ -15,6 +15,14 @@ void DrawDirectly(GfxDevice& device, Renderer& renderer, int subMeshIndex, const
     if (void (*render)(Renderer&, int, const ChannelBinding&) = GetGfxDeviceSeams().renderRenderer)
         render(renderer, subMeshIndex, channels);
 }
+// Whether mesh renderers' instances are collected under channels: no
+// texture unit's texgen needs positions or normals, and the assignment
+// feeds the vertex position.
+bool CollectsWith(const GfxDevice& device, const ChannelBinding& channels)
+{
+    return !device.IsPositionRequiredForTexGenAny() && !device.IsNormalRequiredForTexGenAny() &&
+           (channels.GetTargetMap() & (1U << kVertexCompVertex)) != 0;
+}
 } // namespace
 
 BatchRenderer::BatchRenderer()
@@ -42,24 +50,28 @@ void BatchRenderer::AddWithType(Renderer& renderer, int rendererType, int subMes
         Flush();
         m_Channels = &channels;
     }
-    if (rendererType == kMeshRendererType && CollectsUnder(channels))
+    GfxDevice& device = GetGfxDevice();
+    if (rendererType == kMeshRendererType && CollectsWith(device, channels))
     {
         m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});
         return;
     }
-    DrawDirectly(GetGfxDevice(), renderer, subMeshIndex, channels, matrix, transformType);
+    DrawDirectly(device, renderer, subMeshIndex, channels, matrix, transformType);
 }
 
-bool BatchRenderer::CollectsUnder(const ChannelBinding& channels) const
+bool BatchRenderer::BeginRun(const ChannelBinding& channels)
 {
-    const GfxDevice& device = GetGfxDevice();
-    return !device.IsPositionRequiredForTexGenAny() && !device.IsNormalRequiredForTexGenAny() &&
-           (channels.GetTargetMap() & (1U << kVertexCompVertex)) != 0;
+    GfxDevice& device = GetGfxDevice();
+    m_RunDevice = &device;
+    m_RunRender = GetGfxDeviceSeams().renderRenderer;
+    return CollectsWith(device, channels);
 }
 
-void BatchRenderer::DrawNow(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType)
+void BatchRenderer::DrawInRun(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType)
 {
-    DrawDirectly(GetGfxDevice(), renderer, subMeshIndex, *m_Channels, matrix, transformType);
+    m_RunDevice->SetWorldMatrixAndType(matrix.GetPtr(), transformType);
+    if (m_RunRender != nullptr)
+        m_RunRender(renderer, subMeshIndex, *m_Channels);
 }
 
 void BatchRenderer::Flush()

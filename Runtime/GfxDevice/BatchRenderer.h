@@ -5,6 +5,7 @@
 #include <vector>
 
 class ChannelBinding;
+class GfxDevice;
 class Renderer;
 
 // One renderer instance waiting in a batch collector.
@@ -47,21 +48,23 @@ public:
     // once per renderer rather than once per draw.
     void AddWithType(Renderer& renderer, int rendererType, int subMeshIndex, const ChannelBinding& channels,
                      const Matrix4x4f& matrix, int transformType);
-    // Whether a mesh renderer's instance added under channels now would be
-    // collected rather than drawn at once: the device's texgen state and the
-    // assignment's targets decide, and neither changes while one pass's
-    // set-up draws a run of instances.
-    bool CollectsUnder(const ChannelBinding& channels) const;
-    // AddWithType for the instances after the first of such a run: the
-    // collector is on channels (the run's first instance went through
-    // AddWithType with them) and collects is what CollectsUnder said of them.
+    // Starts a run of instances drawn with one pass's set-up, the collector
+    // being on channels (the run's first instance went through AddWithType
+    // with them): whether a mesh renderer's instance added now would be
+    // collected rather than drawn at once. The device's texgen state and the
+    // assignment's targets decide, and neither changes during the run; the
+    // device and the renderer-drawing seam are kept for the run's direct
+    // draws.
+    bool BeginRun(const ChannelBinding& channels);
+    // AddWithType for the instances after the first of such a run; collects
+    // is what BeginRun said.
     void AddToRun(Renderer& renderer, int rendererType, int subMeshIndex, const Matrix4x4f& matrix, int transformType,
                   bool collects)
     {
         if (collects && rendererType == kMeshRendererType)
             m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});
         else
-            DrawNow(renderer, subMeshIndex, matrix, transformType);
+            DrawInRun(renderer, subMeshIndex, matrix, transformType);
     }
     // Draws what was collected, then empties the collector and forgets the
     // channel assignment.
@@ -73,9 +76,12 @@ public:
 private:
     // The renderer type byte of a mesh renderer, the one type collected.
     static constexpr int kMeshRendererType = 1;
-    // One instance drawn at once with the channels collected under.
-    void DrawNow(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType);
+    // One instance of a run drawn at once.
+    void DrawInRun(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType);
 
     std::vector<BatchInstanceData> m_Instances;
     const ChannelBinding* m_Channels = nullptr;
+    // What BeginRun kept for the run's direct draws.
+    GfxDevice* m_RunDevice = nullptr;
+    void (*m_RunRender)(Renderer& renderer, int subMeshIndex, const ChannelBinding& channels) = nullptr;
 };

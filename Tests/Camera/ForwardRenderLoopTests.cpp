@@ -255,13 +255,31 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
     VisibleNode node;
     node.renderer = renderer;
     node.lodFade = 0.999F;
+    // Every key equal but the one a case changes.
+    const RenderObjectEntry equal{.material = materialB,
+                                  .shader = shaderA,
+                                  .visibleNode = &node,
+                                  .component = nullptr,
+                                  .queue = 2000,
+                                  .subsetIndex = 0,
+                                  .materialIndex = 0,
+                                  .lightmapIndex = 255,
+                                  .subShaderIndex = -1,
+                                  .lightBlockOffset = 0,
+                                  .invScale = 1.0F,
+                                  .lodFade = node.lodFade,
+                                  .transformType = 0,
+                                  .staticBatchMeshID = 0,
+                                  .lightmapST = kNoLightmapST,
+                                  .sortDistance = -2.0F,
+                                  .viewDepth = 2.0F,
+                                  .rendererType = kRendererUnknown,
+                                  .hasCustomProperties = false,
+                                  .batchRendererType = 0};
     for (const SortCase& c : cases)
     {
-        RenderObjectEntry a{materialB, 2000, 0,       0,       255,           0,
-                            -2.0F,     2.0F, &node,   shaderA, kNoLightmapST, kRendererUnknown,
-                            false,     0,    nullptr, 1.0F,    node.lodFade,  0,
-                            -1,        0};
-        RenderObjectEntry b = a;
+        RenderObjectEntry a = equal;
+        RenderObjectEntry b = equal;
         c.make(a, b);
         RenderObjectEntries entries(kMemRenderer);
         entries.push_back(b);
@@ -271,12 +289,9 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
         EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 1) << c.key;
     }
     // All keys equal: list order.
-    RenderObjectEntry a{
-        materialB, 2000, 0,       0,    255,          0, -2.0F, 2.0F, &node, shaderA, kNoLightmapST, kRendererUnknown,
-        false,     0,    nullptr, 1.0F, node.lodFade, 0, -1,    0};
     RenderObjectEntries entries(kMemRenderer);
-    entries.push_back(a);
-    entries.push_back(a);
+    entries.push_back(equal);
+    entries.push_back(equal);
     Loop().Run(m_Camera->GetRenderLoop(), entries, true, false);
     EXPECT_EQ(Loop().GetPasses()[0].entryIndex, 0);
 }
@@ -287,26 +302,26 @@ TEST_F(ForwardLoopTest, PassKeysPutFirstPassesFirstThenPassIndex)
     TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), three);
     VisibleNode node;
     node.renderer = renderer;
-    RenderObjectEntry entry{three,
-                            2000,
-                            0,
-                            0,
-                            255,
-                            0,
-                            -2.0F,
-                            2.0F,
-                            &node,
-                            three->GetShader(),
-                            kNoLightmapST,
-                            kRendererUnknown,
-                            false,
-                            0,
-                            nullptr,
-                            1.0F,
-                            node.lodFade,
-                            0,
-                            -1,
-                            0};
+    RenderObjectEntry entry{.material = three,
+                            .shader = three->GetShader(),
+                            .visibleNode = &node,
+                            .component = nullptr,
+                            .queue = 2000,
+                            .subsetIndex = 0,
+                            .materialIndex = 0,
+                            .lightmapIndex = 255,
+                            .subShaderIndex = -1,
+                            .lightBlockOffset = 0,
+                            .invScale = 1.0F,
+                            .lodFade = node.lodFade,
+                            .transformType = 0,
+                            .staticBatchMeshID = 0,
+                            .lightmapST = kNoLightmapST,
+                            .sortDistance = -2.0F,
+                            .viewDepth = 2.0F,
+                            .rendererType = kRendererUnknown,
+                            .hasCustomProperties = false,
+                            .batchRendererType = 0};
     RenderObjectEntries entries(kMemRenderer);
     entries.push_back(entry);
     entries.push_back(entry);
@@ -564,26 +579,33 @@ TEST_F(ForwardLoopTest, WithoutRenderSettingsEachEntryOfAMixedListTakesWhatItTak
             shader = shaders[random() % std::size(shaders)];
             lightmapIndex = random() % 2 == 0 ? 255 : 1;
         }
-        RenderObjectEntry entry{materials[random() % 3],
-                                SInt16(random() % 4 == 0 ? 2450 : 2000),
-                                0,
-                                UInt16(random() % 2),
-                                lightmapIndex,
-                                random() % 5 == 0 ? 7 : 0,
-                                float(random() % 8) - 4.0F,
-                                2.0F,
-                                &node,
-                                shader,
-                                kNoLightmapST,
-                                kRendererUnknown,
-                                false,
-                                0,
-                                nullptr,
-                                1.0F,
-                                0.0F,
-                                0,
-                                -1,
-                                0};
+        // The random values are taken in a fixed order, whatever the order
+        // of the entry's fields.
+        Orvex::Material* material = materials[random() % 3];
+        const SInt16 queue = SInt16(random() % 4 == 0 ? 2450 : 2000);
+        const UInt16 materialIndex = UInt16(random() % 2);
+        const SInt32 staticBatchMeshID = random() % 5 == 0 ? 7 : 0;
+        const float sortDistance = float(random() % 8) - 4.0F;
+        RenderObjectEntry entry{.material = material,
+                                .shader = shader,
+                                .visibleNode = &node,
+                                .component = nullptr,
+                                .queue = queue,
+                                .subsetIndex = 0,
+                                .materialIndex = materialIndex,
+                                .lightmapIndex = lightmapIndex,
+                                .subShaderIndex = -1,
+                                .lightBlockOffset = 0,
+                                .invScale = 1.0F,
+                                .lodFade = 0.0F,
+                                .transformType = 0,
+                                .staticBatchMeshID = staticBatchMeshID,
+                                .lightmapST = kNoLightmapST,
+                                .sortDistance = sortDistance,
+                                .viewDepth = 2.0F,
+                                .rendererType = kRendererUnknown,
+                                .hasCustomProperties = false,
+                                .batchRendererType = 0};
         entries.push_back(entry);
     }
     RenderLoop& loop = m_Camera->GetRenderLoop();

@@ -10,6 +10,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 const char kSixPassSkybox[] = "Shader \"Sky6\" { SubShader { Pass { } Pass { } Pass { } Pass { } Pass { } Pass { } } }";
@@ -63,6 +66,126 @@ TEST_F(RenderLoopTest, EntriesOfOneRendererSplitAtTheOpaqueQueue)
     ASSERT_EQ(opaque.size(), 3U);
     EXPECT_EQ(opaque[1].material, Orvex::Material::GetInternalBlankMaterial());
     EXPECT_GE(opaque.capacity(), capacity);
+}
+
+// A renderer without a component side, like an intermediate one: the build
+// reads it through its virtual accessors alone.
+class FieldRenderer : public BaseRenderer
+{
+public:
+    FieldRenderer() : BaseRenderer(kRendererLine) {}
+    void Render(int, const ChannelBinding*) override {}
+    void UpdateTransformInfo() override {}
+    int GetLayer() const override { return 0; }
+    float GetSortingFudge() const override { return fudge; }
+    int GetMaterialCount() const override { return int(materials.size()); }
+    PPtr<Orvex::Material> GetMaterial(int index) const override { return materials[size_t(index)]; }
+    int GetSubsetIndex(int materialIndex) const override { return 10 + materialIndex; }
+    int GetStaticBatchMeshID() const override { return staticBatchMeshID; }
+
+    std::vector<PPtr<Orvex::Material>> materials;
+    float fudge = 0.0F;
+    int staticBatchMeshID = 0;
+};
+
+// Component renderers on both sides of one without a component, which
+// names some of their materials in other slots, an empty slot and more
+// slots than the build remembers lookups for: every entry carries its own
+// renderer's and node's values.
+TEST_F(RenderLoopTest, ARendererWithoutAComponentSideBetweenComponentsGetsItsOwnValues)
+{
+    TestRenderer* before = PlaceWithQueues("Before", Vector3f(0.0F, 0.0F, 5.0F), {2000, 3000, 2000, 2000, 3000});
+    TestRenderer* after = Place("After", Vector3f(0.0F, 0.0F, 6.0F)).renderer;
+    after->SetMaterialCount(before->GetMaterialCount());
+    for (int index = 0; index < before->GetMaterialCount(); ++index)
+        after->SetMaterial(before->GetMaterial(index), index);
+    Orvex::Material* own = MakeMaterial(2450);
+    const Vector4f st(0.5F, 0.25F, 0.125F, 0.0625F);
+    const struct
+    {
+        int staticBatchMeshID;
+        Vector4f lightmapST;
+    } cases[] = {{0, st}, {9, Vector4f(1.0F, 1.0F, 0.0F, 0.0F)}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.staticBatchMeshID);
+        FieldRenderer other;
+        other.materials = {before->GetMaterial(1),     before->GetMaterial(0), PPtr<Orvex::Material>(),
+                           PPtr<Orvex::Material>(own), before->GetMaterial(0), before->GetMaterial(4)};
+        other.fudge = 2.0F;
+        other.staticBatchMeshID = row.staticBatchMeshID;
+        other.SetLightmapIndex(7);
+        other.SetLightmapTilingOffset(st);
+        other.SetCustomPropertiesForTests(new CustomPropertyBlock());
+        Renderer::UpdateAllRenderers();
+        m_Camera->Cull();
+        VisibleNodes nodes = m_Camera->GetVisibleNodes();
+        ASSERT_EQ(nodes.size(), 2U);
+        VisibleNode node;
+        node.renderer = &other;
+        node.transformInfo.worldAABB = AABB(Vector3f(0.0F, 3.0F, 4.0F), Vector3f(1.0F, 1.0F, 1.0F));
+        node.transformInfo.invScale = 0.5F;
+        node.transformInfo.transformType = 4;
+        node.lodFade = 0.25F;
+        nodes.insert(nodes.begin() + 1, node);
+        RunRenderLoop(Loop(), Camera::kRenderingPathForward, nodes);
+
+        std::vector<const RenderObjectEntry*> entries[3];
+        for (const RenderObjectEntries* list : {&Loop().GetOpaqueEntries(), &Loop().GetTransparentEntries()})
+            for (const RenderObjectEntry& entry : *list)
+            {
+                EXPECT_EQ(entry.queue <= kQueueIndexMaxOpaque, list == &Loop().GetOpaqueEntries());
+                entries[entry.visibleNode - nodes.data()].push_back(&entry);
+            }
+        for (size_t nodeIndex = 0; nodeIndex < nodes.size(); ++nodeIndex)
+        {
+            std::vector<const RenderObjectEntry*>& list = entries[nodeIndex];
+            const BaseRenderer& renderer = *nodes[nodeIndex].renderer;
+            ASSERT_EQ(list.size(), size_t(renderer.GetMaterialCount()));
+            std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->materialIndex < b->materialIndex; });
+            for (int index = 0; index < renderer.GetMaterialCount(); ++index)
+            {
+                SCOPED_TRACE(testing::Message() << "node " << nodeIndex << " slot " << index);
+                const RenderObjectEntry& entry = *list[size_t(index)];
+                Orvex::Material* material = renderer.GetMaterial(index);
+                if (material == nullptr)
+                    material = Orvex::Material::GetInternalBlankMaterial();
+                EXPECT_EQ(entry.materialIndex, index);
+                EXPECT_EQ(entry.material, material);
+                EXPECT_EQ(entry.queue, material->GetActualRenderQueue());
+                EXPECT_EQ(entry.shader, material->GetShader());
+                EXPECT_EQ(entry.subsetIndex, renderer.GetSubsetIndex(index));
+                EXPECT_EQ(entry.component, renderer.GetRendererComponent());
+                EXPECT_EQ(entry.subShaderIndex, -1);
+                EXPECT_EQ(entry.lightBlockOffset, 0U);
+            }
+        }
+        for (const RenderObjectEntry* entry : entries[1])
+        {
+            EXPECT_EQ(entry->component, nullptr);
+            EXPECT_EQ(entry->subsetIndex, 10 + entry->materialIndex);
+            EXPECT_EQ(entry->lightmapIndex, 7);
+            EXPECT_EQ(entry->staticBatchMeshID, row.staticBatchMeshID);
+            EXPECT_EQ(std::memcmp(&entry->lightmapST, &row.lightmapST, sizeof(Vector4f)), 0);
+            // The centre is 5 from the camera, 4 in front of it.
+            EXPECT_FLOAT_EQ(entry->sortDistance, -25.0F - 2.0F);
+            EXPECT_FLOAT_EQ(entry->viewDepth, 4.0F);
+            EXPECT_EQ(entry->rendererType, kRendererLine);
+            EXPECT_TRUE(entry->hasCustomProperties);
+            EXPECT_EQ(entry->batchRendererType, 0);
+            EXPECT_EQ(entry->invScale, 0.5F);
+            EXPECT_EQ(entry->lodFade, 0.25F);
+            EXPECT_EQ(entry->transformType, 4U);
+        }
+        for (const size_t nodeIndex : {size_t(0), size_t(2)})
+            for (const RenderObjectEntry* entry : entries[nodeIndex])
+            {
+                EXPECT_EQ(entry->lightmapIndex, 255);
+                EXPECT_FALSE(entry->hasCustomProperties);
+                EXPECT_EQ(entry->invScale, nodes[nodeIndex].transformInfo.invScale);
+                EXPECT_FLOAT_EQ(entry->viewDepth, nodes[nodeIndex].renderer == before ? 5.0F : 6.0F);
+            }
+    }
 }
 
 TEST_F(RenderLoopTest, Queue2500DrawsBeforeTheSkyboxAnd2501After)
