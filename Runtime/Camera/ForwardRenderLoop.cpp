@@ -89,9 +89,19 @@ bool SameLights(const ObjectLightSet* a, const ObjectLightSet* b)
            ((keywords.GetMask() & lodFadeBit) != 0) == (lodFade != kNoLODFade);
 }
 
+// An entry's shader and lightmap flag (its lightmap byte below 254) in one
+// word, the flag in the pointer's lowest bit.
+uintptr_t ShaderTagOf(const RenderObjectEntry& entry)
+{
+    static_assert(alignof(Shader) >= 2);
+    return reinterpret_cast<uintptr_t>(entry.shader) | uintptr_t(entry.lightmapIndex < 254);
+}
+
 // Whether next draws in the run of the entry before it with nothing to set
 // up: its queue, custom-property flag and every value the run's checks
-// compare are equal bit for bit, its light set the same block.
+// compare are equal bit for bit, its light set the same block. Lists every
+// field ForwardRenderLoop::Equivalent compares: a field added to one belongs
+// in the other.
 bool ContinuesRun(const RenderObjectEntry& last, const RenderObjectEntry& next)
 {
     return next.material == last.material && next.shader == last.shader && next.subShaderIndex == last.subShaderIndex &&
@@ -294,7 +304,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
             RenderObjectEntry& entry = entries[k];
             // The renderer's lightmap byte: 254 and 255 are not lightmapped.
             const bool lightmapped = entry.lightmapIndex < 254;
-            const uintptr_t shaderTag = reinterpret_cast<uintptr_t>(entry.shader) | uintptr_t(lightmapped);
+            const uintptr_t shaderTag = ShaderTagOf(entry);
             if (shaderTag != lastShaderTag)
             {
                 lastShaderTag = kNoShaderTag;
@@ -418,8 +428,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
                     for (; k + 1 < entryCount; ++k)
                     {
                         RenderObjectEntry& next = entries[k + 1];
-                        if ((reinterpret_cast<uintptr_t>(next.shader) | uintptr_t(next.lightmapIndex < 254)) !=
-                            shaderTag)
+                        if (ShaderTagOf(next) != shaderTag)
                             break;
                         next.subShaderIndex = subShaderIndex;
                         next.lightBlockOffset = lightBlockOffset;
@@ -446,6 +455,7 @@ void ForwardRenderLoop::Prepare(bool opaque)
     m_PassKeys.resize_uninitialized(PassSortKeys::size_type(passCount));
 }
 
+// A field compared here is compared by ContinuesRun too.
 inline bool ForwardRenderLoop::Equivalent(const RenderObjectEntry& a, const RenderObjectEntry& b) const
 {
     return a.material == b.material && a.shader == b.shader && a.subShaderIndex == b.subShaderIndex &&

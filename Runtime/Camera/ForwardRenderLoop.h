@@ -29,7 +29,7 @@ public:
         kMultiPassBit = 1u << 25,
     };
 
-    // Sorted by value: the sort reads nothing but these records.
+    // Sorted by value with their sort keys, which are kept beside them.
     typedef RenderPassEntry PassEntry;
 
     ForwardRenderLoop();

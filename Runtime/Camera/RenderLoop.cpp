@@ -142,7 +142,6 @@ namespace
 {
     __builtin_prefetch(nodes[index + 3 * kRendererPrefetchDistance].renderer);
     const BaseRenderer* renderer = nodes[index + 2 * kRendererPrefetchDistance].renderer;
-    const char* rendererSide = reinterpret_cast<const char*>(renderer);
     if (const Renderer* component = renderer->GetRendererComponent())
     {
         // Only the lines BuildEntries reads: most of the renderer side is its
@@ -152,23 +151,24 @@ namespace
         // property block pointer right after the transform info; the
         // material and subset lists; the first fields of the most derived
         // class, which its virtual accessors read.
-        const char* object = reinterpret_cast<const char*>(component);
+        // Addresses as numbers: the most derived class may end before the
+        // last line asked for, and a prefetch of a line past it is harmless.
+        const uintptr_t object = reinterpret_cast<uintptr_t>(component);
         const TransformInfo* transformInfo = &renderer->GetTransformInfo();
-        __builtin_prefetch(object);
+        __builtin_prefetch(component);
         __builtin_prefetch(reinterpret_cast<const char*>(transformInfo) - 1);
         __builtin_prefetch(transformInfo + 1);
         __builtin_prefetch(&component->GetMaterialArray());
         __builtin_prefetch(reinterpret_cast<const char*>(&component->GetSubsetIndices() + 1) - 1);
-        __builtin_prefetch(object + sizeof(Renderer));
-        __builtin_prefetch(object + sizeof(Renderer) + 48);
+        __builtin_prefetch(reinterpret_cast<const void*>(object + sizeof(Renderer)));
+        __builtin_prefetch(reinterpret_cast<const void*>(object + sizeof(Renderer) + 48));
     }
     else
     {
         static_assert(kIntermediateRendererBytes == 4 * 64, "one prefetch per line below");
-        __builtin_prefetch(rendererSide);
-        __builtin_prefetch(rendererSide + 64);
-        __builtin_prefetch(rendererSide + 128);
-        __builtin_prefetch(rendererSide + 192);
+        const uintptr_t rendererSide = reinterpret_cast<uintptr_t>(renderer);
+        for (uintptr_t line = 0; line < kIntermediateRendererBytes; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(rendererSide + line));
     }
     if (const Renderer* ahead = nodes[index + kRendererPrefetchDistance].renderer->GetRendererComponent())
         __builtin_prefetch(ahead->GetMaterialArray().data());
@@ -229,7 +229,7 @@ public:
     }
     void MakeRoom(size_t count)
     {
-        if (m_Next + count > m_End)
+        if (size_t(m_End - m_Next) < count)
             Grow(count);
     }
     // The caller made room for it.

@@ -30,10 +30,11 @@ class Material;
 // sort goes back to the renderer, and the forward loop's draw reads little
 // more of the node than its world matrix.
 //
-// Laid out for the loops that walk the list: the fields the preparation and
-// the draw compare between neighbours first, within the first 64 bytes, the
-// lightmap scale-and-offset and the distance keys after them; no padding
-// but the five bytes at the end. 96 bytes aligned to 32, so that no entry
+// Laid out for the loops that walk the list: in the first 64 bytes the
+// pointers the draw follows and most of the fields the preparation and the
+// draw compare between neighbours; after them the lightmap scale-and-offset,
+// the distance keys and the renderer's type bytes; no padding but the five
+// bytes at the end. 96 bytes aligned to 32, so that no entry
 // spans more than two cache lines.
 struct alignas(32) RenderObjectEntry
 {

@@ -173,8 +173,7 @@ void SortPasses(RenderPassEntries& passes, const PassSortKey* keys, PassSortScra
     {
         for (size_t index = 0; index < count; ++index)
             order[index] = UInt32(index);
-        std::sort(order, order + count,
-                  [keys](UInt32 a, UInt32 b) { return KeyBefore(keys[a], keys[b], a < b); });
+        std::sort(order, order + count, [keys](UInt32 a, UInt32 b) { return KeyBefore(keys[a], keys[b], a < b); });
         for (size_t index = 0; index < count; ++index)
             sorted[index] = passes[order[index]];
         std::swap(passes, scratch.passes);

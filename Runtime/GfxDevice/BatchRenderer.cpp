@@ -8,13 +8,17 @@ namespace
 {
 // Room for a pass's usual run of batchable instances without growing.
 constexpr size_t kReservedInstances = 128;
-void DrawDirectly(GfxDevice& device, Renderer& renderer, int subMeshIndex, const ChannelBinding& channels,
-                  const Matrix4x4f& matrix, int transformType)
+
+// One instance drawn at once with its matrix, through the renderer-drawing
+// seam render (nothing is drawn without it).
+void DrawDirectly(GfxDevice& device, void (*render)(Renderer&, int, const ChannelBinding&), Renderer& renderer,
+                  int subMeshIndex, const ChannelBinding& channels, const Matrix4x4f& matrix, int transformType)
 {
     device.SetWorldMatrixAndType(matrix.GetPtr(), transformType);
-    if (void (*render)(Renderer&, int, const ChannelBinding&) = GetGfxDeviceSeams().renderRenderer)
+    if (render != nullptr)
         render(renderer, subMeshIndex, channels);
 }
+
 // Whether mesh renderers' instances are collected under channels: no
 // texture unit's texgen needs positions or normals, and the assignment
 // feeds the vertex position.
@@ -45,22 +49,28 @@ void BatchRenderer::Add(Renderer& renderer, int subMeshIndex, const ChannelBindi
 void BatchRenderer::AddWithType(Renderer& renderer, int rendererType, int subMeshIndex, const ChannelBinding& channels,
                                 const Matrix4x4f& matrix, int transformType)
 {
-    if (&channels != m_Channels)
-    {
-        Flush();
-        m_Channels = &channels;
-    }
+    UseChannels(channels);
     GfxDevice& device = GetGfxDevice();
     if (rendererType == kMeshRendererType && CollectsWith(device, channels))
     {
         m_Instances.push_back(BatchInstanceData{matrix, &renderer, subMeshIndex, transformType});
         return;
     }
-    DrawDirectly(device, renderer, subMeshIndex, channels, matrix, transformType);
+    DrawDirectly(device, GetGfxDeviceSeams().renderRenderer, renderer, subMeshIndex, channels, matrix, transformType);
+}
+
+void BatchRenderer::UseChannels(const ChannelBinding& channels)
+{
+    if (&channels != m_Channels)
+    {
+        Flush();
+        m_Channels = &channels;
+    }
 }
 
 bool BatchRenderer::BeginRun(const ChannelBinding& channels)
 {
+    UseChannels(channels);
     GfxDevice& device = GetGfxDevice();
     m_RunDevice = &device;
     m_RunRender = GetGfxDeviceSeams().renderRenderer;
@@ -69,9 +79,7 @@ bool BatchRenderer::BeginRun(const ChannelBinding& channels)
 
 void BatchRenderer::DrawInRun(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType)
 {
-    m_RunDevice->SetWorldMatrixAndType(matrix.GetPtr(), transformType);
-    if (m_RunRender != nullptr)
-        m_RunRender(renderer, subMeshIndex, *m_Channels);
+    DrawDirectly(*m_RunDevice, m_RunRender, renderer, subMeshIndex, *m_Channels, matrix, transformType);
 }
 
 void BatchRenderer::Flush()
@@ -79,8 +87,8 @@ void BatchRenderer::Flush()
     if (m_Instances.size() == 1)
     {
         const BatchInstanceData& instance = m_Instances[0];
-        DrawDirectly(GetGfxDevice(), *instance.renderer, instance.subMeshIndex, *m_Channels, instance.matrix,
-                     instance.transformType);
+        DrawDirectly(GetGfxDevice(), GetGfxDeviceSeams().renderRenderer, *instance.renderer, instance.subMeshIndex,
+                     *m_Channels, instance.matrix, instance.transformType);
     }
     else if (m_Instances.size() > 1)
     {

@@ -48,9 +48,9 @@ public:
     // once per renderer rather than once per draw.
     void AddWithType(Renderer& renderer, int rendererType, int subMeshIndex, const ChannelBinding& channels,
                      const Matrix4x4f& matrix, int transformType);
-    // Starts a run of instances drawn with one pass's set-up, the collector
-    // being on channels (the run's first instance went through AddWithType
-    // with them): whether a mesh renderer's instance added now would be
+    // Starts a run of instances drawn with one pass's set-up under channels
+    // (taken as AddWithType takes them, flushing what was collected under
+    // others): whether a mesh renderer's instance added now would be
     // collected rather than drawn at once. The device's texgen state and the
     // assignment's targets decide, and neither changes during the run; the
     // device and the renderer-drawing seam are kept for the run's direct
@@ -76,6 +76,9 @@ public:
 private:
     // The renderer type byte of a mesh renderer, the one type collected.
     static constexpr int kMeshRendererType = 1;
+    // Collects under channels from now on, first drawing what was collected
+    // under another assignment.
+    void UseChannels(const ChannelBinding& channels);
     // One instance of a run drawn at once.
     void DrawInRun(Renderer& renderer, int subMeshIndex, const Matrix4x4f& matrix, int transformType);
 

@@ -416,10 +416,11 @@ TEST_F(ForwardLoopTest, EachDrawSeesItsObjectsScaleAndFadeWhateverTheDrawBeforeL
     EXPECT_EQ(seen["C"].first.w, 0.5F);
 }
 
-// Objects of one material join a run while their inverse scales stay within
-// the tolerance of the run's first, whether or not they equal the one
-// before bit for bit; an object whose scale is not finite draws alone.
-TEST_F(ForwardLoopTest, ARunTakesObjectsWhoseScaleIsCloseToItsFirsts)
+// Objects of one material join a run while their inverse scales and LOD
+// fades stay within the tolerances of the run's first, whether or not they
+// equal the one before bit for bit; an object whose scale or fade is not
+// finite draws alone.
+TEST_F(ForwardLoopTest, ARunTakesObjectsWhoseScaleAndFadeAreCloseToItsFirsts)
 {
     Orvex::Material* shared = Material(MakeShader(kBase));
     PlaceWith("A", Vector3f(-1.0F, 0.0F, 5.0F), shared);
@@ -427,40 +428,52 @@ TEST_F(ForwardLoopTest, ARunTakesObjectsWhoseScaleIsCloseToItsFirsts)
     PlaceWith("C", Vector3f(0.0F, 0.0F, 7.0F), shared);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct ScaleCase
+    struct RunCase
     {
+        float RenderObjectEntry::*field;
         float a, b, c;
         std::vector<std::string> expected;
     };
     const std::vector<std::string> oneBatch = {"pass", "Batch A B C"};
     const std::vector<std::string> alone = {"pass", "Render A", "pass", "Render B", "pass", "Render C"};
-    const ScaleCase cases[] = {
-        {1.0F, 1.0F, 1.0F, oneBatch},
-        {1.0F, 1.0000005F, 1.0F, oneBatch},
-        {1.0F, 1.0F, 1.0000009F, oneBatch},
+    const std::vector<std::string> lastAlone = {"pass", "Batch A B", "pass", "Render C"};
+    constexpr float RenderObjectEntry::*kScale = &RenderObjectEntry::invScale;
+    constexpr float RenderObjectEntry::*kFade = &RenderObjectEntry::lodFade;
+    const RunCase cases[] = {
+        {kScale, 1.0F, 1.0F, 1.0F, oneBatch},
+        {kScale, 1.0F, 1.0000005F, 1.0F, oneBatch},
+        {kScale, 1.0F, 1.0F, 1.0000009F, oneBatch},
         // C is within the tolerance of B but not of A.
-        {1.0F, 1.0000009F, 1.0000018F, {"pass", "Batch A B", "pass", "Render C"}},
-        {1.0F, 1.5F, 1.5F, {"pass", "Render A", "pass", "Batch B C"}},
-        {inf, inf, inf, alone},
-        {nan, nan, nan, alone},
-        {1.0F, 1.0F, nan, {"pass", "Batch A B", "pass", "Render C"}},
+        {kScale, 1.0F, 1.0000009F, 1.0000018F, lastAlone},
+        {kScale, 1.0F, 1.5F, 1.5F, {"pass", "Render A", "pass", "Batch B C"}},
+        {kScale, inf, inf, inf, alone},
+        {kScale, nan, nan, nan, alone},
+        {kScale, 1.0F, 1.0F, nan, lastAlone},
+        {kFade, 0.5F, 0.5F, 0.5F, oneBatch},
+        {kFade, 0.5F, 0.55F, 0.5F, oneBatch},
+        {kFade, 0.5F, 0.55F, 0.6F, lastAlone},
+        {kFade, inf, inf, inf, alone},
+        {kFade, nan, nan, nan, alone},
+        {kFade, 0.5F, 0.5F, inf, lastAlone},
     };
     Run();
     RenderLoop& loop = m_Camera->GetRenderLoop();
     RenderObjectEntries& entries = loop.GetOpaqueEntries();
     ASSERT_EQ(entries.size(), 3u);
-    for (const ScaleCase& scaleCase : cases)
+    for (const RunCase& c : cases)
     {
         for (RenderObjectEntry& entry : entries)
         {
             const std::string name = entry.visibleNode->renderer->GetRendererComponent()->GetGameObject().GetName();
-            entry.invScale = name == "A" ? scaleCase.a : name == "B" ? scaleCase.b : scaleCase.c;
+            entry.invScale = 1.0F;
+            entry.lodFade = kNoLODFade;
+            entry.*c.field = name == "A" ? c.a : name == "B" ? c.b : c.c;
         }
         TakeLog();
         Loop().Run(loop, entries, true, false);
         std::vector<std::string> log = TakeLog();
         std::erase_if(log, [](const std::string& line) { return line.rfind("sRGB", 0) == 0; });
-        EXPECT_EQ(log, scaleCase.expected) << scaleCase.a << " " << scaleCase.b << " " << scaleCase.c;
+        EXPECT_EQ(log, c.expected) << (c.field == kScale ? "scale " : "fade ") << c.a << " " << c.b << " " << c.c;
     }
 }
 
@@ -489,6 +502,66 @@ TEST_F(ForwardLoopTest, EachObjectOfARunDrawnAtOnceSeesItsOwnScaleAndFade)
         EXPECT_EQ(scale.z, fade);
         EXPECT_EQ(scale.w, 1.0F);
         EXPECT_EQ(fading, fade != kNoLODFade);
+    }
+}
+
+// A run whose first object has no component side (an intermediate renderer,
+// drawn at once without the collector) hands the objects after it to the
+// collector under the run's channel assignment, whether it collects them or
+// draws them at once.
+TEST_F(ForwardLoopTest, ARunStartedByAnIntermediateRendererGivesTheObjectsAfterItItsChannels)
+{
+    static std::vector<const ChannelBinding*> seen;
+    GetGfxDeviceSeams().drawBatchInstances =
+        [](const BatchInstanceData* instances, int count, const ChannelBinding& channels)
+    {
+        std::string line = "Batch";
+        for (int index = 0; index < count; ++index)
+            line += std::string(" ") + instances[index].renderer->GetGameObject().GetName();
+        VisibilityLog().push_back(line);
+        seen.push_back(&channels);
+    };
+    GetGfxDeviceSeams().renderRenderer = [](Renderer& renderer, int subMeshIndex, const ChannelBinding& channels)
+    {
+        seen.push_back(&channels);
+        renderer.Render(subMeshIndex, &channels);
+    };
+    Orvex::Material* shared = Material(MakeShader(kBase));
+    PlaceWith("A", Vector3f(-1.0F, 0.0F, 5.0F), shared);
+    PlaceWith("B", Vector3f(1.0F, 0.0F, 6.0F), shared);
+    PlaceWith("C", Vector3f(0.0F, 0.0F, 7.0F), shared);
+    Run();
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderObjectEntries& entries = loop.GetOpaqueEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (RenderObjectEntry& entry : entries)
+        if (entry.visibleNode->renderer->GetRendererComponent()->GetGameObject().GetName() == std::string("A"))
+            entry.component = nullptr;
+    struct CollectCase
+    {
+        int batchType;
+        std::vector<std::string> expected;
+    };
+    const CollectCase cases[] = {
+        {kRendererMesh, {"pass", "Render A", "Batch B C"}},
+        {kRendererUnknown, {"pass", "Render A", "Render B", "Render C"}},
+    };
+    for (const CollectCase& c : cases)
+    {
+        for (RenderObjectEntry& entry : entries)
+            entry.batchRendererType = entry.component != nullptr ? UInt8(c.batchType) : 0;
+        seen.clear();
+        TakeLog();
+        Loop().Run(loop, entries, true, false);
+        std::vector<std::string> log = TakeLog();
+        std::erase_if(log, [](const std::string& line) { return line.rfind("sRGB", 0) == 0; });
+        EXPECT_EQ(log, c.expected) << c.batchType;
+        ASSERT_FALSE(seen.empty()) << c.batchType;
+        for (const ChannelBinding* channels : seen)
+        {
+            EXPECT_NE(channels, nullptr) << c.batchType;
+            EXPECT_EQ(channels, seen.front()) << c.batchType;
+        }
     }
 }
 

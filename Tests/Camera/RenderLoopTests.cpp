@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/LightRegistry.h"
 #include "Runtime/Camera/RenderKeywords.h"
+#include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
@@ -180,10 +182,22 @@ TEST_F(RenderLoopTest, ARendererWithoutAComponentSideBetweenComponentsGetsItsOwn
         for (const size_t nodeIndex : {size_t(0), size_t(2)})
             for (const RenderObjectEntry* entry : entries[nodeIndex])
             {
+                const VisibleNode& own = nodes[nodeIndex];
+                const BaseRenderer& renderer = *own.renderer;
+                const float depth = own.renderer == before ? 5.0F : 6.0F;
                 EXPECT_EQ(entry->lightmapIndex, 255);
+                EXPECT_EQ(entry->staticBatchMeshID, 0);
+                const Vector4f ownST = LightmapSTOf(0, renderer);
+                EXPECT_EQ(std::memcmp(&entry->lightmapST, &ownST, sizeof(Vector4f)), 0);
+                // Straight ahead of the camera: the squared distance is the depth's.
+                EXPECT_FLOAT_EQ(entry->sortDistance, -depth * depth);
+                EXPECT_FLOAT_EQ(entry->viewDepth, depth);
+                EXPECT_EQ(entry->rendererType, renderer.GetRendererType());
                 EXPECT_FALSE(entry->hasCustomProperties);
-                EXPECT_EQ(entry->invScale, nodes[nodeIndex].transformInfo.invScale);
-                EXPECT_FLOAT_EQ(entry->viewDepth, nodes[nodeIndex].renderer == before ? 5.0F : 6.0F);
+                EXPECT_EQ(entry->batchRendererType, ReadBatchRendererType(*renderer.GetRendererComponent()));
+                EXPECT_EQ(entry->invScale, own.transformInfo.invScale);
+                EXPECT_EQ(entry->lodFade, own.lodFade);
+                EXPECT_EQ(entry->transformType, own.transformInfo.transformType);
             }
     }
 }
