@@ -220,6 +220,33 @@ TEST(ShouldRenderForwardPassTest, LightModesBySubShaderKind)
 // The lightmap scale-and-offset of a renderer without a lightmap.
 const Vector4f kNoLightmapST(1.0F, 1.0F, 0.0F, 0.0F);
 
+// An entry of node's renderer (drawn as an intermediate one) with one
+// material in queue 2000, without a lightmap, two in front of the camera;
+// tests change the fields they need.
+RenderObjectEntry PlainEntry(Orvex::Material* material, Shader* shader, VisibleNode& node)
+{
+    return RenderObjectEntry{.material = material,
+                             .shader = shader,
+                             .visibleNode = &node,
+                             .component = nullptr,
+                             .queue = 2000,
+                             .subsetIndex = 0,
+                             .materialIndex = 0,
+                             .lightmapIndex = 255,
+                             .subShaderIndex = -1,
+                             .lightBlockOffset = 0,
+                             .invScale = 1.0F,
+                             .lodFade = node.lodFade,
+                             .transformType = 0,
+                             .staticBatchMeshID = 0,
+                             .lightmapST = kNoLightmapST,
+                             .sortDistance = -2.0F,
+                             .viewDepth = 2.0F,
+                             .rendererType = kRendererUnknown,
+                             .hasCustomProperties = false,
+                             .batchRendererType = 0};
+}
+
 // Two entries that differ in one sort key, listed so that the entry index
 // alone would put them the other way round: the key decides.
 struct SortCase
@@ -256,26 +283,7 @@ TEST_F(ForwardLoopTest, EachOpaqueKeyDecidesOnePair)
     node.renderer = renderer;
     node.lodFade = 0.999F;
     // Every key equal but the one a case changes.
-    const RenderObjectEntry equal{.material = materialB,
-                                  .shader = shaderA,
-                                  .visibleNode = &node,
-                                  .component = nullptr,
-                                  .queue = 2000,
-                                  .subsetIndex = 0,
-                                  .materialIndex = 0,
-                                  .lightmapIndex = 255,
-                                  .subShaderIndex = -1,
-                                  .lightBlockOffset = 0,
-                                  .invScale = 1.0F,
-                                  .lodFade = node.lodFade,
-                                  .transformType = 0,
-                                  .staticBatchMeshID = 0,
-                                  .lightmapST = kNoLightmapST,
-                                  .sortDistance = -2.0F,
-                                  .viewDepth = 2.0F,
-                                  .rendererType = kRendererUnknown,
-                                  .hasCustomProperties = false,
-                                  .batchRendererType = 0};
+    const RenderObjectEntry equal = PlainEntry(materialB, shaderA, node);
     for (const SortCase& c : cases)
     {
         RenderObjectEntry a = equal;
@@ -302,26 +310,7 @@ TEST_F(ForwardLoopTest, PassKeysPutFirstPassesFirstThenPassIndex)
     TestRenderer* renderer = PlaceWith("Box", Vector3f(0.0F, 0.0F, 5.0F), three);
     VisibleNode node;
     node.renderer = renderer;
-    RenderObjectEntry entry{.material = three,
-                            .shader = three->GetShader(),
-                            .visibleNode = &node,
-                            .component = nullptr,
-                            .queue = 2000,
-                            .subsetIndex = 0,
-                            .materialIndex = 0,
-                            .lightmapIndex = 255,
-                            .subShaderIndex = -1,
-                            .lightBlockOffset = 0,
-                            .invScale = 1.0F,
-                            .lodFade = node.lodFade,
-                            .transformType = 0,
-                            .staticBatchMeshID = 0,
-                            .lightmapST = kNoLightmapST,
-                            .sortDistance = -2.0F,
-                            .viewDepth = 2.0F,
-                            .rendererType = kRendererUnknown,
-                            .hasCustomProperties = false,
-                            .batchRendererType = 0};
+    const RenderObjectEntry entry = PlainEntry(three, three->GetShader(), node);
     RenderObjectEntries entries(kMemRenderer);
     entries.push_back(entry);
     entries.push_back(entry);
@@ -659,26 +648,12 @@ TEST_F(ForwardLoopTest, WithoutRenderSettingsEachEntryOfAMixedListTakesWhatItTak
         const UInt16 materialIndex = UInt16(random() % 2);
         const SInt32 staticBatchMeshID = random() % 5 == 0 ? 7 : 0;
         const float sortDistance = float(random() % 8) - 4.0F;
-        RenderObjectEntry entry{.material = material,
-                                .shader = shader,
-                                .visibleNode = &node,
-                                .component = nullptr,
-                                .queue = queue,
-                                .subsetIndex = 0,
-                                .materialIndex = materialIndex,
-                                .lightmapIndex = lightmapIndex,
-                                .subShaderIndex = -1,
-                                .lightBlockOffset = 0,
-                                .invScale = 1.0F,
-                                .lodFade = 0.0F,
-                                .transformType = 0,
-                                .staticBatchMeshID = staticBatchMeshID,
-                                .lightmapST = kNoLightmapST,
-                                .sortDistance = sortDistance,
-                                .viewDepth = 2.0F,
-                                .rendererType = kRendererUnknown,
-                                .hasCustomProperties = false,
-                                .batchRendererType = 0};
+        RenderObjectEntry entry = PlainEntry(material, shader, node);
+        entry.queue = queue;
+        entry.materialIndex = materialIndex;
+        entry.lightmapIndex = lightmapIndex;
+        entry.staticBatchMeshID = staticBatchMeshID;
+        entry.sortDistance = sortDistance;
         entries.push_back(entry);
     }
     RenderLoop& loop = m_Camera->GetRenderLoop();
