@@ -106,5 +106,14 @@ int AudioKitDeviceOutput::Write(const float* block, int frames, float*)
             return kAudioKitOK;
         std::this_thread::sleep_for(nap);
     }
+    // The device thread mixes on its own: between the reclaim above and the
+    // queueing it can finish the last block and stop the source, and Queue
+    // would then start it again from the blocks it had already played. Paused
+    // (the pause waits for a mix in progress) the source stands still, so the
+    // second reclaim gives back exactly what it played: its whole queue when
+    // it had run dry, the blocks before the one it is on otherwise. Queue plays
+    // it on. A stopped source stays stopped when paused.
+    alSourcePause(m_Stream.GetSource());
+    m_Stream.ReclaimPlayed();
     return m_Stream.Queue(block, frames) ? kAudioKitOK : kAudioKitErrInternal;
 }

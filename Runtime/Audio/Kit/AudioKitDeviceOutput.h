@@ -3,7 +3,11 @@
 // The OpenAL Soft device: one streaming source with direct channels, fed
 // float blocks, four in flight. OpenAL Soft 1.19 has no buffer callback, so
 // Write polls for a played buffer with sleeps of a quarter block: real-time
-// pacing of the mixer thread.
+// pacing of the mixer thread. The device mixes on a thread of its own, so
+// Write holds the source (paused) while it takes back the played buffers and
+// queues the block: a source that ran dry meanwhile never restarts from blocks
+// it already played. A mix that falls inside that hold leaves a mixing period
+// of silence, never a repeat.
 
 #include "Runtime/Audio/Kit/AudioKitOpenALStream.h"
 #include "Runtime/Audio/Kit/AudioKitOutput.h"

@@ -30,7 +30,9 @@ public:
     // Queues a block into a free buffer (ReclaimPlayed answered true) and
     // starts the source when it is not playing. Every played buffer left the
     // queue first: a source that ran dry and is started again would otherwise
-    // play the buffers it already played once more.
+    // play the buffers it already played once more. Where the device mixes on
+    // a thread of its own, the caller holds the source paused from its
+    // ReclaimPlayed to here, so that it cannot run dry in between.
     bool Queue(const float* block, int frames);
     void Close();
 
