@@ -54,8 +54,8 @@ void SetScriptingWrapperLayout(int instanceIDOffset, int cachedPtrOffset);
 // its m_Ptr.
 void ClearScriptingWrapperNativePointer(MonoObject* wrapper);
 // The m_Ptr field of a record's or pointer wrapper's class (found from the
-// class up); null for null or a class without it. Each thread keeps the field
-// of the class it last asked about, until the assemblies are reloaded.
+// class up); null for null or a class without it. Each thread keeps the fields
+// of the last few classes it asked about, until the assemblies are reloaded.
 MonoClassField* GetScriptingNativePtrField(MonoClass* klass);
 // The classes are about to change (an assembly reload): every thread looks
 // its m_Ptr field up again.

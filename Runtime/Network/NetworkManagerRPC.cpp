@@ -222,10 +222,11 @@ void NetworkManager::SendBufferedRPCs(const ConnectedPlayer& player)
     const UInt64 now = NetKitPeer::GetTime();
     for (const BufferedRPC& entry : m_RPCBuffer)
     {
-        NetBitStream packet;
-        WriteRpcPacket(packet, entry.name, entry.stream.GetData(), UInt32(entry.stream.GetNumberOfBitsUsed()), &now);
         if (player.relayed)
         {
+            NetBitStream packet;
+            WriteRpcPacket(packet, entry.name, entry.stream.GetData(), UInt32(entry.stream.GetNumberOfBitsUsed()),
+                           &now);
             if (!SendThroughProxy(player.address, packet, kNetHighPriority, kNetReliableOrdered))
                 DirectRPCError("Couldn't send buffered RPCs to proxied client", __LINE__);
             continue;

@@ -264,7 +264,8 @@ bool NetworkView::SendTo(const SystemAddress& address, bool relayed, const NetBi
             manager.NetworkError("%s", relayedError);
             return false;
         }
-        manager.NetworkLog(relayedLog, address.ToString().c_str());
+        if (manager.GetDebugLevel() >= 2)
+            manager.NetworkLog(relayedLog, address.ToString().c_str());
         return true;
     }
     if (!peer.Send(message, kNetHighPriority, NetKitReliability(reliability), 0, address, false))

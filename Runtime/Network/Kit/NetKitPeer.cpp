@@ -550,13 +550,6 @@ void NetKitPeer::SetIncomingPassword(const char* password, int length)
     m_Implementation->protocol.SetIncomingPassword(reinterpret_cast<const UInt8*>(password), size);
 }
 
-std::string NetKitPeer::GetIncomingPassword() const
-{
-    MutexAutoLock hold(m_Implementation->lock);
-    const std::vector<UInt8>& bytes = m_Implementation->protocol.GetIncomingPassword();
-    return std::string(bytes.begin(), bytes.end());
-}
-
 bool NetKitPeer::HasIncomingPassword() const
 {
     MutexAutoLock hold(m_Implementation->lock);

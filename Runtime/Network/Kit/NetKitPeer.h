@@ -125,7 +125,6 @@ public:
     // The password incoming connections must prove; empty for none. Never
     // logged, and cleared from memory when replaced.
     void SetIncomingPassword(const char* password, int length);
-    std::string GetIncomingPassword() const;
     bool HasIncomingPassword() const;
     // Whether answer is the handshake answer to challenge under the incoming
     // password, from connectorGuid to this peer.
