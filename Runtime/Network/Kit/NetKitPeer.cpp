@@ -10,7 +10,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <enet/enet.h>
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -560,13 +559,7 @@ bool NetKitPeer::CheckIncomingPasswordAnswer(const UInt8* challenge, NetGUID con
                                              const UInt8* answer) const
 {
     MutexAutoLock hold(m_Implementation->lock);
-    const std::vector<UInt8>& password = m_Implementation->protocol.GetIncomingPassword();
-    UInt8 expected[kNetAnswerBytes];
-    ComputeHandshakeAnswer(password.data(), password.size(), challenge, connectorGuid,
-                           m_Implementation->protocol.GetGuid(), expected);
-    const bool matches = HandshakeAnswersEqual(expected, answer);
-    OPENSSL_cleanse(expected, sizeof(expected));
-    return matches;
+    return m_Implementation->protocol.AnswersIncomingPassword(challenge, connectorGuid, answer);
 }
 
 bool NetKitPeer::Ping(const SystemAddress& address)

@@ -209,15 +209,20 @@ void NetKitProtocol::HandleKitFrame(NetKitTransport::Handle handle, Connection& 
     Drop("a kit frame out of turn", connection.address);
 }
 
+bool NetKitProtocol::AnswersIncomingPassword(const UInt8* challenge, NetGUID connector, const UInt8* answer) const
+{
+    UInt8 expected[kNetAnswerBytes];
+    ComputeHandshakeAnswer(m_IncomingPassword.data(), m_IncomingPassword.size(), challenge, connector, m_Guid,
+                           expected);
+    const bool matches = HandshakeAnswersEqual(expected, answer);
+    OPENSSL_cleanse(expected, sizeof(expected));
+    return matches;
+}
+
 void NetKitProtocol::HandleAnswer(NetKitTransport::Handle handle, Connection& connection, NetGUID guid,
                                   const UInt8* answer)
 {
-    UInt8 expected[kNetAnswerBytes];
-    ComputeHandshakeAnswer(m_IncomingPassword.data(), m_IncomingPassword.size(), connection.challenge, guid, m_Guid,
-                           expected);
-    const bool passwordMatches = HandshakeAnswersEqual(expected, answer);
-    OPENSSL_cleanse(expected, sizeof(expected));
-    if (!passwordMatches)
+    if (!AnswersIncomingPassword(connection.challenge, guid, answer))
     {
         LogString("Network kit: refused " + connection.address.ToString() + ": wrong password.");
         Refuse(handle, connection, kNetIdInvalidPassword);

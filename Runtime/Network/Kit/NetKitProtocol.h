@@ -79,6 +79,9 @@ public:
     UInt32 GetConnectTimeout() const { return m_ConnectTimeoutMs; }
     void SetIncomingPassword(const UInt8* bytes, size_t length);
     const std::vector<UInt8>& GetIncomingPassword() const { return m_IncomingPassword; }
+    // Whether answer is the handshake answer of the connector to challenge
+    // under the incoming password (compared in constant time).
+    bool AnswersIncomingPassword(const UInt8* challenge, NetGUID connector, const UInt8* answer) const;
     NetGUID GetGuid() const { return m_Guid; }
     void SetGuid(NetGUID guid) { m_Guid = guid; }
 
