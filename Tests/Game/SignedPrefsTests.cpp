@@ -255,7 +255,7 @@ TEST(SignedPrefsTest, DeleteKeyRemovesValueAndDigestAndHasKeyLooksAtTheValueOnly
 TEST(SignedPrefsTest, TheSigningSaltIsASettingOfTheGamesData)
 {
     GameBenchOptions options;
-    options.dataFolder = SaltedGameBenchDataFolder();
+    options.dataFolder = ReleaseGameBenchDataFolder();
     RunInGameBench(
         [](GameBench& bench)
         {

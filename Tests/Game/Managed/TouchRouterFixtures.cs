@@ -44,6 +44,13 @@ public static class TouchScenes
         return name;
     }
 
+    // Whether the scene copy on the named object is enabled.
+    public static bool CopyEnabled(string name)
+    {
+        GameObject copy = BenchScene.Find(name);
+        return copy && (copy.GetComponent(typeof(TouchRouter)) as Behaviour).enabled;
+    }
+
     // The persistent router and the registry as text.
     public static string RouterState()
     {

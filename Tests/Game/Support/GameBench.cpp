@@ -56,9 +56,9 @@ std::string GameBenchDataFolder()
     return TestsBuildFolder() + "/Game/Data/GameBench";
 }
 
-std::string SaltedGameBenchDataFolder()
+std::string ReleaseGameBenchDataFolder()
 {
-    return TestsBuildFolder() + "/Game/Data/GameBenchSalted";
+    return TestsBuildFolder() + "/Game/Data/GameBenchRelease";
 }
 
 GameBench::GameBench() : m_Fingers(m_Clock)
