@@ -5,7 +5,9 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Tests/Game/Support/GameBench.h"
+#include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +95,7 @@ TEST(GameStateTest, TheLevelTableHoldsTwentySixDistinctScenesWithTheirParTimes)
         });
 }
 
-TEST(GameStateTest, LevelLookupsMatchScenesOrdinallyAndOutsidersGiveTheEmptyEntryAndIndexZero)
+TEST(GameStateTest, LevelLookupsMatchScenesOrdinallyOutsidersGiveTheEmptyEntryAndIndexZeroAndLoadsKeepTheState)
 {
     RunInGameBench(
         [](GameBench& bench)
@@ -122,6 +124,11 @@ TEST(GameStateTest, LevelLookupsMatchScenesOrdinallyAndOutsidersGiveTheEmptyEntr
                 const char* name;
                 int index;
             };
+            // The statics live for the process: level loads leave them alone.
+            bool paused = true;
+            bench.Call("GameStateChecks", "SetPaused", {&paused});
+            float music = 0.5F;
+            bench.Call("GameStateChecks", "SetMusicVolume", {&music});
             // Level 0 of the bench is outside the table; 1 and 2 are its first
             // and seventh scenes.
             const LoadedCase loads[] = {{0, "Bench", 0}, {2, "Level07", 6}, {1, "Level01", 0}, {2, "Level07", 6}};
@@ -132,6 +139,8 @@ TEST(GameStateTest, LevelLookupsMatchScenesOrdinallyAndOutsidersGiveTheEmptyEntr
                 EXPECT_EQ(bench.Text("GameStateChecks", "LoadedLevelName"), load.name);
                 EXPECT_EQ(bench.Value<int>("GameStateChecks", "CurrentLevelIndex"), load.index) << load.name;
             }
+            EXPECT_EQ(bench.Text("GameStateChecks", "State"),
+                      "paused=true locked=false music=0.5 sound=1 ratings=0,1,2,3 levels=26");
         });
 }
 

@@ -2,13 +2,16 @@
 // and fixture components receive every engine message, call form and
 // coroutine wait the game relies on, in the frames they are due; the bench's
 // fingers reach scripts in the frames asked for.
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Tests/Game/Support/GameBench.h"
+#include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,52 @@ TEST(TouchFingersTest, PhasesArriveInTheFramesAskedFor)
                 bench.StepFrames(1);
                 EXPECT_EQ(bench.TakeJournal(), frames[index].journal) << "frame " << index;
             }
+        });
+}
+int gPlatformInputResets = 0;
+
+TEST(ButtonInputTest, TheGamesVirtualButtonsFollowTheFirstFingerAndKeysAndResetGoesToThePlatform)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.Call("ButtonProbe", "Make");
+            bench.StepFrames(1);
+            bench.TakeJournal();
+            TouchFingers& fingers = bench.Fingers();
+            InputManager& input = GetInputManager();
+            const int kF = 'f';
+            const int kL = 'l';
+            // The engine hands a reset of the axes to the platform's input.
+            GetEngineSeams().resetPlatformInput = [] { ++gPlatformInputResets; };
+            struct Frame
+            {
+                std::function<void()> events;
+                const char* journal;
+            };
+            const Frame frames[] = {
+                // Fire is mouse button 0, which the first finger drives.
+                {[&] { fingers.Press(1, Vector2f(100.0F, 100.0F)); }, "Fire:downheld"},
+                {[] {}, "Fire:held"},
+                {[&] { fingers.Lift(1); }, "Fire:up"},
+                {[] {}, ""},
+                {[&] { input.SetKeyState(kF, true); }, "Fast:downheld"},
+                {[&] { input.SetKeyState(kL, true); }, "Fast:held Lock:downheld"},
+                {[&]
+                 {
+                     input.SetKeyState(kF, false);
+                     input.SetKeyState(kL, false);
+                 },
+                 "Fast:up Lock:up"},
+                {[&] { bench.Call("ButtonProbe", "ResetInNextUpdate"); }, "reset"},
+            };
+            for (size_t index = 0; index < std::size(frames); ++index)
+            {
+                frames[index].events();
+                bench.StepFrames(1);
+                EXPECT_EQ(bench.TakeJournal(), frames[index].journal) << "frame " << index;
+            }
+            EXPECT_EQ(gPlatformInputResets, 1);
         });
 }
 } // namespace

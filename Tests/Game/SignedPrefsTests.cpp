@@ -3,7 +3,7 @@
 // against an independent MD5 of the stored format, digests under a locale
 // that writes numbers otherwise, deletion, and the signing salt of the data.
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
-#include "Tests/Game/Support/GameBench.h"
+#include "Tests/Game/Support/GameBenchProcess.h"
 
 #include <gtest/gtest.h>
 

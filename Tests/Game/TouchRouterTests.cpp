@@ -4,7 +4,7 @@
 // gone with their level while touched; scene copies whose masks and flags
 // come and go; one persistent router across level loads; the debug lines; and
 // what a frame of the router allocates.
-#include "Tests/Game/Support/GameBench.h"
+#include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -249,3 +249,31 @@ public class TouchPhaseProbe : MonoBehaviour
 
     public static void Make() { BenchScene.Make("Phases").AddComponentOfType(typeof(TouchPhaseProbe)); }
 }
+
+// The game's virtual buttons as ButtonInput reads them in each frame:
+// "<button>:<down|up|held>..." for each button with a state.
+public class ButtonProbe : MonoBehaviour
+{
+    public static bool resetInUpdate;
+
+    void Update()
+    {
+        if (resetInUpdate)
+        {
+            resetInUpdate = false;
+            ButtonInput.ResetAxes();
+            Journal.Add("reset");
+        }
+        foreach (string button in new string[] { GameTexts.FireButton, GameTexts.FastButton, GameTexts.LockButton })
+        {
+            string state = (ButtonInput.ButtonDown(button) ? "down" : "") + (ButtonInput.ButtonUp(button) ? "up" : "") +
+                           (ButtonInput.ButtonHeld(button) ? "held" : "");
+            if (state.Length > 0)
+                Journal.Add(button + ":" + state);
+        }
+    }
+
+    public static void Make() { BenchScene.Make("Buttons").AddComponentOfType(typeof(ButtonProbe)); }
+
+    public static void ResetInNextUpdate() { resetInUpdate = true; }
+}

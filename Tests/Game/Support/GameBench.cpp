@@ -17,6 +17,8 @@
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/LoopbackHttpServer.h"
+#include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/TestPaths.h"
 #include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -173,18 +175,4 @@ void* GameBench::Unbox(MonoObject* boxed)
 {
     EXPECT_NE(boxed, nullptr) << "the fixture call gave no value";
     return boxed != nullptr ? mono_object_unbox(boxed) : nullptr;
-}
-
-void RunInGameBench(const std::function<void(GameBench&)>& body, const GameBenchOptions& options)
-{
-    RunInFreshProcess(
-        [&]
-        {
-            const bool started = GameBench::Start(options);
-            GameBench& bench = GameBench::Get();
-            bench.Log().CheckNoUnexpectedEntries();
-            ASSERT_TRUE(started) << "the game bench did not start";
-            body(bench);
-            bench.Log().CheckNoUnexpectedEntries();
-        });
 }

@@ -9,7 +9,7 @@
 // journal what the game's components do, and a log guard fails the test on
 // any error, assertion or exception entry it did not expect. The engine
 // exists once per process: every test runs in a fresh child process
-// (RunInGameBench). Tests/Game/README.md shows how a game test is written.
+// (RunInGameBench, GameBenchProcess.h). Tests/Game/README.md shows how a game test is written.
 
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Tests/Game/Support/GameLogGuard.h"
@@ -116,8 +116,3 @@ template <class T> T GameBench::Value(const char* className, const char* method,
         std::memcpy(&value, data, sizeof(T));
     return value;
 }
-
-// Runs body in a fresh child process on a started bench; the log guard's
-// check follows the body. The test fails when start-up fails, an assertion in
-// body fails or the log holds an unexpected entry.
-void RunInGameBench(const std::function<void(GameBench&)>& body, const GameBenchOptions& options = GameBenchOptions());
