@@ -190,9 +190,7 @@ TEST(GameStateTest, MusicSettersOnlySetWhileSaveAndTheSoundSetterStoreAndStoredV
         },
         options);
     // The next run starts with what was stored, not with what was only set.
-    RunInGameBench([](GameBench& bench)
-                   { EXPECT_EQ(bench.Text("GameStateChecks", "Volumes"), "0.6 0.4"); },
-                   options);
+    RunInGameBench([](GameBench& bench) { EXPECT_EQ(bench.Text("GameStateChecks", "Volumes"), "0.6 0.4"); }, options);
 }
 
 struct ReparentCase
@@ -282,14 +280,15 @@ TEST(GameStateTest, HasNamedSiblingLooksAmongTheChildrenOfTheObjectsParent)
             };
             // "" passes none.
             const SiblingCase cases[] = {
-                {"Left", "Right", true},     {"Right", "Left", true},  {"Left", "Left", true},
+                {"Left", "Right", true},     {"Right", "Left", true},   {"Left", "Left", true},
                 {"Left", "Stranger", false}, {"Left", "Parent", false}, {"Loner", "Stranger", false},
-                {"Loner", "Loner", false},   {"", "Right", false},     {"Left", "", false},
+                {"Loner", "Loner", false},   {"", "Right", false},      {"Left", "", false},
             };
             for (const SiblingCase& sibling : cases)
             {
-                const bool found = bench.Value<bool>("GameStateChecks", "HasNamedSibling",
-                                                     {GameBench::String(sibling.object), GameBench::String(sibling.other)});
+                const bool found =
+                    bench.Value<bool>("GameStateChecks", "HasNamedSibling",
+                                      {GameBench::String(sibling.object), GameBench::String(sibling.other)});
                 EXPECT_EQ(found, sibling.expected) << sibling.object << " / " << sibling.other;
             }
         });
@@ -317,8 +316,8 @@ TEST(GameStateTest, ThePausingOverlayPausesWhileActiveAndHideEndsItOrDoesNothing
             for (const OverlayStep& step : steps)
             {
                 bool argument = step.argument.value_or(false);
-                bench.Call("GameStateChecks", step.call, step.argument ? std::vector<void*>{&argument}
-                                                                       : std::vector<void*>{});
+                bench.Call("GameStateChecks", step.call,
+                           step.argument ? std::vector<void*>{&argument} : std::vector<void*>{});
                 EXPECT_EQ(bench.Text("GameStateChecks", "Overlay"), step.state) << step.call;
             }
             // Gone with its object: Hide does nothing.

@@ -29,55 +29,53 @@ TEST(GameBenchTest, TheGameAssemblyLoadsBesideTheEngineAndTheFixtures)
         });
 }
 
-// One step of a row: a call of MessageRows (none when empty), then frames,
-// then what the journal holds.
-struct Step
-{
-    const char* call;
-    int frames;
-    const char* journal;
-};
-
 struct MessageRow
 {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<JournalStep> steps;
 };
+
+std::function<void(GameBench&)> Row(const char* method)
+{
+    return FixtureCall("MessageRows", method);
+}
 
 const MessageRow kMessageRows[] = {
     {"awake, enable, start and the updates",
-     {{"MakeLife", 0, "Life.Awake Life.OnEnable"}, {"", 1, "Life.Start Life.Update"}, {"", 2, "Life.Update Life.Update"}}},
+     {{Row("MakeLife"), 0, "Life.Awake Life.OnEnable"},
+      {nullptr, 1, "Life.Start Life.Update"},
+      {nullptr, 2, "Life.Update Life.Update"}}},
     {"disable and enable",
-     {{"MakeLife", 1, "Life.Awake Life.OnEnable Life.Start Life.Update"},
-      {"DisableLife", 2, "Life.OnDisable"},
-      {"EnableLife", 1, "Life.OnEnable Life.Update"}}},
+     {{Row("MakeLife"), 1, "Life.Awake Life.OnEnable Life.Start Life.Update"},
+      {Row("DisableLife"), 2, "Life.OnDisable"},
+      {Row("EnableLife"), 1, "Life.OnEnable Life.Update"}}},
     {"destroy",
-     {{"MakeLife", 1, "Life.Awake Life.OnEnable Life.Start Life.Update"},
-      {"DestroyLife", 0, "Life.OnDisable"},
-      {"", 1, "Life.OnDestroy"}}},
-    {"a GUI event every frame", {{"MakeGui", 1, "Gui.OnGUI"}, {"", 2, "Gui.OnGUI Gui.OnGUI"}}},
+     {{Row("MakeLife"), 1, "Life.Awake Life.OnEnable Life.Start Life.Update"},
+      {Row("DestroyLife"), 0, "Life.OnDisable"},
+      {nullptr, 1, "Life.OnDestroy"}}},
+    {"a GUI event every frame", {{Row("MakeGui"), 1, "Gui.OnGUI"}, {nullptr, 2, "Gui.OnGUI Gui.OnGUI"}}},
     {"a body through a trigger",
-     {{"MakeTriggerPass", 12, "Gate.OnTriggerEnter(Ball) Gate.OnTriggerStay(Ball)"}, {"", 10, ""}}},
+     {{Row("MakeTriggerPass"), 12, "Gate.OnTriggerEnter(Ball) Gate.OnTriggerStay(Ball)"}, {nullptr, 10, ""}}},
     {"a body against a wall",
-     {{"MakeCollision", 20, "Wall.OnCollisionEnter(Ball) Wall.OnCollisionStay(Ball) Wall.OnCollisionExit(Ball)"},
-      {"", 10, ""}}},
+     {{Row("MakeCollision"), 20, "Wall.OnCollisionEnter(Ball) Wall.OnCollisionStay(Ball) Wall.OnCollisionExit(Ball)"},
+      {nullptr, 10, ""}}},
     {"messages by name and a delayed call",
-     {{"MakeTargets", 1, ""},
-      {"SendPing", 0, "Target.Ping"},
-      {"SendPingWith", 0, "Target.PingWith(7)"},
-      {"BroadcastPing", 0, "Target.Ping Child.Ping"},
-      {"BroadcastPingWith", 0, "Target.PingWith(seven) Child.PingWith(seven)"},
-      {"InvokePing", 1, ""},
-      {"", 1, "Target.Ping"},
-      {"", 3, ""}}},
-    {"start as a coroutine waiting a frame", {{"MakeNextFrame", 1, "Next.Start"}, {"", 1, "Next.Next"}, {"", 2, ""}}},
+     {{Row("MakeTargets"), 1, ""},
+      {Row("SendPing"), 0, "Target.Ping"},
+      {Row("SendPingWith"), 0, "Target.PingWith(7)"},
+      {Row("BroadcastPing"), 0, "Target.Ping Child.Ping"},
+      {Row("BroadcastPingWith"), 0, "Target.PingWith(seven) Child.PingWith(seven)"},
+      {Row("InvokePing"), 1, ""},
+      {nullptr, 1, "Target.Ping"},
+      {nullptr, 3, ""}}},
+    {"start as a coroutine waiting a frame",
+     {{Row("MakeNextFrame"), 1, "Next.Start"}, {nullptr, 1, "Next.Next"}, {nullptr, 2, ""}}},
     {"a coroutine joining another, one stopped by name",
-     {{"MakeJoin", 1, "Join.Outer"},
-      {"", 1, "Join.Inner"},
-      {"", 1, "Join.InnerDone Join.Joined"},
-      {"", 2, ""}}},
-    {"coroutines end with their behaviour",
-     {{"MakeJoin", 1, "Join.Outer"}, {"DestroyJoin", 3, ""}}},
+     {{Row("MakeJoin"), 1, "Join.Outer"},
+      {nullptr, 1, "Join.Inner"},
+      {nullptr, 1, "Join.InnerDone Join.Joined"},
+      {nullptr, 2, ""}}},
+    {"coroutines end with their behaviour", {{Row("MakeJoin"), 1, "Join.Outer"}, {Row("DestroyJoin"), 3, ""}}},
 };
 
 TEST(ScriptMessageTest, GameScriptsReceiveEachMessageCallFormAndWaitInItsFrame)
@@ -88,14 +86,7 @@ TEST(ScriptMessageTest, GameScriptsReceiveEachMessageCallFormAndWaitInItsFrame)
             for (const MessageRow& row : kMessageRows)
             {
                 SCOPED_TRACE(row.name);
-                for (size_t index = 0; index < row.steps.size(); ++index)
-                {
-                    const Step& step = row.steps[index];
-                    if (*step.call != '\0')
-                        bench.Call("MessageRows", step.call);
-                    bench.StepFrames(step.frames);
-                    EXPECT_EQ(bench.TakeJournal(), step.journal) << "step " << index << " (" << step.call << ")";
-                }
+                bench.ExpectJournalSteps(row.steps);
                 bench.Call("BenchScene", "Clear");
                 bench.StepFrames(1);
                 bench.TakeJournal();
@@ -167,36 +158,25 @@ TEST(TouchFingersTest, PhasesArriveInTheFramesAskedFor)
             bench.Call("TouchPhaseProbe", "Make");
             bench.StepFrames(1);
             bench.TakeJournal();
-            TouchFingers& fingers = bench.Fingers();
-            struct Frame
-            {
-                std::function<void()> events;
-                const char* journal;
-            };
-            const Frame frames[] = {
-                {[&] { fingers.Press(1, Vector2f(100.0F, 50.0F)); }, "0:Began@100,50"},
-                {[] {}, "0:Stationary@100,50"},
-                {[&] { fingers.Move(1, Vector2f(120.0F, 60.0F)); }, "0:Moved@120,60"},
-                {[&] { fingers.Press(2, Vector2f(300.0F, 200.0F)); }, "0:Stationary@120,60 1:Began@300,200"},
-                {[&] { fingers.Lift(1); }, "0:Ended@120,60 1:Stationary@300,200"},
-                {[&] { fingers.Cancel(2); }, "1:Canceled@300,200"},
-                {[] {}, ""},
+            bench.ExpectJournalSteps({
+                {[](GameBench& b) { b.Fingers().Press(1, Vector2f(100.0F, 50.0F)); }, 1, "0:Began@100,50"},
+                {nullptr, 1, "0:Stationary@100,50"},
+                {[](GameBench& b) { b.Fingers().Move(1, Vector2f(120.0F, 60.0F)); }, 1, "0:Moved@120,60"},
+                {[](GameBench& b) { b.Fingers().Press(2, Vector2f(300.0F, 200.0F)); }, 1,
+                 "0:Stationary@120,60 1:Began@300,200"},
+                {[](GameBench& b) { b.Fingers().Lift(1); }, 1, "0:Ended@120,60 1:Stationary@300,200"},
+                {[](GameBench& b) { b.Fingers().Cancel(2); }, 1, "1:Canceled@300,200"},
+                {nullptr, 1, ""},
                 // A tap between two frames: began, then ended in the next.
-                {[&]
+                {[](GameBench& b)
                  {
-                     fingers.Press(3, Vector2f(10.0F, 10.0F));
-                     fingers.Lift(3);
+                     b.Fingers().Press(3, Vector2f(10.0F, 10.0F));
+                     b.Fingers().Lift(3);
                  },
-                 "0:Began@10,10"},
-                {[] {}, "0:Ended@10,10"},
-                {[] {}, ""},
-            };
-            for (size_t index = 0; index < std::size(frames); ++index)
-            {
-                frames[index].events();
-                bench.StepFrames(1);
-                EXPECT_EQ(bench.TakeJournal(), frames[index].journal) << "frame " << index;
-            }
+                 1, "0:Began@10,10"},
+                {nullptr, 1, "0:Ended@10,10"},
+                {nullptr, 1, ""},
+            });
         });
 }
 int gPlatformInputResets = 0;
@@ -209,39 +189,27 @@ TEST(ButtonInputTest, TheGamesVirtualButtonsFollowTheFirstFingerAndKeysAndResetG
             bench.Call("ButtonProbe", "Make");
             bench.StepFrames(1);
             bench.TakeJournal();
-            TouchFingers& fingers = bench.Fingers();
-            InputManager& input = GetInputManager();
             const int kF = 'f';
             const int kL = 'l';
             // The engine hands a reset of the axes to the platform's input.
             GetEngineSeams().resetPlatformInput = [] { ++gPlatformInputResets; };
-            struct Frame
-            {
-                std::function<void()> events;
-                const char* journal;
-            };
-            const Frame frames[] = {
+            const auto key = [](int code, bool down) { GetInputManager().SetKeyState(code, down); };
+            bench.ExpectJournalSteps({
                 // Fire is mouse button 0, which the first finger drives.
-                {[&] { fingers.Press(1, Vector2f(100.0F, 100.0F)); }, "Fire:downheld"},
-                {[] {}, "Fire:held"},
-                {[&] { fingers.Lift(1); }, "Fire:up"},
-                {[] {}, ""},
-                {[&] { input.SetKeyState(kF, true); }, "Fast:downheld"},
-                {[&] { input.SetKeyState(kL, true); }, "Fast:held Lock:downheld"},
-                {[&]
+                {[](GameBench& b) { b.Fingers().Press(1, Vector2f(100.0F, 100.0F)); }, 1, "Fire:downheld"},
+                {nullptr, 1, "Fire:held"},
+                {[](GameBench& b) { b.Fingers().Lift(1); }, 1, "Fire:up"},
+                {nullptr, 1, ""},
+                {[&](GameBench&) { key(kF, true); }, 1, "Fast:downheld"},
+                {[&](GameBench&) { key(kL, true); }, 1, "Fast:held Lock:downheld"},
+                {[&](GameBench&)
                  {
-                     input.SetKeyState(kF, false);
-                     input.SetKeyState(kL, false);
+                     key(kF, false);
+                     key(kL, false);
                  },
-                 "Fast:up Lock:up"},
-                {[&] { bench.Call("ButtonProbe", "ResetInNextUpdate"); }, "reset"},
-            };
-            for (size_t index = 0; index < std::size(frames); ++index)
-            {
-                frames[index].events();
-                bench.StepFrames(1);
-                EXPECT_EQ(bench.TakeJournal(), frames[index].journal) << "frame " << index;
-            }
+                 1, "Fast:up Lock:up"},
+                {FixtureCall("ButtonProbe", "ResetInNextUpdate"), 1, "reset"},
+            });
             EXPECT_EQ(gPlatformInputResets, 1);
         });
 }

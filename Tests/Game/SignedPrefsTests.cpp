@@ -108,8 +108,8 @@ TEST(SignedPrefsTest, EachTypeReadsBackWithTheDigestOfItsValueText)
                 const char* text;
             };
             for (const FloatCase& floatCase :
-                 {FloatCase{1.2345F, "1234"}, FloatCase{-2.5F, "-2500"}, FloatCase{0.0F, "0"},
-                  FloatCase{0.0004F, "0"}, FloatCase{-0.0004F, "-1"}, FloatCase{123456.7F, "1.234567E+08"}})
+                 {FloatCase{1.2345F, "1234"}, FloatCase{-2.5F, "-2500"}, FloatCase{0.0F, "0"}, FloatCase{0.0004F, "0"},
+                  FloatCase{-0.0004F, "-1"}, FloatCase{123456.7F, "1.234567E+08"}})
             {
                 SetFloat(bench, "Float", floatCase.value);
                 EXPECT_EQ(GetFloat(bench, "Float", 99.0F), floatCase.value);
@@ -142,26 +142,30 @@ struct TamperCase
 TEST(SignedPrefsTest, ValuesChangedOutsideTheGameWithoutDigestOrOfAnotherTypeReadAsTheDefault)
 {
     const TamperCase cases[] = {
-        {"an edited integer", [](GameBench& b)
+        {"an edited integer",
+         [](GameBench& b)
          {
              SetInt(b, "K", 10);
              PlayerPrefsSetInt("K", 11);
          },
          [](GameBench& b) { EXPECT_EQ(GetInt(b, "K", -1), -1); }},
-        {"an edited text", [](GameBench& b)
+        {"an edited text",
+         [](GameBench& b)
          {
              SetString(b, "K", "three stars");
              PlayerPrefsSetString("K", "four stars");
          },
          [](GameBench& b) { EXPECT_EQ(GetString(b, "K", "default"), "default"); }},
-        {"a float edited by a thousandth", [](GameBench& b)
+        {"a float edited by a thousandth",
+         [](GameBench& b)
          {
              SetFloat(b, "K", 1.2345F);
              PlayerPrefsSetFloat("K", 1.2351F);
          },
          [](GameBench& b) { EXPECT_EQ(GetFloat(b, "K", -1.0F), -1.0F); }},
         // Only floor(value × 1000) is signed.
-        {"a float differing below a thousandth", [](GameBench& b)
+        {"a float differing below a thousandth",
+         [](GameBench& b)
          {
              SetFloat(b, "K", 1.2345F);
              PlayerPrefsSetFloat("K", 1.2349F);
@@ -169,7 +173,8 @@ TEST(SignedPrefsTest, ValuesChangedOutsideTheGameWithoutDigestOrOfAnotherTypeRea
          [](GameBench& b) { EXPECT_EQ(GetFloat(b, "K", -1.0F), 1.2349F); }},
         {"a value the engine stored without a digest", [](GameBench&) { PlayerPrefsSetInt("K", 5); },
          [](GameBench& b) { EXPECT_EQ(GetInt(b, "K", -1), -1); }},
-        {"a digest copied from another key", [](GameBench& b)
+        {"a digest copied from another key",
+         [](GameBench& b)
          {
              SetInt(b, "A", 5);
              PlayerPrefsSetInt("K", 5);
@@ -208,7 +213,8 @@ TEST(SignedPrefsTest, DigestsKeepTheInvariantFormUnderALocaleWithACommaAndAnothe
         {
             bench.Call("SignedPrefsChecks", "UseCulture", {S("comma")});
             // The process now writes numbers the locale's way.
-            EXPECT_EQ(bench.Text("SignedPrefsChecks", "FormatSample"), "\xE2\x88\x92" "2,5");
+            EXPECT_EQ(bench.Text("SignedPrefsChecks", "FormatSample"), "\xE2\x88\x92"
+                                                                       "2,5");
             SetFloat(bench, "Negative", -2.5F);
             SetFloat(bench, "Large", 123456.7F);
             SetInt(bench, "Int", -7);

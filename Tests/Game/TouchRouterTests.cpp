@@ -37,8 +37,9 @@ void MakeScene(GameBench& bench, int cameras)
     camera("Main Camera", 0.0F, true);
     if (cameras == 2)
         camera("Second Camera", 1.0F, false);
-    const auto box = [&bench](const char* name, Vector3f position, int layer)
-    { bench.Call("TouchScenes", "Box", {GameBench::String(name), &position, &layer}); };
+    const auto box = [&bench](const char* name, Vector3f position, int layer) {
+        bench.Call("TouchScenes", "Box", {GameBench::String(name), &position, &layer});
+    };
     box("A", Vector3f(0.0F, 0.0F, 0.0F), kBoxLayer);
     box("B", Vector3f(0.0F, 0.0F, 3.0F), kBoxLayer);
     box("C", Vector3f(2.5F, 0.0F, 0.0F), kBoxLayer);
@@ -78,18 +79,11 @@ Vector3f Where(const char* name)
     return Vector3f(0.0F, 3.0F, 0.0F);
 }
 
-// One frame of a row: the finger events before it, then the journal.
-struct Frame
-{
-    std::function<void(GameBench&)> events;
-    const char* journal;
-};
-
 struct RouterRow
 {
     const char* name;
     int cameras;
-    std::vector<Frame> frames;
+    std::vector<JournalStep> frames;
 };
 
 void Press(GameBench& bench, int finger, const char* where)
@@ -107,8 +101,10 @@ void Lift(GameBench& bench, int finger)
     bench.Fingers().Lift(finger);
 }
 
-void Rest(GameBench&)
+void PressCAndD(GameBench& bench)
 {
+    Press(bench, 1, "C");
+    Press(bench, 2, "D");
 }
 
 void Destroy(GameBench& bench, const char* name)
@@ -119,70 +115,55 @@ void Destroy(GameBench& bench, const char* name)
 const RouterRow kRows[] = {
     {"a finger slides off",
      1,
-     {{[](GameBench& b) { Press(b, 1, "C"); }, "C.press"},
-      {[](GameBench& b) { MoveTo(b, 1, "nothing"); }, "C.exit"},
-      {Rest, ""},
-      {[](GameBench& b) { Lift(b, 1); }, "C.release"},
-      {Rest, ""}}},
+     {{[](GameBench& b) { Press(b, 1, "C"); }, 1, "C.press"},
+      {[](GameBench& b) { MoveTo(b, 1, "nothing"); }, 1, "C.exit"},
+      {nullptr, 1, ""},
+      {[](GameBench& b) { Lift(b, 1); }, 1, "C.release"},
+      {nullptr, 1, ""}}},
     {"a finger ends over another object",
      1,
-     {{[](GameBench& b) { Press(b, 1, "C"); }, "C.press"},
-      {[](GameBench& b) { MoveTo(b, 1, "D"); }, "D.hold C.exit"},
-      {[](GameBench& b) { Lift(b, 1); }, "D.end D.exit C.release"},
-      {Rest, ""}}},
+     {{[](GameBench& b) { Press(b, 1, "C"); }, 1, "C.press"},
+      {[](GameBench& b) { MoveTo(b, 1, "D"); }, 1, "D.hold C.exit"},
+      {[](GameBench& b) { Lift(b, 1); }, 1, "D.end D.exit C.release"},
+      {nullptr, 1, ""}}},
     {"a cancelled touch ends like a lifted one",
      1,
-     {{[](GameBench& b) { Press(b, 1, "D"); }, "D.press"},
-      {[](GameBench& b) { b.Fingers().Cancel(1); }, "D.end D.exit D.release"}}},
+     {{[](GameBench& b) { Press(b, 1, "D"); }, 1, "D.press"},
+      {[](GameBench& b) { b.Fingers().Cancel(1); }, 1, "D.end D.exit D.release"}}},
     {"two cameras see one object",
      2,
-     {{[](GameBench& b) { Press(b, 1, "C"); }, "C.press C.press"},
-      {Rest, "C.hold C.hold"},
-      {[](GameBench& b) { Lift(b, 1); }, "C.end C.end C.exit C.release"}}},
+     {{[](GameBench& b) { Press(b, 1, "C"); }, 1, "C.press C.press"},
+      {nullptr, 1, "C.hold C.hold"},
+      {[](GameBench& b) { Lift(b, 1); }, 1, "C.end C.end C.exit C.release"}}},
     {"a box on a layer outside the mask",
      1,
-     {{[](GameBench& b) { Press(b, 1, "E"); }, ""}, {[](GameBench& b) { Lift(b, 1); }, ""}}},
+     {{[](GameBench& b) { Press(b, 1, "E"); }, 1, ""}, {[](GameBench& b) { Lift(b, 1); }, 1, ""}}},
     {"two fingers on two objects",
      1,
-     {{[](GameBench& b)
-       {
-           Press(b, 1, "C");
-           Press(b, 2, "D");
-       },
-       "C.press D.press"},
-      {[](GameBench& b) { Lift(b, 2); }, "C.hold D.end D.exit D.release"},
-      {[](GameBench& b) { Lift(b, 1); }, "C.end C.exit C.release"}}},
+     {{PressCAndD, 1, "C.press D.press"},
+      {[](GameBench& b) { Lift(b, 2); }, 1, "C.hold D.end D.exit D.release"},
+      {[](GameBench& b) { Lift(b, 1); }, 1, "C.end C.exit C.release"}}},
     // Destroyed at the end of the frame that follows: no release (and no exit)
     // for an object that is gone, and the other finger's messages go on.
     {"a pressed object destroyed before the lift",
      1,
-     {{[](GameBench& b)
-       {
-           Press(b, 1, "C");
-           Press(b, 2, "D");
-       },
-       "C.press D.press"},
-      {[](GameBench& b) { Destroy(b, "C"); }, "D.hold"},
-      {Rest, "D.hold"},
-      {[](GameBench& b) { Lift(b, 1); }, "D.hold"},
-      {[](GameBench& b) { Lift(b, 2); }, "D.end D.exit D.release"}}},
+     {{PressCAndD, 1, "C.press D.press"},
+      {[](GameBench& b) { Destroy(b, "C"); }, 1, "D.hold"},
+      {nullptr, 1, "D.hold"},
+      {[](GameBench& b) { Lift(b, 1); }, 1, "D.hold"},
+      {[](GameBench& b) { Lift(b, 2); }, 1, "D.end D.exit D.release"}}},
     {"an object destroyed while a finger rests on it",
      1,
-     {{[](GameBench& b)
-       {
-           Press(b, 1, "C");
-           Press(b, 2, "D");
-       },
-       "C.press D.press"},
-      {Rest, "C.hold D.hold"},
-      {[](GameBench& b) { Destroy(b, "C"); }, "D.hold"},
-      {[](GameBench& b) { MoveTo(b, 1, "nothing"); }, "D.hold"},
+     {{PressCAndD, 1, "C.press D.press"},
+      {nullptr, 1, "C.hold D.hold"},
+      {[](GameBench& b) { Destroy(b, "C"); }, 1, "D.hold"},
+      {[](GameBench& b) { MoveTo(b, 1, "nothing"); }, 1, "D.hold"},
       {[](GameBench& b)
        {
            Lift(b, 1);
            Lift(b, 2);
        },
-       "D.end D.exit D.release"}}},
+       1, "D.end D.exit D.release"}}},
 };
 
 TEST(TouchRouterTest, FingersOverBoxesBringTheirMessagesInTheirFrames)
@@ -197,12 +178,7 @@ TEST(TouchRouterTest, FingersOverBoxesBringTheirMessagesInTheirFrames)
                 Router(bench, "Scene Router", 1 << kBoxLayer);
                 bench.StepFrames(1);
                 bench.TakeJournal();
-                for (size_t index = 0; index < row.frames.size(); ++index)
-                {
-                    row.frames[index].events(bench);
-                    bench.StepFrames(1);
-                    EXPECT_EQ(bench.TakeJournal(), row.frames[index].journal) << "frame " << index;
-                }
+                bench.ExpectJournalSteps(row.frames);
                 bench.Call("BenchScene", "Clear");
                 bench.StepFrames(2);
                 bench.TakeJournal();

@@ -120,6 +120,22 @@ void GameBench::StepFrames(int count)
     }
 }
 
+void GameBench::ExpectJournalSteps(const std::vector<JournalStep>& steps)
+{
+    for (size_t index = 0; index < steps.size(); ++index)
+    {
+        if (steps[index].before)
+            steps[index].before(*this);
+        StepFrames(steps[index].frames);
+        EXPECT_EQ(TakeJournal(), steps[index].journal) << "step " << index;
+    }
+}
+
+std::function<void(GameBench&)> FixtureCall(const char* className, const char* method)
+{
+    return [className, method](GameBench& bench) { bench.Call(className, method); };
+}
+
 bool GameBench::RunFramesUntil(const std::function<bool()>& done)
 {
     return WaitUntil(

@@ -51,6 +51,21 @@ struct GameBenchOptions
 std::string GameBenchDataFolder();
 std::string ReleaseGameBenchDataFolder();
 
+class GameBench;
+
+// One step of a table of frames: what happens before it (finger events,
+// fixture calls; nothing when empty), the frames it runs, and the journal
+// those frames leave (what the step's action journals included).
+struct JournalStep
+{
+    std::function<void(GameBench&)> before;
+    int frames;
+    std::string journal;
+};
+
+// A step's action: a fixture's static method without arguments.
+std::function<void(GameBench&)> FixtureCall(const char* className, const char* method);
+
 class GameBench
 {
 public:
@@ -79,6 +94,9 @@ public:
     // holds; false when the hang guard passed first. For work of other
     // threads, such as web requests.
     bool RunFramesUntil(const std::function<bool()>& done);
+    // Runs the steps in order and expects the journal of each; a failure
+    // names the step by its index.
+    void ExpectJournalSteps(const std::vector<JournalStep>& steps);
     // Replaces the running level by the level of that index and runs the
     // frame that loads it; false when the level did not load.
     bool LoadLevel(int index);

@@ -105,8 +105,8 @@ std::string ManagedAllocationCounter::Describe()
     for (const auto& [klass, allocations] : counts)
     {
         char* name = mono_type_get_name(mono_class_get_type(klass));
-        text += (text.empty() ? "" : ", ") + std::string(name != nullptr ? name : "?") + " x" +
-                std::to_string(allocations);
+        text +=
+            (text.empty() ? "" : ", ") + std::string(name != nullptr ? name : "?") + " x" + std::to_string(allocations);
         mono_free(name);
     }
     return text.empty() ? "none" : text;
