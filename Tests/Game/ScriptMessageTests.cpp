@@ -8,6 +8,7 @@
 #include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,6 +27,29 @@ TEST(GameBenchTest, TheGameAssemblyLoadsBesideTheEngineAndTheFixtures)
                                      "PausingOverlay", "GameTexts", "LevelEntry", "LevelGoal", "StarRating"})
                 EXPECT_NE(GetMonoManager().FindClassInAssembly("GameScripts.dll", "", name), nullptr) << name;
             EXPECT_NE(bench.FixtureClass("Journal"), nullptr);
+        });
+}
+
+TEST(GameBenchTest, TheLogGuardFailsOnUnannouncedErrorsAndExceptionsOnly)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            GameLogGuard& log = bench.Log();
+            bench.Call("BenchLog", "Line", {GameBench::String("a plain line")});
+            EXPECT_EQ(log.CountLines("a plain line"), 1);
+            EXPECT_EQ(log.TakeLines(), std::vector<std::string>{"a plain line"});
+            bench.Call("BenchLog", "Error", {GameBench::String("Wheel came off")});
+            EXPECT_NONFATAL_FAILURE(GameBench::Get().Log().CheckNoUnexpectedEntries(),
+                                    "Unexpected error entry: Wheel came off");
+            bench.Call("BenchLog", "Raise", {GameBench::String("Axle broke")});
+            EXPECT_NONFATAL_FAILURE(GameBench::Get().Log().CheckNoUnexpectedEntries(), "Axle broke");
+            // Announced entries pass, however many come.
+            log.Expect("Wheel came off");
+            bench.Call("BenchLog", "Error", {GameBench::String("Wheel came off again")});
+            bench.Call("BenchLog", "Error", {GameBench::String("Wheel came off at last")});
+            log.CheckNoUnexpectedEntries();
+            EXPECT_EQ(log.CountFailures("Wheel came off"), 3);
         });
 }
 

@@ -134,3 +134,13 @@ public static class BenchText
 
     public static string Of(bool value) { return value ? "true" : "false"; }
 }
+
+// Entries for the tests of the bench's log guard.
+public static class BenchLog
+{
+    public static void Error(string text) { Debug.WriteError(text); }
+
+    public static void Line(string text) { Debug.Write(text); }
+
+    public static void Raise(string text) { throw new System.InvalidOperationException(text); }
+}

@@ -24,18 +24,18 @@ public:
     void Install();
 
     // Entries containing part are expected from now on: they do not fail the
-    // test, however many come. Count tells how many came.
+    // test, however many come. CountFailures tells how many came.
     void Expect(const std::string& part);
-    // Failures (errors, assertions, exceptions) and log lines containing
-    // part, since the guard was installed.
+    // Error, assertion and exception entries containing part since the guard
+    // was installed.
     int CountFailures(const std::string& part) const;
+    // Log lines ("log" entries, Debug.Write's among them) containing part,
+    // and the lines themselves, since the last TakeLines.
     int CountLines(const std::string& part) const;
-    // The log lines ("log" entries, Debug.Write's among them) since the last
-    // call.
     std::vector<std::string> TakeLines();
 
     // Adds a test failure for every error, assertion or exception entry since
-    // the last check that no Expect announced, then forgets them.
+    // the last check that no Expect announced.
     void CheckNoUnexpectedEntries();
 
 private:
