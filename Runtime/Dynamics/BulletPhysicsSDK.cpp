@@ -704,7 +704,7 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
                 if (PairRests(*actors[0], *actors[1]) && !entered)
                     continue;
                 if (scene.triggerReport != nullptr)
-                    scene.triggerReport->onTrigger(shapes[t], shapes[1 - t], entered ? 1 : kTriggerStay);
+                    scene.triggerReport->ReportTrigger(shapes[t], shapes[1 - t], entered ? 1 : kTriggerStay);
                 continue;
             }
             if (!IsMoving(*actors[0]) && !IsMoving(*actors[1]))
@@ -759,7 +759,7 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
             continue;
         }
         if (scene.triggerReport != nullptr)
-            scene.triggerReport->onTrigger(memory.shapes[0], memory.shapes[1], 2);
+            scene.triggerReport->ReportTrigger(memory.shapes[0], memory.shapes[1], 2);
         it = scene.overlappingShapes.erase(it);
     }
 
@@ -770,7 +770,7 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
         const UInt32 flags = scene.actorGroupPairFlags[pair.actors[0]->group][pair.actors[1]->group];
         const UInt32 events = scene.stepEvents[entry] & flags;
         if (events != 0 && scene.contactReport != nullptr)
-            scene.contactReport->onContactNotify(pair, events);
+            scene.contactReport->ReportContactPair(pair, events);
     }
     for (ReportedPairs::iterator it = scene.touchingActors.begin(); it != scene.touchingActors.end();)
     {
@@ -786,7 +786,7 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
             NxContactPair ended;
             ended.actors[0] = memory.actors[0];
             ended.actors[1] = memory.actors[1];
-            scene.contactReport->onContactNotify(ended, 4u);
+            scene.contactReport->ReportContactPair(ended, 4u);
         }
         it = scene.touchingActors.erase(it);
     }
@@ -1025,7 +1025,7 @@ public:
                 m_Best = fraction;
                 m_Hit = hit;
             }
-            else if (m_Mode == kAny || !m_Report->onHit(hit))
+            else if (m_Mode == kAny || !m_Report->ReportHit(hit))
             {
                 m_Done = true;
                 return false;
@@ -1449,7 +1449,7 @@ void BreakJoints(BulletPhysicsSDK& sdk, NxScene& scene)
     {
         joint->constraint->setEnabled(false);
         RemoveJointFromWorld(*joint);
-        if (scene.notify != nullptr && scene.notify->onJointBreak(value, *joint, joint->desc.userData))
+        if (scene.notify != nullptr && scene.notify->ReportJointBreak(value, *joint, joint->desc.userData))
             sdk.releaseJoint(joint);
     }
 }
@@ -1638,7 +1638,7 @@ void BulletPhysicsSDK::release()
     OrvexDelete(this, kMemPhysics);
 }
 
-bool BulletPhysicsSDK::initCooking()
+bool BulletPhysicsSDK::NxInitCooking()
 {
     // Cooking (PhysicsMeshCooking) needs no preparation.
     return true;
@@ -2139,7 +2139,7 @@ int BulletPhysicsSDK::getNbJoints(NxScene* scene) const
     return int(scene->joints.size());
 }
 
-NxJoint* BulletPhysicsSDK::createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc)
+NxJoint* BulletPhysicsSDK::createJoint(NxScene* scene, const NxRevoluteJointDesc& desc)
 {
     if (!IsValidRevoluteJointDesc(desc) || (desc.actor[0] == nullptr && desc.actor[1] == nullptr) ||
         desc.actor[0] == desc.actor[1])
