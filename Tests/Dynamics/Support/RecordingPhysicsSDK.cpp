@@ -1,4 +1,4 @@
-#include "Runtime/Dynamics/RecordingPhysicsSDK.h"
+#include "Tests/Dynamics/Support/RecordingPhysicsSDK.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
