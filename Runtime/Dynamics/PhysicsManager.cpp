@@ -149,7 +149,7 @@ void InitializePhysics()
         return;
     }
     // Meshes cook without the kit's help; a kit that cannot cook still runs.
-    if (!gPhysicsSDK->initCooking())
+    if (!gPhysicsSDK->NxInitCooking())
         FatalErrorString("Couldn't load physics ");
     gPhysicsSDK->setParameter(kNxParam98, 0.0F);
     CreatePhysicsScene();
@@ -773,7 +773,7 @@ class RaycastCollector : public NxUserRaycastReport
 {
 public:
     explicit RaycastCollector(std::vector<RaycastHit>& hits) : m_Hits(hits) {}
-    bool onHit(const NxRaycastHit& hit) override
+    bool ReportHit(const NxRaycastHit& hit) override
     {
         m_Hits.push_back(RaycastHitFromKit(hit));
         return true;
