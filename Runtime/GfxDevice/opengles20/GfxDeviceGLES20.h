@@ -99,8 +99,8 @@ void BuildFixedFunctionState(const DeviceStateGLES20& state, int fogMode, FixedF
 
 // The graphics device for an OpenGL ES 2.0 context: every piece of GL state
 // goes through a cache of the last value sent, and the fixed-function state
-// is kept for the program generator. Slots that belong to immediate mode and
-// draw preparation do nothing until those parts exist.
+// is kept for the program generator, which draw preparation (BeforeDrawCall)
+// turns into a generated program and its uniforms.
 class GfxDeviceGLES20 : public GfxDeviceGLESBase
 {
 public:
