@@ -1,9 +1,12 @@
 #include "Runtime/Camera/OrvexScene.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -105,6 +108,14 @@ void Scene::InitializeClass()
     {
         if (Scene* scene = GetScenePtr())
             scene->ClearIntermediateRenderers();
+    };
+    // The loop has applied the material's pass and set the renderer's
+    // matrix; the mesh draws as a mesh renderer draws it.
+    IntermediateRenderer::s_DrawMesh =
+        [](IntermediateRenderer& renderer, int subsetIndex, const ChannelBinding* channels)
+    {
+        if (channels != nullptr)
+            DrawMeshSubset(*channels, *renderer.GetMesh(), subsetIndex);
     };
 }
 
