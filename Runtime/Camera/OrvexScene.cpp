@@ -278,13 +278,13 @@ void Scene::LockAddRemove(bool lock)
         {
             // A script callback under the lock must not free a renderer the
             // node arrays or a camera's visible list still point at.
-            m_SavedImmediateDestructionGuard = IsImmediateDestructionDisabled();
-            SetDisableImmediateDestruction(1);
+            m_SavedImmediateDestructionGuard = IsInsidePhysicsCallbacks();
+            SetInsidePhysicsCallbacks(true);
         }
         return;
     }
     if (m_LockCount > 0 && --m_LockCount == 0)
-        SetDisableImmediateDestruction(m_SavedImmediateDestructionGuard);
+        SetInsidePhysicsCallbacks(m_SavedImmediateDestructionGuard);
 }
 
 // Camera passes ------------------------------------------------------------------------------
@@ -496,7 +496,7 @@ void Scene::ClearIntermediateRenderers()
     ::ClearIntermediateRenderers(m_IntermediateRenderers, 0);
 }
 
-void Scene::AddAnimation(AnimationCullingEntry& entry, AnimationCullingTarget& owner)
+void Scene::AddAnimationToCulling(AnimationCullingEntry& entry, AnimationCullingTarget& owner)
 {
     entry.owner = &owner;
     entry.seen = false;
