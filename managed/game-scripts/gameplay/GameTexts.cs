@@ -31,6 +31,26 @@ public static class GameTexts
     // The step-lock toggle.
     public const string LockButton = "Lock";
 
+    // The click message of a button's press relay: button components answer
+    // a tap with a method of this name, without arguments.
+    public const string ClickMessage = "OnPressClick";
+
+    // Player-preference keys that several components read or write.
+    // Best stars of a level (an integer, 1 to 3, signed): the level's scene
+    // name followed by this suffix. ScoreBook writes it; the level select
+    // reads it.
+    public const string BestStarsSuffix = "_stars";
+    // The table index of the level the continue button starts (an integer,
+    // plain): LevelStats writes it on a finish, ContinueButton reads it.
+    public const string ContinueLevelKey = "ContinueLevel";
+
+    // The three scenes every level loads additively when it starts
+    // (LevelBootstrap), in loading order: the in-level bar, the pause menu and
+    // the results screen. The game's data holds them as scenes of these names.
+    public const string LevelBarScene = "LevelBar";
+    public const string PauseMenuScene = "PauseMenu";
+    public const string ResultsScene = "Results";
+
     // Scene names of the 26 levels, in level order (the level table of
     // GameState and the build settings of the game's data).
     public const string Level01 = "Level01";
