@@ -507,9 +507,10 @@ protected:
         HttpTransport::SetSettings(HttpSettings());
     }
 
-    WWW* Start(const std::string& url)
+    WWW* Start(const std::string& url, const std::string& body = std::string())
     {
-        WWW* download = WWW::Create(url.c_str(), nullptr, -1, {}, false, 0);
+        WWW* download = WWW::Create(url.c_str(), body.empty() ? nullptr : reinterpret_cast<const UInt8*>(body.data()),
+                                    body.empty() ? -1 : int(body.size()), {}, false, 0);
         download->Retain();
         m_Downloads.push_back(download);
         return download;
@@ -565,6 +566,60 @@ TEST_F(WWWTransportTest, CredentialsDoNotFollowARedirectToAnotherHost)
     ASSERT_FALSE(other.GetRequests().empty());
     for (const CapturedRequest& request : other.GetRequests())
         EXPECT_FALSE(request.HasHeader("Authorization"));
+}
+
+// A request that starts on https follows redirects to https only: the 307
+// would resend the POST's body, over http in the clear. The other pairs of
+// schemes still follow, the body with them.
+TEST_F(WWWTransportTest, ARequestThatStartsOnHttpsIsRedirectedToHttpsOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool fromTls;
+        bool toTls;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"https to http", true, false, false},
+        {"https to https", true, true, true},
+        {"http to http", false, false, true},
+        {"http to https", false, true, true},
+    };
+    SSL_CTX* tls = TestCertificates::Get().GetTrustedServerContext();
+    for (const Case& c : cases)
+    {
+        LoopbackHttpServer from("127.0.0.1", c.fromTls ? tls : nullptr);
+        LoopbackHttpServer to("127.0.0.1", c.toTls ? tls : nullptr);
+        TestHttpResponse landing;
+        landing.body = "landed";
+        to.Route("/landing", landing);
+        TestHttpResponse redirect;
+        redirect.status = 307;
+        redirect.reason = "Temporary Redirect";
+        redirect.headers = {{"Location", to.Url("/landing")}};
+        from.Route("/post", redirect);
+
+        WWW* download = Start(from.Url("/post"), "password=secret");
+        ASSERT_TRUE(WaitDone(download)) << c.name;
+        ASSERT_EQ(from.GetRequests().size(), 1u) << c.name;
+        if (c.followed)
+        {
+            EXPECT_EQ(download->GetError(), nullptr) << c.name;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(download->GetData()), download->GetSize()), "landed")
+                << c.name;
+            ASSERT_EQ(to.GetRequests().size(), 1u) << c.name;
+            EXPECT_EQ(to.GetRequests()[0].body, "password=secret") << c.name;
+        }
+        else
+        {
+            ASSERT_NE(download->GetError(), nullptr) << c.name;
+            EXPECT_STREQ(download->GetError(), "The request was redirected from https to an address that is not "
+                                               "https; the redirect was refused.");
+            EXPECT_EQ(download->GetSize(), 0u);
+            EXPECT_EQ(to.GetConnectionCount(), 0) << c.name;
+        }
+    }
 }
 
 TEST_F(WWWTransportTest, TheProxySettingOfNoneBeatsTheEnvironment)
