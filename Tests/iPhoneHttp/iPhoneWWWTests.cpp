@@ -43,6 +43,18 @@ std::string Received(WWW& download)
     return std::string(reinterpret_cast<const char*>(download.GetData()), download.GetSize());
 }
 
+// A redirect of the status (302 "Found" or 307 "Temporary Redirect") to
+// location, with a small body of its own.
+TestHttpResponse RedirectResponse(int status, const std::string& location)
+{
+    TestHttpResponse response;
+    response.status = status;
+    response.reason = status == 307 ? "Temporary Redirect" : "Found";
+    response.headers = {{"Location", location}};
+    response.body = "moved";
+    return response;
+}
+
 // Downloads from a loopback server, over HTTP or (with the parameter) HTTPS.
 class WWWLoopbackTest : public testing::TestWithParam<bool>
 {
@@ -242,18 +254,9 @@ TEST_P(WWWLoopbackTest, RedirectsAreFollowedWithinLimitsAndSchemes)
     TestHttpResponse final;
     final.body = "arrived";
     m_Server->Route("/final", final);
-    auto redirect = [](const std::string& location)
-    {
-        TestHttpResponse response;
-        response.status = 302;
-        response.reason = "Found";
-        response.headers = {{"Location", location}};
-        response.body = "moved";
-        return response;
-    };
-    m_Server->Route("/moved", redirect("/final"));
-    m_Server->Route("/loop", redirect("/loop"));
-    m_Server->Route("/ftp", redirect("ftp://127.0.0.1/file"));
+    m_Server->Route("/moved", RedirectResponse(302, "/final"));
+    m_Server->Route("/loop", RedirectResponse(302, "/loop"));
+    m_Server->Route("/ftp", RedirectResponse(302, "ftp://127.0.0.1/file"));
 
     WWW* moved = Start(m_Server->Url("/moved"));
     WWW* loop = Start(m_Server->Url("/loop"));
@@ -551,11 +554,7 @@ TEST_F(WWWTransportTest, CredentialsDoNotFollowARedirectToAnotherHost)
     secret.challenge = true;
     secret.body = "other secret";
     other.Route("/secret", secret);
-    TestHttpResponse redirect;
-    redirect.status = 302;
-    redirect.reason = "Found";
-    redirect.headers = {{"Location", other.Url("/secret")}};
-    first.Route("/go", redirect);
+    first.Route("/go", RedirectResponse(302, other.Url("/secret")));
 
     const std::string url = first.Url("/go");
     WWW* download = Start("http://u:p@" + url.substr(7));
@@ -594,11 +593,7 @@ TEST_F(WWWTransportTest, ARequestThatStartsOnHttpsIsRedirectedToHttpsOnly)
         TestHttpResponse landing;
         landing.body = "landed";
         to.Route("/landing", landing);
-        TestHttpResponse redirect;
-        redirect.status = 307;
-        redirect.reason = "Temporary Redirect";
-        redirect.headers = {{"Location", to.Url("/landing")}};
-        from.Route("/post", redirect);
+        from.Route("/post", RedirectResponse(307, to.Url("/landing")));
 
         WWW* download = Start(from.Url("/post"), "password=secret");
         ASSERT_TRUE(WaitDone(download)) << c.name;
@@ -606,8 +601,7 @@ TEST_F(WWWTransportTest, ARequestThatStartsOnHttpsIsRedirectedToHttpsOnly)
         if (c.followed)
         {
             EXPECT_EQ(download->GetError(), nullptr) << c.name;
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(download->GetData()), download->GetSize()), "landed")
-                << c.name;
+            EXPECT_EQ(Received(*download), "landed") << c.name;
             ASSERT_EQ(to.GetRequests().size(), 1u) << c.name;
             EXPECT_EQ(to.GetRequests()[0].body, "password=secret") << c.name;
         }
