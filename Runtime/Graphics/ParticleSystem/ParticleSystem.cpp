@@ -307,6 +307,11 @@ constexpr float kMinimumFrameTime = 1e-4F;
 constexpr float kMinimumStepTime = 1e-5F;
 // The longest sub-step in seconds.
 constexpr float kMaximumStepTime = 0.03F;
+// The most sub-steps one update of a system takes, as the time manager bounds
+// the fixed steps of a frame by its maximum step: a speed or a prewarm that
+// asks for more simulates this many and drops the rest of its time, so that
+// no stored value makes a frame as long as it likes.
+constexpr int kMaxSubStepsPerUpdate = 1000;
 // The most spawn requests one system may queue in one frame.
 constexpr std::uint64_t kMaxSpawnRequests = 1024;
 // Death and collision requests: the sub-emitter's bursts at time 0 (and a
@@ -502,6 +507,15 @@ void ParticleSystem::UpdateSystems(ParticleSystem* const* systems, std::size_t c
             ErrorStringObject("Particle system: the particles could not grow; the new particles are dropped.",
                               system.GetInstanceID());
         }
+        if (system.m_SubStepsBounded && !system.m_SubStepBoundLogged)
+        {
+            system.m_SubStepBoundLogged = true;
+            WarningStringObject("Particle system: an update asked for more than " +
+                                    std::to_string(kMaxSubStepsPerUpdate) +
+                                    " sub-steps; the time beyond them is dropped, so the system runs slower than "
+                                    "its speed asks.",
+                                system.GetInstanceID());
+        }
     }
     FreeWithLabel(buffer, kMemGeometryTemp);
 }
@@ -585,7 +599,13 @@ std::uint64_t ParticleSystem::EstimateSubEmitterRequests(float dt, bool fixed, c
     float remaining = dt;
     std::uint64_t c = m_Particles.Count();
     std::uint64_t s = 0;
-    while (step > 0.0F && remaining >= step && TakeStep(remaining, step))
+    // The count only grows: once it reaches the most one system may queue,
+    // further steps cannot change the capped result. The simulation takes
+    // at most kMaxSubStepsPerUpdate sub-steps, and so does this walk.
+    for (int taken = 0; taken < kMaxSubStepsPerUpdate && step > 0.0F && remaining >= step &&
+                        SaturatingMultiply(kinds, SaturatingAdd(SaturatingAdd(s, c), 5)) < kMaxSpawnRequests &&
+                        TakeStep(remaining, step);
+         ++taken)
     {
         const float t1 = WrapCycleTime((dt - remaining) + t);
         const float duration = looping ? step : t1 - t;
@@ -646,10 +666,19 @@ void ParticleSystem::SimulateSteps(float step, const ParticleSystemFrameValues& 
         state.accumulatedTime = std::max(-state.delayRemaining, 0.0F);
         state.delayRemaining = std::max(state.delayRemaining, 0.0F);
     }
-    const int steps = SaturatingFloatToInt(state.accumulatedTime / step);
+    int steps = SaturatingFloatToInt(state.accumulatedTime / step);
+    const bool bounded = steps > kMaxSubStepsPerUpdate;
+    if (bounded)
+    {
+        // Half a step more than the bound, so that rounding in the sum
+        // cannot cost the last step; nothing is carried to the next update.
+        steps = kMaxSubStepsPerUpdate;
+        state.accumulatedTime = (float(kMaxSubStepsPerUpdate) + 0.5F) * step;
+        m_SubStepsBounded = true;
+    }
     const float length = m_Settings->lengthInSec;
     const bool looping = m_Settings->looping;
-    while (step <= state.accumulatedTime)
+    for (int taken = 0; (!bounded || taken < steps) && step <= state.accumulatedTime; ++taken)
     {
         const float t0 = state.time;
         state.time += step;
@@ -670,6 +699,8 @@ void ParticleSystem::SimulateSteps(float step, const ParticleSystemFrameValues& 
         if (!TakeStep(state.accumulatedTime, step))
             break;
     }
+    if (bounded)
+        state.accumulatedTime = 0.0F;
     state.remainingSubSteps = 0;
 }
 
@@ -969,7 +1000,15 @@ bool ParticleSystem::ComputePrewarm(float t, float& duration)
     const float fixedStep = ReadFrameValues().fixedDeltaTime;
     if (!m_Settings->looping && lifetime + length < t)
         return false;
-    const float m = m_SubModule->GetEnabled() ? std::max(lifetime, CalculateMaxLifetime(*this, lifetime)) : lifetime;
+    float m = m_SubModule->GetEnabled() ? std::max(lifetime, CalculateMaxLifetime(*this, lifetime)) : lifetime;
+    // A prewarm is one update: it covers at most the sub-steps one update
+    // takes, the most recent part of the lifetime.
+    const float longest = float(kMaxSubStepsPerUpdate - 1) * fixedStep;
+    if (std::isfinite(m) && m > longest)
+    {
+        m = longest;
+        m_SubStepsBounded = true;
+    }
     float start = t - m - std::fmod(t, fixedStep);
     float d = m + std::fmod(t, fixedStep);
     if (!m_Settings->prewarm)

@@ -122,7 +122,8 @@ public:
     // time manager's delta time; nothing below 1e-4 s.
     static void UpdateAll();
     // The batch update of count systems by dt seconds (fixed: sub-steps of
-    // the fixed step). Prepares every system on the calling thread, runs the
+    // the fixed step). A system takes at most 1000 sub-steps in one update
+    // and drops the time beyond them, with one warning per system. Prepares every system on the calling thread, runs the
     // simulation of each accepted system as one job of one group on the job
     // scheduler (on the calling thread, in order, without scheduler or group,
     // or for a job that cannot be queued), waits, then spawns the
@@ -139,7 +140,9 @@ public:
     static float CalculateMaxLifetime(ParticleSystem& system, float base);
     // The prewarm duration for cycle time t; false when there is nothing to
     // prewarm (a non-looping system past its end, or a duration that is not
-    // finite). Sets the cycle time and the emission fraction the prewarm
+    // finite). A lifetime longer than the sub-steps one update takes is cut
+    // to them (the most recent part is simulated; logged once by the
+    // update). Sets the cycle time and the emission fraction the prewarm
     // starts from.
     bool ComputePrewarm(float t, float& duration);
 
@@ -279,6 +282,10 @@ private:
     // The allocator refused to grow the particles; logged once per system.
     bool m_GrowthRefused = false;
     bool m_GrowthRefusalLogged = false;
+    // An update asked for more sub-steps than one update takes; logged once
+    // per system.
+    bool m_SubStepsBounded = false;
+    bool m_SubStepBoundLogged = false;
     // The last walk that visited this system.
     UInt32 m_WalkStamp = 0;
     ListNode<ParticleSystem> m_UpdateListNode;

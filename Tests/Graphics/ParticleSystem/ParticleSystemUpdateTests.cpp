@@ -362,3 +362,36 @@ TEST_F(ParticleSystemUpdateTest, HugePrewarmsAndAZeroFixedStepReturn)
     }
     SetGameManager(ManagerContext::kTimeManager, previous);
 }
+
+TEST_F(ParticleSystemUpdateTest, AnUpdateTakesAtMostAThousandSubStepsAndWarnsOncePerSystem)
+{
+    const std::string warning = "Particle system: an update asked for more than 1000 sub-steps; the time beyond them "
+                                "is dropped, so the system runs slower than its speed asks.";
+    LogCapture log;
+    // 0.1 s at speed 100 000 asks for about 333 000 sub-steps of 0.03 s.
+    ParticleSystem& fast = MakeQuietSystem("Fast");
+    fast.GetSettings().speed = 100000.0F;
+    AddParticle(fast, Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1e9F);
+    const float step = ParticleSystem::GetStepTime(0.1F * 100000.0F, false, 0.02F);
+    ParticleSystem* list[] = {&fast};
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        ParticleSystem::UpdateSystems(list, 1, 0.1F, false);
+        EXPECT_NEAR(fast.GetParticles().position[0].x, float(frame) * 1000.0F * step, 0.01F) << frame;
+        EXPECT_LT(fast.GetState().accumulatedTime, step) << frame;
+    }
+    EXPECT_EQ(log.Count(warning), 1) << TestLog::LogText();
+
+    // A prewarm is one update: a lifetime of 10^5 s at 10 particles a
+    // second prewarms the last 999 fixed steps of 0.02 s, about 200
+    // particles.
+    ParticleSystem& warm = MakeQuietSystem("Warm");
+    warm.GetSettings().prewarm = true;
+    warm.GetEmissionModule().SetEnabled(true);
+    SetConstant(warm.GetEmissionModule().GetEmissionData().rate, 10.0F);
+    SetConstant(warm.GetInitialModule().startLifetime, 100000.0F);
+    warm.Stop();
+    warm.Play(true);
+    EXPECT_NEAR(double(warm.GetParticles().Count()), 200.0, 2.0);
+    EXPECT_EQ(log.Count(warning), 2) << TestLog::LogText();
+}
