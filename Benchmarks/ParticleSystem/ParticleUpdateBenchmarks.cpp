@@ -312,8 +312,7 @@ void BM_OneSystemBesideBareLoop(benchmark::State& state)
         const int particles = int(state.range(0));
         const int frames = std::max(1, 10000 / particles);
         Scene scene(1, particles);
-        ParticleSystem& system =
-            *static_cast<ParticleSystem*>(scene.objects[0]->FindComponent(kClassIDParticleSystem));
+        ParticleSystem& system = *static_cast<ParticleSystem*>(scene.objects[0]->FindComponent(kClassIDParticleSystem));
         BareSystem bare(system.GetParticles(), std::size_t(particles), float(particles) / kLifetime);
         AlternatingBaseline passes(AlternatingBaseline::kThreadCPUTime);
         for (auto _ : state)

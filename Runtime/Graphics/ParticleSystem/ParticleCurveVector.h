@@ -23,8 +23,7 @@ class ParticleCurveVector
 public:
     ParticleCurveVector(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
         : m_X(&x), m_Y(&y), m_Z(&z), m_Constant(x.IsConstant() && y.IsConstant() && z.IsConstant()),
-          m_DrawsFactors(!y.IsConstant() || !z.IsConstant()),
-          m_ReadsAge(ReadsTime(x) || ReadsTime(y) || ReadsTime(z))
+          m_DrawsFactors(!y.IsConstant() || !z.IsConstant()), m_ReadsAge(ReadsTime(x) || ReadsTime(y) || ReadsTime(z))
     {
     }
 

@@ -779,18 +779,21 @@ void ParticleSystem::UpdateParticles(std::size_t from, float dt, const ParticleS
     const PreSimulationPass modules(*this, space, values.gravity);
     const Vector3f gravityStep = modules.GetGravity() * dt;
     auto kill = [this](std::size_t i, std::size_t& n) { KillParticle(i, n); };
+    auto none = [](std::size_t) {};
+    auto constants = [&](std::size_t i) { modules.Apply<true>(p, i, dt, gravityStep); };
+    auto all = [&](std::size_t i) { modules.Apply(p, i, dt, gravityStep); };
     if (modules.DrawsPerParticle())
     {
         // The draws follow the particles' order, before the integration
         // moves particles into freed slots.
         for (std::size_t i = from; i < count; ++i)
-            modules.Apply(p, i, dt, gravityStep);
-        StepParticles(p, from, count, dt, [](std::size_t) {}, kill);
+            all(i);
+        StepParticles(p, from, count, dt, none, kill);
     }
     else if (modules.IsConstant())
-        StepParticles(p, from, count, dt, [&](std::size_t i) { modules.Apply<true>(p, i, dt, gravityStep); }, kill);
+        StepParticles(p, from, count, dt, constants, kill);
     else
-        StepParticles(p, from, count, dt, [&](std::size_t i) { modules.Apply(p, i, dt, gravityStep); }, kill);
+        StepParticles(p, from, count, dt, all, kill);
     m_Particles.Resize(count);
     RunPostSimulationModules(from, count, count, dt);
 }

@@ -6,8 +6,9 @@
 // copy of the system, on an active game object, is then played (prewarming
 // when the record asks for it) and run through a few frames of the frame
 // update, then drawn once through a particle system renderer on a null
-// device whose dynamic buffer lends exactly the memory asked for. A crash, hang, out-of-bounds access or undefined behaviour is a
-// fault, and so is a record that does not write back what it read again.
+// device whose dynamic buffer lends exactly the memory asked for. A crash,
+// hang, out-of-bounds access or undefined behaviour is a fault, and so is a
+// record that does not write back what it read again.
 //
 // The player lets stored data ask for up to 2^31 - 1 particles per system;
 // the harness caps them at kMaxFuzzSystemParticles, reported once on
