@@ -30,7 +30,10 @@ public:
         if (system.GetRotationModule().GetEnabled())
             m_Rotation = &system.GetRotationModule();
         if (system.GetVelocityModule().GetEnabled())
+        {
             m_Velocity.emplace(system.GetVelocityModule(), space);
+            m_ClearedPlusVelocity = Vector3f(0.0F, 0.0F, 0.0F) + m_Velocity->GetConstant();
+        }
         if (system.GetForceModule().GetEnabled())
             m_Force.emplace(system.GetForceModule(), space);
         if (system.GetClampVelocityModule().GetEnabled())
@@ -63,8 +66,12 @@ public:
         InitialModule::ApplyGravityStep(particles, i, gravityStep);
         if (!kConstant && m_Rotation != nullptr)
             m_Rotation->Apply(particles, i);
-        if (m_Velocity)
-            m_Velocity->Apply<kConstant>(particles, i);
+        // Gravity cleared the animated velocity, so with constants the
+        // velocity module leaves every particle the same sum.
+        if (kConstant && m_Velocity)
+            particles.animatedVelocity[i] = m_ClearedPlusVelocity;
+        else if (m_Velocity)
+            m_Velocity->Apply(particles, i);
         if (m_Force)
             m_Force->Apply<kConstant>(particles, i, dt);
         if (!kConstant && m_Clamp)
@@ -77,6 +84,8 @@ private:
     Vector3f m_Gravity;
     RotationModule* m_Rotation = nullptr;
     std::optional<VelocityModule::Pass> m_Velocity;
+    // (0, 0, 0) + the velocity module's constant.
+    Vector3f m_ClearedPlusVelocity{0.0F, 0.0F, 0.0F};
     std::optional<ForceModule::Pass> m_Force;
     std::optional<ClampVelocityModule::Pass> m_Clamp;
     RotationBySpeedModule* m_RotationBySpeed = nullptr;

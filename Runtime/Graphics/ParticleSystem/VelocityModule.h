@@ -33,13 +33,14 @@ public:
         }
         // Every axis is a constant.
         bool IsConstant() const { return m_Curves.IsConstant(); }
-        // animatedVelocity[i] += the module's velocity for particle i;
-        // kConstant: IsConstant() is known to be true.
-        template <bool kConstant = false>
+        // With IsConstant(), every particle's velocity, in the particles'
+        // space.
+        const Vector3f& GetConstant() const { return m_Constant; }
+        // animatedVelocity[i] += the module's velocity for particle i.
         [[gnu::always_inline]] void Apply(const ParticleArrays& particles, std::size_t i) const
         {
             Vector3f v = m_Constant;
-            if (!kConstant && !m_Curves.IsConstant())
+            if (!m_Curves.IsConstant())
                 v = ModuleToParticleSpace(*m_Space, m_InWorldSpace, m_Curves.Evaluate(particles, i));
             particles.animatedVelocity[i] = particles.animatedVelocity[i] + v;
         }

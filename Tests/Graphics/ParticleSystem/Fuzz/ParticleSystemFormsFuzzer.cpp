@@ -24,6 +24,7 @@
 // rotation axes and emission fractions; bits 4-6: the drawing renderer's
 // mode, modulo five; bit 7: distance sorting), the rest is the record.
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
@@ -331,6 +332,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Object* object = Make(renderer);
     ReadStoredForm(*object, record);
+    // The record's game object is not the harness's either: it would name
+    // whatever the object table holds (the camera's game object, say), which
+    // the component's consistency check would then give this component.
+    static_cast<Orvex::Component*>(object)->SetGameObjectInternal(nullptr);
     if (renderer)
     {
         ParticleSystemRenderer& particleRenderer = *static_cast<ParticleSystemRenderer*>(object);
