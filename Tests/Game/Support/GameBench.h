@@ -43,11 +43,11 @@ struct GameBenchOptions
 };
 
 // The bench's data folders, as the build makes them from Tests/Game/Data:
-// "GameBench", a debug build with the game's tags, layers, virtual buttons
-// and physics settings (levels 0 "Bench", empty; 1 "Level01" and 2
-// "Level07", each with a camera, a scene copy of the touch router and a box;
-// 3 "Level02" with a level bootstrap; 4 to 6 the shared scenes a bootstrap
-// adds),
+// "GameBench", a debug build with the game's tags, layers, virtual buttons,
+// physics settings and an audio manager on the audio kit's null device
+// (levels 0 "Bench", empty; 1 "Level01" and 2 "Level07", each with a camera,
+// a scene copy of the touch router and a box; 3 "Level02" with a level
+// bootstrap; 4 to 6 the shared scenes a bootstrap adds),
 // and "GameBenchRelease", a release build with a signing salt among its
 // resources (level 0 only, empty).
 std::string GameBenchDataFolder();
