@@ -1,4 +1,4 @@
-// Force wells in the bench: the well arithmetic as tables on wells made in
+// Force wells in the bench: the registry of enabled wells; the well arithmetic as tables on wells made in
 // code (radii with and without a solid core and under scale, the strength
 // inside, between and outside the radii, the signed strength by the signs of
 // charge and strength, the planar direction, the attractor's pull and the
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +20,56 @@ namespace
 // The bench's fixed step, seconds.
 const float kFixedStep = 0.02F;
 const float kInfinity = std::numeric_limits<float>::infinity();
+
+TEST(ForceWellTest, TheRegistryHoldsEveryWellExactlyWhileItIsEnabled)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            // A stepped well without steps says so at its start.
+            bench.Log().Expect("has no step of key 0");
+            bench.Call("RegistryChecks", "Make");
+            const auto setEnabled = [](const char* name, bool enabled)
+            {
+                return [name, enabled](GameBench& b)
+                {
+                    bool argument = enabled;
+                    b.Call("RegistryChecks", "SetEnabled", {GameBench::String(name), &argument});
+                };
+            };
+            const auto setActive = [](const char* name, bool active)
+            {
+                return [name, active](GameBench& b)
+                {
+                    bool argument = active;
+                    b.Call("RegistryChecks", "SetActive", {GameBench::String(name), &argument});
+                };
+            };
+            struct RegistryStep
+            {
+                const char* name;
+                std::function<void(GameBench&)> action;
+                const char* registry;
+            };
+            const RegistryStep steps[] = {
+                {"made", nullptr, "Plain Attractor Guide Stepped"},
+                {"disabled", setEnabled("Attractor", false), "Plain Guide Stepped"},
+                {"enabled again", setEnabled("Attractor", true), "Plain Guide Stepped Attractor"},
+                {"object deactivated", setActive("Plain", false), "Guide Stepped Attractor"},
+                {"destroyed", [](GameBench& b) { b.Call("BenchScene", "Destroy", {GameBench::String("Guide")}); },
+                 "Stepped Attractor"},
+                {"another level", [](GameBench& b) { EXPECT_TRUE(b.LoadLevel(0)); }, ""},
+            };
+            for (const RegistryStep& step : steps)
+            {
+                if (step.action)
+                    step.action(bench);
+                bench.StepFrames(1);
+                EXPECT_EQ(bench.Text("RegistryChecks", "Names"), step.registry) << step.name;
+            }
+            EXPECT_EQ(bench.Log().CountFailures("has no step of key 0"), 1);
+        });
+}
 
 struct RadiusCase
 {

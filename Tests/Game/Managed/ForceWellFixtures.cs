@@ -269,3 +269,100 @@ public static class FlightChecks
         return string.Join(" ", texts);
     }
 }
+
+// The benchmark's scene and loops: one body inside the ranges of 20 wells;
+// per fixed step each well's ApplyTo on the body, beside the same arithmetic
+// and engine calls written inline.
+public static class WellBench
+{
+    public const int Wells = 20;
+    const int AccelerationForceMode = 5;
+
+    static ForceWell[] wells;
+    static ForceWell body;
+
+    // Wells of range 40 and core 1 on a 5 × 4 grid of spacing 3 about the
+    // origin; the body (charge -1) at rest near the middle.
+    public static void MakeScene()
+    {
+        wells = new ForceWell[Wells];
+        for (int index = 0; index < Wells; ++index)
+        {
+            Vector3 position = new Vector3((index % 5 - 2) * 3.0f, (index / 5 - 1.5f) * 3.0f, 0.0f);
+            wells[index] = WellScenes.Make(typeof(ForceWell), "Bench Well " + index, position, 1.0f, 40.0f, 1.0f, false);
+        }
+        GameObject bodyObject = BenchScene.MakeInactive("Bench Body");
+        bodyObject.transform.Position = new Vector3(0.5f, 0.25f, 0.0f);
+        WellScenes.Sphere(bodyObject, 0.25f, false);
+        bodyObject.AddComponentOfType(typeof(Rigidbody));
+        body = bodyObject.AddComponentOfType(typeof(ForceWell)) as ForceWell;
+        body.strengthAtOuter = -1.0f;
+        bodyObject.active = true;
+    }
+
+    public static void ApplySteps(int steps)
+    {
+        for (int step = 0; step < steps; ++step)
+        {
+            for (int index = 0; index < Wells; ++index)
+                wells[index].ApplyTo(body);
+        }
+    }
+
+    // What ApplyTo does for a plain well, without the virtual calls and
+    // existence tests: the same engine reads and writes per application.
+    public static void InlineSteps(int steps)
+    {
+        float step = Time.fixedDeltaTime;
+        for (int round = 0; round < steps; ++round)
+        {
+            for (int index = 0; index < Wells; ++index)
+            {
+                ForceWell well = wells[index];
+                Rigidbody rigidbody = body.rigidbody;
+                Vector3 velocity = rigidbody.velocity;
+                Vector3 position = body.transform.Position;
+                Transform wellTransform = well.transform;
+                Vector3 offset = wellTransform.Position - position;
+                float inner = well.solidCollider.radius;
+                float outer = well.rangeTrigger.radius * wellTransform.LocalScale.x;
+                float strength = well.strengthAtInner + (offset.Length - inner) / (outer - inner) *
+                                                            (well.strengthAtOuter - well.strengthAtInner);
+                float signedStrength = ScalarMath.SignOf(body.strengthAtOuter) * strength > 0.0f
+                                           ? -ScalarMath.Absolute(strength)
+                                           : ScalarMath.Absolute(strength);
+                offset.z = 0.0f;
+                Vector3 change = offset.Normalized * signedStrength * step;
+                rigidbody.velocity = velocity * well.velocityScale;
+                rigidbody.AddForce(change, AccelerationForceMode);
+            }
+        }
+    }
+
+    public static void ResetBody() { body.rigidbody.velocity = new Vector3(1.0f, 2.0f, 0.0f); }
+}
+
+public static class RegistryChecks
+{
+    // Plain, attractor, guide and stepped wells on objects of their own.
+    public static void Make()
+    {
+        WellScenes.Make(typeof(ForceWell), "Plain", Vector3.Zero, 1.0f, 4.0f, 1.0f, false);
+        WellScenes.Make(typeof(AttractorWell), "Attractor", Vector3.Zero, 1.0f, 4.0f, 1.0f, false);
+        WellScenes.Make(typeof(GuideWell), "Guide", Vector3.Zero, 1.0f, 4.0f, 1.0f, false);
+        WellScenes.Make(typeof(SteppedWell), "Stepped", Vector3.Zero, 1.0f, 4.0f, 1.0f, false);
+    }
+
+    public static void SetEnabled(string name, bool enabled) { WellScenes.Find(name).enabled = enabled; }
+
+    public static void SetActive(string name, bool active) { BenchScene.Find(name).active = active; }
+
+    // The registry's wells by object name, in order.
+    public static string Names()
+    {
+        string text = "";
+        foreach (ForceWell well in ForceWell.registry)
+            text += (text.Length > 0 ? " " : "") + (well ? well.name : "dead");
+        return text;
+    }
+}
