@@ -1,5 +1,5 @@
-// Force wells in the bench: the registry of enabled wells; the well arithmetic as tables on wells made in
-// code (radii with and without a solid core and under scale, the strength
+// Force wells in the bench: the registry of enabled wells; the well
+// arithmetic as tables on wells made in code (radii with and without a solid core and under scale, the strength
 // inside, between and outside the radii, the signed strength by the signs of
 // charge and strength, the planar direction, the attractor's pull and the
 // guide well's steering), then real flights of a body through a well's range
@@ -30,43 +30,18 @@ TEST(ForceWellTest, TheRegistryHoldsEveryWellExactlyWhileItIsEnabled)
             bench.Log().Expect("has no step of key 0");
             bench.Call("RegistryChecks", "Make");
             const auto setEnabled = [](const char* name, bool enabled)
-            {
-                return [name, enabled](GameBench& b)
+            { return FixtureCall("RegistryChecks", "SetEnabled", name, enabled); };
+            bench.ExpectTextSteps(
                 {
-                    bool argument = enabled;
-                    b.Call("RegistryChecks", "SetEnabled", {GameBench::String(name), &argument});
-                };
-            };
-            const auto setActive = [](const char* name, bool active)
-            {
-                return [name, active](GameBench& b)
-                {
-                    bool argument = active;
-                    b.Call("RegistryChecks", "SetActive", {GameBench::String(name), &argument});
-                };
-            };
-            struct RegistryStep
-            {
-                const char* name;
-                std::function<void(GameBench&)> action;
-                const char* registry;
-            };
-            const RegistryStep steps[] = {
-                {"made", nullptr, "Plain Attractor Guide Stepped"},
-                {"disabled", setEnabled("Attractor", false), "Plain Guide Stepped"},
-                {"enabled again", setEnabled("Attractor", true), "Plain Guide Stepped Attractor"},
-                {"object deactivated", setActive("Plain", false), "Guide Stepped Attractor"},
-                {"destroyed", [](GameBench& b) { b.Call("BenchScene", "Destroy", {GameBench::String("Guide")}); },
-                 "Stepped Attractor"},
-                {"another level", [](GameBench& b) { EXPECT_TRUE(b.LoadLevel(0)); }, ""},
-            };
-            for (const RegistryStep& step : steps)
-            {
-                if (step.action)
-                    step.action(bench);
-                bench.StepFrames(1);
-                EXPECT_EQ(bench.Text("RegistryChecks", "Names"), step.registry) << step.name;
-            }
+                    {nullptr, 1, "Plain Attractor Guide Stepped"},
+                    {setEnabled("Attractor", false), 1, "Plain Guide Stepped"},
+                    {setEnabled("Attractor", true), 1, "Plain Guide Stepped Attractor"},
+                    {FixtureCall("RegistryChecks", "SetActive", "Plain", false), 1, "Guide Stepped Attractor"},
+                    {[](GameBench& b) { b.Call("BenchScene", "Destroy", {GameBench::String("Guide")}); }, 1,
+                     "Stepped Attractor"},
+                    {[](GameBench& b) { EXPECT_TRUE(b.LoadLevel(0)); }, 1, ""},
+                },
+                "RegistryChecks", "Names");
             EXPECT_EQ(bench.Log().CountFailures("has no step of key 0"), 1);
         });
 }

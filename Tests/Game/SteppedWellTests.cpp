@@ -106,8 +106,7 @@ TEST(SteppedWellTest, TheStartsStepIsSilentAndLaterStepsSoundAtTheSoundVolume)
             EXPECT_EQ(bench.Text("SteppedChecks", "State"), "step=1 outer=110 inner=105 radius=2 locked=false");
             EXPECT_EQ(bench.Text("SteppedChecks", "Sound"), "mute=false volume=0.5 playing=false");
 
-            step = 2;
-            bench.Call("SteppedChecks", "SetStep", {GameBench::String("Well"), &step});
+            FixtureCall("SteppedChecks", "SetStep", "Well", 2)(bench);
             EXPECT_EQ(bench.Text("SteppedChecks", "Sound"), "mute=false volume=0.25 playing=true");
             // A hit that changes nothing makes no sound.
             bench.Call("SteppedChecks", "Stop");
@@ -128,63 +127,41 @@ TEST(SteppedWellTest, FollowersThatHideTheirOwnObjectsKeepFollowingTheirWell)
             bench.Call("FollowerChecks", "Make");
             bench.StepFrames(1);
             const auto step = [](const char* well, int key)
-            {
-                return [well, key](GameBench& b)
-                {
-                    int argument = key;
-                    b.Call("SteppedChecks", "SetStep", {GameBench::String(well), &argument});
-                };
-            };
+            { return FixtureCall("SteppedChecks", "SetStep", well, key); };
             const auto lock = [](const char* well, bool value)
-            {
-                return [well, value](GameBench& b)
-                {
-                    bool argument = value;
-                    b.Call("FollowerChecks", "Lock", {GameBench::String(well), &argument});
-                };
-            };
-            struct FollowStep
-            {
-                const char* name;
-                std::function<void(GameBench&)> action;
-                const char* state;
-            };
+            { return FixtureCall("FollowerChecks", "Lock", well, value); };
             // A at step 1, unlocked: "Step Shown" (keys 2, 4) hides itself
             // with its child, "Step Flag" (key 1) shows, the lock mirror hides
-            // itself and the lamp.
-            const FollowStep steps[] = {
-                {"started", nullptr,
-                 "Step Shown:inactive Step Child:inactive Step Flag:active Flag Child:active Lock Shown:inactive "
-                 "Lamp:inactive lamp:false"},
-                {"step 2", step("A", 2),
-                 "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:inactive "
-                 "Lamp:inactive lamp:false"},
-                {"locked", lock("A", true),
-                 "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:active "
-                 "Lamp:active lamp:true"},
-                {"another well's lock", lock("B", false),
-                 "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:active "
-                 "Lamp:active lamp:true"},
-                {"another well's step", step("B", 4),
-                 "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:active "
-                 "Lamp:active lamp:true"},
-                {"unlocked", lock("A", false),
-                 "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:inactive "
-                 "Lamp:inactive lamp:false"},
-                {"step 1", step("A", 1),
-                 "Step Shown:inactive Step Child:inactive Step Flag:active Flag Child:active Lock Shown:inactive "
-                 "Lamp:inactive lamp:false"},
-                {"step 4", step("A", 4),
-                 "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:inactive "
-                 "Lamp:inactive lamp:false"},
-            };
-            for (const FollowStep& row : steps)
-            {
-                if (row.action)
-                    row.action(bench);
-                bench.StepFrames(1);
-                EXPECT_EQ(bench.Text("FollowerChecks", "State"), row.state) << row.name;
-            }
+            // itself and the lamp. Another well's steps and locks change
+            // nothing.
+            bench.ExpectTextSteps(
+                {
+                    {nullptr, 1,
+                     "Step Shown:inactive Step Child:inactive Step Flag:active Flag Child:active Lock Shown:inactive "
+                     "Lamp:inactive lamp:false"},
+                    {step("A", 2), 1,
+                     "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:inactive "
+                     "Lamp:inactive lamp:false"},
+                    {lock("A", true), 1,
+                     "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:active "
+                     "Lamp:active lamp:true"},
+                    {lock("B", false), 1,
+                     "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:active "
+                     "Lamp:active lamp:true"},
+                    {step("B", 4), 1,
+                     "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:active "
+                     "Lamp:active lamp:true"},
+                    {lock("A", false), 1,
+                     "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:inactive "
+                     "Lamp:inactive lamp:false"},
+                    {step("A", 1), 1,
+                     "Step Shown:inactive Step Child:inactive Step Flag:active Flag Child:active Lock Shown:inactive "
+                     "Lamp:inactive lamp:false"},
+                    {step("A", 4), 1,
+                     "Step Shown:active Step Child:active Step Flag:inactive Flag Child:active Lock Shown:inactive "
+                     "Lamp:inactive lamp:false"},
+                },
+                "FollowerChecks", "State");
         });
 }
 
@@ -234,12 +211,10 @@ TEST(GoalGroupCheckTest, ItShowsItsTargetWhileAnyGroupIsFullyMet)
             bench.StepFrames(1);
             EXPECT_EQ(handlers(), before + 2);
             EXPECT_EQ(bench.Text("BenchScene", "Active", {GameBench::String("Goal")}), "inactive");
-            int key = 2;
-            bench.Call("SteppedChecks", "SetStep", {GameBench::String("A"), &key});
+            FixtureCall("SteppedChecks", "SetStep", "A", 2)(bench);
             bench.StepFrames(1);
             EXPECT_EQ(bench.Text("BenchScene", "Active", {GameBench::String("Goal")}), "active");
-            key = 1;
-            bench.Call("SteppedChecks", "SetStep", {GameBench::String("A"), &key});
+            FixtureCall("SteppedChecks", "SetStep", "A", 1)(bench);
             bench.StepFrames(1);
             EXPECT_EQ(bench.Text("BenchScene", "Active", {GameBench::String("Goal")}), "inactive");
             bench.Call("FollowerChecks", "DestroyGoal");

@@ -152,15 +152,32 @@ void GameBench::StepFrames(int count)
     }
 }
 
-void GameBench::ExpectJournalSteps(const std::vector<JournalStep>& steps)
+namespace
+{
+// Each step's action and frames, then what read gives against the step's
+// expected text.
+template <class Step, class Read>
+void ExpectSteps(GameBench& bench, const std::vector<Step>& steps, std::string Step::*expected, const Read& read)
 {
     for (size_t index = 0; index < steps.size(); ++index)
     {
-        if (steps[index].before)
-            steps[index].before(*this);
-        StepFrames(steps[index].frames);
-        EXPECT_EQ(TakeJournal(), steps[index].journal) << "step " << index;
+        const Step& step = steps[index];
+        if (step.before)
+            step.before(bench);
+        bench.StepFrames(step.frames);
+        EXPECT_EQ(read(), step.*expected) << "step " << index;
     }
+}
+} // namespace
+
+void GameBench::ExpectJournalSteps(const std::vector<JournalStep>& steps)
+{
+    ExpectSteps(*this, steps, &JournalStep::journal, [this] { return TakeJournal(); });
+}
+
+void GameBench::ExpectTextSteps(const std::vector<TextStep>& steps, const char* className, const char* method)
+{
+    ExpectSteps(*this, steps, &TextStep::text, [&] { return Text(className, method); });
 }
 
 std::function<void(GameBench&)> FixtureCall(const char* className, const char* method)
