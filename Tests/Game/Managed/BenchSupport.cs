@@ -41,6 +41,15 @@ public static class BenchHooks
     // audio kit's null device).
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
+
+    // The number of live particles of the system alone (its children not
+    // counted).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int ParticleCount(ParticleSystem system);
+
+    // The text a GUI text shows (its binding has a setter only).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern string TextOf(GUIText label);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

@@ -9,7 +9,11 @@
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -63,11 +67,25 @@ MonoBoolean IsPlaying(MonoObject* source)
     return native != nullptr && native->IsPlaying();
 }
 
+int ParticleCount(MonoObject* system)
+{
+    const ParticleSystem* native = ScriptingObjectToObjectOrRaise<ParticleSystem>(system);
+    return native != nullptr ? int(native->GetParticles().Count()) : 0;
+}
+
+MonoString* TextOf(MonoObject* label)
+{
+    const GUIText* native = ScriptingObjectToObjectOrRaise<GUIText>(label);
+    return native != nullptr ? CreateScriptingStringFromStdString(native->GetText()) : nullptr;
+}
+
 void InstallFixtureHooks()
 {
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
     mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
     mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::ParticleCount", reinterpret_cast<const void*>(&ParticleCount));
+    mono_add_internal_call("BenchHooks::TextOf", reinterpret_cast<const void*>(&TextOf));
 }
 
 void UseLoopbackWeb()
@@ -138,6 +156,12 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     GetEngineSeams().getTouch = &GetTouch;
     GetEngineSeams().resetPlatformInput = &ResetPlatformInput;
     GetSurfaceHost().getScreenHeight = [] { return GetScreenManager().GetHeight(); };
+    // The touch layer's emulated mouse events reach the GUI, as on the phone.
+    GetSurfaceHost().queueGUIEvent = [](const InputEvent& event)
+    {
+        if (GUIManager* manager = GetGUIManagerPtr())
+            manager->QueueEvent(event);
+    };
     TakeJournal();
     return true;
 }
