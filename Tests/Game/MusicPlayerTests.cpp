@@ -298,7 +298,7 @@ TEST(MusicPlayerTest, PlayDuckedFadesTheMusicDownPlaysTheJingleFadesBackAndTheNe
             float sound = 0.6F;
             bench.Call(kMusicClass, "SetSoundVolume", {&sound});
             // Nothing is mixed here: a jingle that started plays on.
-            for (const char* jingle : {"Jingle One", "Jingle Two", "Jingle Three", "Jingle Four"})
+            for (const char* jingle : {"Jingle One", "Jingle Two", "Jingle Three", "Jingle Four", "Jingle Five"})
                 bench.Call(kMusicClass, "Source", {GameBench::String(jingle), GameBench::String("Jingle")});
             bench.StepFrames(1);
             ASSERT_EQ(bench.Value<float>(kMusicClass, "DeltaTime"), static_cast<float>(GameBench::kFrameSeconds));
@@ -351,17 +351,30 @@ TEST(MusicPlayerTest, PlayDuckedFadesTheMusicDownPlaysTheJingleFadesBackAndTheNe
 
             // A fade of no time sets its start volume once: the music stays
             // where it was under the jingle and at the duck volume after it.
-            const float before = volumes.back();
-            PlayDucked(bench, "Jingle Four", 0.3F, 0.0F);
-            EXPECT_FALSE(SourceOf(bench, "Jingle Four").playing);
-            bench.StepFrames(1);
-            EXPECT_TRUE(SourceOf(bench, "Jingle Four").playing);
-            volumes = MusicVolumes(bench, 19);
-            volumes.insert(volumes.begin(), before);
-            for (size_t frame = 0; frame < 16; ++frame)
-                EXPECT_EQ(volumes[frame], before) << frame;
-            for (size_t frame = 16; frame < volumes.size(); ++frame)
-                EXPECT_EQ(volumes[frame], 0.3F) << frame;
+            // A negative fade time counts as none (it would fade for ever).
+            struct InstantCase
+            {
+                const char* jingle;
+                float duck;
+                float fade;
+            };
+            const InstantCase instants[] = {{"Jingle Four", 0.3F, 0.0F}, {"Jingle Five", 0.2F, -1.0F}};
+            for (const InstantCase& instant : instants)
+            {
+                SCOPED_TRACE(instant.fade);
+                const float before = bench.Value<float>(kMusicClass, "MusicVolume");
+                PlayDucked(bench, instant.jingle, instant.duck, instant.fade);
+                EXPECT_FALSE(SourceOf(bench, instant.jingle).playing);
+                bench.StepFrames(1);
+                EXPECT_TRUE(SourceOf(bench, instant.jingle).playing);
+                // From the call on, one entry per frame.
+                volumes = MusicVolumes(bench, 19);
+                volumes.insert(volumes.begin(), before);
+                for (size_t frame = 0; frame < 16; ++frame)
+                    EXPECT_EQ(volumes[frame], before) << frame;
+                for (size_t frame = 16; frame < volumes.size(); ++frame)
+                    EXPECT_EQ(volumes[frame], instant.duck) << frame;
+            }
         });
 }
 
