@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Network/ConnectedPlayer.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
+#include "Runtime/Network/Kit/NetKitRefusalLog.h"
 #include "Runtime/Network/Kit/NetKitTypes.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -192,10 +193,15 @@ public:
     void SendNetworkMessageNoArgument(const MessageIdentifier& message);
 
     // Log entries gated on the debug level: errors from 0, information from
-    // 1, the rest from 2.
-    void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-    void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-    void NetworkLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // 1, the rest from 2. Called through the macros NetworkError, NetworkInfo
+    // and NetworkLog below, which name the call's source file and line.
+    void NetworkErrorAt(const char* file, int line, const char* format, ...) const
+        __attribute__((format(printf, 4, 5)));
+    void NetworkInfoAt(const char* file, int line, const char* format, ...) const __attribute__((format(printf, 4, 5)));
+    void NetworkLogAt(const char* file, int line, const char* format, ...) const __attribute__((format(printf, 4, 5)));
+    // The refusals of senders while their packets are dispatched (see
+    // LogNetworkEntry).
+    NetKitRefusalLog& GetRefusalLog() { return m_RefusalLog; }
 
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int level) { m_DebugLevel = level; }
@@ -283,6 +289,8 @@ public:
     void DispatchPacket(NetKitPacket& packet);
     // A packet's identifier: its first byte, or the byte after a timestamp.
     static int PacketIdentifier(const NetKitPacket& packet);
+    // The sender of the packet being dispatched; unassigned between packets.
+    SystemAddress GetDispatchedSender() const;
 
     // Joining, on the server: registers the packet's sender (or, proxied,
     // the client at address, its protocol version next in the scratch
@@ -315,14 +323,17 @@ private:
     bool IsFromProxy(const SystemAddress& sender, int identifier) const;
     void HandleRelaySetupReply();
     void HandleProxyForward();
-    void FailToConnect(int code, const char* message);
+    // The error entry (naming the caller's file and line) and the script
+    // message.
+    void FailToConnect(int code, const std::string& message, const char* file, int line);
     void SendStatePass();
     void SendViewStates();
     void ViewsTakeInitSlot(int slot);
     void ViewsForgetPlayers();
     bool StartPeer(unsigned maximumConnections, UInt16 port, const std::string& bindAddress);
-    void DirectError(const std::string& message, int line) const;
-    void DirectLog(const std::string& message, int line) const;
+    // Entries that are not gated on the debug level.
+    static void DirectError(const std::string& message, const char* file, int line);
+    static void DirectLog(const std::string& message, const char* file, int line);
 
     static void RpcNetworkInstantiate(const NetKitRpcParameters& call);
     static void RpcReceiveViewIDBatch(const NetKitRpcParameters& call);
@@ -384,10 +395,21 @@ private:
     NetworkViewList m_AllViews;
     std::vector<BufferedRPC> m_RPCBuffer;
     int m_MaximumBufferedRPCsPerPlayer = 1024;
+    NetKitRefusalLog m_RefusalLog;
 };
 
 NetworkManager& GetNetworkManager();
 NetworkManager* GetNetworkManagerIfExists();
+
+// The networking layer's log entries go through here. While a manager
+// dispatches a packet, its sender writes the log at the log's pace, not its
+// own: an error entry is a refusal of the packet, and refusals of one call
+// site from one sender are logged once and then counted (NetKitRefusalLog).
+void LogNetworkEntry(const std::string& message, int mode, const char* file, int line, int instanceID = 0);
+
+#define NetworkError(...) NetworkErrorAt(__FILE__, __LINE__, __VA_ARGS__)
+#define NetworkInfo(...) NetworkInfoAt(__FILE__, __LINE__, __VA_ARGS__)
+#define NetworkLog(...) NetworkLogAt(__FILE__, __LINE__, __VA_ARGS__)
 
 template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
 {

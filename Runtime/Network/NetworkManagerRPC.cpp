@@ -25,17 +25,11 @@
 
 namespace
 {
-const char kRPCManagerLogFile[] = "Runtime/Network/NetworkManagerRPC";
 const char kInstantiateName[] = "__RPCNetworkInstantiate";
 const char kDestroyName[] = "__RPCNetworkDestroy";
 // View IDs of one instantiation read into a stack array up to this many.
 constexpr size_t kStackViewIDs = 2000 / sizeof(NetworkViewID) - 1;
 constexpr UInt8 kWholeGameObject = 255;
-
-void DirectRPCError(const char* message, int line)
-{
-    LogMessage(message, 0, kRPCManagerLogFile, line, kLogEngineError, 0, 0);
-}
 
 // Calls fn on the game object and then on each child's, depth first.
 template <class Function> void WalkHierarchy(Orvex::GameObject& gameObject, Function& fn)
@@ -228,12 +222,12 @@ void NetworkManager::SendBufferedRPCs(const ConnectedPlayer& player)
             WriteRpcPacket(packet, entry.name, entry.stream.GetData(), UInt32(entry.stream.GetNumberOfBitsUsed()),
                            &now);
             if (!SendThroughProxy(player.address, packet, kNetHighPriority, kNetReliableOrdered))
-                DirectRPCError("Couldn't send buffered RPCs to proxied client", __LINE__);
+                DirectError("Couldn't send buffered RPCs to proxied client", __FILE__, __LINE__);
             continue;
         }
         if (!m_Peer->Rpc(entry.name, entry.stream, kNetHighPriority, kNetReliableOrdered, 0, player.address, false,
                          &now))
-            DirectRPCError("Couldn't send buffered RPCs to client", __LINE__);
+            DirectError("Couldn't send buffered RPCs to client", __FILE__, __LINE__);
     }
 }
 

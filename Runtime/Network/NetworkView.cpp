@@ -16,8 +16,6 @@
 
 namespace
 {
-const char kViewLogFile[] = "Runtime/Network/NetworkView";
-
 void SerializeRigidbodyState(Rigidbody& body, StatePacker& packer)
 {
     Vector3f position = body.GetPosition();
@@ -155,8 +153,8 @@ void NetworkView::SetupSceneViewID()
     if (m_ViewID.IsUnassigned())
     {
         if (manager.GetDebugLevel() > 0)
-            LogMessage("Allocating scene view ID to new object", 0, kViewLogFile, __LINE__, kLogEngineLog,
-                       GetInstanceID(), 0);
+            LogNetworkEntry("Allocating scene view ID to new object", kLogEngineLog, __FILE__, __LINE__,
+                            GetInstanceID());
         SetViewID(manager.NewSceneViewID());
     }
     else
@@ -423,13 +421,13 @@ void NetworkView::UnpackState(NetBitStream& stream, const NetworkMessageInfo& in
     if (!SerializeObserved(packer, info, supported))
     {
         if (!supported)
-            LogMessage("Network View synchronization error. Received packet but the observed class is not supported "
-                       "as a synchronization type",
-                       0, kViewLogFile, __LINE__, kLogEngineError, GetInstanceID(), 0);
+            LogNetworkEntry("Network View synchronization error. Received packet but the observed class is not "
+                            "supported as a synchronization type",
+                            kLogEngineError, __FILE__, __LINE__, GetInstanceID());
         else
-            LogMessage("Receiving state for an object whose network view exists but the observed object no longer "
-                       "exists",
-                       0, kViewLogFile, __LINE__, kLogEngineLog, GetInstanceID(), 0);
+            LogNetworkEntry("Receiving state for an object whose network view exists but the observed object no "
+                            "longer exists",
+                            kLogEngineLog, __FILE__, __LINE__, GetInstanceID());
     }
     if (manager.GetDebugLevel() >= 2)
         manager.NetworkLog("Received state update for view ID %s\n", ViewIDToString(m_ViewID).c_str());

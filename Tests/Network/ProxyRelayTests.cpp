@@ -537,8 +537,10 @@ TEST(ProxyRelayTest, ProxyMessagesFromElsewhereOrMalformedAreDropped)
             const SystemAddress client(kLoopback, 15);
             const SystemAddress direct(kLoopback, 16);
             const std::vector<UInt8> clientBytes = AddressBytes(client);
+            // Each packet's refusals are logged in full.
             auto inject = [&](const std::vector<UInt8>& bytes, const SystemAddress& sender)
             {
+                network.GetRefusalLog().Clear();
                 network.GetPeer().InjectPacket(bytes.data(), bytes.size(), sender);
                 network.NetworkUpdate();
             };

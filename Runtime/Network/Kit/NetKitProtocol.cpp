@@ -44,9 +44,16 @@ void NetKitProtocol::ForgetPassword(Connection& connection)
     connection.password.clear();
 }
 
-void NetKitProtocol::Drop(const char* what, const SystemAddress& sender)
+void NetKitProtocol::Drop(const std::string& what, const SystemAddress& sender)
 {
-    LogString(std::string("Network kit: dropped ") + what + " from " + sender.ToString() + ".");
+    NetKitRefusal refusal;
+    refusal.sender = sender;
+    refusal.kind = what;
+    refusal.message = "Network kit: dropped " + what + " from " + sender.ToString() + ".";
+    refusal.file = __FILE__;
+    refusal.line = __LINE__;
+    refusal.mode = kLogEngineLog;
+    m_Refusals.Log(refusal, GetNetKitTime());
 }
 
 void NetKitProtocol::AddOutgoing(NetKitTransport::Handle connection, const SystemAddress& address,
@@ -136,7 +143,7 @@ void NetKitProtocol::OnReceive(NetKitTransport::Handle handle, int channel, cons
     // engine data so that they stay ordered with the messages before them.
     if (!timestampTooShort && identifier != kNetIdRemoteProcedureCall && identifier < kNetFirstUserIdentifier)
     {
-        Drop(("a message with the kit's identifier " + std::to_string(identifier)).c_str(), connection.address);
+        Drop("a message with the kit's identifier " + std::to_string(identifier), connection.address);
         return;
     }
     connection.statistics.messagesReceived++;
@@ -331,8 +338,7 @@ void NetKitProtocol::Tick(UInt64 now)
         if (connection.outgoing)
             QueueNotice(kNetIdConnectionAttemptFailed, connection.address, 0);
         else
-            LogString("Network kit: closed " + connection.address.ToString() +
-                      ", which did not finish its handshake in time.");
+            Drop("a connection that did not finish its handshake in time", connection.address);
         ForgetPassword(connection);
         if (connection.state == kTransportConnecting)
         {
@@ -347,6 +353,7 @@ void NetKitProtocol::Tick(UInt64 now)
     }
     while (!m_PendingPings.empty() && m_PendingPings.front().expires <= now)
         m_PendingPings.erase(m_PendingPings.begin());
+    m_Refusals.Flush(now);
 }
 
 bool NetKitProtocol::HasConnectionTo(const SystemAddress& address) const

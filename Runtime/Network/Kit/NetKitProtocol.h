@@ -8,6 +8,7 @@
 // transport it is given is called back under the same lock. Tests and the
 // fuzz target drive it through a transport of their own.
 
+#include "Runtime/Network/Kit/NetKitRefusalLog.h"
 #include "Runtime/Network/Kit/NetKitTypes.h"
 
 #include <deque>
@@ -172,7 +173,8 @@ private:
     void SendFrame(NetKitTransport::Handle handle, const UInt8* data, size_t length);
     void QueueNotice(UInt8 identifier, const SystemAddress& sender, NetGUID guid);
     void ForgetPassword(Connection& connection);
-    void Drop(const char* what, const SystemAddress& sender);
+    // Logs what was dropped, once per kind and sender and then counted.
+    void Drop(const std::string& what, const SystemAddress& sender);
 
     NetKitTransport& m_Transport;
     NetGUID m_Guid;
@@ -192,4 +194,5 @@ private:
     std::deque<NetKitPacket*> m_Packets;
     std::deque<NetKitPluginFrame> m_PluginFrames;
     NetKitStatistics m_Statistics;
+    NetKitRefusalLog m_Refusals;
 };
