@@ -53,7 +53,7 @@ void NetKitProtocol::Drop(const std::string& what, const SystemAddress& sender)
     refusal.file = __FILE__;
     refusal.line = __LINE__;
     refusal.mode = kLogEngineLog;
-    m_Refusals.Log(refusal, GetNetKitTime());
+    LogRefusal(refusal, GetNetKitTime());
 }
 
 void NetKitProtocol::AddOutgoing(NetKitTransport::Handle connection, const SystemAddress& address,
@@ -508,6 +508,16 @@ std::vector<SystemAddress> NetKitProtocol::GetAcceptedAddresses() const
         if (entry.second.state == kAccepted)
             addresses.push_back(entry.second.address);
     return addresses;
+}
+
+unsigned NetKitProtocol::CountIncomingHandshakes(UInt32 binaryAddress) const
+{
+    unsigned count = 0;
+    for (const auto& entry : m_Connections)
+        if (!entry.second.outgoing && entry.second.state == kAwaitAnswer &&
+            entry.second.address.binaryAddress == binaryAddress)
+            ++count;
+    return count;
 }
 
 NetKitPacket* NetKitProtocol::AllocatePacket(size_t length)

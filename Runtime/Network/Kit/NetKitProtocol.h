@@ -121,6 +121,12 @@ public:
     // An unconnected punch datagram with the attempt's token.
     void SendPunch(const SystemAddress& address, UInt64 token);
     std::vector<SystemAddress> GetAcceptedAddresses() const;
+    // Incoming connections from the IPv4 address (any port) still in the
+    // kit's handshake.
+    unsigned CountIncomingHandshakes(UInt32 binaryAddress) const;
+    // Logs a refusal of the kit's, once per kind and sender and then counted
+    // (NetKitRefusalLog).
+    void LogRefusal(const NetKitRefusal& refusal, UInt64 now) { m_Refusals.Log(refusal, now); }
 
     // The receive queue. Packets are owned by the caller once popped and go
     // back through ReleasePacket.
@@ -173,7 +179,7 @@ private:
     void SendFrame(NetKitTransport::Handle handle, const UInt8* data, size_t length);
     void QueueNotice(UInt8 identifier, const SystemAddress& sender, NetGUID guid);
     void ForgetPassword(Connection& connection);
-    // Logs what was dropped, once per kind and sender and then counted.
+    // Logs what was dropped.
     void Drop(const std::string& what, const SystemAddress& sender);
 
     NetKitTransport& m_Transport;

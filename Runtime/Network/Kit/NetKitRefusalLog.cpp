@@ -7,6 +7,11 @@ namespace
 {
 const char kOtherSenders[] = "other senders";
 
+std::string From(const NetKitRefusal& refusal)
+{
+    return refusal.from.empty() ? refusal.sender.ToString() : refusal.from;
+}
+
 void WriteRefusal(const NetKitRefusal& refusal, const std::string& message)
 {
     LogMessage(message.c_str(), 0, refusal.file, refusal.line, refusal.mode, refusal.instanceID, 0);
@@ -63,7 +68,7 @@ void NetKitRefusalLog::Log(const NetKitRefusal& refusal, UInt64 nowMs)
         found = m_Kinds.find(key);
     }
     if (found != m_Kinds.end())
-        Count(found->second, refusal.sender.ToString(), nowMs);
+        Count(found->second, From(found->second.first), nowMs);
     else if (m_Kinds.size() < m_MaximumKinds)
         Start(m_Kinds[key], refusal, nowMs);
     // No room: every kind beyond the table shares one count.
@@ -80,7 +85,7 @@ void NetKitRefusalLog::Flush(UInt64 nowMs)
 {
     for (auto entry = m_Kinds.begin(); entry != m_Kinds.end();)
     {
-        if (FlushOne(entry->second, entry->second.first.sender.ToString(), nowMs))
+        if (FlushOne(entry->second, From(entry->second.first), nowMs))
             ++entry;
         else
             entry = m_Kinds.erase(entry);

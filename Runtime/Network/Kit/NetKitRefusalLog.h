@@ -22,6 +22,8 @@ struct NetKitRefusal
     SystemAddress sender;
     std::string kind;
     std::string message;
+    // Whom a summary line names: the sender's address when empty.
+    std::string from;
     // The entry's source file (a string that outlives the log, such as
     // __FILE__), line, mode word and object.
     const char* file = "";
