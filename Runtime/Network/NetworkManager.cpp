@@ -10,11 +10,13 @@
 #include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/Kit/NetKitRelayedPassword.h"
+#include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <ctime>
 #include <utility>
@@ -280,6 +282,7 @@ void NetworkManager::NetworkUpdate()
     if (seams.updatePingQueue != nullptr)
         seams.updatePingQueue(*this);
 
+    m_ReplayBudget = m_ReplayBytesPerUpdate;
     while (m_Packet != nullptr)
     {
         DispatchPacket(*m_Packet);
@@ -287,6 +290,8 @@ void NetworkManager::NetworkUpdate()
         m_Packet = m_MessageQueueRunning ? m_Peer->ReceiveLeavingRpcs() : nullptr;
     }
 
+    if (!m_BufferReplays.empty())
+        ContinueBufferReplays();
     SendStatePass();
     NetKitPeer::Sleep(0);
 }
@@ -676,6 +681,10 @@ void NetworkManager::RemovePlayer(const SystemAddress& address)
             continue;
         m_Players[i].leaving = true;
         const int playerID = m_Players[i].playerID;
+        // Its replay ends unsent; its buffered calls stay for later joiners.
+        m_BufferReplays.erase(std::remove_if(m_BufferReplays.begin(), m_BufferReplays.end(),
+                                             [&](const BufferReplay& replay) { return replay.address == address; }),
+                              m_BufferReplays.end());
         SendNetworkMessage(kOnPlayerDisconnected, playerID);
         // A receiver may have changed the players: find the record again.
         for (size_t j = 0; j < m_Players.size(); ++j)
@@ -792,6 +801,9 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     }
     m_Players.clear();
     m_RPCBuffer.clear();
+    m_BufferedUsage.clear();
+    m_BufferedBytes = 0;
+    m_BufferReplays.clear();
     m_PeerType = kRoleNone;
     m_MessageQueueRunning = true;
     m_SendingEnabled = 0;
@@ -866,8 +878,11 @@ void NetworkManager::RpcRequestViewIDBatch(const NetKitRpcParameters& call)
     }
     NetBitStream payload;
     payload.Write32(UInt32(batch));
-    if (manager->m_Peer->Rpc("__RPCReceiveViewIDBatch", payload, kNetHighPriority, kNetReliableOrdered, 0, call.sender,
-                             false, nullptr))
+    NetBitStream packet;
+    WriteRpcPacket(packet, "__RPCReceiveViewIDBatch", payload.GetData(), UInt32(payload.GetNumberOfBitsUsed()),
+                   nullptr);
+    // A relayed player's answer goes through the proxy, as everything else.
+    if (manager->SendToPlayer(call.sender, manager->FindPlayer(call.sender)->relayed, packet, kNetReliableOrdered))
         manager->NetworkLog("Sent batch %d of size %d to %d\n", batch, int(allocator.GetBatchSize()), playerID);
     else
         manager->NetworkError("Failed to send RPC batch to client!");

@@ -285,7 +285,10 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         if (manager.IsServer())
         {
             const bool chosen = broadcast ? player.address != address : player.address == address;
-            if (!chosen || !manager.MaySendToPlayer(player.address, GetGroup()))
+            // A player still taking the buffer's calls (which may make this
+            // view) gets its first state after them.
+            if (!chosen || manager.IsReplayingBufferTo(player.address) ||
+                !manager.MaySendToPlayer(player.address, GetGroup()))
                 continue;
         }
         if (player.initIndex < 0 || !IsInScope(size_t(player.initIndex)))

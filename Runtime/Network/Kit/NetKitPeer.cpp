@@ -773,6 +773,22 @@ size_t NetKitPeer::GetMaximumMessageSize() const
     return m_Implementation->protocol.GetMaximumMessageSize();
 }
 
+size_t NetKitPeer::GetUnacknowledgedBytes(const SystemAddress& address) const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    ENetPeer* peer = static_cast<ENetPeer*>(m_Implementation->protocol.FindAccepted(address));
+    if (peer == nullptr)
+        return 0;
+    size_t bytes = 0;
+    for (ENetList* list : {&peer->outgoingCommands, &peer->sentReliableCommands})
+    {
+        for (ENetListIterator command = enet_list_begin(list); command != enet_list_end(list);
+             command = enet_list_next(command))
+            bytes += reinterpret_cast<ENetOutgoingCommand*>(command)->fragmentLength;
+    }
+    return bytes;
+}
+
 NetKitStatistics NetKitPeer::GetStatistics() const
 {
     MutexAutoLock hold(m_Implementation->lock);

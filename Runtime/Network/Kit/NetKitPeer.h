@@ -157,6 +157,10 @@ public:
     void SetMaximumMessageSize(size_t bytes);
     size_t GetMaximumMessageSize() const;
 
+    // Bytes of what was sent to an accepted connection that it has not
+    // acknowledged yet (queued or in flight); 0 when there is none.
+    size_t GetUnacknowledgedBytes(const SystemAddress& address) const;
+
     // Messages and bytes on the engine channels, for the peer and for one
     // accepted connection (false when there is none).
     NetKitStatistics GetStatistics() const;
