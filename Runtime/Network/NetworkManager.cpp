@@ -293,6 +293,8 @@ void NetworkManager::NetworkUpdate()
     if (!m_BufferReplays.empty())
         ContinueBufferReplays();
     SendStatePass();
+    // Everything this update sent leaves together.
+    m_Peer->Flush();
     NetKitPeer::Sleep(0);
 }
 

@@ -455,7 +455,7 @@ private:
         std::vector<HeldMessage> held;
     };
     std::vector<BufferReplay> m_BufferReplays;
-    size_t m_ReplayBytesPerUpdate = 256 * 1024;
+    size_t m_ReplayBytesPerUpdate = 1024 * 1024;
     size_t m_ReplayWindowBytes = 256 * 1024;
     // What replays may still send in this update.
     size_t m_ReplayBudget = 0;

@@ -102,6 +102,11 @@ public:
 
 private:
     void Reserve(size_t bitCount);
+    // bitCount (at most 8) bits held in the top of value, at the write
+    // position (room reserved).
+    void WriteHighBits(unsigned value, size_t bitCount);
+    // The next bitCount (at most 8) bits in the top of a byte (enough left).
+    unsigned ReadHighBits(size_t bitCount);
 
     std::vector<UInt8> m_Bytes;
     size_t m_BitCount = 0;

@@ -330,6 +330,7 @@ NetKitPeer::NetKitPeer()
 NetKitPeer::~NetKitPeer()
 {
     Shutdown(0);
+    ReleaseTaken();
     for (NetKitPlugin* plugin : m_Plugins)
         plugin->OnDetach(*this);
 }
@@ -398,7 +399,9 @@ void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKit
     {
         MutexAutoLock hold(self.lock);
         // With time to wait, the notices follow the data still unacknowledged;
-        // without, they go at once.
+        // without, they go at once (closing at once drops what the transport
+        // has not sent: what was sent before goes out first).
+        enet_host_flush(self.host);
         self.protocol.CloseAll(true, blockingTimeMs != 0);
         enet_host_flush(self.host);
     }
@@ -431,6 +434,7 @@ void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKit
     self.ownAddress = SystemAddress();
     self.protocol.ForgetConnections();
     self.thread.reset();
+    ReleaseTaken();
 }
 
 bool NetKitPeer::IsActive() const
@@ -514,6 +518,9 @@ void NetKitPeer::CloseConnection(const SystemAddress& address, bool notify, UInt
     MutexAutoLock hold(m_Implementation->lock);
     if (m_Implementation->host == nullptr)
         return;
+    // Closing drops what the transport has not sent yet: what was sent
+    // before goes out first.
+    enet_host_flush(m_Implementation->host);
     m_Implementation->protocol.CloseConnection(address, notify);
     enet_host_flush(m_Implementation->host);
 }
@@ -538,10 +545,14 @@ bool NetKitPeer::Send(const UInt8* data, size_t length, NetKitPriority priority,
     MutexAutoLock hold(m_Implementation->lock);
     if (m_Implementation->host == nullptr)
         return false;
-    const bool sent =
-        m_Implementation->protocol.SendEngine(data, length, reliability, orderingChannel, target, broadcast);
-    enet_host_flush(m_Implementation->host);
-    return sent;
+    return m_Implementation->protocol.SendEngine(data, length, reliability, orderingChannel, target, broadcast);
+}
+
+void NetKitPeer::Flush()
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    if (m_Implementation->host != nullptr)
+        enet_host_flush(m_Implementation->host);
 }
 
 NetKitPacket* NetKitPeer::Receive()
@@ -561,29 +572,31 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
         plugin->Update(*this);
     for (;;)
     {
-        NetKitPluginFrame frame;
+        // Everything queued is taken under one lock; plug-in frames first, as
+        // they came before the packets taken with them.
+        if (m_Taken.empty())
         {
-            MutexAutoLock hold(self.lock);
-            if (!self.protocol.PopPluginFrame(frame))
-                break;
+            {
+                MutexAutoLock hold(self.lock);
+                self.protocol.TakePluginFrames(m_TakenFrames);
+                self.protocol.TakePackets(m_Taken);
+            }
+            for (const NetKitPluginFrame& frame : m_TakenFrames)
+            {
+                for (NetKitPlugin* plugin : m_Plugins)
+                {
+                    if (frame.punch)
+                        plugin->OnPunch(*this, frame.sender, frame.token);
+                    else if (plugin->GetPluginId() == frame.pluginId)
+                        plugin->OnFrame(*this, frame.sender, frame.guid, frame.bytes.data(), frame.bytes.size());
+                }
+            }
+            m_TakenFrames.clear();
         }
-        for (NetKitPlugin* plugin : m_Plugins)
-        {
-            if (frame.punch)
-                plugin->OnPunch(*this, frame.sender, frame.token);
-            else if (plugin->GetPluginId() == frame.pluginId)
-                plugin->OnFrame(*this, frame.sender, frame.guid, frame.bytes.data(), frame.bytes.size());
-        }
-    }
-    for (;;)
-    {
-        NetKitPacket* packet;
-        {
-            MutexAutoLock hold(self.lock);
-            packet = self.protocol.PopPacket();
-        }
-        if (packet == nullptr)
+        if (m_Taken.empty())
             return nullptr;
+        NetKitPacket* packet = m_Taken.front();
+        m_Taken.pop_front();
         bool consumed = false;
         for (NetKitPlugin* plugin : m_Plugins)
             consumed = consumed || plugin->OnPacket(*this, *packet);
@@ -604,6 +617,14 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
         }
         return packet;
     }
+}
+
+void NetKitPeer::ReleaseTaken()
+{
+    for (NetKitPacket* packet : m_Taken)
+        ReleasePacket(packet);
+    m_Taken.clear();
+    m_TakenFrames.clear();
 }
 
 void NetKitPeer::ReleasePacket(NetKitPacket* packet)

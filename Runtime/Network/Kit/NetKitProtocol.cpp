@@ -562,6 +562,22 @@ NetKitPacket* NetKitProtocol::PopPacket()
     return packet;
 }
 
+void NetKitProtocol::TakePackets(std::deque<NetKitPacket*>& packets)
+{
+    if (packets.empty())
+        packets.swap(m_Packets);
+    else
+        packets.insert(packets.end(), m_Packets.begin(), m_Packets.end());
+    m_Packets.clear();
+}
+
+void NetKitProtocol::TakePluginFrames(std::vector<NetKitPluginFrame>& frames)
+{
+    for (NetKitPluginFrame& frame : m_PluginFrames)
+        frames.push_back(std::move(frame));
+    m_PluginFrames.clear();
+}
+
 bool NetKitProtocol::PopPluginFrame(NetKitPluginFrame& frame)
 {
     if (m_PluginFrames.empty())

@@ -133,6 +133,9 @@ public:
     void QueuePacket(const UInt8* data, size_t length, const SystemAddress& sender, NetGUID guid);
     NetKitPacket* PopPacket();
     bool PopPluginFrame(NetKitPluginFrame& frame);
+    // Everything queued, appended in order (what the queues held moves).
+    void TakePackets(std::deque<NetKitPacket*>& packets);
+    void TakePluginFrames(std::vector<NetKitPluginFrame>& frames);
     static NetKitPacket* AllocatePacket(size_t length);
     static void ReleasePacket(NetKitPacket* packet);
     void ClearQueues();
