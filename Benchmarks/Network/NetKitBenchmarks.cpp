@@ -18,7 +18,9 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -27,6 +29,8 @@ namespace
 constexpr int kBurstMessages = 100;
 constexpr size_t kMessageBytes = 32;
 
+// Polls, giving the processor away between polls (the kit has no wait of
+// its own; a frame loop polls once a frame).
 NetKitPacket* WaitForPacket(NetKitPeer& peer)
 {
     for (;;)
@@ -34,6 +38,7 @@ NetKitPacket* WaitForPacket(NetKitPeer& peer)
         NetKitPacket* packet = peer.Receive();
         if (packet != nullptr)
             return packet;
+        std::this_thread::yield();
     }
 }
 
@@ -136,6 +141,21 @@ void BM_BareEnetRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_BareEnetRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The process's processor time in microseconds, every thread's.
+double ProcessCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1.0e6 + double(now.tv_nsec) / 1.0e3;
+}
+
+// Messages per second, and the processor time of every thread per burst.
+void ReportBursts(benchmark::State& state, int clientCount, double cpuStart)
+{
+    state.SetItemsProcessed(state.iterations() * clientCount * kBurstMessages);
+    state.counters["process_cpu_us"] = (ProcessCpuMicroseconds() - cpuStart) / double(state.iterations());
+}
+
 // A burst to every client, one flush, every message taken by its client.
 void BM_KitLoopbackBurst(benchmark::State& state)
 {
@@ -149,6 +169,7 @@ void BM_KitLoopbackBurst(benchmark::State& state)
         addresses.push_back(ConnectKitPeers(*server, *clients.back()));
     }
     std::vector<UInt8> message(kMessageBytes, 200);
+    const double cpuStart = ProcessCpuMicroseconds();
     for (auto _ : state)
     {
         for (const SystemAddress& address : addresses)
@@ -159,7 +180,7 @@ void BM_KitLoopbackBurst(benchmark::State& state)
             for (int index = 0; index < kBurstMessages; ++index)
                 client->ReleasePacket(WaitForPacket(*client));
     }
-    state.SetItemsProcessed(state.iterations() * clientCount * kBurstMessages);
+    ReportBursts(state, clientCount, cpuStart);
     for (NetKitPeer* client : clients)
         NetKitPeer::Destroy(client);
     NetKitPeer::Destroy(server);
@@ -182,6 +203,7 @@ void BM_BareEnetLoopbackBurst(benchmark::State& state)
     }
     std::vector<UInt8> message(kMessageBytes, 200);
     ENetEvent event;
+    const double cpuStart = ProcessCpuMicroseconds();
     for (auto _ : state)
     {
         for (ENetPeer* toClient : toClients)
@@ -189,28 +211,35 @@ void BM_BareEnetLoopbackBurst(benchmark::State& state)
                 enet_peer_send(toClient, 1,
                                enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(server);
-        // Every client drains what has come; when none had anything, the
-        // server is serviced, as the kit's network thread does: what the
-        // reliable window held back goes out as acknowledgements come.
-        for (int received = 0; received < clientCount * kBurstMessages;)
+        // Each client takes its messages; while its socket is empty the
+        // server is serviced, as the kit's network thread does (what the
+        // reliable window held back goes out as acknowledgements come), and
+        // the client's socket is waited on.
+        for (ENetHost* client : clients)
         {
-            bool progress = false;
-            for (ENetHost* client : clients)
+            for (int received = 0; received < kBurstMessages;)
             {
-                while (enet_host_service(client, &event, 0) > 0)
+                if (enet_host_service(client, &event, 0) > 0)
                 {
-                    if (event.type != ENET_EVENT_TYPE_RECEIVE)
-                        continue;
-                    enet_packet_destroy(event.packet);
-                    ++received;
-                    progress = true;
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    {
+                        enet_packet_destroy(event.packet);
+                        ++received;
+                    }
+                    continue;
                 }
-            }
-            if (!progress)
                 enet_host_service(server, &event, 0);
+                enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+                enet_socket_wait(client->socket, &condition, 1);
+            }
+        }
+        // The acknowledgements, as a server takes them each frame; without
+        // them its round-trip times grow and it resends.
+        while (enet_host_service(server, &event, 0) > 0)
+        {
         }
     }
-    state.SetItemsProcessed(state.iterations() * clientCount * kBurstMessages);
+    ReportBursts(state, clientCount, cpuStart);
     for (ENetHost* client : clients)
         enet_host_destroy(client);
     enet_host_destroy(server);

@@ -576,8 +576,11 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
         // they came before the packets taken with them.
         if (m_Taken.empty())
         {
+            if (!self.protocol.MayHaveQueued())
+                return nullptr;
             {
                 MutexAutoLock hold(self.lock);
+                self.protocol.ReturnToPool(m_Released);
                 self.protocol.TakePluginFrames(m_TakenFrames);
                 self.protocol.TakePackets(m_Taken);
             }
@@ -622,14 +625,22 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
 void NetKitPeer::ReleaseTaken()
 {
     for (NetKitPacket* packet : m_Taken)
-        ReleasePacket(packet);
+        NetKitProtocol::ReleasePacket(packet);
     m_Taken.clear();
     m_TakenFrames.clear();
+    for (NetKitPacket* packet : m_Released)
+        NetKitProtocol::ReleasePacket(packet);
+    m_Released.clear();
 }
 
 void NetKitPeer::ReleasePacket(NetKitPacket* packet)
 {
-    NetKitProtocol::ReleasePacket(packet);
+    // A small one goes back to the protocol's pool with the next batch taken.
+    if (packet != nullptr && NetKitProtocol::IsPooled(*packet) &&
+        m_Released.size() < NetKitProtocol::kMaximumPooledPackets)
+        m_Released.push_back(packet);
+    else
+        NetKitProtocol::ReleasePacket(packet);
 }
 
 void NetKitPeer::InjectPacket(const UInt8* data, size_t length, const SystemAddress& sender, NetGUID guid)

@@ -109,6 +109,7 @@ public:
     // packets with identifier 11.
     NetKitPacket* Receive();
     NetKitPacket* ReceiveLeavingRpcs();
+    // On the thread that receives.
     void ReleasePacket(NetKitPacket* packet);
     // Queues a packet as if it had come from sender (for tests and plug-ins:
     // any notice, with any fields).
@@ -197,7 +198,9 @@ private:
     // Main thread only.
     std::map<std::string, NetKitRpcHandler> m_RpcHandlers;
     std::vector<NetKitPlugin*> m_Plugins;
-    // Packets taken from the queue at once and handed out one by one.
+    // Packets taken from the queue at once and handed out one by one, and
+    // small ones released, for the protocol's pool.
     std::deque<NetKitPacket*> m_Taken;
     std::vector<NetKitPluginFrame> m_TakenFrames;
+    std::vector<NetKitPacket*> m_Released;
 };
