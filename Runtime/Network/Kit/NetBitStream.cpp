@@ -2,24 +2,6 @@
 
 #include <algorithm>
 
-namespace
-{
-UInt16 SwapToNetwork16(UInt16 value)
-{
-    return static_cast<UInt16>((value >> 8) | (value << 8));
-}
-
-UInt32 SwapToNetwork32(UInt32 value)
-{
-    return __builtin_bswap32(value);
-}
-
-UInt64 SwapToNetwork64(UInt64 value)
-{
-    return __builtin_bswap64(value);
-}
-} // namespace
-
 NetBitStream::NetBitStream(const void* data, size_t byteCount)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data);
@@ -64,7 +46,7 @@ void NetBitStream::WriteHighBits(unsigned value, size_t bitCount)
     m_BitCount += bitCount;
 }
 
-void NetBitStream::WriteBits(const void* data, size_t bitCount)
+void NetBitStream::WriteBitsUnaligned(const void* data, size_t bitCount)
 {
     if (bitCount == 0)
         return;
@@ -85,31 +67,6 @@ void NetBitStream::WriteBits(const void* data, size_t bitCount)
     }
     if (restBits != 0)
         WriteHighBits((source[wholeBytes] << (8 - restBits)) & 0xFFu, restBits);
-}
-
-void NetBitStream::Write16(UInt16 value)
-{
-    const UInt16 swapped = SwapToNetwork16(value);
-    WriteBits(&swapped, 16);
-}
-
-void NetBitStream::Write32(UInt32 value)
-{
-    const UInt32 swapped = SwapToNetwork32(value);
-    WriteBits(&swapped, 32);
-}
-
-void NetBitStream::Write64(UInt64 value)
-{
-    const UInt64 swapped = SwapToNetwork64(value);
-    WriteBits(&swapped, 64);
-}
-
-void NetBitStream::WriteFloat(float value)
-{
-    UInt32 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    Write32(bits);
 }
 
 void NetBitStream::WriteSystemAddress(const SystemAddress& address)
@@ -171,7 +128,7 @@ bool NetBitStream::ReadBit(bool& bit)
     return true;
 }
 
-bool NetBitStream::ReadBits(void* data, size_t bitCount)
+bool NetBitStream::ReadBitsUnaligned(void* data, size_t bitCount)
 {
     if (bitCount > GetNumberOfUnreadBits())
         return false;
@@ -193,42 +150,6 @@ bool NetBitStream::ReadBits(void* data, size_t bitCount)
     }
     if (restBits != 0)
         target[wholeBytes] = static_cast<UInt8>(ReadHighBits(restBits) >> (8 - restBits));
-    return true;
-}
-
-bool NetBitStream::Read16(UInt16& value)
-{
-    UInt16 swapped;
-    if (!ReadBits(&swapped, 16))
-        return false;
-    value = SwapToNetwork16(swapped);
-    return true;
-}
-
-bool NetBitStream::Read32(UInt32& value)
-{
-    UInt32 swapped;
-    if (!ReadBits(&swapped, 32))
-        return false;
-    value = SwapToNetwork32(swapped);
-    return true;
-}
-
-bool NetBitStream::Read64(UInt64& value)
-{
-    UInt64 swapped;
-    if (!ReadBits(&swapped, 64))
-        return false;
-    value = SwapToNetwork64(swapped);
-    return true;
-}
-
-bool NetBitStream::ReadFloat(float& value)
-{
-    UInt32 bits;
-    if (!Read32(bits))
-        return false;
-    std::memcpy(&value, &bits, sizeof(value));
     return true;
 }
 
