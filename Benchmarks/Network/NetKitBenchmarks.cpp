@@ -8,6 +8,7 @@
 // - a view state's mix of fields written into the bit stream and read back,
 //   beside a plain accumulator bit packer of the same fields.
 
+#include "Benchmarks/Network/PlainBitPacker.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
@@ -303,68 +304,6 @@ void BM_BitStreamStateMix(benchmark::State& state)
 }
 BENCHMARK(BM_BitStreamStateMix);
 
-// The plain way to pack bits: fields most significant bit first through a
-// 64-bit accumulator into a byte buffer, read back through another.
-class PlainBitPacker
-{
-public:
-    void Reset()
-    {
-        m_Size = 0;
-        m_Accumulator = 0;
-        m_Pending = 0;
-        m_ReadBit = 0;
-    }
-    // At most 32 bits at a time.
-    void Write(UInt32 value, unsigned bits)
-    {
-        m_Accumulator = (m_Accumulator << bits) | (UInt64(value) & ((UInt64(1) << bits) - 1));
-        m_Pending += bits;
-        while (m_Pending >= 8)
-        {
-            m_Pending -= 8;
-            m_Bytes[m_Size++] = UInt8(m_Accumulator >> m_Pending);
-        }
-    }
-    void Finish()
-    {
-        if (m_Pending != 0)
-            m_Bytes[m_Size++] = UInt8(m_Accumulator << (8 - m_Pending));
-        m_Pending = 0;
-    }
-    UInt32 Read(unsigned bits)
-    {
-        UInt64 window = 0;
-        const size_t first = m_ReadBit / 8;
-        for (size_t byte = 0; byte < 8; ++byte)
-            window = window << 8 | (first + byte < m_Size ? m_Bytes[first + byte] : 0);
-        const UInt32 value = UInt32((window << (m_ReadBit % 8)) >> (64 - bits));
-        m_ReadBit += bits;
-        return value;
-    }
-
-private:
-    UInt8 m_Bytes[128] = {};
-    size_t m_Size = 0;
-    UInt64 m_Accumulator = 0;
-    unsigned m_Pending = 0;
-    size_t m_ReadBit = 0;
-};
-
-UInt32 FloatBits(float value)
-{
-    UInt32 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
-float BitsFloat(UInt32 bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 void BM_PlainBitPackerStateMix(benchmark::State& state)
 {
     PlainBitPacker packer;
@@ -380,7 +319,7 @@ void BM_PlainBitPackerStateMix(benchmark::State& state)
         packer.Write(sent.first, 1);
         packer.Write(sent.second, 1);
         for (float value : sent.values)
-            packer.Write(FloatBits(value), 32);
+            packer.WriteFloat(value);
         packer.Write(sent.third, 1);
         packer.Write(sent.integer, 32);
         packer.Finish();
@@ -392,7 +331,7 @@ void BM_PlainBitPackerStateMix(benchmark::State& state)
         got.first = packer.Read(1) != 0;
         got.second = packer.Read(1) != 0;
         for (float& value : got.values)
-            value = BitsFloat(packer.Read(32));
+            value = packer.ReadFloat();
         got.third = packer.Read(1) != 0;
         got.integer = packer.Read(32);
         benchmark::DoNotOptimize(got);

@@ -25,16 +25,6 @@ void NetBitStream::Reserve(size_t bitCount)
         m_Bytes.resize(std::max(bytesNeeded, m_Bytes.size() * 2), 0);
 }
 
-void NetBitStream::WriteBit(bool bit)
-{
-    Reserve(m_BitCount + 1);
-    UInt8& byte = m_Bytes[m_BitCount / 8];
-    const unsigned offset = static_cast<unsigned>(m_BitCount % 8);
-    // The bits after this one are beyond the end: zero.
-    byte = static_cast<UInt8>((byte & ~(0xFFu >> offset)) | ((bit ? 0x80u : 0u) >> offset));
-    ++m_BitCount;
-}
-
 void NetBitStream::WriteHighBits(unsigned value, size_t bitCount)
 {
     // value holds the bits in its top bitCount bits of 8 (the rest zero).
@@ -117,15 +107,6 @@ unsigned NetBitStream::ReadHighBits(size_t bitCount)
         window |= source[1];
     m_ReadOffset += bitCount;
     return (window << offset >> 8) & (0xFFu << (8 - bitCount)) & 0xFFu;
-}
-
-bool NetBitStream::ReadBit(bool& bit)
-{
-    if (m_ReadOffset >= m_BitCount)
-        return false;
-    bit = (m_Bytes[m_ReadOffset / 8] >> (7 - m_ReadOffset % 8)) & 1;
-    ++m_ReadOffset;
-    return true;
 }
 
 bool NetBitStream::ReadBitsUnaligned(void* data, size_t bitCount)

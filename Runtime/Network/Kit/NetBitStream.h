@@ -146,6 +146,26 @@ private:
     size_t m_ReadOffset = 0;
 };
 
+inline void NetBitStream::WriteBit(bool bit)
+{
+    if (m_BitCount >= m_Bytes.size() * 8)
+        Reserve(m_BitCount + 1);
+    UInt8& byte = m_Bytes[m_BitCount / 8];
+    const unsigned offset = static_cast<unsigned>(m_BitCount % 8);
+    // The bits after this one are beyond the end: zero.
+    byte = static_cast<UInt8>((byte & ~(0xFFu >> offset)) | ((bit ? 0x80u : 0u) >> offset));
+    ++m_BitCount;
+}
+
+inline bool NetBitStream::ReadBit(bool& bit)
+{
+    if (m_ReadOffset >= m_BitCount)
+        return false;
+    bit = (m_Bytes[m_ReadOffset / 8] >> (7 - m_ReadOffset % 8)) & 1;
+    ++m_ReadOffset;
+    return true;
+}
+
 inline void NetBitStream::WriteBits(const void* data, size_t bitCount)
 {
     if (((m_BitCount | bitCount) & 7) == 0 && bitCount != 0 && m_BitCount + bitCount <= m_Bytes.size() * 8)
