@@ -726,7 +726,7 @@ TEST(NetworkManagerTest, RepeatedRefusalsFromASenderAreLoggedOnceAndCounted)
             network.GetRefusalLog().Flush(NetKitPeer::GetTime() + NetKitRefusalLog::kDefaultIntervalMs);
             EXPECT_EQ(gLog.size(), 2u) << LogText();
             for (const std::string& text : {lookup, refused})
-                EXPECT_TRUE(LogContains("Refused 999 more like this from " + flooder.ToString() + " in the last ") &&
+                EXPECT_TRUE(LogContains("999 more like this from " + flooder.ToString() + " in the last ") &&
                             LogContains(text))
                     << LogText();
         });

@@ -26,7 +26,7 @@ NetKitRefusalLog::NetKitRefusalLog(UInt64 intervalMs, size_t maximumKinds)
 void NetKitRefusalLog::WriteSummary(Followed& followed, const std::string& from, UInt64 nowMs)
 {
     const unsigned long long seconds = (nowMs - followed.loggedAt + 500) / 1000;
-    WriteRefusal(followed.first, Format("Refused %llu more like this from %s in the last %llu s: %s",
+    WriteRefusal(followed.first, Format("%llu more like this from %s in the last %llu s: %s",
                                         static_cast<unsigned long long>(followed.counted), from.c_str(), seconds,
                                         followed.first.message.c_str()));
     followed.counted = 0;

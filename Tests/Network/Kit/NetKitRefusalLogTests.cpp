@@ -27,8 +27,8 @@ NetKitRefusal Refusal(const SystemAddress& sender, const std::string& kind, cons
 
 std::string Summary(unsigned long long count, const std::string& from, int seconds, const std::string& message)
 {
-    return "Refused " + std::to_string(count) + " more like this from " + from + " in the last " +
-           std::to_string(seconds) + " s: " + message;
+    return std::to_string(count) + " more like this from " + from + " in the last " + std::to_string(seconds) +
+           " s: " + message;
 }
 
 TEST(NetKitRefusalLogTests, OneKindFromOneSenderIsLoggedOnceThenCountedAndSummedUp)
