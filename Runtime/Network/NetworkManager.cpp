@@ -754,9 +754,7 @@ bool NetworkManager::MaySendToPlayer(const SystemAddress& address, int group)
                     address.ToString().c_str());
         return false;
     }
-    if (group < 0 || group >= 32)
-        return false;
-    return (player->sendGroups >> group) & 1u;
+    return player->TakesGroup(group);
 }
 
 SystemAddress NetworkManager::GetOwnAddress() const

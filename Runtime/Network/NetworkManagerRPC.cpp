@@ -114,7 +114,7 @@ void NetworkManager::SendToAllPlayers(const char* name, NetBitStream& stream, in
     (void)priority;
     for (const ConnectedPlayer& player : m_Players)
     {
-        if (player.address == excluded || player.leaving || !MaySendToPlayer(player.address, int(group & 0xFF)))
+        if (player.address == excluded || player.leaving || !player.TakesGroup(int(group & 0xFF)))
             continue;
         if (!written)
         {

@@ -274,12 +274,36 @@ bool NetworkView::SendTo(const SystemAddress& address, bool relayed, const NetBi
     return true;
 }
 
+namespace
+{
+// What a send pass's views use in turn (main thread, one view at a time):
+// kept from view to view, so that a pass allocates nothing once it has run.
+struct SendScratch
+{
+    std::vector<const ConnectedPlayer*> updateTargets;
+    std::vector<const ConnectedPlayer*> initialTargets;
+    NetBitStream message;
+    // Swapped with a view's last sent state: it holds the buffer of the
+    // state before.
+    std::vector<UInt8> newState;
+};
+
+SendScratch& GetSendScratch()
+{
+    static SendScratch scratch;
+    return scratch;
+}
+} // namespace
+
 void NetworkView::SendState(const SystemAddress& address, bool broadcast)
 {
     NetworkManager& manager = GetNetworkManager();
     const std::vector<ConnectedPlayer>& players = manager.GetPlayers();
-    std::vector<const ConnectedPlayer*> updateTargets;
-    std::vector<const ConnectedPlayer*> initialTargets;
+    SendScratch& scratch = GetSendScratch();
+    std::vector<const ConnectedPlayer*>& updateTargets = scratch.updateTargets;
+    std::vector<const ConnectedPlayer*>& initialTargets = scratch.initialTargets;
+    updateTargets.clear();
+    initialTargets.clear();
     for (const ConnectedPlayer& player : players)
     {
         if (manager.IsServer())
@@ -287,8 +311,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
             const bool chosen = broadcast ? player.address != address : player.address == address;
             // A player still taking the buffer's calls (which may make this
             // view) gets its first state after them.
-            if (!chosen || manager.IsReplayingBufferTo(player.address) ||
-                !manager.MaySendToPlayer(player.address, GetGroup()))
+            if (!chosen || !player.TakesGroup(GetGroup()) || manager.IsReplayingBufferTo(player.address))
                 continue;
         }
         if (player.initIndex < 0 || !IsInScope(size_t(player.initIndex)))
@@ -306,10 +329,11 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
 
     const bool reliable = m_StateSynchronization == kStateSyncReliableDeltaCompressed;
     const char* broadcastText = broadcast ? "on" : "off";
-    NetBitStream message;
+    NetBitStream& message = scratch.message;
+    std::vector<UInt8>& newState = scratch.newState;
     if (!updateTargets.empty())
     {
-        std::vector<UInt8> newState;
+        newState.clear();
         const bool changed = PackState(message, reliable ? &newState : nullptr, reliable ? &m_LastSentState : nullptr,
                                        kMsgViewStateDelta);
         if (changed)
@@ -327,7 +351,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
     }
     if (!initialTargets.empty())
     {
-        std::vector<UInt8> newState;
+        newState.clear();
         PackState(message, reliable ? &newState : nullptr, nullptr, kMsgViewStateFull);
         for (const ConnectedPlayer* target : initialTargets)
         {
