@@ -31,6 +31,17 @@ public static class BenchHooks
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetTrigger(Collider collider, bool trigger);
 
+    // Adds a sphere collider, also to an object that has one: AddComponent
+    // takes one collider of a class per object, while scenes loaded from data
+    // may hold several.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern SphereCollider AddSphereCollider(GameObject gameObject);
+
+    // Whether the source's sound is playing (the bench's audio runs on the
+    // audio kit's null device).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern bool IsPlaying(AudioSource source);
+
     // The camera's projection, which the engine assembly only reads.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetFieldOfView(Camera camera, float degrees);

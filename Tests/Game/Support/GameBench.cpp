@@ -5,6 +5,10 @@
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Kit/AudioKitEnvironment.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -14,11 +18,13 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
@@ -29,6 +35,8 @@
 #include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <mono/metadata/object.h>
 
@@ -82,6 +90,25 @@ void GetCenterOfMass(MonoObject* body, Vector3f* center)
         *center = GetPhysicsSDK()->getCMassLocalPosition(native->GetActor());
 }
 
+// A new sphere collider on the game object, also beside one it has: the
+// engine's AddComponent takes one collider of a class per object, while
+// loaded scenes may hold several (a well's range and its solid core).
+MonoObject* AddSphereCollider(MonoObject* gameObject)
+{
+    Orvex::GameObject* native = ScriptingObjectToObjectOrRaise<Orvex::GameObject>(gameObject);
+    if (native == nullptr)
+        return nullptr;
+    std::string error;
+    Orvex::Component* sphere = AddComponentUnchecked(*native, kClassIDSphereCollider, nullptr, &error);
+    return sphere != nullptr ? ScriptingObjectOf(sphere) : nullptr;
+}
+
+MonoBoolean IsPlaying(MonoObject* source)
+{
+    const AudioSource* native = ScriptingObjectToObjectOrRaise<AudioSource>(source);
+    return native != nullptr && native->IsPlaying();
+}
+
 void UseLoopbackWeb()
 {
     HttpTransport::GlobalInit();
@@ -97,6 +124,8 @@ void UseLoopbackWeb()
 void InstallGameBenchHooks()
 {
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
+    mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
+    mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
     mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
     mono_add_internal_call("BenchHooks::SetOrthographicSize", reinterpret_cast<const void*>(&SetOrthographicSize));
     mono_add_internal_call("BenchHooks::GetBoxCenter", reinterpret_cast<const void*>(&GetBoxCenter));
@@ -145,6 +174,9 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
         return false;
     if (options.loopbackWeb)
         UseLoopbackWeb();
+    // The data's audio manager plays on the kit's null device, also in the
+    // game's benchmarks.
+    AudioKitEnvironment::UseNullDeviceUnlessSet();
     const std::string dataFolder = options.dataFolder.empty() ? GameBenchDataFolder() : options.dataFolder;
     if (!StartScriptingRuntimeForData(dataFolder))
         return false;
@@ -172,15 +204,32 @@ void GameBench::StepFrames(int count)
     }
 }
 
-void GameBench::ExpectJournalSteps(const std::vector<JournalStep>& steps)
+namespace
+{
+// Each step's action and frames, then what read gives against the step's
+// expected text.
+template <class Step, class Read>
+void ExpectSteps(GameBench& bench, const std::vector<Step>& steps, std::string Step::*expected, const Read& read)
 {
     for (size_t index = 0; index < steps.size(); ++index)
     {
-        if (steps[index].before)
-            steps[index].before(*this);
-        StepFrames(steps[index].frames);
-        EXPECT_EQ(TakeJournal(), steps[index].journal) << "step " << index;
+        const Step& step = steps[index];
+        if (step.before)
+            step.before(bench);
+        bench.StepFrames(step.frames);
+        EXPECT_EQ(read(), step.*expected) << "step " << index;
     }
+}
+} // namespace
+
+void GameBench::ExpectJournalSteps(const std::vector<JournalStep>& steps)
+{
+    ExpectSteps(*this, steps, &JournalStep::journal, [this] { return TakeJournal(); });
+}
+
+void GameBench::ExpectTextSteps(const std::vector<TextStep>& steps, const char* className, const char* method)
+{
+    ExpectSteps(*this, steps, &TextStep::text, [&] { return Text(className, method); });
 }
 
 std::function<void(GameBench&)> FixtureCall(const char* className, const char* method)

@@ -43,11 +43,11 @@ struct GameBenchOptions
 };
 
 // The bench's data folders, as the build makes them from Tests/Game/Data:
-// "GameBench", a debug build with the game's tags, layers, virtual buttons
-// and physics settings (levels 0 "Bench", empty; 1 "Level01" and 2
-// "Level07", each with a camera, a scene copy of the touch router and a box;
-// 3 "Level02" with a level bootstrap; 4 to 6 the shared scenes a bootstrap
-// adds),
+// "GameBench", a debug build with the game's tags, layers, virtual buttons,
+// physics settings and an audio manager on the audio kit's null device
+// (levels 0 "Bench", empty; 1 "Level01" and 2 "Level07", each with a camera,
+// a scene copy of the touch router and a box; 3 "Level02" with a level
+// bootstrap; 4 to 6 the shared scenes a bootstrap adds),
 // and "GameBenchRelease", a release build with a signing salt among its
 // resources (level 0 only, empty).
 std::string GameBenchDataFolder();
@@ -70,8 +70,22 @@ struct JournalStep
     std::string journal;
 };
 
+// One step of a table of frames checked by a fixture's text: what happens
+// before it (nothing when empty), the frames it runs, and the text a
+// fixture's method gives after them.
+struct TextStep
+{
+    std::function<void(GameBench&)> before;
+    int frames;
+    std::string text;
+};
+
 // A step's action: a fixture's static method without arguments.
 std::function<void(GameBench&)> FixtureCall(const char* className, const char* method);
+// A step's action: a fixture's static method of a name (given as a managed
+// string) and one value (an int, float or bool).
+template <class T>
+std::function<void(GameBench&)> FixtureCall(const char* className, const char* method, const char* name, T value);
 
 class GameBench
 {
@@ -104,6 +118,10 @@ public:
     // Runs the steps in order and expects the journal of each; a failure
     // names the step by its index.
     void ExpectJournalSteps(const std::vector<JournalStep>& steps);
+    // Runs the steps in order and expects the text of the fixture's static
+    // method without arguments after each; a failure names the step by its
+    // index.
+    void ExpectTextSteps(const std::vector<TextStep>& steps, const char* className, const char* method);
     // Replaces the running level by the level of that index and runs the
     // frame that loads it; false when the level did not load.
     bool LoadLevel(int index);
@@ -140,4 +158,14 @@ template <class T> T GameBench::Value(const char* className, const char* method,
     if (void* data = Unbox(Call(className, method, std::move(arguments))))
         std::memcpy(&value, data, sizeof(T));
     return value;
+}
+
+template <class T>
+std::function<void(GameBench&)> FixtureCall(const char* className, const char* method, const char* name, T value)
+{
+    return [className, method, name, value](GameBench& bench)
+    {
+        T argument = value;
+        bench.Call(className, method, {GameBench::String(name), &argument});
+    };
 }

@@ -17,6 +17,12 @@ public static class GameTexts
     // The finger that pressed the object was lifted, wherever it is now.
     public const string ReleaseMessage = "OnFingerRelease";
 
+    // Broadcast to a force well's object and its children, without argument
+    // or required receiver, while a body in its range is handed to it with
+    // notification (WellReceiver) and while the aim line's predicted path lies
+    // inside it.
+    public const string WellContactMessage = "OnWellContact";
+
     // Tags of the game's data (the tag manager of "mainData").
     // Force wells that bend the aim line's prediction.
     public const string WellTag = "Well";

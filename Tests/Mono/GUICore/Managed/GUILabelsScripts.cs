@@ -206,6 +206,24 @@ public static class BuiltinSkinCases
     }
 }
 
+// Shows controls in the current skin's own styles and counts the passes that
+// reached their end.
+public class SkinControlsProbe : MonoBehaviour
+{
+    static int completed;
+
+    public static int Completed() { return completed; }
+
+    void OnGUI()
+    {
+        GUI.ShowBox(new Rect(10F, 10F, 100F, 30F), "box");
+        GUI.PushButton(new Rect(10F, 50F, 100F, 30F), "button");
+        GUI.ToggleButton(new Rect(10F, 90F, 100F, 30F), true, "toggle");
+        GUI.ShowLabel(new Rect(10F, 130F, 100F, 30F), "label");
+        ++completed;
+    }
+}
+
 // Shows 50 labels in every pass, for the benchmark.
 public class LabelsProbe : MonoBehaviour
 {
