@@ -189,6 +189,7 @@ const int kUnknownKindEntry = 5;
 const int kNothingElse = 0;
 const int kOwnBox = 1;
 const int kBody = 2;
+const int kOwnMeshCollider = 3;
 
 const char kCollisionSetupError[] = "sets up no collider";
 
@@ -229,6 +230,8 @@ TEST(ShapeMeshTest, TheColliderFollowsTheEntrysCollisionData)
         // Kind 0 does not even take the object's collider over.
         {"kind 0 leaves the object's own box", kUntouchedEntry, Vector3f(1, 1, 1), kOwnBox, -1,
          "box 7,0,0 1,1,1 (not the component's)", false},
+        {"box data beside a mesh collider of the object's own", kBoxEntry, Vector3f(1, 1, 1), kOwnMeshCollider, -1,
+         "mesh of another mesh / concave", true},
         {"an unknown kind", kUnknownKindEntry, Vector3f(1, 1, 1), kNothingElse, -1, "none", true},
     };
     RunInGameBench(

@@ -118,6 +118,8 @@ public static class ShapeMeshChecks
     // A box collider centred at (7, 0, 0).
     public const int OwnBox = 1;
     public const int Body = 2;
+    // A mesh collider without a mesh.
+    public const int OwnMeshCollider = 3;
 
     static AtlasShapeMesh sprite;
 
@@ -164,6 +166,8 @@ public static class ShapeMeshChecks
         }
         if (extra == Body)
             sprite.gameObject.AddComponentOfType(typeof(Rigidbody));
+        if (extra == OwnMeshCollider)
+            sprite.gameObject.AddComponentOfType(typeof(MeshCollider));
         BenchSprites.Wake(sprite);
     }
 

@@ -95,8 +95,9 @@ public abstract class ShapeMesh : MonoBehaviour
         get { return EntryAt(entryIndex); }
     }
 
-    // Whether the collider setup takes a box collider for every collision
-    // kind but mesh data on an object without a mesh collider.
+    // Whether SetupCollider gives the object a box collider whatever the
+    // entry's collision kind (unless the object has a mesh collider); here
+    // only box data get one.
     public virtual bool UsesBoxCollider() { return false; }
 
     // Makes the render mesh for the current entry; runs once, when the
@@ -166,7 +167,8 @@ public abstract class ShapeMesh : MonoBehaviour
     // no entry has it.
     public int FindEntry(string text)
     {
-        for (int index = 0; index < (shapeSet ? shapeSet.EntryCount : 0); ++index)
+        int count = shapeSet ? shapeSet.EntryCount : 0;
+        for (int index = 0; index < count; ++index)
         {
             ShapeEntry entry = shapeSet.entries[index];
             if (entry != null && string.Equals(entry.name, text, StringComparison.Ordinal))
@@ -303,8 +305,9 @@ public abstract class ShapeMesh : MonoBehaviour
                 SetupMeshCollider(entry);
             else if (kind != ShapeEntry.ParkedCollision && Application.isPlaying)
                 Debug.WriteError("The shape mesh of \"" + gameObject.name + "\" sets up no collider for entry \"" +
-                                 entry.name + "\" of collision kind " + kind + ": mesh data need an object " +
-                                 "without a box collider, and kinds other than 0 to 3 have no collision geometry.");
+                                 entry.name + "\" of collision kind " + kind + ": mesh data (kind 3) need an " +
+                                 "object without a box collider, box data (kind 2) one without a mesh collider, " +
+                                 "and kinds other than 0 to 3 have no collision geometry.");
         }
         else if (!boxCollider)
         {
