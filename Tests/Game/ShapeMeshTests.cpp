@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace
 {
