@@ -41,6 +41,24 @@ public static class BenchHooks
     // audio kit's null device).
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
+
+    // The camera's projection, which the engine assembly only reads.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetFieldOfView(Camera camera, float degrees);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetOrthographicSize(Camera camera, float size);
+
+    // Collider and body state the engine assembly only writes.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetBoxCenter(BoxCollider box, out Vector3 center);
+    // The instance ID of the collider's mesh; 0 for none.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int GetMeshColliderMeshID(MeshCollider collider);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern bool IsMeshColliderConvex(MeshCollider collider);
+    // The body's centre of mass in its own space, as the physics holds it.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetCenterOfMass(Rigidbody body, out Vector3 center);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

@@ -9,7 +9,14 @@
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -44,6 +51,45 @@ void SetTrigger(MonoObject* collider, MonoBoolean trigger)
         native->SetIsTrigger(trigger != 0);
 }
 
+void SetFieldOfView(MonoObject* camera, float degrees)
+{
+    if (Camera* native = ScriptingObjectToObjectOrRaise<Camera>(camera))
+        native->SetFov(degrees);
+}
+
+void SetOrthographicSize(MonoObject* camera, float size)
+{
+    if (Camera* native = ScriptingObjectToObjectOrRaise<Camera>(camera))
+        native->SetOrthographicSize(size);
+}
+
+void GetBoxCenter(MonoObject* box, Vector3f* center)
+{
+    if (BoxCollider* native = ScriptingObjectToObjectOrRaise<BoxCollider>(box))
+        *center = native->GetCenter();
+}
+
+int GetMeshColliderMeshID(MonoObject* collider)
+{
+    MeshCollider* native = ScriptingObjectToObjectOrRaise<MeshCollider>(collider);
+    return native != nullptr ? native->GetSharedMesh().GetInstanceID() : 0;
+}
+
+MonoBoolean IsMeshColliderConvex(MonoObject* collider)
+{
+    MeshCollider* native = ScriptingObjectToObjectOrRaise<MeshCollider>(collider);
+    return native != nullptr && native->GetConvex() ? 1 : 0;
+}
+
+// As the physics kit holds it; the origin for a body without an actor.
+void GetCenterOfMass(MonoObject* body, Vector3f* center)
+{
+    *center = Vector3f(0.0F, 0.0F, 0.0F);
+    Rigidbody* native = ScriptingObjectToObjectOrRaise<Rigidbody>(body);
+    if (native != nullptr && native->GetActor() != nullptr)
+        *center = GetPhysicsSDK()->getCMassLocalPosition(native->GetActor());
+}
+
 // A new sphere collider on the game object, also beside one it has: the
 // engine's AddComponent takes one collider of a class per object, while
 // loaded scenes may hold several (a well's range and its solid core).
@@ -63,13 +109,6 @@ MonoBoolean IsPlaying(MonoObject* source)
     return native != nullptr && native->IsPlaying();
 }
 
-void InstallFixtureHooks()
-{
-    mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
-    mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
-    mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
-}
-
 void UseLoopbackWeb()
 {
     HttpTransport::GlobalInit();
@@ -81,6 +120,19 @@ void UseLoopbackWeb()
     HttpTransport::SetSettings(settings);
 }
 } // namespace
+
+void InstallGameBenchHooks()
+{
+    mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
+    mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
+    mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
+    mono_add_internal_call("BenchHooks::SetOrthographicSize", reinterpret_cast<const void*>(&SetOrthographicSize));
+    mono_add_internal_call("BenchHooks::GetBoxCenter", reinterpret_cast<const void*>(&GetBoxCenter));
+    mono_add_internal_call("BenchHooks::GetMeshColliderMeshID", reinterpret_cast<const void*>(&GetMeshColliderMeshID));
+    mono_add_internal_call("BenchHooks::IsMeshColliderConvex", reinterpret_cast<const void*>(&IsMeshColliderConvex));
+    mono_add_internal_call("BenchHooks::GetCenterOfMass", reinterpret_cast<const void*>(&GetCenterOfMass));
+}
 
 std::string GameBenchDataFolder()
 {
@@ -128,7 +180,7 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     const std::string dataFolder = options.dataFolder.empty() ? GameBenchDataFolder() : options.dataFolder;
     if (!StartScriptingRuntimeForData(dataFolder))
         return false;
-    InstallFixtureHooks();
+    InstallGameBenchHooks();
     if (!StartPlayer(dataFolder))
         return false;
     // As the shell's surface services do: the touch table behind the

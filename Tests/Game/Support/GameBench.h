@@ -55,6 +55,11 @@ std::string ReleaseGameBenchDataFolder();
 
 class GameBench;
 
+// The internal calls of the fixtures' BenchHooks. GameBench::Start installs
+// them; a test that starts the player itself (the golden images) installs
+// them once the managed runtime runs, before a fixture uses them.
+void InstallGameBenchHooks();
+
 // One step of a table of frames: what happens before it (finger events,
 // fixture calls; nothing when empty), the frames it runs, and the journal
 // those frames leave (what the step's action journals included).
