@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Misc/EngineSeams.h"
@@ -214,11 +215,22 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
 void GameBench::StepFrames(int count)
 {
     for (int frame = 0; frame < count; ++frame)
-    {
-        m_Clock.Advance(kFrameSeconds);
-        BeginTouchFrame();
-        PlayerLoop();
-    }
+        RunFrame(kFrameSeconds);
+}
+
+void GameBench::StepFrameLasting(double seconds)
+{
+    TimeManager& time = GetTimeManager();
+    if (double(time.GetMaximumDeltaTime()) <= seconds)
+        time.SetMaximumDeltaTime(float(seconds) * 2.0F);
+    RunFrame(seconds);
+}
+
+void GameBench::RunFrame(double seconds)
+{
+    m_Clock.Advance(seconds);
+    BeginTouchFrame();
+    PlayerLoop();
 }
 
 namespace
