@@ -46,13 +46,6 @@ struct OscillatorState
     float written;
 };
 
-// The first two frames after the player starts run on the time manager's
-// default step; game time follows the clock from then on.
-void FollowTheClock(GameBench& bench)
-{
-    bench.StepFrames(2);
-}
-
 Rgba ColorOf(GameBench& bench, const char* method, const std::string& name)
 {
     return bench.Value<Rgba>("EffectChecks", method, {GameBench::String(name)});
@@ -110,7 +103,7 @@ TEST(MaterialEffectTest, TheFlipbookShowsEachFramesCellRowsFromTheTopAndAtFrameR
     RunInGameBench(
         [&](GameBench& bench)
         {
-            FollowTheClock(bench);
+            bench.FollowTheClock();
             int columns = 4;
             int gridRows = 2;
             float framesPerSecond = 8.0F;
@@ -160,7 +153,7 @@ TEST(MaterialEffectTest, TheRampEnvelopeAndScrollerFollowTheirFramesAndTheEnvelo
     RunInGameBench(
         [&](GameBench& bench)
         {
-            FollowTheClock(bench);
+            bench.FollowTheClock();
             bench.Call("EffectChecks", "MakeValueDrivers");
             for (const DriverRow& row : rows)
             {
@@ -182,7 +175,7 @@ TEST(MaterialEffectTest, TheOscillatorBetweenEqualBoundsTurnsBackAndPicksASpeedI
     RunInGameBench(
         [](GameBench& bench)
         {
-            FollowTheClock(bench);
+            bench.FollowTheClock();
             GetScriptRand().SetSeed(144);
             float bound = 1.0F;
             float minSpeed = 1.0F;
@@ -225,7 +218,7 @@ TEST(MaterialEffectTest, AScrollerOfASlotTheRendererLacksLogsAnIndexErrorEachFra
     RunInGameBench(
         [](GameBench& bench)
         {
-            FollowTheClock(bench);
+            bench.FollowTheClock();
             bench.Log().Expect("IndexOutOfRangeException");
             bench.Call("EffectChecks", "MakeScrollersOfSlotOne");
             bench.StepFrameLasting(0.5);
@@ -317,7 +310,7 @@ TEST(MaterialEffectTest, ATintFaderWithAFadeInOfZeroFadesInOverAHundredthOfASeco
     RunInGameBench(
         [&](GameBench& bench)
         {
-            FollowTheClock(bench);
+            bench.FollowTheClock();
             float fadeIn = 0.0F;
             float hold = 0.5F;
             float fadeOut = 0.4F;

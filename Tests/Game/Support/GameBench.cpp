@@ -218,6 +218,12 @@ void GameBench::StepFrames(int count)
         RunFrame(kFrameSeconds);
 }
 
+void GameBench::FollowTheClock()
+{
+    while (m_FramesRun < 2)
+        RunFrame(kFrameSeconds);
+}
+
 void GameBench::StepFrameLasting(double seconds)
 {
     TimeManager& time = GetTimeManager();
@@ -231,6 +237,7 @@ void GameBench::RunFrame(double seconds)
     m_Clock.Advance(seconds);
     BeginTouchFrame();
     PlayerLoop();
+    ++m_FramesRun;
 }
 
 namespace

@@ -106,6 +106,11 @@ public:
     // Runs count frames as the display link does: the clock moves by
     // kFrameSeconds, the touch phases settle, one player loop.
     void StepFrames(int count = 1);
+    // The first two frames after the player starts step game time by the
+    // time manager's default step (0.02 s), whatever the clock does; this
+    // runs those of them not run yet, so that game time follows the clock in
+    // the frames after.
+    void FollowTheClock();
     // One frame whose game time lasts seconds, for delta times a table
     // chooses: the clock moves by seconds (the time manager's largest step is
     // raised above seconds when it is not), the touch phases settle, one
@@ -154,6 +159,8 @@ private:
     TouchFingers m_Fingers;
     GameLogGuard m_Log;
     std::string m_Root;
+    // Frames run since the player started.
+    int m_FramesRun = 0;
 };
 
 template <class T> T GameBench::Value(const char* className, const char* method, std::vector<void*> arguments)
