@@ -60,6 +60,11 @@ public static class BenchHooks
     // set on an animation that already woke, it starts nothing.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetDefaultClip(Animation animation, AnimationClip clip);
+
+    // The speed of the animation's state of that name, which the engine
+    // assembly only writes (0 without such a state).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float GetStateSpeed(Animation animation, string name);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

@@ -9,6 +9,7 @@
 #include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -127,6 +128,17 @@ void SetDefaultClip(MonoObject* animation, MonoObject* clip)
         native->SetClip(clip != nullptr ? ScriptingObjectToObject<AnimationClip>(clip) : nullptr);
 }
 
+// The speed of the animation's state of that name, which the engine assembly
+// only writes; 0 without such a state.
+float GetStateSpeed(MonoObject* animation, MonoString* name)
+{
+    Animation* native = ScriptingObjectToObjectOrRaise<Animation>(animation);
+    if (native == nullptr)
+        return 0.0F;
+    const AnimationState* state = native->FindState(MonoStringToUTF8(name));
+    return state != nullptr ? state->GetSpeed() : 0.0F;
+}
+
 void InstallFixtureHooks()
 {
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
@@ -138,6 +150,7 @@ void InstallFixtureHooks()
     mono_add_internal_call("BenchHooks::GetMaterialTextureScale",
                            reinterpret_cast<const void*>(&GetMaterialTextureScale));
     mono_add_internal_call("BenchHooks::SetDefaultClip", reinterpret_cast<const void*>(&SetDefaultClip));
+    mono_add_internal_call("BenchHooks::GetStateSpeed", reinterpret_cast<const void*>(&GetStateSpeed));
 }
 
 void UseLoopbackWeb()
