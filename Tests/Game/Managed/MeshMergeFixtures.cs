@@ -443,13 +443,21 @@ public static class MergeBench
             colors[index] = new Color(1.0f, 0.5f, 0.25f, 1.0f);
             strip[index] = index;
         }
+        return NewMesh(points, normals, colors, uvs, uvs, tangents, strip);
+    }
+
+    // A mesh of the channels, assigned in the order MergeParts assigns them,
+    // and the strip as sub-mesh 0.
+    static Mesh NewMesh(Vector3[] positions, Vector3[] normals, Color[] colors, Vector2[] uvs, Vector2[] secondUVs,
+                        Vector4[] tangents, int[] strip)
+    {
         Mesh mesh = new Mesh();
-        mesh.vertices = points;
+        mesh.vertices = positions;
         mesh.normals = normals;
-        mesh.tangents = tangents;
-        mesh.uv = uvs;
-        mesh.SetSecondUV(uvs);
         mesh.colors = colors;
+        mesh.uv = uvs;
+        mesh.SetSecondUV(secondUVs);
+        mesh.tangents = tangents;
         mesh.SetTriangleStrip(strip, 0);
         return mesh;
     }
@@ -528,14 +536,7 @@ public static class MergeBench
             indexOffset += own.Length;
             offset += count;
         }
-        Mesh copy = new Mesh();
-        copy.vertices = positions;
-        copy.normals = normals;
-        copy.colors = colors;
-        copy.uv = uvs;
-        copy.SetSecondUV(secondUVs);
-        copy.tangents = tangents;
-        copy.SetTriangleStrip(strip, 0);
+        Mesh copy = NewMesh(positions, normals, colors, uvs, secondUVs, tangents, strip);
         int copied = copy.vertexCount;
         OrvexEngine.Object.Destroy(copy);
         return copied;
