@@ -466,7 +466,9 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                     }
                     EXPECT_EQ(found, written ? 1 : 0) << LogText();
                     if (row.log == nullptr || level < 0)
+                    {
                         EXPECT_EQ(int(gLog.size()), found) << LogText();
+                    }
                     if (row.message != nullptr)
                         EXPECT_EQ(gMessages, (std::vector<ScriptMessage>{{row.message, row.argument, 0}}));
                     else

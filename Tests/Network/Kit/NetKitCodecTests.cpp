@@ -42,7 +42,7 @@ TEST(NetKitCodecTests, ParsesAddressTexts)
 
 TEST(NetKitCodecTests, CompressedStringsRoundTripAndRefuseOversizedCounts)
 {
-    for (const std::string text : {std::string(), std::string("__RPCNetworkInstantiate"), std::string(300, 'x'),
+    for (const std::string& text : {std::string(), std::string("__RPCNetworkInstantiate"), std::string(300, 'x'),
                                    std::string("\xC3\xA9t\xC3\xA9")})
     {
         NetBitStream stream;
