@@ -38,7 +38,7 @@ std::function<void(GameBench&)> Tap(const char* row, int index)
     };
 }
 
-void MakePanel(GameBench& bench)
+void MakeEffectPreviewPanel(GameBench& bench)
 {
     bench.Call("PanelChecks", "Make");
     bench.StepFrames(2);
@@ -49,7 +49,7 @@ TEST(EffectPreviewPanelTest, RadioTogglesPickOneFolderAndChangingTheFolderHidesE
     RunInGameBench(
         [](GameBench& bench)
         {
-            MakePanel(bench);
+            MakeEffectPreviewPanel(bench);
             EXPECT_TRUE(bench.Value<bool>("PanelChecks", "CopiesUnderThePanel"));
             const std::string hidden = kAllHidden;
             bench.ExpectTextSteps(
@@ -78,7 +78,7 @@ TEST(EffectPreviewPanelTest, AnEffectSwitchedOnStartsAtOnceAndTheOneShownBeforeH
     RunInGameBench(
         [](GameBench& bench)
         {
-            MakePanel(bench);
+            MakeEffectPreviewPanel(bench);
             Tap("toggles", 1)(bench);
             bench.StepFrames(2);
             const auto expectLists = [&bench](const char* atUpdate, const char* atEnd)
@@ -139,7 +139,7 @@ TEST(EffectPreviewPanelTest, FurtherGUIEventsInTheFrameOfATapLeaveTheSameState)
             std::string states[2];
             for (int extra = 0; extra < 2; ++extra)
             {
-                MakePanel(bench);
+                MakeEffectPreviewPanel(bench);
                 for (const auto& [row, index] : {std::pair("toggles", 1), std::pair("list", 0), std::pair("list", 2),
                                                  std::pair("list", 1), std::pair("toggles", 2)})
                 {
@@ -169,7 +169,7 @@ TEST(EffectPreviewPanelTest, EachPressOfAFirstFolderButtonMakesACopyThatLivesTen
     RunInGameBench(
         [](GameBench& bench)
         {
-            MakePanel(bench);
+            MakeEffectPreviewPanel(bench);
             const std::string flash = "Flash(Clone)@(0, 0, 0)";
             const std::string state = "Bursts toggles=100 " + std::string(kAllHidden) + " bursts=";
             // 10 s are 300 frames; the second press comes 60 frames (2 s)
