@@ -108,6 +108,10 @@ TEST(AuthoringRecordTest, OutlinesAndSettingsCopyDeeplyAndCompareEveryStoredFiel
         {"none in the source", "false/false deep=true generated=none"},
         {"source edited", "false/false deep=true generated=none"},
         {"self", "true/true deep=true generated=none"},
+        // An outline without a point array copies as one without, equal to
+        // it and unequal to one with points.
+        {"no points", "true/true deep=true generated=none"},
+        {"no points in the copy", "false/false deep=true generated=none"},
     };
     struct Moved
     {

@@ -203,18 +203,24 @@ public static class RecordChecks
     // "none in the source" with one side's outlines set to none after the
     // copy, "source edited" with a point of the source moved after the copy,
     // "self" a record copied from itself (against a copy made before). Gives
-    // "<equal both ways> deep=<no outline or point array shared>
-    // generated=<the copy's run-time field>", the source's run-time field
-    // being set.
+    // "no points" with the source's first outline without a point array,
+    // "no points in the copy" with the copy's first outline losing its point
+    // array after the copy. Gives "<equal both ways> deep=<no outline or
+    // point array shared> generated=<the copy's run-time field>", the
+    // source's run-time field being set.
     public static string CopyCase(string name)
     {
         OutlineMeshSettings source = CopyOf(Holder().meshSettings);
         source.generated = "built";
         if (name == "no outlines")
             source.outlines = null;
+        else if (name == "no points")
+            source.outlines[0].points = null;
         OutlineMeshSettings copy = CopyOf(source);
         if (name == "none in the copy")
             copy.outlines = null;
+        else if (name == "no points in the copy")
+            copy.outlines[0].points = null;
         else if (name == "none in the source")
             source.outlines = null;
         else if (name == "source edited")
@@ -234,7 +240,7 @@ public static class RecordChecks
         for (int index = 0; index < Math.Min(first.Length, second.Length); ++index)
         {
             if (object.ReferenceEquals(first[index], second[index]) ||
-                object.ReferenceEquals(first[index].points, second[index].points))
+                (first[index].points != null && object.ReferenceEquals(first[index].points, second[index].points)))
                 return false;
         }
         return true;
