@@ -5,9 +5,8 @@
 // over the wall places a copy at once and then each time the cooldown,
 // counted down by frame time, has run out; the placement tags' heights; a
 // ray that hits nothing; the selection's steps and wraps with the label;
-// lists of one prefab and of none.
+// lists of one prefab (with and without a label) and of none.
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Math/Vector3.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 
@@ -52,10 +51,10 @@ void LiftWallFinger(GameBench& bench)
     bench.Fingers().Lift(0);
 }
 
-void MakePlacer(GameBench& bench, int prefabs)
+void MakePlacer(GameBench& bench, int prefabs, bool labelled = true)
 {
     int count = prefabs;
-    bool withoutLabel = false;
+    bool withoutLabel = !labelled;
     bench.Call("PlacerScenes", "Make", {&count, &withoutLabel});
 }
 
@@ -153,7 +152,7 @@ TEST(PrefabPlacerTest, ArrowKeysStepAndWrapTheSelectionAtMostOnceATenthOfASecond
         });
 }
 
-TEST(PrefabPlacerTest, AListOfOnePrefabStaysOnItAndAnEmptyListRaisesAnIndexError)
+TEST(PrefabPlacerTest, AListOfOnePrefabStaysOnItWithOrWithoutALabelAndAnEmptyListRaisesAnIndexError)
 {
     RunInGameBench(
         [](GameBench& bench)
@@ -167,6 +166,15 @@ TEST(PrefabPlacerTest, AListOfOnePrefabStaysOnItAndAnEmptyListRaisesAnIndexError
                     {ArrowKeys({kDownArrow}), 4, one},
                 },
                 "PlacerScenes", "State");
+            bench.Call("BenchScene", "Clear");
+            ArrowKeys({})(bench);
+            bench.StepFrames(1);
+
+            // Without a label the selection still starts and steps.
+            MakePlacer(bench, 1, false);
+            const std::string unlabelled = "selected=0 label=none cursor=(0.00, -9.00, 0.00)";
+            bench.ExpectTextSteps({{nullptr, 1, unlabelled}, {ArrowKeys({kUpArrow}), 4, unlabelled}}, "PlacerScenes",
+                                  "State");
             bench.Call("BenchScene", "Clear");
             ArrowKeys({})(bench);
             bench.StepFrames(1);
