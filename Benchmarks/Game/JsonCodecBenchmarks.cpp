@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the game bench did not start\n");
         return 1;
     }
-    GameBench::Get().Call("JsonChecks", "UseCulture", {GameBench::String("invariant")});
+    GameBench::Get().Call("SignedPrefsChecks", "UseCulture", {GameBench::String("")});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

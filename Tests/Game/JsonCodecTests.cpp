@@ -73,9 +73,11 @@ JsonDecoded JsonDecodeLongString(GameBench& bench, const std::string& unit, int 
                        bench.Text("JsonChecks", "DecodeLongString", {JsonArgument(unit), &count, JsonArgument(end)}));
 }
 
+// "" for the invariant culture, "comma" for one that writes numbers with a
+// decimal comma, a full stop between groups and U+2212 as its minus sign.
 void UseJsonCulture(GameBench& bench, const char* kind)
 {
-    bench.Call("JsonChecks", "UseCulture", {JsonArgument(kind)});
+    bench.Call("SignedPrefsChecks", "UseCulture", {JsonArgument(kind)});
 }
 
 std::string Repeated(const std::string& unit, int count)
@@ -109,7 +111,7 @@ TEST(JsonCodecTest, DecodesWithTheReadersTolerances)
     RunInGameBench(
         [](GameBench& bench)
         {
-            UseJsonCulture(bench, "invariant");
+            UseJsonCulture(bench, "");
             ExpectDecodes(
                 bench,
                 {
@@ -166,7 +168,7 @@ TEST(JsonCodecTest, FailedInnerPartsCutOffTextsMalformedNumbersAndEscapes)
     RunInGameBench(
         [](GameBench& bench)
         {
-            UseJsonCulture(bench, "invariant");
+            UseJsonCulture(bench, "");
             ExpectDecodes(
                 bench,
                 {
@@ -239,6 +241,7 @@ TEST(JsonCodecTest, NestingPastTheCapEndsTheDecodeAtItsOpeningCharacter)
     RunInGameBench(
         [](GameBench& bench)
         {
+            UseJsonCulture(bench, "");
             const std::string brackets21(21, '[');
             const std::string braces21 = R"({"a":{"a":{"a":{"a":{)";
             // Around the 513th opening: 6 openings, then the closings.
@@ -268,7 +271,7 @@ TEST(JsonCodecTest, LongStringsAndLongNumbersGiveTheirValueOrTheFailure)
     RunInGameBench(
         [](GameBench& bench)
         {
-            UseJsonCulture(bench, "invariant");
+            UseJsonCulture(bench, "");
             const int tenMegabytes = 10 * 1024 * 1024;
             EXPECT_EQ(JsonDecodeLongString(bench, "x", tenMegabytes, "\""), Gives("string of 10485760 \\u0078"));
             EXPECT_EQ(JsonDecodeLongString(bench, "\\n", tenMegabytes / 2, "\""), Gives("string of 5242880 \\u000A"));
@@ -296,7 +299,7 @@ TEST(JsonCodecTest, EncodesEveryKindOfValueAndRefusesTheOthers)
     RunInGameBench(
         [](GameBench& bench)
         {
-            UseJsonCulture(bench, "invariant");
+            UseJsonCulture(bench, "");
             const JsonEncodeRow rows[] = {
                 {"string", R"("plain text / with a slash")"},
                 {"empty string", R"("")"},
@@ -363,10 +366,10 @@ TEST(JsonCodecTest, NumbersAreWrittenInTheInvariantFormUnderADecimalCommaCulture
         [](GameBench& bench)
         {
             const std::string numbers = "[1.5, -2.25, 1E+20, 0.3, 1E-05, 7, 1000000, 0.100000001490116, -0.5]";
-            UseJsonCulture(bench, "invariant");
+            UseJsonCulture(bench, "");
             EXPECT_EQ(bench.Text("JsonChecks", "Encode", {JsonArgument("numbers")}), numbers);
             UseJsonCulture(bench, "comma");
-            ASSERT_EQ(bench.Text("JsonChecks", "FormatSample"), "\xE2\x88\x92"
+            ASSERT_EQ(bench.Text("SignedPrefsChecks", "FormatSample"), "\xE2\x88\x92"
                                                                 "2,5");
             EXPECT_EQ(bench.Text("JsonChecks", "Encode", {JsonArgument("numbers")}), numbers);
             // The reader's numbers do not follow the culture either.
@@ -379,7 +382,7 @@ TEST(JsonCodecTest, DecodingTheEncodingGivesTheSameTree)
     RunInGameBench(
         [](GameBench& bench)
         {
-            UseJsonCulture(bench, "invariant");
+            UseJsonCulture(bench, "");
             EXPECT_EQ(bench.Text("JsonChecks", "RoundTripFixed"), "");
             int trees = 400;
             for (int seed = 1; seed <= 5; ++seed)

@@ -1,33 +1,16 @@
 // Fixtures of the JSON codec's tests and benchmark: decodes described as
 // text the tests compare, trees of every kind to encode, seeded random trees
 // for the round trip, hostile texts built here rather than handed over, and
-// service-sized replies for the benchmark.
+// service-sized replies for the benchmark. (The tests set the culture with
+// SignedPrefsChecks.UseCulture.)
 using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using System.Text;
-using System.Threading;
 
 public static class JsonChecks
 {
-    // "invariant", or "comma": a culture that writes numbers with a decimal
-    // comma, a full stop between groups and U+2212 as its minus sign.
-    public static void UseCulture(string kind)
-    {
-        CultureInfo culture = (CultureInfo)CultureInfo.InvariantCulture.Clone();
-        if (kind == "comma")
-        {
-            culture.NumberFormat.NumberDecimalSeparator = ",";
-            culture.NumberFormat.NumberGroupSeparator = ".";
-            culture.NumberFormat.NegativeSign = "\u2212";
-        }
-        Thread.CurrentThread.CurrentCulture = culture;
-    }
-
-    // How the current culture writes -2.5 (to show the culture took effect).
-    public static string FormatSample() { return (-2.5).ToString(); }
-
     // A tree as text: objects with their members in ordinal order of names,
     // doubles in round-trip form (the invariant culture's), strings quoted
     // with every character outside 32-126, the quotation mark and the

@@ -202,17 +202,11 @@ public sealed class JsonCodec
         NextToken(json, ref index);
         while (true)
         {
-            switch (LookAhead(json, index))
-            {
-            case JsonToken.None:
+            JsonToken token = SkipCommas(json, ref index, JsonToken.CurlyClose);
+            if (token == JsonToken.None)
                 return null;
-            case JsonToken.Comma:
-                NextToken(json, ref index);
-                continue;
-            case JsonToken.CurlyClose:
-                NextToken(json, ref index);
+            if (token == JsonToken.CurlyClose)
                 return table;
-            }
             string name = ParseString(json, ref index);
             if (name == null)
                 return null;
@@ -232,22 +226,36 @@ public sealed class JsonCodec
         NextToken(json, ref index);
         while (true)
         {
-            switch (LookAhead(json, index))
-            {
-            case JsonToken.None:
+            JsonToken token = SkipCommas(json, ref index, JsonToken.SquaredClose);
+            if (token == JsonToken.None)
                 return null;
-            case JsonToken.Comma:
-                NextToken(json, ref index);
-                continue;
-            case JsonToken.SquaredClose:
-                NextToken(json, ref index);
+            if (token == JsonToken.SquaredClose)
                 return list;
-            }
             bool success = true;
             object value = ParseValue(json, ref index, ref success, depth);
             if (!success)
                 return null;
             list.Add(value);
+        }
+    }
+
+    // Skips the commas before the next member or element (they are optional
+    // and may repeat). Gives None when the text ends first, closing after
+    // consuming the closing token, else the token that starts the next
+    // member or element, not consumed.
+    static JsonToken SkipCommas(char[] json, ref int index, JsonToken closing)
+    {
+        while (true)
+        {
+            JsonToken token = LookAhead(json, index);
+            if (token == JsonToken.Comma)
+            {
+                NextToken(json, ref index);
+                continue;
+            }
+            if (token == closing)
+                NextToken(json, ref index);
+            return token;
         }
     }
 
