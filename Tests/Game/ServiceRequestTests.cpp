@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -129,6 +130,24 @@ void ExpectNoSecretInLog(GameBench& bench)
 const char kHealthyReply[] = "{\"status\":1,\"errorcode\":0,\"data\":{\"ok\":true}}";
 const char kHealthyResponse[] = "success=true code=0 message=null object={\"ok\":true} array=none";
 } // namespace
+
+TEST(ServiceRequestTest, HashTextDigestsTheUtf8Bytes)
+{
+    // md5sum and base64 of the same UTF-8 bytes.
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e "},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72 YWJj"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB2", "ece5c2d67b26e752d3c48608b8dcc3e7 w6nigqzwn46y"},
+        {"??>", "8d2912923ef9e7554336e0bf1f7db89d Pz8+"},
+        {"ab?~", "501da14d13c24023edccc86243fcb91a YWI/fg=="},
+    };
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            for (const auto& [text, digests] : rows)
+                EXPECT_EQ(bench.Text("ServiceRequestChecks", "Digests", {GameBench::String(text)}), digests) << text;
+        });
+}
 
 TEST(ServiceRequestTest, EscapeValueReplacesItsFifteenCharactersPercentSignFirst)
 {

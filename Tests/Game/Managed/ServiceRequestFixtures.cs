@@ -58,6 +58,9 @@ public static class ServiceRequestChecks
 
     public static string Escape(string text) { return ServiceRequest.EscapeValue(text); }
 
+    // Both digests of the text, separated by a space.
+    public static string Digests(string text) { return HashText.Md5Hex(text) + " " + HashText.Base64Utf8(text); }
+
     // Parameters as lines of name=value, in that order.
     static Dictionary<string, string> Parameters(string lines)
     {
