@@ -51,7 +51,7 @@ public sealed class ServiceSettings
 
     // The settings of the file at path: the defaults where it has no text
     // member, all of them when it does not exist or does not decode.
-    public static ServiceSettings ReadFile(string path)
+    static ServiceSettings ReadFile(string path)
     {
         ServiceSettings settings = new ServiceSettings();
         if (!File.Exists(path))
