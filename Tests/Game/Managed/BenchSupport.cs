@@ -41,6 +41,21 @@ public static class BenchHooks
     // audio kit's null device).
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
+
+    // What the line renderer's script calls left it: its start and end
+    // widths, its two colours (stored as bytes), its points.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void LineWidths(LineRenderer line, out Vector2 widths);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void LineColors(LineRenderer line, out Color32 start, out Color32 end);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int LinePointCount(LineRenderer line);
+
+    // The point of the index; zero outside the line.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void LinePoint(LineRenderer line, int index, out Vector3 point);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

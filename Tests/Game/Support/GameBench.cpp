@@ -10,6 +10,10 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -63,11 +67,50 @@ MonoBoolean IsPlaying(MonoObject* source)
     return native != nullptr && native->IsPlaying();
 }
 
+// What a line renderer's script calls left it: its widths, its two colours
+// (as stored, in bytes), its points.
+void LineWidths(MonoObject* line, Vector2f* widths)
+{
+    *widths = Vector2f();
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+        *widths = Vector2f(native->GetParameters().startWidth, native->GetParameters().endWidth);
+}
+
+void LineColors(MonoObject* line, ColorRGBA32* start, ColorRGBA32* end)
+{
+    *start = ColorRGBA32(0, 0, 0, 0);
+    *end = ColorRGBA32(0, 0, 0, 0);
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+    {
+        *start = native->GetParameters().startColor;
+        *end = native->GetParameters().endColor;
+    }
+}
+
+int LinePointCount(MonoObject* line)
+{
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    return native != nullptr ? int(native->GetPositions().size()) : 0;
+}
+
+// The point of the index; zero outside the line.
+void LinePoint(MonoObject* line, int index, Vector3f* point)
+{
+    *point = Vector3f(0.0F, 0.0F, 0.0F);
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    if (native != nullptr && index >= 0 && size_t(index) < native->GetPositions().size())
+        *point = native->GetPositions()[size_t(index)];
+}
+
 void InstallFixtureHooks()
 {
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
     mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
     mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::LineWidths", reinterpret_cast<const void*>(&LineWidths));
+    mono_add_internal_call("BenchHooks::LineColors", reinterpret_cast<const void*>(&LineColors));
+    mono_add_internal_call("BenchHooks::LinePointCount", reinterpret_cast<const void*>(&LinePointCount));
+    mono_add_internal_call("BenchHooks::LinePoint", reinterpret_cast<const void*>(&LinePoint));
 }
 
 void UseLoopbackWeb()
