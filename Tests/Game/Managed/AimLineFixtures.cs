@@ -127,7 +127,7 @@ public static class AimChecks
     public static Vector2 LineWidths()
     {
         Vector2 widths;
-        BenchHooks.LineWidths(Line(), out widths);
+        BenchHooks.GetLineWidths(Line(), out widths);
         return widths;
     }
 
@@ -135,16 +135,16 @@ public static class AimChecks
     {
         Color32 start;
         Color32 last;
-        BenchHooks.LineColors(Line(), out start, out last);
+        BenchHooks.GetLineColors(Line(), out start, out last);
         return end ? last : start;
     }
 
-    public static int LinePointCount() { return BenchHooks.LinePointCount(Line()); }
+    public static int LinePointCount() { return BenchHooks.GetLinePointCount(Line()); }
 
     public static Vector3 LinePoint(int index)
     {
         Vector3 point;
-        BenchHooks.LinePoint(Line(), index, out point);
+        BenchHooks.GetLinePoint(Line(), index, out point);
         return point;
     }
 
