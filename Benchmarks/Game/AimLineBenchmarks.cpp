@@ -5,13 +5,11 @@
 // reports its managed allocations per prediction, counted through the
 // runtime's allocation profiling, which both sides run under; none are
 // expected once the aim line's lists have grown.
+#include "Benchmarks/Game/GameBenchmarkRun.h"
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <cstdio>
 
 namespace
 {
@@ -38,12 +36,7 @@ void RunPredictions(benchmark::State& state, const char* method)
     int rounds = kPredictionsPerCall;
     // Grows the lists to the scene's wells first.
     bench.Call("AimBench", method, {&rounds});
-    ManagedAllocationCounter::Start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bench.Call("AimBench", method, {&rounds}));
-    ManagedAllocationCounter::Stop();
-    const double total = double(state.iterations()) * kPredictionsPerCall;
-    state.SetItemsProcessed(std::int64_t(total));
+    const double total = RunCountedRepetitions(state, "AimBench", method, kPredictionsPerCall);
     state.counters["managed_allocations_per_prediction"] = double(ManagedAllocationCounter::Total()) / total;
 }
 
@@ -65,13 +58,5 @@ int main(int argc, char** argv)
 {
     GameBenchOptions options;
     options.countManagedAllocations = true;
-    if (!GameBench::Start(options))
-    {
-        std::fprintf(stderr, "the game bench did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGameBenchmarks(argc, argv, options);
 }

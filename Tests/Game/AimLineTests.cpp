@@ -97,11 +97,16 @@ struct LookCase
 TEST(AimLineTest, OpacityAndWidthGrowWithTheSpeedBetweenTheLaunchersBoundsAndTheTextureScrolls)
 {
     const LookCase cases[] = {
-        {5.0F, 12.0F, 3.0F, 0.4F},   {5.0F, 12.0F, 5.0F, 0.4F},   {5.0F, 12.0F, 8.5F, 0.5F},
-        {5.0F, 12.0F, 11.3F, 0.9F},  {5.0F, 12.0F, 12.0F, 1.0F},  {5.0F, 12.0F, 14.0F, 1.0F},
+        {5.0F, 12.0F, 3.0F, 0.4F},
+        {5.0F, 12.0F, 5.0F, 0.4F},
+        {5.0F, 12.0F, 8.5F, 0.5F},
+        {5.0F, 12.0F, 11.3F, 0.9F},
+        {5.0F, 12.0F, 12.0F, 1.0F},
+        {5.0F, 12.0F, 14.0F, 1.0F},
         // Equal bounds: the inverse of the range is infinite, so the opacity
         // jumps from its lower clamp to its upper one at the bound.
-        {8.0F, 8.0F, 7.9F, 0.4F},    {8.0F, 8.0F, 8.1F, 1.0F},
+        {8.0F, 8.0F, 7.9F, 0.4F},
+        {8.0F, 8.0F, 8.1F, 1.0F},
     };
     const auto byte = [](float value) { return int(NormalizedFloatToByte(value)); };
     RunInGameBench(
@@ -109,8 +114,8 @@ TEST(AimLineTest, OpacityAndWidthGrowWithTheSpeedBetweenTheLaunchersBoundsAndThe
         {
             for (const LookCase& row : cases)
             {
-                SCOPED_TRACE(testing::Message() << "bounds " << row.minSpeed << " to " << row.maxSpeed << ", speed "
-                                                << row.speed);
+                SCOPED_TRACE(testing::Message()
+                             << "bounds " << row.minSpeed << " to " << row.maxSpeed << ", speed " << row.speed);
                 MakeAim(bench, row.minSpeed, row.maxSpeed, 1.0F, 0.0F);
                 const Vector3f velocity = Vector3f(0.6F, 0.8F, 0.0F) * row.speed;
                 AimFor(bench, velocity, true, true);
@@ -223,13 +228,19 @@ TEST(AimLineTest, WellsBendThePathFromTheStepAfterEachEntryAndHearEveryStepInsid
     const PathCase cases[] = {
         {"a well crossed once", 1.0F, toTheRight, {weak}, 1},
         // A strong well behind the first one pushes the body back through it.
-        {"a well crossed there and back", 1.0F, toTheRight,
-         {weak, {"B", false, Vector3f(3.5F, 0.0F, 0.0F), 1.0F, 12500.0F, true}}, 2},
+        {"a well crossed there and back",
+         1.0F,
+         toTheRight,
+         {weak, {"B", false, Vector3f(3.5F, 0.0F, 0.0F), 1.0F, 12500.0F, true}},
+         2},
         {"an untagged well", 1.0F, toTheRight, {{"A", false, Vector3f(1.5F, 0.35F, 0.0F), 0.6F, 300.0F, false}}, 0},
         // Pulled towards a guide well whose target lies along +x: the pull
         // is turned onto the axis while it points within 15 degrees of it.
-        {"a guide well", -1.0F, Vector3f(5.0F, 0.0F, 0.0F),
-         {{"A", true, Vector3f(1.5F, 0.2F, 0.0F), 1.0F, 300.0F, true}}, 1},
+        {"a guide well",
+         -1.0F,
+         Vector3f(5.0F, 0.0F, 0.0F),
+         {{"A", true, Vector3f(1.5F, 0.2F, 0.0F), 1.0F, 300.0F, true}},
+         1},
     };
     RunInGameBench(
         [&](GameBench& bench)
@@ -291,8 +302,8 @@ TEST(AimLineTest, WellsBendThePathFromTheStepAfterEachEntryAndHearEveryStepInsid
                         {
                             firstActing = firstActing == 0 ? step : firstActing;
                             Vector3f position = points[step];
-                            expected = bench.Value<Vector3f>("AimChecks", "Applied",
-                                                             {GameBench::String(tagged[well].name), &position, &expected});
+                            expected = bench.Value<Vector3f>(
+                                "AimChecks", "Applied", {GameBench::String(tagged[well].name), &position, &expected});
                         }
                         inside[well].push_back(in);
                     }

@@ -297,8 +297,9 @@ TEST(AimPreviewOverrideTest, OverridesTakeTheAimLineOverAndGiveItBackOnlyWhileTh
                 bench.Call("PreviewOverrideChecks", "Add",
                            {GameBench::String(name), GameBench::String(body), &target, &armed});
             };
-            const auto setEnabled = [&](const char* name, bool enabled)
-            { bench.Call("PreviewOverrideChecks", "SetEnabled", {GameBench::String(name), &enabled}); };
+            const auto setEnabled = [&](const char* name, bool enabled) {
+                bench.Call("PreviewOverrideChecks", "SetEnabled", {GameBench::String(name), &enabled});
+            };
             const auto source = [&] { return bench.Text("PreviewOverrideChecks", "Source"); };
             EXPECT_EQ(source(), "Launcher");
 
@@ -326,8 +327,8 @@ TEST(AimPreviewOverrideTest, OverridesTakeTheAimLineOverAndGiveItBackOnlyWhileTh
             add("Override 3", "Body B", true);
             bench.StepFrames(1);
             EXPECT_EQ(bench.Text("PreviewOverrideChecks", "Aim"),
-                      "shown " + bench.Text("PreviewOverrideChecks", "VelocityToTarget",
-                                            {GameBench::String("Override 3")}));
+                      "shown " +
+                          bench.Text("PreviewOverrideChecks", "VelocityToTarget", {GameBench::String("Override 3")}));
             bench.Call("PreviewOverrideChecks", "ForgetLauncher");
             setEnabled("Override 3", false);
             EXPECT_EQ(source(), "Override 3");
