@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -36,7 +37,7 @@ struct DragCase
     Vector3f velocityToward;
 };
 
-TEST(LauncherTest, TheSpeedFollowsTheDragBetweenItsBoundsAndTheTargetIsReachedWithinThem)
+TEST(LauncherTest, TheSpeedFollowsTheDragWithinItsBoundsAndIsOnScreenAsksTheMainCamera)
 {
     const Vector3f along(0.6F, 0.8F, 0.0F);
     const DragCase cases[] = {
@@ -77,6 +78,21 @@ TEST(LauncherTest, TheSpeedFollowsTheDragBetweenItsBoundsAndTheTargetIsReachedWi
                 const Vector3f toward = bench.Value<Vector3f>("LauncherChecks", "VelocityToward", {&target});
                 EXPECT_TRUE(CompareApproximately(toward, row.velocityToward, 1e-5F))
                     << toward.x << " " << toward.y << " " << toward.z;
+            }
+
+            // The main camera at (0, 0, -10), 60 degrees of view, sees y
+            // within about ±5.8 on the plane z = 0; the rows keep clear of the
+            // edges.
+            const std::pair<Vector3f, bool> onScreen[] = {
+                {Vector3f(-5.0F, 0.0F, 0.0F), true},  {Vector3f(5.0F, -5.0F, 0.0F), true},
+                {Vector3f(-9.5F, 0.0F, 0.0F), false}, {Vector3f(0.0F, 6.5F, 0.0F), false},
+                {Vector3f(9.5F, -6.5F, 0.0F), false},
+            };
+            for (const auto& [point, seen] : onScreen)
+            {
+                Vector3f at = point;
+                EXPECT_EQ(bench.Value<bool>("LauncherChecks", "IsOnScreenAt", {&at}), seen)
+                    << point.x << " " << point.y;
             }
         });
 }

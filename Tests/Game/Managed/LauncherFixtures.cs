@@ -126,6 +126,14 @@ public static class LauncherChecks
 
     public static Vector3 AimVelocity() { return LauncherScenes.Find().AimVelocity(); }
 
+    // Moves the launcher to the point and asks whether the main camera sees it.
+    public static bool IsOnScreenAt(Vector3 point)
+    {
+        Launcher launcher = LauncherScenes.Find();
+        launcher.transform.Position = point;
+        return launcher.IsOnScreen();
+    }
+
     public static Vector3 ReleasePoint() { return LauncherScenes.Find().releasePoint; }
 
     public static void NextBodyType() { LauncherScenes.Find().NextBodyType(); }
