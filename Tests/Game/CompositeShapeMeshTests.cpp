@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -208,42 +208,46 @@ TEST(CompositeShapeMeshTest, AnObjectWhosePrimaryColliderIsABoxGetsNoCollisionMe
         });
 }
 
-// A collision mesh made, then placements without collision geometry, then
-// none at all, then no set: each rebuild destroys the collision mesh it
-// found (gone after the frame, as the engine destroys objects); the
-// render mesh follows the placements and is empty without them.
+struct EmptyingCase
+{
+    const char* name;
+    std::function<void(GameBench&)> action;
+    const char* renderMesh;
+};
+
+// After a collision mesh was made: placements without collision geometry,
+// none at all, no set. Each rebuild destroys the collision mesh it found
+// (gone after the frame, as the engine destroys objects) and makes none;
+// the render mesh follows the placements and is empty without them.
 TEST(CompositeShapeMeshTest, NothingToCollideDestroysTheCollisionMesh)
 {
+    const EmptyingCase cases[] = {
+        {"placements without collision geometry",
+         [](GameBench& bench)
+         {
+             PlaceEntry(bench, kPlainQuad);
+             bench.Call("CompositeChecks", "Replace");
+         },
+         "0,0,0 1,0,0 0,1,0 1,1,0 / 0,0 0.5,0 0,1 0.5,1 / 1,1,1,1 1,1,1,1 1,1,1,1 1,1,1,1 / 0 2 1 2 3 1"},
+        {"no placements", FixtureCall("CompositeChecks", "Replace"), " /  /  / "},
+        {"no set", FixtureCall("CompositeChecks", "DropSet"), " /  /  / "},
+    };
     RunInGameBench(
-        [](GameBench& bench)
+        [&](GameBench& bench)
         {
-            PlaceEntry(bench, kBoxQuad);
             MakeComposite(bench);
-            ASSERT_NE(Collision(bench), "none");
-
-            PlaceEntry(bench, kPlainQuad);
-            bench.Call("CompositeChecks", "Replace");
-            EXPECT_EQ(Collision(bench), "none");
-            bench.StepFrames(1);
-            EXPECT_TRUE(bench.Value<bool>("CompositeChecks", "FormerCollisionMeshDestroyed"));
-            EXPECT_EQ(bench.Text("CompositeChecks", "Bounds"), "0.5,0.5,0 1,1,0");
-
-            PlaceEntry(bench, kBoxQuad);
-            bench.Call("CompositeChecks", "Replace");
-            bench.Call("CompositeChecks", "Replace");
-            EXPECT_EQ(Collision(bench), "none");
-            bench.StepFrames(1);
-            EXPECT_TRUE(bench.Value<bool>("CompositeChecks", "FormerCollisionMeshDestroyed"));
-            EXPECT_EQ(bench.Text("CompositeChecks", "RenderMesh"), " /  /  / ");
-
-            PlaceEntry(bench, kBoxQuad);
-            bench.Call("CompositeChecks", "Replace");
-            bench.Call("CompositeChecks", "DropSet");
-            EXPECT_EQ(Collision(bench), "none");
-            bench.StepFrames(1);
-            EXPECT_TRUE(bench.Value<bool>("CompositeChecks", "FormerCollisionMeshDestroyed"));
-            EXPECT_EQ(bench.Text("CompositeChecks", "RenderMesh"), " /  /  / ");
-            bench.StepFrames(1);
+            for (const EmptyingCase& row : cases)
+            {
+                SCOPED_TRACE(row.name);
+                PlaceEntry(bench, kBoxQuad);
+                bench.Call("CompositeChecks", "Replace");
+                ASSERT_NE(Collision(bench), "none");
+                row.action(bench);
+                EXPECT_EQ(Collision(bench), "none");
+                bench.StepFrames(1);
+                EXPECT_TRUE(bench.Value<bool>("CompositeChecks", "FormerCollisionMeshDestroyed"));
+                EXPECT_EQ(bench.Text("CompositeChecks", "RenderMesh"), row.renderMesh);
+            }
         });
 }
 
