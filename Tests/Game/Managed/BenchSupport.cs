@@ -59,6 +59,29 @@ public static class BenchHooks
     // The body's centre of mass in its own space, as the physics holds it.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void GetCenterOfMass(Rigidbody body, out Vector3 center);
+    // The renderer's material slots, which the engine assembly only reads:
+    // one slot per entry, none for a null entry.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetSharedMaterials(Renderer renderer, Material[] materials);
+
+    // A material's values as its draws read them, which the engine assembly
+    // only writes (0, clear or (0, 0) when the material has none).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float GetMaterialFloat(Material material, string name);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetMaterialColor(Material material, string name, out Color color);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetMaterialTextureScale(Material material, string name, out Vector2 scale);
+
+    // The animation's default clip, which the engine assembly only reads;
+    // set on an animation that already woke, it starts nothing.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetDefaultClip(Animation animation, AnimationClip clip);
+
+    // The speed of the animation's state of that name, which the engine
+    // assembly only writes (0 without such a state).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float GetStateSpeed(Animation animation, string name);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

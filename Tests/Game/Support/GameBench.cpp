@@ -5,6 +5,11 @@
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -17,6 +22,10 @@
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -26,7 +35,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/LoopbackHttpServer.h"
@@ -109,6 +120,71 @@ MonoBoolean IsPlaying(MonoObject* source)
     return native != nullptr && native->IsPlaying();
 }
 
+// The renderer's material slots become the array's materials (none for a
+// null or destroyed entry).
+void SetSharedMaterials(MonoObject* renderer, MonoArray* materials)
+{
+    Renderer* native = ScriptingObjectToObjectOrRaise<Renderer>(renderer);
+    if (native == nullptr)
+        return;
+    const int count = materials != nullptr ? int(mono_array_length(materials)) : 0;
+    native->SetMaterialCount(count);
+    for (int slot = 0; slot < count; ++slot)
+    {
+        MonoObject* material = mono_array_get(materials, MonoObject*, slot);
+        PPtr<Orvex::Material> reference;
+        reference.SetInstanceID(material != nullptr ? ScriptingObjectGetInstanceID(material) : 0);
+        native->SetMaterial(reference, slot);
+    }
+}
+
+// A material's values as its draws read them (its property sheet).
+float GetMaterialFloat(MonoObject* material, MonoString* name)
+{
+    Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material);
+    return native != nullptr ? native->GetProperties().GetFloatValue(FastPropertyNameFromScriptString(name)) : 0.0F;
+}
+
+void GetMaterialColor(MonoObject* material, MonoString* name, ColorRGBAf* color)
+{
+    *color = ColorRGBAf(0.0F, 0.0F, 0.0F, 0.0F);
+    if (Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material))
+    {
+        const Vector4f value = native->GetProperties().GetVectorValue(FastPropertyNameFromScriptString(name));
+        *color = ColorRGBAf(value.x, value.y, value.z, value.w);
+    }
+}
+
+// (0, 0) when the material has no texture of the name.
+void GetMaterialTextureScale(MonoObject* material, MonoString* name, Vector2f* scale)
+{
+    *scale = Vector2f(0.0F, 0.0F);
+    Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material);
+    if (native == nullptr)
+        return;
+    if (const Glimmer::TexEnv* texEnv = native->GetProperties().FindTexEnv(FastPropertyNameFromScriptString(name)))
+        *scale = texEnv->GetScale();
+}
+
+// The animation's default clip (none for null), which the engine assembly
+// only reads. Set after the animation woke, it starts nothing.
+void SetDefaultClip(MonoObject* animation, MonoObject* clip)
+{
+    if (Animation* native = ScriptingObjectToObjectOrRaise<Animation>(animation))
+        native->SetClip(clip != nullptr ? ScriptingObjectToObject<AnimationClip>(clip) : nullptr);
+}
+
+// The speed of the animation's state of that name, which the engine assembly
+// only writes; 0 without such a state.
+float GetStateSpeed(MonoObject* animation, MonoString* name)
+{
+    Animation* native = ScriptingObjectToObjectOrRaise<Animation>(animation);
+    if (native == nullptr)
+        return 0.0F;
+    const AnimationState* state = native->FindState(MonoStringToUTF8(name));
+    return state != nullptr ? state->GetSpeed() : 0.0F;
+}
+
 void UseLoopbackWeb()
 {
     HttpTransport::GlobalInit();
@@ -132,6 +208,13 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::GetMeshColliderMeshID", reinterpret_cast<const void*>(&GetMeshColliderMeshID));
     mono_add_internal_call("BenchHooks::IsMeshColliderConvex", reinterpret_cast<const void*>(&IsMeshColliderConvex));
     mono_add_internal_call("BenchHooks::GetCenterOfMass", reinterpret_cast<const void*>(&GetCenterOfMass));
+    mono_add_internal_call("BenchHooks::SetSharedMaterials", reinterpret_cast<const void*>(&SetSharedMaterials));
+    mono_add_internal_call("BenchHooks::GetMaterialFloat", reinterpret_cast<const void*>(&GetMaterialFloat));
+    mono_add_internal_call("BenchHooks::GetMaterialColor", reinterpret_cast<const void*>(&GetMaterialColor));
+    mono_add_internal_call("BenchHooks::GetMaterialTextureScale",
+                           reinterpret_cast<const void*>(&GetMaterialTextureScale));
+    mono_add_internal_call("BenchHooks::SetDefaultClip", reinterpret_cast<const void*>(&SetDefaultClip));
+    mono_add_internal_call("BenchHooks::GetStateSpeed", reinterpret_cast<const void*>(&GetStateSpeed));
 }
 
 std::string GameBenchDataFolder()
@@ -197,11 +280,29 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
 void GameBench::StepFrames(int count)
 {
     for (int frame = 0; frame < count; ++frame)
-    {
-        m_Clock.Advance(kFrameSeconds);
-        BeginTouchFrame();
-        PlayerLoop();
-    }
+        RunFrame(kFrameSeconds);
+}
+
+void GameBench::FollowTheClock()
+{
+    while (m_FramesRun < 2)
+        RunFrame(kFrameSeconds);
+}
+
+void GameBench::StepFrameLasting(double seconds)
+{
+    TimeManager& time = GetTimeManager();
+    if (double(time.GetMaximumDeltaTime()) <= seconds)
+        time.SetMaximumDeltaTime(float(seconds) * 2.0F);
+    RunFrame(seconds);
+}
+
+void GameBench::RunFrame(double seconds)
+{
+    m_Clock.Advance(seconds);
+    BeginTouchFrame();
+    PlayerLoop();
+    ++m_FramesRun;
 }
 
 namespace

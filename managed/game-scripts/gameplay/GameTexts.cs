@@ -41,6 +41,20 @@ public static class GameTexts
     // a tap with a method of this name, without arguments.
     public const string ClickMessage = "OnPressClick";
 
+    // Material properties the effect components animate, which the effect
+    // materials' shader of the game's data declares and uses ("Game/Effect
+    // Sprite": texture × tint × main colour, alpha-tested against the
+    // value). The texture whose offset and scale the flipbook and the
+    // scroller move (TextureFlipbook, TextureScroller).
+    public const string EffectTextureProperty = "_MainTex";
+    // The float the value drivers write (MaterialValueRamp,
+    // MaterialValueEnvelope, MaterialValueOscillator): the alpha-test
+    // threshold, so a falling value uncovers the sprite.
+    public const string EffectValueProperty = "_Cutoff";
+    // The tint colour TintFader fades (doubled by the shader: grey 0.5 shows
+    // the texture as it is).
+    public const string EffectTintProperty = "_TintColor";
+
     // Player-preference keys that several components read or write.
     // Best stars of a level (an integer, 1 to 3, signed): the level's scene
     // name followed by this suffix. ScoreBook writes it; the level select
