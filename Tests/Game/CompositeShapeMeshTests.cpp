@@ -166,7 +166,9 @@ TEST(CompositeShapeMeshTest, AMirroringScaleTakesTheMirroredBoxTableSoTheSidesSt
                 std::string collision = Collision(bench);
                 EXPECT_EQ(collision.substr(collision.find(" / ") + 3), row.table);
                 if (row.winding != nullptr)
+                {
                     EXPECT_EQ(bench.Text("CompositeChecks", "BoxWinding"), row.winding);
+                }
             }
         });
 }
