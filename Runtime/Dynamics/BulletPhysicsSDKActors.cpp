@@ -42,6 +42,10 @@ void ApplyMaterial(NxActor& actor)
 
 void UpdateShapeSummary(NxActor& actor)
 {
+    NxScene& scene = *actor.scene;
+    const bool inScene = actor.indexInScene < scene.actors.size() && scene.actors[actor.indexInScene] == &actor;
+    if (inScene && actor.dynamic && actor.hasTrigger)
+        --scene.dynamicTriggerActors;
     actor.groupMask = 0;
     bool allTriggers = !actor.shapes.empty();
     actor.hasTrigger = false;
@@ -52,6 +56,8 @@ void UpdateShapeSummary(NxActor& actor)
         actor.hasTrigger = actor.hasTrigger || trigger;
         allTriggers = allTriggers && trigger;
     }
+    if (inScene && actor.dynamic && actor.hasTrigger)
+        ++scene.dynamicTriggerActors;
     if (actor.body == nullptr)
         return;
     int flags = actor.body->getCollisionFlags();
@@ -236,6 +242,7 @@ btCollisionShape* BuildCollisionShape(NxActor& actor)
     for (NxShape* shape : actor.shapes)
         if (InActorShape(actor, *shape))
             members.push_back(shape);
+    actor.bodyShape = members.empty() ? nullptr : members.front();
     if (!actor.dynamic)
         actor.offset = members.size() == 1 ? LocalPose(*members.front()) : btTransform::getIdentity();
     // A body without shapes: a point that meets nothing (an empty compound's
@@ -419,6 +426,8 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
     }
     actor->indexInScene = scene->actors.size();
     scene->actors.push_back(actor);
+    if (actor->dynamic && actor->hasTrigger)
+        ++scene->dynamicTriggerActors;
     SyncTriggerObjects(*actor);
     return actor;
 }
@@ -434,6 +443,15 @@ void BulletPhysicsSDK::releaseActor(NxActor* actor)
     scene.world->removeRigidBody(actor->body);
     if (!actor->dynamic)
         scene.staticShapeCount -= int(actor->shapes.size());
+    if (actor->dynamic && actor->hasTrigger)
+        --scene.dynamicTriggerActors;
+    if (actor->pendingQueued)
+        scene.pendingActors.erase(std::remove(scene.pendingActors.begin(), scene.pendingActors.end(), actor),
+                                  scene.pendingActors.end());
+    // Only an actor awake in the last two substeps can be in their lists.
+    if (actor->awakeSubstep + 1 >= scene.substep)
+        for (std::vector<NxActor*>* awake : {&scene.awakeActors, &scene.previousAwakeActors})
+            awake->erase(std::remove(awake->begin(), awake->end(), actor), awake->end());
     NxActor* last = scene.actors.back();
     scene.actors[actor->indexInScene] = last;
     last->indexInScene = actor->indexInScene;
@@ -542,6 +560,9 @@ void BulletPhysicsSDK::SetBodyFlag(NxActor* actor, UInt32 flag, bool value)
         return;
     if ((changed & kNxBodyKinematic) != 0)
     {
+        // A kinematic body is in no island, so the step after does not see
+        // whether it rests: the reports walk every pair once.
+        actor->scene->walkAllManifolds = true;
         Reinsert(*actor,
                  [actor, flags]
                  {
