@@ -657,9 +657,9 @@ void PhysicsManager::DispatchRecords()
         component = dynamic_cast<Orvex::Component*>(Object::IDToPointer(record.joint));
         if (component != nullptr && component->GetGameObjectPtr() != nullptr && gDestroyImmediate != nullptr)
         {
-            SetDisableImmediateDestruction(0);
+            SetInsidePhysicsCallbacks(false);
             gDestroyImmediate(component, false);
-            SetDisableImmediateDestruction(1);
+            SetInsidePhysicsCallbacks(true);
         }
     }
     m_JointBreakQueue.clear();
@@ -678,8 +678,7 @@ void PhysicsManager::ResetInterpolations()
         Transform* transform = BodyTransform(*info.body);
         if (transform == nullptr)
             continue;
-        transform->SetPositionAndRotationWithoutNotification(kit.getGlobalPosition(actor),
-                                                             kit.getGlobalRotation(actor));
+        transform->SetPositionAndRotationSilently(kit.getGlobalPosition(actor), kit.getGlobalRotation(actor));
         // The silent store leaves the caches alone; renderers read them.
         transform->ClearMatrixCacheRecursive();
     }

@@ -107,6 +107,11 @@ TEST_F(RecordedGLESDeviceTest, StencilSendsFrontValuesAndWrappingOpsSaturate)
     Calls().clear();
     m_Device->SetStencilState(stencil, 3);
     EXPECT_TRUE(Calls().empty());
+    // Invalidation forgets the reference: the same state reaches GL again.
+    m_Device->InvalidateState();
+    Calls().clear();
+    m_Device->SetStencilState(stencil, 3);
+    EXPECT_EQ(Count("glStencilFunc(0x0202, 3, 0x00FF)"), 1);
 }
 
 TEST_F(RecordedGLESDeviceTest, FrontFaceFromMirrorAndUserFlags)
@@ -135,7 +140,7 @@ TEST_F(RecordedGLESDeviceTest, FrontFaceFromMirrorAndUserFlags)
     }
 }
 
-TEST_F(RecordedGLESDeviceTest, FrontFaceReappliesTheLastCullingRasterState)
+TEST_F(RecordedGLESDeviceTest, FrontFaceChangeKeepsTheLastCullingRasterState)
 {
     GfxRasterState state;
     state.cullMode = kCullBack;
@@ -143,7 +148,7 @@ TEST_F(RecordedGLESDeviceTest, FrontFaceReappliesTheLastCullingRasterState)
     Calls().clear();
     m_Device->SetUserBackfaceMode(true);
     EXPECT_EQ(Count("glFrontFace(0x0901)"), 1);
-    // The cached cull mode stays, so re-applying sends no cull call.
+    // The cull mode stays as sent: no cull call.
     EXPECT_EQ(CountPrefix("glCullFace"), 0);
     EXPECT_EQ(m_Device->GetState().lastRasterState, m_Device->CreateRasterState(state));
 }
