@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 // The Bullet kit's actors: each one btRigidBody (static actors with zero
@@ -317,11 +318,13 @@ namespace
 {
 void ReleaseActorObjects(NxActor* actor)
 {
-    delete actor->body;
+    NxScene& scene = *actor->scene;
+    actor->body->~btRigidBody();
+    scene.bodyPool.Free(actor->body);
     delete actor->compound;
     for (NxShape* shape : actor->shapes)
     {
-        delete shape->shape;
+        DestroyBulletShape(scene, shape->type, shape->shape);
         OrvexDelete(shape, kMemPhysics);
     }
     OrvexDelete(actor, kMemPhysics);
@@ -392,7 +395,7 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
         scene->world->getSolverInfo().m_numIterations = int(std::max<UInt32>(1, actor->solverIterationCount));
     }
     btRigidBody::btRigidBodyConstructionInfo info(actor->dynamic ? actor->mass : 0, nullptr, shape, actor->inertia);
-    actor->body = new btRigidBody(info);
+    actor->body = new (scene->bodyPool.Allocate()) btRigidBody(info);
     actor->body->setWorldTransform(actor->pose * actor->offset);
     actor->body->setInterpolationWorldTransform(actor->body->getWorldTransform());
     actor->body->setUserPointer(actor);
@@ -512,6 +515,13 @@ Vector3f BulletPhysicsSDK::getGlobalPosition(NxActor* actor) const
 Quaternionf BulletPhysicsSDK::getGlobalRotation(NxActor* actor) const
 {
     return FromBullet(ActorPose(*actor).getRotation());
+}
+
+void BulletPhysicsSDK::getGlobalPose(NxActor* actor, Vector3f& position, Quaternionf& rotation) const
+{
+    const btTransform pose = ActorPose(*actor);
+    position = FromBullet(pose.getOrigin());
+    rotation = FromBullet(pose.getRotation());
 }
 
 void BulletPhysicsSDK::setActorGroup(NxActor* actor, UInt16 group)
@@ -676,6 +686,6 @@ void BulletPhysicsSDK::releaseShape(NxActor* actor, NxShape* shape)
     if (!actor->dynamic)
         --actor->scene->staticShapeCount;
     RebuildActor(*actor);
-    delete shape->shape;
+    DestroyBulletShape(*actor->scene, shape->type, shape->shape);
     OrvexDelete(shape, kMemPhysics);
 }

@@ -6,6 +6,7 @@
 // Bullet.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Dynamics/BulletObjectPool.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/ErrorStream.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
@@ -13,12 +14,16 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btTransform.h>
 #include <sparsehash/dense_hash_map>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -231,6 +236,9 @@ struct NxControllerManager
 
 struct NxScene
 {
+    // The bodies and primitive shapes of the scene's actors, side by side.
+    BulletObjectPool bodyPool{sizeof(btRigidBody), 64};
+    BulletObjectPool shapePool{std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape)}), 64};
     BulletPhysicsSDK* sdk = nullptr;
     btDefaultCollisionConfiguration* configuration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
@@ -261,11 +269,11 @@ struct NxScene
     UInt64 reportStep = 0;
     std::vector<NxContactPair> stepContacts;
     std::vector<UInt32> stepEvents;
+    // How many of each entry's shape pairs the step has filled: an entry's
+    // shape pairs and their patch lists keep their capacity from step to
+    // step, so a steady scene allocates nothing.
+    std::vector<UInt32> stepShapePairCounts;
     std::size_t stepContactCount = 0;
-    // Shape pairs and patches of earlier steps, kept with their lists'
-    // capacity for the next ones: a steady scene allocates nothing.
-    std::vector<NxContactShapePair> spareShapePairs;
-    std::vector<NxContactPatch> sparePatches;
     // Bookkeeping that sleeps with the bodies. Each Bullet step counts a
     // substep; the solver lists the actors of its awake islands (the bodies
     // awake after the step) and notes one that was not awake in the step
@@ -430,6 +438,10 @@ const char* CheckShapeDesc(const NxShapeDesc& desc);
 // A kit shape of the actor from a description CheckShapeDesc accepted (not
 // yet one of the actor's shapes).
 NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc);
+
+// Destroys the Bullet shape of a kit shape of that type (a primitive's goes
+// back to its scene's pool).
+void DestroyBulletShape(NxScene& scene, NxShapeType type, btCollisionShape* shape);
 
 // An actor goes: its joints leave the world, lose their constraint and act
 // on nothing from now on.

@@ -87,55 +87,38 @@ NxContactPair& StepContactEntry(NxScene& scene, ReportedPair& memory)
         scene.stepContacts.emplace_back();
         scene.stepEvents.push_back(0);
     }
+    if (scene.stepShapePairCounts.size() < scene.stepContactCount)
+        scene.stepShapePairCounts.push_back(0);
     NxContactPair& pair = scene.stepContacts[memory.entry];
     pair.actors[0] = memory.actors[0];
     pair.actors[1] = memory.actors[1];
     pair.sumNormalForce = Vector3f(0, 0, 0);
     pair.sumFrictionForce = Vector3f(0, 0, 0);
-    // The entry's shape pairs and patches go back to the spares.
-    for (NxContactShapePair& shapes : pair.shapePairs)
-    {
-        for (NxContactPatch& patch : shapes.patches)
-            scene.sparePatches.push_back(std::move(patch));
-        shapes.patches.clear();
-        scene.spareShapePairs.push_back(std::move(shapes));
-    }
-    pair.shapePairs.clear();
+    // The entry's shape pairs are used again in place (with the capacity of
+    // their patch lists); those left over go once the step's entries are
+    // complete.
+    scene.stepShapePairCounts[memory.entry] = 0;
     scene.stepEvents[memory.entry] = 0;
     return pair;
 }
 
-// Appends an element to list: a spare one (with the capacity of its own
-// lists) when there is.
-template <class T> T& AppendFromSpares(std::vector<T>& list, std::vector<T>& spares)
+NxContactShapePair& ShapePairEntry(NxScene& scene, std::size_t entry, NxShape* a, NxShape* b)
 {
-    if (spares.empty())
-        return list.emplace_back();
-    list.push_back(std::move(spares.back()));
-    spares.pop_back();
-    return list.back();
-}
-
-NxContactShapePair& ShapePairEntry(NxScene& scene, NxContactPair& pair, NxShape* a, NxShape* b)
-{
-    for (NxContactShapePair& shapes : pair.shapePairs)
+    NxContactPair& pair = scene.stepContacts[entry];
+    UInt32& used = scene.stepShapePairCounts[entry];
+    for (UInt32 index = 0; index < used; ++index)
+    {
+        NxContactShapePair& shapes = pair.shapePairs[index];
         if (shapes.shapes[0] == a && shapes.shapes[1] == b)
             return shapes;
-    NxContactShapePair& shapes = AppendFromSpares(pair.shapePairs, scene.spareShapePairs);
+    }
+    NxContactShapePair& shapes = used < pair.shapePairs.size() ? pair.shapePairs[used] : pair.shapePairs.emplace_back();
+    ++used;
     shapes.shapes[0] = a;
     shapes.shapes[1] = b;
     shapes.flags = 0;
     shapes.patches.clear();
     return shapes;
-}
-
-// A patch of one point appended to the shape pair.
-void AppendPatch(NxScene& scene, NxContactShapePair& shapes, const Vector3f& normal, const Vector3f& point)
-{
-    NxContactPatch& patch = AppendFromSpares(shapes.patches, scene.sparePatches);
-    patch.normal = normal;
-    patch.points.clear();
-    patch.points.push_back(point);
 }
 
 Vector3f FromBulletVector(const btVector3& v)
@@ -262,8 +245,10 @@ void WalkManifold(NxScene& scene, const btPersistentManifold& manifold, float dt
             pair.sumNormalForce += FromBulletVector(normal * (point.m_appliedImpulse / dt));
             pair.sumFrictionForce += FromBulletVector(friction / dt);
         }
-        AppendPatch(scene, ShapePairEntry(scene, pair, shapes[a0], shapes[1 - a0]), FromBulletVector(normal),
-                    FromBulletVector(a0 == 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA()));
+        ShapePairEntry(scene, memory.entry, shapes[a0], shapes[1 - a0])
+            .patches.push_back(
+                NxContactPatch{FromBulletVector(normal),
+                               FromBulletVector(a0 == 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA())});
     }
 }
 
@@ -518,6 +503,7 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
     for (std::size_t entry = 0; entry < scene.stepContactCount; ++entry)
     {
         NxContactPair& pair = scene.stepContacts[entry];
+        pair.shapePairs.resize(scene.stepShapePairCounts[entry]);
         const UInt32 flags = scene.actorGroupPairFlags[pair.actors[0]->group][pair.actors[1]->group];
         const UInt32 events = scene.stepEvents[entry] & flags;
         if (events != 0 && scene.contactReport != nullptr)

@@ -95,9 +95,8 @@ public:
             line += Format(" | shapes %d %d flags %u", Name(shapes.shapes[0]), Name(shapes.shapes[1]),
                            unsigned(shapes.flags));
             for (const NxContactPatch& patch : shapes.patches)
-                for (const Vector3f& point : patch.points)
-                    line += Format(" (%.9g %.9g %.9g / %.9g %.9g %.9g)", point.x, point.y, point.z, patch.normal.x,
-                                   patch.normal.y, patch.normal.z);
+                line += Format(" (%.9g %.9g %.9g / %.9g %.9g %.9g)", patch.point.x, patch.point.y, patch.point.z,
+                               patch.normal.x, patch.normal.y, patch.normal.z);
         }
         m_Lines.push_back(line);
     }
