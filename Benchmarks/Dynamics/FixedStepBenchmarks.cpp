@@ -153,7 +153,7 @@ private:
 class RawScene
 {
 public:
-    explicit RawScene(int count) : m_World(Configuration())
+    explicit RawScene(int count) : m_World(KitConfiguration::KeptAwake())
     {
         m_World.AddStaticBox(btVector3(50, 0.5F, 50), btVector3(0, -0.5F, 0));
         for (int index = 0; index < count; ++index)
@@ -190,14 +190,6 @@ public:
     void StepsOnly(int steps) { m_World.Step(kFixedStep, steps); }
 
 private:
-    static KitConfiguration Configuration()
-    {
-        KitConfiguration configuration;
-        configuration.sleepLinear = 0.0F;
-        configuration.sleepAngular = 0.0F;
-        return configuration;
-    }
-
     KitConfiguredBulletWorld m_World;
     std::vector<btTransform> m_Poses;
 };

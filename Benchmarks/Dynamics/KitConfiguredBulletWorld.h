@@ -34,6 +34,15 @@ struct KitConfiguration
     // The solver's restitution velocity threshold: minus the kit's bounce
     // threshold parameter (-0.2 unless set).
     float restitutionThreshold = 0.2F;
+
+    // Sleeping held off: no speed is below thresholds of 0.
+    static KitConfiguration KeptAwake()
+    {
+        KitConfiguration configuration;
+        configuration.sleepLinear = 0.0F;
+        configuration.sleepAngular = 0.0F;
+        return configuration;
+    }
 };
 
 class KitConfiguredBulletWorld

@@ -39,8 +39,6 @@ const int kWindowSteps = 100;
 // Steps a pile may take to come to rest, checked every kSettleCheck.
 const int kMaxSettleSteps = 3000;
 const int kSettleCheck = 50;
-const float kRestLinear = 0.8F;
-const float kRestAngular = 1.0F;
 
 // Columns of ten boxes on a near-square footprint: 100 boxes in 5 x 2
 // columns, 1000 in 10 x 10, 5000 in 25 x 20.
@@ -70,12 +68,10 @@ struct Pile
     int columnsZ = 1;
 };
 
+// The kit's start values of the sleeping thresholds (0.8 and 1.0), or none.
 KitConfiguration Configuration(bool sleeping)
 {
-    KitConfiguration configuration;
-    configuration.sleepLinear = sleeping ? kRestLinear : 0.0F;
-    configuration.sleepAngular = sleeping ? kRestAngular : 0.0F;
-    return configuration;
+    return sleeping ? KitConfiguration() : KitConfiguration::KeptAwake();
 }
 
 // The pile through the kit's seam.
