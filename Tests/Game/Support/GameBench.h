@@ -43,17 +43,22 @@ struct GameBenchOptions
 };
 
 // The bench's data folders, as the build makes them from Tests/Game/Data:
-// "GameBench", a debug build with the game's tags, layers, virtual buttons
-// and physics settings (levels 0 "Bench", empty; 1 "Level01" and 2
-// "Level07", each with a camera, a scene copy of the touch router and a box;
-// 3 "Level02" with a level bootstrap; 4 to 6 the shared scenes a bootstrap
-// adds),
+// "GameBench", a debug build with the game's tags, layers, virtual buttons,
+// physics settings and an audio manager on the audio kit's null device
+// (levels 0 "Bench", empty; 1 "Level01" and 2 "Level07", each with a camera,
+// a scene copy of the touch router and a box; 3 "Level02" with a level
+// bootstrap; 4 to 6 the shared scenes a bootstrap adds),
 // and "GameBenchRelease", a release build with a signing salt among its
 // resources (level 0 only, empty).
 std::string GameBenchDataFolder();
 std::string ReleaseGameBenchDataFolder();
 
 class GameBench;
+
+// The internal calls of the fixtures' BenchHooks. GameBench::Start installs
+// them; a test that starts the player itself (the golden images) installs
+// them once the managed runtime runs, before a fixture uses them.
+void InstallGameBenchHooks();
 
 // One step of a table of frames: what happens before it (finger events,
 // fixture calls; nothing when empty), the frames it runs, and the journal
@@ -65,8 +70,22 @@ struct JournalStep
     std::string journal;
 };
 
+// One step of a table of frames checked by a fixture's text: what happens
+// before it (nothing when empty), the frames it runs, and the text a
+// fixture's method gives after them.
+struct TextStep
+{
+    std::function<void(GameBench&)> before;
+    int frames;
+    std::string text;
+};
+
 // A step's action: a fixture's static method without arguments.
 std::function<void(GameBench&)> FixtureCall(const char* className, const char* method);
+// A step's action: a fixture's static method of a name (given as a managed
+// string) and one value (an int, float or bool).
+template <class T>
+std::function<void(GameBench&)> FixtureCall(const char* className, const char* method, const char* name, T value);
 
 class GameBench
 {
@@ -92,6 +111,18 @@ public:
     // Runs count frames as the display link does: the clock moves by
     // kFrameSeconds, the touch phases settle, one player loop.
     void StepFrames(int count = 1);
+    // The first two frames after the player starts step game time by the
+    // time manager's default step (0.02 s), whatever the clock does; this
+    // runs those of them not run yet, so that game time follows the clock in
+    // the frames after.
+    void FollowTheClock();
+    // One frame whose game time lasts seconds, for delta times a table
+    // chooses: the clock moves by seconds (the time manager's largest step is
+    // raised above seconds when it is not), the touch phases settle, one
+    // player loop. A frame shorter than the data's vertical sync allows
+    // (1/60 s on the bench's data) lasts until the player's wait for it ends;
+    // a time scale makes shorter game steps.
+    void StepFrameLasting(double seconds);
     // Frames (with the run loop's pending events before each) until done
     // holds; false when the hang guard passed first. For work of other
     // threads, such as web requests.
@@ -99,6 +130,10 @@ public:
     // Runs the steps in order and expects the journal of each; a failure
     // names the step by its index.
     void ExpectJournalSteps(const std::vector<JournalStep>& steps);
+    // Runs the steps in order and expects the text of the fixture's static
+    // method without arguments after each; a failure names the step by its
+    // index.
+    void ExpectTextSteps(const std::vector<TextStep>& steps, const char* className, const char* method);
     // Replaces the running level by the level of that index and runs the
     // frame that loads it; false when the level did not load.
     bool LoadLevel(int index);
@@ -121,12 +156,16 @@ public:
 private:
     explicit GameBench();
     bool StartPlayerOn(const GameBenchOptions& options);
+    // One frame as the display link runs it, seconds after the last.
+    void RunFrame(double seconds);
     static void* Unbox(MonoObject* boxed);
 
     ManualPlatformClock m_Clock;
     TouchFingers m_Fingers;
     GameLogGuard m_Log;
     std::string m_Root;
+    // Frames run since the player started.
+    int m_FramesRun = 0;
 };
 
 template <class T> T GameBench::Value(const char* className, const char* method, std::vector<void*> arguments)
@@ -135,4 +174,14 @@ template <class T> T GameBench::Value(const char* className, const char* method,
     if (void* data = Unbox(Call(className, method, std::move(arguments))))
         std::memcpy(&value, data, sizeof(T));
     return value;
+}
+
+template <class T>
+std::function<void(GameBench&)> FixtureCall(const char* className, const char* method, const char* name, T value)
+{
+    return [className, method, name, value](GameBench& bench)
+    {
+        T argument = value;
+        bench.Call(className, method, {GameBench::String(name), &argument});
+    };
 }

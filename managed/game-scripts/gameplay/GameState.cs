@@ -98,7 +98,7 @@ public static partial class GameState
         set
         {
             musicVolume = value;
-            ApplyMusicVolume();
+            MusicPlayer.ApplyMusicVolume();
         }
     }
 
@@ -172,9 +172,4 @@ public static partial class GameState
             return false;
         return parent.FindChild(other.name);
     }
-
-    // Applies musicVolume to the playing music: the music player's part of the
-    // game fills it (MusicPlayer.ApplyMusicVolume); without it there is no
-    // music to apply it to.
-    static partial void ApplyMusicVolume();
 }

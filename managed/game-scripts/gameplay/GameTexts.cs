@@ -17,6 +17,12 @@ public static class GameTexts
     // The finger that pressed the object was lifted, wherever it is now.
     public const string ReleaseMessage = "OnFingerRelease";
 
+    // Broadcast to a force well's object and its children, without argument
+    // or required receiver, while a body in its range is handed to it with
+    // notification (WellReceiver) and while the aim line's predicted path lies
+    // inside it.
+    public const string WellContactMessage = "OnWellContact";
+
     // Tags of the game's data (the tag manager of "mainData").
     // Force wells that bend the aim line's prediction.
     public const string WellTag = "Well";
@@ -34,6 +40,20 @@ public static class GameTexts
     // The click message of a button's press relay: button components answer
     // a tap with a method of this name, without arguments.
     public const string ClickMessage = "OnPressClick";
+
+    // Material properties the effect components animate, which the effect
+    // materials' shader of the game's data declares and uses ("Game/Effect
+    // Sprite": texture × tint × main colour, alpha-tested against the
+    // value). The texture whose offset and scale the flipbook and the
+    // scroller move (TextureFlipbook, TextureScroller).
+    public const string EffectTextureProperty = "_MainTex";
+    // The float the value drivers write (MaterialValueRamp,
+    // MaterialValueEnvelope, MaterialValueOscillator): the alpha-test
+    // threshold, so a falling value uncovers the sprite.
+    public const string EffectValueProperty = "_Cutoff";
+    // The tint colour TintFader fades (doubled by the shader: grey 0.5 shows
+    // the texture as it is).
+    public const string EffectTintProperty = "_TintColor";
 
     // Player-preference keys that several components read or write.
     // Best stars of a level (an integer, 1 to 3, signed): the level's scene
