@@ -165,11 +165,19 @@ void FinishStep(NxActor& actor, btScalar step, float maxAngularVelocity)
     btRigidBody& body = *actor.body;
     if (!body.isActive())
         return;
-    body.setLinearVelocity(body.getLinearVelocity() * DampingFactor(actor.linearDamping, step));
-    btVector3 angular = body.getAngularVelocity() * DampingFactor(actor.angularDamping, step);
+    // A factor of 1 leaves a velocity as it is: no store.
+    const btScalar linearFactor = DampingFactor(actor.linearDamping, step);
+    if (linearFactor != btScalar(1))
+        body.setLinearVelocity(body.getLinearVelocity() * linearFactor);
+    const btScalar angularFactor = DampingFactor(actor.angularDamping, step);
+    btVector3 angular = body.getAngularVelocity();
+    if (angularFactor != btScalar(1))
+        angular *= angularFactor;
     const btScalar speed = angular.length();
     if (speed > maxAngularVelocity && speed > 0)
         angular *= btScalar(maxAngularVelocity) / speed;
+    else if (angularFactor == btScalar(1))
+        return;
     body.setAngularVelocity(angular);
 }
 

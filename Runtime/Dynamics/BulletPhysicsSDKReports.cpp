@@ -183,6 +183,10 @@ void WalkManifold(NxScene& scene, const btPersistentManifold& manifold, float dt
     if (actors[0] == nullptr || actors[1] == nullptr || actors[0] == actors[1])
         return;
     const bool eitherMoves = IsMoving(*actors[0]) || IsMoving(*actors[1]);
+    // Without a trigger shape a point can only add to the actors' touch.
+    const bool eitherHasTrigger = actors[0]->hasTrigger || actors[1]->hasTrigger;
+    if (!eitherMoves && !eitherHasTrigger)
+        return;
     UInt32 touching = ReportedPairs::kNone;
     for (int p = 0; p < pointCount; ++p)
     {
@@ -231,7 +235,13 @@ void WalkManifold(NxScene& scene, const btPersistentManifold& manifold, float dt
         }
         ReportedPair& memory = scene.touchingActors[touching];
         if (memory.entry == kNoEntry)
+        {
+            // The touch is noted and gathers no points: the manifold's
+            // other points matter only for a trigger's overlaps.
+            if (!eitherHasTrigger)
+                break;
             continue;
+        }
         NxContactPair& pair = scene.stepContacts[memory.entry];
         // Oriented so that the normal points from actor 1 towards actor 0.
         const int a0 = memory.actors[0] == actors[0] ? 0 : 1;
