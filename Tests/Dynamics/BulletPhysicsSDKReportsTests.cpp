@@ -280,4 +280,28 @@ TEST_F(PhysicsTest, APileAtRestReportsNothingUntilABoxWakesIt)
                             [](const std::string& line) { return line.find("events 8 ") != std::string::npos; }),
               4);
 }
+
+// A touching pair whose groups report nothing is still remembered: moved to
+// a reporting group while it touches, it goes on (Stay, no Enter) with every
+// point its manifold holds.
+TEST_F(PhysicsTest, ASilentTouchIsRememberedAndReportsAllItsPointsOnceItsGroupReports)
+{
+    ReportingWorld world(false);
+    world.Make(Vector3f(0, -0.5F, 0), {{Vector3f(20, 0.5F, 20), Vector3f(0, 0, 0), false}}, false, 0);
+    NxActor* box = world.Make(Vector3f(0, 0.5F, 0), {{kReportBoxHalf, Vector3f(0, 0, 0), false}}, true, 0);
+    world.Kit().setLinearVelocity(box, Vector3f(1, 0, 0));
+    for (int step = 0; step < 5; ++step)
+        world.Step();
+    ASSERT_TRUE(world.Lines().empty());
+    ASSERT_FALSE(world.Kit().isSleeping(box));
+
+    world.Kit().setActorGroup(box, 2);
+    world.Step();
+    ASSERT_EQ(world.Lines().size(), 1U);
+    const std::string& line = world.Lines()[0];
+    EXPECT_NE(line.find("contact 2 0 events 8 "), std::string::npos) << line;
+    const int points = BulletPhysicsSDK::CountContactPoints(world.Scene());
+    EXPECT_GE(points, 3);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '('), points) << line;
+}
 } // namespace
