@@ -1,11 +1,11 @@
 // Feeds text to the steps of the game-services client that read a service
-// reply: JsonCodec.Decode, Encode of the tree it gives and Decode of that
-// text. No managed exception may come out of them and the process must not
-// end (a reader that recursed without a limit would overflow the stack on
-// deep nesting, which no handler can catch). A decode's outcome must agree
-// with its result: a tree only from a successful decode, an error index
-// inside the text and a snippet of at most 21 characters otherwise.
-// One runtime per process, over the game bench's data folder.
+// reply: JsonCodec.Decode, the reply's reading of the tree it gives
+// (ServiceRequest.ReadReplyTree, which must give a response, with data only
+// on a success), Encode of the tree and Decode of that text. No managed exception may come out of them and the process
+// must not end (a reader that recursed without a limit would overflow the stack on deep nesting, which no handler can
+// catch). A decode's outcome must agree with its result: a tree only from a successful decode, an error index inside
+// the text and a snippet of at most 21 characters otherwise. One runtime per process, over the game bench's data
+// folder.
 //
 // The first byte says how the rest becomes text: an even byte takes each
 // byte as one character (so texts can be written as they read), an odd one
@@ -36,7 +36,7 @@
 // Cleared by libFuzzer before each input; a non-zero counter is a feature.
 extern "C"
 {
-    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[512];
+    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[640];
 }
 
 namespace
@@ -46,6 +46,11 @@ MonoMethod* gEncode = nullptr;
 MonoMethod* gLastDecodeSuccessful = nullptr;
 MonoMethod* gGetLastErrorIndex = nullptr;
 MonoMethod* gGetLastErrorSnippet = nullptr;
+MonoMethod* gReadReplyTree = nullptr;
+MonoClassField* gSuccessField = nullptr;
+MonoClassField* gErrorCodeField = nullptr;
+MonoClassField* gObjectField = nullptr;
+MonoClassField* gArrayField = nullptr;
 // The tree's kinds, in the order of TreeKind; a Hashtable's and an
 // ArrayList's count.
 MonoClass* gTreeClasses[5] = {};
@@ -76,6 +81,16 @@ bool SetUpServices()
     gLastDecodeSuccessful = ReplyMethod(codec, "LastDecodeSuccessful", 0);
     gGetLastErrorIndex = ReplyMethod(codec, "GetLastErrorIndex", 0);
     gGetLastErrorSnippet = ReplyMethod(codec, "GetLastErrorSnippet", 0);
+    MonoClass* request = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceRequest");
+    gReadReplyTree = ReplyMethod(request, "ReadReplyTree", 1);
+    MonoClass* response = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceResponse");
+    if (response != nullptr)
+    {
+        gSuccessField = mono_class_get_field_from_name(response, "success");
+        gErrorCodeField = mono_class_get_field_from_name(response, "errorCode");
+        gObjectField = mono_class_get_field_from_name(response, "jsonObject");
+        gArrayField = mono_class_get_field_from_name(response, "jsonArray");
+    }
     MonoImage* corlib = mono_get_corlib();
     gTreeClasses[0] = mono_class_from_name(corlib, "System.Collections", "Hashtable");
     gTreeClasses[1] = mono_class_from_name(corlib, "System.Collections", "ArrayList");
@@ -84,8 +99,10 @@ bool SetUpServices()
     gTreeClasses[4] = mono_get_boolean_class();
     gTableCount = ReplyMethod(gTreeClasses[0], "get_Count", 0);
     gListCount = ReplyMethod(gTreeClasses[1], "get_Count", 0);
-    return gTableCount != nullptr && gListCount != nullptr && gDecode != nullptr && gEncode != nullptr &&
-           gLastDecodeSuccessful != nullptr && gGetLastErrorIndex != nullptr && gGetLastErrorSnippet != nullptr;
+    return gReadReplyTree != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
+           gObjectField != nullptr && gArrayField != nullptr && gTableCount != nullptr && gListCount != nullptr &&
+           gDecode != nullptr && gEncode != nullptr && gLastDecodeSuccessful != nullptr &&
+           gGetLastErrorIndex != nullptr && gGetLastErrorSnippet != nullptr;
 }
 
 [[noreturn]] void Fail(const char* what, const char* detail)
@@ -175,6 +192,30 @@ MonoObject* DecodeStep(MonoString* text, const char* step, size_t group)
     Feature(group + 3, Magnitude(uint64_t(mono_string_length(text))));
     return tree;
 }
+// Reads the decoded tree as a reply: a response must come, with data only
+// on a success and never both kinds; its outcome (success, data kind, the
+// error code's sign and magnitude) goes to libFuzzer as features.
+void ReplyStep(MonoObject* tree)
+{
+    void* arguments[] = {tree};
+    MonoObject* response = InvokeStep(gReadReplyTree, arguments, "ReadReplyTree");
+    if (response == nullptr)
+        Fail("ReadReplyTree", " gave no response");
+    MonoBoolean success = 0;
+    int32_t errorCode = 0;
+    MonoObject* object = nullptr;
+    MonoObject* array = nullptr;
+    mono_field_get_value(response, gSuccessField, &success);
+    mono_field_get_value(response, gErrorCodeField, &errorCode);
+    mono_field_get_value(response, gObjectField, &object);
+    mono_field_get_value(response, gArrayField, &array);
+    if (success == 0 && (object != nullptr || array != nullptr))
+        Fail("ReadReplyTree", " gave data without a success");
+    if (object != nullptr && array != nullptr)
+        Fail("ReadReplyTree", " gave an object and an array");
+    const size_t codeClass = errorCode < 0 ? 7 : std::min<size_t>(Magnitude(uint64_t(errorCode)), 32) / 5;
+    Feature(9, (success != 0 ? 1 : 0) + (object != nullptr ? 2 : 0) + (array != nullptr ? 4 : 0) + 8 * codeClass);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -199,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MonoString* text = mono_string_new_utf16(mono_domain_get(), units.data(), int32_t(units.size()));
 
     MonoObject* tree = DecodeStep(text, "Decode", 0);
+    ReplyStep(tree);
     void* arguments[] = {tree};
     MonoString* json = reinterpret_cast<MonoString*>(InvokeStep(gEncode, arguments, "Encode"));
     Feature(4, json != nullptr ? 1 + Magnitude(uint64_t(mono_string_length(json))) : 0);

@@ -5,7 +5,12 @@
 // client never depends on gameplay code.
 //
 // JsonCodec reads and writes the JSON of every reply; SaturatingConversion
-// turns the replies' numbers into integers.
+// turns the replies' numbers into integers. ServiceClient is the root (the
+// persistent component that hosts the request coroutines), ServiceRequest the
+// wire protocol (signed, Base64-wrapped form posts and their replies as
+// ServiceResponse, kept per result key by ServiceApiBase), HashText its
+// digests and ServiceSettings its addresses, read from an optional file in
+// the data folder.
 //
 // Conventions every type of the assembly keeps (the game's own, see the game
 // assembly's AssemblyInfo.cs):
