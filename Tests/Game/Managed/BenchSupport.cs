@@ -42,6 +42,11 @@ public static class BenchHooks
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
 
+    // The one-shots of the clip the source holds (started, not yet
+    // released), with the volume scale of the last of them (0 without any).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int CountOneShots(AudioSource source, AudioClip clip, out float volumeScale);
+
     // The camera's projection, which the engine assembly only reads.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetFieldOfView(Camera camera, float degrees);
