@@ -4,12 +4,12 @@
 // the same characters that does only the reader's character classification
 // (whitespace, structural characters, number characters, keyword letters),
 // in the same run. Items are the reply's characters.
+#include "Benchmarks/Game/GameBenchmarkRun.h"
 #include "Tests/Game/Support/GameBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace
 {
@@ -46,6 +46,13 @@ void BM_JsonBareClassification(benchmark::State& state)
 {
     RunPasses(state, "Classify");
 }
+
+// The invariant culture for the number texts (the fixtures' culture switch).
+bool UseInvariantCulture(GameBench& bench)
+{
+    bench.Call("SignedPrefsChecks", "UseCulture", {GameBench::String("")});
+    return true;
+}
 } // namespace
 
 BENCHMARK(BM_JsonBareClassification)->Arg(1024)->Arg(100 * 1024);
@@ -54,14 +61,5 @@ BENCHMARK(BM_JsonEncode)->Arg(1024)->Arg(100 * 1024);
 
 int main(int argc, char** argv)
 {
-    if (!GameBench::Start())
-    {
-        std::fprintf(stderr, "the game bench did not start\n");
-        return 1;
-    }
-    GameBench::Get().Call("SignedPrefsChecks", "UseCulture", {GameBench::String("")});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGameBenchmarks(argc, argv, GameBenchOptions(), &UseInvariantCulture);
 }

@@ -138,7 +138,7 @@ TEST(ServiceRequestTest, HashTextDigestsTheUtf8Bytes)
         {"", "d41d8cd98f00b204e9800998ecf8427e "},
         {"abc", "900150983cd24fb0d6963f7d28e17f72 YWJj"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB2", "ece5c2d67b26e752d3c48608b8dcc3e7 w6nigqzwn46y"},
-        {"??>", "8d2912923ef9e7554336e0bf1f7db89d Pz8+"},
+        {"?\?>", "8d2912923ef9e7554336e0bf1f7db89d Pz8+"},
         {"ab?~", "501da14d13c24023edccc86243fcb91a YWI/fg=="},
     };
     RunInGameBench(
@@ -455,7 +455,9 @@ TEST(ServiceRequestTest, AFailingOrHostileServerGivesAnErrorResponseAndTheNextRe
                 const std::string response = Post(bench, "", row.addressOverride);
                 EXPECT_EQ(response.substr(0, row.start.size()), row.start) << response;
                 if (row.start.back() == '=')
+                {
                     EXPECT_NE(response.substr(row.start.size(), 5), "null ") << response;
+                }
                 service.ReplyBody(kHealthyReply);
                 EXPECT_EQ(Post(bench), kHealthyResponse);
             }

@@ -42,6 +42,15 @@ public static class BenchHooks
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
 
+    // The number of live particles of the system alone (its children not
+    // counted).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int ParticleCount(ParticleSystem system);
+
+    // The text a GUI text shows (its binding has a setter only).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern string TextOf(GUIText label);
+
     // The camera's projection, which the engine assembly only reads.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetFieldOfView(Camera camera, float degrees);
@@ -82,6 +91,21 @@ public static class BenchHooks
     // assembly only writes (0 without such a state).
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern float GetStateSpeed(Animation animation, string name);
+
+    // What the line renderer's script calls left it: its start and end
+    // widths, its two colours (stored as bytes), its points.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLineWidths(LineRenderer line, out Vector2 widths);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLineColors(LineRenderer line, out Color32 start, out Color32 end);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int GetLinePointCount(LineRenderer line);
+
+    // The point of the index; zero outside the line.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLinePoint(LineRenderer line, int index, out Vector3 point);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

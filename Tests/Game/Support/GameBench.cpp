@@ -15,17 +15,22 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Math/Vector3.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -120,6 +125,53 @@ MonoBoolean IsPlaying(MonoObject* source)
     return native != nullptr && native->IsPlaying();
 }
 
+int ParticleCount(MonoObject* system)
+{
+    const ParticleSystem* native = ScriptingObjectToObjectOrRaise<ParticleSystem>(system);
+    return native != nullptr ? int(native->GetParticles().Count()) : 0;
+}
+
+MonoString* TextOf(MonoObject* label)
+{
+    const GUIText* native = ScriptingObjectToObjectOrRaise<GUIText>(label);
+    return native != nullptr ? CreateScriptingStringFromStdString(native->GetText()) : nullptr;
+}
+
+// What a line renderer's script calls left it: its widths, its two colours
+// (as stored, in bytes), its points.
+void GetLineWidths(MonoObject* line, Vector2f* widths)
+{
+    *widths = Vector2f();
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+        *widths = Vector2f(native->GetParameters().startWidth, native->GetParameters().endWidth);
+}
+
+void GetLineColors(MonoObject* line, ColorRGBA32* start, ColorRGBA32* end)
+{
+    *start = ColorRGBA32(0, 0, 0, 0);
+    *end = ColorRGBA32(0, 0, 0, 0);
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+    {
+        *start = native->GetParameters().startColor;
+        *end = native->GetParameters().endColor;
+    }
+}
+
+int GetLinePointCount(MonoObject* line)
+{
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    return native != nullptr ? int(native->GetPositions().size()) : 0;
+}
+
+// The point of the index; zero outside the line.
+void GetLinePoint(MonoObject* line, int index, Vector3f* point)
+{
+    *point = Vector3f(0.0F, 0.0F, 0.0F);
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    if (native != nullptr && index >= 0 && size_t(index) < native->GetPositions().size())
+        *point = native->GetPositions()[size_t(index)];
+}
+
 // The renderer's material slots become the array's materials (none for a
 // null or destroyed entry).
 void SetSharedMaterials(MonoObject* renderer, MonoArray* materials)
@@ -202,6 +254,8 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
     mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
     mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::ParticleCount", reinterpret_cast<const void*>(&ParticleCount));
+    mono_add_internal_call("BenchHooks::TextOf", reinterpret_cast<const void*>(&TextOf));
     mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
     mono_add_internal_call("BenchHooks::SetOrthographicSize", reinterpret_cast<const void*>(&SetOrthographicSize));
     mono_add_internal_call("BenchHooks::GetBoxCenter", reinterpret_cast<const void*>(&GetBoxCenter));
@@ -215,6 +269,10 @@ void InstallGameBenchHooks()
                            reinterpret_cast<const void*>(&GetMaterialTextureScale));
     mono_add_internal_call("BenchHooks::SetDefaultClip", reinterpret_cast<const void*>(&SetDefaultClip));
     mono_add_internal_call("BenchHooks::GetStateSpeed", reinterpret_cast<const void*>(&GetStateSpeed));
+    mono_add_internal_call("BenchHooks::GetLineWidths", reinterpret_cast<const void*>(&GetLineWidths));
+    mono_add_internal_call("BenchHooks::GetLineColors", reinterpret_cast<const void*>(&GetLineColors));
+    mono_add_internal_call("BenchHooks::GetLinePointCount", reinterpret_cast<const void*>(&GetLinePointCount));
+    mono_add_internal_call("BenchHooks::GetLinePoint", reinterpret_cast<const void*>(&GetLinePoint));
 }
 
 std::string GameBenchDataFolder()
@@ -273,6 +331,12 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     GetEngineSeams().getTouch = &GetTouch;
     GetEngineSeams().resetPlatformInput = &ResetPlatformInput;
     GetSurfaceHost().getScreenHeight = [] { return GetScreenManager().GetHeight(); };
+    // The touch layer's emulated mouse events reach the GUI, as on the phone.
+    GetSurfaceHost().queueGUIEvent = [](const InputEvent& event)
+    {
+        if (GUIManager* manager = GetGUIManagerPtr())
+            manager->QueueEvent(event);
+    };
     TakeJournal();
     return true;
 }

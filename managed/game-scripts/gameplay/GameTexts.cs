@@ -23,11 +23,27 @@ public static class GameTexts
     // inside it.
     public const string WellContactMessage = "OnWellContact";
 
+    // Sent to the aim line's object with the previewed body prefab (an engine
+    // object: a body's component or game object) whenever another body is
+    // previewed; the line-style selector there answers with a method of this
+    // name that takes it.
+    public const string BodyTypeMessage = "OnBodyTypeChanged";
+    // Sent to the aim line's object with a LineStyle: the aim line takes it
+    // (AimLine.SetLineStyle).
+    public const string LineStyleMessage = "SetLineStyle";
+
     // Tags of the game's data (the tag manager of "mainData").
     // Force wells that bend the aim line's prediction.
     public const string WellTag = "Well";
     // Thrown bodies: pads and catchers react to objects with this tag.
     public const string BodyTag = "Body";
+    // Placement tags of the prefab placer (PrefabPlacer): a copy tagged with
+    // one of the three tall tags stands 1.5 units above the point it is
+    // placed at, one tagged low 0.5 units (their pivots sit at their centres).
+    public const string TallPlacementTagA = "Column";
+    public const string TallPlacementTagB = "Tower";
+    public const string TallPlacementTagC = "Wall";
+    public const string LowPlacementTag = "Block";
 
     // Virtual buttons: the input manager's axes of the game's data.
     // Taps: mouse button 0, which the first touch drives.
