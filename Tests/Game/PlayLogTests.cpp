@@ -35,10 +35,14 @@ void ExpectLogSteps(GameBench& bench, MockGameService& service, const std::vecto
         for (const std::string& operation : step.operations)
             bench.Call("PlayLogChecks", "Run", {GameBench::String(operation)});
         if (step.uploads.empty())
+        {
             bench.StepFrames(3);
+        }
         else
+        {
             EXPECT_TRUE(bench.RunFramesUntil(
                 [&] { return UploadedEvents(service.Calls()).size() >= seen + step.uploads.size(); }));
+        }
         // Uploads of one step run side by side and may arrive in either
         // order; each upload's text is exact.
         const std::vector<std::string> uploaded = UploadedEvents(service.Calls(), 0);

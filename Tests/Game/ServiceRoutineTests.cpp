@@ -369,7 +369,9 @@ void ExpectUploadsAfter(GameBench& bench, MockGameService& service, size_t& seen
 {
     Advance(bench, seconds);
     if (!events.empty())
+    {
         EXPECT_TRUE(bench.RunFramesUntil([&] { return UploadedEvents(service.Calls()).size() >= seen + events.size(); }));
+    }
     // Uploads of one step run side by side and may arrive in either order.
     const std::vector<std::string> uploaded = UploadedEvents(service.Calls());
     std::vector<std::string> arrived(uploaded.begin() + long(std::min(seen, uploaded.size())), uploaded.end());
