@@ -356,11 +356,12 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
 
 namespace
 {
-// Game time passes in frames of at most a second.
+// Game time passes in frames of at most a quarter second, so that waits
+// ending half a second apart end in different frames.
 void Advance(GameBench& bench, double seconds)
 {
-    for (; seconds > 1e-9; seconds -= 1.0)
-        bench.StepFrameLasting(seconds < 1.0 ? seconds : 1.0);
+    for (; seconds > 1e-9; seconds -= 0.25)
+        bench.StepFrameLasting(seconds < 0.25 ? seconds : 0.25);
 }
 
 // Advances game time and expects these event uploads since the last check.
