@@ -137,7 +137,9 @@ TEST_F(FixedStepTest, InterpolationCases)
         // The first step after SetInterpolation only clears teleported.
         ASSERT_EQ(Frame(0.02), 1);
         if (c.mode == 2)
+        {
             EXPECT_EQ(body.GetInterpolationInfo()->previousPosition, Vector3f(0, 0, 0));
+        }
         const Vector3f before = body.GetInterpolationInfo()->previousPosition;
         const Vector3f now = body.GetPosition();
         if (c.teleport)

@@ -57,7 +57,9 @@ TEST_F(RecordedGLESDeviceTest, BlendFactorsAndTheirRefusals)
         m_Device->SetBlendState(Blend(c.src, c.dst, c.src, c.dst), 0.0F);
         EXPECT_EQ(log.Entries().size(), c.message != nullptr ? 1u : 0u) << c.src << " " << c.dst;
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.src << " " << c.dst;
+        }
         EXPECT_EQ(Count(c.expected), 1) << c.src << " " << c.dst;
         EXPECT_EQ(CountPrefix("glBlendFunc") + Count("glEnable(0x0BE2)"),
                   std::string(c.expected).rfind("glBlendFunc", 0) == 0 ? 2 : 0);

@@ -96,7 +96,9 @@ protected:
                 high = Vector3f(std::max(high.x, position.x), std::max(high.y, position.y), 0.0F);
             }
             drawn.rect = Rectf(low.x, low.y, high.x - low.x, high.y - low.y);
-            std::memcpy(&drawn.color, chunk.Floats() + 3, sizeof drawn.color);
+            UInt8 color[4];
+            std::memcpy(color, chunk.Floats() + 3, sizeof color);
+            drawn.color = ColorRGBA32(color[0], color[1], color[2], color[3]);
             rects.push_back(drawn);
         }
         Draws().clear();

@@ -135,7 +135,9 @@ TEST(GameStateTest, LevelLookupsMatchScenesOrdinallyOutsidersGiveTheEmptyEntryAn
             for (const LoadedCase& load : loads)
             {
                 if (load.level != 0)
+                {
                     ASSERT_TRUE(bench.LoadLevel(load.level)) << load.level;
+                }
                 EXPECT_EQ(bench.Text("GameStateChecks", "LoadedLevelName"), load.name);
                 EXPECT_EQ(bench.Value<int>("GameStateChecks", "CurrentLevelIndex"), load.index) << load.name;
             }

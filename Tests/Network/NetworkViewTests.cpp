@@ -50,7 +50,9 @@ NetworkView& MakeView(const char* name, int mode, const NetworkViewID& id)
     NetworkView& view = *static_cast<NetworkView*>(object.FindComponent(kClassIDNetworkView));
     view.SetStateSynchronization(mode);
     if (!id.IsUnassigned())
+    {
         EXPECT_TRUE(view.SetViewID(id));
+    }
     return view;
 }
 

@@ -5,13 +5,18 @@
 // the run loop, presenting) counts with the frame; other threads (the job
 // scheduler, the driver's) keep counts of their own. A frame in which two
 // physics objects meet for the first time in the level (level 0's falling
-// crate nears and touches the ground) makes the memory for the new pair and
-// is not a steady frame.
+// crate nears and touches the ground) makes the memory for the new pair, and
+// one in which a body falls asleep (level 0's stacked crate) makes Bullet's
+// broadphase nodes for it among the resting objects: neither is a steady
+// frame.
 
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Tests/Player/HeadlessPlayer.h"
 
@@ -21,6 +26,7 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -47,6 +53,25 @@ constexpr int kSteadyFrames = 132;
 std::array<unsigned long, kSteadyFrames> gCounts{};
 std::array<int, kSteadyFrames> gLevels{};
 std::array<int, kSteadyFrames> gObjectPairs{};
+std::array<int, kSteadyFrames> gSleepingBodies{};
+// The loaded level's rigid bodies, listed again in the first frame of
+// another level (no stretch measures it: the listing allocates).
+std::vector<Object*> gBodies;
+int gBodiesLevel = -1;
+
+int CountSleepingBodies()
+{
+    if (gBodiesLevel != GetLoadedLevel())
+    {
+        gBodiesLevel = GetLoadedLevel();
+        gBodies.clear();
+        Object::FindAllDerivedObjectPointers(kClassIDRigidbody, &gBodies, false);
+    }
+    int sleeping = 0;
+    for (const Object* body : gBodies)
+        sleeping += static_cast<const Rigidbody*>(body)->IsSleeping() ? 1 : 0;
+    return sleeping;
+}
 
 void RecordFrameCounts(int frame)
 {
@@ -56,6 +81,7 @@ void RecordFrameCounts(int frame)
     gLevels[size_t(frame)] = GetLoadedLevel();
     gObjectPairs[size_t(frame)] =
         GetPhysicsScene() != nullptr ? BulletPhysicsSDK::CountObjectPairs(GetPhysicsScene()) : 0;
+    gSleepingBodies[size_t(frame)] = CountSleepingBodies();
 }
 } // namespace
 
@@ -86,8 +112,9 @@ TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnTheMainThreadOnceALevelRun
                     const bool newPair =
                         gObjectPairs[size_t(frame) + 1] > std::max(mostPairs, gObjectPairs[size_t(frame)]);
                     mostPairs = std::max(mostPairs, gObjectPairs[size_t(frame) + 1]);
+                    const bool fellAsleep = gSleepingBodies[size_t(frame) + 1] > gSleepingBodies[size_t(frame)];
                     const unsigned long made = gCounts[size_t(frame) + 1] - gCounts[size_t(frame)];
-                    if (made != 0 && !newPair)
+                    if (made != 0 && !newPair && !fellAsleep)
                         allocating << " frame " << frame << ": " << made << ";";
                 }
                 EXPECT_EQ(allocating.str(), "");

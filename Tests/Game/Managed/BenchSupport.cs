@@ -41,6 +41,62 @@ public static class BenchHooks
     // audio kit's null device).
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
+
+    // The camera's projection, which the engine assembly only reads.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetFieldOfView(Camera camera, float degrees);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetOrthographicSize(Camera camera, float size);
+
+    // Collider and body state the engine assembly only writes.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetBoxCenter(BoxCollider box, out Vector3 center);
+    // The instance ID of the collider's mesh; 0 for none.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int GetMeshColliderMeshID(MeshCollider collider);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern bool IsMeshColliderConvex(MeshCollider collider);
+    // The body's centre of mass in its own space, as the physics holds it.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetCenterOfMass(Rigidbody body, out Vector3 center);
+    // The renderer's material slots, which the engine assembly only reads:
+    // one slot per entry, none for a null entry.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetSharedMaterials(Renderer renderer, Material[] materials);
+
+    // A material's values as its draws read them, which the engine assembly
+    // only writes (0, clear or (0, 0) when the material has none).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float GetMaterialFloat(Material material, string name);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetMaterialColor(Material material, string name, out Color color);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetMaterialTextureScale(Material material, string name, out Vector2 scale);
+
+    // The animation's default clip, which the engine assembly only reads;
+    // set on an animation that already woke, it starts nothing.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void SetDefaultClip(Animation animation, AnimationClip clip);
+
+    // The speed of the animation's state of that name, which the engine
+    // assembly only writes (0 without such a state).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float GetStateSpeed(Animation animation, string name);
+
+    // What the line renderer's script calls left it: its start and end
+    // widths, its two colours (stored as bytes), its points.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLineWidths(LineRenderer line, out Vector2 widths);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLineColors(LineRenderer line, out Color32 start, out Color32 end);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int GetLinePointCount(LineRenderer line);
+
+    // The point of the index; zero outside the line.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLinePoint(LineRenderer line, int index, out Vector3 point);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

@@ -5,11 +5,28 @@
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -19,7 +36,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/LoopbackHttpServer.h"
@@ -44,6 +63,45 @@ void SetTrigger(MonoObject* collider, MonoBoolean trigger)
         native->SetIsTrigger(trigger != 0);
 }
 
+void SetFieldOfView(MonoObject* camera, float degrees)
+{
+    if (Camera* native = ScriptingObjectToObjectOrRaise<Camera>(camera))
+        native->SetFov(degrees);
+}
+
+void SetOrthographicSize(MonoObject* camera, float size)
+{
+    if (Camera* native = ScriptingObjectToObjectOrRaise<Camera>(camera))
+        native->SetOrthographicSize(size);
+}
+
+void GetBoxCenter(MonoObject* box, Vector3f* center)
+{
+    if (BoxCollider* native = ScriptingObjectToObjectOrRaise<BoxCollider>(box))
+        *center = native->GetCenter();
+}
+
+int GetMeshColliderMeshID(MonoObject* collider)
+{
+    MeshCollider* native = ScriptingObjectToObjectOrRaise<MeshCollider>(collider);
+    return native != nullptr ? native->GetSharedMesh().GetInstanceID() : 0;
+}
+
+MonoBoolean IsMeshColliderConvex(MonoObject* collider)
+{
+    MeshCollider* native = ScriptingObjectToObjectOrRaise<MeshCollider>(collider);
+    return native != nullptr && native->GetConvex() ? 1 : 0;
+}
+
+// As the physics kit holds it; the origin for a body without an actor.
+void GetCenterOfMass(MonoObject* body, Vector3f* center)
+{
+    *center = Vector3f(0.0F, 0.0F, 0.0F);
+    Rigidbody* native = ScriptingObjectToObjectOrRaise<Rigidbody>(body);
+    if (native != nullptr && native->GetActor() != nullptr)
+        *center = GetPhysicsSDK()->getCMassLocalPosition(native->GetActor());
+}
+
 // A new sphere collider on the game object, also beside one it has: the
 // engine's AddComponent takes one collider of a class per object, while
 // loaded scenes may hold several (a well's range and its solid core).
@@ -63,11 +121,104 @@ MonoBoolean IsPlaying(MonoObject* source)
     return native != nullptr && native->IsPlaying();
 }
 
-void InstallFixtureHooks()
+// What a line renderer's script calls left it: its widths, its two colours
+// (as stored, in bytes), its points.
+void GetLineWidths(MonoObject* line, Vector2f* widths)
 {
-    mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
-    mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
-    mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    *widths = Vector2f();
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+        *widths = Vector2f(native->GetParameters().startWidth, native->GetParameters().endWidth);
+}
+
+void GetLineColors(MonoObject* line, ColorRGBA32* start, ColorRGBA32* end)
+{
+    *start = ColorRGBA32(0, 0, 0, 0);
+    *end = ColorRGBA32(0, 0, 0, 0);
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+    {
+        *start = native->GetParameters().startColor;
+        *end = native->GetParameters().endColor;
+    }
+}
+
+int GetLinePointCount(MonoObject* line)
+{
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    return native != nullptr ? int(native->GetPositions().size()) : 0;
+}
+
+// The point of the index; zero outside the line.
+void GetLinePoint(MonoObject* line, int index, Vector3f* point)
+{
+    *point = Vector3f(0.0F, 0.0F, 0.0F);
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    if (native != nullptr && index >= 0 && size_t(index) < native->GetPositions().size())
+        *point = native->GetPositions()[size_t(index)];
+}
+
+// The renderer's material slots become the array's materials (none for a
+// null or destroyed entry).
+void SetSharedMaterials(MonoObject* renderer, MonoArray* materials)
+{
+    Renderer* native = ScriptingObjectToObjectOrRaise<Renderer>(renderer);
+    if (native == nullptr)
+        return;
+    const int count = materials != nullptr ? int(mono_array_length(materials)) : 0;
+    native->SetMaterialCount(count);
+    for (int slot = 0; slot < count; ++slot)
+    {
+        MonoObject* material = mono_array_get(materials, MonoObject*, slot);
+        PPtr<Orvex::Material> reference;
+        reference.SetInstanceID(material != nullptr ? ScriptingObjectGetInstanceID(material) : 0);
+        native->SetMaterial(reference, slot);
+    }
+}
+
+// A material's values as its draws read them (its property sheet).
+float GetMaterialFloat(MonoObject* material, MonoString* name)
+{
+    Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material);
+    return native != nullptr ? native->GetProperties().GetFloatValue(FastPropertyNameFromScriptString(name)) : 0.0F;
+}
+
+void GetMaterialColor(MonoObject* material, MonoString* name, ColorRGBAf* color)
+{
+    *color = ColorRGBAf(0.0F, 0.0F, 0.0F, 0.0F);
+    if (Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material))
+    {
+        const Vector4f value = native->GetProperties().GetVectorValue(FastPropertyNameFromScriptString(name));
+        *color = ColorRGBAf(value.x, value.y, value.z, value.w);
+    }
+}
+
+// (0, 0) when the material has no texture of the name.
+void GetMaterialTextureScale(MonoObject* material, MonoString* name, Vector2f* scale)
+{
+    *scale = Vector2f(0.0F, 0.0F);
+    Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material);
+    if (native == nullptr)
+        return;
+    if (const Glimmer::TexEnv* texEnv = native->GetProperties().FindTexEnv(FastPropertyNameFromScriptString(name)))
+        *scale = texEnv->GetScale();
+}
+
+// The animation's default clip (none for null), which the engine assembly
+// only reads. Set after the animation woke, it starts nothing.
+void SetDefaultClip(MonoObject* animation, MonoObject* clip)
+{
+    if (Animation* native = ScriptingObjectToObjectOrRaise<Animation>(animation))
+        native->SetClip(clip != nullptr ? ScriptingObjectToObject<AnimationClip>(clip) : nullptr);
+}
+
+// The speed of the animation's state of that name, which the engine assembly
+// only writes; 0 without such a state.
+float GetStateSpeed(MonoObject* animation, MonoString* name)
+{
+    Animation* native = ScriptingObjectToObjectOrRaise<Animation>(animation);
+    if (native == nullptr)
+        return 0.0F;
+    const AnimationState* state = native->FindState(MonoStringToUTF8(name));
+    return state != nullptr ? state->GetSpeed() : 0.0F;
 }
 
 void UseLoopbackWeb()
@@ -81,6 +232,30 @@ void UseLoopbackWeb()
     HttpTransport::SetSettings(settings);
 }
 } // namespace
+
+void InstallGameBenchHooks()
+{
+    mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
+    mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
+    mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
+    mono_add_internal_call("BenchHooks::SetOrthographicSize", reinterpret_cast<const void*>(&SetOrthographicSize));
+    mono_add_internal_call("BenchHooks::GetBoxCenter", reinterpret_cast<const void*>(&GetBoxCenter));
+    mono_add_internal_call("BenchHooks::GetMeshColliderMeshID", reinterpret_cast<const void*>(&GetMeshColliderMeshID));
+    mono_add_internal_call("BenchHooks::IsMeshColliderConvex", reinterpret_cast<const void*>(&IsMeshColliderConvex));
+    mono_add_internal_call("BenchHooks::GetCenterOfMass", reinterpret_cast<const void*>(&GetCenterOfMass));
+    mono_add_internal_call("BenchHooks::SetSharedMaterials", reinterpret_cast<const void*>(&SetSharedMaterials));
+    mono_add_internal_call("BenchHooks::GetMaterialFloat", reinterpret_cast<const void*>(&GetMaterialFloat));
+    mono_add_internal_call("BenchHooks::GetMaterialColor", reinterpret_cast<const void*>(&GetMaterialColor));
+    mono_add_internal_call("BenchHooks::GetMaterialTextureScale",
+                           reinterpret_cast<const void*>(&GetMaterialTextureScale));
+    mono_add_internal_call("BenchHooks::SetDefaultClip", reinterpret_cast<const void*>(&SetDefaultClip));
+    mono_add_internal_call("BenchHooks::GetStateSpeed", reinterpret_cast<const void*>(&GetStateSpeed));
+    mono_add_internal_call("BenchHooks::GetLineWidths", reinterpret_cast<const void*>(&GetLineWidths));
+    mono_add_internal_call("BenchHooks::GetLineColors", reinterpret_cast<const void*>(&GetLineColors));
+    mono_add_internal_call("BenchHooks::GetLinePointCount", reinterpret_cast<const void*>(&GetLinePointCount));
+    mono_add_internal_call("BenchHooks::GetLinePoint", reinterpret_cast<const void*>(&GetLinePoint));
+}
 
 std::string GameBenchDataFolder()
 {
@@ -128,7 +303,7 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     const std::string dataFolder = options.dataFolder.empty() ? GameBenchDataFolder() : options.dataFolder;
     if (!StartScriptingRuntimeForData(dataFolder))
         return false;
-    InstallFixtureHooks();
+    InstallGameBenchHooks();
     if (!StartPlayer(dataFolder))
         return false;
     // As the shell's surface services do: the touch table behind the
@@ -145,11 +320,29 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
 void GameBench::StepFrames(int count)
 {
     for (int frame = 0; frame < count; ++frame)
-    {
-        m_Clock.Advance(kFrameSeconds);
-        BeginTouchFrame();
-        PlayerLoop();
-    }
+        RunFrame(kFrameSeconds);
+}
+
+void GameBench::FollowTheClock()
+{
+    while (m_FramesRun < 2)
+        RunFrame(kFrameSeconds);
+}
+
+void GameBench::StepFrameLasting(double seconds)
+{
+    TimeManager& time = GetTimeManager();
+    if (double(time.GetMaximumDeltaTime()) <= seconds)
+        time.SetMaximumDeltaTime(float(seconds) * 2.0F);
+    RunFrame(seconds);
+}
+
+void GameBench::RunFrame(double seconds)
+{
+    m_Clock.Advance(seconds);
+    BeginTouchFrame();
+    PlayerLoop();
+    ++m_FramesRun;
 }
 
 namespace

@@ -55,6 +55,11 @@ std::string ReleaseGameBenchDataFolder();
 
 class GameBench;
 
+// The internal calls of the fixtures' BenchHooks. GameBench::Start installs
+// them; a test that starts the player itself (the golden images) installs
+// them once the managed runtime runs, before a fixture uses them.
+void InstallGameBenchHooks();
+
 // One step of a table of frames: what happens before it (finger events,
 // fixture calls; nothing when empty), the frames it runs, and the journal
 // those frames leave (what the step's action journals included).
@@ -106,6 +111,18 @@ public:
     // Runs count frames as the display link does: the clock moves by
     // kFrameSeconds, the touch phases settle, one player loop.
     void StepFrames(int count = 1);
+    // The first two frames after the player starts step game time by the
+    // time manager's default step (0.02 s), whatever the clock does; this
+    // runs those of them not run yet, so that game time follows the clock in
+    // the frames after.
+    void FollowTheClock();
+    // One frame whose game time lasts seconds, for delta times a table
+    // chooses: the clock moves by seconds (the time manager's largest step is
+    // raised above seconds when it is not), the touch phases settle, one
+    // player loop. A frame shorter than the data's vertical sync allows
+    // (1/60 s on the bench's data) lasts until the player's wait for it ends;
+    // a time scale makes shorter game steps.
+    void StepFrameLasting(double seconds);
     // Frames (with the run loop's pending events before each) until done
     // holds; false when the hang guard passed first. For work of other
     // threads, such as web requests.
@@ -139,12 +156,16 @@ public:
 private:
     explicit GameBench();
     bool StartPlayerOn(const GameBenchOptions& options);
+    // One frame as the display link runs it, seconds after the last.
+    void RunFrame(double seconds);
     static void* Unbox(MonoObject* boxed);
 
     ManualPlatformClock m_Clock;
     TouchFingers m_Fingers;
     GameLogGuard m_Log;
     std::string m_Root;
+    // Frames run since the player started.
+    int m_FramesRun = 0;
 };
 
 template <class T> T GameBench::Value(const char* className, const char* method, std::vector<void*> arguments)

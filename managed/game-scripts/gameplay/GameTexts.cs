@@ -23,6 +23,15 @@ public static class GameTexts
     // inside it.
     public const string WellContactMessage = "OnWellContact";
 
+    // Sent to the aim line's object with the previewed body prefab (an engine
+    // object: a body's component or game object) whenever another body is
+    // previewed; the line-style selector there answers with a method of this
+    // name that takes it.
+    public const string BodyTypeMessage = "OnBodyTypeChanged";
+    // Sent to the aim line's object with a LineStyle: the aim line takes it
+    // (AimLine.SetLineStyle).
+    public const string LineStyleMessage = "SetLineStyle";
+
     // Tags of the game's data (the tag manager of "mainData").
     // Force wells that bend the aim line's prediction.
     public const string WellTag = "Well";
@@ -40,6 +49,20 @@ public static class GameTexts
     // The click message of a button's press relay: button components answer
     // a tap with a method of this name, without arguments.
     public const string ClickMessage = "OnPressClick";
+
+    // Material properties the effect components animate, which the effect
+    // materials' shader of the game's data declares and uses ("Game/Effect
+    // Sprite": texture × tint × main colour, alpha-tested against the
+    // value). The texture whose offset and scale the flipbook and the
+    // scroller move (TextureFlipbook, TextureScroller).
+    public const string EffectTextureProperty = "_MainTex";
+    // The float the value drivers write (MaterialValueRamp,
+    // MaterialValueEnvelope, MaterialValueOscillator): the alpha-test
+    // threshold, so a falling value uncovers the sprite.
+    public const string EffectValueProperty = "_Cutoff";
+    // The tint colour TintFader fades (doubled by the shader: grey 0.5 shows
+    // the texture as it is).
+    public const string EffectTintProperty = "_TintColor";
 
     // Player-preference keys that several components read or write.
     // Best stars of a level (an integer, 1 to 3, signed): the level's scene

@@ -5,7 +5,7 @@ using OrvexEngine;
 // event type and keeps what it answered.
 public class LabelProbe : MonoBehaviour
 {
-    public static string name = "";
+    public static new string name = "";
     public static string result = "";
     public static int eventType = 7;
     static Texture2D wide;
