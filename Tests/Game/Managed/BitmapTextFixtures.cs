@@ -281,3 +281,140 @@ public static class BitmapTextChecks
         return BenchSprites.Points(new Vector3[] { label.scale });
     }
 }
+
+// The bitmap text benchmark's work: commits of a text of n characters of the
+// test font after a text change, after a colour change, and full rebuilds;
+// beside the bare loops of the same array filling and mesh uploads (every
+// quad the same glyph: no measuring, no anchoring, no style codes or
+// kerning).
+public static class BitmapTextBench
+{
+    static BitmapText label;
+    static readonly string[] texts = new string[2];
+    static readonly Color[] tints = { Color.White, new Color(1.0f, 0.5f, 0.25f, 1.0f) };
+    static Mesh bareMesh;
+    static Vector3[] bareVertices;
+    static Vector2[] bareUvs;
+    static Color[] bareColors;
+
+    // A text of n characters (a line of 'A's or of 'B's), awake, and the
+    // bare loops' mesh and arrays for n quads.
+    public static void MakeScene(int characters)
+    {
+        BitmapFont font = BitmapTextChecks.MakeFont("Bench Font", false);
+        label = BitmapTextChecks.MakeLabel("Bench Label", font, characters, "");
+        label.gameObject.active = true;
+        texts[0] = new string('A', characters);
+        texts[1] = new string('B', characters);
+        label.Text = texts[0];
+        label.Commit();
+        bareMesh = new Mesh();
+        bareVertices = new Vector3[4 * characters];
+        bareUvs = new Vector2[4 * characters];
+        bareColors = new Color[4 * characters];
+        BareRebuild(1);
+    }
+
+    public static void CommitText(int repetitions)
+    {
+        for (int round = 0; round < repetitions; ++round)
+        {
+            label.Text = texts[round & 1];
+            label.Commit();
+        }
+    }
+
+    public static void CommitColor(int repetitions)
+    {
+        for (int round = 0; round < repetitions; ++round)
+        {
+            label.Color = tints[round & 1];
+            label.Commit();
+        }
+    }
+
+    public static void FullRebuild(int repetitions)
+    {
+        for (int round = 0; round < repetitions; ++round)
+            label.Rebuild(true);
+    }
+
+    // Positions and texture coordinates of every quad, uploaded with the
+    // bounds.
+    public static void BareText(int repetitions)
+    {
+        for (int round = 0; round < repetitions; ++round)
+        {
+            FillQuads(round & 1);
+            bareMesh.vertices = bareVertices;
+            bareMesh.uv = bareUvs;
+            bareMesh.RecalculateBounds();
+        }
+    }
+
+    public static void BareColor(int repetitions)
+    {
+        for (int round = 0; round < repetitions; ++round)
+        {
+            FillColors(tints[round & 1]);
+            bareMesh.colors = bareColors;
+        }
+    }
+
+    // New arrays and triangles, the mesh cleared and filled.
+    public static void BareRebuild(int repetitions)
+    {
+        int quads = bareVertices.Length / 4;
+        for (int round = 0; round < repetitions; ++round)
+        {
+            bareVertices = new Vector3[4 * quads];
+            bareUvs = new Vector2[4 * quads];
+            bareColors = new Color[4 * quads];
+            int[] triangles = new int[6 * quads];
+            FillQuads(0);
+            FillColors(tints[0]);
+            for (int quad = 0; quad < quads; ++quad)
+            {
+                int corner = 4 * quad;
+                triangles[6 * quad] = corner;
+                triangles[6 * quad + 1] = corner + 1;
+                triangles[6 * quad + 2] = corner + 3;
+                triangles[6 * quad + 3] = corner + 2;
+                triangles[6 * quad + 4] = corner;
+                triangles[6 * quad + 5] = corner + 3;
+            }
+            bareMesh.Clear();
+            bareMesh.vertices = bareVertices;
+            bareMesh.uv = bareUvs;
+            bareMesh.triangles = triangles;
+            bareMesh.colors = bareColors;
+            bareMesh.RecalculateBounds();
+        }
+    }
+
+    // Quads of glyph 'A' (variant 0) or 'B' (1) in a row.
+    static void FillQuads(int variant)
+    {
+        float width = variant == 0 ? 2.0f : 3.0f;
+        float u = variant == 0 ? 0.1f : 0.2f;
+        for (int quad = 0; 4 * quad < bareVertices.Length; ++quad)
+        {
+            int corner = 4 * quad;
+            float left = quad * width;
+            bareVertices[corner] = new Vector3(left, 0.0f, 0.0f);
+            bareVertices[corner + 1] = new Vector3(left + width, 0.0f, 0.0f);
+            bareVertices[corner + 2] = new Vector3(left, 2.0f, 0.0f);
+            bareVertices[corner + 3] = new Vector3(left + width, 2.0f, 0.0f);
+            bareUvs[corner] = new Vector2(u, 0.0f);
+            bareUvs[corner + 1] = new Vector2(u + 0.1f, 0.0f);
+            bareUvs[corner + 2] = new Vector2(u, 0.5f);
+            bareUvs[corner + 3] = new Vector2(u + 0.1f, 0.5f);
+        }
+    }
+
+    static void FillColors(Color color)
+    {
+        for (int index = 0; index < bareColors.Length; ++index)
+            bareColors[index] = color;
+    }
+}
