@@ -1,5 +1,5 @@
 // The loading overlay in the bench: the overlay scene ("LoadingOverlay",
-// level 7 of the bench data: the overlay with a child cover) added on a
+// level 8 of the bench data: the overlay with a child cover) added on a
 // request without an overlay, the request picked up when the new overlay
 // starts and the level loaded two frame ends later, at once or in the
 // background; showing and hiding a present overlay; a second overlay; the
