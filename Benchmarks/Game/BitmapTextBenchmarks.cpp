@@ -38,12 +38,30 @@ void RunCommits(benchmark::State& state, const char* method)
     state.counters["managed_allocations_per_commit"] = double(ManagedAllocationCounter::Total()) / total;
 }
 
-void BM_BitmapTextBareTextBaseline(benchmark::State& state) { RunCommits(state, "BareText"); }
-void BM_BitmapTextCommitText(benchmark::State& state) { RunCommits(state, "CommitText"); }
-void BM_BitmapTextBareColorBaseline(benchmark::State& state) { RunCommits(state, "BareColor"); }
-void BM_BitmapTextCommitColor(benchmark::State& state) { RunCommits(state, "CommitColor"); }
-void BM_BitmapTextBareRebuildBaseline(benchmark::State& state) { RunCommits(state, "BareRebuild"); }
-void BM_BitmapTextFullRebuild(benchmark::State& state) { RunCommits(state, "FullRebuild"); }
+void BM_BitmapTextBareTextBaseline(benchmark::State& state)
+{
+    RunCommits(state, "BareText");
+}
+void BM_BitmapTextCommitText(benchmark::State& state)
+{
+    RunCommits(state, "CommitText");
+}
+void BM_BitmapTextBareColorBaseline(benchmark::State& state)
+{
+    RunCommits(state, "BareColor");
+}
+void BM_BitmapTextCommitColor(benchmark::State& state)
+{
+    RunCommits(state, "CommitColor");
+}
+void BM_BitmapTextBareRebuildBaseline(benchmark::State& state)
+{
+    RunCommits(state, "BareRebuild");
+}
+void BM_BitmapTextFullRebuild(benchmark::State& state)
+{
+    RunCommits(state, "FullRebuild");
+}
 } // namespace
 
 BENCHMARK(BM_BitmapTextBareTextBaseline)->Arg(16)->Arg(256);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -54,9 +55,15 @@ std::string Read(GameBench& bench, const char* reader, int count)
     return bench.Text("BitmapTextChecks", reader, {&count});
 }
 
-std::string Read(GameBench& bench, const char* reader) { return bench.Text("BitmapTextChecks", reader); }
+std::string Read(GameBench& bench, const char* reader)
+{
+    return bench.Text("BitmapTextChecks", reader);
+}
 
-void Commit(GameBench& bench) { bench.Call("BitmapTextChecks", "Commit"); }
+void Commit(GameBench& bench)
+{
+    bench.Call("BitmapTextChecks", "Commit");
+}
 
 void ClearScene(GameBench& bench)
 {
@@ -67,8 +74,14 @@ void ClearScene(GameBench& bench)
 // The test font's glyphs at the pen x and baseline y: 'A' spans (0, 0) to
 // (2, 2) and advances 2, 'B' spans (0, −1) to (3, 2) and advances 3; the line
 // step is 2.
-std::string BoxOfA(float penX, float baseline) { return Box(penX, baseline, penX + 2, baseline + 2); }
-std::string BoxOfB(float penX, float baseline) { return Box(penX, baseline - 1, penX + 3, baseline + 2); }
+std::string BoxOfA(float penX, float baseline)
+{
+    return Box(penX, baseline, penX + 2, baseline + 2);
+}
+std::string BoxOfB(float penX, float baseline)
+{
+    return Box(penX, baseline - 1, penX + 3, baseline + 2);
+}
 
 // An anchor with the first baseline of a block of one line (height −2) and of
 // two lines (−4), and the x offsets of lines of widths 5 and 2.
@@ -84,9 +97,8 @@ struct AnchorCase
 TEST(BitmapTextTest, TheNineAnchorsPlaceOneAndTwoLinesAroundTheOrigin)
 {
     const AnchorCase cases[] = {
-        {0, -2, -2, 0, 0},   {1, -2, -2, -2.5F, -1}, {2, -2, -2, -5, -2},
-        {3, -1, 0, 0, 0},    {4, -1, 0, -2.5F, -1},  {5, -1, 0, -5, -2},
-        {6, 0, 2, 0, 0},     {7, 0, 2, -2.5F, -1},   {8, 0, 2, -5, -2},
+        {0, -2, -2, 0, 0},  {1, -2, -2, -2.5F, -1}, {2, -2, -2, -5, -2},  {3, -1, 0, 0, 0},  {4, -1, 0, -2.5F, -1},
+        {5, -1, 0, -5, -2}, {6, 0, 2, 0, 0},        {7, 0, 2, -2.5F, -1}, {8, 0, 2, -5, -2},
     };
     RunInGameBench(
         [&](GameBench& bench)
@@ -100,8 +112,8 @@ TEST(BitmapTextTest, TheNineAnchorsPlaceOneAndTwoLinesAroundTheOrigin)
                 SetText(bench, "AB");
                 Commit(bench);
                 float y = row.firstBaselineOneLine;
-                EXPECT_EQ(Read(bench, "Boxes", 2), BoxOfA(row.offsetOfWidth5, y) + " " +
-                                                       BoxOfB(2 + row.offsetOfWidth5, y));
+                EXPECT_EQ(Read(bench, "Boxes", 2),
+                          BoxOfA(row.offsetOfWidth5, y) + " " + BoxOfB(2 + row.offsetOfWidth5, y));
                 EXPECT_EQ(Read(bench, "Summary"), "2 | 5,-2 | 2 2");
 
                 SetText(bench, "AB\nA");
@@ -128,6 +140,29 @@ struct LayoutCase
     const char* summary;
 };
 
+// Each case on a fresh text of the test font (showing "B" first, so that
+// collapsed quads show), upper-left anchored, in one process.
+template <size_t Count> void RunLayoutCases(const LayoutCase (&cases)[Count])
+{
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            for (const LayoutCase& row : cases)
+            {
+                SCOPED_TRACE(row.name);
+                Make(bench, false, kDefaultCapacity, "B");
+                int upperLeft = 0;
+                bench.Call("BitmapTextChecks", "SetAnchor", {&upperLeft});
+                row.setup(bench);
+                SetText(bench, row.text);
+                Commit(bench);
+                EXPECT_EQ(Read(bench, "Boxes", row.quads), row.boxes);
+                EXPECT_EQ(Read(bench, "Summary"), row.summary);
+                ClearScene(bench);
+            }
+        });
+}
+
 TEST(BitmapTextTest, SpacingScaleAndKerningMoveThePenAndTheLines)
 {
     const LayoutCase cases[] = {
@@ -147,7 +182,8 @@ TEST(BitmapTextTest, SpacingScaleAndKerningMoveThePenAndTheLines)
         // B A the first (−1); A before a line break kerns with nothing.
         {"kerning on", [](GameBench& bench) { SetFlag(bench, "SetKerning", true); }, "AB\nBA", 4,
          BoxOfA(0, -2) + " " + BoxOfB(2.5F, -2) + " " + BoxOfB(0, -4) + " " + BoxOfA(2, -4), "4 | 5.5,-4 | 4 4"},
-        {"kerning on, scaled", [](GameBench& bench)
+        {"kerning on, scaled",
+         [](GameBench& bench)
          {
              SetFlag(bench, "SetKerning", true);
              Vector3f scale(2, 1, 1);
@@ -155,23 +191,7 @@ TEST(BitmapTextTest, SpacingScaleAndKerningMoveThePenAndTheLines)
          },
          "AB", 2, "0,-2..4,0 5,-3..11,0", "2 | 11,-2 | 2 2"},
     };
-    RunInGameBench(
-        [&](GameBench& bench)
-        {
-            for (const LayoutCase& row : cases)
-            {
-                SCOPED_TRACE(row.name);
-                Make(bench, false, kDefaultCapacity, "");
-                int upperLeft = 0;
-                bench.Call("BitmapTextChecks", "SetAnchor", {&upperLeft});
-                row.setup(bench);
-                SetText(bench, row.text);
-                Commit(bench);
-                EXPECT_EQ(Read(bench, "Boxes", row.quads), row.boxes);
-                EXPECT_EQ(Read(bench, "Summary"), row.summary);
-                ClearScene(bench);
-            }
-        });
+    RunLayoutCases(cases);
 }
 
 // Texts of the styled or plain test font (4 style variants when styled),
@@ -197,8 +217,10 @@ TEST(BitmapTextTest, StyleCodesSwitchVariantsOnlyWithCodesOnAndAStyledFont)
         {"a trailing caret is drawn", true, true, "A^", 2, "0.1 0.9", "0.5 0.5", "2 | 3,-2 | 2 2"},
         {"codes off", true, false, "A^1B", 4, "0.1 0.9 0.5 0.2", "0.5 0.5 0.5 0.5", "4 | 6.5,-2 | 4 4"},
         {"a font without styles", false, true, "A^1B", 4, "0.1 0.9 0.5 0.2", "none", "4 | 6.5,-2 | 4 4"},
-        {"codes outside the glyph table draw glyph 0", true, true, "a\xC3\xA9" "B", 3, "0 0 0.2", "0.5 0.5 0.5",
-         "3 | 5,-2 | 3 3"},
+        {"codes outside the glyph table draw glyph 0", true, true,
+         "a\xC3\xA9"
+         "B",
+         3, "0 0 0.2", "0.5 0.5 0.5", "3 | 5,-2 | 3 3"},
     };
     RunInGameBench(
         [&](GameBench& bench)
@@ -259,23 +281,7 @@ TEST(BitmapTextTest, TheCapacityCutsTheTextAndEmptyTextsDrawNothing)
         {"an empty text", [](GameBench&) {}, "", 1, Box(0, 0, 0, 0), "0 | 0,-2 | 0 0"},
         {"only line breaks", [](GameBench&) {}, "\n\n", 1, Box(0, 0, 0, 0), "0 | 0,-6 | 0 0"},
     };
-    RunInGameBench(
-        [&](GameBench& bench)
-        {
-            for (const LayoutCase& row : cases)
-            {
-                SCOPED_TRACE(row.name);
-                Make(bench, false, kDefaultCapacity, "B");
-                int upperLeft = 0;
-                bench.Call("BitmapTextChecks", "SetAnchor", {&upperLeft});
-                row.setup(bench);
-                SetText(bench, row.text);
-                Commit(bench);
-                EXPECT_EQ(Read(bench, "Boxes", row.quads), row.boxes);
-                EXPECT_EQ(Read(bench, "Summary"), row.summary);
-                ClearScene(bench);
-            }
-        });
+    RunLayoutCases(cases);
 }
 
 TEST(BitmapTextTest, AQuadsCornersCoordinatesColoursAndTrianglesFollowTheGlyph)
@@ -294,17 +300,15 @@ TEST(BitmapTextTest, AQuadsCornersCoordinatesColoursAndTrianglesFollowTheGlyph)
             Commit(bench);
             // Lower-left anchored: the only line's baseline is the origin.
             int quad = 0;
-            EXPECT_EQ(bench.Text("BitmapTextChecks", "Quad", {&quad}),
-                      "0,-1,0 3,-1,0 0,2,0 3,2,0\n"
-                      "0.2,0 0.3,0 0.2,0.5 0.3,0.5\n"
-                      "0.25,0 0.5,0 0.25,1 0.5,1\n"
-                      "1,0,0,1 1,0,0,1 0,0,1,1 0,0,1,1");
+            EXPECT_EQ(bench.Text("BitmapTextChecks", "Quad", {&quad}), "0,-1,0 3,-1,0 0,2,0 3,2,0\n"
+                                                                       "0.2,0 0.3,0 0.2,0.5 0.3,0.5\n"
+                                                                       "0.25,0 0.5,0 0.25,1 0.5,1\n"
+                                                                       "1,0,0,1 1,0,0,1 0,0,1,1 0,0,1,1");
             quad = 1;
-            EXPECT_EQ(bench.Text("BitmapTextChecks", "Quad", {&quad}),
-                      "0,0,0 0,0,0 0,0,0 0,0,0\n"
-                      "0,0 0,0 0,0 0,0\n"
-                      "0,0 0,0 0,0 0,0\n"
-                      "1,0,0,1 1,0,0,1 0,0,1,1 0,0,1,1");
+            EXPECT_EQ(bench.Text("BitmapTextChecks", "Quad", {&quad}), "0,0,0 0,0,0 0,0,0 0,0,0\n"
+                                                                       "0,0 0,0 0,0 0,0\n"
+                                                                       "0,0 0,0 0,0 0,0\n"
+                                                                       "1,0,0,1 1,0,0,1 0,0,1,1 0,0,1,1");
             EXPECT_EQ(Read(bench, "Triangles", 2), "0 1 3 2 0 3 4 5 7 6 4 7");
             EXPECT_EQ(Read(bench, "MeshState"), "same same same same 8");
 

@@ -25,7 +25,8 @@ std::string gLoadKinds;
 void RecordLoadKind(PreloadManagerOperation& operation)
 {
     std::lock_guard<std::mutex> lock(gLoadKindsMutex);
-    gLoadKinds += std::string(gLoadKinds.empty() ? "" : " ") + (operation.MustCompleteNextFrame() ? "now" : "background");
+    gLoadKinds +=
+        std::string(gLoadKinds.empty() ? "" : " ") + (operation.MustCompleteNextFrame() ? "now" : "background");
 }
 
 std::string TakeLoadKinds()
@@ -121,7 +122,8 @@ TEST(LoadingOverlayTest, APresentOverlayShowsAndHidesAndTakesRequestsWhileASecon
                     {Show(false), 1, overlay + " hidden cover hidden | visible no pending none background no"},
                     {Show(true), 0, overlay + " shown cover shown | visible yes pending none background no"},
                     {Show(false), 0, overlay + " hidden cover hidden | visible no pending none background no"},
-                    {Request("Level01", true), 0, overlay + " shown cover shown | visible yes pending Level01 background yes"},
+                    {Request("Level01", true), 0,
+                     overlay + " shown cover shown | visible yes pending Level01 background yes"},
                     {FixtureCall("LoadingOverlayChecks", "ClearRequest"), 1,
                      overlay + " shown cover shown | visible no pending none background no"},
                 },

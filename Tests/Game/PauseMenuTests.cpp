@@ -1,10 +1,10 @@
 // The pause menu, the pausing overlay and the in-level bar in the bench
-// (PauseMenuChecks): pausing and resuming (the menu's panel, the pause flag,
-// the time scale, the bar hidden, then shown and laid out again), the time
-// scale restored when the menu goes, a level without a menu, the overlay's
-// enable and disable, the row skipping inactive, missing and destroyed
-// items, the body-type selector by the launcher's body types, and the
-// selector message.
+// (PauseMenuChecks; the overlay of GameStateChecks): pausing and resuming
+// (the menu's panel, the pause flag, the time scale, the bar hidden, then
+// shown and laid out again), the time scale restored when the menu goes, a
+// level without a menu, the overlay's enable and disable, the row skipping
+// inactive, missing and destroyed items, the body-type selector by the
+// launcher's body types, and the selector message.
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 
@@ -22,6 +22,9 @@ const char kBarHidden[] = "bar inactive button inactive selector inactive arrow 
 // "Item B" is inactive and keeps its place; the missing and the destroyed
 // items take none.
 const char kLaidOutRow[] = "1.5 0 2.5 3.5";
+// The game-state fixtures make the pausing overlay ("Overlay", with a panel
+// child) and switch it.
+const char kOverlayFixture[] = "GameStateChecks";
 
 void MakeLevel(GameBench& bench, int bodyTypes, bool withMenu)
 {
@@ -33,16 +36,19 @@ void MakeLevel(GameBench& bench, int bodyTypes, bool withMenu)
     bench.StepFrames(1);
 }
 
-std::function<void(GameBench&)> Flag(const char* method, bool on)
+std::function<void(GameBench&)> Flag(const char* method, bool on, const char* fixture = "PauseMenuChecks")
 {
-    return [method, on](GameBench& bench)
+    return [method, on, fixture](GameBench& bench)
     {
         uint8_t value = on ? 1 : 0;
-        bench.Call("PauseMenuChecks", method, {&value});
+        bench.Call(fixture, method, {&value});
     };
 }
 
-std::function<void(GameBench&)> Paused(bool paused) { return Flag("SetPaused", paused); }
+std::function<void(GameBench&)> Paused(bool paused)
+{
+    return Flag("SetPaused", paused);
+}
 
 std::string PauseState(const char* menu, bool paused, const char* bar)
 {
@@ -84,14 +90,14 @@ TEST(PauseMenuTest, PausingShowsTheMenuStopsTimeAndHidesTheBarUntilResumed)
             MakeLevel(bench, 2, true);
             EXPECT_EQ(bench.Text("PauseMenuChecks", "Row"), kLaidOutRow);
             ExpectPauseSteps(
-                bench, {
-                           {{}, 0, PauseState(menuHidden, false, kBarShown), 1},
-                           {Paused(true), 1, PauseState(menuShown, true, kBarHidden), 0},
-                           // Nothing lays the hidden bar out.
-                           {[](GameBench& bench)
-                            { bench.Call("PauseMenuChecks", "Displace", {GameBench::String("Item C")}); },
-                            1, PauseState(menuShown, true, kBarHidden), 0},
-                       });
+                bench,
+                {
+                    {{}, 0, PauseState(menuHidden, false, kBarShown), 1},
+                    {Paused(true), 1, PauseState(menuShown, true, kBarHidden), 0},
+                    // Nothing lays the hidden bar out.
+                    {[](GameBench& bench) { bench.Call("PauseMenuChecks", "Displace", {GameBench::String("Item C")}); },
+                     1, PauseState(menuShown, true, kBarHidden), 0},
+                });
             EXPECT_EQ(bench.Text("PauseMenuChecks", "Row"), "1.5 0 9 3.5");
             // Resuming lays the row out at once.
             ExpectPauseSteps(bench, {{Paused(false), 0, PauseState(menuHidden, false, kBarShown), 1}});
@@ -117,11 +123,13 @@ TEST(PauseMenuTest, ThePausingOverlayHidesTheBarWhileActive)
         [&](GameBench& bench)
         {
             MakeLevel(bench, 2, false);
-            ExpectPauseSteps(bench, {
-                                        {Flag("MakeOverlay", true), 0, PauseState(noMenu, true, kBarHidden), 1},
-                                        {Flag("SetOverlayActive", false), 0, PauseState(noMenu, false, kBarShown), 1},
-                                        {Flag("SetOverlayActive", true), 0, PauseState(noMenu, true, kBarHidden), 1},
-                                    });
+            ExpectPauseSteps(
+                bench,
+                {
+                    {Flag("MakeOverlay", true, kOverlayFixture), 0, PauseState(noMenu, true, kBarHidden), 1},
+                    {Flag("SetOverlayActive", false, kOverlayFixture), 0, PauseState(noMenu, false, kBarShown), 1},
+                    {Flag("SetOverlayActive", true, kOverlayFixture), 0, PauseState(noMenu, true, kBarHidden), 1},
+                });
         });
 }
 
@@ -135,10 +143,8 @@ TEST(HudBarTest, TheSelectorShowsForMoreThanOneBodyTypeAndTakesTheSelectorMessag
         const char* selector;
     };
     const SelectorCase cases[] = {
-        {1, "selector inactive arrow inactive"},
-        {2, "selector active arrow active"},
-        {0, "selector inactive arrow inactive"},
-        {3, "selector active arrow active"},
+        {1, "selector inactive arrow inactive"}, {2, "selector active arrow active"},
+        {0, "selector inactive arrow inactive"}, {3, "selector active arrow active"},
         {-1, "selector active arrow active"},
     };
     RunInGameBench(
@@ -163,7 +169,8 @@ TEST(HudBarTest, TheSelectorShowsForMoreThanOneBodyTypeAndTakesTheSelectorMessag
             // Shown while the game is paused, the bar hides itself again.
             Flag("SetGamePaused", true)(bench);
             Flag("ShowBar", true)(bench);
-            EXPECT_EQ(bench.Text("PauseMenuChecks", "State"), PauseState("menu missing panel missing", true, kBarHidden));
+            EXPECT_EQ(bench.Text("PauseMenuChecks", "State"),
+                      PauseState("menu missing panel missing", true, kBarHidden));
 
             // Without a bar nothing is sent.
             bench.Call("BenchScene", "Clear");

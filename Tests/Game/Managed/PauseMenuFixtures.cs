@@ -77,18 +77,6 @@ public static class PauseMenuChecks
     // Moves an item off its place in the row.
     public static void Displace(string item) { BenchScene.Find(item).transform.Position = new Vector3(9.0f, 9.0f, 9.0f); }
 
-    // A pausing overlay (with a panel child) made active or not; then
-    // (SetOverlayActive) switched.
-    public static void MakeOverlay(bool active)
-    {
-        GameObject overlay = BenchScene.MakeInactive("Overlay");
-        overlay.AddComponentOfType(typeof(PausingOverlay));
-        BenchScene.MakeChild("Overlay Panel", overlay);
-        overlay.active = active;
-    }
-
-    public static void SetOverlayActive(bool active) { BenchScene.Find("Overlay").active = active; }
-
     // "menu <menu> panel <panel> | paused <flag> | bar <bar> button
     // <button> selector <selector> arrow <arrow>" (the time scale has no
     // getter in the engine assembly: the tests read it natively).
