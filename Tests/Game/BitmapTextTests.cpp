@@ -266,7 +266,7 @@ TEST(BitmapTextTest, TheStyleIndexIsStoredModuloTheFontsStyleCount)
         });
 }
 
-TEST(BitmapTextTest, TheCapacityCutsTheTextAndEmptyTextsDrawNothing)
+TEST(BitmapTextTest, TheCapacityCutsTheTextAndEmptyTextsOrGlyphTablesDrawNothing)
 {
     const LayoutCase cases[] = {
         {"20 characters in 16", [](GameBench&) {}, "AAAAAAAAAAAAAAAAAAAA", 1, BoxOfA(0, -2), "16 | 32,-2 | 16 20"},
@@ -280,6 +280,12 @@ TEST(BitmapTextTest, TheCapacityCutsTheTextAndEmptyTextsDrawNothing)
          "AAAA\nB", 1, BoxOfA(0, -2), "4 | 8,-2 | 4 5"},
         {"an empty text", [](GameBench&) {}, "", 1, Box(0, 0, 0, 0), "0 | 0,-2 | 0 0"},
         {"only line breaks", [](GameBench&) {}, "\n\n", 1, Box(0, 0, 0, 0), "0 | 0,-6 | 0 0"},
+        // A font without glyphs, or an empty slot, has nothing to draw for
+        // the character: it takes no quad and no advance and does not count.
+        {"an empty glyph table", [](GameBench& bench) { SetFlag(bench, "EmptyGlyphs", true); }, "AB", 1,
+         Box(0, 0, 0, 0), "0 | 0,-2 | 0 0"},
+        {"an empty slot", [](GameBench& bench) { SetFlag(bench, "EmptyGlyphs", false); }, "AB", 1, BoxOfB(0, -2),
+         "1 | 3,-2 | 1 1"},
     };
     RunLayoutCases(cases);
 }
@@ -387,11 +393,22 @@ TEST(BitmapTextTest, CommitsUploadWhatTheirFlagsMarkAndReallocateOnlyForCapacity
             EXPECT_EQ(bench.Value<int>("BitmapTextChecks", "Dirty"), 1);
             Commit(bench);
 
+            // Arrays of another capacity than the field's are rebuilt.
+            capacity = 3;
+            bench.Call("BitmapTextChecks", "SetCapacityField", {&capacity});
+            SetText(bench, "AB");
+            Commit(bench);
+            EXPECT_EQ(Read(bench, "State"), "12 vertices dirty 0 mesh 12");
+            capacity = 24;
+            bench.Call("BitmapTextChecks", "SetCapacityField", {&capacity});
+            Commit(bench);
+            EXPECT_EQ(Read(bench, "State"), "96 vertices dirty 0 mesh 96");
+
             // Without a font a commit does nothing and keeps its flags.
             bench.Call("BitmapTextChecks", "SetNoFont");
             SetText(bench, "B");
             Commit(bench);
-            EXPECT_EQ(Read(bench, "State"), "24 vertices dirty 1 mesh 24");
+            EXPECT_EQ(Read(bench, "State"), "96 vertices dirty 1 mesh 96");
         });
 }
 

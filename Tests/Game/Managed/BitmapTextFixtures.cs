@@ -106,6 +106,19 @@ public static class BitmapTextChecks
     public static void SetFont(bool styled) { label.Font = MakeFont("Other Font", styled); }
     public static void SetNoFont() { label.Font = null; }
 
+    // The font's glyph table emptied, or its slot of 'A' emptied.
+    public static void EmptyGlyphs(bool whole)
+    {
+        if (whole)
+            label.font.glyphs = new BitmapGlyph[0];
+        else
+            label.font.glyphs['A'] = null;
+        label.Text = label.text;
+    }
+
+    // The capacity set on the field, past the setter and its flag.
+    public static void SetCapacityField(int count) { label.maxCharacters = count; }
+
     public static void SetSpacing(float letter, float line)
     {
         label.letterSpacing = letter;
