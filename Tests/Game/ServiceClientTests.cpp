@@ -88,13 +88,13 @@ TEST(ServiceClientTest, SecureAddressesNeedTheClientAndLeaveTheUploadAddressesAl
             Initialize(bench, 42, "demo", "key");
             EXPECT_EQ(bench.Text("ServiceBench", "Addresses"),
                       "http://127.0.0.1:8080/demo/ ?gameid=42&nocache "
-                      "http://127.0.0.1:8080/demo/request?gameid=42&nocache null");
+                      "http://127.0.0.1:8080/demo/request?gameid=42&nocache http://127.0.0.1:8080/demo/");
             bench.Call("ServiceBench", "EnableSecureAddresses");
             EXPECT_EQ(bench.Log().TakeLines(),
                       std::vector<std::string>{"The game-services client uses secure addresses from now on."});
             EXPECT_EQ(bench.Text("ServiceBench", "Addresses"),
                       "https://127.0.0.1:8443/demo/ ?gameid=42&nocache "
-                      "https://127.0.0.1:8443/demo/request?gameid=42&nocache null");
+                      "https://127.0.0.1:8443/demo/request?gameid=42&nocache http://127.0.0.1:8080/demo/");
             EXPECT_NE(bench.Text("ServiceClientChecks", "State").find("secure=true"), std::string::npos);
         });
 }
@@ -116,8 +116,8 @@ TEST(ServiceClientTest, ASettingsFileWithAProblemLogsOneLineWithoutItsText)
          " does not decode (at character 40); the defaults are used.", "http://"},
         {"[\"sk-SECRET-4711\"]", " does not hold a JSON object; the defaults are used.", "http://"},
         {"{\"plainSchemePrefix\": \"http://10.0.0.1/\", \"servicePath\": 5, \"apiKey\": \"sk-SECRET-4711\"}",
-         " has no text member \"secureSchemePrefix\", \"hostSuffix\", \"servicePath\", \"defaultPageAddress\"; the "
-         "defaults are used for them.",
+         " has no text member \"secureSchemePrefix\", \"hostSuffix\", \"servicePath\", \"defaultPageAddress\", "
+         "\"analyticsHostSuffix\", \"eventPath\", \"rawPostPath\"; the defaults are used for them.",
          "http://10.0.0.1/"},
     };
     for (const Row& row : rows)

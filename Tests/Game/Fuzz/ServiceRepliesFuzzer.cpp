@@ -36,7 +36,7 @@
 // Cleared by libFuzzer before each input; a non-zero counter is a feature.
 extern "C"
 {
-    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[640];
+    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[704];
 }
 
 namespace
@@ -47,6 +47,9 @@ MonoMethod* gLastDecodeSuccessful = nullptr;
 MonoMethod* gGetLastErrorIndex = nullptr;
 MonoMethod* gGetLastErrorSnippet = nullptr;
 MonoMethod* gReadReplyTree = nullptr;
+MonoMethod* gReadNamedValues = nullptr;
+MonoClassField* gValuesField = nullptr;
+MonoMethod* gValuesCount = nullptr;
 MonoClassField* gSuccessField = nullptr;
 MonoClassField* gErrorCodeField = nullptr;
 MonoClassField* gObjectField = nullptr;
@@ -83,6 +86,7 @@ bool SetUpServices()
     gGetLastErrorSnippet = ReplyMethod(codec, "GetLastErrorSnippet", 0);
     MonoClass* request = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceRequest");
     gReadReplyTree = ReplyMethod(request, "ReadReplyTree", 1);
+    gReadNamedValues = ReplyMethod(request, "ReadNamedValues", 1);
     MonoClass* response = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceResponse");
     if (response != nullptr)
     {
@@ -90,6 +94,9 @@ bool SetUpServices()
         gErrorCodeField = mono_class_get_field_from_name(response, "errorCode");
         gObjectField = mono_class_get_field_from_name(response, "jsonObject");
         gArrayField = mono_class_get_field_from_name(response, "jsonArray");
+        gValuesField = mono_class_get_field_from_name(response, "values");
+        if (gValuesField != nullptr)
+            gValuesCount = ReplyMethod(mono_class_from_mono_type(mono_field_get_type(gValuesField)), "get_Count", 0);
     }
     MonoImage* corlib = mono_get_corlib();
     gTreeClasses[0] = mono_class_from_name(corlib, "System.Collections", "Hashtable");
@@ -99,7 +106,7 @@ bool SetUpServices()
     gTreeClasses[4] = mono_get_boolean_class();
     gTableCount = ReplyMethod(gTreeClasses[0], "get_Count", 0);
     gListCount = ReplyMethod(gTreeClasses[1], "get_Count", 0);
-    return gReadReplyTree != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
+    return gReadReplyTree != nullptr && gReadNamedValues != nullptr && gValuesCount != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
            gObjectField != nullptr && gArrayField != nullptr && gTableCount != nullptr && gListCount != nullptr &&
            gDecode != nullptr && gEncode != nullptr && gLastDecodeSuccessful != nullptr &&
            gGetLastErrorIndex != nullptr && gGetLastErrorSnippet != nullptr;
@@ -192,6 +199,25 @@ MonoObject* DecodeStep(MonoString* text, const char* step, size_t group)
     Feature(group + 3, Magnitude(uint64_t(mono_string_length(text))));
     return tree;
 }
+// The named-values step on a successful response: it stores at most one
+// value per member of the data object, none without one; whether it stopped
+// and how many values it kept go to libFuzzer as features.
+void NamedValuesStep(MonoObject* response, MonoObject* object)
+{
+    void* arguments[] = {response};
+    MonoObject* read = InvokeStep(gReadNamedValues, arguments, "ReadNamedValues");
+    const bool complete = *static_cast<MonoBoolean*>(mono_object_unbox(read)) != 0;
+    MonoObject* values = nullptr;
+    mono_field_get_value(response, gValuesField, &values);
+    const int32_t count = *static_cast<int32_t*>(mono_object_unbox(InvokeStep(gValuesCount, nullptr, "Count", values)));
+    int32_t members = 0;
+    if (object != nullptr)
+        members = *static_cast<int32_t*>(mono_object_unbox(InvokeStep(gTableCount, nullptr, "Count", object)));
+    if (count > members || (object == nullptr && complete))
+        Fail("ReadNamedValues", " kept more values than the reply had members");
+    Feature(10, (complete ? 1 : 0) + 2 * std::min<size_t>(Magnitude(uint64_t(count)), 15));
+}
+
 // Reads the decoded tree as a reply: a response must come, with data only
 // on a success and never both kinds; its outcome (success, data kind, the
 // error code's sign and magnitude) goes to libFuzzer as features.
@@ -215,6 +241,8 @@ void ReplyStep(MonoObject* tree)
         Fail("ReadReplyTree", " gave an object and an array");
     const size_t codeClass = errorCode < 0 ? 7 : std::min<size_t>(Magnitude(uint64_t(errorCode)), 32) / 5;
     Feature(9, (success != 0 ? 1 : 0) + (object != nullptr ? 2 : 0) + (array != nullptr ? 4 : 0) + 8 * codeClass);
+    if (success != 0)
+        NamedValuesStep(response, object);
 }
 } // namespace
 

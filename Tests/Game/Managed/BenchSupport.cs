@@ -42,6 +42,11 @@ public static class BenchHooks
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
 
+    // The one-shots of the clip the source holds (started, not yet
+    // released), with the volume scale of the last of them (0 without any).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int CountOneShots(AudioSource source, AudioClip clip, out float volumeScale);
+
     // The number of live particles of the system alone (its children not
     // counted).
     [MethodImpl(MethodImplOptions.InternalCall)]

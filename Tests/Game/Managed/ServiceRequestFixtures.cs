@@ -12,7 +12,8 @@ using OrvexEngine;
 public static class ServiceBench
 {
     // The settings the client composes its addresses of: the defaults, with
-    // the prefixes and the host suffix replaced where the text is not empty.
+    // the prefixes and the host suffixes (both hosts') replaced where the
+    // text is not empty.
     public static void UseSettings(string plainPrefix, string securePrefix, string hostSuffix)
     {
         ServiceSettings settings = new ServiceSettings();
@@ -21,7 +22,10 @@ public static class ServiceBench
         if (securePrefix.Length > 0)
             settings.secureSchemePrefix = securePrefix;
         if (hostSuffix.Length > 0)
+        {
             settings.hostSuffix = hostSuffix;
+            settings.analyticsHostSuffix = hostSuffix;
+        }
         ServiceSettings.UseForTests(settings);
     }
 

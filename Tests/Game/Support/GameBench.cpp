@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -123,6 +124,26 @@ MonoBoolean IsPlaying(MonoObject* source)
 {
     const AudioSource* native = ScriptingObjectToObjectOrRaise<AudioSource>(source);
     return native != nullptr && native->IsPlaying();
+}
+
+// The one-shots of the clip the source holds (started and not yet released),
+// with the volume scale of the last of them (0 without any).
+int CountOneShots(MonoObject* source, MonoObject* clip, float* volumeScale)
+{
+    *volumeScale = 0.0f;
+    const AudioSource* native = ScriptingObjectToObjectOrRaise<AudioSource>(source);
+    const AudioClip* nativeClip = ScriptingObjectToObjectOrRaise<AudioClip>(clip);
+    if (native == nullptr || nativeClip == nullptr)
+        return 0;
+    int count = 0;
+    for (const OneShotChannel* record : native->GetOneShots())
+    {
+        if (record->clip != nativeClip)
+            continue;
+        ++count;
+        *volumeScale = record->volumeScale;
+    }
+    return count;
 }
 
 int ParticleCount(MonoObject* system)
@@ -254,6 +275,7 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
     mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
     mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::CountOneShots", reinterpret_cast<const void*>(&CountOneShots));
     mono_add_internal_call("BenchHooks::ParticleCount", reinterpret_cast<const void*>(&ParticleCount));
     mono_add_internal_call("BenchHooks::TextOf", reinterpret_cast<const void*>(&TextOf));
     mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));

@@ -32,6 +32,18 @@ public static class GameTexts
     // (AimLine.SetLineStyle).
     public const string LineStyleMessage = "SetLineStyle";
 
+    // Broadcast to a body and its children with a Collector as argument, no
+    // receiver required: each Collector there gives its items to that one
+    // (Collector.GiveItemsTo). The goal sends it at a capture; launch pads
+    // and hit targets send it too.
+    public const string GiveItemsMessage = "GiveItemsTo";
+    // The same with Collector.TakeItemsFrom: each Collector there takes the
+    // argument's items (launch pads at a throw, hit targets after a hit).
+    public const string TakeItemsMessage = "TakeItemsFrom";
+    // Broadcast to a body and its children, without argument or required
+    // receiver, when a capture zone has locked it (CaptureZone).
+    public const string CapturedMessage = "OnBodyCaptured";
+
     // Tags of the game's data (the tag manager of "mainData").
     // Force wells that bend the aim line's prediction.
     public const string WellTag = "Well";

@@ -188,14 +188,17 @@ public partial class Launcher : MonoBehaviour, LaunchPreview
 
     public LaunchPreviewInfo GetPreview() { return new LaunchPreviewInfo(CurrentBodyType(), AimVelocity(), armed); }
 
-    // Whether the launcher lies within the main camera's view (viewport x and
-    // y from 0 to 1); false without a main camera.
-    public bool IsOnScreen()
+    // Whether the launcher lies within the main camera's view.
+    public bool IsOnScreen() { return IsInMainView(transform.Position); }
+
+    // Whether the world point lies within the main camera's view (viewport x
+    // and y from 0 to 1); false without a main camera.
+    public static bool IsInMainView(Vector3 point)
     {
         Camera mainCamera = Camera.main;
         if (!mainCamera)
             return false;
-        Vector3 viewport = mainCamera.WorldToViewportPoint(transform.Position);
+        Vector3 viewport = mainCamera.WorldToViewportPoint(point);
         return viewport.x >= 0.0f && viewport.x <= 1.0f && viewport.y >= 0.0f && viewport.y <= 1.0f;
     }
 

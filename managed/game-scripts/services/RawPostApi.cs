@@ -1,8 +1,13 @@
+using System.Globalization;
+using OrvexEngine;
+
 // The analytics upload's addresses: hostAddress and gameQuery, built once by
 // SetUpAddresses during ServiceClient.Initialize (so they keep the scheme the
-// client had then). No object of the class is made.
+// client had then), and the raw text post. No object of the class is made.
 public partial class RawPostApi : ServiceApiBase
 {
+    public const string RawTextField = "text";
+
     public static string hostAddress;
     public static string gameQuery;
 
@@ -12,4 +17,49 @@ public partial class RawPostApi : ServiceApiBase
     }
 
     static partial void ComposeAddresses();
+
+    // The scheme the client uses now, the game code and the analytics host
+    // suffix; the game-id query without the service's cache suffix.
+    static partial void ComposeAddresses()
+    {
+        ServiceSettings settings = ServiceSettings.Current;
+        hostAddress = (ServiceClient.UseSecureAddresses ? settings.secureSchemePrefix : settings.plainSchemePrefix) +
+                      ServiceClient.GameCode + settings.analyticsHostSuffix;
+        gameQuery = ServiceRequest.GameIdParameterPrefix + ServiceClient.GameId.ToString(CultureInfo.InvariantCulture);
+    }
+
+    // Posts the text on the client; nothing without one.
+    public static void StartPost(string text)
+    {
+        ServiceClient client = ServiceClient.instance;
+        if (client != null)
+            client.StartCoroutine(new PostRoutine(text));
+    }
+
+    // One form field holding the escaped text, posted to the analytics host;
+    // the reply is not read.
+    public sealed class PostRoutine : ServiceRoutine
+    {
+        readonly string text;
+
+        public PostRoutine(string text)
+        {
+            this.text = text;
+        }
+
+        public override bool MoveNext()
+        {
+            if (state != 0)
+                return Finish();
+            string address = hostAddress + ServiceSettings.Current.rawPostPath + gameQuery +
+                             ServiceRequest.RandomParameterPrefix +
+                             ServiceRequest.DrawRandom().ToString(CultureInfo.InvariantCulture) +
+                             ServiceRequest.AddressTerminator;
+            WebForm form = new WebForm();
+            form.AddField(RawTextField, WWW.EscapeText(text));
+            current = new WWW(address, form);
+            state = 1;
+            return true;
+        }
+    }
 }

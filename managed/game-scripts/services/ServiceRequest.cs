@@ -14,7 +14,7 @@ using OrvexEngine;
 // The address fields are built by SetUpAddresses from the client's settings
 // (ServiceSettings) and identity (ServiceClient), so ServiceClient.Initialize
 // runs before any request is built.
-public static class ServiceRequest
+public static partial class ServiceRequest
 {
     public const string GameIdParameterPrefix = "?gameid=";
     public const string QuerySuffix = "&nocache";

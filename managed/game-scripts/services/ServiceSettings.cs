@@ -20,6 +20,9 @@ public sealed class ServiceSettings
     const string HostSuffixMember = "hostSuffix";
     const string ServicePathMember = "servicePath";
     const string DefaultPageAddressMember = "defaultPageAddress";
+    const string AnalyticsHostSuffixMember = "analyticsHostSuffix";
+    const string EventPathMember = "eventPath";
+    const string RawPostPathMember = "rawPostPath";
 
     public string plainSchemePrefix = "http://";
     public string secureSchemePrefix = "https://";
@@ -27,6 +30,12 @@ public sealed class ServiceSettings
     public string servicePath = "request";
     // The page address of a game that runs in no page (the player's is empty).
     public string defaultPageAddress = "http://orvex.example/game";
+    // The analytics uploads: the raw post's host suffix (after the game
+    // code), the event batches' path on the service host and the raw post's
+    // path on its own host.
+    public string analyticsHostSuffix = ".analytics.orvex.example/";
+    public string eventPath = "events/";
+    public string rawPostPath = "raw";
 
     static ServiceSettings current;
 
@@ -84,6 +93,9 @@ public sealed class ServiceSettings
         settings.hostSuffix = Member(members, HostSuffixMember, settings.hostSuffix, missing);
         settings.servicePath = Member(members, ServicePathMember, settings.servicePath, missing);
         settings.defaultPageAddress = Member(members, DefaultPageAddressMember, settings.defaultPageAddress, missing);
+        settings.analyticsHostSuffix = Member(members, AnalyticsHostSuffixMember, settings.analyticsHostSuffix, missing);
+        settings.eventPath = Member(members, EventPathMember, settings.eventPath, missing);
+        settings.rawPostPath = Member(members, RawPostPathMember, settings.rawPostPath, missing);
         if (missing.Count > 0)
             Debug.Write("The service settings file " + path + " has no text member \"" +
                         string.Join("\", \"", missing.ToArray()) + "\"; the defaults are used for them.");
