@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PrintConsole.h"
 
 #include <algorithm>
 #include <atomic>
@@ -258,7 +259,22 @@ bool AudioManager::InitOutput()
             result != kAudioKitOK)
             return AudioStartupFailed("FMOD failed to set DSP Buffer size ... ", result);
     }
-    if (const int result = m_System->init(kAudioChannelCount, 0, &m_PlatformRecord); result != kAudioKitOK)
+    int result = m_System->init(kAudioChannelCount, 0, &m_PlatformRecord);
+    int output = kAudioKitOutputNoSound;
+    m_System->getOutput(&output);
+    if (result == kAudioKitErrOutputInit && (output == kAudioKitOutputAutoDetect || output == kAudioKitOutputDevice))
+    {
+        // A device that is listed but cannot be opened (a machine without a
+        // sound card lists OpenAL Soft's default device): the no-sound
+        // output, as for a machine without drivers, so that the game runs
+        // silent instead of without its audio.
+        PrintConsole("No sound device could be opened: running without sound. ALSOFT_DRIVERS chooses OpenAL Soft's "
+                     "backend (null: none), ALSOFT_LOGLEVEL=3 shows its reasons.\n");
+        if (const int noSound = m_System->setOutput(kAudioKitOutputNoSound); noSound != kAudioKitOK)
+            return AudioStartupFailed("FMOD failed to initialize nosound device... ", noSound);
+        result = m_System->init(kAudioChannelCount, 0, &m_PlatformRecord);
+    }
+    if (result != kAudioKitOK)
         return AudioStartupFailed("FMOD failed to initialize ... ", result);
     return true;
 }

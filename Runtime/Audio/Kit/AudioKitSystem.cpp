@@ -8,6 +8,7 @@
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitMixer.h"
 #include "Runtime/Audio/Kit/AudioKitNoSoundOutput.h"
+#include "Runtime/Audio/Kit/AudioKitOpenALStream.h"
 #include "Runtime/Audio/Kit/AudioKitOutput.h"
 #include "Runtime/Audio/Kit/AudioKitPCM.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
@@ -350,6 +351,7 @@ void AudioKitSystem::MixerThreadMain()
             m_RequestChanged.notify_all();
         }
     }
+    AudioKitOpenALStream::ReleaseThreadContext();
 }
 
 void AudioKitSystem::StopMixer()
