@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class AudioKitDecoder;
@@ -85,8 +84,19 @@ private:
         std::vector<AudioKitDSP*> chain;
     };
 
+    // The volume a group's output last had, by group ID (IDs are never used
+    // again): the next block ramps from it.
+    struct GroupVolume
+    {
+        uint32_t id = 0;
+        float volume = 1.0f;
+    };
+
     void TakePending();
     void Publish();
+    const GroupVolume* LastVolume(uint32_t id) const;
+    // After a block's groups: the volumes of the groups that still exist.
+    void KeepGroupVolumes();
     void ResetVoice(Voice& voice);
     void RenderVoice(Voice& voice, const VoicePlan& plan, float* target);
     // Sequential sources: makes the FIFO hold frames up to (not including)
@@ -112,7 +122,9 @@ private:
     std::vector<float> m_Scratch;
     std::vector<float> m_Silence;
     std::vector<uint8_t> m_Raw;
-    std::unordered_map<uint32_t, float> m_GroupVolumes;
+    // Sorted by ID; the second is the next block's, built from the first.
+    std::vector<GroupVolume> m_GroupVolumes;
+    std::vector<GroupVolume> m_NextGroupVolumes;
     std::vector<AudioKitSound*> m_UsedSounds;
     std::vector<AudioKitDSP*> m_UsedDSPs;
     // The 3D reverb: this block's summed weight (0: none) and parameters,

@@ -10,6 +10,9 @@ class AudioKitPCM
 public:
     // Bytes of one sample of a format (1..5), 0 for any other.
     static int BytesPerSample(int format);
+    // count samples of data in a format as floats (0 for any other format),
+    // the format chosen once.
+    static void ToFloats(const uint8_t* data, size_t count, int format, float* out);
     // One sample at index of data in a format, as a float in -1..1.
     static float ToFloat(const uint8_t* data, size_t index, int format)
     {

@@ -347,8 +347,9 @@ void AudioKitSystem::MixerThreadMain()
         {
             std::lock_guard<std::mutex> lock(m_RequestMutex);
             m_RequestOut += samples;
-            --m_RequestedBlocks;
-            m_RequestChanged.notify_all();
+            // The caller waits for the whole request: it is woken once.
+            if (--m_RequestedBlocks == 0)
+                m_RequestChanged.notify_all();
         }
     }
     AudioKitOpenALStream::ReleaseThreadContext();
