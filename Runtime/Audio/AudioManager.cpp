@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioDecoders.h"
+#include "Runtime/Audio/MixerThreadScriptScope.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
@@ -131,6 +132,7 @@ void AudioManager::InitializeClass()
 {
     AudioDecoders::Register();
     AudioCustomFilter::InstallSeams();
+    AudioKitSystem::SetMixerThreadHook(&MixerThreadScriptScope::OnMixerThread);
     GetPlayerLoopSeams().audioUpdate = &AudioManagerUpdateStep;
     GetPlayerLoopSeams().audioFixedUpdate = &AudioManagerFixedUpdateStep;
     GetPlayerLoopSeams().audioSetPause = &AudioManagerSetPauseStep;
@@ -138,6 +140,7 @@ void AudioManager::InitializeClass()
 
 void AudioManager::CleanupClass()
 {
+    AudioKitSystem::SetMixerThreadHook(nullptr);
     GetPlayerLoopSeams().audioUpdate = nullptr;
     GetPlayerLoopSeams().audioFixedUpdate = nullptr;
     GetPlayerLoopSeams().audioSetPause = nullptr;

@@ -18,6 +18,7 @@
 #include "Runtime/Audio/Kit/AudioKitUserDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ namespace
 // The priority number of a new channel; only channels at or above it are stolen.
 constexpr int kNewChannelPriority = 128;
 constexpr int kMaxChannels = 4093;
+
+std::atomic<AudioKitMixerThreadHook> gMixerThreadHook{nullptr};
 } // namespace
 
 AudioKitSystem::AudioKitSystem() = default;
@@ -318,9 +321,18 @@ int AudioKitSystem::init(int maxChannels, unsigned int, void*)
     return kAudioKitOK;
 }
 
+void AudioKitSystem::SetMixerThreadHook(AudioKitMixerThreadHook hook)
+{
+    gMixerThreadHook.store(hook);
+}
+
 void AudioKitSystem::MixerThreadMain()
 {
     m_MixerThreadID.store(std::this_thread::get_id());
+    // The thread keeps the hook it started with: it hears its own end.
+    const AudioKitMixerThreadHook hook = gMixerThreadHook.load();
+    if (hook != nullptr)
+        hook(AudioKitMixerThreadEvent::Started);
     const size_t samples = static_cast<size_t>(m_BlockFrames) * m_OutputChannels;
     std::vector<float> block(samples);
     const bool onRequest = m_Output->MixesOnRequest();
@@ -342,6 +354,8 @@ void AudioKitSystem::MixerThreadMain()
                 break;
         }
         m_Mixer->MixBlock(block.data());
+        if (hook != nullptr)
+            hook(AudioKitMixerThreadEvent::BlockMixed);
         m_Output->Write(block.data(), static_cast<int>(m_BlockFrames), rendered);
         if (onRequest)
         {
@@ -352,6 +366,8 @@ void AudioKitSystem::MixerThreadMain()
                 m_RequestChanged.notify_all();
         }
     }
+    if (hook != nullptr)
+        hook(AudioKitMixerThreadEvent::Ending);
     AudioKitOpenALStream::ReleaseThreadContext();
 }
 
