@@ -25,6 +25,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <pthread.h>
+
 namespace
 {
 // The priority number of a new channel; only channels at or above it are stolen.
@@ -329,6 +331,7 @@ void AudioKitSystem::SetMixerThreadHook(AudioKitMixerThreadHook hook)
 void AudioKitSystem::MixerThreadMain()
 {
     m_MixerThreadID.store(std::this_thread::get_id());
+    pthread_setname_np(pthread_self(), "OrvexMixer");
     // The thread keeps the hook it started with: it hears its own end.
     const AudioKitMixerThreadHook hook = gMixerThreadHook.load();
     if (hook != nullptr)
