@@ -1,14 +1,5 @@
 #include "Runtime/Audio/Kit/AudioKitPCM.h"
 
-namespace
-{
-template <int kFormat> void ConvertSamples(const uint8_t* data, size_t count, float* out)
-{
-    for (size_t i = 0; i < count; ++i)
-        out[i] = AudioKitPCM::ToFloat(data, i, kFormat);
-}
-} // namespace
-
 int AudioKitPCM::BytesPerSample(int format)
 {
     switch (format)
@@ -29,25 +20,10 @@ int AudioKitPCM::BytesPerSample(int format)
 
 void AudioKitPCM::ToFloats(const uint8_t* data, size_t count, int format, float* out)
 {
-    switch (format)
-    {
-    case 1:
-        ConvertSamples<1>(data, count, out);
-        break;
-    case 2:
-        ConvertSamples<2>(data, count, out);
-        break;
-    case 3:
-        ConvertSamples<3>(data, count, out);
-        break;
-    case 4:
-        ConvertSamples<4>(data, count, out);
-        break;
-    case 5:
-        ConvertSamples<5>(data, count, out);
-        break;
-    default:
-        ConvertSamples<0>(data, count, out);
-        break;
-    }
+    WithFormat(format,
+               [&](auto constant)
+               {
+                   for (size_t i = 0; i < count; ++i)
+                       out[i] = ToFloat(data, i, decltype(constant)::value);
+               });
 }

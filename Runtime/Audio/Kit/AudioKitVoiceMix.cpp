@@ -61,65 +61,92 @@ private:
 // one that does not loop interpolates towards its last). kForward: the
 // position starts at or after 0 and does not step back, so it can only leave
 // the sample at its end.
-template <int kFormat, bool kForward, class Mixer> void MixSampleFrames(AudioKitVoiceBlock& block, Mixer& mixer)
+template <int kFormat, bool kForward> class SampleSource
 {
-    const uint8_t* data = block.data;
-    const uint64_t length = block.length;
-    const uint64_t last = length - 1;
-    const uint64_t wrapped = block.loop ? 0 : last;
-    const double end = static_cast<double>(length);
-    const double step = block.step;
-    const bool loop = block.loop;
-    const int outputs = mixer.Outputs();
-    const int channels = mixer.Channels();
-    double position = block.position;
-    float* out = block.target + static_cast<size_t>(block.first) * outputs;
-    float frame[kAudioKitMaxInputChannels];
-    for (unsigned int i = block.first; i < block.frames; ++i, out += outputs)
+public:
+    explicit SampleSource(const AudioKitVoiceBlock& block)
+        : m_Data(block.data), m_Last(block.length - 1), m_Wrapped(block.loop ? 0 : block.length - 1),
+          m_End(static_cast<double>(block.length)), m_Loop(block.loop)
+    {
+    }
+
+    bool Read(double position, int channels, float* frame) const
     {
         const uint64_t index = static_cast<uint64_t>(position);
         const float fraction = static_cast<float>(position - static_cast<double>(index));
-        const uint64_t next = index < last ? index + 1 : wrapped;
+        const uint64_t next = index < m_Last ? index + 1 : m_Wrapped;
         for (int c = 0; c < channels; ++c)
         {
-            const float a = AudioKitPCM::ToFloat(data, index * channels + c, kFormat);
-            const float following = AudioKitPCM::ToFloat(data, next * channels + c, kFormat);
+            const float a = AudioKitPCM::ToFloat(m_Data, index * channels + c, kFormat);
+            const float following = AudioKitPCM::ToFloat(m_Data, next * channels + c, kFormat);
             const float b = fraction != 0.0f ? following : a;
             frame[c] = a + (b - a) * fraction;
         }
-        mixer.Mix(frame, out);
-        position += step;
-        if (position >= end)
+        return true;
+    }
+
+    // After a step: false when the sample ended.
+    bool Wrap(double& position) const
+    {
+        if (position >= m_End)
         {
-            if (!loop)
-            {
-                block.ended = true;
-                break;
-            }
-            position = std::fmod(position, end);
+            if (!m_Loop)
+                return false;
+            position = std::fmod(position, m_End);
         }
         else if (!kForward && position < 0.0)
         {
-            if (!loop)
-            {
-                block.ended = true;
-                break;
-            }
-            position = std::fmod(position, end) + end;
-            if (position >= end)
+            if (!m_Loop)
+                return false;
+            position = std::fmod(position, m_End) + m_End;
+            if (position >= m_End)
                 position = 0.0;
         }
+        return true;
     }
-    block.position = position;
-}
+
+private:
+    const uint8_t* m_Data;
+    uint64_t m_Last;
+    uint64_t m_Wrapped;
+    double m_End;
+    bool m_Loop;
+};
 
 // A sequential source's decoded floats: the last decoded frame interpolates
 // towards itself; the block stops at the first frame not decoded.
-template <class Mixer> void MixFifoFrames(AudioKitVoiceBlock& block, Mixer& mixer)
+class FifoSource
 {
-    const float* fifo = block.fifo;
-    const uint64_t fifoBase = block.fifoBase;
-    const uint64_t fifoEnd = block.fifoEnd;
+public:
+    explicit FifoSource(const AudioKitVoiceBlock& block)
+        : m_Fifo(block.fifo), m_Base(block.fifoBase), m_End(block.fifoEnd)
+    {
+    }
+
+    bool Read(double position, int channels, float* frame) const
+    {
+        const uint64_t index = static_cast<uint64_t>(position);
+        if (index >= m_End)
+            return false;
+        const float fraction = static_cast<float>(position - static_cast<double>(index));
+        const float* a = m_Fifo + (index - m_Base) * channels;
+        const float* b = index + 1 < m_End ? a + channels : a;
+        for (int c = 0; c < channels; ++c)
+            frame[c] = a[c] + (b[c] - a[c]) * fraction;
+        return true;
+    }
+
+    bool Wrap(double&) const { return true; }
+
+private:
+    const float* m_Fifo;
+    uint64_t m_Base;
+    uint64_t m_End;
+};
+
+// The frames of the block: read at the position, mixed, stepped.
+template <class Source, class Mixer> void MixFrames(AudioKitVoiceBlock& block, const Source& source, Mixer& mixer)
+{
     const double step = block.step;
     const int outputs = mixer.Outputs();
     const int channels = mixer.Channels();
@@ -128,65 +155,41 @@ template <class Mixer> void MixFifoFrames(AudioKitVoiceBlock& block, Mixer& mixe
     float frame[kAudioKitMaxInputChannels];
     for (unsigned int i = block.first; i < block.frames; ++i, out += outputs)
     {
-        const uint64_t index = static_cast<uint64_t>(position);
-        if (index >= fifoEnd)
+        if (!source.Read(position, channels, frame))
         {
             block.ended = true;
             break;
         }
-        const float fraction = static_cast<float>(position - static_cast<double>(index));
-        const float* a = fifo + (index - fifoBase) * channels;
-        const float* b = index + 1 < fifoEnd ? a + channels : a;
-        for (int c = 0; c < channels; ++c)
-            frame[c] = a[c] + (b[c] - a[c]) * fraction;
         mixer.Mix(frame, out);
         position += step;
+        if (!source.Wrap(position))
+        {
+            block.ended = true;
+            break;
+        }
     }
     block.position = position;
 }
 
-template <int kFormat, bool kRamp> void MixSample(AudioKitVoiceBlock& block, const AudioKitVoiceGains& gains)
-{
-    if (block.step >= 0.0 && block.position >= 0.0)
-    {
-        if (block.outputs == 2 && block.channels == 1)
-        {
-            FrameMixer<1, 2, kRamp> mixer(gains, block.channels, block.outputs);
-            MixSampleFrames<kFormat, true>(block, mixer);
-        }
-        else if (block.outputs == 2 && block.channels == 2)
-        {
-            FrameMixer<2, 2, kRamp> mixer(gains, block.channels, block.outputs);
-            MixSampleFrames<kFormat, true>(block, mixer);
-        }
-        else
-        {
-            FrameMixer<0, 0, kRamp> mixer(gains, block.channels, block.outputs);
-            MixSampleFrames<kFormat, true>(block, mixer);
-        }
-        return;
-    }
-    // Stepping back (or from before the start): every layout in one loop.
-    FrameMixer<0, 0, kRamp> mixer(gains, block.channels, block.outputs);
-    MixSampleFrames<kFormat, false>(block, mixer);
-}
-
-template <bool kRamp> void MixFifo(AudioKitVoiceBlock& block, const AudioKitVoiceGains& gains)
+// Calls mix with the frame mixer of the block's channel layout: mono and
+// stereo into stereo have their own, every other layout the general one.
+template <bool kRamp, class Mix>
+void WithLayout(const AudioKitVoiceBlock& block, const AudioKitVoiceGains& gains, Mix&& mix)
 {
     if (block.outputs == 2 && block.channels == 1)
     {
         FrameMixer<1, 2, kRamp> mixer(gains, block.channels, block.outputs);
-        MixFifoFrames(block, mixer);
+        mix(mixer);
     }
     else if (block.outputs == 2 && block.channels == 2)
     {
         FrameMixer<2, 2, kRamp> mixer(gains, block.channels, block.outputs);
-        MixFifoFrames(block, mixer);
+        mix(mixer);
     }
     else
     {
         FrameMixer<0, 0, kRamp> mixer(gains, block.channels, block.outputs);
-        MixFifoFrames(block, mixer);
+        mix(mixer);
     }
 }
 
@@ -194,31 +197,27 @@ template <bool kRamp> void MixWithRamp(AudioKitVoiceBlock& block, const AudioKit
 {
     if (block.fifo != nullptr)
     {
-        MixFifo<kRamp>(block, gains);
+        const FifoSource source(block);
+        WithLayout<kRamp>(block, gains, [&](auto& mixer) { MixFrames(block, source, mixer); });
         return;
     }
-    switch (block.format)
-    {
-    case 1:
-        MixSample<1, kRamp>(block, gains);
-        break;
-    case 2:
-        MixSample<2, kRamp>(block, gains);
-        break;
-    case 3:
-        MixSample<3, kRamp>(block, gains);
-        break;
-    case 4:
-        MixSample<4, kRamp>(block, gains);
-        break;
-    case 5:
-        MixSample<5, kRamp>(block, gains);
-        break;
-    default:
-        // Every sample reads as 0: the position moves on as it would.
-        MixSample<0, kRamp>(block, gains);
-        break;
-    }
+    AudioKitPCM::WithFormat(block.format,
+                            [&](auto format)
+                            {
+                                constexpr int kFormat = decltype(format)::value;
+                                if (block.step >= 0.0 && block.position >= 0.0)
+                                {
+                                    const SampleSource<kFormat, true> source(block);
+                                    WithLayout<kRamp>(block, gains,
+                                                      [&](auto& mixer) { MixFrames(block, source, mixer); });
+                                    return;
+                                }
+                                // Stepping back (or from before the start):
+                                // every layout in the general loop.
+                                const SampleSource<kFormat, false> source(block);
+                                FrameMixer<0, 0, kRamp> mixer(gains, block.channels, block.outputs);
+                                MixFrames(block, source, mixer);
+                            });
 }
 } // namespace
 
