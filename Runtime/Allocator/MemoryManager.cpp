@@ -77,7 +77,8 @@ enum ThreadRecordState
 
 struct ThreadAllocationRecord
 {
-    std::atomic<unsigned long> count{0};
+    // Written by its own thread only, read by others with atomic loads.
+    unsigned long count = 0;
     ThreadRecordState state = kThreadRecordNew;
     pthread_t thread{};
     long threadID = 0;
@@ -94,7 +95,7 @@ pthread_key_t gThreadRecordKey;
 
 void UnlistThreadRecord(ThreadAllocationRecord& record)
 {
-    gEndedThreadsAllocations += record.count.load(std::memory_order_relaxed);
+    gEndedThreadsAllocations += __atomic_load_n(&record.count, __ATOMIC_RELAXED);
     if (record.previous != nullptr)
         record.previous->next = record.next;
     else
@@ -148,7 +149,8 @@ void MakeThreadRecordKey()
 
 // The first allocation of a thread lists its record; one made after the
 // thread's record ended (by a later thread-end destructor) counts in the
-// ended threads' total. Neither allocates engine memory.
+// ended threads' total, unless its temporary block served it. Neither
+// allocates engine memory.
 __attribute__((noinline)) void CountUnlistedThreadAllocation(ThreadAllocationRecord& record)
 {
     pthread_once(&gThreadRecordsOnce, &MakeThreadRecordKey);
@@ -171,8 +173,23 @@ __attribute__((noinline)) void CountUnlistedThreadAllocation(ThreadAllocationRec
 
 inline void CountEngineAllocation()
 {
+    unsigned long& count = tAllocations.count;
+#if defined(__x86_64__)
+    // One add to memory, which an aligned atomic load on another thread sees
+    // whole: an atomic's load, add and store cost the temporary allocator's
+    // bump path a tenth of its time.
+    asm volatile("addq $1, %0" : "+m"(count));
+#else
+    __atomic_store_n(&count, __atomic_load_n(&count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+#endif
+}
+
+// After CountEngineAllocation on the paths past the temporary block's bump:
+// a thread with a block is listed already, as its block was made through
+// them (MemoryManager::ThreadInitialize).
+inline void ListThreadOfAllocation()
+{
     ThreadAllocationRecord& record = tAllocations;
-    record.count.store(record.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (record.state != kThreadRecordListed) [[unlikely]]
         CountUnlistedThreadAllocation(record);
 }
@@ -569,6 +586,7 @@ void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, 
             if (void* p = stack->AllocateInBlock(size, align))
                 return p;
         }
+        ListThreadOfAllocation();
     }
     MemoryManager* manager = gBuiltManager.load(std::memory_order_acquire);
     if (manager == nullptr)
@@ -584,7 +602,10 @@ void* AllocateWithLabelAlign16(size_t size, MemLabel label, const char* file, in
 void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, int options, const char* file, int line)
 {
     if (size != 0)
+    {
         CountEngineAllocation();
+        ListThreadOfAllocation();
+    }
     return GetMemoryManager().Reallocate(p, size, align, label, options, file, line);
 }
 
@@ -604,7 +625,7 @@ void FreeWithLabel(void* p, MemLabel label)
 
 unsigned long GetThreadEngineAllocationCount()
 {
-    return tAllocations.count.load(std::memory_order_relaxed);
+    return __atomic_load_n(&tAllocations.count, __ATOMIC_RELAXED);
 }
 
 unsigned long GetEngineAllocationCount()
@@ -612,7 +633,7 @@ unsigned long GetEngineAllocationCount()
     pthread_mutex_lock(&gThreadRecordsMutex);
     unsigned long count = gEndedThreadsAllocations;
     for (const ThreadAllocationRecord* record = gThreadRecords; record != nullptr; record = record->next)
-        count += record->count.load(std::memory_order_relaxed);
+        count += __atomic_load_n(&record->count, __ATOMIC_RELAXED);
     pthread_mutex_unlock(&gThreadRecordsMutex);
     return count;
 }
@@ -627,7 +648,7 @@ size_t GetEngineAllocationsByThread(ThreadEngineAllocations* threads, size_t cap
             continue;
         ThreadEngineAllocations& entry = threads[count];
         entry.threadID = record->threadID;
-        entry.count = record->count.load(std::memory_order_relaxed);
+        entry.count = __atomic_load_n(&record->count, __ATOMIC_RELAXED);
         entry.name[0] = '\0';
         // A listed thread has not ended: its handle is valid.
         pthread_getname_np(record->thread, entry.name, sizeof(entry.name));

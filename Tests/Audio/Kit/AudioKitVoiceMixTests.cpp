@@ -167,8 +167,13 @@ TEST(AudioKitVoiceMix, EveryLoopGivesThePlainFormsBits)
         else
             for (uint8_t& value : bytes)
                 value = static_cast<uint8_t>(byte(random));
-        std::vector<float> decoded(kSourceFrames * test.channels);
-        AudioKitPCM::ToFloats(bytes.data(), decoded.size(), 5, decoded.data());
+        // A decoded source's floats: the float sample's own bytes.
+        std::vector<float> decoded;
+        if (test.fifo)
+        {
+            decoded.resize(kSourceFrames * test.channels);
+            AudioKitPCM::ToFloats(bytes.data(), decoded.size(), 5, decoded.data());
+        }
 
         AudioKitVoiceGains gains;
         for (int c = 0; c < test.channels; ++c)
