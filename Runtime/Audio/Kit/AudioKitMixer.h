@@ -4,7 +4,9 @@
 // block's start it takes the pending changes under the kit mutex and advances
 // the clock past the block; it mixes without the mutex, holding a use count
 // on every sound and DSP the block touches; at the block's end it publishes
-// positions and ended channels under the mutex again.
+// positions and ended channels under the mutex again. While the graph and the
+// channels stay the same a block allocates nothing: the plans, buffers and
+// volume records keep their memory from block to block.
 
 #include "Runtime/Audio/Kit/AudioKitPanner.h"
 #include "Runtime/Audio/Kit/AudioKitTypes.h"
