@@ -426,21 +426,28 @@ function(orvex_managed_assembly TARGET)
   add_custom_target(${TARGET} DEPENDS ${ARG_OUTPUT})
 endfunction()
 
-# orvex_test_scripts(<Target> MANAGED <folder> OUTPUT <file.dll> SOURCES ...)
-# A test's scripts, compiled against a copy of the engine assembly that is
-# made once in MANAGED (a test data folder's "Managed" folder, which several
-# script assemblies may share).
+# orvex_test_scripts(<Target> MANAGED <folder> OUTPUT <file.dll> SOURCES ... [REFERENCES dlls...])
+# A test's scripts, compiled against copies made once in MANAGED (a test data
+# folder's "Managed" folder, which several script assemblies may share) of the
+# engine assembly and of the further assemblies REFERENCES names (each with
+# its symbol file; the caller adds the dependency on the targets that make
+# them).
 function(orvex_test_scripts TARGET)
-  cmake_parse_arguments(ARG "" "MANAGED;OUTPUT" "SOURCES" ${ARGN})
-  set(engine ${ARG_MANAGED}/OrvexEngine.dll)
-  get_property(copies GLOBAL PROPERTY ORVEX_ENGINE_ASSEMBLY_COPIES)
-  if(NOT engine IN_LIST copies)
-    set_property(GLOBAL APPEND PROPERTY ORVEX_ENGINE_ASSEMBLY_COPIES ${engine})
-    add_custom_command(OUTPUT ${engine}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_MANAGED}
-      COMMAND ${CMAKE_COMMAND} -E copy ${ORVEX_ENGINE_ASSEMBLY} ${ORVEX_ENGINE_ASSEMBLY}.mdb ${ARG_MANAGED}/
-      DEPENDS ${ORVEX_ENGINE_ASSEMBLY})
-  endif()
-  orvex_managed_assembly(${TARGET} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} REFERENCES ${engine})
+  cmake_parse_arguments(ARG "" "MANAGED;OUTPUT" "SOURCES;REFERENCES" ${ARGN})
+  set(references)
+  foreach(assembly ${ORVEX_ENGINE_ASSEMBLY} ${ARG_REFERENCES})
+    get_filename_component(name ${assembly} NAME)
+    set(copy ${ARG_MANAGED}/${name})
+    get_property(copies GLOBAL PROPERTY ORVEX_TEST_ASSEMBLY_COPIES)
+    if(NOT copy IN_LIST copies)
+      set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_ASSEMBLY_COPIES ${copy})
+      add_custom_command(OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_MANAGED}
+        COMMAND ${CMAKE_COMMAND} -E copy ${assembly} ${assembly}.mdb ${ARG_MANAGED}/
+        DEPENDS ${assembly})
+    endif()
+    list(APPEND references ${copy})
+  endforeach()
+  orvex_managed_assembly(${TARGET} OUTPUT ${ARG_OUTPUT} SOURCES ${ARG_SOURCES} REFERENCES ${references})
   add_dependencies(${TARGET} orvex-engine-api)
 endfunction()

@@ -38,11 +38,15 @@ PACKAGES=(
   libenet-dev
 )
 
+# One query for every package (a package not known to dpkg is simply absent
+# from its answer).
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed["$name"]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$pkg")
-  fi
+  if [ -z "${installed[$pkg]:-}" ]; then missing+=("$pkg"); fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -7,7 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 BUILD_DIR="${ORVEX_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configure a new build folder only: Ninja reconfigures an existing one by
+# itself when a CMakeLists.txt changes.
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvex-player
 if [ "$#" -eq 0 ]; then
   set -- --headless --frames 120

@@ -10,7 +10,11 @@ JOBS="$(nproc)"
 phase() { echo "test.sh: $1 took $((SECONDS - PHASE_START)) s"; PHASE_START=$SECONDS; }
 PHASE_START=$SECONDS
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configure a new build folder only (CI's is always new): Ninja reconfigures
+# an existing one by itself when a CMakeLists.txt changes.
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build "$BUILD_DIR" --target orvex-tests -j"$JOBS"
 phase "the build"
 # Most tests start a player of their own: with glibc's allocator on huge

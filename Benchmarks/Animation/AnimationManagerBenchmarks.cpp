@@ -1,9 +1,13 @@
 // The animation manager's update of 1,000 components with three playing
-// states each and clips without curves (time, wrapping and fading only),
-// beside the raw baseline of the same run: a bare loop doing the same double
-// and float time arithmetic over 3,000 plain records.
+// states each, every state fading out over an hour, and clips without curves
+// (time, wrapping and fading only), beside the raw baseline of the same work
+// timed alternately in the same run (AlternatingBaseline): a bare loop doing
+// the same double and float time arithmetic, loop wrap and weight fade over
+// 3,000 plain records. BM_AnimationManagerUpdateBaseline runs the bare loop
+// alone.
 
 #include "Benchmarks/Animation/AnimationBenchmarkSupport.h"
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -16,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,6 +29,57 @@ namespace
 {
 constexpr int kComponentCount = 1000;
 constexpr int kStatesPerComponent = 3;
+constexpr int kStateCount = kComponentCount * kStatesPerComponent;
+// Longer than any run, so that every state fades in every frame.
+constexpr float kFadeSeconds = 3600.0F;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// One playing state as plain data: its time, the float time wrapped into
+// the clip's range (0 to 1: a clip without curves) and its weight fading
+// from 1 to 0 over kFadeSeconds.
+struct PlainStateRecord
+{
+    double time = 0.0;
+    double lastGlobalTime = 0.0;
+    float wrapped = 0.0F;
+    float speed = 1.0F;
+    float weight = 1.0F;
+    float fadeSpeed = -1.0F / kFadeSeconds;
+    float fadeTarget = 0.0F;
+    bool fading = true;
+};
+
+// The update's arithmetic over the records at global time now: the elapsed
+// time as a float, the double and the wrapped time advanced with a loop wrap,
+// the weight faded (and held at its target once reached); whether a weight
+// still takes part in sampling.
+bool AdvancePlainStates(std::vector<PlainStateRecord>& records, double now)
+{
+    bool sampled = false;
+    for (PlainStateRecord& record : records)
+    {
+        const float dt = float(now - record.lastGlobalTime);
+        record.lastGlobalTime = now;
+        const float delta = record.speed * dt;
+        record.time += delta;
+        float t = record.wrapped + delta;
+        if (t >= 1.0F || t < 0.0F)
+            t = float(record.time - std::floor(record.time));
+        record.wrapped = t;
+        if (record.fading)
+        {
+            record.weight += record.fadeSpeed * dt;
+            if ((record.fadeSpeed > 0.0F && record.weight > record.fadeTarget) ||
+                (record.fadeSpeed <= 0.0F && record.weight < record.fadeTarget))
+            {
+                record.weight = record.fadeTarget;
+                record.fading = false;
+            }
+        }
+        sampled = sampled || record.weight > 1e-4F;
+    }
+    return sampled;
+}
 
 void BM_AnimationManagerUpdate(benchmark::State& run)
 {
@@ -50,6 +106,7 @@ void BM_AnimationManagerUpdate(benchmark::State& run)
         clips.push_back(clip);
     }
     std::vector<Orvex::GameObject*> objects;
+    std::vector<Animation*> animations;
     for (int i = 0; i < kComponentCount; ++i)
     {
         Orvex::GameObject& object = AnimationTests::MakeAnimatedGameObject("Animated", nullptr);
@@ -61,16 +118,38 @@ void BM_AnimationManagerUpdate(benchmark::State& run)
         {
             state->SetEnabled(true);
             state->SetWeight(1.0F);
+            state->FadeTo(0.0F, kFadeSeconds, false);
         }
         objects.push_back(&object);
+        animations.push_back(animation);
     }
+    std::vector<PlainStateRecord> records(kStateCount);
+    double now = 0.0;
+    AlternatingBaseline timing;
     for (auto _ : run)
-    {
-        clock.Advance(1.0 / 60.0);
-        time->Update();
-        manager->Update();
-    }
-    run.SetItemsProcessed(run.iterations() * kComponentCount * kStatesPerComponent);
+        timing.Run(
+            [&]
+            {
+                clock.Advance(kFrameSeconds);
+                time->Update();
+                manager->Update();
+            },
+            [&]
+            {
+                now += kFrameSeconds;
+                benchmark::DoNotOptimize(AdvancePlainStates(records, now));
+                benchmark::DoNotOptimize(records.data());
+            });
+    timing.Report(run, kStateCount, "update_ns_per_state", "plain_ns_per_state");
+    // Both sides still fading at the end: the same work in every frame.
+    int fading = 0;
+    for (Animation* animation : animations)
+        for (AnimationState* state : animation->GetStates())
+            fading += state->IsFading() ? 1 : 0;
+    run.counters["fading_states"] = fading;
+    run.counters["plain_fading_states"] =
+        double(std::count_if(records.begin(), records.end(), [](const PlainStateRecord& r) { return r.fading; }));
+    run.SetItemsProcessed(run.iterations() * kStateCount);
     for (Orvex::GameObject* object : objects)
         DestroyGameObjectHierarchy(*object);
     SetGameManager(ManagerContext::kAnimationManager, nullptr);
@@ -82,37 +161,17 @@ void BM_AnimationManagerUpdate(benchmark::State& run)
 }
 BENCHMARK(BM_AnimationManagerUpdate);
 
-// The same time arithmetic over plain records: elapsed global time as a
-// float, the double time and the float wrapped time advanced, a loop wrap.
-struct PlainTimeRecord
-{
-    double time = 0.0;
-    double lastGlobalTime = 0.0;
-    float wrapped = 0.0F;
-    float speed = 1.0F;
-};
-
 void BM_AnimationManagerUpdateBaseline(benchmark::State& run)
 {
-    std::vector<PlainTimeRecord> records(kComponentCount * kStatesPerComponent);
+    std::vector<PlainStateRecord> records(kStateCount);
     double now = 0.0;
     for (auto _ : run)
     {
-        now += 1.0 / 60.0;
-        for (PlainTimeRecord& record : records)
-        {
-            const float dt = float(now - record.lastGlobalTime);
-            record.lastGlobalTime = now;
-            const float delta = record.speed * dt;
-            record.time += delta;
-            float t = record.wrapped + delta;
-            if (t >= 1.0F)
-                t = float(record.time - std::floor(record.time));
-            record.wrapped = t;
-        }
+        now += kFrameSeconds;
+        benchmark::DoNotOptimize(AdvancePlainStates(records, now));
         benchmark::DoNotOptimize(records.data());
     }
-    run.SetItemsProcessed(run.iterations() * kComponentCount * kStatesPerComponent);
+    run.SetItemsProcessed(run.iterations() * kStateCount);
 }
 BENCHMARK(BM_AnimationManagerUpdateBaseline);
 } // namespace

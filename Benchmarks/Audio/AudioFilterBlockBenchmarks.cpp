@@ -50,7 +50,7 @@ void RunFilterBlocks(benchmark::State& state)
     std::vector<float> out(in);
     for (auto _ : state)
     {
-        AudioCustomFilter::ReadCallback(&dspState, in.data(), out.data(), kFrames, kChannels, kChannels);
+        AudioCustomFilterReadCallback(&dspState, in.data(), out.data(), kFrames, kChannels, kChannels);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -129,7 +129,7 @@ bool BlockReachesTheScript()
             dspState.instance = gDSP;
             std::vector<float> in(kFrames * kChannels, 0.25f);
             std::vector<float> out(in);
-            AudioCustomFilter::ReadCallback(&dspState, in.data(), out.data(), kFrames, kChannels, kChannels);
+            AudioCustomFilterReadCallback(&dspState, in.data(), out.data(), kFrames, kChannels, kChannels);
         });
     block.join();
     return data[0] == 0.25f && data[kFrames * kChannels - 1] == 0.25f;

@@ -76,7 +76,7 @@ void BM_NativeGetStateSetTime(benchmark::State& state)
         for (int i = 0; i < kCallsPerLoop; ++i)
         {
             benchmark::DoNotOptimize(name.data());
-            gAnimation->GetState(name)->SetTime(0.5);
+            gAnimation->FindState(name)->SetTime(0.5);
         }
         benchmark::ClobberMemory();
     }
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         gAnimation->GetClips().push_back(PPtr<AnimationClip>(clip));
     }
     gAnimationWrapper = ScriptingObjectOf(gAnimation);
-    AnimationState* slide = gAnimation->GetState("slide");
+    AnimationState* slide = gAnimation->FindState("slide");
     gStateWrapper = GetCachedScriptingObject(&slide->GetScriptWrapperHandle(),
                                              GetScriptingClassTable().GetClass(kScriptingAnimationState));
     if (gAnimationWrapper == nullptr || gStateWrapper == nullptr)

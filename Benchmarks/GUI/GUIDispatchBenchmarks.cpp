@@ -50,7 +50,7 @@ void BM_DispatchToTwentyBehaviours(benchmark::State& state)
     for (auto _ : state)
     {
         manager.QueueEvent(event);
-        manager.ProcessQueuedEvents();
+        manager.DispatchQueuedEvents();
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -3,11 +3,15 @@
 // order, the median per-iteration ratio reported as ratio_to_baseline):
 // - a pass of 200 cache hits over 200 cached texts, beside a plain loop that
 //   finds the same keys by comparing lengths and memcmp over the same texts;
-// - laying out a 1,000-character wrapped text (the mesh made and destroyed
-//   included), beside writing the same 1,001 quads, cursor slots and glyph
-//   indices from a precomputed table into plain arrays.
+// - laying out a 1,000-character wrapped text into its mesh and flushing it,
+//   beside making the same mesh object as the generator makes it, writing the
+//   same 1,001 quads, cursor slots and glyph indices into it from a
+//   precomputed table, and destroying it: both sides make, fill and destroy
+//   one mesh, so the ratio is the layout's against a table copy.
 
 #include "Benchmarks/Support/AlternatingBaseline.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -104,6 +108,47 @@ struct TableQuad
     Vector2f uvs[4];
 };
 
+// Writes the table into a mesh made as the text mesh generator makes its
+// own (a hidden object with positions and first uvs, four vertices a slot),
+// the cursor slots beside it and the glyphs' indices into it, then destroys
+// the mesh.
+void BuildMeshFromTable(const std::vector<TableQuad>& table, const std::vector<Vector2f>& cursors,
+                        const std::vector<UInt16>& units, std::vector<Vector2f>& slots, std::vector<UInt16>& indices)
+{
+    constexpr UInt32 kChannels = (1U << kShaderChannelVertex) | (1U << kShaderChannelTexCoord0);
+    Mesh* mesh =
+        static_cast<Mesh*>(ConstructObjectWithLabel<Mesh>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+    Object::AllocateInstanceID(mesh);
+    mesh->Reset();
+    mesh->AfterLoad(kAfterLoadInstantiateOrCode);
+    mesh->SetHideFlags(kHideInHierarchy | kDontSave | kNotEditable);
+    mesh->ResizeVertices(UInt32(4 * table.size()), kChannels);
+    const VertexData& vertexData = mesh->GetVertexData();
+    StrideIterator<Vector3f> positions = vertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+    StrideIterator<Vector2f> uvs = vertexData.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
+    int indexCount = 0;
+    for (std::size_t slot = 0; slot < table.size(); ++slot)
+    {
+        for (int corner = 0; corner < 4; ++corner, ++positions, ++uvs)
+        {
+            *positions = table[slot].positions[corner];
+            *uvs = table[slot].uvs[corner];
+        }
+        slots[slot] = cursors[slot];
+        if (slot < units.size() && units[slot] != ' ')
+        {
+            const UInt16 base = UInt16(4 * slot);
+            const UInt16 pattern[6] = {UInt16(base + 1), UInt16(base + 2), base,
+                                       UInt16(base + 2), UInt16(base + 3), base};
+            std::memcpy(&indices[std::size_t(indexCount)], pattern, sizeof(pattern));
+            indexCount += 6;
+        }
+    }
+    mesh->SetSubMeshIndices(indices.data(), indexCount, 0, Mesh::kIndices16Bit);
+    mesh->SetChannelsDirty(kChannels, true);
+    DestroySingleObject(mesh);
+}
+
 void BM_BuildWrappedText(benchmark::State& state)
 {
     GfxDeviceNull device;
@@ -129,8 +174,6 @@ void BM_BuildWrappedText(benchmark::State& state)
             }
         const std::vector<Vector2f> cursors = model.GetCursorPositions();
         TextMeshGenerator2::Flush();
-        std::vector<Vector3f> positions(4 * table.size());
-        std::vector<Vector2f> uvs(4 * table.size());
         std::vector<Vector2f> slots(table.size());
         std::vector<UInt16> indices(6 * table.size());
 
@@ -145,27 +188,12 @@ void BM_BuildWrappedText(benchmark::State& state)
                 },
                 [&]
                 {
-                    int indexCount = 0;
-                    for (std::size_t slot = 0; slot < table.size(); ++slot)
-                    {
-                        std::memcpy(&positions[4 * slot], table[slot].positions, sizeof(table[slot].positions));
-                        std::memcpy(&uvs[4 * slot], table[slot].uvs, sizeof(table[slot].uvs));
-                        slots[slot] = cursors[slot];
-                        if (slot < units.size() && units[slot] != ' ')
-                        {
-                            const UInt16 base = UInt16(4 * slot);
-                            const UInt16 pattern[6] = {UInt16(base + 1), UInt16(base + 2), base,
-                                                       UInt16(base + 2), UInt16(base + 3), base};
-                            std::memcpy(&indices[std::size_t(indexCount)], pattern, sizeof(pattern));
-                            indexCount += 6;
-                        }
-                    }
-                    benchmark::DoNotOptimize(positions.data());
-                    benchmark::DoNotOptimize(indices.data());
+                    BuildMeshFromTable(table, cursors, units, slots, indices);
+                    benchmark::DoNotOptimize(slots.data());
                     benchmark::ClobberMemory();
                 });
         }
-        timing.Report(state, 1, "build_ns", "table_copy_ns");
+        timing.Report(state, 1, "build_ns", "table_mesh_ns");
         DestroySingleObject(font);
     }
     SetGfxDevice(previous);

@@ -1,7 +1,14 @@
-// Small reliable messages back and forth between two kit peers over loopback,
-// beside the same exchange between two bare ENet hosts; and a state-sized mix
-// of fields through the bit stream beside a memcpy of the same bytes.
+// The kit beside what it wraps, each pair on the same work in one run:
+// - a small reliable message back and forth between two kit peers, beside
+//   the same exchange between two bare ENet hosts;
+// - loopback throughput: a server sends a burst of small reliable messages
+//   to each of 2 or 20 clients and flushes once, and the clients take them
+//   all; the kit's peers beside bare ENet hosts doing the same, flushing
+//   once per burst as an ENet user does each frame;
+// - a view state's mix of fields written into the bit stream and read back,
+//   beside a plain accumulator bit packer of the same fields.
 
+#include "Benchmarks/Network/PlainBitPacker.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
@@ -12,10 +19,19 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
 {
+// Messages a server sends each client per burst, and their size.
+constexpr int kBurstMessages = 100;
+constexpr size_t kMessageBytes = 32;
+
+// Polls, giving the processor away between polls (the kit has no wait of
+// its own; a frame loop polls once a frame).
 NetKitPacket* WaitForPacket(NetKitPeer& peer)
 {
     for (;;)
@@ -23,38 +39,76 @@ NetKitPacket* WaitForPacket(NetKitPeer& peer)
         NetKitPacket* packet = peer.Receive();
         if (packet != nullptr)
             return packet;
+        std::this_thread::yield();
     }
+}
+
+NetKitPeer* StartKitPeer(unsigned connections)
+{
+    NetKitPeer* peer = NetKitPeer::Create();
+    NetKitSocketDescriptor socket;
+    socket.bindAddress = "127.0.0.1";
+    peer->Startup(connections, 10, socket);
+    return peer;
+}
+
+// Connects client to server and returns the client's address as the server
+// knows it.
+SystemAddress ConnectKitPeers(NetKitPeer& server, NetKitPeer& client)
+{
+    client.Connect("127.0.0.1", server.GetOwnAddress().port, "", 0);
+    client.ReleasePacket(WaitForPacket(client));
+    NetKitPacket* incoming = WaitForPacket(server);
+    const SystemAddress address = incoming->systemAddress;
+    server.ReleasePacket(incoming);
+    return address;
 }
 
 void BM_KitPeerRoundTrip(benchmark::State& state)
 {
-    NetKitPeer* server = NetKitPeer::Create();
-    NetKitPeer* client = NetKitPeer::Create();
-    NetKitSocketDescriptor socket;
-    socket.bindAddress = "127.0.0.1";
-    server->Startup(4, 1, socket);
-    client->Startup(4, 1, socket);
-    client->Connect("127.0.0.1", server->GetOwnAddress().port, "", 0);
-    NetKitPacket* accepted = WaitForPacket(*client);
-    client->ReleasePacket(accepted);
-    NetKitPacket* incoming = WaitForPacket(*server);
-    const SystemAddress clientAddress = incoming->systemAddress;
-    server->ReleasePacket(incoming);
+    NetKitPeer* server = StartKitPeer(4);
+    NetKitPeer* client = StartKitPeer(4);
+    const SystemAddress clientAddress = ConnectKitPeers(*server, *client);
     const SystemAddress serverAddress = server->GetOwnAddress();
-    std::vector<UInt8> message(32, 200);
+    std::vector<UInt8> message(kMessageBytes, 200);
     for (auto _ : state)
     {
         client->Send(message.data(), message.size(), kNetHighPriority, kNetReliableOrdered, 0, serverAddress, false);
-        NetKitPacket* there = WaitForPacket(*server);
-        server->ReleasePacket(there);
+        client->Flush();
+        server->ReleasePacket(WaitForPacket(*server));
         server->Send(message.data(), message.size(), kNetHighPriority, kNetReliableOrdered, 0, clientAddress, false);
-        NetKitPacket* back = WaitForPacket(*client);
-        client->ReleasePacket(back);
+        server->Flush();
+        client->ReleasePacket(WaitForPacket(*client));
     }
     NetKitPeer::Destroy(client);
     NetKitPeer::Destroy(server);
 }
 BENCHMARK(BM_KitPeerRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+ENetHost* StartEnetHost(size_t peers)
+{
+    InitializeNetKit();
+    ENetAddress bind{};
+    bind.host = htonl(0x7F000001);
+    return enet_host_create(&bind, peers, 2, 0, 0);
+}
+
+// Connects client to server; the server's peer for the client and the
+// client's for the server.
+void ConnectEnetHosts(ENetHost* server, ENetHost* client, ENetPeer*& toClient, ENetPeer*& toServer)
+{
+    ENetAddress target{};
+    enet_socket_get_address(server->socket, &target);
+    toServer = enet_host_connect(client, &target, 2, 0);
+    toClient = nullptr;
+    ENetEvent event;
+    while (toClient == nullptr || toServer->state != ENET_PEER_STATE_CONNECTED)
+    {
+        if (enet_host_service(server, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
+            toClient = event.peer;
+        enet_host_service(client, &event, 1);
+    }
+}
 
 ENetPacket* ServiceUntilReceive(ENetHost* host, ENetEvent& event)
 {
@@ -67,23 +121,13 @@ ENetPacket* ServiceUntilReceive(ENetHost* host, ENetEvent& event)
 
 void BM_BareEnetRoundTrip(benchmark::State& state)
 {
-    InitializeNetKit();
-    ENetAddress bind{};
-    bind.host = htonl(0x7F000001);
-    ENetHost* server = enet_host_create(&bind, 4, 2, 0, 0);
-    ENetHost* client = enet_host_create(&bind, 4, 2, 0, 0);
-    ENetAddress target = server->address;
-    enet_socket_get_address(server->socket, &target);
-    ENetPeer* toServer = enet_host_connect(client, &target, 2, 0);
+    ENetHost* server = StartEnetHost(4);
+    ENetHost* client = StartEnetHost(4);
     ENetPeer* toClient = nullptr;
+    ENetPeer* toServer = nullptr;
+    ConnectEnetHosts(server, client, toClient, toServer);
+    std::vector<UInt8> message(kMessageBytes, 200);
     ENetEvent event;
-    while (toClient == nullptr || toServer->state != ENET_PEER_STATE_CONNECTED)
-    {
-        if (enet_host_service(server, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            toClient = event.peer;
-        enet_host_service(client, &event, 1);
-    }
-    std::vector<UInt8> message(32, 200);
     for (auto _ : state)
     {
         enet_peer_send(toServer, 1, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
@@ -98,20 +142,134 @@ void BM_BareEnetRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_BareEnetRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// A synchronised view's state: identifier, timestamp, view ID, position,
-// rotation, velocity and a few flags, 57 bytes.
-void WriteState(NetBitStream& stream, int index)
+// The process's processor time in microseconds, every thread's.
+double ProcessCpuMicroseconds()
 {
-    stream.Write8(128);
-    stream.Write64(1000 + index);
-    stream.WriteBitsOf(UInt32(index & 0x3FFF), 14);
-    stream.WriteBit(false);
-    stream.WriteBit(true);
-    for (int component = 0; component < 10; ++component)
-        stream.WriteFloat(index * 0.5f + component);
-    stream.WriteBit(true);
-    stream.Write32(index);
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1.0e6 + double(now.tv_nsec) / 1.0e3;
 }
+
+// Messages per second, and the processor time of every thread per burst.
+void ReportBursts(benchmark::State& state, int clientCount, double cpuStart)
+{
+    state.SetItemsProcessed(state.iterations() * clientCount * kBurstMessages);
+    state.counters["process_cpu_us"] = (ProcessCpuMicroseconds() - cpuStart) / double(state.iterations());
+}
+
+// A burst to every client, one flush, every message taken by its client.
+void BM_KitLoopbackBurst(benchmark::State& state)
+{
+    const int clientCount = int(state.range(0));
+    NetKitPeer* server = StartKitPeer(unsigned(clientCount));
+    std::vector<NetKitPeer*> clients;
+    std::vector<SystemAddress> addresses;
+    for (int index = 0; index < clientCount; ++index)
+    {
+        clients.push_back(StartKitPeer(1));
+        addresses.push_back(ConnectKitPeers(*server, *clients.back()));
+    }
+    std::vector<UInt8> message(kMessageBytes, 200);
+    const double cpuStart = ProcessCpuMicroseconds();
+    for (auto _ : state)
+    {
+        for (const SystemAddress& address : addresses)
+            for (int index = 0; index < kBurstMessages; ++index)
+                server->Send(message.data(), message.size(), kNetHighPriority, kNetReliableOrdered, 0, address, false);
+        server->Flush();
+        for (NetKitPeer* client : clients)
+            for (int index = 0; index < kBurstMessages; ++index)
+                client->ReleasePacket(WaitForPacket(*client));
+    }
+    ReportBursts(state, clientCount, cpuStart);
+    for (NetKitPeer* client : clients)
+        NetKitPeer::Destroy(client);
+    NetKitPeer::Destroy(server);
+}
+BENCHMARK(BM_KitLoopbackBurst)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BareEnetLoopbackBurst(benchmark::State& state)
+{
+    const int clientCount = int(state.range(0));
+    ENetHost* server = StartEnetHost(size_t(clientCount));
+    std::vector<ENetHost*> clients;
+    std::vector<ENetPeer*> toClients;
+    for (int index = 0; index < clientCount; ++index)
+    {
+        clients.push_back(StartEnetHost(1));
+        ENetPeer* toClient = nullptr;
+        ENetPeer* toServer = nullptr;
+        ConnectEnetHosts(server, clients.back(), toClient, toServer);
+        toClients.push_back(toClient);
+    }
+    std::vector<UInt8> message(kMessageBytes, 200);
+    ENetEvent event;
+    const double cpuStart = ProcessCpuMicroseconds();
+    for (auto _ : state)
+    {
+        for (ENetPeer* toClient : toClients)
+            for (int index = 0; index < kBurstMessages; ++index)
+                enet_peer_send(toClient, 1,
+                               enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(server);
+        // Each client takes its messages; while its socket is empty the
+        // server is serviced, as the kit's network thread does (what the
+        // reliable window held back goes out as acknowledgements come), and
+        // the client's socket is waited on.
+        for (ENetHost* client : clients)
+        {
+            for (int received = 0; received < kBurstMessages;)
+            {
+                if (enet_host_service(client, &event, 0) > 0)
+                {
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    {
+                        enet_packet_destroy(event.packet);
+                        ++received;
+                    }
+                    continue;
+                }
+                enet_host_service(server, &event, 0);
+                enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+                enet_socket_wait(client->socket, &condition, 1);
+            }
+        }
+        // The acknowledgements, as a server takes them each frame; without
+        // them its round-trip times grow and it resends.
+        while (enet_host_service(server, &event, 0) > 0)
+        {
+        }
+    }
+    ReportBursts(state, clientCount, cpuStart);
+    for (ENetHost* client : clients)
+        enet_host_destroy(client);
+    enet_host_destroy(server);
+}
+BENCHMARK(BM_BareEnetLoopbackBurst)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The fields of a synchronised view's state, 57 bytes: identifier,
+// timestamp, a 14-bit view ID and two flags, ten floats (position,
+// rotation, velocity), a flag and a 32-bit integer.
+struct StateFields
+{
+    UInt8 identifier = 128;
+    UInt64 timestamp = 0;
+    UInt32 view = 0;
+    bool first = false;
+    bool second = true;
+    float values[10] = {};
+    bool third = true;
+    UInt32 integer = 0;
+
+    explicit StateFields(int index)
+    {
+        timestamp = UInt64(1000 + index);
+        view = UInt32(index & 0x3FFF);
+        for (int component = 0; component < 10; ++component)
+            values[component] = float(index) * 0.5F + float(component);
+        integer = UInt32(index);
+    }
+};
 
 void BM_BitStreamStateMix(benchmark::State& state)
 {
@@ -119,46 +277,68 @@ void BM_BitStreamStateMix(benchmark::State& state)
     int index = 0;
     for (auto _ : state)
     {
+        const StateFields sent(index++);
         stream.Reset();
-        WriteState(stream, index++);
-        UInt8 identifier;
-        UInt64 timestamp;
-        UInt32 view, integer;
-        bool flag;
-        float value;
-        stream.Read8(identifier);
-        stream.Read64(timestamp);
-        stream.ReadBitsOf(view, 14);
-        stream.ReadBit(flag);
-        stream.ReadBit(flag);
-        for (int component = 0; component < 10; ++component)
+        stream.Write8(sent.identifier);
+        stream.Write64(sent.timestamp);
+        stream.WriteBitsOf(sent.view, 14);
+        stream.WriteBit(sent.first);
+        stream.WriteBit(sent.second);
+        for (float value : sent.values)
+            stream.WriteFloat(value);
+        stream.WriteBit(sent.third);
+        stream.Write32(sent.integer);
+        StateFields got(0);
+        stream.Read8(got.identifier);
+        stream.Read64(got.timestamp);
+        stream.ReadBitsOf(got.view, 14);
+        stream.ReadBit(got.first);
+        stream.ReadBit(got.second);
+        for (float& value : got.values)
             stream.ReadFloat(value);
-        stream.ReadBit(flag);
-        stream.Read32(integer);
-        benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(integer);
+        stream.ReadBit(got.third);
+        stream.Read32(got.integer);
+        benchmark::DoNotOptimize(got);
     }
     state.SetBytesProcessed(state.iterations() * 57);
 }
 BENCHMARK(BM_BitStreamStateMix);
 
-void BM_MemcpyStateBytes(benchmark::State& state)
+void BM_PlainBitPackerStateMix(benchmark::State& state)
 {
-    UInt8 source[57];
-    UInt8 middle[57];
-    UInt8 target[57];
-    std::memset(source, 7, sizeof(source));
+    PlainBitPacker packer;
+    int index = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(source);
-        std::memcpy(middle, source, sizeof(source));
-        benchmark::ClobberMemory();
-        std::memcpy(target, middle, sizeof(middle));
-        benchmark::DoNotOptimize(target);
+        const StateFields sent(index++);
+        packer.Reset();
+        packer.Write(sent.identifier, 8);
+        packer.Write(UInt32(sent.timestamp >> 32), 32);
+        packer.Write(UInt32(sent.timestamp), 32);
+        packer.Write(sent.view, 14);
+        packer.Write(sent.first, 1);
+        packer.Write(sent.second, 1);
+        for (float value : sent.values)
+            packer.WriteFloat(value);
+        packer.Write(sent.third, 1);
+        packer.Write(sent.integer, 32);
+        packer.Finish();
+        StateFields got(0);
+        got.identifier = UInt8(packer.Read(8));
+        got.timestamp = UInt64(packer.Read(32)) << 32;
+        got.timestamp |= packer.Read(32);
+        got.view = packer.Read(14);
+        got.first = packer.Read(1) != 0;
+        got.second = packer.Read(1) != 0;
+        for (float& value : got.values)
+            value = packer.ReadFloat();
+        got.third = packer.Read(1) != 0;
+        got.integer = packer.Read(32);
+        benchmark::DoNotOptimize(got);
     }
     state.SetBytesProcessed(state.iterations() * 57);
 }
-BENCHMARK(BM_MemcpyStateBytes);
+BENCHMARK(BM_PlainBitPackerStateMix);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,11 +1,11 @@
 // A send pass of a started player's server manager: 100 or 1000 synchronised
-// transform views (reliable, delta-compressed) to 8 loopback test clients,
-// every view moved before each pass or none. Beside it, the same states
-// packed and sent straight through the state packer and the kit in the same
-// run: header, view ID and the transform's values against the last sent
-// state, sent to each client when they changed. Each reports the bytes the
-// kit sent per pass; for unmoved views they are 0. The clients are drained
-// outside the timed part.
+// transform views (reliable, delta-compressed) to 2 or 20 loopback test
+// clients, every view moved before each pass or none. Beside it, the same
+// states packed and sent straight through the state packer and the kit in
+// the same run: header, view ID and the transform's values against the last
+// sent state, sent to each client when they changed, flushed once. Each
+// reports the bytes the kit sent per pass (0 for unmoved views) and the
+// time per view and client. The clients are drained outside the timed part.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -26,7 +26,7 @@
 
 namespace
 {
-constexpr int kClients = 8;
+constexpr int kMostClients = 20;
 std::vector<NetKitPeer*> gClients;
 
 void DrainClients()
@@ -67,6 +67,21 @@ NetKitPeer* Join(NetworkManager& network)
     return client;
 }
 
+// Joins or sends away clients until the server has count players.
+void KeepClients(int count)
+{
+    NetworkManager& network = GetNetworkManager();
+    while (int(gClients.size()) < count)
+        gClients.push_back(Join(network));
+    while (int(gClients.size()) > count)
+    {
+        NetKitPeer::Destroy(gClients.back());
+        gClients.pop_back();
+    }
+    while (int(network.GetPlayers().size()) != count)
+        network.NetworkUpdate();
+}
+
 std::vector<Transform*> MakeViews(int count)
 {
     std::vector<Transform*> transforms;
@@ -98,12 +113,12 @@ UInt64 BytesSent()
     return GetNetworkManager().GetPeer().GetStatistics().bytesSent;
 }
 
-// Times pass, the views moved before each when the second argument says so,
-// with the bytes the kit sent per pass; the clients are drained untimed.
-// The views are destroyed afterwards.
+// Times pass, the views moved before each when the third argument says so,
+// with the bytes the kit sent per pass and the time per view and client;
+// the clients are drained untimed. The views are destroyed afterwards.
 void TimePasses(benchmark::State& state, const std::vector<Transform*>& transforms, const std::function<void()>& pass)
 {
-    const bool moving = state.range(1) != 0;
+    const bool moving = state.range(2) != 0;
     int step = 0;
     UInt64 bytes = 0;
     for (auto _ : state)
@@ -118,13 +133,17 @@ void TimePasses(benchmark::State& state, const std::vector<Transform*>& transfor
         state.ResumeTiming();
     }
     state.counters["bytes_per_pass"] = benchmark::Counter(double(bytes) / double(state.iterations()));
+    state.counters["time_per_send"] =
+        benchmark::Counter(double(transforms.size() * gClients.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     DestroyViews(transforms);
 }
 
 void BM_ViewSendPass(benchmark::State& state)
 {
     NetworkManager& network = GetNetworkManager();
-    const std::vector<Transform*> transforms = MakeViews(int(state.range(0)));
+    KeepClients(int(state.range(0)));
+    const std::vector<Transform*> transforms = MakeViews(int(state.range(1)));
     // The full states go out first.
     for (int pass = 0; pass < 3; ++pass)
     {
@@ -133,7 +152,7 @@ void BM_ViewSendPass(benchmark::State& state)
     }
     TimePasses(state, transforms, [&] { network.NetworkUpdate(); });
 }
-BENCHMARK(BM_ViewSendPass)->ArgsProduct({{100, 1000}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewSendPass)->ArgsProduct({{2, 20}, {100, 1000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 // The raw baseline: each view's delta message made with the packer against
 // its last sent state and sent to every client by the kit.
@@ -141,7 +160,8 @@ void BM_RawPackAndSend(benchmark::State& state)
 {
     NetworkManager& network = GetNetworkManager();
     NetKitPeer& peer = network.GetPeer();
-    const std::vector<Transform*> transforms = MakeViews(int(state.range(0)));
+    KeepClients(int(state.range(0)));
+    const std::vector<Transform*> transforms = MakeViews(int(state.range(1)));
     std::vector<SystemAddress> targets;
     for (const ConnectedPlayer& player : network.GetPlayers())
         targets.push_back(player.address);
@@ -174,12 +194,13 @@ void BM_RawPackAndSend(benchmark::State& state)
             }
             stored[index].swap(newState);
         }
+        peer.Flush();
     };
     pass();
     DrainClients();
     TimePasses(state, transforms, pass);
 }
-BENCHMARK(BM_RawPackAndSend)->ArgsProduct({{100, 1000}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawPackAndSend)->ArgsProduct({{2, 20}, {100, 1000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,11 +211,7 @@ int main(int argc, char** argv)
     NetworkManager& network = GetNetworkManager();
     // Every update is a send pass.
     network.SetSendRate(1.0e6F);
-    if (network.InitializeServer(kClients, 0, "") != 0)
-        return 1;
-    for (int client = 0; client < kClients; ++client)
-        gClients.push_back(Join(network));
-    if (network.GetPlayers().size() != size_t(kClients))
+    if (network.InitializeServer(kMostClients, 0, "") != 0)
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,13 +1,21 @@
 // The frame update of the modular particle systems: ParticleSystem::UpdateAll
 // over 50 systems of 1 000 live particles and over 5 systems of 10 000
-// (gravity and a velocity over lifetime, frames of 1/60 s), once with a job
-// scheduler without workers and once with every worker the machine gives.
-// Beside it, in the same run: the raw baseline, a bare loop of the same
-// integration over plain arrays (lifetime, gravity, position, swap-remove),
-// and the cost of one empty job group of as many jobs as systems (the join).
-// The counter allocs/frame is the engine allocations the main thread makes
-// per frame (workers count their own).
+// (gravity and a constant velocity over lifetime, particles born at the
+// emitter without a shape, frames of 1/60 s), once with a job scheduler
+// without workers and once with every worker the machine gives. Beside it, in
+// the same run: the raw baseline, a bare loop of the same integration over
+// plain arrays (lifetime, gravity, position, swap-remove), and the cost of one
+// empty job group of as many jobs as systems (the join). The counter
+// allocs/frame is the engine allocations the main thread makes per frame
+// (workers count their own).
+//
+// One system of 1 000, 10 000 and 100 000 particles, its update timed
+// alternately with bare loops doing the same work over a copy of the same
+// particle arrays: the modules (gravity, the constant velocity), the
+// integration with swap-remove, the births of the frame with their start
+// values, and the bounds.
 
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Benchmarks/Support/BenchmarkObjectModel.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -15,13 +23,17 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Threads/JobScheduler.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +41,9 @@ namespace
 {
 constexpr float kFrameTime = 1.0F / 60.0F;
 constexpr float kLifetime = 2.0F;
+constexpr float kStartSpeed = 2.0F;
+const Vector3f kGravity(0.0F, -9.81F, 0.0F);
+const Vector3f kAnimatedVelocity(0.5F, 0.0F, 0.0F);
 // Frames that fill the systems to their steady count before timing.
 constexpr int kWarmUpFrames = 180;
 
@@ -87,12 +102,15 @@ struct Scene
                 *static_cast<ParticleSystem*>(AddComponentUnchecked(object, kClassIDParticleSystem, nullptr, nullptr));
             InitialModule& initial = system.GetInitialModule();
             SetConstant(initial.startLifetime, kLifetime);
-            SetConstant(initial.startSpeed, 2.0F);
+            SetConstant(initial.startSpeed, kStartSpeed);
             initial.gravityModifier = 1.0F;
             initial.maxNumParticles = particles;
             SetConstant(system.GetEmissionModule().GetEmissionData().rate, float(particles) / kLifetime);
+            system.GetShapeModule().SetEnabled(false);
             system.GetVelocityModule().SetEnabled(true);
-            SetConstant(system.GetVelocityModule().x, 0.5F);
+            SetConstant(system.GetVelocityModule().x, kAnimatedVelocity.x);
+            SetConstant(system.GetVelocityModule().y, kAnimatedVelocity.y);
+            SetConstant(system.GetVelocityModule().z, kAnimatedVelocity.z);
             system.Stop();
             system.Play(false);
         }
@@ -153,8 +171,8 @@ void BM_BareIntegrationBaseline(benchmark::State& state)
     std::vector<Vector3f> velocity(total, Vector3f(0.0F, 0.0F, 2.0F));
     for (std::size_t i = 0; i < total; ++i)
         lifetime[i] = kLifetime * float(i) / float(total);
-    const Vector3f gravityStep = Vector3f(0.0F, -9.81F, 0.0F) * kFrameTime;
-    const Vector3f animated(0.5F, 0.0F, 0.0F);
+    const Vector3f gravityStep = kGravity * kFrameTime;
+    const Vector3f animated = kAnimatedVelocity;
     for (auto _ : state)
     {
         std::size_t count = total;
@@ -184,6 +202,139 @@ void BM_BareIntegrationBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(total));
 }
 BENCHMARK(BM_BareIntegrationBaseline)->Args({50, 1000})->Args({5, 10000})->Unit(benchmark::kMicrosecond);
+
+// The bare loops of one system's frame over its own copy of the particle
+// arrays: one pass of the per-particle work the frame update does for this
+// system (the animated and angular velocities set, gravity, lifetime and
+// swap-remove of every array, position and rotation), the frame's births at
+// the rate with their start values and their share of the frame, then one
+// pass of the bounds around every particle.
+struct BareSystem
+{
+    ParticleSystemParticles p;
+    Rand random{4919};
+    float fraction = 0.0F;
+    std::size_t capacity = 0;
+    float rate = 0.0F;
+    MinMaxAABB bounds;
+
+    BareSystem(const ParticleSystemParticles& from, std::size_t maxParticles, float perSecond)
+        : capacity(maxParticles), rate(perSecond)
+    {
+        p.Resize(capacity);
+        p.CopyFrom(from, 0);
+        p.Resize(from.Count());
+    }
+
+    void Frame(float dt)
+    {
+        const Vector3f gravityStep = kGravity * dt;
+        const Vector3f forward(0.0F, 0.0F, 1.0F);
+        Vector3f* position = p.position.data();
+        Vector3f* velocity = p.velocity.data();
+        Vector3f* animatedVelocity = p.animatedVelocity.data();
+        float* rotation = p.rotation.data();
+        float* angularVelocity = p.angularVelocity.data();
+        float* size = p.size.data();
+        ColorRGBA32* color = p.color.data();
+        float* randomSeed = p.randomSeed.data();
+        float* lifetime = p.lifetime.data();
+        float* startLifetime = p.startLifetime.data();
+        std::size_t count = p.Count();
+        for (std::size_t i = 0; i < count;)
+        {
+            lifetime[i] -= dt;
+            if (lifetime[i] < 0.0F)
+            {
+                --count;
+                position[i] = position[count];
+                velocity[i] = velocity[count];
+                animatedVelocity[i] = animatedVelocity[count];
+                rotation[i] = rotation[count];
+                angularVelocity[i] = angularVelocity[count];
+                size[i] = size[count];
+                color[i] = color[count];
+                randomSeed[i] = randomSeed[count];
+                lifetime[i] = lifetime[count];
+                startLifetime[i] = startLifetime[count];
+                continue;
+            }
+            animatedVelocity[i] = kAnimatedVelocity;
+            angularVelocity[i] = 0.0F;
+            velocity[i] = velocity[i] + gravityStep;
+            position[i] = position[i] + (velocity[i] + kAnimatedVelocity) * dt;
+            // The angular velocity is 0.
+            rotation[i] = rotation[i] + 0.0F * dt;
+            ++i;
+        }
+        // Births: rate x dt a frame, spread over the frame; the arrays hold
+        // the capacity from the start.
+        fraction += rate * dt;
+        const int births = int(fraction);
+        fraction -= float(births);
+        const float interval = 1.0F / (rate * dt);
+        const std::size_t first = count;
+        count = std::min(count + std::size_t(births), capacity);
+        for (std::size_t i = first; i < count; ++i)
+        {
+            const float offset = (float(i - first) + fraction) * interval * dt;
+            const float r = random.GetFloat();
+            color[i] = ColorRGBA32(255, 255, 255, 255);
+            size[i] = 1.0F;
+            rotation[i] = 1.0F;
+            randomSeed[i] = r;
+            startLifetime[i] = kLifetime;
+            lifetime[i] = kLifetime - offset;
+            animatedVelocity[i] = kAnimatedVelocity;
+            angularVelocity[i] = 0.0F;
+            velocity[i] = forward * kStartSpeed + kGravity * offset;
+            position[i] = (velocity[i] + kAnimatedVelocity) * offset;
+        }
+        p.Resize(count);
+        MinMaxAABB box;
+        for (std::size_t i = 0; i < count; ++i)
+            box.Encapsulate(position[i]);
+        const Vector3f margin(0.71F, 0.71F, 0.71F);
+        bounds = MinMaxAABB(box.m_Min - margin, box.m_Max + margin);
+    }
+};
+
+// One system of range(0) particles: its update (ParticleSystem::UpdateAll,
+// the player loop's step, with the machine's workers, after the time
+// manager's frame of 1/60 s) and the bare loop of the same work, alternately,
+// on the calling thread's CPU clock: the update runs the job of its one
+// system on the calling thread. Each pass runs the frames of 10 000
+// particles or more, so that reading the clock weighs little.
+void BM_OneSystemBesideBareLoop(benchmark::State& state)
+{
+    CreateJobScheduler();
+    {
+        const int particles = int(state.range(0));
+        const int frames = std::max(1, 10000 / particles);
+        Scene scene(1, particles);
+        ParticleSystem& system = *static_cast<ParticleSystem*>(scene.objects[0]->FindComponent(kClassIDParticleSystem));
+        BareSystem bare(system.GetParticles(), std::size_t(particles), float(particles) / kLifetime);
+        AlternatingBaseline passes(AlternatingBaseline::kThreadCPUTime);
+        for (auto _ : state)
+            passes.Run(
+                [&]
+                {
+                    for (int frame = 0; frame < frames; ++frame)
+                        ParticleSystem::UpdateAll();
+                },
+                [&]
+                {
+                    for (int frame = 0; frame < frames; ++frame)
+                        bare.Frame(kFrameTime);
+                });
+        benchmark::DoNotOptimize(bare.bounds);
+        passes.Report(state, particles * frames, "update_ns_per_particle", "bare_ns_per_particle");
+        state.counters["live"] = double(system.GetParticles().Count());
+        state.counters["bare_live"] = double(bare.p.Count());
+    }
+    DestroyJobScheduler();
+}
+BENCHMARK(BM_OneSystemBesideBareLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void* EmptyJob(void*)
 {

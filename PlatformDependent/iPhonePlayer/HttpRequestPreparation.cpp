@@ -92,6 +92,7 @@ PreparedHttpRequest PrepareHttpRequest(const char* url, const void* body, long l
         request.error = "The URL's scheme is not supported: only http and https are.";
         return request;
     }
+    request.isHttps = std::strcmp(scheme, "https") == 0;
 
     bool hasUser = false;
     bool hasPassword = false;

@@ -21,6 +21,8 @@ struct PreparedHttpRequest
     std::string user;
     std::string password;
     bool hasCredentials = false;
+    // The URL's scheme is https (else http).
+    bool isHttps = false;
     // A POST with body; otherwise a GET.
     bool isPost = false;
     // Header lines ("Name: value") in the order they are sent: the body's

@@ -41,6 +41,8 @@ public:
     uint64_t received = 0;
     // A failure text of our own that replaces libcurl's.
     std::string failure;
+    // Started on https: redirects may lead to https only.
+    bool httpsOnly = false;
     // Progress last seen and when it last moved (steady clock), for the idle
     // timeout.
     curl_off_t lastDownloaded = 0;
@@ -261,7 +263,10 @@ bool ConfigureHandle(HttpConnection& connection, const PreparedHttpRequest& requ
     set(curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    // A request made over TLS never leaves it: a redirect to http would send
+    // its body (a 307 or 308 resends a POST's) and cookies in the clear.
+    connection.httpsOnly = request.isHttps;
+    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request.isHttps ? "https" : "http,https"));
     set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
     set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
@@ -341,6 +346,10 @@ void Complete(TransportState& state, const std::shared_ptr<HttpConnection>& conn
         return;
     }
     std::string text = connection->failure;
+    // The first URL's scheme was checked before the transfer: on an https
+    // transfer only a redirect can name a scheme it may not use.
+    if (text.empty() && result == CURLE_UNSUPPORTED_PROTOCOL && connection->httpsOnly)
+        text = "The request was redirected from https to an address that is not https; the redirect was refused.";
     if (text.empty() && result == CURLE_FILESIZE_EXCEEDED)
         text = HttpBodyLimitText(connection->settings.maxBodySize);
     if (text.empty())

@@ -149,7 +149,7 @@ void Animation::BuildAnimationStates()
     AddToManager();
 }
 
-AnimationState* Animation::GetState(const std::string& name)
+AnimationState* Animation::FindState(const std::string& name)
 {
     BuildAnimationStates();
     for (AnimationState* state : m_States)
@@ -178,7 +178,7 @@ bool Animation::Play(const std::string& name, int mode)
 
 void Animation::CrossFade(const std::string& name, float fadeLength, int mode)
 {
-    AnimationState* state = GetState(name);
+    AnimationState* state = FindState(name);
     if (state != nullptr)
         CrossFade(*state, fadeLength, mode, true);
     else
@@ -244,7 +244,7 @@ AnimationState* Animation::CloneStateForQueue(AnimationState& source)
 
 AnimationState* Animation::QueueCrossFade(const std::string& name, float fadeLength, int queueMode, int playMode)
 {
-    AnimationState* state = GetState(name);
+    AnimationState* state = FindState(name);
     if (state == nullptr)
     {
         LogStateNotFound(name);
@@ -460,7 +460,7 @@ void Animation::AfterLoad(AfterLoadMode mode)
             RecomputeClipBounds();
         // Without a level scene nothing culls it, and it is not updated.
         if (Orvex::Scene* scene = Orvex::GetScenePtr())
-            scene->AddAnimation(m_CullingEntry, *this);
+            scene->AddAnimationToCulling(m_CullingEntry, *this);
     }
     else if (m_CullingType == kCullingBasedOnRenderers && !m_States.empty())
     {

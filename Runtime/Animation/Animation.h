@@ -76,7 +76,7 @@ public:
     // One state per non-null listed clip, when there are none yet; joins the
     // manager.
     void BuildAnimationStates();
-    AnimationState* GetState(const std::string& name);
+    AnimationState* FindState(const std::string& name);
     AnimationState* FindStateWithClip(const AnimationClip* clip);
     // Mode 1 queues behind the others; always true.
     bool Play(const std::string& name, int mode);

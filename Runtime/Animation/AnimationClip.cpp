@@ -117,7 +117,7 @@ void AnimationClip::CompressRotationCurves(CompressedQuaternionCurves& compresse
     for (std::size_t i = 0; i < m_RotationCurves.size(); ++i)
     {
         const AnimationCurveQuat& curve = m_RotationCurves[i].curve;
-        compressed[i].CompressQuaternionCurve(m_RotationCurves[i]);
+        compressed[i].CompressQuatCurve(m_RotationCurves[i]);
         if (!logged && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -0.00001F)
         {
             logged = true;
@@ -135,7 +135,7 @@ void AnimationClip::DecompressRotationCurves(const CompressedQuaternionCurves& c
     m_RotationCurves.resize(compressed.size());
     for (std::size_t i = 0; i < compressed.size(); ++i)
     {
-        if (!compressed[i].DecompressQuaternionCurve(m_RotationCurves[i]))
+        if (!compressed[i].DecompressQuatCurve(m_RotationCurves[i]))
             ErrorStringObject(std::string("The animation clip '") + GetName() +
                                   "' holds a damaged compressed rotation curve for path '" + compressed[i].m_Path +
                                   "'; the curve is left without keys.",

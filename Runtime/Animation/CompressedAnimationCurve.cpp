@@ -36,7 +36,7 @@ Quaternionf QuaternionAt(const float* values)
 }
 } // namespace
 
-void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionCurve& record)
+void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& record)
 {
     const AnimationCurveQuat::KeyframeContainer& keys = record.curve.GetKeys();
     const int count = int(keys.size());
@@ -87,7 +87,7 @@ bool CompressedAnimationCurve::IsConsistent() const
            m_Values.m_NumItems == count && (slopes == 4 * count || slopes == 8 * count);
 }
 
-bool CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& record) const
+bool CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& record) const
 {
     record.path = m_Path;
     if (!IsConsistent())

@@ -17,11 +17,11 @@ struct CompressedAnimationCurve
 {
     // Fills this record from curve. Keys before time 0 are shifted so that
     // the earliest starts at 0.
-    void CompressQuaternionCurve(const QuaternionCurve& curve);
+    void CompressQuatCurve(const QuaternionCurve& curve);
     // Rebuilds curve's keys, both infinity modes and its path. A damaged
     // record (see IsConsistent) is not read: curve gets its path, no keys and
     // the default modes, and the answer is false.
-    bool DecompressQuaternionCurve(QuaternionCurve& curve) const;
+    bool DecompressQuatCurve(QuaternionCurve& curve) const;
     // Whether the packed vectors can be read: widths of at most 32 bits,
     // data arrays that hold their items, "m_Times" and "m_Values" of one
     // count n, and 4n or 8n slopes.

@@ -52,7 +52,7 @@ void AudioCustomFilter::CreateDSP()
             return;
         AudioKitDSPDescription description;
         description.channels = 0;
-        description.read = &AudioCustomFilter::ReadCallback;
+        description.read = &AudioCustomFilterReadCallback;
         description.userData = this;
         AudioKitDSP* dsp = nullptr;
         if (!CheckAudioKitResult(system->createDSP(&description, &dsp)))
@@ -116,8 +116,8 @@ void AudioCustomFilter::InstanceChanged()
     SetBypass(!(m_Behaviour.GetEnabled() && m_Behaviour.IsActive()));
 }
 
-int AudioCustomFilter::ReadCallback(AudioKitDSPState* state, float* in, float* out, unsigned int frames,
-                                    int inChannels, int)
+int AudioCustomFilterReadCallback(AudioKitDSPState* state, float* in, float* out, unsigned int frames, int inChannels,
+                                  int)
 {
     void* userData = nullptr;
     if (state == nullptr || state->instance == nullptr || state->instance->getUserData(&userData) != kAudioKitOK ||

@@ -54,15 +54,14 @@ public:
     MonoBehaviour& GetBehaviour() const { return m_Behaviour; }
     bool IsInCallback() const { return m_InCallback.load(); }
 
-    // The kit's read callback (mixer thread); always OK.
-    static int ReadCallback(AudioKitDSPState* state, float* in, float* out, unsigned int frames, int inChannels,
-                            int outChannels);
-
     // Fills the script component's and the audio sources' seams (the audio
     // manager's class start-up); they stay filled.
     static void InstallSeams();
 
 private:
+    friend int AudioCustomFilterReadCallback(AudioKitDSPState* state, float* in, float* out, unsigned int frames,
+                                             int inChannels, int outChannels);
+
     // The callback's copies, from the behaviour (main thread).
     void TakeBehaviourState();
 
@@ -76,3 +75,8 @@ private:
     std::atomic<MonoObject*> m_ScriptObject{nullptr};
     std::atomic<MonoMethod*> m_Method{nullptr};
 };
+
+// The read callback of a filter's kit DSP (mixer thread): hands the block to
+// the script and plays what it wrote back; always the kit's OK result.
+int AudioCustomFilterReadCallback(AudioKitDSPState* state, float* in, float* out, unsigned int frames, int inChannels,
+                                  int outChannels);

@@ -51,7 +51,7 @@ const InstanceID kRunTimeIDCounterFloor = -10000;
 
 // The counter is decremented by 2 before each use: the first run-time ID is -12.
 InstanceID gRunTimeIDCounter = -10;
-int gDisableImmediateDestruction = 0;
+bool gInsidePhysicsCallbacks = false;
 
 // Function-local so that it exists before any static initialiser can reach it.
 Mutex& IDTableMutex()
@@ -617,14 +617,14 @@ void DestroySingleObject(Object* object)
     DeleteObjectWithLabel(object);
 }
 
-void SetDisableImmediateDestruction(int disable)
+void SetInsidePhysicsCallbacks(bool inside)
 {
-    gDisableImmediateDestruction = disable;
+    gInsidePhysicsCallbacks = inside;
 }
 
-int IsImmediateDestructionDisabled()
+bool IsInsidePhysicsCallbacks()
 {
-    return gDisableImmediateDestruction;
+    return gInsidePhysicsCallbacks;
 }
 
 // Persistent references in files ---------------------------------------------

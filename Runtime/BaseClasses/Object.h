@@ -372,23 +372,23 @@ void DeleteObjectWithLabel(Object* object);
 // lock. Null does nothing.
 void DestroySingleObject(Object* object);
 
-// Immediate destruction refuses while this is non-zero. Raised around code
-// that calls scripts while engine state must stay alive: the physics step's
-// callbacks, the scene's script callbacks, camera rendering and animation
-// events.
-void SetDisableImmediateDestruction(int disable);
-int IsImmediateDestructionDisabled();
+// Immediate destruction refuses while this process-wide flag is set. Raised
+// around code that calls scripts while engine state must stay alive: the
+// physics step's callbacks (whose name it bears), the scene's script
+// callbacks, camera rendering and animation events.
+void SetInsidePhysicsCallbacks(bool inside);
+bool IsInsidePhysicsCallbacks();
 
 // Raises the immediate-destruction guard for a scope of callbacks and puts
 // back the value it had (a guard raised by an outer scope stays raised).
 class ImmediateDestructionGuard
 {
 public:
-    ImmediateDestructionGuard() : m_Saved(IsImmediateDestructionDisabled()) { SetDisableImmediateDestruction(1); }
-    ~ImmediateDestructionGuard() { SetDisableImmediateDestruction(m_Saved); }
+    ImmediateDestructionGuard() : m_Saved(IsInsidePhysicsCallbacks()) { SetInsidePhysicsCallbacks(true); }
+    ~ImmediateDestructionGuard() { SetInsidePhysicsCallbacks(m_Saved); }
     ImmediateDestructionGuard(const ImmediateDestructionGuard&) = delete;
     ImmediateDestructionGuard& operator=(const ImmediateDestructionGuard&) = delete;
 
 private:
-    int m_Saved;
+    bool m_Saved;
 };

@@ -405,7 +405,7 @@ void Transform::SetRotationUnnormalized(const Quaternionf& rotation)
     SendTransformChanged(kRotationChanged);
 }
 
-void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation)
+void Transform::SetPositionAndRotationSilently(const Vector3f& position, const Quaternionf& rotation)
 {
     const Transform* father = GetParent();
     m_LocalPosition = InverseTransformPointInFather(position);
@@ -415,7 +415,7 @@ void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& positi
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
 {
-    SetPositionAndRotationWithoutNotification(position, rotation);
+    SetPositionAndRotationSilently(position, rotation);
     SendTransformChanged(kPositionAndRotationChanged);
 }
 

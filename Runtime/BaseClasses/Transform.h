@@ -137,7 +137,7 @@ public:
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
     // Stores without any message and without touching a matrix cache: the
     // physics write-back, which keeps the caches itself.
-    void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionAndRotationSilently(const Vector3f& position, const Quaternionf& rotation);
     // Angles in radians. RotateAroundLocal takes the axis in the father's
     // space, RotateAround in world space; an axis with a squared length not
     // above 0.00001 is ignored.

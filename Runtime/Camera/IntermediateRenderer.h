@@ -38,7 +38,9 @@ public:
     // The mesh was deleted: nothing is drawn any more.
     void OnMeshDeleted() { m_Mesh = nullptr; }
 
-    // Filled by the mesh drawing code.
+    // Draws the renderer's (non-null) mesh; installed by the scene's class
+    // initialisation (Orvex::Scene::InitializeClass), which the player's
+    // start-up runs.
     static void (*s_DrawMesh)(IntermediateRenderer& renderer, int subsetIndex, const ChannelBinding* channels);
 
     // The pool every instance comes from ("IntermediateRenderer", blocks of

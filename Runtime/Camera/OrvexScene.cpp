@@ -1,9 +1,12 @@
 #include "Runtime/Camera/OrvexScene.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/OcclusionKit.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -105,6 +108,14 @@ void Scene::InitializeClass()
     {
         if (Scene* scene = GetScenePtr())
             scene->ClearIntermediateRenderers();
+    };
+    // The loop has applied the material's pass and set the renderer's
+    // matrix; the mesh draws as a mesh renderer draws it.
+    IntermediateRenderer::s_DrawMesh =
+        [](IntermediateRenderer& renderer, int subsetIndex, const ChannelBinding* channels)
+    {
+        if (channels != nullptr)
+            DrawMeshSubset(*channels, *renderer.GetMesh(), subsetIndex);
     };
 }
 
@@ -278,13 +289,13 @@ void Scene::LockAddRemove(bool lock)
         {
             // A script callback under the lock must not free a renderer the
             // node arrays or a camera's visible list still point at.
-            m_SavedImmediateDestructionGuard = IsImmediateDestructionDisabled();
-            SetDisableImmediateDestruction(1);
+            m_SavedImmediateDestructionGuard = IsInsidePhysicsCallbacks();
+            SetInsidePhysicsCallbacks(true);
         }
         return;
     }
     if (m_LockCount > 0 && --m_LockCount == 0)
-        SetDisableImmediateDestruction(m_SavedImmediateDestructionGuard);
+        SetInsidePhysicsCallbacks(m_SavedImmediateDestructionGuard);
 }
 
 // Camera passes ------------------------------------------------------------------------------
@@ -496,7 +507,7 @@ void Scene::ClearIntermediateRenderers()
     ::ClearIntermediateRenderers(m_IntermediateRenderers, 0);
 }
 
-void Scene::AddAnimation(AnimationCullingEntry& entry, AnimationCullingTarget& owner)
+void Scene::AddAnimationToCulling(AnimationCullingEntry& entry, AnimationCullingTarget& owner)
 {
     entry.owner = &owner;
     entry.seen = false;

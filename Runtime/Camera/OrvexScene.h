@@ -105,7 +105,7 @@ public:
     void ClearIntermediateRenderers();
 
     // Registers an animation culled by bounds (appended, not yet seen).
-    void AddAnimation(AnimationCullingEntry& entry, AnimationCullingTarget& owner);
+    void AddAnimationToCulling(AnimationCullingEntry& entry, AnimationCullingTarget& owner);
 
     // Placeholders for unresolved static objects, static object i at node i,
     // the query object and the gates.
@@ -162,7 +162,7 @@ private:
     bool m_OcclusionRebuildPending = false;
     // The immediate-destruction guard as it was when the lock was first
     // raised.
-    int m_SavedImmediateDestructionGuard = 0;
+    bool m_SavedImmediateDestructionGuard = false;
 };
 
 template <class TransferFunction> void Scene::Transfer(TransferFunction& transfer)

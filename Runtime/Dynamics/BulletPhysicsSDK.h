@@ -102,7 +102,7 @@ public:
 
     // PhysicsSDK: the SDK
     void release() override;
-    bool initCooking() override;
+    bool NxInitCooking() override;
     void setParameter(int parameter, float value) override;
     float getParameter(int parameter) const override;
     NxScene* createScene(const NxSceneDesc& desc) override;
@@ -237,7 +237,7 @@ public:
 
     // PhysicsSDK: skeletons
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
-    NxJoint* createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc) override;
+    NxJoint* createJoint(NxScene* scene, const NxRevoluteJointDesc& desc) override;
     void releaseJoint(NxJoint* joint) override;
     void saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const override;
     void loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc) override;

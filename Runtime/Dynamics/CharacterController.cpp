@@ -16,19 +16,6 @@ namespace
 {
 const float kMinimumExtent = 0.00001F;
 
-// The kit's hit-report interface, handing hits to the one report.
-class HitReportAdapter : public NxUserControllerHitReport
-{
-public:
-    int onShapeHit(const NxControllerShapeHit& hit) override { return ControllerHitReport::Get().ReportShapeHit(hit); }
-    int onControllersHit(const NxControllersHit& hit) override
-    {
-        return ControllerHitReport::Get().ReportControllerHit(hit);
-    }
-};
-
-HitReportAdapter gHitReportAdapter;
-
 NxExtendedVec3 ToExtended(const Vector3f& position)
 {
     NxExtendedVec3 result;
@@ -181,7 +168,7 @@ void CharacterController::Create(Rigidbody*)
     const Vector2f extents = GetGlobalExtents();
     desc.radius = extents.x;
     desc.height = extents.y;
-    desc.callback = &gHitReportAdapter;
+    desc.callback = &ControllerHitReport::Get();
     desc.interactionFlag = kNxInteractionUseFilter;
     desc.userData = this;
 

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <vector>
-
-struct NxController;
-struct NxControllerShapeHit;
-struct NxControllersHit;
 
 // A character controller: an upright capsule that the kit keeps as a
 // kinematic actor of the main scene. The capsule stays upright whatever the
@@ -99,12 +96,12 @@ struct ControllerColliderHit
 
 // The one hit report of every controller: records a touched shape only for
 // a controller whose game object handles "OnControllerColliderHit".
-class ControllerHitReport
+class ControllerHitReport : public NxUserControllerHitReport
 {
 public:
     // Both answer "no action" (0).
-    int ReportShapeHit(const NxControllerShapeHit& hit);
-    int ReportControllerHit(const NxControllersHit& hit);
+    int ReportShapeHit(const NxControllerShapeHit& hit) override;
+    int ReportControllerHit(const NxControllersHit& hit) override;
 
     std::vector<ControllerColliderHit>& GetHits() { return m_Hits; }
     static ControllerHitReport& Get();

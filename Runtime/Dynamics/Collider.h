@@ -52,6 +52,9 @@ public:
     // Builds the shape (replacing a live one), with ignore left out of the
     // search for a body.
     virtual void Create(Rigidbody* ignore) = 0;
+    // Create with body left out of the search: a body letting its
+    // colliders go hands them to another body or a static actor.
+    void CreateIgnoring(Rigidbody& body) { Create(&body); }
     // Refits the shape's dimensions to the transform's scale.
     virtual void ScaleChanged() = 0;
     virtual void Cleanup();

@@ -63,7 +63,7 @@ void HingeJoint::Create()
     if (m_Joint != nullptr)
         kit->loadRevoluteJointFromDesc(m_Joint, desc);
     else
-        m_Joint = kit->createRevoluteJoint(scene, desc);
+        m_Joint = kit->createJoint(scene, desc);
 }
 } // namespace Orvex
 

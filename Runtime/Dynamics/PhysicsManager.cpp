@@ -149,7 +149,7 @@ void InitializePhysics()
         return;
     }
     // Meshes cook without the kit's help; a kit that cannot cook still runs.
-    if (!gPhysicsSDK->initCooking())
+    if (!gPhysicsSDK->NxInitCooking())
         FatalErrorString("Couldn't load physics ");
     gPhysicsSDK->setParameter(kNxParam98, 0.0F);
     CreatePhysicsScene();
@@ -657,9 +657,9 @@ void PhysicsManager::DispatchRecords()
         component = dynamic_cast<Orvex::Component*>(Object::IDToPointer(record.joint));
         if (component != nullptr && component->GetGameObjectPtr() != nullptr && gDestroyImmediate != nullptr)
         {
-            SetDisableImmediateDestruction(0);
+            SetInsidePhysicsCallbacks(false);
             gDestroyImmediate(component, false);
-            SetDisableImmediateDestruction(1);
+            SetInsidePhysicsCallbacks(true);
         }
     }
     m_JointBreakQueue.clear();
@@ -678,8 +678,7 @@ void PhysicsManager::ResetInterpolations()
         Transform* transform = BodyTransform(*info.body);
         if (transform == nullptr)
             continue;
-        transform->SetPositionAndRotationWithoutNotification(kit.getGlobalPosition(actor),
-                                                             kit.getGlobalRotation(actor));
+        transform->SetPositionAndRotationSilently(kit.getGlobalPosition(actor), kit.getGlobalRotation(actor));
         // The silent store leaves the caches alone; renderers read them.
         transform->ClearMatrixCacheRecursive();
     }
@@ -774,7 +773,7 @@ class RaycastCollector : public NxUserRaycastReport
 {
 public:
     explicit RaycastCollector(std::vector<RaycastHit>& hits) : m_Hits(hits) {}
-    bool onHit(const NxRaycastHit& hit) override
+    bool ReportHit(const NxRaycastHit& hit) override
     {
         m_Hits.push_back(RaycastHitFromKit(hit));
         return true;

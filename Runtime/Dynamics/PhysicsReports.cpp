@@ -6,7 +6,7 @@
 
 #include <utility>
 
-void TriggerMessage::onTrigger(NxShape* triggerShape, NxShape* otherShape, int status)
+void TriggerMessage::ReportTrigger(NxShape* triggerShape, NxShape* otherShape, int status)
 {
     TriggerRecord record;
     record.status = status;
@@ -29,7 +29,7 @@ Collision& CollisionQueue::Append()
     return record;
 }
 
-void ContactMessage::onContactNotify(const NxContactPair& pair, UInt32 events)
+void ContactMessage::ReportContactPair(const NxContactPair& pair, UInt32 events)
 {
     Collision& collision = m_Queue.Append();
     collision.events = events;
@@ -60,11 +60,6 @@ void ContactMessage::onContactNotify(const NxContactPair& pair, UInt32 events)
             for (const Vector3f& point : patch.points)
                 collision.contacts.push_back(ContactPoint{a, b, point, patch.normal});
     }
-}
-
-bool BrokenJointMessage::onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData)
-{
-    return ReportJointBreak(breakingImpulse, joint, jointUserData);
 }
 
 bool BrokenJointMessage::ReportJointBreak(float breakingImpulse, NxJoint&, void* jointUserData)

@@ -108,7 +108,7 @@ class TriggerMessage : public NxUserTriggerReport
 {
 public:
     TriggerMessage(PhysicsSDK& sdk, TriggerQueue& queue) : m_SDK(sdk), m_Queue(queue) {}
-    void onTrigger(NxShape* triggerShape, NxShape* otherShape, int status) override;
+    void ReportTrigger(NxShape* triggerShape, NxShape* otherShape, int status) override;
     const TriggerQueue& GetQueue() const { return m_Queue; }
 
 private:
@@ -121,7 +121,7 @@ class ContactMessage : public NxUserContactReport
 {
 public:
     ContactMessage(PhysicsSDK& sdk, CollisionQueue& queue) : m_SDK(sdk), m_Queue(queue) {}
-    void onContactNotify(const NxContactPair& pair, UInt32 events) override;
+    void ReportContactPair(const NxContactPair& pair, UInt32 events) override;
     const CollisionQueue& GetQueue() const { return m_Queue; }
 
 private:
@@ -136,11 +136,10 @@ class BrokenJointMessage : public NxUserNotify
 {
 public:
     explicit BrokenJointMessage(JointBreakQueue& queue) : m_Queue(queue) {}
-    bool onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) override;
     // The joint component (the kit joint's user data) loses its kit joint,
     // which the kit releases on true; the value and the component's
     // InstanceID join the queue.
-    bool ReportJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData);
+    bool ReportJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) override;
     const JointBreakQueue& GetQueue() const { return m_Queue; }
 
 private:

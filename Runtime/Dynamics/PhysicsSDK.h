@@ -335,8 +335,8 @@ class NxUserControllerHitReport
 {
 public:
     virtual ~NxUserControllerHitReport() = default;
-    virtual int onShapeHit(const NxControllerShapeHit& hit) = 0;
-    virtual int onControllersHit(const NxControllersHit& hit) = 0;
+    virtual int ReportShapeHit(const NxControllerShapeHit& hit) = 0;
+    virtual int ReportControllerHit(const NxControllersHit& hit) = 0;
 };
 
 // Interaction flag 2: the controller's shape follows the scene's group
@@ -405,14 +405,14 @@ class NxUserTriggerReport
 public:
     virtual ~NxUserTriggerReport() = default;
     // status: 1 enter, 2 leave, anything else stay.
-    virtual void onTrigger(NxShape* triggerShape, NxShape* otherShape, int status) = 0;
+    virtual void ReportTrigger(NxShape* triggerShape, NxShape* otherShape, int status) = 0;
 };
 class NxUserContactReport
 {
 public:
     virtual ~NxUserContactReport() = default;
     // events: 2 start of touch, 4 end of touch, 8 touch continues.
-    virtual void onContactNotify(const NxContactPair& pair, UInt32 events) = 0;
+    virtual void ReportContactPair(const NxContactPair& pair, UInt32 events) = 0;
 };
 class NxUserNotify
 {
@@ -420,7 +420,7 @@ public:
     virtual ~NxUserNotify() = default;
     // A breakable joint broke (its user data given along); true lets the
     // kit release it.
-    virtual bool onJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) = 0;
+    virtual bool ReportJointBreak(float breakingImpulse, NxJoint& joint, void* jointUserData) = 0;
 };
 
 // A ray of the kit's ray queries: the points origin + t x direction for t
@@ -452,7 +452,7 @@ class NxUserRaycastReport
 {
 public:
     virtual ~NxUserRaycastReport() = default;
-    virtual bool onHit(const NxRaycastHit& hit) = 0;
+    virtual bool ReportHit(const NxRaycastHit& hit) = 0;
 };
 
 // The physics kit as the engine uses it: one interface for the SDK and the
@@ -471,7 +471,7 @@ public:
     // Releases the SDK and everything it still holds.
     virtual void release() = 0;
     // Prepares mesh cooking; false when the kit cannot cook.
-    virtual bool initCooking() = 0;
+    virtual bool NxInitCooking() = 0;
     virtual void setParameter(int parameter, float value) = 0;
     // What the parameter was last set to, else its start value.
     virtual float getParameter(int parameter) const = 0;
@@ -637,7 +637,7 @@ public:
     // kit release the joint, else the caller releases it later. A joint one
     // of whose actors is released is detached: it acts on nothing and never
     // breaks; saving, loading and releasing still work.
-    virtual NxJoint* createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc) = 0;
+    virtual NxJoint* createJoint(NxScene* scene, const NxRevoluteJointDesc& desc) = 0;
     virtual void releaseJoint(NxJoint* joint) = 0;
     // Exactly what the joint holds, local frames and actors included.
     virtual void saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const = 0;

@@ -142,7 +142,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
             {
                 Collider* collider = colliders[index];
                 if (collider != nullptr && collider->IsActive() && collider->GetEnabled())
-                    collider->Create(this);
+                    collider->CreateIgnoring(*this);
             }
         OrvexDelete(m_InterpolationInfo, kMemPhysics);
         m_InterpolationInfo = nullptr;

@@ -68,7 +68,7 @@ void GUIManager::QueueEvent(const InputEvent& event)
     m_EventQueue.push_back(event);
 }
 
-void GUIManager::ProcessQueuedEvents()
+void GUIManager::DispatchQueuedEvents()
 {
     while (!m_EventQueue.empty())
     {
@@ -128,7 +128,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool queued)
         m_MouseUsed = false;
         return;
     }
-    if (const ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->GetLockCursor())
+    if (const ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->IsPointerWithheld())
         event.mousePosition = Vector2f(-10000.0F, -10000.0F);
 
     const ScriptingClassTable& table = GetScriptingClassTable();

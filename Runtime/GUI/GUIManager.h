@@ -33,7 +33,7 @@ public:
     void QueueEvent(const InputEvent& event);
     // Dispatches the queued events front first, each removed after its
     // dispatch.
-    void ProcessQueuedEvents();
+    void DispatchQueuedEvents();
     // Clears the text-field-input flag and dispatches a repaint (type 7) made
     // from the last event.
     void Repaint();

@@ -19,7 +19,7 @@ void CreateGUIManagerAndClipStack()
 void DispatchQueuedGUIEvents()
 {
     if (GUIManager* manager = GetGUIManagerPtr())
-        manager->ProcessQueuedEvents();
+        manager->DispatchQueuedEvents();
 }
 
 void RepaintGUI()

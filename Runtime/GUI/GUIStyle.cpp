@@ -111,14 +111,12 @@ void DrawWhiteRect(const Rectf& rect, const ColorRGBAf& color)
 
 Rectf GUIInsets::Remove(const Rectf& rect) const
 {
-    return Rectf(rect.x + float(left), rect.y + float(top), rect.width - float(left + right),
-                 rect.height - float(top + bottom));
+    return Rectf(rect.x + float(left), rect.y + float(top), rect.width - Horizontal(), rect.height - Vertical());
 }
 
 Rectf GUIInsets::Add(const Rectf& rect) const
 {
-    return Rectf(rect.x - float(left), rect.y - float(top), rect.width + float(left + right),
-                 rect.height + float(top + bottom));
+    return Rectf(rect.x - float(left), rect.y - float(top), rect.width + Horizontal(), rect.height + Vertical());
 }
 
 void GUIStyle::InitNative()
@@ -477,12 +475,12 @@ TextMeshGenerator2* GUIStyle::GetGenerator(const Rectf& rect, const UTF16String&
         return &TextMeshGenerator2::Lookup(text, font, m_Alignment, 0.0F, kGUITabWidth, m_FontSize, m_FontStyle);
     if (m_ImagePosition == kImageOnly)
         return nullptr;
-    float wrapWidth = rect.width - float(m_Padding.left + m_Padding.right);
+    float wrapWidth = rect.width - m_Padding.Horizontal();
     if (m_ImagePosition == kImageLeft && image != nullptr)
     {
         const Vector2f imageSize = ImageSize(image);
-        const float k = ClampScale(
-            std::min(wrapWidth / imageSize.x, (rect.height - float(m_Padding.top + m_Padding.bottom)) / imageSize.y));
+        const float k =
+            ClampScale(std::min(wrapWidth / imageSize.x, (rect.height - m_Padding.Vertical()) / imageSize.y));
         wrapWidth -= Round(k * imageSize.x);
     }
     return &TextMeshGenerator2::Lookup(text, font, m_Alignment, wrapWidth, kGUITabWidth, OwnFontSize(), OwnFontStyle());
@@ -516,8 +514,8 @@ Vector2f GUIStyle::CalcSize(const UTF16String& text, Texture* image) const
     }
     if (image == nullptr && text.GetLength() == 0 && m_ImagePosition != kImageOnly)
         size.y = GetLineHeight();
-    return Vector2f(m_FixedWidth != 0.0F ? m_FixedWidth : size.x + float(m_Padding.left + m_Padding.right),
-                    m_FixedHeight != 0.0F ? m_FixedHeight : size.y + float(m_Padding.top + m_Padding.bottom));
+    return Vector2f(m_FixedWidth != 0.0F ? m_FixedWidth : size.x + m_Padding.Horizontal(),
+                    m_FixedHeight != 0.0F ? m_FixedHeight : size.y + m_Padding.Vertical());
 }
 
 float GUIStyle::CalcHeight(const UTF16String& text, Texture* image, float width) const
@@ -544,7 +542,7 @@ float GUIStyle::CalcHeight(const UTF16String& text, Texture* image, float width)
     default:
         break;
     }
-    return height + float(m_Padding.top + m_Padding.bottom);
+    return height + m_Padding.Vertical();
 }
 
 void GUIStyle::CalcMinMaxWidth(const UTF16String& text, Texture* image, float* minWidth, float* maxWidth) const
@@ -579,7 +577,7 @@ void GUIStyle::CalcMinMaxWidth(const UTF16String& text, Texture* image, float* m
             break;
         }
     }
-    const float padding = float(m_Padding.left + m_Padding.right);
+    const float padding = m_Padding.Horizontal();
     *minWidth = minimum + padding;
     *maxWidth = maximum + padding;
 }

@@ -30,6 +30,10 @@ struct GUIInsets
     int top = 0;
     int bottom = 0;
 
+    // left + right and top + bottom, summed in floating point: stored
+    // distances are not bounded, and their int sum could overflow.
+    float Horizontal() const { return float(left) + float(right); }
+    float Vertical() const { return float(top) + float(bottom); }
     // (x + left, y + top, width - left - right, height - top - bottom).
     Rectf Remove(const Rectf& rect) const;
     // (x - left, y - top, width + left + right, height + top + bottom).

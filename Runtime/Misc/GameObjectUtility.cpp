@@ -473,7 +473,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
 
 void DestroyObjectImmediate(Object* object, bool force)
 {
-    if (IsImmediateDestructionDisabled())
+    if (IsInsidePhysicsCallbacks())
     {
         LogUtilityError("Destroying object immediately is not permitted during physics trigger and contact callbacks. "
                         "You must use Destroy instead.",

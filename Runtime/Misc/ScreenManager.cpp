@@ -57,7 +57,7 @@ void ScreenManager::SetShowCursor(bool)
 {
 }
 
-bool ScreenManager::GetLockCursor() const
+bool ScreenManager::IsPointerWithheld() const
 {
     return false;
 }

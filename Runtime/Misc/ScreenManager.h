@@ -48,7 +48,7 @@ public:
     virtual ScreenResolution GetCurrentResolution() const;
     virtual bool GetShowCursor() const;
     virtual void SetShowCursor(bool show);
-    virtual bool GetLockCursor() const;
+    virtual bool IsPointerWithheld() const;
     virtual void SetLockCursor(bool lock);
     virtual bool QueryOptionA() const;
     virtual void SetOptionA(bool value);

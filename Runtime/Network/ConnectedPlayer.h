@@ -23,4 +23,7 @@ struct ConnectedPlayer
     bool relayed = false;
     // The text form of its kit GUID.
     std::string guid;
+
+    // Whether views and calls of the group (0-31; no other matches) go to it.
+    bool TakesGroup(int group) const { return group >= 0 && group < 32 && ((sendGroups >> group) & 1u) != 0; }
 };

@@ -8,7 +8,6 @@
 
 namespace
 {
-const char kTesterLogFile[] = "Runtime/Network/ConnectionTester";
 constexpr double kTestTimeoutSeconds = 60.0;
 constexpr unsigned kTesterShutdownMs = 200;
 } // namespace
@@ -59,7 +58,7 @@ int ConnectionTester::Update(double now)
 {
     if (m_State > 0 && now - m_StartTime > kTestTimeoutSeconds)
     {
-        LogMessage("Timeout during connection test", 0, kTesterLogFile, __LINE__, kLogEngineLog, 0, 0);
+        LogMessage("Timeout during connection test", 0, __FILE__, __LINE__, kLogEngineLog, 0, 0);
         m_Status = kConnTestError;
         m_State = 0;
     }

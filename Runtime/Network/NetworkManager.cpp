@@ -10,18 +10,19 @@
 #include "Runtime/Network/Kit/NetKitNatPunchthrough.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/Kit/NetKitRelayedPassword.h"
+#include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <ctime>
 #include <utility>
 
 namespace
 {
-const char kLogFile[] = "Runtime/Network/NetworkManager";
 // The protocol version a join request carries.
 constexpr UInt32 kProtocolVersion = 1;
 constexpr UInt16 kDefaultFacilitatorPort = 50005;
@@ -52,13 +53,28 @@ double SecondsSinceEpoch()
         return GetNetworkManagerSeams().now();
     return double(std::time(nullptr));
 }
-// One formatted log line of the manager's gated logs.
-void LogFormatted(int mode, int line, const char* format, va_list arguments)
-{
-    const std::string message = VFormat(format, arguments);
-    LogMessage(message.c_str(), 0, kLogFile, line, mode, 0, 0);
-}
+
+// The manager whose packet is being dispatched (main thread only).
+NetworkManager* gDispatching = nullptr;
 } // namespace
+
+void LogNetworkEntry(const std::string& message, int mode, const char* file, int line, int instanceID)
+{
+    if (gDispatching == nullptr || (mode & kLogModeError) == 0)
+    {
+        LogMessage(message.c_str(), 0, file, line, mode, instanceID, 0);
+        return;
+    }
+    NetKitRefusal refusal;
+    refusal.sender = gDispatching->GetDispatchedSender();
+    refusal.kind = std::string(file) + ":" + std::to_string(line);
+    refusal.message = message;
+    refusal.file = file;
+    refusal.line = line;
+    refusal.mode = mode;
+    refusal.instanceID = instanceID;
+    gDispatching->GetRefusalLog().Log(refusal, NetKitPeer::GetTime());
+}
 
 NetworkManagerSeams& GetNetworkManagerSeams()
 {
@@ -120,44 +136,44 @@ NetworkManager* NetworkManager::ManagerOfPeer(const NetKitPeer* peer)
 
 // Logging --------------------------------------------------------------------------
 
-void NetworkManager::NetworkError(const char* format, ...) const
+void NetworkManager::NetworkErrorAt(const char* file, int line, const char* format, ...) const
 {
     if (m_DebugLevel < 0)
         return;
     va_list arguments;
     va_start(arguments, format);
-    LogFormatted(kLogEngineError, __LINE__, format, arguments);
+    LogNetworkEntry(VFormat(format, arguments), kLogEngineError, file, line);
     va_end(arguments);
 }
 
-void NetworkManager::NetworkInfo(const char* format, ...) const
+void NetworkManager::NetworkInfoAt(const char* file, int line, const char* format, ...) const
 {
     if (m_DebugLevel < 1)
         return;
     va_list arguments;
     va_start(arguments, format);
-    LogFormatted(kLogEngineLog, __LINE__, format, arguments);
+    LogNetworkEntry(VFormat(format, arguments), kLogEngineLog, file, line);
     va_end(arguments);
 }
 
-void NetworkManager::NetworkLog(const char* format, ...) const
+void NetworkManager::NetworkLogAt(const char* file, int line, const char* format, ...) const
 {
     if (m_DebugLevel < 2)
         return;
     va_list arguments;
     va_start(arguments, format);
-    LogFormatted(kLogEngineLog, __LINE__, format, arguments);
+    LogNetworkEntry(VFormat(format, arguments), kLogEngineLog, file, line);
     va_end(arguments);
 }
 
-void NetworkManager::DirectError(const std::string& message, int line) const
+void NetworkManager::DirectError(const std::string& message, const char* file, int line)
 {
-    LogMessage(message.c_str(), 0, kLogFile, line, kLogEngineError, 0, 0);
+    LogNetworkEntry(message, kLogEngineError, file, line);
 }
 
-void NetworkManager::DirectLog(const std::string& message, int line) const
+void NetworkManager::DirectLog(const std::string& message, const char* file, int line)
 {
-    LogMessage(message.c_str(), 0, kLogFile, line, kLogEngineLog, 0, 0);
+    LogNetworkEntry(message, kLogEngineLog, file, line);
 }
 
 // Script messages --------------------------------------------------------------------
@@ -182,9 +198,9 @@ void NetworkManager::ObserveMessagesForTests(MessageObserver observer, void* use
     gMessageObserverData = userData;
 }
 
-void NetworkManager::FailToConnect(int code, const char* message)
+void NetworkManager::FailToConnect(int code, const std::string& message, const char* file, int line)
 {
-    DirectError(message, __LINE__);
+    DirectError(message, file, line);
     SendNetworkMessage(kOnFailedToConnect, code);
 }
 
@@ -213,7 +229,8 @@ int NetworkManager::InitializeServer(int connections, int port, const std::strin
     if (connections < 0 || port < 0 || port > 0xFFFF ||
         !StartPeer(unsigned(connections + kEndpointConnections), UInt16(port), gBindAddress))
     {
-        DirectError(Format("Failed to initialize network interface. Is the listen port already in use?"), __LINE__);
+        DirectError(Format("Failed to initialize network interface. Is the listen port already in use?"), __FILE__,
+                    __LINE__);
         SendNetworkMessage(kOnFailedToConnect, -2);
         return -2;
     }
@@ -224,7 +241,7 @@ int NetworkManager::InitializeServer(int connections, int port, const std::strin
     m_SendingEnabled = 0xFFFFFFFFu;
     m_MaxConnections = connections;
     NetworkInfo("Running as server. Player ID is 0.");
-    DirectLog(Format("Server listening on port %d", GetPort()), __LINE__);
+    DirectLog(Format("Server listening on port %d", GetPort()), __FILE__, __LINE__);
     return 0;
 }
 
@@ -232,7 +249,7 @@ int NetworkManager::Connect(const std::string& host, int port, const std::string
 {
     if (port <= 0 || port > 0xFFFF || !StartPeer(1, 0, ""))
     {
-        DirectError("Failed to initialize network interface. Is the listen port already in use?", __LINE__);
+        DirectError("Failed to initialize network interface. Is the listen port already in use?", __FILE__, __LINE__);
         SendNetworkMessage(kOnFailedToConnect, -2);
         return -2;
     }
@@ -265,6 +282,7 @@ void NetworkManager::NetworkUpdate()
     if (seams.updatePingQueue != nullptr)
         seams.updatePingQueue(*this);
 
+    m_ReplayBudget = m_ReplayBytesPerUpdate;
     while (m_Packet != nullptr)
     {
         DispatchPacket(*m_Packet);
@@ -272,7 +290,11 @@ void NetworkManager::NetworkUpdate()
         m_Packet = m_MessageQueueRunning ? m_Peer->ReceiveLeavingRpcs() : nullptr;
     }
 
+    if (!m_BufferReplays.empty())
+        ContinueBufferReplays();
     SendStatePass();
+    // Everything this update sent leaves together.
+    m_Peer->Flush();
     NetKitPeer::Sleep(0);
 }
 
@@ -298,11 +320,19 @@ int NetworkManager::PacketIdentifier(const NetKitPacket& packet)
 void NetworkManager::DispatchPacket(NetKitPacket& packet)
 {
     NetKitPacket* previous = m_Packet;
+    NetworkManager* previousManager = gDispatching;
     m_Packet = &packet;
+    gDispatching = this;
     NetworkManagerSeams& seams = GetNetworkManagerSeams();
     if (seams.routeToMasterServer == nullptr || !seams.routeToMasterServer(packet))
         HandlePacket(PacketIdentifier(packet));
     m_Packet = previous;
+    gDispatching = previousManager;
+}
+
+SystemAddress NetworkManager::GetDispatchedSender() const
+{
+    return m_Packet != nullptr ? m_Packet->systemAddress : SystemAddress();
 }
 
 // Dispatch ------------------------------------------------------------------------------
@@ -327,8 +357,8 @@ void NetworkManager::HandlePacket(int identifier)
     case kNetIdConnectionAttemptFailed:
         FailToConnect(identifier,
                       Format("The connection request to %s failed. Are you sure the server can be connected to?",
-                             sender.ToString().c_str())
-                          .c_str());
+                             sender.ToString().c_str()),
+                      __FILE__, __LINE__);
         break;
     case kNetIdAlreadyConnected:
         NetworkError("Failed to connect to %s because this system is already connected. This can occur when the "
@@ -355,7 +385,8 @@ void NetworkManager::HandlePacket(int identifier)
         }
         break;
     case kNetIdNoFreeIncomingConnections:
-        FailToConnect(identifier, "The system we attempted to connect to is not accepting new connections.");
+        FailToConnect(identifier, "The system we attempted to connect to is not accepting new connections.", __FILE__,
+                      __LINE__);
         break;
     case kNetIdDisconnectionNotification:
     case kNetIdConnectionLost:
@@ -363,21 +394,26 @@ void NetworkManager::HandlePacket(int identifier)
         break;
     case kNetIdRsaPublicKeyMismatch:
         FailToConnect(identifier,
-                      "We preset an RSA public key which does not match what the system we connected to is using.");
+                      "We preset an RSA public key which does not match what the system we connected to is using.",
+                      __FILE__, __LINE__);
         break;
     case kNetIdConnectionBanned:
-        FailToConnect(identifier, "We are banned from the system we attempted to connect to.");
+        FailToConnect(identifier, "We are banned from the system we attempted to connect to.", __FILE__, __LINE__);
         break;
     case kNetIdInvalidPassword:
         if (sender == m_ProxyAddress)
-            FailToConnect(identifier, "The proxy server is using a password and has refused our connection because "
-                                      "we did not set it correctly.");
+            FailToConnect(identifier,
+                          "The proxy server is using a password and has refused our connection because we did not "
+                          "set it correctly.",
+                          __FILE__, __LINE__);
         else
-            FailToConnect(identifier, "The remote system is using a password and has refused our connection because "
-                                      "we did not set the correct password.");
+            FailToConnect(identifier,
+                          "The remote system is using a password and has refused our connection because we did not "
+                          "set the correct password.",
+                          __FILE__, __LINE__);
         break;
     case kNetIdModifiedPacket:
-        DirectError("A packet has been tampered with in transit.", __LINE__);
+        DirectError("A packet has been tampered with in transit.", __FILE__, __LINE__);
         break;
     case kNetIdPong:
         HandlePong();
@@ -429,7 +465,7 @@ void NetworkManager::HandleConnectionAccepted()
     if (sender == m_ProxyAddress && IsServer())
     {
         if (!m_UseProxy)
-            DirectError("Connected to proxy server but proxy support not enabled.", __LINE__);
+            DirectError("Connected to proxy server but proxy support not enabled.", __FILE__, __LINE__);
         else
             SendRelaySetup(sender);
         return;
@@ -445,7 +481,7 @@ void NetworkManager::HandleConnectionAccepted()
     m_BitStream.Write32(kProtocolVersion);
     m_ServerAddress = sender;
     if (!m_Peer->Send(m_BitStream, kNetHighPriority, kNetReliableOrdered, 0, sender, false))
-        DirectError("Failed to send client init to server.", __LINE__);
+        DirectError("Failed to send client init to server.", __FILE__, __LINE__);
     NetworkInfo("Connected to %s\n", senderText.c_str());
 }
 
@@ -460,9 +496,10 @@ void NetworkManager::HandleDisconnection(int identifier)
     if (sender == m_FacilitatorID && IsServer())
     {
         if (m_Peer->Connect(sender.ToString(false), m_FacilitatorID.port, "", 0))
-            DirectLog("Connection lost to NAT facilitator, reconnecting.\n", __LINE__);
+            DirectLog("Connection lost to NAT facilitator, reconnecting.\n", __FILE__, __LINE__);
         else
-            DirectError(Format("Failed to reconnect to NAT facilitator at %s\n", senderText.c_str()), __LINE__);
+            DirectError(Format("Failed to reconnect to NAT facilitator at %s\n", senderText.c_str()), __FILE__,
+                        __LINE__);
         return;
     }
     if (sender == m_ProxyAddress)
@@ -485,7 +522,7 @@ void NetworkManager::HandleDisconnection(int identifier)
         RemovePlayer(sender);
         return;
     }
-    DirectLog("The server has disconnected from the client. Most likely the server has shut down.", __LINE__);
+    DirectLog("The server has disconnected from the client. Most likely the server has shut down.", __FILE__, __LINE__);
     SendNetworkMessage(kOnDisconnectedFromServer, identifier);
     m_PeerType = kRoleNone;
     m_Players.clear();
@@ -556,7 +593,7 @@ void NetworkManager::RegisterNewPlayer(const SystemAddress* proxiedClient)
     if (m_Peer->Send(m_BitStream, kNetHighPriority, kNetReliableOrdered, 0, sender, false))
         NetworkInfo("Sent initalization to player %d", playerID);
     else
-        DirectError("Failed to send initialization message to new client", __LINE__);
+        DirectError("Failed to send initialization message to new client", __FILE__, __LINE__);
     SendBufferedRPCs(ConnectedPlayer(m_Players.back()));
     SendNetworkMessage(kOnPlayerConnected, playerID);
 }
@@ -646,6 +683,10 @@ void NetworkManager::RemovePlayer(const SystemAddress& address)
             continue;
         m_Players[i].leaving = true;
         const int playerID = m_Players[i].playerID;
+        // Its replay ends unsent; its buffered calls stay for later joiners.
+        m_BufferReplays.erase(std::remove_if(m_BufferReplays.begin(), m_BufferReplays.end(),
+                                             [&](const BufferReplay& replay) { return replay.address == address; }),
+                              m_BufferReplays.end());
         SendNetworkMessage(kOnPlayerDisconnected, playerID);
         // A receiver may have changed the players: find the record again.
         for (size_t j = 0; j < m_Players.size(); ++j)
@@ -661,7 +702,7 @@ void NetworkManager::RemovePlayer(const SystemAddress& address)
         }
         return;
     }
-    DirectError("A client which was not in the connected player list disconnected. ???", __LINE__);
+    DirectError("A client which was not in the connected player list disconnected. ???", __FILE__, __LINE__);
 }
 
 int NetworkManager::GetPlayerID(const SystemAddress& address) const
@@ -713,9 +754,7 @@ bool NetworkManager::MaySendToPlayer(const SystemAddress& address, int group)
                     address.ToString().c_str());
         return false;
     }
-    if (group < 0 || group >= 32)
-        return false;
-    return (player->sendGroups >> group) & 1u;
+    return player->TakesGroup(group);
 }
 
 SystemAddress NetworkManager::GetOwnAddress() const
@@ -762,6 +801,9 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     }
     m_Players.clear();
     m_RPCBuffer.clear();
+    m_BufferedUsage.clear();
+    m_BufferedBytes = 0;
+    m_BufferReplays.clear();
     m_PeerType = kRoleNone;
     m_MessageQueueRunning = true;
     m_SendingEnabled = 0;
@@ -836,8 +878,11 @@ void NetworkManager::RpcRequestViewIDBatch(const NetKitRpcParameters& call)
     }
     NetBitStream payload;
     payload.Write32(UInt32(batch));
-    if (manager->m_Peer->Rpc("__RPCReceiveViewIDBatch", payload, kNetHighPriority, kNetReliableOrdered, 0, call.sender,
-                             false, nullptr))
+    NetBitStream packet;
+    WriteRpcPacket(packet, "__RPCReceiveViewIDBatch", payload.GetData(), UInt32(payload.GetNumberOfBitsUsed()),
+                   nullptr);
+    // A relayed player's answer goes through the proxy, as everything else.
+    if (manager->SendToPlayer(call.sender, manager->FindPlayer(call.sender)->relayed, packet, kNetReliableOrdered))
         manager->NetworkLog("Sent batch %d of size %d to %d\n", batch, int(allocator.GetBatchSize()), playerID);
     else
         manager->NetworkError("Failed to send RPC batch to client!");
@@ -876,7 +921,7 @@ void NetworkManager::ChangeFacilitator(const SystemAddress& facilitator)
     m_FacilitatorID = facilitator;
     m_NatPunchthrough->SetFacilitator(facilitator);
     if (wasConnected && !m_Peer->Connect(facilitator.ToString(false), facilitator.port, nullptr, 0, 12, 500))
-        DirectError(Format("Internal problem connecting to new facilitator address"), __LINE__);
+        DirectError(Format("Internal problem connecting to new facilitator address"), __FILE__, __LINE__);
 }
 
 // Registration ----------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Network/ConnectedPlayer.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
+#include "Runtime/Network/Kit/NetKitRefusalLog.h"
 #include "Runtime/Network/Kit/NetKitTypes.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -81,6 +82,11 @@ struct BufferedRPC
     int playerID = -1;
     UInt32 group = 0;
     NetBitStream stream;
+    // Counts up in arrival order: where a replay of the buffer stands.
+    UInt64 sequence = 0;
+    // What it counts against the buffer's bounds: the record, its name and
+    // its payload.
+    size_t bytes = 0;
 };
 
 class NetworkManager : public GlobalGameManager
@@ -173,11 +179,32 @@ public:
     void AddBufferedRPC(const char* name, int playerID, const NetworkViewID& viewID, UInt32 group,
                         const NetBitStream& stream);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, UInt32 groupMask);
+    // Replays the buffer to a player that joined: the calls buffered so far,
+    // in order, stamped with the join's time, spread over updates (a budget
+    // of bytes per update, and no more than a window of bytes the player has
+    // not acknowledged). Until the replay ends, everything else the player
+    // is sent waits and follows it in order, and no view sends it state. The
+    // replay stops at its first failed send.
     void SendBufferedRPCs(const ConnectedPlayer& player);
     const std::vector<BufferedRPC>& GetBufferedRPCs() const { return m_RPCBuffer; }
-    // How many calls the server buffers for one player at most.
+    // Whether a replay of the buffer to the player at address is running.
+    bool IsReplayingBufferTo(const SystemAddress& address) const;
+    // The buffer's bounds: calls and bytes for one player ID, and bytes in
+    // all. A leaver's calls stay until the session ends, counted in all.
     int GetMaximumBufferedRPCsPerPlayer() const { return m_MaximumBufferedRPCsPerPlayer; }
     void SetMaximumBufferedRPCsPerPlayer(int count) { m_MaximumBufferedRPCsPerPlayer = count; }
+    size_t GetMaximumBufferedBytesPerPlayer() const { return m_MaximumBufferedBytesPerPlayer; }
+    void SetMaximumBufferedBytesPerPlayer(size_t bytes) { m_MaximumBufferedBytesPerPlayer = bytes; }
+    size_t GetMaximumBufferedBytes() const { return m_MaximumBufferedBytes; }
+    void SetMaximumBufferedBytes(size_t bytes) { m_MaximumBufferedBytes = bytes; }
+    size_t GetBufferedBytes() const { return m_BufferedBytes; }
+    // Bytes a replay may send in one update, and bytes a player may have
+    // unacknowledged before its replay waits.
+    void SetBufferReplayLimits(size_t bytesPerUpdate, size_t unacknowledgedBytes);
+    // Sends a message to a player now or, while the player's replay runs,
+    // after it. False when it could not be sent.
+    bool SendToPlayer(const SystemAddress& address, bool relayed, const NetBitStream& message,
+                      NetKitReliability reliability);
     // False when the call was refused (cut short, or IDs the sender may not
     // use): it must not be relayed.
     bool InstantiateFromNetwork(NetBitStream& payload, const SystemAddress& sender, UInt64 timestamp);
@@ -192,10 +219,15 @@ public:
     void SendNetworkMessageNoArgument(const MessageIdentifier& message);
 
     // Log entries gated on the debug level: errors from 0, information from
-    // 1, the rest from 2.
-    void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-    void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-    void NetworkLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // 1, the rest from 2. Called through the macros NetworkError, NetworkInfo
+    // and NetworkLog below, which name the call's source file and line.
+    void NetworkErrorAt(const char* file, int line, const char* format, ...) const
+        __attribute__((format(printf, 4, 5)));
+    void NetworkInfoAt(const char* file, int line, const char* format, ...) const __attribute__((format(printf, 4, 5)));
+    void NetworkLogAt(const char* file, int line, const char* format, ...) const __attribute__((format(printf, 4, 5)));
+    // The refusals of senders while their packets are dispatched (see
+    // LogNetworkEntry).
+    NetKitRefusalLog& GetRefusalLog() { return m_RefusalLog; }
 
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int level) { m_DebugLevel = level; }
@@ -283,6 +315,8 @@ public:
     void DispatchPacket(NetKitPacket& packet);
     // A packet's identifier: its first byte, or the byte after a timestamp.
     static int PacketIdentifier(const NetKitPacket& packet);
+    // The sender of the packet being dispatched; unassigned between packets.
+    SystemAddress GetDispatchedSender() const;
 
     // Joining, on the server: registers the packet's sender (or, proxied,
     // the client at address, its protocol version next in the scratch
@@ -315,20 +349,27 @@ private:
     bool IsFromProxy(const SystemAddress& sender, int identifier) const;
     void HandleRelaySetupReply();
     void HandleProxyForward();
-    void FailToConnect(int code, const char* message);
+    // The error entry (naming the caller's file and line) and the script
+    // message.
+    void FailToConnect(int code, const std::string& message, const char* file, int line);
     void SendStatePass();
     void SendViewStates();
     void ViewsTakeInitSlot(int slot);
     void ViewsForgetPlayers();
     bool StartPeer(unsigned maximumConnections, UInt16 port, const std::string& bindAddress);
-    void DirectError(const std::string& message, int line) const;
-    void DirectLog(const std::string& message, int line) const;
+    // Entries that are not gated on the debug level.
+    static void DirectError(const std::string& message, const char* file, int line);
+    static void DirectLog(const std::string& message, const char* file, int line);
 
     static void RpcNetworkInstantiate(const NetKitRpcParameters& call);
     static void RpcReceiveViewIDBatch(const NetKitRpcParameters& call);
     static void RpcRequestViewIDBatch(const NetKitRpcParameters& call);
     static void RpcNetworkDestroy(const NetKitRpcParameters& call);
     void HandleDropBufferedRPCs(const SystemAddress& sender);
+    // Sends what the running replays may send this update, and ends those
+    // that are done, sending what they held back.
+    void ContinueBufferReplays();
+    void ForgetBufferedRPC(const BufferedRPC& entry);
     bool AssignViewIDs(Orvex::GameObject& root, const NetworkViewID* viewIDs, size_t count);
     void CallOnNetworkInstantiate(Orvex::GameObject& root, const SystemAddress& sender, UInt64 timestamp);
     // Whether a call that instantiates or destroys may come from sender.
@@ -384,10 +425,55 @@ private:
     NetworkViewList m_AllViews;
     std::vector<BufferedRPC> m_RPCBuffer;
     int m_MaximumBufferedRPCsPerPlayer = 1024;
+    size_t m_MaximumBufferedBytesPerPlayer = 1024 * 1024;
+    size_t m_MaximumBufferedBytes = 16 * 1024 * 1024;
+    size_t m_BufferedBytes = 0;
+    UInt64 m_NextBufferedSequence = 0;
+    // Calls and bytes each player ID holds in the buffer.
+    struct BufferedUsage
+    {
+        int count = 0;
+        size_t bytes = 0;
+    };
+    std::map<int, BufferedUsage> m_BufferedUsage;
+    // A message held back for a player whose replay runs.
+    struct HeldMessage
+    {
+        NetBitStream message;
+        NetKitReliability reliability = kNetReliableOrdered;
+    };
+    // A join's replay of the buffer: the calls from next up to (not with) the
+    // first one buffered after the join, and what the player was sent
+    // meanwhile.
+    struct BufferReplay
+    {
+        SystemAddress address;
+        bool relayed = false;
+        UInt64 timestamp = 0;
+        UInt64 next = 0;
+        UInt64 end = 0;
+        std::vector<HeldMessage> held;
+    };
+    std::vector<BufferReplay> m_BufferReplays;
+    size_t m_ReplayBytesPerUpdate = 1024 * 1024;
+    size_t m_ReplayWindowBytes = 256 * 1024;
+    // What replays may still send in this update.
+    size_t m_ReplayBudget = 0;
+    NetKitRefusalLog m_RefusalLog;
 };
 
 NetworkManager& GetNetworkManager();
 NetworkManager* GetNetworkManagerIfExists();
+
+// The networking layer's log entries go through here. While a manager
+// dispatches a packet, its sender writes the log at the log's pace, not its
+// own: an error entry is a refusal of the packet, and refusals of one call
+// site from one sender are logged once and then counted (NetKitRefusalLog).
+void LogNetworkEntry(const std::string& message, int mode, const char* file, int line, int instanceID = 0);
+
+#define NetworkError(...) NetworkErrorAt(__FILE__, __LINE__, __VA_ARGS__)
+#define NetworkInfo(...) NetworkInfoAt(__FILE__, __LINE__, __VA_ARGS__)
+#define NetworkLog(...) NetworkLogAt(__FILE__, __LINE__, __VA_ARGS__)
 
 template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
 {

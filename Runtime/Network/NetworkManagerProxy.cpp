@@ -55,7 +55,7 @@ int NetworkManager::ConnectToHost(const std::string& host, int port, const std::
         if (!m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword.data(),
                              int(m_ProxyPassword.size()), 12, 500))
         {
-            DirectError(Format("Failed to connect to proxy server at %s\n", proxyText.c_str()), __LINE__);
+            DirectError(Format("Failed to connect to proxy server at %s\n", proxyText.c_str()), __FILE__, __LINE__);
             return -2;
         }
         NetworkInfo("Sent connect request to proxy at %s\n", proxyText.c_str());
@@ -65,7 +65,7 @@ int NetworkManager::ConnectToHost(const std::string& host, int port, const std::
         {
             m_Peer->CloseConnection(m_ProxyAddress, true);
             DirectError(Format("Failed to connect. The server address %s is not an IPv4 address.", host.c_str()),
-                        __LINE__);
+                        __FILE__, __LINE__);
             return -3;
         }
         m_ServerAddress = server;
@@ -76,7 +76,7 @@ int NetworkManager::ConnectToHost(const std::string& host, int port, const std::
     {
         DirectError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
                     "connections.",
-                    __LINE__);
+                    __FILE__, __LINE__);
         return -3;
     }
     NetworkInfo("Running as client. No player ID set yet.");
@@ -101,7 +101,7 @@ void NetworkManager::SendJoinRequestThroughProxy(const SystemAddress& proxy)
     const bool sent = m_Peer->Send(m_BitStream, kNetHighPriority, kNetReliableOrdered, 0, proxy, false);
     NetworkInfo("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
     if (!sent)
-        DirectError("Failed to send client init to server.", __LINE__);
+        DirectError("Failed to send client init to server.", __FILE__, __LINE__);
 }
 
 void NetworkManager::SendRelaySetup(const SystemAddress& proxy)
@@ -113,7 +113,7 @@ void NetworkManager::SendRelaySetup(const SystemAddress& proxy)
     if (m_Peer->Send(m_BitStream, kNetHighPriority, kNetReliableOrdered, 0, proxy, false))
         NetworkInfo("Sending init req. to proxy server at %s", proxy.ToString().c_str());
     else
-        DirectError("Failed to send server init to proxy server.", __LINE__);
+        DirectError("Failed to send server init to proxy server.", __FILE__, __LINE__);
 }
 
 // From the proxy -----------------------------------------------------------------------------

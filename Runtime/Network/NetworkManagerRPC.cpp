@@ -22,20 +22,25 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
-const char kRPCManagerLogFile[] = "Runtime/Network/NetworkManagerRPC";
 const char kInstantiateName[] = "__RPCNetworkInstantiate";
 const char kDestroyName[] = "__RPCNetworkDestroy";
+// What a proxy's wrapping adds to a message: its identifier and the
+// client's address.
+constexpr size_t kProxyWrapBytes = 7;
+
+// What a buffered call counts against the buffer's bounds.
+size_t BufferedBytes(const char* name, const NetBitStream& payload)
+{
+    return sizeof(BufferedRPC) + std::strlen(name) + payload.GetNumberOfBytesUsed();
+}
+
 // View IDs of one instantiation read into a stack array up to this many.
 constexpr size_t kStackViewIDs = 2000 / sizeof(NetworkViewID) - 1;
 constexpr UInt8 kWholeGameObject = 255;
-
-void DirectRPCError(const char* message, int line)
-{
-    LogMessage(message, 0, kRPCManagerLogFile, line, kLogEngineError, 0, 0);
-}
 
 // Calls fn on the game object and then on each child's, depth first.
 template <class Function> void WalkHierarchy(Orvex::GameObject& gameObject, Function& fn)
@@ -64,12 +69,36 @@ void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& v
     if ((mode & kRPCBuffered) == 0)
         return;
     const int playerID = GetPlayerID(sender);
-    const int held = int(std::count_if(m_RPCBuffer.begin(), m_RPCBuffer.end(),
-                                       [playerID](const BufferedRPC& entry) { return entry.playerID == playerID; }));
-    if (held >= m_MaximumBufferedRPCsPerPlayer)
+    const auto found = m_BufferedUsage.find(playerID);
+    const BufferedUsage usage = found != m_BufferedUsage.end() ? found->second : BufferedUsage();
+    const size_t bytes = BufferedBytes(name, payload);
+    if (usage.count >= m_MaximumBufferedRPCsPerPlayer)
     {
         NetworkError("RPC '%s' from player %d was relayed but not buffered: the player has %d buffered calls already",
-                     name, playerID, held);
+                     name, playerID, usage.count);
+        return;
+    }
+    if (usage.bytes + bytes > m_MaximumBufferedBytesPerPlayer)
+    {
+        NetworkError("RPC '%s' from player %d was relayed but not buffered: the player's buffered calls would take %zu "
+                     "bytes, more than %zu",
+                     name, playerID, usage.bytes + bytes, m_MaximumBufferedBytesPerPlayer);
+        return;
+    }
+    if (m_BufferedBytes + bytes > m_MaximumBufferedBytes)
+    {
+        NetworkError("RPC '%s' from player %d was relayed but not buffered: the buffer would take %zu bytes, more "
+                     "than %zu",
+                     name, playerID, m_BufferedBytes + bytes, m_MaximumBufferedBytes);
+        return;
+    }
+    // A call no replay could send would stop every replay at it.
+    if (RpcPacketSize(name, UInt32(payload.GetNumberOfBitsUsed()), true) + kProxyWrapBytes >
+        m_Peer->GetMaximumMessageSize())
+    {
+        NetworkError("RPC '%s' from player %d was relayed but not buffered: with the timestamp of a replay it would "
+                     "be over the maximum message size",
+                     name, playerID);
         return;
     }
     AddBufferedRPC(name, playerID, viewID, group, payload);
@@ -82,22 +111,21 @@ void NetworkManager::SendToAllPlayers(const char* name, NetBitStream& stream, in
     // player it goes to.
     NetBitStream packet;
     bool written = false;
+    (void)priority;
     for (const ConnectedPlayer& player : m_Players)
     {
-        if (player.address == excluded || player.leaving || !MaySendToPlayer(player.address, int(group & 0xFF)))
+        if (player.address == excluded || player.leaving || !player.TakesGroup(int(group & 0xFF)))
             continue;
         if (!written)
         {
             WriteRpcPacket(packet, name, stream.GetData(), UInt32(stream.GetNumberOfBitsUsed()), timestamp);
             written = true;
         }
-        if (player.relayed)
-        {
-            if (!SendThroughProxy(player.address, packet, NetKitPriority(priority), kNetReliableOrdered))
-                NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
+        if (SendToPlayer(player.address, player.relayed, packet, kNetReliableOrdered))
             continue;
-        }
-        if (!m_Peer->Send(packet, NetKitPriority(priority), kNetReliableOrdered, 0, player.address, false))
+        if (player.relayed)
+            NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
+        else
             NetworkError("Couldn't send RPC function '%s'\n", name);
     }
 }
@@ -113,17 +141,27 @@ void NetworkManager::RelayToPlayer(const char* name, NetBitStream& stream, int p
     const UInt64 now = NetKitPeer::GetTime();
     NetBitStream packet;
     WriteRpcPacket(packet, name, stream.GetData(), UInt32(stream.GetNumberOfBitsUsed()), &now);
-    bool sent;
     if (player->relayed)
-    {
         NetworkLog("Server sending proxied relay specific target RPC '%s' to %s", name,
                    player->address.ToString().c_str());
-        sent = SendThroughProxy(player->address, packet, kNetHighPriority, kNetReliableOrdered);
-    }
-    else
-        sent = m_Peer->Send(packet, kNetHighPriority, kNetReliableOrdered, 0, player->address, false);
-    if (!sent)
+    if (!SendToPlayer(player->address, player->relayed, packet, kNetReliableOrdered))
         NetworkError("Couldn't relay RPC call '%s'", name);
+}
+
+bool NetworkManager::SendToPlayer(const SystemAddress& address, bool relayed, const NetBitStream& message,
+                                  NetKitReliability reliability)
+{
+    for (BufferReplay& replay : m_BufferReplays)
+    {
+        if (replay.address == address)
+        {
+            replay.held.push_back(HeldMessage{message, reliability});
+            return true;
+        }
+    }
+    if (relayed)
+        return SendThroughProxy(address, message, kNetHighPriority, reliability);
+    return m_Peer->Send(message, kNetHighPriority, reliability, 0, address, false);
 }
 
 bool NetworkManager::SendThroughProxy(const SystemAddress& client, const NetBitStream& message, NetKitPriority priority,
@@ -147,8 +185,25 @@ void NetworkManager::AddBufferedRPC(const char* name, int playerID, const Networ
     entry.playerID = playerID;
     entry.group = group;
     entry.stream.WriteStreamBits(stream.GetData(), stream.GetNumberOfBitsUsed());
+    entry.sequence = m_NextBufferedSequence++;
+    entry.bytes = BufferedBytes(name, stream);
+    BufferedUsage& usage = m_BufferedUsage[playerID];
+    usage.count++;
+    usage.bytes += entry.bytes;
+    m_BufferedBytes += entry.bytes;
     m_RPCBuffer.push_back(std::move(entry));
     NetworkInfo("Added RPC '%s' to buffer.", name);
+}
+
+void NetworkManager::ForgetBufferedRPC(const BufferedRPC& entry)
+{
+    m_BufferedBytes -= entry.bytes;
+    const auto usage = m_BufferedUsage.find(entry.playerID);
+    if (usage == m_BufferedUsage.end())
+        return;
+    usage->second.bytes -= entry.bytes;
+    if (--usage->second.count == 0)
+        m_BufferedUsage.erase(usage);
 }
 
 void NetworkManager::RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, UInt32 groupMask)
@@ -181,6 +236,7 @@ void NetworkManager::RemoveBufferedRPCs(int playerID, const NetworkViewID& viewI
         }
         NetworkInfo("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", entry->name.c_str(),
                     ViewIDToString(entry->viewID).c_str(), entry->playerID, int(entry->group & 0xFF));
+        ForgetBufferedRPC(*entry);
         entry = m_RPCBuffer.erase(entry);
         ++removed;
     }
@@ -219,21 +275,89 @@ void NetworkManager::HandleDropBufferedRPCs(const SystemAddress& sender)
 
 void NetworkManager::SendBufferedRPCs(const ConnectedPlayer& player)
 {
-    const UInt64 now = NetKitPeer::GetTime();
-    for (const BufferedRPC& entry : m_RPCBuffer)
+    if (m_RPCBuffer.empty())
+        return;
+    BufferReplay replay;
+    replay.address = player.address;
+    replay.relayed = player.relayed;
+    replay.timestamp = NetKitPeer::GetTime();
+    replay.next = m_RPCBuffer.front().sequence;
+    replay.end = m_NextBufferedSequence;
+    m_BufferReplays.push_back(std::move(replay));
+    ContinueBufferReplays();
+}
+
+bool NetworkManager::IsReplayingBufferTo(const SystemAddress& address) const
+{
+    for (const BufferReplay& replay : m_BufferReplays)
     {
-        if (player.relayed)
+        if (replay.address == address)
+            return true;
+    }
+    return false;
+}
+
+void NetworkManager::SetBufferReplayLimits(size_t bytesPerUpdate, size_t unacknowledgedBytes)
+{
+    m_ReplayBytesPerUpdate = bytesPerUpdate;
+    m_ReplayWindowBytes = unacknowledgedBytes;
+    m_ReplayBudget = std::min(m_ReplayBudget, bytesPerUpdate);
+}
+
+void NetworkManager::ContinueBufferReplays()
+{
+    // In join order: an earlier joiner's replay is served first.
+    for (auto replay = m_BufferReplays.begin(); replay != m_BufferReplays.end();)
+    {
+        const SystemAddress connection = replay->relayed ? m_ProxyAddress : replay->address;
+        size_t unacknowledged = m_Peer->GetUnacknowledgedBytes(connection);
+        auto entry =
+            std::lower_bound(m_RPCBuffer.begin(), m_RPCBuffer.end(), replay->next,
+                             [](const BufferedRPC& buffered, UInt64 sequence) { return buffered.sequence < sequence; });
+        bool failed = false;
+        for (; entry != m_RPCBuffer.end() && entry->sequence < replay->end; ++entry)
         {
-            NetBitStream packet;
-            WriteRpcPacket(packet, entry.name, entry.stream.GetData(), UInt32(entry.stream.GetNumberOfBitsUsed()),
-                           &now);
-            if (!SendThroughProxy(player.address, packet, kNetHighPriority, kNetReliableOrdered))
-                DirectRPCError("Couldn't send buffered RPCs to proxied client", __LINE__);
+            if (m_ReplayBudget == 0 || unacknowledged >= m_ReplayWindowBytes)
+                break;
+            if (replay->relayed)
+            {
+                NetBitStream packet;
+                WriteRpcPacket(packet, entry->name, entry->stream.GetData(),
+                               UInt32(entry->stream.GetNumberOfBitsUsed()), &replay->timestamp);
+                failed = !SendThroughProxy(replay->address, packet, kNetHighPriority, kNetReliableOrdered);
+            }
+            else
+                failed = !m_Peer->Rpc(entry->name, entry->stream, kNetHighPriority, kNetReliableOrdered, 0,
+                                      replay->address, false, &replay->timestamp);
+            if (failed)
+                break;
+            m_ReplayBudget -= std::min(m_ReplayBudget, entry->bytes);
+            unacknowledged += entry->bytes;
+        }
+        replay->next = entry != m_RPCBuffer.end() ? entry->sequence : m_NextBufferedSequence;
+        if (failed)
+        {
+            // Sizes were checked when the calls were buffered: a failed send
+            // means the player is gone, and so is what it was held.
+            DirectError(replay->relayed ? "Couldn't send buffered RPCs to proxied client"
+                                        : "Couldn't send buffered RPCs to client",
+                        __FILE__, __LINE__);
+            replay = m_BufferReplays.erase(replay);
             continue;
         }
-        if (!m_Peer->Rpc(entry.name, entry.stream, kNetHighPriority, kNetReliableOrdered, 0, player.address, false,
-                         &now))
-            DirectRPCError("Couldn't send buffered RPCs to client", __LINE__);
+        if (replay->next < replay->end)
+        {
+            ++replay;
+            continue;
+        }
+        const BufferReplay done = std::move(*replay);
+        replay = m_BufferReplays.erase(replay);
+        int unsent = 0;
+        for (const HeldMessage& held : done.held)
+            unsent += SendToPlayer(done.address, done.relayed, held.message, held.reliability) ? 0 : 1;
+        if (unsent != 0)
+            NetworkError("%d messages held back while the buffer was replayed to %s could not be sent", unsent,
+                         done.address.ToString().c_str());
     }
 }
 

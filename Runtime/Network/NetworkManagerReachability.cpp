@@ -83,7 +83,7 @@ int NetworkManager::ConnectThroughFacilitator(const SystemAddress& facilitator, 
     }
     if (!StartPeer(2, 0, GetBindAddress()))
     {
-        DirectError("Failed to initialize network interface. Is the listen port already in use?", __LINE__);
+        DirectError("Failed to initialize network interface. Is the listen port already in use?", __FILE__, __LINE__);
         SendNetworkMessage(kOnFailedToConnect, -2);
         return -2;
     }
@@ -91,7 +91,7 @@ int NetworkManager::ConnectThroughFacilitator(const SystemAddress& facilitator, 
     SetNATTarget(target, true, false);
     if (!m_Peer->Connect(m_FacilitatorID.ToString(false), m_FacilitatorID.port, nullptr, 0, 12, 500))
     {
-        DirectError(Format("Failed to connect to NAT facilitator at %s", m_FacilitatorID.ToString().c_str()),
+        DirectError(Format("Failed to connect to NAT facilitator at %s", m_FacilitatorID.ToString().c_str()), __FILE__,
                     __LINE__);
         SendNetworkMessage(kOnFailedToConnect, -3);
         return -3;
@@ -135,11 +135,11 @@ void NetworkManager::HandleNatNotice(int identifier)
     case kNetIdNatTargetNotConnected:
         DirectError(Format("NAT target %s not connected to NAT facilitator %s\n", NetGUIDToString(target).c_str(),
                            senderText.c_str()),
-                    __LINE__);
+                    __FILE__, __LINE__);
         SendNetworkMessage(kOnFailedToConnect, identifier);
         break;
     case kNetIdNatConnectionToTargetLost:
-        DirectError(Format("Connection to target %s lost\n", NetGUIDToString(target).c_str()), __LINE__);
+        DirectError(Format("Connection to target %s lost\n", NetGUIDToString(target).c_str()), __FILE__, __LINE__);
         SendNetworkMessage(kOnFailedToConnect, identifier);
         break;
     case kNetIdNatPunchthroughFailed:
@@ -147,14 +147,14 @@ void NetworkManager::HandleNatNotice(int identifier)
         {
             DirectError(Format("Initiating NAT punchthrough attempt to target %s failed\n",
                                NetGUIDToString(m_Packet->guid).c_str()),
-                        __LINE__);
+                        __FILE__, __LINE__);
             SendNetworkMessage(kOnFailedToConnect, identifier);
         }
         else
         {
             DirectError(Format("Receiving NAT punchthrough attempt from target %s failed\n",
                                NetGUIDToString(m_Packet->guid).c_str()),
-                        __LINE__);
+                        __FILE__, __LINE__);
         }
         break;
     default:
@@ -166,7 +166,7 @@ void NetworkManager::HandleNatNotice(int identifier)
                                  int(m_ServerPassword.size()), 12, 500))
                 DirectError("Failed to connect. This is caused by an incorrect parameters, internal error or too "
                             "many existing connections.",
-                            __LINE__);
+                            __FILE__, __LINE__);
         }
         else
         {
@@ -179,7 +179,7 @@ void NetworkManager::HandleNatNotice(int identifier)
 void NetworkManager::HandlePong()
 {
     const SystemAddress sender = m_Packet->systemAddress;
-    DirectLog(Format("Received pong from %s", sender.ToString().c_str()), __LINE__);
+    DirectLog(Format("Received pong from %s", sender.ToString().c_str()), __FILE__, __LINE__);
     if (!m_WaitingForNATTargets)
         return;
     m_WaitingForNATTargets = false;

@@ -6,11 +6,6 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-namespace
-{
-const char kViewsLogFile[] = "Runtime/Network/NetworkManagerViews";
-}
-
 NetworkView* NetworkManager::FindView(const NetworkViewID& viewID)
 {
     for (NetworkViewList* list : {&m_SynchronizedViews, &m_OtherViews})
@@ -21,8 +16,8 @@ NetworkView* NetworkManager::FindView(const NetworkViewID& viewID)
                 return node.GetData();
         }
     }
-    LogMessageString("View ID " + ViewIDToString(viewID) + " not found during lookup. Strange behaviour may occur", 0,
-                     kViewsLogFile, __LINE__, kLogEngineError, 0, 0);
+    LogNetworkEntry("View ID " + ViewIDToString(viewID) + " not found during lookup. Strange behaviour may occur",
+                    kLogEngineError, __FILE__, __LINE__);
     return nullptr;
 }
 
@@ -51,8 +46,8 @@ void NetworkManager::ValidateSceneViewID(NetworkView& view, const NetworkViewID&
     }
     if (viewID.IsSceneID() && viewID.m_ID != 0 && !duplicate)
         return;
-    LogMessageString("Fixing invalid scene view ID " + ViewIDToString(viewID), 0, kViewsLogFile, __LINE__, kLogEngineLog,
-                     view.GetInstanceID(), 0);
+    LogNetworkEntry("Fixing invalid scene view ID " + ViewIDToString(viewID), kLogEngineLog, __FILE__, __LINE__,
+                    view.GetInstanceID());
     view.SetViewID(NewSceneViewID());
 }
 

@@ -14,7 +14,6 @@
 
 namespace
 {
-const char kPingLogFile[] = "Runtime/Network/NetworkPing";
 // How long the ping waits for its answer.
 constexpr UInt64 kPingTimeoutMs = 1000;
 
@@ -201,7 +200,7 @@ void* PingThreadMain(void* pingTime)
     const std::string address = record.GetAddress();
     if (address.empty())
     {
-        LogMessage("No IP present in PingTime structure.", 0, kPingLogFile, __LINE__, kLogEngineError, 0, 0);
+        LogMessage("No IP present in PingTime structure.", 0, __FILE__, __LINE__, kLogEngineError, 0, 0);
         return EndPing(record, -1);
     }
     sockaddr_in target;
@@ -209,7 +208,7 @@ void* PingThreadMain(void* pingTime)
     target.sin_family = AF_INET;
     if (inet_pton(AF_INET, address.c_str(), &target.sin_addr) != 1)
     {
-        LogMessage(("Ping: Not an IPv4 address: " + address).c_str(), 0, kPingLogFile, __LINE__, kLogEngineError, 0, 0);
+        LogMessage(("Ping: Not an IPv4 address: " + address).c_str(), 0, __FILE__, __LINE__, kLogEngineError, 0, 0);
         return EndPing(record, -1);
     }
 

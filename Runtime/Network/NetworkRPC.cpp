@@ -34,8 +34,6 @@
 
 namespace
 {
-const char kRPCLogFile[] = "Runtime/Network/NetworkRPC";
-
 // The names seen so far, and which peers registered them. Rebuilds on the
 // loading thread only add names here; the peer is touched on the main
 // thread.
@@ -54,8 +52,7 @@ KnownRPCNames& GetKnownNames()
 
 void ErrorWithObject(const std::string& message, int line, const Object* context)
 {
-    LogMessage(message.c_str(), 0, kRPCLogFile, line, kLogEngineError, context != nullptr ? context->GetInstanceID() : 0,
-               0);
+    LogNetworkEntry(message, kLogEngineError, __FILE__, line, context != nullptr ? context->GetInstanceID() : 0);
 }
 
 // One argument value: a value type's bytes, or an object reference.

@@ -16,8 +16,6 @@
 
 namespace
 {
-const char kViewLogFile[] = "Runtime/Network/NetworkView";
-
 void SerializeRigidbodyState(Rigidbody& body, StatePacker& packer)
 {
     Vector3f position = body.GetPosition();
@@ -155,8 +153,8 @@ void NetworkView::SetupSceneViewID()
     if (m_ViewID.IsUnassigned())
     {
         if (manager.GetDebugLevel() > 0)
-            LogMessage("Allocating scene view ID to new object", 0, kViewLogFile, __LINE__, kLogEngineLog,
-                       GetInstanceID(), 0);
+            LogNetworkEntry("Allocating scene view ID to new object", kLogEngineLog, __FILE__, __LINE__,
+                            GetInstanceID());
         SetViewID(manager.NewSceneViewID());
     }
     else
@@ -276,18 +274,44 @@ bool NetworkView::SendTo(const SystemAddress& address, bool relayed, const NetBi
     return true;
 }
 
+namespace
+{
+// What a send pass's views use in turn (main thread, one view at a time):
+// kept from view to view, so that a pass allocates nothing once it has run.
+struct SendScratch
+{
+    std::vector<const ConnectedPlayer*> updateTargets;
+    std::vector<const ConnectedPlayer*> initialTargets;
+    NetBitStream message;
+    // Swapped with a view's last sent state: it holds the buffer of the
+    // state before.
+    std::vector<UInt8> newState;
+};
+
+SendScratch& GetSendScratch()
+{
+    static SendScratch scratch;
+    return scratch;
+}
+} // namespace
+
 void NetworkView::SendState(const SystemAddress& address, bool broadcast)
 {
     NetworkManager& manager = GetNetworkManager();
     const std::vector<ConnectedPlayer>& players = manager.GetPlayers();
-    std::vector<const ConnectedPlayer*> updateTargets;
-    std::vector<const ConnectedPlayer*> initialTargets;
+    SendScratch& scratch = GetSendScratch();
+    std::vector<const ConnectedPlayer*>& updateTargets = scratch.updateTargets;
+    std::vector<const ConnectedPlayer*>& initialTargets = scratch.initialTargets;
+    updateTargets.clear();
+    initialTargets.clear();
     for (const ConnectedPlayer& player : players)
     {
         if (manager.IsServer())
         {
             const bool chosen = broadcast ? player.address != address : player.address == address;
-            if (!chosen || !manager.MaySendToPlayer(player.address, GetGroup()))
+            // A player still taking the buffer's calls (which may make this
+            // view) gets its first state after them.
+            if (!chosen || !player.TakesGroup(GetGroup()) || manager.IsReplayingBufferTo(player.address))
                 continue;
         }
         if (player.initIndex < 0 || !IsInScope(size_t(player.initIndex)))
@@ -305,10 +329,11 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
 
     const bool reliable = m_StateSynchronization == kStateSyncReliableDeltaCompressed;
     const char* broadcastText = broadcast ? "on" : "off";
-    NetBitStream message;
+    NetBitStream& message = scratch.message;
+    std::vector<UInt8>& newState = scratch.newState;
     if (!updateTargets.empty())
     {
-        std::vector<UInt8> newState;
+        newState.clear();
         const bool changed = PackState(message, reliable ? &newState : nullptr, reliable ? &m_LastSentState : nullptr,
                                        kMsgViewStateDelta);
         if (changed)
@@ -326,7 +351,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
     }
     if (!initialTargets.empty())
     {
-        std::vector<UInt8> newState;
+        newState.clear();
         PackState(message, reliable ? &newState : nullptr, nullptr, kMsgViewStateFull);
         for (const ConnectedPlayer* target : initialTargets)
         {
@@ -423,13 +448,13 @@ void NetworkView::UnpackState(NetBitStream& stream, const NetworkMessageInfo& in
     if (!SerializeObserved(packer, info, supported))
     {
         if (!supported)
-            LogMessage("Network View synchronization error. Received packet but the observed class is not supported "
-                       "as a synchronization type",
-                       0, kViewLogFile, __LINE__, kLogEngineError, GetInstanceID(), 0);
+            LogNetworkEntry("Network View synchronization error. Received packet but the observed class is not "
+                            "supported as a synchronization type",
+                            kLogEngineError, __FILE__, __LINE__, GetInstanceID());
         else
-            LogMessage("Receiving state for an object whose network view exists but the observed object no longer "
-                       "exists",
-                       0, kViewLogFile, __LINE__, kLogEngineLog, GetInstanceID(), 0);
+            LogNetworkEntry("Receiving state for an object whose network view exists but the observed object no "
+                            "longer exists",
+                            kLogEngineLog, __FILE__, __LINE__, GetInstanceID());
     }
     if (manager.GetDebugLevel() >= 2)
         manager.NetworkLog("Received state update for view ID %s\n", ViewIDToString(m_ViewID).c_str());

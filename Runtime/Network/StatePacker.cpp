@@ -19,9 +19,15 @@ StatePacker::StatePacker(NetBitStream& stream, std::vector<UInt8>* newState, con
 
 void StatePacker::ReadStored(void* value, size_t size)
 {
+    if (m_StoredReadPosition < m_StoredSize && size <= m_StoredSize - m_StoredReadPosition)
+    {
+        std::memcpy(value, m_StoredState + m_StoredReadPosition, size);
+        m_StoredReadPosition += size;
+        return;
+    }
     std::memset(value, 0, size);
     if (m_StoredReadPosition < m_StoredSize)
-        std::memcpy(value, m_StoredState + m_StoredReadPosition, std::min(size, m_StoredSize - m_StoredReadPosition));
+        std::memcpy(value, m_StoredState + m_StoredReadPosition, m_StoredSize - m_StoredReadPosition);
     SkipStored(size);
 }
 
@@ -35,8 +41,9 @@ void StatePacker::AppendNew(const void* value, size_t size)
 {
     if (m_NewState == nullptr)
         return;
-    const UInt8* bytes = static_cast<const UInt8*>(value);
-    m_NewState->insert(m_NewState->end(), bytes, bytes + size);
+    const size_t end = m_NewState->size();
+    m_NewState->resize(end + size);
+    std::memcpy(m_NewState->data() + end, value, size);
     m_NewStateLength += size;
 }
 

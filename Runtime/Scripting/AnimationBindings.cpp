@@ -102,7 +102,7 @@ MonoObject* Animation_GetState(MonoObject* self, MonoString* name)
     Animation* animation = ScriptingObjectToObjectOrRaise<Animation>(self);
     if (animation == nullptr)
         return nullptr;
-    return AnimationStateWrapper(animation->GetState(MonoStringToUTF8(name)));
+    return AnimationStateWrapper(animation->FindState(MonoStringToUTF8(name)));
 }
 
 MonoObject* Animation_GetStateAtIndex(MonoObject* self, int index)

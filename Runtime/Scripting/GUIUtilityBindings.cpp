@@ -4,6 +4,8 @@
 #include "PlatformDependent/iPhonePlayer/PlatformText.h"
 #include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
@@ -13,14 +15,19 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingGUIUtility.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/GUIBindingRecords.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
 #include "Runtime/Scripting/ScriptingObjectConversion.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <mono/metadata/object.h>
 
@@ -112,13 +119,72 @@ void GUIUtilitySetSystemCopyBuffer(MonoString* text)
 // The built-in skins by skin mode. Only mode 0 has one: the default skin of
 // the built-in resources, looked up again whenever it no longer resolves.
 constexpr char kBuiltinSkinName[] = "GameSkin/GameSkin.guiskin";
+// Like the engine's other run-time built-ins: never saved, and a root for the
+// unused-asset collector.
+constexpr int kDefaultStyleSkinHideFlags = kHideInHierarchy | kDontSave | kNotEditable;
+
+// The built-in resource when it was read with its script instance, else null
+// (the loader logged why it could not read it).
+Object* ReadBuiltinSkin()
+{
+    Object* resource = GetBuiltinResourceManager().GetResource(kClassIDMonoBehaviour, kBuiltinSkinName);
+    return resource != nullptr && static_cast<MonoBehaviour*>(resource)->GetInstance() != nullptr ? resource : nullptr;
+}
+
+// A skin whose twenty styles are new styles (the defaults), for when the
+// built-in skin cannot be read (a damaged or missing built-in resources
+// file): a script object of the engine assembly's GUISkin made at run time,
+// its styles made by the skin's own IndexStyles. Null when the engine
+// assembly has no GUISkin.
+Object* MakeDefaultStyleSkin()
+{
+    MonoManager* monoManager = GetMonoManagerIfExists();
+    MonoClass* klass = monoManager != nullptr ? monoManager->FindClass("GUISkin", true) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    ScriptingManager* scripts = GetScriptingManagerIfExists();
+    MonoScript* script = scripts != nullptr ? ObjectAsClass<MonoScript>(scripts->FindScriptByClass(klass)) : nullptr;
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(klass);
+    if (script == nullptr)
+        return nullptr;
+    auto* skin =
+        static_cast<MonoBehaviour*>(Object::Produce(kClassIDMonoBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    if (skin == nullptr)
+        return nullptr;
+    skin->SetHideFlags(kDefaultStyleSkinHideFlags);
+    skin->SetScript(PPtr<MonoScript>(script));
+    skin->Reset();
+    skin->ResetFull();
+    skin->AfterLoad(kAfterLoadInstantiateOrCode);
+    MonoObject* instance = skin->GetInstance();
+    if (instance == nullptr)
+    {
+        DestroySingleObject(skin);
+        return nullptr;
+    }
+    CallMethodByName(instance, "IndexStyles", nullptr, skin);
+    return skin;
+}
 
 MonoObject* GUIUtilityInternalLoadSkin(int index, MonoObject* /*type*/)
 {
     static std::array<InstanceID, 3> skins{};
+    // Set once the built-in skin could not be read: its file does not mend
+    // while the player runs, so the load's errors and one warning are all
+    // the log gets, and the skin of default styles stands in from then on.
+    static bool builtinUnreadable = false;
     if (Object::IDToPointer(skins[0]) == nullptr)
     {
-        Object* skin = GetBuiltinResourceManager().GetResource(kClassIDMonoBehaviour, kBuiltinSkinName);
+        Object* skin = builtinUnreadable ? nullptr : ReadBuiltinSkin();
+        if (skin == nullptr)
+        {
+            if (!builtinUnreadable)
+                WarningString(Format("The built-in GUI skin %s could not be read; the GUI draws with default styles.",
+                                     kBuiltinSkinName));
+            builtinUnreadable = true;
+            skin = MakeDefaultStyleSkin();
+        }
         skins[0] = skin != nullptr ? skin->GetInstanceID() : 0;
     }
     // Modes outside the table have no skin either.

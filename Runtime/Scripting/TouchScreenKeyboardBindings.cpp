@@ -47,7 +47,7 @@ void KeyboardConstructorHelper(MonoObject* self, KeyboardOpenArguments arguments
         return;
     void* record = keyboard->open(text, int(arguments.layoutKind), arguments.autocorrection != 0,
                                   arguments.multiline != 0, arguments.secure != 0, arguments.alert != 0, placeholder);
-    SetPointerWrapperAddress(self, record != nullptr ? new KeyboardBinding{record} : nullptr);
+    SetPointerWrapperAddress(self, record != nullptr ? new KeyboardBinding{record, std::string(), 0} : nullptr);
 }
 
 MonoString* KeyboardGetText(MonoObject* self)

@@ -274,8 +274,8 @@ TEST_F(AnimationBlendingTest, ClipsSharingAPathShareASlotAndEachStatePointsAtIts
     Play({1.0F, 1.0F});
     m_Animation->Sample();
     ASSERT_EQ(m_Animation->GetBoundCurves().size(), 2u);
-    AnimationState* walkState = m_Animation->GetState("walk");
-    AnimationState* runState = m_Animation->GetState("run");
+    AnimationState* walkState = m_Animation->FindState("walk");
+    AnimationState* runState = m_Animation->FindState("run");
     EXPECT_EQ(walkState->GetCurves()[0], &walkTurn.curve);
     EXPECT_EQ(runState->GetCurves()[0], &runTurn.curve);
     EXPECT_EQ(walkState->GetCurves()[1], nullptr);

@@ -59,8 +59,8 @@ protected:
 TEST_F(AnimationComponentTest, PlayWithoutFadeStopsTheLayerAndKeepsTheTargetTime)
 {
     ListClips();
-    AnimationState* walk = m_Animation->GetState("walk");
-    AnimationState* run = m_Animation->GetState("run");
+    AnimationState* walk = m_Animation->FindState("walk");
+    AnimationState* run = m_Animation->FindState("run");
     ASSERT_NE(walk, nullptr);
     ASSERT_NE(run, nullptr);
     m_Animation->Play("run", 0);
@@ -162,8 +162,8 @@ TEST_F(AnimationComponentTest, AddClipAddsTheClipItselfOrARenamedCopy)
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, m_Walk.get());
     EXPECT_STREQ(copy->GetName(), "stroll");
-    ASSERT_NE(m_Animation->GetState("stroll"), nullptr);
-    EXPECT_EQ(m_Animation->GetState("stroll")->GetClip(), copy);
+    ASSERT_NE(m_Animation->FindState("stroll"), nullptr);
+    EXPECT_EQ(m_Animation->FindState("stroll")->GetClip(), copy);
 
     // The same name again replaces that entry.
     m_Animation->AddClip(*m_Run, "stroll", Animation::kWholeClipFirstFrame, Animation::kWholeClipLastFrame, false);
@@ -171,7 +171,7 @@ TEST_F(AnimationComponentTest, AddClipAddsTheClipItselfOrARenamedCopy)
     AnimationClip* replacement = m_Animation->GetClips()[2];
     EXPECT_NE(replacement, copy);
     EXPECT_EQ(m_Animation->GetStateCount(), 3);
-    EXPECT_EQ(m_Animation->GetState("stroll")->GetClip(), replacement);
+    EXPECT_EQ(m_Animation->FindState("stroll")->GetClip(), replacement);
     DestroySingleObject(copy);
     DestroySingleObject(replacement);
 }
@@ -186,7 +186,7 @@ TEST_F(AnimationComponentTest, DefaultClipPlaysOrReportsItsAbsence)
 
     m_Animation->SetClip(m_Run.get());
     m_Animation->AfterLoad(kAfterLoadFromDisk);
-    EXPECT_TRUE(m_Animation->GetState("run")->GetEnabled());
+    EXPECT_TRUE(m_Animation->FindState("run")->GetEnabled());
 }
 
 TEST_F(AnimationComponentTest, RegistrationFollowsTheBuiltStatesAndSurvivesDeactivation)
@@ -207,7 +207,7 @@ TEST_F(AnimationComponentTest, PhysicsAnimationsRunInFixedStepsOnly)
     m_Animation->SetAnimatePhysics(true);
     m_Animation->Play("run", 0);
     ASSERT_TRUE(m_Animation->GetManagerNode().IsInList());
-    AnimationState* run = m_Animation->GetState("run");
+    AnimationState* run = m_Animation->FindState("run");
     // Frames without a fixed step leave it alone.
     for (int i = 0; i < 2; ++i)
     {
@@ -274,7 +274,7 @@ TEST_F(AnimationManagerWalkTest, AddClipFromAnEventRetiresTheFiringStateAtTheWal
     clip->SetWrapMode(2);
     m_Animation->GetClips().push_back(PPtr<AnimationClip>(clip.get()));
     m_Animation->Play("beat", 0);
-    AnimationState* firing = m_Animation->GetState("beat");
+    AnimationState* firing = m_Animation->FindState("beat");
     RecordedEvents events;
     events.action = [&](AnimationEvent&, AnimationState& state)
     {

@@ -103,7 +103,7 @@ TEST_F(AnimationCullingTest, RenderersDriveTheUpdatesAndAVisibleOneUpdatesAtOnce
 
     m_Time.Frame(0.25F);
     m_Manager->Update();
-    AnimationState* state = animation.GetState("idle");
+    AnimationState* state = animation.FindState("idle");
     EXPECT_EQ(state->GetTime(), 0.0);
     // Seen: linked and brought to the current time at once.
     far.RendererBecameVisible();

@@ -72,7 +72,9 @@ template <class T> void RoundTrips(AnimationCurveTpl<T>& curve, std::size_t reco
     EXPECT_EQ(count, curve.GetKeyCount());
     // The keys are their memory, the modes the stored InfinityMode values.
     if (count > 0)
+    {
         EXPECT_EQ(memcmp(bytes.data() + 4, curve.GetKeys().data(), recordSize * std::size_t(count)), 0);
+    }
     SInt32 pre = -1;
     SInt32 post = -1;
     memcpy(&pre, bytes.data() + bytes.size() - 8, 4);

@@ -24,9 +24,9 @@ QuaternionCurve MakeRotationCurve(std::initializer_list<std::pair<float, Quatern
 
 QuaternionCurve RoundTrip(const QuaternionCurve& curve, CompressedAnimationCurve& compressed)
 {
-    compressed.CompressQuaternionCurve(curve);
+    compressed.CompressQuatCurve(curve);
     QuaternionCurve back;
-    EXPECT_TRUE(compressed.DecompressQuaternionCurve(back));
+    EXPECT_TRUE(compressed.DecompressQuatCurve(back));
     return back;
 }
 

@@ -201,7 +201,9 @@ TEST_F(DecoderTest, OggAndMP3DecodeCloseToTheirSource)
         ASSERT_EQ(Create(bytes, test.type, kSampleMode | kAudioKitCreateStream, &stream), kAudioKitOK);
         EXPECT_EQ(Length(stream), Length(sample)) << test.type;
         if (test.type == kAudioKitSoundTypeOggVorbis)
+        {
             EXPECT_EQ(Length(sample), static_cast<unsigned int>(frames));
+        }
         stream->release();
         sample->release();
     }

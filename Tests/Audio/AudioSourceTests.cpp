@@ -31,18 +31,6 @@ bool Contains(const std::vector<AudioSource*>& sources, const AudioSource* sourc
     return std::find(sources.begin(), sources.end(), source) != sources.end();
 }
 
-bool AllFinite(const std::vector<float>& samples)
-{
-    return std::all_of(samples.begin(), samples.end(), [](float s) { return std::isfinite(s); });
-}
-
-float Peak(const std::vector<float>& samples)
-{
-    float peak = 0.0f;
-    for (float s : samples)
-        peak = std::max(peak, std::fabs(s));
-    return peak;
-}
 } // namespace
 
 // --- Rolloff ---------------------------------------------------------------

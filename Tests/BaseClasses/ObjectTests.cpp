@@ -275,11 +275,11 @@ TEST_F(ObjectTest, NamedObjectKeepsItsName)
 
 TEST_F(ObjectTest, ImmediateDestructionGuardIsAPlainFlag)
 {
-    EXPECT_EQ(IsImmediateDestructionDisabled(), 0);
-    SetDisableImmediateDestruction(1);
-    EXPECT_EQ(IsImmediateDestructionDisabled(), 1);
-    SetDisableImmediateDestruction(0);
-    EXPECT_EQ(IsImmediateDestructionDisabled(), 0);
+    EXPECT_FALSE(IsInsidePhysicsCallbacks());
+    SetInsidePhysicsCallbacks(true);
+    EXPECT_TRUE(IsInsidePhysicsCallbacks());
+    SetInsidePhysicsCallbacks(false);
+    EXPECT_FALSE(IsInsidePhysicsCallbacks());
 }
 
 // Two threads ----------------------------------------------------------------

@@ -232,7 +232,7 @@ TEST_F(TransformTest, ChangesClearTheCachesOfEveryDescendantEvenWithoutListeners
     EXPECT_TRUE(Journal().empty());
 
     // The physics write-back leaves every cache alone.
-    father.SetPositionAndRotationWithoutNotification(Vector3f(9, 9, 9), Quaternionf::identity);
+    father.SetPositionAndRotationSilently(Vector3f(9, 9, 9), Quaternionf::identity);
     ExpectNear(child.GetLocalToWorldMatrix().GetPosition(), Vector3f(1, 0, 0));
     father.ClearMatrixCacheRecursive();
     ExpectNear(child.GetLocalToWorldMatrix().GetPosition(), Vector3f(9, 9, 10));

@@ -201,7 +201,7 @@ void CameraRenderTest::SetUp()
 {
     m_PreviousDevice = SetGfxDevice(&m_Device);
     m_SavedCaps = GetGraphicsCaps();
-    m_SavedGuard = IsImmediateDestructionDisabled();
+    m_SavedGuard = IsInsidePhysicsCallbacks();
     m_PreviousManager = GetGameManagerIfExists(ManagerContext::kRenderManager);
     m_Manager =
         static_cast<RenderManager*>(Object::Produce(kClassIDRenderManager, 0, kMemBaseObject, kCreateObjectDefault));
@@ -237,7 +237,7 @@ void CameraRenderTest::TearDown()
     EffectHook() = nullptr;
     EffectRuns().clear();
     Camera::s_GetRenderSettingsSkybox = m_PreviousSkyboxSeam;
-    SetDisableImmediateDestruction(m_SavedGuard);
+    SetInsidePhysicsCallbacks(m_SavedGuard);
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         if (Object* object = Object::LookupInstanceID(*it))
             DestroyObjectImmediate(object, true);

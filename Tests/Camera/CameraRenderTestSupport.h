@@ -123,7 +123,7 @@ protected:
     ScriptMapper* m_Mapper = nullptr;
     GameManager* m_PreviousMapper = nullptr;
     GraphicsCaps m_SavedCaps;
-    int m_SavedGuard = 0;
+    bool m_SavedGuard = false;
     bool m_OwnsScreenManager = false;
     Orvex::Material* (*m_PreviousSkyboxSeam)() = nullptr;
     std::vector<InstanceID> m_Objects;

@@ -274,17 +274,17 @@ TEST_F(CameraFrameTest, ImmediateDestroyDuringTheRenderLoopIsRefused)
             DestroyObjectImmediate(sTarget, false);
     };
     EffectHook() = [](Orvex::Component&, RenderTexture*, RenderTexture*) { DestroyObjectImmediate(sTarget, false); };
-    SetDisableImmediateDestruction(1);
+    SetInsidePhysicsCallbacks(true);
     LogCapture log;
     TakeLog();
     Frame();
     EXPECT_EQ(log.Count(kGuardText), 2);
     EXPECT_EQ(Only(TakeLog(), "forward"),
               (std::vector<std::string>{"forward opaque: Target(2000)", "forward transparent: Target(3000)"}));
-    EXPECT_EQ(IsImmediateDestructionDisabled(), 1);
+    EXPECT_TRUE(IsInsidePhysicsCallbacks());
 
     // Unguarded, the delayed path is not needed: the destroy goes through.
-    SetDisableImmediateDestruction(0);
+    SetInsidePhysicsCallbacks(false);
     camera->RemoveImageFilter(effect.component, effect.callback);
     EffectHook() = nullptr;
     VisibilityHook() = nullptr;

@@ -219,7 +219,9 @@ TEST_F(CameraTest, StoredFormRoundTripsAndItsTypeTreeIsVersionTwo)
         EXPECT_EQ(child.m_Name, row.name);
         EXPECT_EQ(child.m_Type, row.type) << row.name;
         if (row.flags >= 0)
+        {
             EXPECT_EQ(child.m_MetaFlag & ~int(kTransferAsVectorValueMask), row.flags) << row.name;
+        }
     }
     const TypeTree* mask = FindTypeTreeChild(tree, "m_CullingMask");
     ASSERT_NE(mask, nullptr);

@@ -8,17 +8,21 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderKeywords.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/CameraRenderTestSupport.h"
+#include "Tests/GfxDevice/TestVBO.h"
 
 #include <algorithm>
 #include <functional>
@@ -744,6 +748,109 @@ TEST_F(ForwardLoopTest, ALightmappedObjectOnAVertexLitSubShaderUsesVertexLM)
     renderer->SetLightmapIndex(0);
     RunOpaque();
     EXPECT_EQ(lightModes(), std::vector<int>{Glimmer::kLightModeVertexLM});
+}
+
+// Mesh buffers that keep, with each draw, the world matrix and the pass
+// colour the device held when it was drawn.
+class MeshDrawDevice : public ForwardRecordingDevice
+{
+public:
+    struct Draw
+    {
+        UInt32 indexCount;
+        Vector3f position;
+        ColorRGBAf color;
+    };
+    class Buffer : public TestVBO
+    {
+    public:
+        explicit Buffer(MeshDrawDevice& device) : m_Device(device) {}
+        void DrawVBO(const ChannelBinding& channels, UInt32 firstIndexByte, UInt32 indexCount, bool strip,
+                     UInt32 triangleCount, UInt32 firstVertex, UInt32 vertexCount, UInt32 missingChannels) override
+        {
+            TestVBO::DrawVBO(channels, firstIndexByte, indexCount, strip, triangleCount, firstVertex, vertexCount,
+                             missingChannels);
+            const Matrix4x4f world(m_Device.GetWorldMatrix());
+            m_Device.draws.push_back({indexCount, world.GetPosition(), m_Device.m_Color});
+        }
+
+    private:
+        MeshDrawDevice& m_Device;
+    };
+
+    VBO* CreateVBO() override
+    {
+        VBO* vbo = new Buffer(*this);
+        RegisterVBO(*vbo);
+        return vbo;
+    }
+    void SetColor(const float color[4]) override
+    {
+        m_Color = ColorRGBAf(color[0], color[1], color[2], color[3]);
+        ForwardRecordingDevice::SetColor(color);
+    }
+
+    std::vector<Draw> draws;
+
+private:
+    ColorRGBAf m_Color;
+};
+
+// Intermediate renderers, of the scene and of the camera, draw through the
+// mesh drawing the scene's class initialisation installs at the player's
+// start-up: their mesh, under their material's pass, at their own matrix.
+// The camera's list is emptied once the camera has rendered, the scene's by
+// the player loop's step after the frame's rendering.
+TEST_F(ForwardLoopTest, IntermediateRenderersDrawTheirMeshWithTheirMaterialAtTheirMatrix)
+{
+    MeshDrawDevice device;
+    SetGfxDevice(&device);
+    // Capabilities of an OpenGL ES 2.0 device: the camera takes the forward
+    // path.
+    GetGraphicsCaps().shaderCaps = 20;
+    GetGraphicsCaps().flagProgrammable = true;
+    // The mesh seams, as the player's mesh registration installs them.
+    Mesh::InstallDeviceSeams();
+    Mesh* quad = static_cast<Mesh*>(Object::Produce(kClassIDMesh, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f corners[] = {Vector3f(-0.5F, -0.5F, 0.0F), Vector3f(0.5F, -0.5F, 0.0F), Vector3f(0.5F, 0.5F, 0.0F),
+                                Vector3f(-0.5F, 0.5F, 0.0F)};
+    const UInt16 indices[] = {0, 1, 2, 0, 2, 3};
+    quad->SetVertices(corners, 4);
+    quad->SetSubMeshIndices16(indices, 6, 0, false);
+    const char kTinted[] = "Shader \"Tinted\" { Properties { _Color (\"C\", Color) = (1, 1, 1, 1) }"
+                           " SubShader { Pass { Color [_Color] } } }";
+    const ColorRGBAf tint(0.25F, 0.5F, 0.75F, 1.0F);
+    Orvex::Material* material = Material(MakeShader(kTinted));
+    material->SetColor(FastPropertyName("_Color"), tint);
+    const auto makeRenderer = [&](const Vector3f& position)
+    {
+        Matrix4x4f matrix;
+        matrix.SetTranslate(position);
+        AABB world;
+        TransformAABB(quad->GetLocalAABB(), matrix, world);
+        return new IntermediateRenderer(matrix, quad->GetLocalAABB(), world, quad, PPtr<Orvex::Material>(material), 0);
+    };
+    Scene().GetIntermediateRenderers().push_back(makeRenderer(Vector3f(1.0F, 0.0F, 5.0F)));
+    m_Camera->GetIntermediateRenderers().push_back(makeRenderer(Vector3f(-1.0F, 0.5F, 6.0F)));
+
+    m_Manager->RenderCameras();
+    std::vector<MeshDrawDevice::Draw> draws = device.draws;
+    std::sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.position.x < b.position.x; });
+    ASSERT_EQ(draws.size(), 2u);
+    const Vector3f expected[] = {Vector3f(-1.0F, 0.5F, 6.0F), Vector3f(1.0F, 0.0F, 5.0F)};
+    for (size_t index = 0; index < draws.size(); ++index)
+    {
+        EXPECT_EQ(draws[index].indexCount, 6u) << index;
+        EXPECT_EQ(draws[index].position, expected[index]) << index;
+        EXPECT_EQ(draws[index].color, tint) << index;
+    }
+    EXPECT_TRUE(m_Camera->GetIntermediateRenderers().empty());
+    EXPECT_EQ(Scene().GetIntermediateRenderers().size(), 1u);
+    RunPlayerLoopStep(GetPlayerLoopSeams().clearIntermediateRenderers);
+    EXPECT_TRUE(Scene().GetIntermediateRenderers().empty());
+
+    DestroySingleObject(quad);
+    SetGfxDevice(&m_Recorder);
 }
 
 TEST_F(ForwardLoopTest, ShadowKeywordsAreOffAfterTheLoop)

@@ -65,7 +65,9 @@ void ExpectTypeTree(Object& object, const char* typeName, const std::vector<Type
         EXPECT_EQ(child.m_Name, row.name);
         EXPECT_EQ(child.m_Type, row.type) << row.name;
         if (row.flags >= 0)
+        {
             EXPECT_EQ(child.m_MetaFlag & int(kDebugPropertyMask), row.flags) << row.name;
+        }
     }
 }
 
@@ -314,9 +316,10 @@ TEST_F(GUITextureTest, AnInsetSquareCoversItsPixels)
     const std::vector<UInt16> firstCell = {0, 4, 1, 1, 4, 5};
     EXPECT_EQ(std::vector<UInt16>(draw.indices.begin(), draw.indices.begin() + 6), firstCell);
     EXPECT_EQ(draw.indices[53], 15);
-    ColorRGBA32 color;
-    std::memcpy(&color, draw.Floats() + 3, sizeof(color));
-    EXPECT_EQ(color.GetUInt32(), ColorRGBA32(128, 128, 128, 128).GetUInt32());
+    // The vertex colour is four bytes r, g, b, a in the float slot after the position.
+    UInt8 color[4];
+    std::memcpy(color, draw.Floats() + 3, sizeof(color));
+    EXPECT_EQ(ColorRGBA32(color[0], color[1], color[2], color[3]), ColorRGBA32(128, 128, 128, 128));
 }
 
 TEST_F(GUITextureTest, BordersKeepTheirPixelsInTheNineSlice)

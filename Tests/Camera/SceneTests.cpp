@@ -351,7 +351,7 @@ TEST_F(SceneTest, AnImmediateDestroyFromOnBecameVisibleIsRefusedAndTheRendererSt
     EXPECT_EQ(refused, (std::vector<bool>{true}));
     EXPECT_EQ(Object::LookupInstanceID(id), m_A.renderer);
     EXPECT_EQ(At(0), m_A.renderer);
-    EXPECT_EQ(IsImmediateDestructionDisabled(), 0);
+    EXPECT_FALSE(IsInsidePhysicsCallbacks());
     EXPECT_EQ(VisibilityLog().size(), 3u);
     // The delayed Destroy was taken.
     EXPECT_EQ(delayed->GetCallCount(), 1);
@@ -418,9 +418,9 @@ TEST_F(SceneTest, AnimationsCulledByBoundsAreSeenOncePerCameraRound)
     RecordingAnimation otherLayer;
     otherLayer.bounds = inView.bounds;
     otherLayer.layer = 6;
-    Scene().AddAnimation(inView.entry, inView);
-    Scene().AddAnimation(outside.entry, outside);
-    Scene().AddAnimation(otherLayer.entry, otherLayer);
+    Scene().AddAnimationToCulling(inView.entry, inView);
+    Scene().AddAnimationToCulling(outside.entry, outside);
+    Scene().AddAnimationToCulling(otherLayer.entry, otherLayer);
 
     CullingParameters params = kView;
     params.cullingMask = ~(1u << 6);

@@ -256,8 +256,10 @@ TEST_F(ScreenshotCaptureTest, FactorsGiveTheirSizesAndASecondRequestReplacesTheF
         EXPECT_EQ(m_Shot.captures, c.captures);
         // Below factor 2 the frame as read, nothing flipped.
         if (c.factor < 2)
+        {
             for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 0}, std::pair{5, 47}})
                 EXPECT_EQ(decoded.At(x, y), (std::vector<int>{x, y, 7}));
+        }
     }
 
     ASSERT_TRUE(QueueScreenshot("first.png", 1));

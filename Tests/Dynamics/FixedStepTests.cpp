@@ -79,7 +79,7 @@ TEST_F(FixedStepTest, ABoxFallsFollowsItsBodyLandsSleepsAndIsNoLongerWritten)
     EXPECT_GT(frame, 20);
     EXPECT_NEAR(transform.GetPosition().y, 1.0F, 0.01F);
     // Asleep: a silently moved Transform stays where it was put.
-    transform.SetPositionAndRotationWithoutNotification(Vector3f(7, 7, 7), Quaternionf::identity);
+    transform.SetPositionAndRotationSilently(Vector3f(7, 7, 7), Quaternionf::identity);
     Frame(0.02);
     EXPECT_EQ(transform.GetPosition(), Vector3f(7, 7, 7));
 }
@@ -137,7 +137,9 @@ TEST_F(FixedStepTest, InterpolationCases)
         // The first step after SetInterpolation only clears teleported.
         ASSERT_EQ(Frame(0.02), 1);
         if (c.mode == 2)
+        {
             EXPECT_EQ(body.GetInterpolationInfo()->previousPosition, Vector3f(0, 0, 0));
+        }
         const Vector3f before = body.GetInterpolationInfo()->previousPosition;
         const Vector3f now = body.GetPosition();
         if (c.teleport)
@@ -145,7 +147,7 @@ TEST_F(FixedStepTest, InterpolationCases)
         if (c.sleep)
         {
             Kit().putToSleep(body.GetActor());
-            transform.SetPositionAndRotationWithoutNotification(Vector3f(5, 5, 5), Quaternionf::identity);
+            transform.SetPositionAndRotationSilently(Vector3f(5, 5, 5), Quaternionf::identity);
         }
         // 0.01 s: no step. 0.03 s: one step at 0.02 and 0.01 s past it... the
         // time since the last step is what matters.
@@ -228,7 +230,7 @@ TEST_F(FixedStepTest, WriteBackGoesParentsFirstAndLeavesTransformDrivenKinematic
     {
         TransformOf(byTransform).SetPosition(Vector3f(0, -5, float(frame)));
         bySetPosition.SetPosition(Vector3f(5, 0, float(frame)));
-        TransformOf(bySetPosition).SetPositionAndRotationWithoutNotification(Vector3f(9, 9, 9), Quaternionf::identity);
+        TransformOf(bySetPosition).SetPositionAndRotationSilently(Vector3f(9, 9, 9), Quaternionf::identity);
         Kit().putToSleep(carried.GetActor());
         ASSERT_EQ(Frame(0.02), 1);
         for (Orvex::GameObject* gameObject : {&root, &child, &grandchild, &deepParent, &deep, &carrier})

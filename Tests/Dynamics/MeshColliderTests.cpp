@@ -1,5 +1,5 @@
 #include "Runtime/Dynamics/PhysicsMeshCooking.h"
-#include "Runtime/Dynamics/RecordingPhysicsSDK.h"
+#include "Tests/Dynamics/Support/RecordingPhysicsSDK.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Math/Ray.h"

@@ -31,7 +31,7 @@ TEST_F(PhysicsTest, StartUpMakesTheKitInOrder)
 {
     std::vector<std::string> expected = {
         "createSDK(0x02080300, 65536, 256, 2048, 0, 2147483648, 128, 4294967295)",
-        "initCooking()",
+        "NxInitCooking()",
         "setParameter(98, 0)",
         "createScene(flags=0x0) -> scene1",
         "createScene(flags=0x0) -> scene2",

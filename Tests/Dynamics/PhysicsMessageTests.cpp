@@ -250,12 +250,12 @@ TEST_F(PhysicsMessageTest, RecordsAreDeliveredTriggersCollisionsJointBreaksAndTh
             std::string(static_cast<Orvex::Component&>(receiver).GetGameObject().GetName()) == "B")
             DestroyObjectImmediate(&Get<BoxCollider>(b), false);
     };
-    SetDisableImmediateDestruction(1);
+    SetInsidePhysicsCallbacks(true);
     const InstanceID jointID = joint.GetInstanceID();
     EXPECT_EQ(Step(0).size(), 0u);
     m_Manager->FixedUpdate();
-    EXPECT_EQ(IsImmediateDestructionDisabled(), 1);
-    SetDisableImmediateDestruction(0);
+    EXPECT_TRUE(IsInsidePhysicsCallbacks());
+    SetInsidePhysicsCallbacks(false);
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{"A OnTriggerEnter B", "B OnTriggerEnter A", "A OnCollisionEnter side 0",
                                         "B OnCollisionEnter side 1", "A OnCollisionStay side 0",

@@ -5,7 +5,7 @@
 #include "Runtime/Dynamics/PhysicsMeshCooking.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
-#include "Runtime/Dynamics/RecordingPhysicsSDK.h"
+#include "Tests/Dynamics/Support/RecordingPhysicsSDK.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 
 #include <gtest/gtest.h>

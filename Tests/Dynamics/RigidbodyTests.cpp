@@ -303,7 +303,7 @@ TEST_F(RigidbodyTest, AnimatedKinematicPlatformCarriesItsLoadAndATeleportedOneDo
             const Vector3f target(0.1F * float(step), 0, 0);
             if (animated)
             {
-                transform.SetPositionAndRotationWithoutNotification(target, Quaternionf::identity);
+                transform.SetPositionAndRotationSilently(target, Quaternionf::identity);
                 transform.SendTransformChanged(int(kPositionChanged | kAnimatePhysicsChanged));
             }
             else

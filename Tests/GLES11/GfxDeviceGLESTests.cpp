@@ -57,7 +57,9 @@ TEST_F(RecordedGLESDeviceTest, BlendFactorsAndTheirRefusals)
         m_Device->SetBlendState(Blend(c.src, c.dst, c.src, c.dst), 0.0F);
         EXPECT_EQ(log.Entries().size(), c.message != nullptr ? 1u : 0u) << c.src << " " << c.dst;
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.src << " " << c.dst;
+        }
         EXPECT_EQ(Count(c.expected), 1) << c.src << " " << c.dst;
         EXPECT_EQ(CountPrefix("glBlendFunc") + Count("glEnable(0x0BE2)"),
                   std::string(c.expected).rfind("glBlendFunc", 0) == 0 ? 2 : 0);
@@ -107,6 +109,11 @@ TEST_F(RecordedGLESDeviceTest, StencilSendsFrontValuesAndWrappingOpsSaturate)
     Calls().clear();
     m_Device->SetStencilState(stencil, 3);
     EXPECT_TRUE(Calls().empty());
+    // Invalidation forgets the reference: the same state reaches GL again.
+    m_Device->InvalidateState();
+    Calls().clear();
+    m_Device->SetStencilState(stencil, 3);
+    EXPECT_EQ(Count("glStencilFunc(0x0202, 3, 0x00FF)"), 1);
 }
 
 TEST_F(RecordedGLESDeviceTest, FrontFaceFromMirrorAndUserFlags)
@@ -135,7 +142,7 @@ TEST_F(RecordedGLESDeviceTest, FrontFaceFromMirrorAndUserFlags)
     }
 }
 
-TEST_F(RecordedGLESDeviceTest, FrontFaceReappliesTheLastCullingRasterState)
+TEST_F(RecordedGLESDeviceTest, FrontFaceChangeKeepsTheLastCullingRasterState)
 {
     GfxRasterState state;
     state.cullMode = kCullBack;
@@ -143,7 +150,7 @@ TEST_F(RecordedGLESDeviceTest, FrontFaceReappliesTheLastCullingRasterState)
     Calls().clear();
     m_Device->SetUserBackfaceMode(true);
     EXPECT_EQ(Count("glFrontFace(0x0901)"), 1);
-    // The cached cull mode stays, so re-applying sends no cull call.
+    // The cull mode stays as sent: no cull call.
     EXPECT_EQ(CountPrefix("glCullFace"), 0);
     EXPECT_EQ(m_Device->GetState().lastRasterState, m_Device->CreateRasterState(state));
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,9 @@ protected:
                 high = Vector3f(std::max(high.x, position.x), std::max(high.y, position.y), 0.0F);
             }
             drawn.rect = Rectf(low.x, low.y, high.x - low.x, high.y - low.y);
-            std::memcpy(&drawn.color, chunk.Floats() + 3, sizeof drawn.color);
+            UInt8 color[4];
+            std::memcpy(color, chunk.Floats() + 3, sizeof color);
+            drawn.color = ColorRGBA32(color[0], color[1], color[2], color[3]);
             rects.push_back(drawn);
         }
         Draws().clear();
@@ -440,6 +443,36 @@ TEST_F(GUIStyleTest, Measuring)
     EXPECT_EQ(m_Style.GetCursorStringIndex(rect, text, nullptr, after), 0);
 }
 
+// A skin's stored distances are not bounded: opposite sides at the ends of
+// the int range must measure as their true sum, not a wrapped one.
+TEST_F(GUIStyleTest, ExtremeInsetsMeasureAsTheirTrueSum)
+{
+    const int big = std::numeric_limits<int>::max();
+    const int low = std::numeric_limits<int>::min();
+    const float bigSum = 2.0F * float(big);
+    const float lowSum = 2.0F * float(low);
+    const UTF16String text = Text("aaaa");
+    m_Style.m_Padding = GUIInsets{big, big, big, big};
+    EXPECT_FLOAT_EQ(m_Style.CalcSize(text, nullptr).x, bigSum);
+    EXPECT_FLOAT_EQ(m_Style.CalcSize(Text(""), nullptr).y, bigSum);
+    EXPECT_FLOAT_EQ(m_Style.CalcHeight(text, nullptr, 50.0F), bigSum);
+    float minimum = 0.0F;
+    float maximum = 0.0F;
+    m_Style.CalcMinMaxWidth(text, nullptr, &minimum, &maximum);
+    EXPECT_FLOAT_EQ(minimum, bigSum);
+    EXPECT_FLOAT_EQ(maximum, bigSum);
+    EXPECT_FLOAT_EQ(m_Style.m_Padding.Remove(Rectf(0, 0, 10, 10)).width, -bigSum);
+
+    m_Style.m_Padding = GUIInsets{low, low, low, low};
+    EXPECT_FLOAT_EQ(m_Style.CalcSize(text, nullptr).x, lowSum);
+    EXPECT_FLOAT_EQ(m_Style.m_Padding.Add(Rectf(0, 0, 10, 10)).height, lowSum);
+
+    // Word wrap and an image on the left measure against the padded width.
+    m_Style.m_Padding = GUIInsets{big, big, big, big};
+    m_Style.m_WordWrap = true;
+    m_Style.m_ImagePosition = GUIStyle::kImageLeft;
+    EXPECT_GT(m_Style.CalcHeight(text, MakeTexture(8, 8), 50.0F), 0.0F);
+}
 TEST_F(GUIStyleTest, FontChoiceAndDrawingWithoutAnyFont)
 {
     Font& builtin = BuiltinFont();

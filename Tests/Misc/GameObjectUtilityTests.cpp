@@ -384,10 +384,10 @@ TEST_F(GameObjectUtilityTest, SecondDestructionsAndForbiddenOnesAreLoggedAndIgno
     EXPECT_EQ(scripted.GetComponentIndex(&behaviour), 1);
 
     // Not during physics callbacks.
-    SetDisableImmediateDestruction(1);
+    SetInsidePhysicsCallbacks(true);
     testing::internal::CaptureStdout();
     DestroyObjectImmediate(&scripted, false);
-    SetDisableImmediateDestruction(0);
+    SetInsidePhysicsCallbacks(false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               PrintedEntry("Destroying object immediately is not permitted during physics trigger and contact "
                            "callbacks. You must use Destroy instead.",

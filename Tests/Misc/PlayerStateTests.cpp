@@ -299,7 +299,7 @@ TEST_F(PlayerStateTest, QuittingTellsEverybodyInOrder)
     EXPECT_EQ(gCalls, (std::vector<std::string>{"Active OnApplicationQuit", "stopAllVideoTextures",
                                                 "Network::NetworkOnApplicationQuit", "stopPreloadManager"}));
     EXPECT_FALSE(GetScreenManager().GetCursorInsideWindow());
-    EXPECT_FALSE(GetScreenManager().GetLockCursor());
+    EXPECT_FALSE(GetScreenManager().IsPointerWithheld());
     EXPECT_FALSE(GetScreenManager().GetAllowCursorLock());
     EXPECT_EQ(GetPlayerPause(), 0);
 }

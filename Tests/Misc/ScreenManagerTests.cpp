@@ -52,7 +52,7 @@ TEST(ScreenManagerTest, BaseBodiesReportTheStoredState)
     EXPECT_EQ(resolution.refreshRate, 0);
     EXPECT_TRUE(screen.GetList().empty());
     EXPECT_TRUE(screen.GetShowCursor());
-    EXPECT_FALSE(screen.GetLockCursor());
+    EXPECT_FALSE(screen.IsPointerWithheld());
     EXPECT_EQ(screen.GetSleepTimeout(), -1);
     EXPECT_EQ(screen.GetDPI(), 0.0F);
     EXPECT_FALSE(screen.IsFullScreen());

@@ -4,8 +4,10 @@
 
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
+#include "Runtime/Network/Kit/NetKitPeer.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -14,10 +16,13 @@
 #include "Tests/Network/Support/RecordedLog.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/StoredForms.h"
+#include "Tests/Support/TestPaths.h"
 #include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +95,39 @@ std::vector<UInt8> Welcome(UInt32 serverID, UInt32 ownID, UInt32 batchSize, std:
     return std::vector<UInt8>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
 }
 
+// An entry names the source file and line of the call that made it: the
+// statement that holds the line holds the fixed start of the text (or logs a
+// text made elsewhere).
+void ExpectNamesItsCallSite(const LogEntry& entry)
+{
+    SCOPED_TRACE(entry.file + ":" + std::to_string(entry.line) + " " + entry.message);
+    std::ifstream source(TestsSourceFolder() + "/../" + entry.file);
+    ASSERT_TRUE(source.is_open());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(source, line);)
+        lines.push_back(line);
+    ASSERT_TRUE(entry.line >= 1 && size_t(entry.line) <= lines.size());
+    auto endsStatement = [](const std::string& line)
+    { return !line.empty() && std::string(";{}").find(line.back()) != std::string::npos; };
+    size_t first = size_t(entry.line) - 1;
+    while (first > 0 && !endsStatement(lines[first - 1]))
+        --first;
+    std::string statement;
+    for (size_t index = first; index < lines.size() && statement.find(';') == std::string::npos; ++index)
+        statement += lines[index];
+    const size_t varying = entry.message.find_first_of("%'0123456789");
+    const std::string fixedStart = entry.message.substr(0, std::min<size_t>(varying, 12));
+    ASSERT_FALSE(fixedStart.empty());
+    // A text made elsewhere is logged whole through "%s".
+    const bool made = statement.find("(\"%s\",") != std::string::npos;
+    EXPECT_TRUE(made || statement.find(fixedStart) != std::string::npos) << statement;
+}
+
+// Each injected packet's refusals are logged in full: the refusal log
+// forgets what it counted before.
 void Inject(NetworkManager& network, const std::vector<UInt8>& bytes, const SystemAddress& sender)
 {
+    network.GetRefusalLog().Clear();
     network.GetPeer().InjectPacket(bytes.data(), bytes.size(), sender);
     network.NetworkUpdate();
 }
@@ -462,11 +498,13 @@ TEST(NetworkManagerTest, DispatchTableOnAServer)
                             continue;
                         ++found;
                         EXPECT_EQ(entry.mode, row.mode);
-                        EXPECT_EQ(entry.file, "Runtime/Network/NetworkManager");
+                        ExpectNamesItsCallSite(entry);
                     }
                     EXPECT_EQ(found, written ? 1 : 0) << LogText();
                     if (row.log == nullptr || level < 0)
+                    {
                         EXPECT_EQ(int(gLog.size()), found) << LogText();
+                    }
                     if (row.message != nullptr)
                         EXPECT_EQ(gMessages, (std::vector<ScriptMessage>{{row.message, row.argument, 0}}));
                     else
@@ -649,6 +687,50 @@ TEST(NetworkManagerTest, HostilePacketsChangeNothing)
                 EXPECT_TRUE(Snapshot(network) == before);
                 EXPECT_FALSE(gLog.empty());
             }
+        });
+}
+
+// State for views that do not exist, as fast as a hostile client can send
+// it: each refusal's two entries are logged once per sender and then
+// counted, and the counts come out as one summary line each.
+TEST(NetworkManagerTest, RepeatedRefusalsFromASenderAreLoggedOnceAndCounted)
+{
+    RunInFreshProcess(
+        []
+        {
+            NetworkManager& network = StartNetwork();
+            ASSERT_EQ(network.InitializeServer(8, 0, ""), 0);
+            auto joined = Join(network);
+            const SystemAddress flooder = network.GetPlayers()[0].address;
+            const SystemAddress other(kLoopback, 9);
+            std::vector<UInt8> state = {kMsgViewStateDelta};
+            NetBitStream id;
+            WriteViewID(id, NetworkViewID::Scene(77, 0));
+            state.insert(state.end(), id.GetData(), id.GetData() + id.GetNumberOfBytesUsed());
+            const std::string lookup = "View ID SceneID: 77 Level Prefix: 0 not found during lookup. Strange "
+                                       "behaviour may occur";
+            const std::string refused = "Received state update for view id' SceneID: 77 Level Prefix: 0' but the "
+                                        "NetworkView doesn't exist";
+            gLog.clear();
+            for (int packet = 0; packet < 1000; ++packet)
+                network.GetPeer().InjectPacket(state.data(), state.size(), flooder);
+            network.NetworkUpdate();
+            EXPECT_EQ(CountLog(lookup), 1);
+            EXPECT_EQ(CountLog(refused), 1);
+            EXPECT_EQ(gLog.size(), 2u) << LogText();
+            // Another sender's refusals are its own.
+            network.GetPeer().InjectPacket(state.data(), state.size(), other);
+            network.NetworkUpdate();
+            EXPECT_EQ(CountLog(lookup), 2);
+            EXPECT_EQ(CountLog(refused), 2);
+            // The counts, once the interval has passed.
+            gLog.clear();
+            network.GetRefusalLog().Flush(NetKitPeer::GetTime() + NetKitRefusalLog::kDefaultIntervalMs);
+            EXPECT_EQ(gLog.size(), 2u) << LogText();
+            for (const std::string& text : {lookup, refused})
+                EXPECT_TRUE(LogContains("999 more like this from " + flooder.ToString() + " in the last ") &&
+                            LogContains(text))
+                    << LogText();
         });
 }
 

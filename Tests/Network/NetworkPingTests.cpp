@@ -315,7 +315,9 @@ TEST(PingTest, TheManagerRunsQueuedPingsOneAfterAnotherAndQuitWaits)
                 {
                     network.NetworkUpdate();
                     if (!first->IsDone())
+                    {
                         EXPECT_EQ(network.GetQueuedPingCount(), 1U);
+                    }
                     return network.GetQueuedPingCount() == 0;
                 },
                 10.0));

@@ -207,7 +207,9 @@ void RunClient(int index, bool late)
 {
     std::string value;
     if (late)
+    {
         ASSERT_TRUE(WaitForFreshProcessValue("late", value, kProcessWait));
+    }
     std::string port;
     ASSERT_TRUE(WaitForFreshProcessValue("port", port, kProcessWait));
     Scene scene = StartProcess();

@@ -50,7 +50,9 @@ NetworkView& MakeView(const char* name, int mode, const NetworkViewID& id)
     NetworkView& view = *static_cast<NetworkView*>(object.FindComponent(kClassIDNetworkView));
     view.SetStateSynchronization(mode);
     if (!id.IsUnassigned())
+    {
         EXPECT_TRUE(view.SetViewID(id));
+    }
     return view;
 }
 
@@ -453,7 +455,7 @@ TEST(NetworkViewTest, RigidBodyAndAnimationStatesTravelInTheirOrder)
                     animation->AddClip(*clip, name, Animation::kWholeClipFirstFrame, Animation::kWholeClipLastFrame,
                                        false);
             }
-            AnimationState& walk = *animations[0]->GetState("walk");
+            AnimationState& walk = *animations[0]->FindState("walk");
             walk.SetEnabled(true);
             walk.SetWeight(0.5F);
             walk.SetTime(1.25);
@@ -474,11 +476,11 @@ TEST(NetworkViewTest, RigidBodyAndAnimationStatesTravelInTheirOrder)
             ASSERT_EQ(animations[0]->GetStates()[0], &walk);
             EXPECT_EQ(PackFull(animationSender, animationMessage), whole);
             animationReceiver.UnpackState(animationMessage, NetworkMessageInfo(), kMsgViewStateFull);
-            AnimationState& mirrored = *animations[1]->GetState("walk");
+            AnimationState& mirrored = *animations[1]->FindState("walk");
             EXPECT_TRUE(mirrored.GetEnabled());
             EXPECT_EQ(mirrored.GetWeight(), 0.5F);
             EXPECT_EQ(mirrored.GetTime(), 1.25);
-            EXPECT_FALSE(animations[1]->GetState("run")->GetEnabled());
+            EXPECT_FALSE(animations[1]->FindState("run")->GetEnabled());
         });
 }
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitPeer.h"
@@ -537,8 +538,10 @@ TEST(ProxyRelayTest, ProxyMessagesFromElsewhereOrMalformedAreDropped)
             const SystemAddress client(kLoopback, 15);
             const SystemAddress direct(kLoopback, 16);
             const std::vector<UInt8> clientBytes = AddressBytes(client);
+            // Each packet's refusals are logged in full.
             auto inject = [&](const std::vector<UInt8>& bytes, const SystemAddress& sender)
             {
+                network.GetRefusalLog().Clear();
                 network.GetPeer().InjectPacket(bytes.data(), bytes.size(), sender);
                 network.NetworkUpdate();
             };

@@ -333,7 +333,9 @@ TEST(ConnectionTesterTest, StatusesByTheTestersAnswers)
                 EXPECT_EQ(network.GetConnectionTestStatus(), c.status);
                 EXPECT_FALSE(test->GetPeer().IsActive());
                 if (c.log != nullptr)
+                {
                     EXPECT_TRUE(LogContains(c.log)) << LogText();
+                }
                 EXPECT_EQ(c.state == 1 ? tester.natRequests : tester.probes, 1);
             }
         });

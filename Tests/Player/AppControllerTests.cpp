@@ -375,7 +375,9 @@ TEST(AppControllerTest, AScriptsQuitEndsTheProcessWithCodeZeroAfterTheCleanUp)
                     if (frame == gQuitFrame)
                         GetInputManager().SetQuitRequested(true);
                 });
-            RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), -1));
+            // Not captured: the process ends inside the run, and GoogleTest
+            // would leave the capture's file in /tmp.
+            RunApplication(HeadlessOptions(DefaultDataFolder(), -1));
             std::_Exit(3);
         },
         testing::ExitedWithCode(0), "exit after 8 frames, cleaned up");

@@ -1,7 +1,9 @@
 // The default data listened to: a headless run under OpenAL Soft's wave
-// writer leaves the crate's tone in the file, at the level its rolloff and
-// 3D panning give at its place relative to the camera, halved by the camera's
-// script filter on the master group.
+// writer leaves the crate's one-second tone in the file, at the level its
+// rolloff and 3D panning give at its place relative to the camera, halved by
+// the camera's script filter on the master group.
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Player/HeadlessPlayer.h"
@@ -30,6 +32,7 @@ struct Placement
     Vector3f camera;
     Vector3f forward;
     Vector3f up;
+    float minDistance = 0.0f;
 };
 Placement gPlacement;
 
@@ -45,6 +48,8 @@ void ReadPlacement(int)
     gPlacement.camera = listener.GetPosition();
     gPlacement.forward = NormalizeSafe(listener.TransformDirection(Vector3f(0, 0, 1)));
     gPlacement.up = NormalizeSafe(listener.TransformDirection(Vector3f(0, 1, 0)));
+    if (const auto* source = static_cast<const AudioSource*>(crate->FindComponent(kClassIDAudioSource)))
+        gPlacement.minDistance = source->GetMinDistance();
 }
 
 // The float stereo frames of the wave writer's file (its "data" chunk).
@@ -89,15 +94,15 @@ TEST(CrateTone, TheWaveFileHoldsTheCratesToneAtItsPlace)
             const std::vector<float> samples = ReadWaveFrames(wavePath);
             const int rate = 44100;
             const size_t frames = samples.size() / 2;
-            ASSERT_GT(frames, size_t(rate) / 4);
+            ASSERT_GT(frames, size_t(rate));
             // The tone's frames (a late block may leave a gap: count them).
             std::vector<size_t> toneFrames;
             for (size_t i = 0; i < frames; ++i)
                 if (samples[2 * i] != 0.0f || samples[2 * i + 1] != 0.0f)
                     toneFrames.push_back(i);
-            const long expectedFrames = rate / 4;
+            const long expectedFrames = rate;
             EXPECT_NEAR(double(toneFrames.size()), double(expectedFrames), 1024.0) << "one DSP block";
-            ASSERT_GT(toneFrames.size(), size_t(rate) / 8);
+            ASSERT_GT(toneFrames.size(), size_t(rate) / 2);
 
             // Frequency from the upward zero crossings of the left channel
             // over the tone's frames, and the level of each channel as RMS.
@@ -119,17 +124,20 @@ TEST(CrateTone, TheWaveFileHoldsTheCratesToneAtItsPlace)
                 << crossings << " crossings over " << toneFrames.size() << " frames from " << toneFrames.front()
                 << " to " << toneFrames.back();
 
-            // Logarithmic rolloff from MinDistance 1, constant-power panning
+            // Logarithmic rolloff from the source's MinDistance (farther than
+            // the crate is, so that the tone is heard), constant-power panning
             // by the listener-relative right component, a clip at amplitude
-            // 0.5 (the sine's RMS is 0.5 / sqrt 2), halved by the filter.
+            // 0.8 (the sine's RMS is 0.8 / sqrt 2), halved by the filter.
             const Vector3f toCrate = gPlacement.crate - gPlacement.camera;
             const float distance = Magnitude(toCrate);
             const Vector3f right = Cross(gPlacement.up, gPlacement.forward);
             const double x = Dot(toCrate, right) / (distance * Magnitude(right));
             const double angle = (x + 1.0) * M_PI / 4.0;
-            const double gain = 1.0 / distance;
+            ASSERT_GT(gPlacement.minDistance, 1.0f);
+            ASSERT_GT(distance, gPlacement.minDistance);
+            const double gain = gPlacement.minDistance / distance;
             // The camera's OnAudioFilterRead halves the master group's output.
-            const double sineRMS = 0.5 * 0.5 / std::sqrt(2.0);
+            const double sineRMS = 0.5 * 0.8 / std::sqrt(2.0);
             const double leftRMS = std::sqrt(leftSquares / double(toneFrames.size()));
             const double rightRMS = std::sqrt(rightSquares / double(toneFrames.size()));
             EXPECT_NEAR(leftRMS, sineRMS * gain * std::cos(angle), 0.01 * sineRMS * gain * std::cos(angle));

@@ -97,6 +97,10 @@ TEST(PlayerGoldenTest, LevelZeroOnTheFixedFunctionDeviceMatchesItsGoldenImage)
     RunInFreshProcess(
         []
         {
+            // Whole display ticks, as above: level 0's crate falls through
+            // the picture.
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
             SetGles2RefusedForTests(true);
             InjectScreenAndShots();
             ErrorLog log;

@@ -5,14 +5,19 @@
 // frames (input, the run loop, presenting) counts with the frame. A frame in
 // which two physics objects meet for the first time in the level (level 0's
 // falling crate nears and touches the ground) makes the memory for the new
-// pair on the main thread and is not a steady frame. Every other thread (the
-// audio mixer, the job workers, the loading thread, the runtime's) is
-// measured over each level's whole steady stretch, which they run beside.
+// pair on the main thread, and one in which a body falls asleep (level 0's
+// stacked crate) makes Bullet's broadphase nodes for it among the resting
+// objects: neither is a steady frame. Every other thread (the audio mixer,
+// the job workers, the loading thread, the runtime's) is measured over each
+// level's whole steady stretch, which they run beside.
 
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Tests/Player/HeadlessPlayer.h"
 
@@ -23,6 +28,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -54,6 +60,7 @@ std::array<unsigned long, kSteadyFrames> gCounts{};
 std::array<unsigned long, kSteadyFrames> gAllThreadCounts{};
 std::array<int, kSteadyFrames> gLevels{};
 std::array<int, kSteadyFrames> gObjectPairs{};
+std::array<int, kSteadyFrames> gSleepingBodies{};
 constexpr size_t kMostThreads = 128;
 struct ThreadSnapshot
 {
@@ -62,6 +69,24 @@ struct ThreadSnapshot
 };
 std::array<ThreadSnapshot, std::size(kStretches)> gStretchStarts;
 std::array<ThreadSnapshot, std::size(kStretches)> gStretchEnds;
+// The loaded level's rigid bodies, listed again in the first frame of
+// another level (no stretch measures it: the listing allocates).
+std::vector<Object*> gBodies;
+int gBodiesLevel = -1;
+
+int CountSleepingBodies()
+{
+    if (gBodiesLevel != GetLoadedLevel())
+    {
+        gBodiesLevel = GetLoadedLevel();
+        gBodies.clear();
+        Object::FindAllDerivedObjectPointers(kClassIDRigidbody, &gBodies, false);
+    }
+    int sleeping = 0;
+    for (const Object* body : gBodies)
+        sleeping += static_cast<const Rigidbody*>(body)->IsSleeping() ? 1 : 0;
+    return sleeping;
+}
 
 void RecordFrameCounts(int frame)
 {
@@ -72,6 +97,7 @@ void RecordFrameCounts(int frame)
     gLevels[size_t(frame)] = GetLoadedLevel();
     gObjectPairs[size_t(frame)] =
         GetPhysicsScene() != nullptr ? BulletPhysicsSDK::CountObjectPairs(GetPhysicsScene()) : 0;
+    gSleepingBodies[size_t(frame)] = CountSleepingBodies();
     for (size_t stretch = 0; stretch < std::size(kStretches); ++stretch)
     {
         ThreadSnapshot* snapshot = frame == kStretches[stretch].firstFrame ? &gStretchStarts[stretch]
@@ -132,8 +158,9 @@ TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnAnyEngineThreadOnceALevelR
                     const bool newPair =
                         gObjectPairs[size_t(frame) + 1] > std::max(mostPairs, gObjectPairs[size_t(frame)]);
                     mostPairs = std::max(mostPairs, gObjectPairs[size_t(frame) + 1]);
+                    const bool fellAsleep = gSleepingBodies[size_t(frame) + 1] > gSleepingBodies[size_t(frame)];
                     const unsigned long made = gCounts[size_t(frame) + 1] - gCounts[size_t(frame)];
-                    if (made != 0 && !newPair)
+                    if (made != 0 && !newPair && !fellAsleep)
                         allocating << " frame " << frame << ": " << made << ";";
                 }
                 EXPECT_EQ(allocating.str(), "");

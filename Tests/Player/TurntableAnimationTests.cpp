@@ -36,7 +36,7 @@ void ReadTurntable(int)
     if (turntable == nullptr)
         return;
     auto* animation = static_cast<Animation*>(turntable->FindComponent(kClassIDAnimation));
-    AnimationState* state = animation != nullptr ? animation->GetState("Turn") : nullptr;
+    AnimationState* state = animation != nullptr ? animation->FindState("Turn") : nullptr;
     if (state == nullptr || state->GetClip() == nullptr || state->GetClip()->GetRotationCurves().empty())
         return;
     const Quaternionf value = state->GetClip()->GetRotationCurves()[0].curve.SampleClamped(state->GetWrappedTime());

@@ -26,6 +26,9 @@ TEST(HttpRequestPreparationTest, UserInfoIsTakenOutOfTheUrlOnlyFromTheAuthority)
         // An '@' in the path or query stays where it is; the host is kept.
         {"http://127.0.0.1/mail?to=a@b.example", "http://127.0.0.1/mail?to=a@b.example", "", "", false},
         {"http://127.0.0.1/p@th/x", "http://127.0.0.1/p@th/x", "", "", false},
+        // The scheme in any case is the one scheme (the transport's redirect
+        // rule follows it).
+        {"HTTPS://127.0.0.1/x", "https://127.0.0.1/x", "", "", false},
     };
     for (const Case& test : cases)
     {
@@ -35,6 +38,7 @@ TEST(HttpRequestPreparationTest, UserInfoIsTakenOutOfTheUrlOnlyFromTheAuthority)
         EXPECT_EQ(request.user, test.user);
         EXPECT_EQ(request.password, test.password);
         EXPECT_EQ(request.hasCredentials, test.hasCredentials);
+        EXPECT_EQ(request.isHttps, std::string(test.expectedUrl).starts_with("https:")) << test.url;
         EXPECT_FALSE(request.isPost);
     }
 }

@@ -43,6 +43,18 @@ std::string Received(WWW& download)
     return std::string(reinterpret_cast<const char*>(download.GetData()), download.GetSize());
 }
 
+// A redirect of the status (302 "Found" or 307 "Temporary Redirect") to
+// location, with a small body of its own.
+TestHttpResponse RedirectResponse(int status, const std::string& location)
+{
+    TestHttpResponse response;
+    response.status = status;
+    response.reason = status == 307 ? "Temporary Redirect" : "Found";
+    response.headers = {{"Location", location}};
+    response.body = "moved";
+    return response;
+}
+
 // Downloads from a loopback server, over HTTP or (with the parameter) HTTPS.
 class WWWLoopbackTest : public testing::TestWithParam<bool>
 {
@@ -242,18 +254,9 @@ TEST_P(WWWLoopbackTest, RedirectsAreFollowedWithinLimitsAndSchemes)
     TestHttpResponse final;
     final.body = "arrived";
     m_Server->Route("/final", final);
-    auto redirect = [](const std::string& location)
-    {
-        TestHttpResponse response;
-        response.status = 302;
-        response.reason = "Found";
-        response.headers = {{"Location", location}};
-        response.body = "moved";
-        return response;
-    };
-    m_Server->Route("/moved", redirect("/final"));
-    m_Server->Route("/loop", redirect("/loop"));
-    m_Server->Route("/ftp", redirect("ftp://127.0.0.1/file"));
+    m_Server->Route("/moved", RedirectResponse(302, "/final"));
+    m_Server->Route("/loop", RedirectResponse(302, "/loop"));
+    m_Server->Route("/ftp", RedirectResponse(302, "ftp://127.0.0.1/file"));
 
     WWW* moved = Start(m_Server->Url("/moved"));
     WWW* loop = Start(m_Server->Url("/loop"));
@@ -507,9 +510,10 @@ protected:
         HttpTransport::SetSettings(HttpSettings());
     }
 
-    WWW* Start(const std::string& url)
+    WWW* Start(const std::string& url, const std::string& body = std::string())
     {
-        WWW* download = WWW::Create(url.c_str(), nullptr, -1, {}, false, 0);
+        WWW* download = WWW::Create(url.c_str(), body.empty() ? nullptr : reinterpret_cast<const UInt8*>(body.data()),
+                                    body.empty() ? -1 : int(body.size()), {}, false, 0);
         download->Retain();
         m_Downloads.push_back(download);
         return download;
@@ -550,11 +554,7 @@ TEST_F(WWWTransportTest, CredentialsDoNotFollowARedirectToAnotherHost)
     secret.challenge = true;
     secret.body = "other secret";
     other.Route("/secret", secret);
-    TestHttpResponse redirect;
-    redirect.status = 302;
-    redirect.reason = "Found";
-    redirect.headers = {{"Location", other.Url("/secret")}};
-    first.Route("/go", redirect);
+    first.Route("/go", RedirectResponse(302, other.Url("/secret")));
 
     const std::string url = first.Url("/go");
     WWW* download = Start("http://u:p@" + url.substr(7));
@@ -565,6 +565,55 @@ TEST_F(WWWTransportTest, CredentialsDoNotFollowARedirectToAnotherHost)
     ASSERT_FALSE(other.GetRequests().empty());
     for (const CapturedRequest& request : other.GetRequests())
         EXPECT_FALSE(request.HasHeader("Authorization"));
+}
+
+// A request that starts on https follows redirects to https only: the 307
+// would resend the POST's body, over http in the clear. The other pairs of
+// schemes still follow, the body with them.
+TEST_F(WWWTransportTest, ARequestThatStartsOnHttpsIsRedirectedToHttpsOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool fromTls;
+        bool toTls;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"https to http", true, false, false},
+        {"https to https", true, true, true},
+        {"http to http", false, false, true},
+        {"http to https", false, true, true},
+    };
+    SSL_CTX* tls = TestCertificates::Get().GetTrustedServerContext();
+    for (const Case& c : cases)
+    {
+        LoopbackHttpServer from("127.0.0.1", c.fromTls ? tls : nullptr);
+        LoopbackHttpServer to("127.0.0.1", c.toTls ? tls : nullptr);
+        TestHttpResponse landing;
+        landing.body = "landed";
+        to.Route("/landing", landing);
+        from.Route("/post", RedirectResponse(307, to.Url("/landing")));
+
+        WWW* download = Start(from.Url("/post"), "password=secret");
+        ASSERT_TRUE(WaitDone(download)) << c.name;
+        ASSERT_EQ(from.GetRequests().size(), 1u) << c.name;
+        if (c.followed)
+        {
+            EXPECT_EQ(download->GetError(), nullptr) << c.name;
+            EXPECT_EQ(Received(*download), "landed") << c.name;
+            ASSERT_EQ(to.GetRequests().size(), 1u) << c.name;
+            EXPECT_EQ(to.GetRequests()[0].body, "password=secret") << c.name;
+        }
+        else
+        {
+            ASSERT_NE(download->GetError(), nullptr) << c.name;
+            EXPECT_STREQ(download->GetError(), "The request was redirected from https to an address that is not "
+                                               "https; the redirect was refused.");
+            EXPECT_EQ(download->GetSize(), 0u);
+            EXPECT_EQ(to.GetConnectionCount(), 0) << c.name;
+        }
+    }
 }
 
 TEST_F(WWWTransportTest, TheProxySettingOfNoneBeatsTheEnvironment)

@@ -7,8 +7,11 @@ namespace OrvexEngine
 // fields by name; a wrapper whose object was destroyed compares equal to null.
 public class Object
 {
+    // Written by the host only, which the compiler cannot see.
+#pragma warning disable 0169, 0649
     private int m_InstanceID;
     private IntPtr m_CachedPtr;
+#pragma warning restore 0169, 0649
 
     [MethodImpl(MethodImplOptions.InternalCall)]
     private static extern bool CompareBaseObjects(Object lhs, Object rhs);

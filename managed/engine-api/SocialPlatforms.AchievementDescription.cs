@@ -4,7 +4,10 @@ namespace OrvexEngine.SocialPlatforms
 public class AchievementDescription : SocialAchievementDescription
 {
     private string m_Title;
+    // Kept for the platform's views, which read it by name; nothing here reads it.
+#pragma warning disable 0414
     private Texture2D m_Image;
+#pragma warning restore 0414
     private string m_EarnedText;
     private string m_UnearnedText;
     private string m_ID;

@@ -5,9 +5,13 @@ namespace OrvexEngine.SocialPlatforms
 // The player of this device; the platform fills it when it signs in.
 public class LocalUser : UserProfile, SocialLocalUser
 {
+    // The friends and the age flag are kept for the platform's views, which read
+    // them by name; nothing here reads them.
+#pragma warning disable 0414
     private UserProfile[] m_Friends;
     private bool m_Authenticated;
     private bool m_Underage;
+#pragma warning restore 0414
 
     public LocalUser()
     {

@@ -5,7 +5,10 @@ namespace OrvexEngine.SocialPlatforms
 // One leaderboard entry.
 public class Score : SocialScore
 {
+    // Kept for the platform's views, which read it by name; nothing here reads it.
+#pragma warning disable 0414
     private string m_DisplayValue;
+#pragma warning restore 0414
     private string m_UserKey;
     private string m_BoardKey;
     private DateTime m_Date;

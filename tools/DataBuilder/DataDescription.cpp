@@ -474,7 +474,11 @@ std::vector<UInt8> MakeToneWAV(const ToneDescription& tone)
     const UInt32 dataBytes = frames * 2;
     std::vector<UInt8> bytes;
     bytes.reserve(44 + dataBytes);
-    const auto text = [&bytes](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
+    const auto text = [&bytes](const char* four)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(UInt8(four[i]));
+    };
     const auto word = [&bytes](UInt32 value, int size)
     {
         for (int i = 0; i < size; ++i)

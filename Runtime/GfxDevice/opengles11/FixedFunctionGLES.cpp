@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles11/HelpersGLES.h"
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
+#include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
 #include "Runtime/GfxDevice/opengles20/StageTexEnvGLES.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -13,8 +14,6 @@
 #include <GLES/glext.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
 // The fixed-function state of the OpenGL ES 1.1 device: texture units and
 // their combiners, texture-coordinate generation through the texture matrix,
@@ -44,14 +43,6 @@ TextureCombinersGLES* GetCombiners(TextureCombinersHandle handle)
     return reinterpret_cast<TextureCombinersGLES*>(handle.object);
 }
 } // namespace
-
-void GfxDeviceGLES::ActivateTextureUnit(int unit)
-{
-    if (unit == m_State.activeTextureUnit)
-        return;
-    GetGlesApi().ActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
-    m_State.activeTextureUnit = unit;
-}
 
 // Every texture is bound as GL_TEXTURE_2D: the fixed-function pipeline has no
 // other target.
@@ -94,16 +85,8 @@ void GfxDeviceGLES::SetTextureTransform(int unit, TextureDimension, int texGen, 
 {
     if (unit < 0 || unit >= kGLESTextureUnits)
         return;
-    TextureUnitStateGLES& record = m_State.textures[unit];
-    record.texGenNeedsPosition = texGen == 2 || texGen == 3;
-    record.texGenNeedsNormal = texGen == 1;
-    record.texGen = texGen;
-    if (identity || matrix == nullptr)
-        record.matrix.SetIdentity();
-    else
-        std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
-    record.identityMatrix = identity;
-    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
+    // The cube modes are refused at the draw (BeforeDrawCall).
+    m_State.SetTextureTransform(unit, m_State.textures[unit], texGen, identity, matrix, false);
 }
 
 bool GfxDeviceGLES::IsPositionRequiredForTexGen(int unit) const
@@ -164,25 +147,8 @@ void GfxDeviceGLES::BeforeDrawCall(bool)
         MultiplyMatrices4x4_NEON(&m_State.viewMatrix, &m_State.worldMatrix, &worldView);
         if (record.texGen == 1)
         {
-            Matrix4x4f rotation = worldView;
-            rotation.Get(0, 3) = 0.0F;
-            rotation.Get(1, 3) = 0.0F;
-            rotation.Get(2, 3) = 0.0F;
-            const float length =
-                std::sqrt(rotation.Get(0, 0) * rotation.Get(0, 0) + rotation.Get(1, 0) * rotation.Get(1, 0) +
-                          rotation.Get(2, 0) * rotation.Get(2, 0));
-            const float scale = length != 0.0F ? 0.5F / length : 0.0F;
-            Matrix4x4f toTexture;
-            toTexture.SetIdentity();
-            toTexture.Get(0, 0) = scale;
-            toTexture.Get(1, 1) = scale;
-            toTexture.Get(2, 2) = 0.0F;
-            toTexture.Get(0, 3) = 0.5F;
-            toTexture.Get(1, 3) = 0.5F;
-            Matrix4x4f mapped;
             Matrix4x4f result;
-            MultiplyMatrices4x4_NEON(&toTexture, &rotation, &mapped);
-            MultiplyMatrices4x4_NEON(&record.matrix, &mapped, &result);
+            ComputeSphereMapMatrixGLES(worldView, record.matrix, result);
             gl.MatrixMode(GL_TEXTURE);
             modeChanged = true;
             gl.LoadMatrixf(result.GetPtr());
@@ -274,11 +240,7 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle combiners, const 
             m_State.SetTexGenNeeds(unit, false, false);
         }
     }
-    if (m_State.activeTextureUnit != 0)
-    {
-        gl.ActiveTexture(GL_TEXTURE0);
-        m_State.activeTextureUnit = 0;
-    }
+    ActivateTextureUnit(0);
 }
 
 // Word layout: bits 0-1 source and 2-7 operand of argument 1, 8-15 the
@@ -357,10 +319,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     const uint32_t name = static_cast<uint32_t>(texture);
     GetGlesApi().DeleteTextures(1, &name);
-    const int units = TextureUnitLimit();
-    for (int unit = 0; unit < units; ++unit)
-        if (m_State.textures[unit].texture == texture)
-            ResetTextureUnitStateGLES(m_State.textures[unit]);
+    ForgetDeletedTextureGLES(m_State.textures, TextureUnitLimit(), texture);
 }
 
 void GfxDeviceGLES::SetFFLighting(bool on, bool, int colorMaterialMode)

@@ -2,7 +2,6 @@
 
 #include "External/glimmer/Library/TexEnv.h"
 #include "Runtime/GfxDevice/GfxDeviceSeams.h"
-#include "Runtime/GfxDevice/GlimmerGpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles11/DynamicGLESVBO.h"
 #include "Runtime/GfxDevice/opengles11/GLESVBO.h"
@@ -19,9 +18,8 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace gles1;
@@ -60,36 +58,19 @@ const uint32_t kCompareFunctions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQU
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 // No wrapping operations in OpenGL ES 1.1: they saturate instead.
 const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR, GL_DECR};
+// Never is sent as GL_NEVER: only Disabled switches the depth test off.
 const DepthStencilTablesGLES kDepthStencilTables{kCompareFunctions, kStencilOps};
+// An immediate batch is drawn once it holds more than this many vertices.
+constexpr size_t kImmediateFlushAbove = 251;
 
 } // namespace
 
-void ResetTextureUnitStateGLES(TextureUnitStateGLES& unit)
+GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceGLESBase(m_State, kDepthStencilTables, kGfxRendererOpenGLES)
 {
-    unit = TextureUnitStateGLES();
-}
-
-GfxDeviceGLES::GfxDeviceGLES()
-{
-    ImmediateModeGLES& immediate = m_State.immediate;
-    immediate.quadIndices.resize(kImmediateQuadIndexCount);
-    for (int quad = 0; quad < kImmediateQuadIndexCount / 6; ++quad)
-    {
-        const uint16_t first = static_cast<uint16_t>(quad * 4);
-        const uint16_t indices[6] = {static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2), first,
-                                     static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3), first};
-        std::copy(std::begin(indices), std::end(indices), immediate.quadIndices.begin() + quad * 6);
-    }
+    m_State.immediate.quadIndices = MakeQuadIndicesGLES(kImmediateQuadIndexCount);
     ResetRenderSurfaceBindingGLES();
     PrintConsole("Creating OpenGLES1.x graphics device\n");
     InvalidateState();
-    m_Renderer = kGfxRendererOpenGLES;
-    m_UsesOpenGLTextureCoords = true;
-    m_UsesHalfTexelOffset = false;
-    m_State.lastBlendState = nullptr;
-    m_State.lastDepthState = nullptr;
-    m_State.lastStencilState = nullptr;
-    m_State.lastRasterState = nullptr;
 }
 
 GfxDeviceGLES::~GfxDeviceGLES() = default;
@@ -98,49 +79,34 @@ void GfxDeviceGLES::InvalidateState()
 {
     const GlesApi& gl = GetGlesApi();
     DeviceStateGLES& s = m_State;
-    // 1
     GetFogParamsForWrite().Invalidate();
-    // 2
+    // Every cached value, the backface modes, matrices and rectangles too.
     s.renderTargetFramebuffer = 0;
-    s.ForgetSentValues();
+    s.ForgetSharedState();
     s.lighting = -1;
     for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
         MarkNotCached(vector);
-    // 3
+    // Texture units, lights, fog hint and light model.
     const int units = TextureUnitLimit();
     for (int unit = 0; unit < units; ++unit)
     {
         gl.ActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
         gl.Disable(GL_TEXTURE_2D);
-        ResetTextureUnitStateGLES(s.textures[unit]);
+        s.textures[unit] = TextureUnitStateGLES();
     }
     gl.ActiveTexture(GL_TEXTURE0);
-    // 4
     for (int light = 0; light < kGLESLights; ++light)
     {
         gl.Disable(GL_LIGHT0 + static_cast<uint32_t>(light));
         s.lights[light] = LightStateGLES();
     }
     gl.Disable(GL_LIGHTING);
-    // 5
     gl.Hint(GL_FOG_HINT, GL_NICEST);
     gl.LightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0F);
-    // 6
-    s.appBackfaceMode = false;
-    s.userBackfaceMode = false;
     ApplyFrontFace();
-    // 7
     m_DynamicVBO.reset();
     ForgetCachedCombiners();
-    // 8
-    s.worldMatrix.SetIdentity();
-    s.viewMatrix.SetIdentity();
-    s.projectionMatrix.SetIdentity();
-    std::fill(std::begin(s.viewport), std::end(s.viewport), 0);
-    std::fill(std::begin(s.scissorRect), std::end(s.scissorRect), 0);
-    // 9
     ResetVertexArraysGLES(s.clientArrays);
-    // 10
     gl.Fogf(GL_FOG_DENSITY, 0.0F);
     gl.Disable(GL_FOG);
     GfxFogParams& fog = GetFogParamsForWrite();
@@ -154,143 +120,13 @@ void GfxDeviceGLES::ForgetCachedCombiners()
     m_State.lastCombinerSheet = nullptr;
 }
 
-void GfxDeviceGLES::ApplyFrontFace()
+void GfxDeviceGLES::ApplyBlendState(const DeviceBlendStateGLES& state, float alphaRef)
 {
-    GetGlesApi().FrontFace(m_State.appBackfaceMode == m_State.userBackfaceMode ? GL_CW : GL_CCW);
-    if (m_State.culling != -1 && m_State.culling != kCullOff && m_State.lastRasterState != nullptr)
-    {
-        const DeviceRasterState* raster = m_State.lastRasterState;
-        SetRasterState(nullptr);
-        SetRasterState(raster);
-    }
-}
-
-void GfxDeviceGLES::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
-{
-    if (!IsColorWriteAllowed())
-        clearFlags &= ~static_cast<UInt32>(kGfxClearColor);
-    const float rgba[4] = {color.r, color.g, color.b, color.a};
-    m_State.ClearBuffers(clearFlags, rgba, depth, stencil);
-}
-
-void GfxDeviceGLES::SetInvertProjectionMatrix(bool)
-{
-}
-
-bool GfxDeviceGLES::GetInvertProjectionMatrix() const
-{
-    return false;
-}
-
-const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
-{
-    return m_BlendStates.Get(state, [](const GfxBlendState& descriptor, DeviceBlendStateGLES& result)
-                             { result.glAlphaFunc = TranslateGLES(kCompareFunctions, descriptor.alphaTest); });
-}
-
-const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
-{
-    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES& result)
-                             { TranslateDepthStateGLES(descriptor, kDepthStencilTables, result); });
-}
-
-const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
-{
-    return m_StencilStates.Get(state, [](const GfxStencilState& descriptor, DeviceStencilStateGLES& result)
-                               { TranslateStencilStateGLES(descriptor, kDepthStencilTables, result); });
-}
-
-const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
-{
-    return m_RasterStates.Get(state);
-}
-
-void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
-{
-    if (state == m_State.lastDepthState)
-        return;
-    m_State.lastDepthState = state;
-    if (state == nullptr)
-        return;
     const GlesApi& gl = GetGlesApi();
-    const auto* depth = static_cast<const DeviceDepthStateGLES*>(state);
-    const GfxDepthState& d = depth->sourceState;
-    if (d.depthFunc != m_State.depthFunc)
-    {
-        if (d.depthFunc == kFuncDisabled)
-            gl.Disable(GL_DEPTH_TEST);
-        else
-        {
-            gl.DepthFunc(depth->glFunc);
-            gl.Enable(GL_DEPTH_TEST);
-        }
-        m_State.depthFunc = d.depthFunc;
-    }
-    if (d.depthWrite != m_State.depthWrite)
-    {
-        gl.DepthMask(d.depthWrite != 0 ? GL_TRUE : GL_FALSE);
-        m_State.depthWrite = d.depthWrite;
-    }
-}
-
-void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    if (state == m_State.lastStencilState && stencilRef == m_State.lastStencilRef)
-        return;
-    m_State.lastStencilState = state;
-    if (state == nullptr)
-        return;
-    const GlesApi& gl = GetGlesApi();
-    const auto* stencil = static_cast<const DeviceStencilStateGLES*>(state);
-    const GfxStencilState& d = stencil->sourceState;
-    if (d.stencilEnable)
-        gl.Enable(GL_STENCIL_TEST);
-    else
-        gl.Disable(GL_STENCIL_TEST);
-    gl.StencilFunc(stencil->glValues[0], stencilRef, d.readMask);
-    gl.StencilOp(stencil->glValues[1], stencil->glValues[2], stencil->glValues[3]);
-    gl.StencilMask(d.writeMask);
-    m_State.lastStencilRef = stencilRef;
-}
-
-void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
-{
-    m_State.lastRasterState = state;
-    if (state == nullptr)
-        return;
-    const GlesApi& gl = GetGlesApi();
-    const GfxRasterState& d = state->sourceState;
-    if (d.cullMode != m_State.culling)
-    {
-        if (d.cullMode == kCullFront || d.cullMode == kCullBack)
-        {
-            gl.CullFace(d.cullMode == kCullFront ? GL_FRONT : GL_BACK);
-            gl.Enable(GL_CULL_FACE);
-        }
-        else if (d.cullMode == kCullOff)
-            gl.Disable(GL_CULL_FACE);
-        m_State.culling = d.cullMode;
-    }
-    m_State.ApplyPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
-}
-
-void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
-{
-    if (state == m_State.lastBlendState && alphaRef == m_State.alphaValue)
-        return;
-    m_State.lastBlendState = state;
-    if (state == nullptr)
-        return;
-    const GlesApi& gl = GetGlesApi();
-    const GfxBlendState& d = state->sourceState;
+    const GfxBlendState& d = state.sourceState;
 
     // 1: colour mask.
-    const int mask = IsColorWriteAllowed() ? d.renderTargetWriteMask : 0;
-    if (mask != m_State.colorWriteMask)
-    {
-        gl.ColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
-        m_State.colorWriteMask = mask;
-    }
+    m_State.ApplyColorMask(IsColorWriteAllowed() ? d.renderTargetWriteMask : 0);
 
     // 2: factors. An unsupported one would make GL refuse the call; the
     // pass then draws unblended.
@@ -311,33 +147,12 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     }
     if (src == GL_ONE && srcAlpha == GL_ONE && dst == GL_ZERO && dstAlpha == GL_ZERO)
         blending = false;
-    if (!blending)
-    {
-        if (m_State.blending != 0)
-        {
-            gl.Disable(GL_BLEND);
-            m_State.blending = 0;
-        }
-    }
-    else
-    {
-        const int values[4] = {static_cast<int>(src), static_cast<int>(dst), static_cast<int>(srcAlpha),
-                               static_cast<int>(dstAlpha)};
-        if (values[0] != m_State.srcBlend || values[1] != m_State.dstBlend || values[2] != m_State.srcBlendAlpha ||
-            values[3] != m_State.dstBlendAlpha)
-        {
-            gl.BlendFunc(src, dst);
-            m_State.srcBlend = values[0];
-            m_State.dstBlend = values[1];
-            m_State.srcBlendAlpha = values[2];
-            m_State.dstBlendAlpha = values[3];
-        }
-        if (m_State.blending != 1)
-        {
-            gl.Enable(GL_BLEND);
-            m_State.blending = 1;
-        }
-    }
+    // No separate alpha factors in OpenGL ES 1.1: all four are cached, the
+    // colour pair is sent.
+    if (blending && m_State.ChangeBlendFactors(static_cast<int>(src), static_cast<int>(dst), static_cast<int>(srcAlpha),
+                                               static_cast<int>(dstAlpha)))
+        gl.BlendFunc(src, dst);
+    m_State.ApplyBlending(blending);
 
     // 3: alpha test.
     int alphaFunc = d.alphaTest;
@@ -345,9 +160,10 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
         alphaFunc = kFuncDisabled;
     if (alphaFunc != m_State.alphaFunc || alphaRef != m_State.alphaValue)
     {
+        // Only Disabled differs from the state's own function.
         if (alphaFunc != kFuncDisabled)
         {
-            gl.AlphaFunc(TranslateGLES(kCompareFunctions, alphaFunc), alphaRef);
+            gl.AlphaFunc(state.glAlphaFunc, alphaRef);
             gl.Enable(GL_ALPHA_TEST);
         }
         else
@@ -355,23 +171,6 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
         m_State.alphaFunc = alphaFunc;
         m_State.alphaValue = alphaRef;
     }
-}
-
-void GfxDeviceGLES::SetSRGBWrite(bool)
-{
-}
-
-bool GfxDeviceGLES::GetSRGBWrite()
-{
-    return false;
-}
-
-void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
-{
-    if (m_State.userBackfaceMode == enable)
-        return;
-    m_State.userBackfaceMode = enable;
-    ApplyFrontFace();
 }
 
 void GfxDeviceGLES::SetNormalizationBackface(NormalizationMode mode, bool backface)
@@ -396,11 +195,7 @@ void GfxDeviceGLES::SetNormalizationBackface(NormalizationMode mode, bool backfa
         }
         m_State.normalization = mode;
     }
-    if (backface != m_State.appBackfaceMode)
-    {
-        m_State.appBackfaceMode = backface;
-        ApplyFrontFace();
-    }
+    SetAppBackfaceMode(backface);
 }
 
 void GfxDeviceGLES::SetWorldMatrix(const float matrix[16])
@@ -434,26 +229,6 @@ void GfxDeviceGLES::GetWorldViewMatrix(float outMatrix[16]) const
     GetGlesApi().GetFloatv(GL_MODELVIEW_MATRIX, outMatrix);
 }
 
-const float* GfxDeviceGLES::GetWorldMatrix() const
-{
-    return m_State.worldMatrix.GetPtr();
-}
-
-const float* GfxDeviceGLES::GetViewMatrix() const
-{
-    return m_State.viewMatrix.GetPtr();
-}
-
-const float* GfxDeviceGLES::GetProjectionMatrix() const
-{
-    return m_State.projectionMatrix.GetPtr();
-}
-
-const float* GfxDeviceGLES::GetDeviceProjectionMatrix() const
-{
-    return GetProjectionMatrix();
-}
-
 void GfxDeviceGLES::SetColor(const float color[4])
 {
     if (SameVector(color, m_State.color))
@@ -461,36 +236,6 @@ void GfxDeviceGLES::SetColor(const float color[4])
     GetGlesApi().Color4f(color[0], color[1], color[2], color[3]);
     CopyVector(m_State.color, color);
     ImmediateColor(color[0], color[1], color[2], color[3]);
-}
-
-void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
-{
-    m_State.SetViewport(x, y, width, height);
-}
-
-void GfxDeviceGLES::GetViewport(int outRect[4]) const
-{
-    m_State.GetViewport(outRect);
-}
-
-void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
-{
-    m_State.SetScissorRect(x, y, width, height);
-}
-
-void GfxDeviceGLES::DisableScissor()
-{
-    m_State.DisableScissor();
-}
-
-bool GfxDeviceGLES::IsScissorEnabled() const
-{
-    return m_State.IsScissorEnabled();
-}
-
-void GfxDeviceGLES::GetScissorRect(int outRect[4]) const
-{
-    m_State.GetScissorRect(outRect);
 }
 
 void GfxDeviceGLES::SetMaterialProperties(const MaterialPropertyLists&)
@@ -509,30 +254,9 @@ bool GfxDeviceGLES::IsShaderActive(ShaderType) const
     return false;
 }
 
-void GfxDeviceGLES::DestroyGpuProgram(Glimmer::GpuProgram* variant)
-{
-    if (variant == nullptr)
-        return;
-    variant->DestroyPrograms();
-    delete variant;
-}
-
 void GfxDeviceGLES::UploadTextureCube(TextureID, const UInt8*, int, int, int, int, int)
 {
     ErrorString("Cube textures are not supported by OpenGLES!");
-}
-
-void GfxDeviceGLES::UploadTexture3D(TextureID, const UInt8*, int, int, int, int, int, int, UInt32)
-{
-    ErrorString("3D textures are not supported by OpenGLES!");
-}
-
-void GfxDeviceGLES::BeginFrame()
-{
-}
-
-void GfxDeviceGLES::EndFrame()
-{
 }
 
 bool GfxDeviceGLES::SupportsShaders() const
@@ -542,49 +266,25 @@ bool GfxDeviceGLES::SupportsShaders() const
 
 void GfxDeviceGLES::PresentFrame()
 {
-    if (m_PresentHook == nullptr)
-        return;
-    m_PresentHook();
+    GfxDeviceGLESBase::PresentFrame();
     // The host's present may draw with client arrays of its own (a window
     // that shows the frame as a textured quad).
     ResetVertexArraysGLES(m_State.clientArrays);
 }
 
-bool GfxDeviceGLES::IsValidState()
-{
-    return true;
-}
-
-void GfxDeviceGLES::FinishRendering()
-{
-    GetGlesApi().Finish();
-}
-
-bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32)
-{
-    GetGlesApi().ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
-}
-
 void GfxDeviceGLES::ImmediateBegin(GfxPrimitiveType type)
 {
-    m_State.immediate.type = type;
-    m_State.immediate.vertices.clear();
+    m_State.immediate.Begin(type);
 }
 
 void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
 {
-    float* normal = m_State.immediate.current.normal;
-    normal[0] = x;
-    normal[1] = y;
-    normal[2] = z;
+    m_State.immediate.SetNormal(x, y, z);
 }
 
 void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
 {
-    const float values[4] = {r, g, b, a};
-    for (int i = 0; i < 4; ++i)
-        m_State.immediate.current.color[i] = static_cast<uint8_t>(std::clamp(values[i], 0.0F, 1.0F) * 255.0F);
+    m_State.immediate.SetColor(r, g, b, a);
 }
 
 void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float)
@@ -610,17 +310,13 @@ void GfxDeviceGLES::ImmediateTexCoord(int unit, float x, float y, float)
 void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
 {
     ImmediateModeGLES& immediate = m_State.immediate;
-    const size_t count = immediate.vertices.size();
-    if (count > 251 && count % (immediate.type == kPrimitiveTriangles ? 3 : 4) == 0)
+    if (immediate.IsFull(kImmediateFlushAbove))
     {
         const GfxPrimitiveType type = GfxPrimitiveType(immediate.type);
         ImmediateEnd();
         ImmediateBegin(type);
     }
-    immediate.current.position[0] = x;
-    immediate.current.position[1] = y;
-    immediate.current.position[2] = z;
-    immediate.vertices.push_back(immediate.current);
+    immediate.Append(x, y, z);
 }
 
 void GfxDeviceGLES::ImmediateEnd()
@@ -721,13 +417,6 @@ void GfxDeviceGLES::ReloadResources()
     InvalidateState();
 }
 
-uint32_t GfxDeviceGLES::GetRenderTargetFramebuffer()
-{
-    if (m_State.renderTargetFramebuffer == 0 && GetGraphicsCaps().hasRenderToTexture)
-        GetGlesApi().GenFramebuffers(1, &m_State.renderTargetFramebuffer);
-    return m_State.renderTargetFramebuffer;
-}
-
 GfxDeviceGLES* CreateGfxDeviceGLES()
 {
     LoadGlesApi(1);
@@ -740,21 +429,6 @@ VBO* GfxDeviceGLES::CreateVBO()
     VBO* vbo = new GLESVBO();
     RegisterVBO(*vbo);
     return vbo;
-}
-
-void GfxDeviceGLES::DeleteVBO(VBO* vbo)
-{
-    if (vbo == nullptr)
-        return;
-    UnregisterVBO(*vbo);
-    delete vbo;
-}
-
-DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
-{
-    if (m_DynamicVBO == nullptr)
-        m_DynamicVBO = std::make_unique<DynamicGLESVBO>();
-    return *m_DynamicVBO;
 }
 
 RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, int width, int height, int format,
@@ -800,37 +474,17 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
     GrabIntoRenderTextureGLES(color, depth, x, y, width, height, GetRenderTargetFramebuffer());
 }
 
-int GfxDeviceGLES::GetDefaultRTFormat() const
+std::unique_ptr<DynamicVBO> GfxDeviceGLES::CreateDynamicVBO()
 {
-    const int format = GetCurrentColorFormatGLES();
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    return format >= 0 && format < kGraphicsCapsRenderTextureFormatCount && caps.supportsRenderTextureFormat[format]
-               ? format
-               : 0;
+    return std::make_unique<DynamicGLESVBO>();
 }
 
-int GfxDeviceGLES::GetDefaultHDRRTFormat() const
+int GfxDeviceGLES::GetBoundColorFormat() const
 {
-    return GetDefaultRTFormat();
+    return GetCurrentColorFormatGLES();
 }
 
 bool GfxDeviceGLES::IsColorWriteAllowed() const
 {
     return IsColorWriteAllowedGLES();
-}
-
-// The upload table and the level walk are the OpenGL ES 2.0 device's, read
-// with this device's capabilities (ATC has no GL format there, so it is
-// always decompressed).
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int, int width,
-                                    int height, int format, int mipCount, UInt32, int skipMipLevels, int, int)
-{
-    UploadTexture2DGLES20(*this, texture, dimension, data, width, height, TextureFormat(format), mipCount,
-                          skipMipLevels);
-}
-
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const UInt8* data, int, int mipLevel, int x, int y,
-                                           int width, int height, int format)
-{
-    UploadTextureSubData2DGLES20(*this, texture, data, mipLevel, x, y, width, height, TextureFormat(format));
 }

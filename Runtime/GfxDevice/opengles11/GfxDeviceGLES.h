@@ -1,44 +1,21 @@
 #pragma once
 
 #include "Runtime/GfxDevice/ChannelBinding.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxStateCache.h"
-#include "Runtime/GfxDevice/opengles20/DeviceStatesGLES.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLESBase.h"
+#include "Runtime/GfxDevice/opengles20/ImmediateDrawGLES.h"
 #include "Runtime/GfxDevice/opengles20/RenderStateCacheGLES.h"
-#include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-class DynamicGLESVBO;
-
-// State objects of this device with their GL values translated once, when
-// the descriptor is first seen.
-struct DeviceBlendStateGLES : DeviceBlendState
+// One texture unit as the device last set it: the shared record, and what
+// the fixed-function pipeline adds.
+struct TextureUnitStateGLES : TextureUnitCacheGLES
 {
-    uint32_t glAlphaFunc = 0;
-};
-
-// One texture unit as the device last set it.
-struct TextureUnitStateGLES
-{
-    int texture = -1;
-    int colorCombiner = -1;
-    int alphaCombiner = -1;
-    // 0 none, 1 sphere map, 2 object linear, 3 eye linear, 4 cube
-    // reflection, 5 cube normal; -1 none set.
-    int texGen = -1;
-    Matrix4x4f matrix;
-    float bias = 1000000.0F;
-    bool identityMatrix = true;
     // Whether GL's texture matrix of the unit is the identity now.
     bool glIdentityMatrix = false;
     bool enabled = false;
-    bool texGenNeedsPosition = false;
-    bool texGenNeedsNormal = false;
 };
-void ResetTextureUnitStateGLES(TextureUnitStateGLES& unit);
 
 enum
 {
@@ -58,14 +35,9 @@ struct ImmediateVertexGLES
 };
 static_assert(sizeof(ImmediateVertexGLES) == kImmediateVertexSize, "client arrays read 92-byte vertices");
 
-struct ImmediateModeGLES
-{
-    std::vector<ImmediateVertexGLES> vertices;
-    ImmediateVertexGLES current;
-    int type = kPrimitiveTriangles;
-    // Quad q (vertices 4q to 4q + 3) as two triangles; 256 quads.
-    std::vector<uint16_t> quadIndices;
-};
+// Drawn from client memory in batches of at most 252 vertices; the quad
+// index table holds 256 quads.
+using ImmediateModeGLES = ImmediateBatchGLES<ImmediateVertexGLES>;
 
 struct LightStateGLES
 {
@@ -123,9 +95,6 @@ struct DeviceStateGLES : RenderStateCacheGLES
     const Glimmer::PropertySheet* lastCombinerSheet = nullptr;
     ImmediateModeGLES immediate;
     ClientArrayStateGLES clientArrays;
-    Matrix4x4f viewMatrix;
-    Matrix4x4f worldMatrix;
-    Matrix4x4f projectionMatrix;
 };
 
 // The graphics device for an OpenGL ES 1.1 context: every piece of state goes
@@ -133,7 +102,7 @@ struct DeviceStateGLES : RenderStateCacheGLES
 // sent; what the pipeline lacks is emulated (texture-coordinate generation
 // through the texture matrix, quads through an index table) or refused with
 // a logged error.
-class GfxDeviceGLES : public GfxDevice
+class GfxDeviceGLES : public GfxDeviceGLESBase
 {
 public:
     // The context must be current and the capabilities probed.
@@ -142,39 +111,15 @@ public:
 
     void InvalidateState() override;
     void ForgetCachedCombiners() override;
-    void Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool enable) override;
-    bool GetInvertProjectionMatrix() const override;
-    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override;
-    void SetUserBackfaceMode(bool enable) override;
     void SetWorldMatrix(const float matrix[16]) override;
     void SetViewMatrix(const float matrix[16]) override;
     void SetProjectionMatrix(const float matrix[16], bool orthographic) override;
     void GetWorldViewMatrix(float outMatrix[16]) const override;
-    const float* GetWorldMatrix() const override;
-    const float* GetViewMatrix() const override;
-    const float* GetProjectionMatrix() const override;
-    const float* GetDeviceProjectionMatrix() const override;
     void SetNormalizationBackface(NormalizationMode mode, bool backface) override;
     void SetFFLighting(bool on, bool separateSpecular, int colorMaterialMode) override;
     void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
                      float shininess) override;
     void SetColor(const float color[4]) override;
-    void SetViewport(int x, int y, int width, int height) override;
-    void GetViewport(int outRect[4]) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    void GetScissorRect(int outRect[4]) const override;
     TextureCombinersHandle CreateTextureCombiners(int count, const Glimmer::TextureBinding* stages,
                                                   const Glimmer::PropertySheet* sheet, bool hasVertexColor,
                                                   bool separateSpecular) override;
@@ -190,15 +135,12 @@ public:
     void SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::GpuProgram* fragmentProgram,
                     const Glimmer::PropertySheet* sheet) override;
     bool IsShaderActive(ShaderType type) const override;
-    void DestroyGpuProgram(Glimmer::GpuProgram* variant) override;
     void DisableLights(int startLight) override;
     void SetLight(int light, const VertexLightParams& params) override;
     void SetAmbient(const float ambient[4]) override;
     void EnableFog(const GfxFogParams& fog) override;
     void DisableFog() override;
     VBO* CreateVBO() override;
-    void DeleteVBO(VBO* vbo) override;
-    DynamicVBO& GetDynamicVBO() override;
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  UInt32 flags) override;
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat,
@@ -208,23 +150,12 @@ public:
                               UInt32 flags) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int dataSize, int width,
-                         int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int usage,
-                         int colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int dataSize, int mipLevel, int x, int y,
-                                int width, int height, int format) override;
     void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int size, int format,
                            int mipCount) override;
-    void UploadTexture3D(TextureID texture, const UInt8* data, int dataSize, int width, int height, int depth,
-                         int format, int mipCount, UInt32 uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
-    void BeginFrame() override;
-    void EndFrame() override;
     bool SupportsShaders() const override;
-    // Through the present hook (the shell's present step).
+    // Then forgets the client arrays, which the host's present may use.
     void PresentFrame() override;
-    bool IsValidState() override;
-    void FinishRendering() override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
     void ImmediateColor(float r, float g, float b, float a) override;
@@ -232,7 +163,6 @@ public:
     void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void ImmediateBegin(GfxPrimitiveType type) override;
     void ImmediateEnd() override;
-    bool CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
@@ -243,32 +173,20 @@ public:
     bool IsPositionRequiredForTexGenAny() const override;
     bool IsNormalRequiredForTexGenAny() const override;
     void ReloadResources() override;
-    // The bound surface's (or framebuffer's) format when supported, else 0.
-    int GetDefaultRTFormat() const override;
-    int GetDefaultHDRRTFormat() const override;
+    bool IsColorWriteAllowed() const override;
 
-    // Made on first use, and only when render to texture is supported.
-    uint32_t GetRenderTargetFramebuffer();
-    void ActivateTextureUnit(int unit);
-    // Called by PresentFrame (the shell presents its surface through it).
-    void SetPresentHook(void (*present)()) { m_PresentHook = present; }
-    // Whether colour writes reach the bound target (false while a
-    // depth-format colour surface is bound).
-    bool IsColorWriteAllowed() const;
     const DeviceStateGLES& GetState() const { return m_State; }
     ClientArrayStateGLES& GetClientArrayState() { return m_State.clientArrays; }
 
 private:
-    void ApplyFrontFace();
+    // GfxDeviceGLESBase
+    void ApplyBlendState(const DeviceBlendStateGLES& state, float alphaRef) override;
+    std::unique_ptr<DynamicVBO> CreateDynamicVBO() override;
+    int GetBoundColorFormat() const override;
+
     void ApplyCombinerGLES(int unit, uint32_t colorWord, uint32_t alphaWord);
 
     DeviceStateGLES m_State;
-    GfxStateCache<GfxBlendState, DeviceBlendStateGLES> m_BlendStates;
-    GfxStateCache<GfxDepthState, DeviceDepthStateGLES> m_DepthStates;
-    GfxStateCache<GfxStencilState, DeviceStencilStateGLES> m_StencilStates;
-    GfxStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
-    std::unique_ptr<DynamicGLESVBO> m_DynamicVBO;
-    void (*m_PresentHook)() = nullptr;
 };
 
 // Probes the capabilities into the process-wide record, then makes the

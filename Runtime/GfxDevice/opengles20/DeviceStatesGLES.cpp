@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <iterator>
 
+void TranslateBlendStateGLES(const GfxBlendState& descriptor, const DepthStencilTablesGLES& tables,
+                             DeviceBlendStateGLES& result)
+{
+    result.glAlphaFunc = TranslateGLES(tables.compareFunctions, descriptor.alphaTest);
+}
+
 void TranslateDepthStateGLES(const GfxDepthState& descriptor, const DepthStencilTablesGLES& tables,
                              DeviceDepthStateGLES& result)
 {
-    result.glFunc = TranslateGLES(tables.compareFunctions, descriptor.depthFunc);
+    const uint32_t function = TranslateGLES(tables.compareFunctions, descriptor.depthFunc);
+    const bool off = descriptor.depthFunc == kFuncDisabled ||
+                     (tables.depthTestOffFunction != 0 && function == tables.depthTestOffFunction);
+    result.glFunc = off ? 0 : function;
 }
 
 void TranslateStencilStateGLES(const GfxStencilState& d, const DepthStencilTablesGLES& tables,

@@ -29,6 +29,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -49,7 +50,10 @@ const uint32_t kBlendOps[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUB
 const uint32_t kCompareFunctions[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const uint32_t kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-const DepthStencilTablesGLES kDepthStencilTables{kCompareFunctions, kStencilOps};
+// Never switches the depth test off, as Disabled does.
+const DepthStencilTablesGLES kDepthStencilTables{kCompareFunctions, kStencilOps, GL_NEVER};
+// An immediate batch is drawn once it holds more than this many vertices.
+constexpr size_t kImmediateFlushAbove = 2043;
 
 // Indices of the GL-state matrices in a program's built-in matrix table.
 enum
@@ -183,25 +187,8 @@ void ComputeTextureMatrix(const DeviceStateGLES20& state, const TextureUnitState
             out = unit.matrix;
         break;
     case 1:
-    {
-        // Eye-space normals in -1..1 mapped to 0..1, the view matrix's scale
-        // removed.
-        const float length = ColumnLength(worldView, 0);
-        const float scale = 0.5F / length;
-        Matrix4x4f bias;
-        bias.SetIdentity();
-        bias.Get(0, 0) = scale;
-        bias.Get(1, 1) = scale;
-        bias.Get(2, 2) = 0.0F;
-        bias.Get(0, 3) = 0.5F;
-        bias.Get(1, 3) = 0.5F;
-        Matrix4x4f rotation = worldView;
-        rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0F;
-        Matrix4x4f product;
-        MultiplyMatrices4x4(&bias, &rotation, &product);
-        MultiplyMatrices4x4(&unit.matrix, &product, &out);
+        ComputeSphereMapMatrixGLES(worldView, unit.matrix, out);
         break;
-    }
     case 3:
         MultiplyMatrices4x4(&unit.matrix, &worldView, &out);
         break;
@@ -241,69 +228,21 @@ struct TextureCombinersBase
     TextureCombinersGLES20 combiners;
 };
 
-void TextureUnitStateGLES20::Invalidate()
-{
-    texture = -1;
-    dimension = 0;
-    colorCombiner = -1;
-    alphaCombiner = -1;
-    std::fill(std::begin(constantColor), std::end(constantColor), -1.0F);
-    texGen = -1;
-    matrix.SetIdentity();
-    identityMatrix = true;
-    bias = 1000000.0F;
-    texGenNeedsPosition = false;
-    texGenNeedsNormal = false;
-}
-
-GfxDeviceGLES20::GfxDeviceGLES20()
+GfxDeviceGLES20::GfxDeviceGLES20() : GfxDeviceGLESBase(m_State, kDepthStencilTables, kGfxRendererOpenGLES20Mobile)
 {
     for (TextureUnitStateGLES20& unit : m_State.textures)
         unit.texture = 0;
     PrintConsole("Creating OpenGLES2.0 graphics device\n");
     ResetRenderSurfaceBindingGLES20();
     RegisterGlslGpuProgramsGLES20();
-    ImmediateModeGLES20& immediate = m_State.immediate;
-    immediate.quadIndices.resize(ImmediateModeGLES20::kQuadIndexCount);
-    for (int quad = 0; quad < ImmediateModeGLES20::kQuadIndexCount / 6; ++quad)
-    {
-        const int first = quad * 4;
-        const int corners[6] = {first + 1, first + 2, first, first + 2, first + 3, first};
-        for (int i = 0; i < 6; ++i)
-            immediate.quadIndices[quad * 6 + i] = static_cast<uint16_t>(corners[i]);
-    }
+    m_State.immediate.quadIndices = MakeQuadIndicesGLES(ImmediateModeGLES20::kQuadIndexCount);
     InvalidateState();
-    m_Renderer = kGfxRendererOpenGLES20Mobile;
-    m_UsesOpenGLTextureCoords = true;
-    m_UsesHalfTexelOffset = false;
-    m_State.lastBlendState = nullptr;
-    m_State.lastDepthState = nullptr;
-    m_State.lastStencilState = nullptr;
-    m_State.lastRasterState = nullptr;
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
     if (m_State.immediate.quadIndexBuffer != 0)
         GetGlesApi().DeleteBuffers(1, &m_State.immediate.quadIndexBuffer);
-}
-
-void GfxDeviceGLES20::SetInvertProjectionMatrix(bool)
-{
-}
-
-bool GfxDeviceGLES20::GetInvertProjectionMatrix() const
-{
-    return false;
-}
-
-void GfxDeviceGLES20::SetSRGBWrite(bool)
-{
-}
-
-bool GfxDeviceGLES20::GetSRGBWrite()
-{
-    return false;
 }
 
 VBO* GfxDeviceGLES20::CreateVBO()
@@ -313,41 +252,12 @@ VBO* GfxDeviceGLES20::CreateVBO()
     return vbo;
 }
 
-void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
+std::unique_ptr<DynamicVBO> GfxDeviceGLES20::CreateDynamicVBO()
 {
-    if (vbo == nullptr)
-        return;
-    UnregisterVBO(*vbo);
-    delete vbo;
-}
-
-DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
-{
-    if (m_DynamicVBO == nullptr)
-        m_DynamicVBO = std::make_unique<DynamicGLES2VBO>();
-    return *m_DynamicVBO;
-}
-
-void GfxDeviceGLES20::BeginFrame()
-{
-}
-
-void GfxDeviceGLES20::EndFrame()
-{
+    return std::make_unique<DynamicGLES2VBO>();
 }
 
 bool GfxDeviceGLES20::SupportsShaders() const
-{
-    return true;
-}
-
-void GfxDeviceGLES20::PresentFrame()
-{
-    if (m_PresentHook != nullptr)
-        m_PresentHook();
-}
-
-bool GfxDeviceGLES20::IsValidState()
 {
     return true;
 }
@@ -357,33 +267,23 @@ void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
 {
     ImmediateModeGLES20& immediate = m_State.immediate;
     // Flush before a batch outgrows one draw, at a primitive boundary.
-    const size_t count = immediate.vertices.size();
-    if (count > 2043 && count % (immediate.type == kPrimitiveTriangles ? 3 : 4) == 0)
+    if (immediate.IsFull(kImmediateFlushAbove))
     {
         const int type = immediate.type;
         ImmediateEnd();
         ImmediateBegin(static_cast<GfxPrimitiveType>(type));
     }
-    immediate.current.position[0] = x;
-    immediate.current.position[1] = y;
-    immediate.current.position[2] = z;
-    immediate.vertices.push_back(immediate.current);
+    immediate.Append(x, y, z);
 }
 
 void GfxDeviceGLES20::ImmediateNormal(float x, float y, float z)
 {
-    float* normal = m_State.immediate.current.normal;
-    normal[0] = x;
-    normal[1] = y;
-    normal[2] = z;
+    m_State.immediate.SetNormal(x, y, z);
 }
 
 void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
 {
-    uint8_t* color = m_State.immediate.current.color;
-    const float values[4] = {r, g, b, a};
-    for (int i = 0; i < 4; ++i)
-        color[i] = static_cast<uint8_t>(std::clamp(values[i], 0.0F, 1.0F) * 255.0F);
+    m_State.immediate.SetColor(r, g, b, a);
 }
 
 void GfxDeviceGLES20::ImmediateTexCoordAll(float x, float y, float z)
@@ -414,8 +314,7 @@ void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
 
 void GfxDeviceGLES20::ImmediateBegin(GfxPrimitiveType type)
 {
-    m_State.immediate.type = type;
-    m_State.immediate.vertices.clear();
+    m_State.immediate.Begin(type);
 }
 
 void GfxDeviceGLES20::ImmediateEnd()
@@ -697,33 +596,26 @@ void GfxDeviceGLES20::ResetState(bool contextLost)
     GetFogParamsForWrite().Invalidate();
 
     DeviceStateGLES20& s = m_State;
-    s.ForgetSentValues();
+    // Every cached value, the backface modes, matrices and rectangles too.
+    s.ForgetSharedState();
     s.blendOp = s.blendOpAlpha = -1;
     s.lighting = false;
     s.separateSpecular = false;
     for (float* vector : {s.matDiffuse, s.matAmbient, s.matSpecular, s.matEmissive, s.ambient, s.color})
         std::fill(vector, vector + 4, -1.0F);
     for (TextureUnitStateGLES20& unit : s.textures)
-        unit.Invalidate();
+        unit = TextureUnitStateGLES20();
     s.textureCount = 0;
     s.vertexLightCount = 0;
     std::fill(std::begin(s.lightTypes), std::end(s.lightTypes), 1);
-    s.worldMatrix.SetIdentity();
-    s.viewMatrix.SetIdentity();
-    s.projectionMatrix.SetIdentity();
     s.projectionMatrixCopy.SetIdentity();
     s.worldViewMatrix.SetIdentity();
     s.matrixDirty = 1 | 2 | 4;
-    s.appBackfaceMode = false;
-    s.userBackfaceMode = false;
     ApplyFrontFace();
     s.boundProgram = -1;
     s.vertexColorsPresent = true;
-    std::fill(std::begin(s.viewport), std::end(s.viewport), 0);
-    std::fill(std::begin(s.scissorRect), std::end(s.scissorRect), 0);
     s.activeProgram = nullptr;
     s.activeSheet = nullptr;
-    s.lastStencilRef = -1;
     DisableAllVertexAttributes();
 
     const BuiltinVectorIndices& indices = GetBuiltinVectorIndices();
@@ -751,138 +643,24 @@ void GfxDeviceGLES20::ForgetCachedCombiners()
 {
 }
 
-void GfxDeviceGLES20::ApplyFrontFace()
-{
-    GetGlesApi().FrontFace(m_State.appBackfaceMode == m_State.userBackfaceMode ? GL_CW : GL_CCW);
-}
-
 void GfxDeviceGLES20::Clear(UInt32 clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    if (!IsColorWriteAllowed())
-        clearFlags &= ~kGfxClearColor;
-    float alpha = color.a;
-    if ((clearFlags & kGfxClearColor) && GetGraphicsCaps().gles2.clearAlphaWorkaround)
+    ColorRGBAf cleared = color;
+    if ((clearFlags & kGfxClearColor) && IsColorWriteAllowed() && GetGraphicsCaps().gles2.clearAlphaWorkaround)
     {
         int framebuffer = 0;
         GetGlesApi().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
         if (framebuffer == gDefaultFBO || gDefaultFBO == -1)
-            alpha = 1.0F;
+            cleared.a = 1.0F;
     }
-    const float rgba[4] = {color.r, color.g, color.b, alpha};
-    m_State.ClearBuffers(clearFlags, rgba, depth, stencil);
+    GfxDeviceGLESBase::Clear(clearFlags, cleared, depth, stencil);
 }
 
-const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& state)
+void GfxDeviceGLES20::ApplyBlendState(const DeviceBlendStateGLES& state, float alphaRef)
 {
-    return m_BlendStates.Get(state);
-}
-
-const DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
-{
-    return m_DepthStates.Get(state, [](const GfxDepthState& descriptor, DeviceDepthStateGLES& result)
-                             { TranslateDepthStateGLES(descriptor, kDepthStencilTables, result); });
-}
-
-const DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& state)
-{
-    return m_StencilStates.Get(state, [](const GfxStencilState& descriptor, DeviceStencilStateGLES& result)
-                               { TranslateStencilStateGLES(descriptor, kDepthStencilTables, result); });
-}
-
-const DeviceRasterState* GfxDeviceGLES20::CreateRasterState(const GfxRasterState& state)
-{
-    return m_RasterStates.Get(state);
-}
-
-void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
-{
-    if (state == m_State.lastDepthState)
-        return;
-    m_State.lastDepthState = state;
-    if (state == nullptr)
-        return;
-    const GlesApi& gl = GetGlesApi();
-    const auto* depth = static_cast<const DeviceDepthStateGLES*>(state);
-    if (static_cast<int>(depth->glFunc) != m_State.depthFunc)
-    {
-        if (depth->glFunc == GL_NEVER)
-            gl.Disable(GL_DEPTH_TEST);
-        else
-        {
-            gl.DepthFunc(depth->glFunc);
-            gl.Enable(GL_DEPTH_TEST);
-        }
-        m_State.depthFunc = static_cast<int>(depth->glFunc);
-    }
-    if (depth->sourceState.depthWrite != m_State.depthWrite)
-    {
-        gl.DepthMask(depth->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE);
-        m_State.depthWrite = depth->sourceState.depthWrite;
-    }
-}
-
-void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    if (state == m_State.lastStencilState && stencilRef == m_State.lastStencilRef)
-        return;
-    m_State.lastStencilState = state;
-    if (state == nullptr)
-        return;
-    const GlesApi& gl = GetGlesApi();
-    const auto* stencil = static_cast<const DeviceStencilStateGLES*>(state);
-    const GfxStencilState& d = stencil->sourceState;
-    const uint32_t* v = stencil->glValues;
-    if (d.stencilEnable)
-        gl.Enable(GL_STENCIL_TEST);
-    else
-        gl.Disable(GL_STENCIL_TEST);
-    if (GetGraphicsCaps().hasTwoSidedStencil)
-    {
-        gl.StencilFuncSeparate(GL_FRONT, v[0], stencilRef, d.readMask);
-        gl.StencilOpSeparate(GL_FRONT, v[1], v[2], v[3]);
-        gl.StencilFuncSeparate(GL_BACK, v[4], stencilRef, d.readMask);
-        gl.StencilOpSeparate(GL_BACK, v[5], v[6], v[7]);
-    }
-    else
-    {
-        gl.StencilFunc(v[0], stencilRef, d.readMask);
-        gl.StencilOp(v[1], v[2], v[3]);
-    }
-    gl.StencilMask(d.writeMask);
-    m_State.lastStencilRef = stencilRef;
-}
-
-void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
-{
-    m_State.lastRasterState = state;
-    if (state == nullptr)
-        return;
-    const GlesApi& gl = GetGlesApi();
-    const GfxRasterState& d = state->sourceState;
-    if (d.cullMode != m_State.culling)
-    {
-        if (d.cullMode == kCullFront || d.cullMode == kCullBack)
-        {
-            gl.CullFace(d.cullMode == kCullFront ? GL_FRONT : GL_BACK);
-            gl.Enable(GL_CULL_FACE);
-        }
-        else
-            gl.Disable(GL_CULL_FACE);
-        m_State.culling = d.cullMode;
-    }
-    m_State.ApplyPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
-}
-
-void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
-{
-    if (state == m_State.lastBlendState && alphaRef == m_State.alphaValue)
-        return;
-    m_State.lastBlendState = state;
-    if (state == nullptr)
-        return;
     const GlesApi& gl = GetGlesApi();
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const GfxBlendState& d = state->sourceState;
+    const GfxBlendState& d = state.sourceState;
     const int src = static_cast<int>(TranslateGLES(kBlendModes, d.srcBlend));
     const int dst = static_cast<int>(TranslateGLES(kBlendModes, d.dstBlend));
     const int srcAlpha = static_cast<int>(TranslateGLES(kBlendModes, d.srcBlendAlpha));
@@ -895,43 +673,20 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     if (caps.gles2.colorMaskWorkaround && mask != 0 && mask != 15 && !blendingOff &&
         CanResolveMSAAIntoFramebuffer(GetRenderTargetFramebuffer()))
         mask = 15;
-    if (mask != m_State.colorWriteMask)
-    {
-        gl.ColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
-        m_State.colorWriteMask = mask;
-    }
+    m_State.ApplyColorMask(mask);
 
-    if (blendingOff)
+    if (!blendingOff)
     {
-        if (m_State.blending != 0)
-        {
-            gl.Disable(GL_BLEND);
-            m_State.blending = 0;
-        }
-    }
-    else
-    {
-        if (src != m_State.srcBlend || dst != m_State.dstBlend || srcAlpha != m_State.srcBlendAlpha ||
-            dstAlpha != m_State.dstBlendAlpha)
-        {
+        if (m_State.ChangeBlendFactors(src, dst, srcAlpha, dstAlpha))
             gl.BlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
-            m_State.srcBlend = src;
-            m_State.dstBlend = dst;
-            m_State.srcBlendAlpha = srcAlpha;
-            m_State.dstBlendAlpha = dstAlpha;
-        }
         if (caps.hasBlendMinMax && (op != m_State.blendOp || opAlpha != m_State.blendOpAlpha))
         {
             gl.BlendEquationSeparate(op, opAlpha);
             m_State.blendOp = op;
             m_State.blendOpAlpha = opAlpha;
         }
-        if (m_State.blending != 1)
-        {
-            gl.Enable(GL_BLEND);
-            m_State.blending = 1;
-        }
     }
+    m_State.ApplyBlending(!blendingOff);
 
     int alphaFunc = d.alphaTest;
     if (caps.gles2.isPowerVROrAdreno && alphaFunc == kFuncGreater && alphaRef <= 0.01F)
@@ -940,21 +695,10 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     m_State.alphaValue = alphaRef;
 }
 
-void GfxDeviceGLES20::SetUserBackfaceMode(bool enable)
-{
-    if (m_State.userBackfaceMode == enable)
-        return;
-    m_State.userBackfaceMode = enable;
-    ApplyFrontFace();
-}
-
 void GfxDeviceGLES20::SetNormalizationBackface(NormalizationMode mode, bool backface)
 {
     m_State.normalization = mode;
-    if (m_State.appBackfaceMode == backface)
-        return;
-    m_State.appBackfaceMode = backface;
-    ApplyFrontFace();
+    SetAppBackfaceMode(backface);
 }
 
 void GfxDeviceGLES20::SetWorldMatrix(const float matrix[16])
@@ -983,24 +727,9 @@ void GfxDeviceGLES20::GetWorldViewMatrix(float outMatrix[16]) const
     std::memcpy(outMatrix, m_State.worldViewMatrix.GetPtr(), sizeof(float) * 16);
 }
 
-const float* GfxDeviceGLES20::GetWorldMatrix() const
-{
-    return m_State.worldMatrix.GetPtr();
-}
-
-const float* GfxDeviceGLES20::GetViewMatrix() const
-{
-    return m_State.viewMatrix.GetPtr();
-}
-
 const float* GfxDeviceGLES20::GetProjectionMatrix() const
 {
     return m_State.projectionMatrixCopy.GetPtr();
-}
-
-const float* GfxDeviceGLES20::GetDeviceProjectionMatrix() const
-{
-    return GetProjectionMatrix();
 }
 
 void GfxDeviceGLES20::SetFFLighting(bool on, bool separateSpecular, int colorMaterialMode)
@@ -1028,36 +757,6 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 {
     CopyVector(m_State.color, color);
     ImmediateColor(color[0], color[1], color[2], color[3]);
-}
-
-void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
-{
-    m_State.SetViewport(x, y, width, height);
-}
-
-void GfxDeviceGLES20::GetViewport(int outRect[4]) const
-{
-    m_State.GetViewport(outRect);
-}
-
-void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
-{
-    m_State.SetScissorRect(x, y, width, height);
-}
-
-void GfxDeviceGLES20::DisableScissor()
-{
-    m_State.DisableScissor();
-}
-
-bool GfxDeviceGLES20::IsScissorEnabled() const
-{
-    return m_State.IsScissorEnabled();
-}
-
-void GfxDeviceGLES20::GetScissorRect(int outRect[4]) const
-{
-    m_State.GetScissorRect(outRect);
 }
 
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Glimmer::TextureBinding* stages,
@@ -1105,14 +804,6 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     ActivateTextureUnit(0);
 }
 
-void GfxDeviceGLES20::ActivateTextureUnit(int unit)
-{
-    if (unit == m_State.activeTextureUnit)
-        return;
-    GetGlesApi().ActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
-    m_State.activeTextureUnit = unit;
-}
-
 void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, TextureDimension dimension)
 {
     assert(unit >= 0 && unit < kGLES20TextureUnits);
@@ -1138,7 +829,8 @@ void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dimen
                                        int anisoLevel, bool hasMipMap, bool)
 {
     SetTexture(0, texture, dimension);
-    ApplyTextureSamplingGLES(dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, filter, wrap, anisoLevel, hasMipMap);
+    ApplyTextureSamplingGLES(dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, filter, wrap, anisoLevel,
+                             hasMipMap);
 }
 
 void GfxDeviceGLES20::SetTextureBias(int unit, float bias)
@@ -1154,16 +846,7 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension, int texGen
     assert(unit >= 0 && unit < kGLES20TextureUnits);
     if (unit < 0 || unit >= kGLES20TextureUnits)
         return;
-    TextureUnitStateGLES20& record = m_State.textures[unit];
-    record.texGenNeedsPosition = texGen == 2 || texGen == 3;
-    record.texGenNeedsNormal = texGen == 1 || texGen == 4 || texGen == 5;
-    record.texGen = texGen;
-    if (identity || matrix == nullptr)
-        record.matrix.SetIdentity();
-    else
-        std::memcpy(record.matrix.GetPtr(), matrix, sizeof(float) * 16);
-    record.identityMatrix = identity;
-    m_State.SetTexGenNeeds(unit, record.texGenNeedsPosition, record.texGenNeedsNormal);
+    m_State.SetTextureTransform(unit, m_State.textures[unit], texGen, identity, matrix, true);
 }
 
 void GfxDeviceGLES20::SetMaterialProperties(const MaterialPropertyLists& properties)
@@ -1185,14 +868,6 @@ void GfxDeviceGLES20::SetShaders(Glimmer::GpuProgram* vertexProgram, Glimmer::Gp
 bool GfxDeviceGLES20::IsShaderActive(ShaderType) const
 {
     return m_State.activeProgram != nullptr;
-}
-
-void GfxDeviceGLES20::DestroyGpuProgram(Glimmer::GpuProgram* variant)
-{
-    if (variant == nullptr)
-        return;
-    variant->DestroyPrograms();
-    delete variant;
 }
 
 void GfxDeviceGLES20::DisableLights(int startLight)
@@ -1270,30 +945,12 @@ void GfxDeviceGLES20::DisableFog()
     }
 }
 
-void GfxDeviceGLES20::UploadTexture3D(TextureID, const UInt8*, int, int, int, int, int, int, UInt32)
-{
-    ErrorString("3D textures are not supported by OpenGLES!");
-}
-
 void GfxDeviceGLES20::DeleteTexture(TextureID texture)
 {
     const uint32_t name = static_cast<uint32_t>(texture);
     GetGlesApi().DeleteTextures(1, &name);
-    const int units = std::min(GetGraphicsCaps().maxTexUnits, static_cast<int>(kGLES20TextureUnits));
-    for (int unit = 0; unit < units; ++unit)
-        if (m_State.textures[unit].texture == texture)
-            m_State.textures[unit].Invalidate();
-}
-
-void GfxDeviceGLES20::FinishRendering()
-{
-    GetGlesApi().Finish();
-}
-
-bool GfxDeviceGLES20::CaptureScreenshot(int left, int bottom, int width, int height, UInt8* rgba32)
-{
-    GetGlesApi().ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
+    ForgetDeletedTextureGLES(m_State.textures,
+                             std::min(GetGraphicsCaps().maxTexUnits, static_cast<int>(kGLES20TextureUnits)), texture);
 }
 
 bool GfxDeviceGLES20::IsPositionRequiredForTexGen(int unit) const
@@ -1337,13 +994,6 @@ void GfxDeviceGLES20::UseProgram(uint32_t program)
         return;
     GetGlesApi().UseProgram(program);
     m_State.boundProgram = static_cast<int>(program);
-}
-
-uint32_t GfxDeviceGLES20::GetRenderTargetFramebuffer()
-{
-    if (m_State.renderTargetFramebuffer == 0 && GetGraphicsCaps().hasRenderToTexture)
-        GetGlesApi().GenFramebuffers(1, &m_State.renderTargetFramebuffer);
-    return m_State.renderTargetFramebuffer;
 }
 
 GfxDeviceGLES20* CreateGfxDeviceGLES20()

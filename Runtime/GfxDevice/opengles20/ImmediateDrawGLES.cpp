@@ -6,6 +6,24 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+std::vector<uint16_t> MakeQuadIndicesGLES(int count)
+{
+    std::vector<uint16_t> indices(static_cast<size_t>(std::max(count, 0)));
+    for (int quad = 0; quad < count / 6; ++quad)
+    {
+        const int first = quad * 4;
+        const int corners[6] = {first + 1, first + 2, first, first + 2, first + 3, first};
+        for (int i = 0; i < 6; ++i)
+            indices[static_cast<size_t>(quad * 6 + i)] = static_cast<uint16_t>(corners[i]);
+    }
+    return indices;
+}
+
 void DrawImmediateGLES(int type, int count, const void* quadIndices, GfxDeviceStats& stats)
 {
     const GlesApi& gl = GetGlesApi();

@@ -493,16 +493,12 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
     GrabIntoRenderTextureGLES20(*this, color, depth, x, y, width, height, GetRenderTargetFramebuffer());
 }
 
-int GfxDeviceGLES20::GetDefaultRTFormat() const
+int GfxDeviceGLES20::GetBoundColorFormat() const
 {
-    const int format = GetCurrentColorFormat();
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    return format >= 0 && format < kGraphicsCapsRenderTextureFormatCount && caps.supportsRenderTextureFormat[format]
-               ? format
-               : 0;
+    return GetCurrentColorFormat();
 }
 
-int GfxDeviceGLES20::GetDefaultHDRRTFormat() const
+bool GfxDeviceGLES20::IsColorWriteAllowed() const
 {
-    return GetDefaultRTFormat();
+    return ::IsColorWriteAllowed();
 }

@@ -366,18 +366,6 @@ void UploadTextureCubeGLES20(GfxDeviceGLES20& device, TextureID texture, const u
     }
 }
 
-void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int, int width,
-                                      int height, int format, int mipCount, UInt32, int skipMipLevels, int, int)
-{
-    UploadTexture2DGLES20(*this, texture, dimension, data, width, height, format, mipCount, skipMipLevels);
-}
-
-void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const UInt8* data, int, int mipLevel, int x, int y,
-                                             int width, int height, int format)
-{
-    UploadTextureSubData2DGLES20(*this, texture, data, mipLevel, x, y, width, height, format);
-}
-
 void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const UInt8* data, int, int faceDataSize, int size,
                                         int format, int mipCount)
 {

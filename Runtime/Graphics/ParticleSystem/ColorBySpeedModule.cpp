@@ -11,11 +11,10 @@ void ColorBySpeedModule::CheckConsistency()
 
 void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, ColorRGBA32* colors) const
 {
-    const std::size_t count = particles.Count();
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const float speed = Magnitude(particles.velocity[i] + particles.animatedVelocity[i]);
-        const float s = NormalizedSpeed(speed, range.x, range.y);
-        colors[i] = colors[i] * gradient.Evaluate32(s, particles.randomSeed[i]);
-    }
+    gradient.Tint(colors, particles.randomSeed.data(), particles.Count(),
+                  [this, &particles](std::size_t i)
+                  {
+                      const float speed = Magnitude(particles.velocity[i] + particles.animatedVelocity[i]);
+                      return NormalizedSpeed(speed, range.x, range.y);
+                  });
 }

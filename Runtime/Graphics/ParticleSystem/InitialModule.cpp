@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/ParticleSystem/InitialModule.h"
 
-#include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemUtils.h"
 #include "Runtime/Math/MathUtility.h"
 
@@ -32,11 +31,15 @@ void InitialModule::Start(ParticleSystemParticles& particles, const Matrix4x4f& 
     const float normalizedTime = t / cycleLength;
     const Vector3f origin = emitterMatrix.GetPosition();
     const Vector3f forward = emitterMatrix.MultiplyVector3(Vector3f(0.0F, 0.0F, 1.0F));
+    // A constant start colour is converted once; the curves answer their
+    // constants without curve work.
+    const bool constantColor = startColor.GetMinMaxState() == kMinMaxGradientColor;
+    const ColorRGBA32 color = constantColor ? startColor.Evaluate32(normalizedTime, 0.0F) : ColorRGBA32();
     const std::size_t count = particles.Count();
     for (std::size_t i = first; i < count; ++i)
     {
         const float r = m_Random.GetFloat();
-        particles.color[i] = startColor.Evaluate32(normalizedTime, r);
+        particles.color[i] = constantColor ? color : startColor.Evaluate32(normalizedTime, r);
         particles.size[i] = FloatMax(startSize.Evaluate(normalizedTime, r), 0.0F);
         const float lifetime = FloatMax(startLifetime.Evaluate(normalizedTime, r), 0.0F);
         particles.lifetime[i] = lifetime;
@@ -54,17 +57,19 @@ void InitialModule::Start(ParticleSystemParticles& particles, const Matrix4x4f& 
     }
 }
 
+Vector3f InitialModule::GetGravity(const ParticleSystemSpace& space, const Vector3f& gravity) const
+{
+    const Vector3f g = gravity * gravityModifier;
+    if (!space.particlesInWorldSpace)
+        return InverseRotateVector(space.emitterMatrix, g);
+    return g;
+}
+
 void InitialModule::ApplyGravity(const ParticleSystemSpace& space, ParticleSystemParticles& particles, std::size_t from,
                                  std::size_t to, float dt, const Vector3f& gravity)
 {
-    Vector3f g = gravity * gravityModifier;
-    if (!space.particlesInWorldSpace)
-        g = InverseRotateVector(space.emitterMatrix, g);
-    const Vector3f step = g * dt;
+    const Vector3f step = GetGravity(space, gravity) * dt;
+    const ParticleArrays arrays(particles);
     for (std::size_t i = from; i < to; ++i)
-    {
-        particles.animatedVelocity[i] = Vector3f(0.0F, 0.0F, 0.0F);
-        particles.velocity[i] = particles.velocity[i] + step;
-        particles.angularVelocity[i] = 0.0F;
-    }
+        ApplyGravityStep(arrays, i, step);
 }

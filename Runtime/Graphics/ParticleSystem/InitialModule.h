@@ -3,12 +3,13 @@
 #include "Runtime/Graphics/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Graphics/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemModule.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rand.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <cstddef>
 
-struct ParticleSystemParticles;
 struct ParticleSystemSpace;
 
 // The start values of new particles (lifetime, speed, colour, size,
@@ -42,6 +43,16 @@ public:
     // space and turned into the particles' space.
     void ApplyGravity(const ParticleSystemSpace& space, ParticleSystemParticles& particles, std::size_t from,
                       std::size_t to, float dt, const Vector3f& gravity);
+    // gravityModifier x gravity (given in world space) in the particles'
+    // space: the velocity a particle gains per second.
+    Vector3f GetGravity(const ParticleSystemSpace& space, const Vector3f& gravity) const;
+    // ApplyGravity for particle i alone, step being GetGravity x dt.
+    static void ApplyGravityStep(const ParticleArrays& particles, std::size_t i, const Vector3f& step)
+    {
+        particles.animatedVelocity[i] = Vector3f(0.0F, 0.0F, 0.0F);
+        particles.velocity[i] = particles.velocity[i] + step;
+        particles.angularVelocity[i] = 0.0F;
+    }
 
     Rand& GetRandom() { return m_Random; }
 

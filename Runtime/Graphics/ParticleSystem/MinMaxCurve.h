@@ -32,11 +32,27 @@ public:
     // State 0: the scalar. State 3: r x scalar x maxCurve's first key value
     // + (1 - r) x scalar x minCurve's first key value, a curve without keys
     // giving 0 for its key. Otherwise the curve path of EvaluateCurve.
-    float Evaluate(float t, float r);
+    // Inline, so that loops over particles make no call but for curves that
+    // are not optimised.
+    float Evaluate(float t, float r)
+    {
+        if (m_MinMaxState == kMinMaxConstant)
+            return m_Scalar;
+        if (m_MinMaxState == kMinMaxRandomBetweenTwoConstants)
+            return r * (m_Scalar * FirstKeyValue(m_MaxCurve)) + (1.0F - r) * (m_Scalar * FirstKeyValue(m_MinCurve));
+        return EvaluateCurve(t, r);
+    }
     // The curve path only: with the polynomials r x max(t) + (1 - r) x
     // min(t); else scalar x maxCurve(t), blended with scalar x minCurve(t) by
     // r in state 2 only.
-    float EvaluateCurve(float t, float r);
+    float EvaluateCurve(float t, float r)
+    {
+        if (m_IsOptimized)
+            return r * m_MaxPolynomial.Evaluate(t) + (1.0F - r) * m_MinPolynomial.Evaluate(t);
+        return EvaluateAnimationCurves(t, r);
+    }
+    // Evaluate gives the scalar whatever the time and the random factor.
+    bool IsConstant() const { return m_MinMaxState == kMinMaxConstant; }
     // Rebuilds both polynomials and the optimised flag: the max polynomial
     // from maxCurve, the min polynomial from minCurve in states 2 and 3, else
     // from maxCurve; optimised only when both build.
@@ -59,6 +75,14 @@ public:
     static const char* GetTypeString() { return "MinMaxCurve"; }
 
 private:
+    // The first key's value, 0 for a curve without keys.
+    static float FirstKeyValue(const AnimationCurve& curve)
+    {
+        return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : 0.0F;
+    }
+    // EvaluateCurve without the polynomials.
+    float EvaluateAnimationCurves(float t, float r);
+
     PolynomialCurve m_MaxPolynomial;
     PolynomialCurve m_MinPolynomial;
     float m_Scalar = 1.0F;

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/ParticleSystem/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ForceModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/ParticleSystem/PreSimulationPass.h"
 #include "Runtime/Graphics/ParticleSystem/RotationBySpeedModule.h"
 #include "Runtime/Graphics/ParticleSystem/RotationModule.h"
 #include "Runtime/Graphics/ParticleSystem/SizeBySpeedModule.h"
@@ -268,13 +269,15 @@ void ParticleSystem::CalculateBounds()
         bounds = MinMaxAABB(Vector3f(0.0F, 0.0F, 0.0F), Vector3f(0.0F, 0.0F, 0.0F));
         return;
     }
-    bounds.Init();
+    // Grown in locals, which the stores of the loop cannot touch.
+    MinMaxAABB box;
+    const Vector3f* position = m_Particles.position.data();
     for (std::size_t i = 0; i < count; ++i)
-        bounds.Encapsulate(m_Particles.position[i]);
+        box.Encapsulate(position[i]);
     const float grow = m_State->maxSize * kBoundsSizeFactor;
     const Vector3f margin(grow, grow, grow);
-    bounds.m_Min = bounds.m_Min - margin;
-    bounds.m_Max = bounds.m_Max + margin;
+    bounds.m_Min = box.m_Min - margin;
+    bounds.m_Max = box.m_Max + margin;
 }
 
 void ParticleSystem::UpdateRendererBounds()
@@ -307,6 +310,11 @@ constexpr float kMinimumFrameTime = 1e-4F;
 constexpr float kMinimumStepTime = 1e-5F;
 // The longest sub-step in seconds.
 constexpr float kMaximumStepTime = 0.03F;
+// The most sub-steps one update of a system takes, as the time manager bounds
+// the fixed steps of a frame by its maximum step: a speed or a prewarm that
+// asks for more simulates this many and drops the rest of its time, so that
+// no stored value makes a frame as long as it likes.
+constexpr int kMaxSubStepsPerUpdate = 1000;
 // The most spawn requests one system may queue in one frame.
 constexpr std::uint64_t kMaxSpawnRequests = 1024;
 // Death and collision requests: the sub-emitter's bursts at time 0 (and a
@@ -344,6 +352,46 @@ std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b)
 int SaturatingIntAdd(int a, int b)
 {
     return int(std::clamp<std::int64_t>(std::int64_t(a) + std::int64_t(b), INT_MIN, INT_MAX));
+}
+
+// Particle i ages by dt; false when it died (its lifetime fell below 0).
+[[gnu::always_inline]] inline bool AgeParticle(const ParticleArrays& p, std::size_t i, float dt)
+{
+    p.lifetime[i] -= dt;
+    return !(p.lifetime[i] < 0.0F);
+}
+
+// Particle i moves and turns for dt seconds.
+[[gnu::always_inline]] inline void MoveParticle(const ParticleArrays& p, std::size_t i, float dt)
+{
+    p.position[i] = p.position[i] + (p.velocity[i] + p.animatedVelocity[i]) * dt;
+    p.rotation[i] = p.rotation[i] + p.angularVelocity[i] * dt;
+}
+
+// Particles [from, count) for dt seconds: apply(i) (the modules), then the
+// particle ages and moves, or, when it died, kill(i, count) removes it by
+// moving the last particle into its slot, which is taken next. A particle's
+// modules read and write that particle alone, so applying them as it is
+// reached gives what a pass over all of them first gives. The inner loop
+// makes no call up to the next particle that dies; killing leaves the
+// arrays where they are.
+template <class Apply, class Kill>
+[[gnu::always_inline]] inline void StepParticles(const ParticleArrays& p, std::size_t from, std::size_t& count,
+                                                 float dt, Apply&& apply, Kill&& kill)
+{
+    for (std::size_t i = from; i < count; kill(i, count))
+    {
+        const std::size_t n = count;
+        for (; i < n; ++i)
+        {
+            apply(i);
+            if (!AgeParticle(p, i, dt))
+                break;
+            MoveParticle(p, i, dt);
+        }
+        if (i == n)
+            break;
+    }
 }
 
 // x -= step, false (x kept) when that no longer changes x.
@@ -463,16 +511,30 @@ void ParticleSystem::UpdateSystems(ParticleSystem* const* systems, std::size_t c
         system.m_JobValues = values;
     }
 
+    // The last job runs on this thread, which would otherwise only wait for
+    // it: one system costs no hand-over, and no group is begun for it.
+    std::size_t last = count;
+    std::size_t jobs = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (systems[i]->m_JobPrepared)
+        {
+            last = i;
+            ++jobs;
+        }
+    }
     JobScheduler* scheduler = GetJobScheduler();
-    const JobGroupID group = scheduler != nullptr ? scheduler->BeginGroup(kUpdateJobPriority) : -1;
+    const JobGroupID group = scheduler != nullptr && jobs > 1 ? scheduler->BeginGroup(kUpdateJobPriority) : -1;
     for (std::size_t i = 0; i < count; ++i)
     {
         ParticleSystem* system = systems[i];
-        if (!system->m_JobPrepared)
+        if (!system->m_JobPrepared || i == last)
             continue;
         if (group < 0 || !scheduler->SubmitJob(group, &ParticleSystem::UpdateJob, system, nullptr))
             UpdateJob(system);
     }
+    if (last < count)
+        UpdateJob(systems[last]);
     if (group >= 0)
         scheduler->WaitForGroup(group);
 
@@ -501,6 +563,15 @@ void ParticleSystem::UpdateSystems(ParticleSystem* const* systems, std::size_t c
             system.m_GrowthRefusalLogged = true;
             ErrorStringObject("Particle system: the particles could not grow; the new particles are dropped.",
                               system.GetInstanceID());
+        }
+        if (system.m_SubStepsBounded && !system.m_SubStepBoundLogged)
+        {
+            system.m_SubStepBoundLogged = true;
+            WarningStringObject("Particle system: an update asked for more than " +
+                                    std::to_string(kMaxSubStepsPerUpdate) +
+                                    " sub-steps; the time beyond them is dropped, so the system runs slower than "
+                                    "its speed asks.",
+                                system.GetInstanceID());
         }
     }
     FreeWithLabel(buffer, kMemGeometryTemp);
@@ -585,7 +656,13 @@ std::uint64_t ParticleSystem::EstimateSubEmitterRequests(float dt, bool fixed, c
     float remaining = dt;
     std::uint64_t c = m_Particles.Count();
     std::uint64_t s = 0;
-    while (step > 0.0F && remaining >= step && TakeStep(remaining, step))
+    // The count only grows: once it reaches the most one system may queue,
+    // further steps cannot change the capped result. The simulation takes
+    // at most kMaxSubStepsPerUpdate sub-steps, and so does this walk.
+    for (int taken = 0; taken < kMaxSubStepsPerUpdate && step > 0.0F && remaining >= step &&
+                        SaturatingMultiply(kinds, SaturatingAdd(SaturatingAdd(s, c), 5)) < kMaxSpawnRequests &&
+                        TakeStep(remaining, step);
+         ++taken)
     {
         const float t1 = WrapCycleTime((dt - remaining) + t);
         const float duration = looping ? step : t1 - t;
@@ -646,10 +723,19 @@ void ParticleSystem::SimulateSteps(float step, const ParticleSystemFrameValues& 
         state.accumulatedTime = std::max(-state.delayRemaining, 0.0F);
         state.delayRemaining = std::max(state.delayRemaining, 0.0F);
     }
-    const int steps = SaturatingFloatToInt(state.accumulatedTime / step);
+    int steps = SaturatingFloatToInt(state.accumulatedTime / step);
+    const bool bounded = steps > kMaxSubStepsPerUpdate;
+    if (bounded)
+    {
+        // Half a step more than the bound, so that rounding in the sum
+        // cannot cost the last step; nothing is carried to the next update.
+        steps = kMaxSubStepsPerUpdate;
+        state.accumulatedTime = (float(kMaxSubStepsPerUpdate) + 0.5F) * step;
+        m_SubStepsBounded = true;
+    }
     const float length = m_Settings->lengthInSec;
     const bool looping = m_Settings->looping;
-    while (step <= state.accumulatedTime)
+    for (int taken = 0; (!bounded || taken < steps) && step <= state.accumulatedTime; ++taken)
     {
         const float t0 = state.time;
         state.time += step;
@@ -670,24 +756,9 @@ void ParticleSystem::SimulateSteps(float step, const ParticleSystemFrameValues& 
         if (!TakeStep(state.accumulatedTime, step))
             break;
     }
+    if (bounded)
+        state.accumulatedTime = 0.0F;
     state.remainingSubSteps = 0;
-}
-
-void ParticleSystem::RunPreSimulationModules(std::size_t from, std::size_t to, float dt,
-                                             const ParticleSystemFrameValues& values)
-{
-    const ParticleSystemSpace space = GetSpace();
-    m_InitialModule.ApplyGravity(space, m_Particles, from, to, dt, values.gravity);
-    if (m_RotationModule->GetEnabled())
-        m_RotationModule->Update(m_Particles, from, to);
-    if (m_VelocityModule->GetEnabled())
-        m_VelocityModule->Update(space, m_Particles, from, to);
-    if (m_ForceModule->GetEnabled())
-        m_ForceModule->Update(space, m_Particles, from, to, dt);
-    if (m_ClampVelocityModule->GetEnabled())
-        m_ClampVelocityModule->Update(m_Particles, from, to);
-    if (m_RotationBySpeedModule->GetEnabled())
-        m_RotationBySpeedModule->Update(m_Particles, from, to);
 }
 
 void ParticleSystem::RunPostSimulationModules(std::size_t from, std::size_t to, std::size_t& count, float dt)
@@ -703,26 +774,28 @@ void ParticleSystem::UpdateParticles(std::size_t from, float dt, const ParticleS
     std::size_t count = m_Particles.Count();
     if (from >= count)
         return;
-    RunPreSimulationModules(from, count, dt, values);
-    for (std::size_t i = from; i < count;)
-        if (AdvanceParticle(i, count, dt))
-            ++i;
+    const ParticleArrays p(m_Particles);
+    const ParticleSystemSpace space = GetSpace();
+    const PreSimulationPass modules(*this, space, values.gravity);
+    const Vector3f gravityStep = modules.GetGravity() * dt;
+    auto kill = [this](std::size_t i, std::size_t& n) { KillParticle(i, n); };
+    auto none = [](std::size_t) {};
+    auto constants = [&](std::size_t i) { modules.Apply<true>(p, i, dt, gravityStep); };
+    auto all = [&](std::size_t i) { modules.Apply(p, i, dt, gravityStep); };
+    if (modules.DrawsPerParticle())
+    {
+        // The draws follow the particles' order, before the integration
+        // moves particles into freed slots.
+        for (std::size_t i = from; i < count; ++i)
+            all(i);
+        StepParticles(p, from, count, dt, none, kill);
+    }
+    else if (modules.IsConstant())
+        StepParticles(p, from, count, dt, constants, kill);
+    else
+        StepParticles(p, from, count, dt, all, kill);
     m_Particles.Resize(count);
     RunPostSimulationModules(from, count, count, dt);
-}
-
-bool ParticleSystem::AdvanceParticle(std::size_t i, std::size_t& count, float dt)
-{
-    ParticleSystemParticles& p = m_Particles;
-    p.lifetime[i] -= dt;
-    if (p.lifetime[i] < 0.0F)
-    {
-        KillParticle(i, count);
-        return false;
-    }
-    p.position[i] = p.position[i] + (p.velocity[i] + p.animatedVelocity[i]) * dt;
-    p.rotation[i] = p.rotation[i] + p.angularVelocity[i] * dt;
-    return true;
 }
 
 void ParticleSystem::KillParticle(std::size_t i, std::size_t& count)
@@ -814,35 +887,42 @@ void ParticleSystem::StartParticles(const ParticleSystemEmissionState& e, const 
                                     const Matrix4x4f& matrix, std::size_t first, float dt, float t, int rateCount,
                                     const ParticleSystemFrameValues& values)
 {
-    ParticleSystemParticles& p = m_Particles;
-    std::size_t count = p.Count();
+    std::size_t count = m_Particles.Count();
     if (first >= count)
         return;
     const float length = m_Settings->lengthInSec;
     const float normalizedTime = t / length;
-    m_InitialModule.Start(p, matrix, first, t, length);
+    m_InitialModule.Start(m_Particles, matrix, first, t, length);
     if (m_ShapeModule.GetEnabled())
-        m_ShapeModule.Start(p, matrix, first);
+        m_ShapeModule.Start(m_Particles, matrix, first);
+    // Killing moves particles within the arrays, which stay where they are.
+    const ParticleArrays p(m_Particles);
     const float inherit = m_InitialModule.inheritVelocity;
     const float k = float(m_State->remainingSubSteps);
+    const ParticleSystemSpace space = GetSpace();
+    const PreSimulationPass modules(*this, space, values.gravity);
     for (std::size_t i = first; i < count;)
     {
         const std::size_t j = i - first;
         const float o = j < std::size_t(std::max(rateCount, 0)) ? (float(j) + e.fraction) * e.interval : 0.0F;
         const float offsetTime = o * dt;
         p.velocity[i] = p.velocity[i] * m_InitialModule.startSpeed.Evaluate(normalizedTime, p.randomSeed[i]);
-        RunPreSimulationModules(i, i + 1, offsetTime, values);
+        modules.Apply(p, i, offsetTime, modules.GetGravity() * offsetTime);
         p.velocity[i] = p.velocity[i] + emitterVelocity * inherit;
         p.position[i] = p.position[i] - emitterVelocity * (dt * (o + k));
-        if (!AdvanceParticle(i, count, offsetTime))
+        if (!AgeParticle(p, i, offsetTime))
+        {
+            KillParticle(i, count);
             continue;
+        }
+        MoveParticle(p, i, offsetTime);
         const std::size_t before = count;
         RunPostSimulationModules(i, i + 1, count, offsetTime);
         if (count < before)
             continue;
         ++i;
     }
-    p.Resize(count);
+    m_Particles.Resize(count);
 }
 
 void ParticleSystem::CacheRenderSettings()
@@ -969,7 +1049,15 @@ bool ParticleSystem::ComputePrewarm(float t, float& duration)
     const float fixedStep = ReadFrameValues().fixedDeltaTime;
     if (!m_Settings->looping && lifetime + length < t)
         return false;
-    const float m = m_SubModule->GetEnabled() ? std::max(lifetime, CalculateMaxLifetime(*this, lifetime)) : lifetime;
+    float m = m_SubModule->GetEnabled() ? std::max(lifetime, CalculateMaxLifetime(*this, lifetime)) : lifetime;
+    // A prewarm is one update: it covers at most the sub-steps one update
+    // takes, the most recent part of the lifetime.
+    const float longest = float(kMaxSubStepsPerUpdate - 1) * fixedStep;
+    if (std::isfinite(m) && m > longest)
+    {
+        m = longest;
+        m_SubStepsBounded = true;
+    }
     float start = t - m - std::fmod(t, fixedStep);
     float d = m + std::fmod(t, fixedStep);
     if (!m_Settings->prewarm)

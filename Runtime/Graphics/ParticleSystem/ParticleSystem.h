@@ -122,12 +122,14 @@ public:
     // time manager's delta time; nothing below 1e-4 s.
     static void UpdateAll();
     // The batch update of count systems by dt seconds (fixed: sub-steps of
-    // the fixed step). Prepares every system on the calling thread, runs the
-    // simulation of each accepted system as one job of one group on the job
-    // scheduler (on the calling thread, in order, without scheduler or group,
-    // or for a job that cannot be queued), waits, then spawns the
-    // sub-emitters' particles and hands the renderers their bounds. The
-    // systems may leave the update list meanwhile. Main thread.
+    // the fixed step). A system takes at most 1000 sub-steps in one update
+    // and drops the time beyond them, with one warning per system. Prepares
+    // every system on the calling thread, runs the simulation of each
+    // accepted system as one job of one group on the job scheduler (the last
+    // one on the calling thread, as every one without scheduler or group or
+    // that cannot be queued), waits, then spawns the sub-emitters' particles
+    // and hands the renderers their bounds. The systems may leave the update
+    // list meanwhile. Main thread.
     static void UpdateSystems(ParticleSystem* const* systems, std::size_t count, float dt, bool fixed);
     // The sub-step for a frame of x seconds: the fixed step when fixed, else
     // x cut into equal parts of at most 0.03 s.
@@ -139,7 +141,9 @@ public:
     static float CalculateMaxLifetime(ParticleSystem& system, float base);
     // The prewarm duration for cycle time t; false when there is nothing to
     // prewarm (a non-looping system past its end, or a duration that is not
-    // finite). Sets the cycle time and the emission fraction the prewarm
+    // finite). A lifetime longer than the sub-steps one update takes is cut
+    // to them (the most recent part is simulated; logged once by the
+    // update). Sets the cycle time and the emission fraction the prewarm
     // starts from.
     bool ComputePrewarm(float t, float& duration);
 
@@ -226,15 +230,9 @@ private:
     void UpdateSimulation(float dt, bool fixed, const ParticleSystemFrameValues& values);
     void SimulateSteps(float step, const ParticleSystemFrameValues& values);
     void UpdateParticles(std::size_t from, float dt, const ParticleSystemFrameValues& values);
-    // Particle i ages by dt: killed (KillParticle) when its lifetime falls
-    // below 0, else moved and turned for dt. false when it was killed.
-    bool AdvanceParticle(std::size_t i, std::size_t& count, float dt);
     void Emit(float t0, float t1, float dt, bool emit, const ParticleSystemFrameValues& values);
     void StartParticles(const ParticleSystemEmissionState& e, const Vector3f& emitterVelocity, const Matrix4x4f& matrix,
                         std::size_t first, float dt, float t, int rateCount, const ParticleSystemFrameValues& values);
-    // Gravity first, then the enabled rotation, velocity, force, clamp and
-    // rotation-by-speed modules, over [from, to) for dt seconds.
-    void RunPreSimulationModules(std::size_t from, std::size_t to, float dt, const ParticleSystemFrameValues& values);
     // Birth requests, then collisions (which may lower count), over [from,
     // to) for dt seconds.
     void RunPostSimulationModules(std::size_t from, std::size_t to, std::size_t& count, float dt);
@@ -279,6 +277,10 @@ private:
     // The allocator refused to grow the particles; logged once per system.
     bool m_GrowthRefused = false;
     bool m_GrowthRefusalLogged = false;
+    // An update asked for more sub-steps than one update takes; logged once
+    // per system.
+    bool m_SubStepsBounded = false;
+    bool m_SubStepBoundLogged = false;
     // The last walk that visited this system.
     UInt32 m_WalkStamp = 0;
     ListNode<ParticleSystem> m_UpdateListNode;

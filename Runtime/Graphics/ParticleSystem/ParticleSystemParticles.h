@@ -70,8 +70,33 @@ struct ParticleSystemParticles
     bool usesEmissionFraction = false;
 };
 
-// (startLifetime - lifetime) / startLifetime of particle i.
-inline float NormalizedAge(const ParticleSystemParticles& particles, std::size_t i)
+// The arrays of a particle set that the simulation's loops read and write,
+// as plain pointers: a copy on the stack keeps them in registers, where the
+// stores of the loop cannot change them. Valid while the set's arrays
+// neither grow nor move.
+struct ParticleArrays
+{
+    explicit ParticleArrays(ParticleSystemParticles& particles)
+        : position(particles.position.data()), velocity(particles.velocity.data()),
+          animatedVelocity(particles.animatedVelocity.data()), rotation(particles.rotation.data()),
+          angularVelocity(particles.angularVelocity.data()), randomSeed(particles.randomSeed.data()),
+          lifetime(particles.lifetime.data()), startLifetime(particles.startLifetime.data())
+    {
+    }
+
+    Vector3f* position;
+    Vector3f* velocity;
+    Vector3f* animatedVelocity;
+    float* rotation;
+    float* angularVelocity;
+    float* randomSeed;
+    float* lifetime;
+    float* startLifetime;
+};
+
+// (startLifetime - lifetime) / startLifetime of particle i of a set or of
+// its arrays.
+template <class Particles> inline float NormalizedAge(const Particles& particles, std::size_t i)
 {
     return (particles.startLifetime[i] - particles.lifetime[i]) / particles.startLifetime[i];
 }

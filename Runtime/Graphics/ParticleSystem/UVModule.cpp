@@ -23,11 +23,15 @@ void UVModule::Update(const ParticleSystemParticles& particles, float* frames)
     const int rows = std::max(tilesY, 1);
     const float rowShare = 1.0F / float(rows);
     const std::size_t count = particles.Count();
+    // A constant frameOverTime gives every particle the same position in its
+    // row: computed once, and no age.
+    const bool constant = frameOverTime.IsConstant();
+    const float constantPosition = Repeat(cycles * frameOverTime.GetScalar(), 1.0F);
     for (std::size_t i = 0; i < count; ++i)
     {
         const float r = particles.randomSeed[i];
-        const float value = frameOverTime.Evaluate(NormalizedAge(particles, i), r);
-        const float d = Repeat(cycles * value, 1.0F);
+        const float d =
+            constant ? constantPosition : Repeat(cycles * frameOverTime.Evaluate(NormalizedAge(particles, i), r), 1.0F);
         if (animationType == 0)
         {
             frames[i] = d;

@@ -1,8 +1,5 @@
 #include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
 
-#include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
-#include "Runtime/Graphics/ParticleSystem/ParticleSystemUtils.h"
-
 bool VelocityModule::SupportsProcedural() const
 {
     return x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
@@ -11,11 +8,8 @@ bool VelocityModule::SupportsProcedural() const
 void VelocityModule::Update(const ParticleSystemSpace& space, ParticleSystemParticles& particles, std::size_t from,
                             std::size_t to)
 {
+    const Pass pass(*this, space);
+    const ParticleArrays arrays(particles);
     for (std::size_t i = from; i < to; ++i)
-    {
-        const float age = NormalizedAge(particles, i);
-        const Vector3f random = ParticleRandom3(particles.randomSeed[i]);
-        const Vector3f v(x.Evaluate(age, random.x), y.Evaluate(age, random.y), z.Evaluate(age, random.z));
-        particles.animatedVelocity[i] = particles.animatedVelocity[i] + ModuleToParticleSpace(space, inWorldSpace, v);
-    }
+        pass.Apply(arrays, i);
 }

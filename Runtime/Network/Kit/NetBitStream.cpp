@@ -2,24 +2,6 @@
 
 #include <algorithm>
 
-namespace
-{
-UInt16 SwapToNetwork16(UInt16 value)
-{
-    return static_cast<UInt16>((value >> 8) | (value << 8));
-}
-
-UInt32 SwapToNetwork32(UInt32 value)
-{
-    return __builtin_bswap32(value);
-}
-
-UInt64 SwapToNetwork64(UInt64 value)
-{
-    return __builtin_bswap64(value);
-}
-} // namespace
-
 NetBitStream::NetBitStream(const void* data, size_t byteCount)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data);
@@ -30,7 +12,8 @@ NetBitStream::NetBitStream(const void* data, size_t byteCount)
 
 void NetBitStream::Reset()
 {
-    m_Bytes.clear();
+    // The bytes stay allocated for the next message; every write masks the
+    // bits it does not own, so what they held does not matter.
     m_BitCount = 0;
     m_ReadOffset = 0;
 }
@@ -42,19 +25,18 @@ void NetBitStream::Reserve(size_t bitCount)
         m_Bytes.resize(std::max(bytesNeeded, m_Bytes.size() * 2), 0);
 }
 
-void NetBitStream::WriteBit(bool bit)
+void NetBitStream::WriteHighBits(unsigned value, size_t bitCount)
 {
-    Reserve(m_BitCount + 1);
-    UInt8& byte = m_Bytes[m_BitCount / 8];
-    const int shift = 7 - static_cast<int>(m_BitCount % 8);
-    if (bit)
-        byte = static_cast<UInt8>(byte | (1u << shift));
-    else
-        byte = static_cast<UInt8>(byte & ~(1u << shift));
-    ++m_BitCount;
+    // value holds the bits in its top bitCount bits of 8 (the rest zero).
+    UInt8* target = &m_Bytes[m_BitCount / 8];
+    const unsigned offset = static_cast<unsigned>(m_BitCount % 8);
+    target[0] = static_cast<UInt8>((target[0] & ~(0xFFu >> offset)) | (value >> offset));
+    if (offset + bitCount > 8)
+        target[1] = static_cast<UInt8>(value << (8 - offset));
+    m_BitCount += bitCount;
 }
 
-void NetBitStream::WriteBits(const void* data, size_t bitCount)
+void NetBitStream::WriteBitsUnaligned(const void* data, size_t bitCount)
 {
     if (bitCount == 0)
         return;
@@ -71,36 +53,10 @@ void NetBitStream::WriteBits(const void* data, size_t bitCount)
     else
     {
         for (size_t index = 0; index < wholeBytes; ++index)
-            for (int bit = 7; bit >= 0; --bit)
-                WriteBit((source[index] >> bit) & 1);
+            WriteHighBits(source[index], 8);
     }
-    for (int bit = static_cast<int>(restBits) - 1; bit >= 0; --bit)
-        WriteBit((source[wholeBytes] >> bit) & 1);
-}
-
-void NetBitStream::Write16(UInt16 value)
-{
-    const UInt16 swapped = SwapToNetwork16(value);
-    WriteBits(&swapped, 16);
-}
-
-void NetBitStream::Write32(UInt32 value)
-{
-    const UInt32 swapped = SwapToNetwork32(value);
-    WriteBits(&swapped, 32);
-}
-
-void NetBitStream::Write64(UInt64 value)
-{
-    const UInt64 swapped = SwapToNetwork64(value);
-    WriteBits(&swapped, 64);
-}
-
-void NetBitStream::WriteFloat(float value)
-{
-    UInt32 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    Write32(bits);
+    if (restBits != 0)
+        WriteHighBits((source[wholeBytes] << (8 - restBits)) & 0xFFu, restBits);
 }
 
 void NetBitStream::WriteSystemAddress(const SystemAddress& address)
@@ -122,8 +78,12 @@ void NetBitStream::WriteRest(NetBitStream& other)
 void NetBitStream::WriteStreamBits(const UInt8* data, size_t bitCount)
 {
     WriteBits(data, bitCount / 8 * 8);
-    for (size_t bit = 0; bit < bitCount % 8; ++bit)
-        WriteBit((data[bitCount / 8] >> (7 - bit)) & 1);
+    if (bitCount % 8 != 0)
+    {
+        Reserve(m_BitCount + bitCount % 8);
+        // The last byte's high bits, in stream order.
+        WriteHighBits(data[bitCount / 8] & (0xFFu << (8 - bitCount % 8)) & 0xFFu, bitCount % 8);
+    }
 }
 
 bool NetBitStream::ReadStreamBits(UInt8* data, size_t bitCount)
@@ -132,29 +92,24 @@ bool NetBitStream::ReadStreamBits(UInt8* data, size_t bitCount)
         return false;
     ReadBits(data, bitCount / 8 * 8);
     if (bitCount % 8 != 0)
-    {
-        UInt8 last = 0;
-        for (size_t bit = 0; bit < bitCount % 8; ++bit)
-        {
-            bool value = false;
-            ReadBit(value);
-            last = static_cast<UInt8>(last | ((value ? 1 : 0) << (7 - bit)));
-        }
-        data[bitCount / 8] = last;
-    }
+        data[bitCount / 8] = static_cast<UInt8>(ReadHighBits(bitCount % 8));
     return true;
 }
 
-bool NetBitStream::ReadBit(bool& bit)
+unsigned NetBitStream::ReadHighBits(size_t bitCount)
 {
-    if (m_ReadOffset >= m_BitCount)
-        return false;
-    bit = (m_Bytes[m_ReadOffset / 8] >> (7 - m_ReadOffset % 8)) & 1;
-    ++m_ReadOffset;
-    return true;
+    // The next bitCount bits (at most 8) in the top bits of a byte, the rest
+    // zero.
+    const UInt8* source = &m_Bytes[m_ReadOffset / 8];
+    const unsigned offset = static_cast<unsigned>(m_ReadOffset % 8);
+    unsigned window = unsigned(source[0]) << 8;
+    if (offset + bitCount > 8)
+        window |= source[1];
+    m_ReadOffset += bitCount;
+    return (window << offset >> 8) & (0xFFu << (8 - bitCount)) & 0xFFu;
 }
 
-bool NetBitStream::ReadBits(void* data, size_t bitCount)
+bool NetBitStream::ReadBitsUnaligned(void* data, size_t bitCount)
 {
     if (bitCount > GetNumberOfUnreadBits())
         return false;
@@ -172,64 +127,10 @@ bool NetBitStream::ReadBits(void* data, size_t bitCount)
     else
     {
         for (size_t index = 0; index < wholeBytes; ++index)
-        {
-            UInt8 byte = 0;
-            for (int bit = 0; bit < 8; ++bit)
-            {
-                bool value = false;
-                ReadBit(value);
-                byte = static_cast<UInt8>((byte << 1) | (value ? 1 : 0));
-            }
-            target[index] = byte;
-        }
+            target[index] = static_cast<UInt8>(ReadHighBits(8));
     }
     if (restBits != 0)
-    {
-        UInt8 byte = 0;
-        for (size_t bit = 0; bit < restBits; ++bit)
-        {
-            bool value = false;
-            ReadBit(value);
-            byte = static_cast<UInt8>((byte << 1) | (value ? 1 : 0));
-        }
-        target[wholeBytes] = byte;
-    }
-    return true;
-}
-
-bool NetBitStream::Read16(UInt16& value)
-{
-    UInt16 swapped;
-    if (!ReadBits(&swapped, 16))
-        return false;
-    value = SwapToNetwork16(swapped);
-    return true;
-}
-
-bool NetBitStream::Read32(UInt32& value)
-{
-    UInt32 swapped;
-    if (!ReadBits(&swapped, 32))
-        return false;
-    value = SwapToNetwork32(swapped);
-    return true;
-}
-
-bool NetBitStream::Read64(UInt64& value)
-{
-    UInt64 swapped;
-    if (!ReadBits(&swapped, 64))
-        return false;
-    value = SwapToNetwork64(swapped);
-    return true;
-}
-
-bool NetBitStream::ReadFloat(float& value)
-{
-    UInt32 bits;
-    if (!Read32(bits))
-        return false;
-    std::memcpy(&value, &bits, sizeof(value));
+        target[wholeBytes] = static_cast<UInt8>(ReadHighBits(restBits) >> (8 - restBits));
     return true;
 }
 

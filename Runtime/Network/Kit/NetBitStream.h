@@ -39,10 +39,15 @@ public:
     void WriteBits(const void* data, size_t bitCount);
     void WriteBytes(const void* data, size_t byteCount) { WriteBits(data, byteCount * 8); }
     void Write8(UInt8 value) { WriteBits(&value, 8); }
-    void Write16(UInt16 value);
-    void Write32(UInt32 value);
-    void Write64(UInt64 value);
-    void WriteFloat(float value);
+    void Write16(UInt16 value) { WriteSwapped(__builtin_bswap16(value)); }
+    void Write32(UInt32 value) { WriteSwapped(__builtin_bswap32(value)); }
+    void Write64(UInt64 value) { WriteSwapped(__builtin_bswap64(value)); }
+    void WriteFloat(float value)
+    {
+        UInt32 bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        Write32(bits);
+    }
     void WriteSystemAddress(const SystemAddress& address);
     // The unread bits of other, which is read to its end.
     void WriteRest(NetBitStream& other);
@@ -60,10 +65,26 @@ public:
     bool ReadBits(void* data, size_t bitCount);
     bool ReadBytes(void* data, size_t byteCount) { return ReadBits(data, byteCount * 8); }
     bool Read8(UInt8& value) { return ReadBits(&value, 8); }
-    bool Read16(UInt16& value);
-    bool Read32(UInt32& value);
-    bool Read64(UInt64& value);
-    bool ReadFloat(float& value);
+    bool Read16(UInt16& value)
+    {
+        return ReadSwapped(value, [](UInt16 swapped) { return __builtin_bswap16(swapped); });
+    }
+    bool Read32(UInt32& value)
+    {
+        return ReadSwapped(value, [](UInt32 swapped) { return __builtin_bswap32(swapped); });
+    }
+    bool Read64(UInt64& value)
+    {
+        return ReadSwapped(value, [](UInt64 swapped) { return __builtin_bswap64(swapped); });
+    }
+    bool ReadFloat(float& value)
+    {
+        UInt32 bits;
+        if (!Read32(bits))
+            return false;
+        std::memcpy(&value, &bits, sizeof(value));
+        return true;
+    }
     bool ReadSystemAddress(SystemAddress& address);
     // A value of which bitCount bits were written; the bytes beyond them are
     // zero.
@@ -101,9 +122,68 @@ public:
     UInt8* GetData() { return m_Bytes.data(); }
 
 private:
+    // The byte-aligned case inline, the rest out of line.
+    void WriteBitsUnaligned(const void* data, size_t bitCount);
+    bool ReadBitsUnaligned(void* data, size_t bitCount);
+    template <class T> void WriteSwapped(T swapped) { WriteBits(&swapped, sizeof(T) * 8); }
+    template <class T, class Swap> bool ReadSwapped(T& value, Swap swap)
+    {
+        T swapped;
+        if (!ReadBits(&swapped, sizeof(T) * 8))
+            return false;
+        value = swap(swapped);
+        return true;
+    }
     void Reserve(size_t bitCount);
+    // bitCount (at most 8) bits held in the top of value, at the write
+    // position (room reserved).
+    void WriteHighBits(unsigned value, size_t bitCount);
+    // The next bitCount (at most 8) bits in the top of a byte (enough left).
+    unsigned ReadHighBits(size_t bitCount);
 
     std::vector<UInt8> m_Bytes;
     size_t m_BitCount = 0;
     size_t m_ReadOffset = 0;
 };
+
+inline void NetBitStream::WriteBit(bool bit)
+{
+    if (m_BitCount >= m_Bytes.size() * 8)
+        Reserve(m_BitCount + 1);
+    UInt8& byte = m_Bytes[m_BitCount / 8];
+    const unsigned offset = static_cast<unsigned>(m_BitCount % 8);
+    // The bits after this one are beyond the end: zero.
+    byte = static_cast<UInt8>((byte & ~(0xFFu >> offset)) | ((bit ? 0x80u : 0u) >> offset));
+    ++m_BitCount;
+}
+
+inline bool NetBitStream::ReadBit(bool& bit)
+{
+    if (m_ReadOffset >= m_BitCount)
+        return false;
+    bit = (m_Bytes[m_ReadOffset / 8] >> (7 - m_ReadOffset % 8)) & 1;
+    ++m_ReadOffset;
+    return true;
+}
+
+inline void NetBitStream::WriteBits(const void* data, size_t bitCount)
+{
+    if (((m_BitCount | bitCount) & 7) == 0 && bitCount != 0 && m_BitCount + bitCount <= m_Bytes.size() * 8)
+    {
+        std::memcpy(m_Bytes.data() + m_BitCount / 8, data, bitCount / 8);
+        m_BitCount += bitCount;
+        return;
+    }
+    WriteBitsUnaligned(data, bitCount);
+}
+
+inline bool NetBitStream::ReadBits(void* data, size_t bitCount)
+{
+    if (((m_ReadOffset | bitCount) & 7) == 0 && bitCount != 0 && bitCount <= m_BitCount - m_ReadOffset)
+    {
+        std::memcpy(data, m_Bytes.data() + m_ReadOffset / 8, bitCount / 8);
+        m_ReadOffset += bitCount;
+        return true;
+    }
+    return ReadBitsUnaligned(data, bitCount);
+}

@@ -6,6 +6,7 @@
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/Kit/NetKitPlugin.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
+#include "Runtime/Network/Kit/NetKitTransportHeader.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -23,6 +24,21 @@ constexpr size_t kSpareSlots = 4;
 constexpr size_t kChannelCount = kNetOrderingChannels + 1;
 // Room for the kit's framing around an engine message.
 constexpr size_t kFramingBytes = 64;
+// How long an incoming connection may take over the transport's handshake
+// (connect, verify, acknowledge: one round trip and a few resends). A
+// connect takes a slot without any answer from its sender, so slots must
+// come back soon.
+constexpr UInt32 kDefaultTransportHandshakeMs = 3000;
+// Incoming connections from one IPv4 address in their handshakes at once.
+constexpr unsigned kDefaultConnectingPerAddress = 4;
+// Refusals of connects for want of room are one kind, whoever asked.
+const char kAnyAddress[] = "any address";
+
+// An incoming connection the transport has taken but not finished.
+bool IsIncomingHandshake(const ENetPeer& peer)
+{
+    return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer.state == ENET_PEER_STATE_CONNECTION_PENDING;
+}
 
 SystemAddress FromEnetAddress(const ENetAddress& address)
 {
@@ -93,6 +109,16 @@ struct NetKitPeer::Implementation : public NetKitTransport
 
     // Services the transport until it has nothing more; the lock is held.
     void ServiceEvents();
+    // Whether a connect request from sender may take a transport slot: not
+    // beyond the per-address cap of connections in their handshakes, nor
+    // without a free slot (the transport would drop it silently). A resend
+    // of a connect the transport holds passes. Refusals are logged.
+    bool AdmitConnect(const ENetAddress& sender, UInt32 connectID, UInt64 now);
+    // Resets incoming connections that did not finish the transport's
+    // handshake in time.
+    void ExpireTransportHandshakes(UInt64 now);
+    void LogRefusal(const SystemAddress& sender, const std::string& from, const std::string& kind,
+                    const std::string& message, UInt64 now);
     static int Intercept(ENetHost* host, ENetEvent* event);
     static void* NetworkThread(void* userData);
     // The lost-connection time-out, or the transport's defaults for 0 (which
@@ -111,6 +137,17 @@ struct NetKitPeer::Implementation : public NetKitTransport
     SystemAddress ownAddress;
     NetKitPeer::DatagramObserver observer = nullptr;
     void* observerData = nullptr;
+    // Per transport slot: the incoming connection in the transport's
+    // handshake there (its connect identifier) and since when.
+    struct TransportHandshake
+    {
+        bool seen = false;
+        UInt32 connectID = 0;
+        UInt64 since = 0;
+    };
+    std::vector<TransportHandshake> transportHandshakes;
+    UInt32 transportHandshakeMs = kDefaultTransportHandshakeMs;
+    unsigned connectingPerAddress = kDefaultConnectingPerAddress;
 };
 
 namespace
@@ -128,10 +165,98 @@ int NetKitPeer::Implementation::Intercept(ENetHost* host, ENetEvent* event)
         return 0;
     if (self->observer != nullptr)
         self->observer(self->observerData, host->receivedData, host->receivedDataLength);
+    const UInt64 now = GetNetKitTime();
+    UInt32 connectID = 0;
+    if (ReadTransportConnectRequest(host->receivedData, host->receivedDataLength, connectID))
+        return self->AdmitConnect(host->receivedAddress, connectID, now) ? 0 : 1;
     return self->protocol.OnDatagram(FromEnetAddress(host->receivedAddress), host->receivedData,
-                                     host->receivedDataLength, GetNetKitTime())
+                                     host->receivedDataLength, now)
                ? 1
                : 0;
+}
+
+void NetKitPeer::Implementation::LogRefusal(const SystemAddress& sender, const std::string& from,
+                                            const std::string& kind, const std::string& message, UInt64 now)
+{
+    NetKitRefusal refusal;
+    refusal.sender = sender;
+    refusal.from = from;
+    refusal.kind = kind;
+    refusal.message = message;
+    refusal.file = __FILE__;
+    refusal.line = __LINE__;
+    refusal.mode = kLogEngineLog;
+    protocol.LogRefusal(refusal, now);
+}
+
+bool NetKitPeer::Implementation::AdmitConnect(const ENetAddress& sender, UInt32 connectID, UInt64 now)
+{
+    const SystemAddress from = FromEnetAddress(sender);
+    unsigned connecting = protocol.CountIncomingHandshakes(from.binaryAddress);
+    bool freeSlot = false;
+    for (size_t index = 0; index < host->peerCount; ++index)
+    {
+        const ENetPeer& peer = host->peers[index];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED)
+        {
+            freeSlot = true;
+            continue;
+        }
+        if (peer.address.host != sender.host)
+            continue;
+        if (peer.address.port == sender.port && peer.connectID == connectID)
+            return true;
+        connecting += IsIncomingHandshake(peer) ? 1 : 0;
+    }
+    const std::string text = "Network kit: refused a connection from " + from.ToString() + ": ";
+    if (connecting >= connectingPerAddress)
+    {
+        const std::string address = from.ToString(false);
+        LogRefusal(SystemAddress(from.binaryAddress, 0), address, "connects beyond the per-address cap",
+                   text + std::to_string(connecting) + " connections from " + address + " are in their handshakes.",
+                   now);
+        return false;
+    }
+    if (!freeSlot)
+    {
+        LogRefusal(SystemAddress(), kAnyAddress, "connects without a free slot",
+                   text + "all " + std::to_string(host->peerCount) + " connection slots are taken.", now);
+        return false;
+    }
+    return true;
+}
+
+void NetKitPeer::Implementation::ExpireTransportHandshakes(UInt64 now)
+{
+    transportHandshakes.resize(host->peerCount);
+    for (size_t index = 0; index < host->peerCount; ++index)
+    {
+        ENetPeer& peer = host->peers[index];
+        TransportHandshake& handshake = transportHandshakes[index];
+        if (!IsIncomingHandshake(peer))
+        {
+            handshake = TransportHandshake();
+            continue;
+        }
+        if (!handshake.seen || handshake.connectID != peer.connectID)
+        {
+            handshake.seen = true;
+            handshake.connectID = peer.connectID;
+            handshake.since = now;
+            continue;
+        }
+        if (now - handshake.since < transportHandshakeMs)
+            continue;
+        const SystemAddress address = FromEnetAddress(peer.address);
+        // The transport's own wait would hold the slot for half a minute.
+        enet_peer_reset(&peer);
+        handshake = TransportHandshake();
+        LogRefusal(SystemAddress(), kAnyAddress, "transport handshakes not finished",
+                   "Network kit: closed " + address.ToString() +
+                       ", which did not finish the transport's handshake in " + std::to_string(transportHandshakeMs) +
+                       " ms.",
+                   now);
+    }
 }
 
 void NetKitPeer::Implementation::ServiceEvents()
@@ -157,7 +282,10 @@ void NetKitPeer::Implementation::ServiceEvents()
             break;
         }
     }
-    protocol.Tick(GetNetKitTime());
+    const UInt64 now = GetNetKitTime();
+    if (host != nullptr)
+        ExpireTransportHandshakes(now);
+    protocol.Tick(now);
     if (host != nullptr)
         enet_host_flush(host);
     t_Servicing = nullptr;
@@ -202,6 +330,7 @@ NetKitPeer::NetKitPeer()
 NetKitPeer::~NetKitPeer()
 {
     Shutdown(0);
+    ReleaseTaken();
     for (NetKitPlugin* plugin : m_Plugins)
         plugin->OnDetach(*this);
 }
@@ -270,7 +399,9 @@ void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKit
     {
         MutexAutoLock hold(self.lock);
         // With time to wait, the notices follow the data still unacknowledged;
-        // without, they go at once.
+        // without, they go at once (closing at once drops what the transport
+        // has not sent: what was sent before goes out first).
+        enet_host_flush(self.host);
         self.protocol.CloseAll(true, blockingTimeMs != 0);
         enet_host_flush(self.host);
     }
@@ -303,6 +434,7 @@ void NetKitPeer::Shutdown(unsigned blockingTimeMs, UInt8 orderingChannel, NetKit
     self.ownAddress = SystemAddress();
     self.protocol.ForgetConnections();
     self.thread.reset();
+    ReleaseTaken();
 }
 
 bool NetKitPeer::IsActive() const
@@ -386,6 +518,9 @@ void NetKitPeer::CloseConnection(const SystemAddress& address, bool notify, UInt
     MutexAutoLock hold(m_Implementation->lock);
     if (m_Implementation->host == nullptr)
         return;
+    // Closing drops what the transport has not sent yet: what was sent
+    // before goes out first.
+    enet_host_flush(m_Implementation->host);
     m_Implementation->protocol.CloseConnection(address, notify);
     enet_host_flush(m_Implementation->host);
 }
@@ -410,10 +545,14 @@ bool NetKitPeer::Send(const UInt8* data, size_t length, NetKitPriority priority,
     MutexAutoLock hold(m_Implementation->lock);
     if (m_Implementation->host == nullptr)
         return false;
-    const bool sent =
-        m_Implementation->protocol.SendEngine(data, length, reliability, orderingChannel, target, broadcast);
-    enet_host_flush(m_Implementation->host);
-    return sent;
+    return m_Implementation->protocol.SendEngine(data, length, reliability, orderingChannel, target, broadcast);
+}
+
+void NetKitPeer::Flush()
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    if (m_Implementation->host != nullptr)
+        enet_host_flush(m_Implementation->host);
 }
 
 NetKitPacket* NetKitPeer::Receive()
@@ -433,29 +572,34 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
         plugin->Update(*this);
     for (;;)
     {
-        NetKitPluginFrame frame;
+        // Everything queued is taken under one lock; plug-in frames first, as
+        // they came before the packets taken with them.
+        if (m_Taken.empty())
         {
-            MutexAutoLock hold(self.lock);
-            if (!self.protocol.PopPluginFrame(frame))
-                break;
+            if (!self.protocol.MayHaveQueued())
+                return nullptr;
+            {
+                MutexAutoLock hold(self.lock);
+                self.protocol.ReturnToPool(m_Released);
+                self.protocol.TakePluginFrames(m_TakenFrames);
+                self.protocol.TakePackets(m_Taken);
+            }
+            for (const NetKitPluginFrame& frame : m_TakenFrames)
+            {
+                for (NetKitPlugin* plugin : m_Plugins)
+                {
+                    if (frame.punch)
+                        plugin->OnPunch(*this, frame.sender, frame.token);
+                    else if (plugin->GetPluginId() == frame.pluginId)
+                        plugin->OnFrame(*this, frame.sender, frame.guid, frame.bytes.data(), frame.bytes.size());
+                }
+            }
+            m_TakenFrames.clear();
         }
-        for (NetKitPlugin* plugin : m_Plugins)
-        {
-            if (frame.punch)
-                plugin->OnPunch(*this, frame.sender, frame.token);
-            else if (plugin->GetPluginId() == frame.pluginId)
-                plugin->OnFrame(*this, frame.sender, frame.guid, frame.bytes.data(), frame.bytes.size());
-        }
-    }
-    for (;;)
-    {
-        NetKitPacket* packet;
-        {
-            MutexAutoLock hold(self.lock);
-            packet = self.protocol.PopPacket();
-        }
-        if (packet == nullptr)
+        if (m_Taken.empty())
             return nullptr;
+        NetKitPacket* packet = m_Taken.front();
+        m_Taken.pop_front();
         bool consumed = false;
         for (NetKitPlugin* plugin : m_Plugins)
             consumed = consumed || plugin->OnPacket(*this, *packet);
@@ -478,9 +622,25 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
     }
 }
 
+void NetKitPeer::ReleaseTaken()
+{
+    for (NetKitPacket* packet : m_Taken)
+        NetKitProtocol::ReleasePacket(packet);
+    m_Taken.clear();
+    m_TakenFrames.clear();
+    for (NetKitPacket* packet : m_Released)
+        NetKitProtocol::ReleasePacket(packet);
+    m_Released.clear();
+}
+
 void NetKitPeer::ReleasePacket(NetKitPacket* packet)
 {
-    NetKitProtocol::ReleasePacket(packet);
+    // A small one goes back to the protocol's pool with the next batch taken.
+    if (packet != nullptr && NetKitProtocol::IsPooled(*packet) &&
+        m_Released.size() < NetKitProtocol::kMaximumPooledPackets)
+        m_Released.push_back(packet);
+    else
+        NetKitProtocol::ReleasePacket(packet);
 }
 
 void NetKitPeer::InjectPacket(const UInt8* data, size_t length, const SystemAddress& sender, NetGUID guid)
@@ -643,6 +803,22 @@ size_t NetKitPeer::GetMaximumMessageSize() const
 {
     MutexAutoLock hold(m_Implementation->lock);
     return m_Implementation->protocol.GetMaximumMessageSize();
+}
+
+size_t NetKitPeer::GetUnacknowledgedBytes(const SystemAddress& address) const
+{
+    MutexAutoLock hold(m_Implementation->lock);
+    ENetPeer* peer = static_cast<ENetPeer*>(m_Implementation->protocol.FindAccepted(address));
+    if (peer == nullptr)
+        return 0;
+    size_t bytes = 0;
+    for (ENetList* list : {&peer->outgoingCommands, &peer->sentReliableCommands})
+    {
+        for (ENetListIterator command = enet_list_begin(list); command != enet_list_end(list);
+             command = enet_list_next(command))
+            bytes += reinterpret_cast<ENetOutgoingCommand*>(command)->fragmentLength;
+    }
+    return bytes;
 }
 
 NetKitStatistics NetKitPeer::GetStatistics() const

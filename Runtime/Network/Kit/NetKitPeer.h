@@ -10,6 +10,7 @@
 #include "Runtime/Network/Kit/NetKitTypes.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,16 +93,23 @@ public:
     // accepted connection but target. Unreliable sequenced (1) or reliable
     // ordered (2 and 3); priority has no effect. False when the target is not
     // connected or the message is empty or over the maximum message size.
+    // The message is queued: it leaves at the next Flush, or when the network
+    // thread next services the transport (within its sleep time), together
+    // with what was queued beside it. Closing and shutting down send what
+    // was queued first.
     bool Send(const NetBitStream& stream, NetKitPriority priority, NetKitReliability reliability,
               int orderingChannel, const SystemAddress& target, bool broadcast);
     bool Send(const UInt8* data, size_t length, NetKitPriority priority, NetKitReliability reliability,
               int orderingChannel, const SystemAddress& target, bool broadcast);
+    // Sends what was queued, in as few datagrams as the transport can.
+    void Flush();
 
     // The next packet or notice, or null. Receive runs remote procedure calls
     // itself (logging their errors); ReceiveLeavingRpcs hands them back as
     // packets with identifier 11.
     NetKitPacket* Receive();
     NetKitPacket* ReceiveLeavingRpcs();
+    // On the thread that receives.
     void ReleasePacket(NetKitPacket* packet);
     // Queues a packet as if it had come from sender (for tests and plug-ins:
     // any notice, with any fields).
@@ -157,6 +165,10 @@ public:
     void SetMaximumMessageSize(size_t bytes);
     size_t GetMaximumMessageSize() const;
 
+    // Bytes of what was sent to an accepted connection that it has not
+    // acknowledged yet (queued or in flight); 0 when there is none.
+    size_t GetUnacknowledgedBytes(const SystemAddress& address) const;
+
     // Messages and bytes on the engine channels, for the peer and for one
     // accepted connection (false when there is none).
     NetKitStatistics GetStatistics() const;
@@ -179,9 +191,16 @@ private:
     NetKitPeer& operator=(const NetKitPeer&) = delete;
 
     NetKitPacket* ReceiveInternal(bool runRpcs);
+    // Releases what was taken from the queue and not yet handed out.
+    void ReleaseTaken();
 
     std::unique_ptr<Implementation> m_Implementation;
     // Main thread only.
     std::map<std::string, NetKitRpcHandler> m_RpcHandlers;
     std::vector<NetKitPlugin*> m_Plugins;
+    // Packets taken from the queue at once and handed out one by one, and
+    // small ones released, for the protocol's pool.
+    std::deque<NetKitPacket*> m_Taken;
+    std::vector<NetKitPluginFrame> m_TakenFrames;
+    std::vector<NetKitPacket*> m_Released;
 };

@@ -44,9 +44,16 @@ void NetKitProtocol::ForgetPassword(Connection& connection)
     connection.password.clear();
 }
 
-void NetKitProtocol::Drop(const char* what, const SystemAddress& sender)
+void NetKitProtocol::Drop(const std::string& what, const SystemAddress& sender)
 {
-    LogString(std::string("Network kit: dropped ") + what + " from " + sender.ToString() + ".");
+    NetKitRefusal refusal;
+    refusal.sender = sender;
+    refusal.kind = what;
+    refusal.message = "Network kit: dropped " + what + " from " + sender.ToString() + ".";
+    refusal.file = __FILE__;
+    refusal.line = __LINE__;
+    refusal.mode = kLogEngineLog;
+    LogRefusal(refusal, GetNetKitTime());
 }
 
 void NetKitProtocol::AddOutgoing(NetKitTransport::Handle connection, const SystemAddress& address,
@@ -136,7 +143,7 @@ void NetKitProtocol::OnReceive(NetKitTransport::Handle handle, int channel, cons
     // engine data so that they stay ordered with the messages before them.
     if (!timestampTooShort && identifier != kNetIdRemoteProcedureCall && identifier < kNetFirstUserIdentifier)
     {
-        Drop(("a message with the kit's identifier " + std::to_string(identifier)).c_str(), connection.address);
+        Drop("a message with the kit's identifier " + std::to_string(identifier), connection.address);
         return;
     }
     connection.statistics.messagesReceived++;
@@ -201,6 +208,7 @@ void NetKitProtocol::HandleKitFrame(NetKitTransport::Handle handle, Connection& 
             pluginFrame.pluginId = frame.pluginId;
             pluginFrame.bytes = std::move(frame.pluginBytes);
             m_PluginFrames.push_back(std::move(pluginFrame));
+            m_Queued.store(true, std::memory_order_relaxed);
         }
         return;
     default:
@@ -291,6 +299,7 @@ bool NetKitProtocol::OnDatagram(const SystemAddress& sender, const UInt8* data, 
         punch.punch = true;
         punch.token = datagram.token;
         m_PluginFrames.push_back(std::move(punch));
+        m_Queued.store(true, std::memory_order_relaxed);
         return true;
     }
     if (datagram.type == kNetDatagramPing)
@@ -331,8 +340,7 @@ void NetKitProtocol::Tick(UInt64 now)
         if (connection.outgoing)
             QueueNotice(kNetIdConnectionAttemptFailed, connection.address, 0);
         else
-            LogString("Network kit: closed " + connection.address.ToString() +
-                      ", which did not finish its handshake in time.");
+            Drop("a connection that did not finish its handshake in time", connection.address);
         ForgetPassword(connection);
         if (connection.state == kTransportConnecting)
         {
@@ -347,6 +355,7 @@ void NetKitProtocol::Tick(UInt64 now)
     }
     while (!m_PendingPings.empty() && m_PendingPings.front().expires <= now)
         m_PendingPings.erase(m_PendingPings.begin());
+    m_Refusals.Flush(now);
 }
 
 bool NetKitProtocol::HasConnectionTo(const SystemAddress& address) const
@@ -373,9 +382,24 @@ bool NetKitProtocol::IsConnected(const SystemAddress& address) const
 
 NetKitTransport::Handle NetKitProtocol::FindAccepted(const SystemAddress& address) const
 {
+    // The index only hints: what it names is checked against the table.
+    const UInt64 key = UInt64(address.binaryAddress) << 16 | address.port;
+    const auto hinted = m_AcceptedIndex.find(key);
+    if (hinted != m_AcceptedIndex.end())
+    {
+        const auto found = m_Connections.find(hinted->second);
+        if (found != m_Connections.end() && found->second.state == kAccepted && found->second.address == address)
+            return found->first;
+        m_AcceptedIndex.erase(hinted);
+    }
     for (const auto& entry : m_Connections)
+    {
         if (entry.second.state == kAccepted && entry.second.address == address)
+        {
+            m_AcceptedIndex[key] = entry.first;
             return entry.first;
+        }
+    }
     return nullptr;
 }
 
@@ -385,21 +409,31 @@ bool NetKitProtocol::SendEngine(const UInt8* data, size_t length, NetKitReliabil
     if (length == 0 || length > m_MaximumMessageSize || orderingChannel < 0 ||
         orderingChannel >= kNetOrderingChannels)
         return false;
-    bool sent = !broadcast ? false : true;
+    if (!broadcast)
+    {
+        const NetKitTransport::Handle handle = FindAccepted(target);
+        if (handle == nullptr || !m_Transport.Send(handle, orderingChannel + 1, data, length, reliability))
+            return false;
+        Connection& connection = m_Connections.find(handle)->second;
+        connection.statistics.messagesSent++;
+        connection.statistics.bytesSent += length;
+        m_Statistics.messagesSent++;
+        m_Statistics.bytesSent += length;
+        return true;
+    }
+    bool sent = true;
     for (auto& entry : m_Connections)
     {
         Connection& connection = entry.second;
         if (connection.state != kAccepted)
             continue;
-        if (broadcast ? connection.address == target : connection.address != target)
+        if (connection.address == target)
             continue;
         if (!m_Transport.Send(entry.first, orderingChannel + 1, data, length, reliability))
         {
             sent = false;
             continue;
         }
-        if (!broadcast)
-            sent = true;
         connection.statistics.messagesSent++;
         connection.statistics.bytesSent += length;
         m_Statistics.messagesSent++;
@@ -503,14 +537,44 @@ std::vector<SystemAddress> NetKitProtocol::GetAcceptedAddresses() const
     return addresses;
 }
 
+unsigned NetKitProtocol::CountIncomingHandshakes(UInt32 binaryAddress) const
+{
+    unsigned count = 0;
+    for (const auto& entry : m_Connections)
+        if (!entry.second.outgoing && entry.second.state == kAwaitAnswer &&
+            entry.second.address.binaryAddress == binaryAddress)
+            ++count;
+    return count;
+}
+
 NetKitPacket* NetKitProtocol::AllocatePacket(size_t length)
 {
-    void* memory = ORVEX_MALLOC(kMemNetwork, sizeof(NetKitPacket) + length);
+    // Small packets get the pool's size, so that they can go back to it.
+    const size_t capacity = length <= kPooledPacketBytes ? kPooledPacketBytes : length;
+    void* memory = ORVEX_MALLOC(kMemNetwork, sizeof(NetKitPacket) + capacity);
     NetKitPacket* packet = new (memory) NetKitPacket();
     packet->data = reinterpret_cast<UInt8*>(packet + 1);
     packet->length = static_cast<UInt32>(length);
     packet->bitSize = static_cast<UInt32>(length * 8);
+    packet->capacity = static_cast<UInt32>(capacity);
     return packet;
+}
+
+bool NetKitProtocol::IsPooled(const NetKitPacket& packet)
+{
+    return packet.capacity == kPooledPacketBytes;
+}
+
+void NetKitProtocol::ReturnToPool(std::vector<NetKitPacket*>& packets)
+{
+    for (NetKitPacket* packet : packets)
+    {
+        if (m_Pool.size() < kMaximumPooledPackets && IsPooled(*packet))
+            m_Pool.push_back(packet);
+        else
+            ReleasePacket(packet);
+    }
+    packets.clear();
 }
 
 void NetKitProtocol::ReleasePacket(NetKitPacket* packet)
@@ -523,12 +587,22 @@ void NetKitProtocol::ReleasePacket(NetKitPacket* packet)
 
 void NetKitProtocol::QueuePacket(const UInt8* data, size_t length, const SystemAddress& sender, NetGUID guid)
 {
-    NetKitPacket* packet = AllocatePacket(length);
+    NetKitPacket* packet;
+    if (length <= kPooledPacketBytes && !m_Pool.empty())
+    {
+        packet = m_Pool.back();
+        m_Pool.pop_back();
+        packet->length = static_cast<UInt32>(length);
+        packet->bitSize = static_cast<UInt32>(length * 8);
+    }
+    else
+        packet = AllocatePacket(length);
     if (length != 0)
         std::memcpy(packet->data, data, length);
     packet->systemAddress = sender;
     packet->guid = guid;
     m_Packets.push_back(packet);
+    m_Queued.store(true, std::memory_order_relaxed);
 }
 
 void NetKitProtocol::QueueNotice(UInt8 identifier, const SystemAddress& sender, NetGUID guid)
@@ -543,6 +617,24 @@ NetKitPacket* NetKitProtocol::PopPacket()
     NetKitPacket* packet = m_Packets.front();
     m_Packets.pop_front();
     return packet;
+}
+
+void NetKitProtocol::TakePackets(std::deque<NetKitPacket*>& packets)
+{
+    m_Queued.store(!m_PluginFrames.empty(), std::memory_order_relaxed);
+    if (packets.empty())
+        packets.swap(m_Packets);
+    else
+        packets.insert(packets.end(), m_Packets.begin(), m_Packets.end());
+    m_Packets.clear();
+}
+
+void NetKitProtocol::TakePluginFrames(std::vector<NetKitPluginFrame>& frames)
+{
+    m_Queued.store(!m_Packets.empty(), std::memory_order_relaxed);
+    for (NetKitPluginFrame& frame : m_PluginFrames)
+        frames.push_back(std::move(frame));
+    m_PluginFrames.clear();
 }
 
 bool NetKitProtocol::PopPluginFrame(NetKitPluginFrame& frame)
@@ -560,6 +652,9 @@ void NetKitProtocol::ClearQueues()
         ReleasePacket(packet);
     m_Packets.clear();
     m_PluginFrames.clear();
+    for (NetKitPacket* packet : m_Pool)
+        ReleasePacket(packet);
+    m_Pool.clear();
 }
 
 bool NetKitProtocol::GetStatistics(const SystemAddress& address, NetKitStatistics& statistics) const

@@ -8,11 +8,14 @@
 // transport it is given is called back under the same lock. Tests and the
 // fuzz target drive it through a transport of their own.
 
+#include "Runtime/Network/Kit/NetKitRefusalLog.h"
 #include "Runtime/Network/Kit/NetKitTypes.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What the protocol asks of the transport. A connection is named by the
@@ -62,6 +65,9 @@ public:
     static constexpr UInt32 kCloseWithNotice = 0x4E4B0019;
     static constexpr size_t kDefaultMaximumMessageSize = 1024 * 1024;
     static constexpr UInt32 kDefaultConnectTimeoutMs = 10000;
+    // Received packets up to this size are pooled, at most this many.
+    static constexpr size_t kPooledPacketBytes = 256;
+    static constexpr size_t kMaximumPooledPackets = 1024;
 
     NetKitProtocol(NetKitTransport& transport, NetGUID guid);
     ~NetKitProtocol();
@@ -120,14 +126,32 @@ public:
     // An unconnected punch datagram with the attempt's token.
     void SendPunch(const SystemAddress& address, UInt64 token);
     std::vector<SystemAddress> GetAcceptedAddresses() const;
+    // Incoming connections from the IPv4 address (any port) still in the
+    // kit's handshake.
+    unsigned CountIncomingHandshakes(UInt32 binaryAddress) const;
+    // Logs a refusal of the kit's, once per kind and sender and then counted
+    // (NetKitRefusalLog).
+    void LogRefusal(const NetKitRefusal& refusal, UInt64 now) { m_Refusals.Log(refusal, now); }
 
     // The receive queue. Packets are owned by the caller once popped and go
     // back through ReleasePacket.
     void QueuePacket(const UInt8* data, size_t length, const SystemAddress& sender, NetGUID guid);
     NetKitPacket* PopPacket();
     bool PopPluginFrame(NetKitPluginFrame& frame);
+    // Whether a packet or plug-in frame may be queued: read without the
+    // lock, so that an empty queue costs a poll no lock. A true answer is
+    // only a hint; the queue itself is read under the lock.
+    bool MayHaveQueued() const { return m_Queued.load(std::memory_order_relaxed); }
+    // Everything queued, appended in order (what the queues held moves).
+    void TakePackets(std::deque<NetKitPacket*>& packets);
+    void TakePluginFrames(std::vector<NetKitPluginFrame>& frames);
     static NetKitPacket* AllocatePacket(size_t length);
     static void ReleasePacket(NetKitPacket* packet);
+    // Small packets are made again from those released: a packet of the
+    // pool's size that the caller is done with goes back through
+    // ReturnToPool (the others are released).
+    static bool IsPooled(const NetKitPacket& packet);
+    void ReturnToPool(std::vector<NetKitPacket*>& packets);
     void ClearQueues();
     // Forgets every connection and queued packet without a word to the
     // transport (after the transport itself is gone).
@@ -172,7 +196,8 @@ private:
     void SendFrame(NetKitTransport::Handle handle, const UInt8* data, size_t length);
     void QueueNotice(UInt8 identifier, const SystemAddress& sender, NetGUID guid);
     void ForgetPassword(Connection& connection);
-    void Drop(const char* what, const SystemAddress& sender);
+    // Logs what was dropped.
+    void Drop(const std::string& what, const SystemAddress& sender);
 
     NetKitTransport& m_Transport;
     NetGUID m_Guid;
@@ -181,6 +206,9 @@ private:
     UInt32 m_ConnectTimeoutMs = kDefaultConnectTimeoutMs;
     std::vector<UInt8> m_IncomingPassword;
     std::map<NetKitTransport::Handle, Connection> m_Connections;
+    // Accepted connections by address (key: address, port), a hint that
+    // FindAccepted checks against the table.
+    mutable std::unordered_map<UInt64, NetKitTransport::Handle> m_AcceptedIndex;
     // Pings waiting for their pong: address, token, when they expire.
     struct PendingPing
     {
@@ -190,6 +218,11 @@ private:
     };
     std::vector<PendingPing> m_PendingPings;
     std::deque<NetKitPacket*> m_Packets;
+    std::vector<NetKitPacket*> m_Pool;
     std::deque<NetKitPluginFrame> m_PluginFrames;
     NetKitStatistics m_Statistics;
+    NetKitRefusalLog m_Refusals;
+    // Set whenever a packet or plug-in frame is queued, cleared when both
+    // queues were taken (all under the lock).
+    std::atomic<bool> m_Queued{false};
 };

@@ -18,6 +18,14 @@ void WriteRpcPacket(NetBitStream& packet, const std::string& name, const UInt8* 
         packet.WriteStreamBits(payload, bitCount);
 }
 
+size_t RpcPacketSize(const std::string& name, UInt32 bitCount, bool timestamp)
+{
+    NetBitStream compressedName;
+    WriteCompressedString(compressedName, name);
+    const size_t bits = (timestamp ? 72 : 0) + 8 + compressedName.GetNumberOfBitsUsed() + 32 + size_t(bitCount);
+    return (bits + 7) / 8;
+}
+
 bool ParseRpcPacket(const UInt8* data, size_t length, NetKitRpcCall& call, std::string& error)
 {
     NetBitStream stream(data, length);

@@ -29,5 +29,7 @@ struct NetKitRpcCall
 // Appends the packet for a call with bitCount bits of payload (stream order).
 void WriteRpcPacket(NetBitStream& packet, const std::string& name, const UInt8* payload, UInt32 bitCount,
                     const UInt64* timestamp);
+// The bytes of the packet WriteRpcPacket makes.
+size_t RpcPacketSize(const std::string& name, UInt32 bitCount, bool timestamp);
 // False with a sentence in error for a packet that is not a whole call.
 bool ParseRpcPacket(const UInt8* data, size_t length, NetKitRpcCall& call, std::string& error);

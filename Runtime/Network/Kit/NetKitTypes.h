@@ -51,6 +51,8 @@ struct NetKitPacket
     UInt32 length = 0;
     UInt32 bitSize = 0;
     UInt8* data = nullptr;
+    // The bytes of room at data the packet was made with.
+    UInt32 capacity = 0;
 };
 
 // Delivery of a send. Unreliable messages arrive sequenced (never an older

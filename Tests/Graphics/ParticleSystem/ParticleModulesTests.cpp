@@ -10,14 +10,17 @@
 #include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rand.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Graphics/ParticleSystem/ParticleSystemTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -319,4 +322,143 @@ TEST(ParticleModules, RenderValuesWithEveryRenderModule)
     system->CalculateRenderValues(particles, values);
     EXPECT_EQ(colors[0], ColorRGBA32(200, 100, 50, 255));
     EXPECT_EQ(sizes[0], 2.0F);
+}
+
+namespace
+{
+// The bits of a vector, so that -0 and NaN compare as what they are.
+std::array<std::uint32_t, 3> Bits(const Vector3f& v)
+{
+    return {std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y), std::bit_cast<std::uint32_t>(v.z)};
+}
+
+// A curve of four keys: not optimised, evaluated through the curve itself.
+void SetFourKeys(MinMaxCurve& curve, float scalar)
+{
+    Keyframe keys[4] = {Keyframe(0.0F, 1.0F), Keyframe(0.3F, -2.0F), Keyframe(0.6F, 0.5F), Keyframe(1.0F, 3.0F)};
+    curve.SetMinMaxState(kMinMaxCurve);
+    curve.SetScalar(scalar);
+    curve.GetMaxCurve().Assign(keys, keys + 4);
+    curve.BuildCurves();
+}
+
+// Particles at many ages and random factors, among them factors of 0 and 1
+// and a start lifetime of 0 (an age that is not a number).
+ParticleSystemParticles MakeVariedParticles()
+{
+    ParticleSystemParticles particles = MakeParticles(9);
+    const float seeds[9] = {0.0F, 1.0F, 0.3F, 0.5F, 0.77F, 0.123F, 0.999F, 0.6F, 0.25F};
+    for (std::size_t i = 0; i < 9; ++i)
+    {
+        particles.randomSeed[i] = seeds[i];
+        particles.startLifetime[i] = 2.0F;
+        particles.lifetime[i] = 2.0F * float(i) / 8.0F;
+        particles.velocity[i] = Vector3f(float(i) - 4.0F, 0.5F * float(i), -1.0F);
+    }
+    particles.startLifetime[8] = particles.lifetime[8] = 0.0F;
+    return particles;
+}
+} // namespace
+
+TEST(ParticleModules, VectorModulesGiveEachAxisCurvesValueBitForBit)
+{
+    // Per axis: x at the particle's factor r, y and z at the two further
+    // factors of ParticleRandom3, each curve as its Evaluate gives it,
+    // whatever the passes leave out for constants.
+    struct Case
+    {
+        const char* name;
+        void (*set)(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z);
+    };
+    const Case cases[] = {
+        {"constants",
+         [](MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
+         {
+             SetConstant(x, 0.5F);
+             SetConstant(y, -2.0F);
+             SetConstant(z, 3.0F);
+         }},
+        {"a line, two constants and a constant",
+         [](MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
+         {
+             SetLine(x, -1.0F, 2.0F);
+             SetRandomConstants(y, -1.0F, 4.0F);
+             SetConstant(z, 0.25F);
+         }},
+        {"a constant, then curves not optimised",
+         [](MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
+         {
+             SetConstant(x, 1.5F);
+             SetFourKeys(y, 2.0F);
+             SetFourKeys(z, -0.5F);
+             z.SetMinMaxState(kMinMaxRandomBetweenTwoCurves);
+         }},
+    };
+    ParticleSystemSpace space;
+    space.emitterMatrix.SetTR(Vector3f(1.0F, 2.0F, 3.0F), AxisAngleToQuaternion(Vector3f(0.0F, 1.0F, 0.0F), 0.7F));
+    for (const Case& c : cases)
+    {
+        for (bool inWorldSpace : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (inWorldSpace ? ", module in world space" : ""));
+            VelocityModule velocity;
+            velocity.inWorldSpace = inWorldSpace;
+            c.set(velocity.x, velocity.y, velocity.z);
+            ForceModule force;
+            force.inWorldSpace = inWorldSpace;
+            c.set(force.x, force.y, force.z);
+            ClampVelocityModule clamp;
+            clamp.separateAxis = true;
+            clamp.dampen = 0.5F;
+            c.set(clamp.x, clamp.y, clamp.z);
+
+            ParticleSystemParticles particles = MakeVariedParticles();
+            const ParticleSystemParticles before = particles;
+            velocity.Update(space, particles, 0, particles.Count());
+            force.Update(space, particles, 0, particles.Count(), 0.02F);
+            clamp.Update(particles, 0, particles.Count());
+            for (std::size_t i = 0; i < particles.Count(); ++i)
+            {
+                SCOPED_TRACE(i);
+                const Vector3f factors = ParticleRandom3(before.randomSeed[i]);
+                const float age = NormalizedAge(before, i);
+                auto axes = [&](MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z) {
+                    return Vector3f(x.Evaluate(age, factors.x), y.Evaluate(age, factors.y), z.Evaluate(age, factors.z));
+                };
+                const Vector3f animated =
+                    before.animatedVelocity[i] +
+                    ModuleToParticleSpace(space, inWorldSpace, axes(velocity.x, velocity.y, velocity.z));
+                const Vector3f pushed =
+                    before.velocity[i] +
+                    ModuleToParticleSpace(space, inWorldSpace, axes(force.x, force.y, force.z)) * 0.02F;
+                const Vector3f total = pushed + animated;
+                const Vector3f limits = axes(clamp.x, clamp.y, clamp.z);
+                const Vector3f limited(ClampVelocityModule::LimitSpeed(total.x, limits.x, 0.5F),
+                                       ClampVelocityModule::LimitSpeed(total.y, limits.y, 0.5F),
+                                       ClampVelocityModule::LimitSpeed(total.z, limits.z, 0.5F));
+                EXPECT_EQ(Bits(particles.animatedVelocity[i]), Bits(animated));
+                EXPECT_EQ(Bits(particles.velocity[i]), Bits(limited - animated));
+            }
+        }
+    }
+}
+
+TEST(ParticleModules, ConstantForcesDrawNothingEvenRandomizedPerFrame)
+{
+    ForceModule force;
+    force.randomizePerFrame = true;
+    SetConstant(force.y, 2.0F);
+    ParticleSystemParticles particles = MakeParticles(4);
+    const std::array<UInt32, 4> state = force.GetRandom().GetState();
+    force.Update(ParticleSystemSpace(), particles, 0, 4, 0.5F);
+    EXPECT_EQ(force.GetRandom().GetState(), state);
+    EXPECT_EQ(particles.velocity[3], Vector3f(0.5F, 1.0F, 0.5F));
+
+    // One axis that is not a constant: three draws per particle.
+    SetLine(force.z, 0.0F, 1.0F);
+    force.Update(ParticleSystemSpace(), particles, 0, 4, 0.5F);
+    Rand expected(0);
+    for (int draw = 0; draw < 12; ++draw)
+        expected.GetFloat();
+    EXPECT_EQ(force.GetRandom().GetState(), expected.GetState());
 }

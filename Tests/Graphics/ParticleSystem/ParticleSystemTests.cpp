@@ -536,7 +536,9 @@ TEST(ParticleSystemParticlesArrays, AssignExternalViewsOneBlock)
         std::memcpy(&stored, block + 3 * 12 * kCount + 2 * 4 * kCount + 4 * 4, sizeof(float));
         EXPECT_EQ(stored, 9.0F);
         if (optional)
+        {
             EXPECT_EQ(particles.axisOfRotation[4], Vector3f(0.0F, 1.0F, 0.0F));
+        }
     }
 }
 

@@ -4,7 +4,12 @@
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Graphics/ParticleSystem/ClampVelocityModule.h"
+#include "Runtime/Graphics/ParticleSystem/ForceModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/ParticleSystem/RotationBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/RotationModule.h"
+#include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -361,4 +366,126 @@ TEST_F(ParticleSystemUpdateTest, HugePrewarmsAndAZeroFixedStepReturn)
         UpdateListFor(0.02F);
     }
     SetGameManager(ManagerContext::kTimeManager, previous);
+}
+
+TEST_F(ParticleSystemUpdateTest, AnUpdateTakesAtMostAThousandSubStepsAndWarnsOncePerSystem)
+{
+    const std::string warning = "Particle system: an update asked for more than 1000 sub-steps; the time beyond them "
+                                "is dropped, so the system runs slower than its speed asks.";
+    LogCapture log;
+    // 0.1 s at speed 100 000 asks for about 333 000 sub-steps of 0.03 s.
+    ParticleSystem& fast = MakeQuietSystem("Fast");
+    fast.GetSettings().speed = 100000.0F;
+    AddParticle(fast, Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1e9F);
+    const float step = ParticleSystem::GetStepTime(0.1F * 100000.0F, false, 0.02F);
+    ParticleSystem* list[] = {&fast};
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        ParticleSystem::UpdateSystems(list, 1, 0.1F, false);
+        EXPECT_NEAR(fast.GetParticles().position[0].x, float(frame) * 1000.0F * step, 0.01F) << frame;
+        EXPECT_LT(fast.GetState().accumulatedTime, step) << frame;
+    }
+    EXPECT_EQ(log.Count(warning), 1) << TestLog::LogText();
+
+    // A prewarm is one update: a lifetime of 10^5 s at 10 particles a
+    // second prewarms the last 999 fixed steps of 0.02 s, about 200
+    // particles.
+    ParticleSystem& warm = MakeQuietSystem("Warm");
+    warm.GetSettings().prewarm = true;
+    warm.GetEmissionModule().SetEnabled(true);
+    SetConstant(warm.GetEmissionModule().GetEmissionData().rate, 10.0F);
+    SetConstant(warm.GetInitialModule().startLifetime, 100000.0F);
+    warm.Stop();
+    warm.Play(true);
+    EXPECT_NEAR(double(warm.GetParticles().Count()), 200.0, 2.0);
+    EXPECT_EQ(log.Count(warning), 2) << TestLog::LogText();
+}
+
+TEST_F(ParticleSystemUpdateTest, ASubStepGivesWhatTheModulePassesThenTheIntegrationGive)
+{
+    // The update applies the modules particle by particle as it integrates;
+    // the particles must come out as from a pass of each module over all of
+    // them, then the integration, with the dying ones replaced by the last.
+    struct Case
+    {
+        const char* name;
+        bool curves;
+        bool randomizePerFrame;
+    };
+    for (const Case& c : {Case{"constants", false, false}, Case{"curves", true, false},
+                          Case{"curves, forces drawn per frame", true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = MakeQuietSystem();
+        GetTransform(system.GetGameObject()).SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.4F));
+        system.GetInitialModule().gravityModifier = 0.5F;
+        VelocityModule& velocity = system.GetVelocityModule();
+        velocity.SetEnabled(true);
+        velocity.inWorldSpace = true;
+        ForceModule& force = system.GetForceModule();
+        force.SetEnabled(true);
+        force.randomizePerFrame = c.randomizePerFrame;
+        SetConstant(force.x, 2.0F);
+        if (c.curves)
+        {
+            SetLine(velocity.y, 1.0F, -1.0F);
+            SetLine(force.z, 0.0F, 3.0F);
+            system.GetRotationModule().SetEnabled(true);
+            SetLine(system.GetRotationModule().curve, 1.0F, 2.0F);
+            system.GetClampVelocityModule().SetEnabled(true);
+            SetLine(system.GetClampVelocityModule().magnitude, 3.0F, 1.0F);
+            system.GetRotationBySpeedModule().SetEnabled(true);
+        }
+        // Every third particle dies in this step.
+        for (int k = 0; k < 30; ++k)
+        {
+            AddParticle(system, Vector3f(float(k), 0, 0), Vector3f(0, float(k % 7), 1), k % 3 == 0 ? 0.01F : 2.0F);
+            system.GetParticles().randomSeed.back() = float(k) / 29.0F;
+        }
+        ParticleSystem* list[] = {&system};
+        // A frame too short to step sets the emitter matrix.
+        ParticleSystem::UpdateSystems(list, 1, 0.00005F, false);
+        const ParticleSystemSpace space = system.GetSpace();
+
+        ParticleSystemParticles expected = system.GetParticles();
+        ForceModule forceCopy = force;
+        const float dt = 0.02F;
+        const std::size_t n = expected.Count();
+        system.GetInitialModule().ApplyGravity(space, expected, 0, n, dt, Vector3f(0.0F, -9.81F, 0.0F));
+        if (c.curves)
+            system.GetRotationModule().Update(expected, 0, n);
+        velocity.Update(space, expected, 0, n);
+        forceCopy.Update(space, expected, 0, n, dt);
+        if (c.curves)
+        {
+            system.GetClampVelocityModule().Update(expected, 0, n);
+            system.GetRotationBySpeedModule().Update(expected, 0, n);
+        }
+        std::size_t count = n;
+        for (std::size_t i = 0; i < count;)
+        {
+            expected.lifetime[i] -= dt;
+            if (expected.lifetime[i] < 0.0F)
+            {
+                expected.CopyParticle(--count, i);
+                continue;
+            }
+            expected.position[i] = expected.position[i] + (expected.velocity[i] + expected.animatedVelocity[i]) * dt;
+            expected.rotation[i] = expected.rotation[i] + expected.angularVelocity[i] * dt;
+            ++i;
+        }
+        expected.Resize(count);
+
+        ParticleSystem::UpdateSystems(list, 1, dt, false);
+        ParticleSystemParticles& actual = system.GetParticles();
+        ASSERT_EQ(actual.Count(), 20u);
+        EXPECT_EQ(std::memcmp(actual.position.data(), expected.position.data(), 20 * sizeof(Vector3f)), 0);
+        EXPECT_EQ(std::memcmp(actual.velocity.data(), expected.velocity.data(), 20 * sizeof(Vector3f)), 0);
+        EXPECT_EQ(std::memcmp(actual.animatedVelocity.data(), expected.animatedVelocity.data(), 20 * sizeof(Vector3f)),
+                  0);
+        EXPECT_EQ(std::memcmp(actual.rotation.data(), expected.rotation.data(), 20 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(actual.angularVelocity.data(), expected.angularVelocity.data(), 20 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(actual.randomSeed.data(), expected.randomSeed.data(), 20 * sizeof(float)), 0);
+        EXPECT_EQ(force.GetRandom().GetState(), forceCopy.GetRandom().GetState());
+    }
 }

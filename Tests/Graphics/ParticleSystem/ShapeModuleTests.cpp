@@ -297,7 +297,9 @@ TEST_F(ShapeTest, MeshSamplingInTheThreePlacementModes)
             const Vector3f w =
                 mode == ShapeModule::kEdge ? RandomBarycentricOnEdge(expected) : RandomBarycentric(expected);
             if (mode == ShapeModule::kEdge)
+            {
                 EXPECT_TRUE(w.x == 0.0F || w.y == 0.0F || w.z == 0.0F);
+            }
             Vector3f p(0.0F, 0.0F, 0.0F);
             for (int k = 0; k < 3; ++k)
                 p = p + MeshPosition(chosen.indices[k]) * w[k];

@@ -59,7 +59,7 @@ InputEvent Key(int character, int modifiers = 0)
 void Dispatch(const InputEvent& event)
 {
     GetGUIManager().QueueEvent(event);
-    GetGUIManager().ProcessQueuedEvents();
+    GetGUIManager().DispatchQueuedEvents();
 }
 
 // The journal entries of one behaviour call: its begin, OnGUI and end.

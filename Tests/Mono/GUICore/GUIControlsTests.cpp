@@ -383,7 +383,7 @@ private:
                 }
             }
             // Styles draw their backgrounds with the GUI blend material.
-            TextureID texture;
+            TextureID texture = 0;
             const Glimmer::PropertySheet::TexEnvProperty* entry =
                 GetGUIBlendMaterial()->GetProperties().FindTexEnvEntry(FastPropertyName("_MainTex"));
             if (entry != nullptr && entry->texEnv != nullptr)

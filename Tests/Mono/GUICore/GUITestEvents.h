@@ -16,5 +16,5 @@ inline InputEvent PointerEvent(int type, float x, float y)
 inline void DispatchGUIEvent(const InputEvent& event)
 {
     GetGUIManager().QueueEvent(event);
-    GetGUIManager().ProcessQueuedEvents();
+    GetGUIManager().DispatchQueuedEvents();
 }

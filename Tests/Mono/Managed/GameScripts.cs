@@ -103,7 +103,10 @@ public static class Thrower
 
 public static class HeldAssets
 {
+    // Only keeps the asset referenced; never read.
+#pragma warning disable 0414
     static OrvexEngine.Object held;
+#pragma warning restore 0414
 
     public static void Hold(OrvexEngine.Object asset) { held = asset; }
     public static void Release() { held = null; }

@@ -66,7 +66,7 @@ struct AnimatedScene
     std::string Call(const char* method, const char* name) { return Call(method, {CreateScriptingString(name)}); }
     // Advances the animation to seconds after the scene was made.
     void UpdateTo(double seconds) { animation->UpdateAnimation(start + seconds); }
-    AnimationState& State(const char* name) { return *animation->GetState(name); }
+    AnimationState& State(const char* name) { return *animation->FindState(name); }
     Vector3f Position() { return gameObject.QueryTransform()->GetLocalPosition(); }
 
     GameObject& gameObject;
@@ -174,18 +174,18 @@ TEST(AnimationBinding, AddClipWholeAndByFrames)
             MonoObject* raise = ScriptingObjectOf(scene.raise);
             // The whole clip under a new name: a copy with the clip's length.
             EXPECT_EQ(scene.Call("AddWhole", {raise, CreateScriptingString("copy")}), "ok");
-            AnimationState* copy = scene.animation->GetState("copy");
+            AnimationState* copy = scene.animation->FindState("copy");
             ASSERT_NE(copy, nullptr);
             EXPECT_NE(copy->GetClip(), scene.raise);
             EXPECT_FLOAT_EQ(copy->GetStop(), 2.0F);
             // Under its own name the clip itself takes the place of its state.
             EXPECT_EQ(scene.Call("AddWhole", {raise, CreateScriptingString("raise")}), "ok");
-            EXPECT_EQ(scene.animation->GetState("raise")->GetClip(), scene.raise);
+            EXPECT_EQ(scene.animation->FindState("raise")->GetClip(), scene.raise);
             // Frames 0 .. 30 at 60 per second: half a second, no loop frame.
             int first = 0;
             int last = 30;
             EXPECT_EQ(scene.Call("AddRange", {raise, CreateScriptingString("part"), &first, &last}), "ok");
-            AnimationState* part = scene.animation->GetState("part");
+            AnimationState* part = scene.animation->FindState("part");
             ASSERT_NE(part, nullptr);
             EXPECT_FLOAT_EQ(part->GetStop(), 0.5F);
             EXPECT_EQ(scene.animation->GetStateCount(), 4);

@@ -69,7 +69,7 @@ void ReplaceBeat(MonoObject*)
 
 int GuardValue()
 {
-    return IsImmediateDestructionDisabled();
+    return IsInsidePhysicsCallbacks();
 }
 
 // An active object with EventReceiver, SecondEventReceiver and an Animation
@@ -128,7 +128,7 @@ TEST(AnimationEvents, EachSignatureGetsItsArgumentOrTheError)
         []
         {
             EventScene scene("unused");
-            AnimationState& state = *scene.animation->GetState("beat");
+            AnimationState& state = *scene.animation->FindState("beat");
             auto* texture = Object::Produce(kClassIDTexture2D, 0, kMemBaseObject, kCreateObjectDefault);
             ASSERT_NE(texture, nullptr);
 
@@ -186,7 +186,7 @@ TEST(AnimationEvents, ExceptionsAreLoggedAndCoroutinesStart)
         []
         {
             EventScene scene("unused");
-            AnimationState& state = *scene.animation->GetState("beat");
+            AnimationState& state = *scene.animation->FindState("beat");
             AnimationEvent event;
             event.functionName = "Throw";
             const LogEntryCallback previous = GetLogCallback();
@@ -223,25 +223,25 @@ TEST(AnimationEvents, ImmediateDestructionIsRefusedWhileDestroyStillWorks)
                 EXPECT_TRUE(errors.Contains(kRefusedImmediateDestruction)) << errors.Text();
             }
             EXPECT_EQ(TakeJournal(), "guard:1");
-            EXPECT_EQ(IsImmediateDestructionDisabled(), 0);
+            EXPECT_FALSE(IsInsidePhysicsCallbacks());
             ASSERT_NE(Object::IDToPointer(id), nullptr);
 
             // An outer window's guard stays raised after events fired in it.
-            SetDisableImmediateDestruction(1);
+            SetInsidePhysicsCallbacks(true);
             {
                 ErrorLog errors;
                 scene.UpdateTo(0.6);
                 EXPECT_TRUE(errors.Contains(kRefusedImmediateDestruction)) << errors.Text();
             }
-            EXPECT_EQ(IsImmediateDestructionDisabled(), 1);
-            SetDisableImmediateDestruction(0);
+            EXPECT_TRUE(IsInsidePhysicsCallbacks());
+            SetInsidePhysicsCallbacks(false);
             EXPECT_EQ(TakeJournal(), "guard:1");
             ASSERT_NE(Object::IDToPointer(id), nullptr);
 
             scene.animation->Stop();
             AnimationEvent event;
             event.functionName = "DestroyLater";
-            EXPECT_TRUE(FireAnimationEvent(event, *scene.animation->GetState("beat"), scene.animation));
+            EXPECT_TRUE(FireAnimationEvent(event, *scene.animation->FindState("beat"), scene.animation));
             EXPECT_NE(Object::IDToPointer(id), nullptr);
             PlayerLoop();
             EXPECT_EQ(Object::IDToPointer(id), nullptr);
@@ -254,7 +254,7 @@ TEST(AnimationEvents, AddClipFromAnEventRetiresTheFiringStateSafely)
         []
         {
             EventScene scene("Replace");
-            AnimationState* firing = scene.animation->GetState("beat");
+            AnimationState* firing = scene.animation->FindState("beat");
             ErrorLog errors;
             scene.UpdateTo(0.75);
             // The first event replaced the state; the stopped old state fired

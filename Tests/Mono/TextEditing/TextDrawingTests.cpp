@@ -149,7 +149,7 @@ TEST(TextDrawingTest, FieldsDrawTheTypedTextAndPasswordsOnlyTheirMask)
             press.type = InputEvent::kMouseDown;
             press.mousePosition = Vector2f(20.0F, 15.0F);
             GetGUIManager().QueueEvent(press);
-            GetGUIManager().ProcessQueuedEvents();
+            GetGUIManager().DispatchQueuedEvents();
             GetSystemKeyboard().Type(" typed");
             TextMeshGenerator2::Flush();
             GetGUIManager().Repaint();
@@ -160,7 +160,7 @@ TEST(TextDrawingTest, FieldsDrawTheTypedTextAndPasswordsOnlyTheirMask)
                               &noLimit};
             CallScripts("FieldProbe", "SetTexts", secret);
             GetGUIManager().QueueEvent(press);
-            GetGUIManager().ProcessQueuedEvents();
+            GetGUIManager().DispatchQueuedEvents();
             GetSystemKeyboard().Type("ab");
             TextMeshGenerator2::Flush();
             GetGUIManager().Repaint();

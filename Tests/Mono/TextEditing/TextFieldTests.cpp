@@ -27,7 +27,7 @@ void Press(float x, float y)
     event.type = InputEvent::kMouseDown;
     event.mousePosition = Vector2f(x, y);
     GetGUIManager().QueueEvent(event);
-    GetGUIManager().ProcessQueuedEvents();
+    GetGUIManager().DispatchQueuedEvents();
 }
 
 void Key(int character)
@@ -37,7 +37,7 @@ void Key(int character)
     event.character = UInt16(character);
     event.keycode = character;
     GetGUIManager().QueueEvent(event);
-    GetGUIManager().ProcessQueuedEvents();
+    GetGUIManager().DispatchQueuedEvents();
 }
 
 void SetTexts(const char* first, const char* second, const char* password, int maxLength)

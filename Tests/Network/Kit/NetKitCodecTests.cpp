@@ -42,7 +42,7 @@ TEST(NetKitCodecTests, ParsesAddressTexts)
 
 TEST(NetKitCodecTests, CompressedStringsRoundTripAndRefuseOversizedCounts)
 {
-    for (const std::string text : {std::string(), std::string("__RPCNetworkInstantiate"), std::string(300, 'x'),
+    for (const std::string& text : {std::string(), std::string("__RPCNetworkInstantiate"), std::string(300, 'x'),
                                    std::string("\xC3\xA9t\xC3\xA9")})
     {
         NetBitStream stream;
@@ -85,6 +85,21 @@ TEST(NetKitCodecTests, RpcPacketsCarryTheIdentifierWhereTheEngineLooks)
     EXPECT_EQ(stamped.GetData()[0], 27);
     EXPECT_EQ(stamped.GetData()[9], 11);
     EXPECT_EQ(NetKitPacketIdentifier(stamped.GetData(), stamped.GetNumberOfBytesUsed()), 11);
+    // The size is known without writing the packet.
+    const std::vector<UInt8> padding(300, 0x5A);
+    for (const std::string& name : {std::string("Fire"), std::string("__RPCNetworkInstantiate"), std::string(200, 'q')})
+    {
+        for (UInt32 bits : {0u, 13u, 2400u})
+        {
+            for (const UInt64* stamp : {static_cast<const UInt64*>(nullptr), &timestamp})
+            {
+                NetBitStream written;
+                WriteRpcPacket(written, name, padding.data(), bits, stamp);
+                EXPECT_EQ(RpcPacketSize(name, bits, stamp != nullptr), written.GetNumberOfBytesUsed())
+                    << name << " " << bits;
+            }
+        }
+    }
 
     NetKitRpcCall call;
     std::string error;

@@ -5,6 +5,7 @@
 #include "Tests/Network/Support/FreshProcesses.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Network/Support/RawEnetHost.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -634,6 +635,102 @@ TEST(NetKitPeerTests, PluginsSeePacketsFirstAndTalkOnTheKitChannel)
     ASSERT_TRUE(client.SendRaw({250, 3}, kNetReliableOrdered, server.Address()));
     EXPECT_TRUE(server.WaitForIdentifier(250));
     client.Peer().DetachPlugin(&clientPlugin);
+}
+
+// Connect requests to the transport from sockets on a loopback address that
+// never answer the transport's verify, as the cheapest flood of a server's
+// connection slots does it.
+class HalfOpenFlood
+{
+public:
+    // One request from each of count sockets on each address.
+    HalfOpenFlood(const std::vector<std::string>& addresses, int count, const SystemAddress& target)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(target.port);
+        to.sin_addr.s_addr = htonl(target.binaryAddress);
+        for (const std::string& address : addresses)
+        {
+            for (int index = 0; index < count; ++index)
+            {
+                const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+                EXPECT_GE(socket, 0);
+                sockaddr_in from{};
+                from.sin_family = AF_INET;
+                inet_pton(AF_INET, address.c_str(), &from.sin_addr);
+                EXPECT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&from), sizeof(from)), 0) << address;
+                const std::vector<UInt8> request =
+                    Request(UInt16(m_Sockets.size()), UInt32(0x5EED0000 + m_Sockets.size()));
+                EXPECT_EQ(
+                    sendto(socket, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+                    ssize_t(request.size()));
+                m_Sockets.push_back(socket);
+            }
+        }
+    }
+    ~HalfOpenFlood()
+    {
+        for (int socket : m_Sockets)
+            close(socket);
+    }
+
+private:
+    // The transport's header to no peer yet with its sent time, then a
+    // connect command (acknowledge flag, channel 0xFF, sequence 1).
+    static std::vector<UInt8> Request(UInt16 outgoingPeerID, UInt32 connectID)
+    {
+        NetBitStream bytes;
+        bytes.Write16(0x8FFF);
+        bytes.Write16(0);
+        bytes.Write8(0x82);
+        bytes.Write8(0xFF);
+        bytes.Write16(1);
+        bytes.Write16(outgoingPeerID);
+        bytes.Write16(0);
+        for (UInt32 word : {1400u, 65536u, 3u, 0u, 0u, 5000u, 2u, 2u, connectID, 0u})
+            bytes.Write32(word);
+        return std::vector<UInt8>(bytes.GetData(), bytes.GetData() + bytes.GetNumberOfBytesUsed());
+    }
+
+    std::vector<int> m_Sockets;
+};
+
+int CountStartingWith(const LogCapture& log, const std::string& start)
+{
+    int count = 0;
+    for (const std::string& message : log.Messages())
+        count += message.compare(0, start.size(), start) == 0 ? 1 : 0;
+    return count;
+}
+
+TEST(NetKitPeerTests, HalfOpenConnectsKeepNoRealClientOut)
+{
+    LogCapture log;
+    NetKitTestPeer server(4);
+    const std::string refused = "Network kit: refused a connection from ";
+    // Forty from one address: four take slots, the others are refused with
+    // one line, and a client from another address gets in at once.
+    HalfOpenFlood oneAddress({"127.0.0.2"}, 40, server.Address());
+    ASSERT_TRUE(WaitUntil([&] { return CountStartingWith(log, refused + "127.0.0.2:") > 0; }));
+    NetKitTestPeer first;
+    ASSERT_TRUE(first.ConnectAndWait(server));
+    EXPECT_EQ(CountStartingWith(log, refused + "127.0.0.2:"), 1) << TestLog::LogText();
+    EXPECT_TRUE(TestLog::LogContains("4 connections from 127.0.0.2 are in their handshakes."));
+
+    // One from each of forty addresses fills every slot left; they are
+    // closed once the transport's handshake time has passed, and a client
+    // that keeps asking gets in within its connection attempts.
+    std::vector<std::string> addresses;
+    for (int host = 1; host <= 40; ++host)
+        addresses.push_back("127.0.1." + std::to_string(host));
+    HalfOpenFlood manyAddresses(addresses, 1, server.Address());
+    ASSERT_TRUE(WaitUntil([&] { return TestLog::LogContains("connection slots are taken."); }));
+    NetKitTestPeer second;
+    ASSERT_TRUE(second.ConnectAndWait(server));
+    EXPECT_EQ(server.Peer().GetNumberOfConnections(), 2u);
+    EXPECT_EQ(CountStartingWith(log, refused + "127.0.1."), 1) << TestLog::LogText();
+    EXPECT_EQ(CountStartingWith(log, "Network kit: closed "), 1) << TestLog::LogText();
 }
 
 TEST(NetKitPeerTests, PeersInSeparateProcessesTalk)

@@ -218,3 +218,188 @@ TEST(RemoteCallRelayTest, RemovingBufferedCallsMatchesPlayerViewAndGroup)
             }
         });
 }
+
+namespace
+{
+// A buffered call to all others with padding bytes after its value.
+NetBitStream PaddedCall(SInt32 value, size_t padding)
+{
+    NetBitStream stream = IntCall(kRPCOthers | kRPCBuffered, value);
+    stream.WriteBytes(std::vector<UInt8>(padding, 0x5A).data(), padding);
+    return stream;
+}
+
+// The values of a peer's calls named Shared, in arrival order.
+std::vector<UInt32> SharedValues(NetKitTestPeer& peer)
+{
+    std::vector<UInt32> values;
+    for (const NetKitRpcCall& call : CallsKept(peer, "Shared"))
+    {
+        NetBitStream payload(call.payload.data(), call.payload.size());
+        NetworkViewID id;
+        UInt8 mode = 0;
+        UInt32 value = 0;
+        EXPECT_TRUE(ReadViewID(payload, id) && payload.ReadBitsOf(mode, 3) && payload.Read32(value));
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::vector<UInt32> Range(UInt32 first, UInt32 last)
+{
+    std::vector<UInt32> values;
+    for (UInt32 value = first; value <= last; ++value)
+        values.push_back(value);
+    return values;
+}
+} // namespace
+
+// A call past a byte bound is relayed but not buffered, with one error; a
+// leaver's calls stay and keep counting, so that joining again under a new
+// player ID cannot grow the buffer beyond its bound in all.
+TEST(RemoteCallRelayTest, TheBufferIsBoundInBytesPerPlayerAndInAll)
+{
+    RunInFreshProcess(
+        []
+        {
+            NetworkManager& network = StartServer();
+            std::unique_ptr<NetKitTestPeer> a = Join(network);
+            std::unique_ptr<NetKitTestPeer> b = Join(network);
+            MakeTarget("Target", kTargetID, {"Receiver"});
+            const SystemAddress server = ServerAddress(network);
+            // One call's size against the bounds.
+            network.AddBufferedRPC("Shared", 1, kTargetID, 0, PaddedCall(0, 1000));
+            const size_t call = network.GetBufferedBytes();
+            network.RemoveBufferedRPCs(-1, NetworkViewID(), 0xFFFFFFFFu);
+            ASSERT_EQ(network.GetBufferedBytes(), 0u);
+            network.SetMaximumBufferedBytesPerPlayer(3 * call);
+            network.SetMaximumBufferedBytes(5 * call);
+
+            // Five calls from player 1: all relayed, three buffered, one
+            // error (the refusals after it are counted).
+            for (int value = 1; value <= 5; ++value)
+                ASSERT_TRUE(SendCall(*a, server, "Shared", PaddedCall(value, 1000), 100));
+            ASSERT_TRUE(RunFrames({a.get(), b.get()}, [&] { return CallsKept(*b, "Shared").size() == 5; }));
+            EXPECT_EQ(BufferedNames(network), (std::vector<std::string>{"Shared/1", "Shared/1", "Shared/1"}));
+            EXPECT_EQ(network.GetBufferedBytes(), 3 * call);
+            const std::string perPlayer = "RPC 'Shared' from player 1 was relayed but not buffered: the player's "
+                                          "buffered calls would take " +
+                                          std::to_string(4 * call) + " bytes, more than " + std::to_string(3 * call);
+            EXPECT_EQ(CountLogged(perPlayer), 1);
+
+            // Player 1 leaves: its calls stay. Joining again as player 3, it
+            // fills the bound in all and no more.
+            a.reset();
+            ASSERT_TRUE(RunFrames({b.get()}, [&] { return network.GetPlayers().size() == 1; }));
+            EXPECT_EQ(network.GetBufferedBytes(), 3 * call);
+            std::unique_ptr<NetKitTestPeer> again = Join(network);
+            for (int value = 6; value <= 8; ++value)
+                ASSERT_TRUE(SendCall(*again, server, "Shared", PaddedCall(value, 1000), 100));
+            ASSERT_TRUE(RunFrames({b.get(), again.get()}, [&] { return CallsKept(*b, "Shared").size() == 8; }));
+            EXPECT_EQ(BufferedNames(network),
+                      (std::vector<std::string>{"Shared/1", "Shared/1", "Shared/1", "Shared/3", "Shared/3"}));
+            EXPECT_EQ(network.GetBufferedBytes(), 5 * call);
+            EXPECT_EQ(CountLogged("RPC 'Shared' from player 3 was relayed but not buffered: the buffer would take " +
+                                  std::to_string(6 * call) + " bytes, more than " + std::to_string(5 * call)),
+                      1);
+
+            // A call that a replay, with its timestamp, could not send is not
+            // buffered: it would stop every later replay.
+            network.RemoveBufferedRPCs(-1, NetworkViewID(), 0xFFFFFFFFu);
+            network.SetMaximumBufferedBytes(16 * call);
+            const NetBitStream large = PaddedCall(9, 1450);
+            // Relayed whole (with its timestamp), but not wrapped for a proxy.
+            network.GetPeer().SetMaximumMessageSize(RpcPacketSize("Shared", UInt32(large.GetNumberOfBitsUsed()), true) +
+                                                    3);
+            ClearLogged();
+            ASSERT_TRUE(SendCall(*b, server, "Shared", large, 100));
+            ASSERT_TRUE(RunFrames({b.get(), again.get()}, [&] { return SharedValues(*again).back() == 9; }));
+            EXPECT_TRUE(network.GetBufferedRPCs().empty());
+            EXPECT_EQ(CountLogged("RPC 'Shared' from player 2 was relayed but not buffered: with the timestamp of a "
+                                  "replay it would be over the maximum message size"),
+                      1);
+        });
+}
+
+// A join's replay goes out over several updates, all of it before anything
+// else the joiner is sent: calls relayed meanwhile and the views' states.
+TEST(RemoteCallRelayTest, AJoinsReplayIsSpreadOverUpdatesAndComesFirst)
+{
+    RunInFreshProcess(
+        []
+        {
+            NetworkManager& network = StartServer();
+            std::unique_ptr<NetKitTestPeer> a = Join(network);
+            MakeTarget("Target", kTargetID, {"Receiver"});
+            NetworkView& synced = MakeTarget("Synced", NetworkViewID::Scene(2, 0), {});
+            synced.SetStateSynchronization(kStateSyncReliableDeltaCompressed);
+            const SystemAddress server = ServerAddress(network);
+            for (int value = 1; value <= 20; ++value)
+                ASSERT_TRUE(SendCall(*a, server, "Shared", PaddedCall(value, 1000), 100));
+            ASSERT_TRUE(RunFrames({a.get()}, [&] { return network.GetBufferedRPCs().size() == 20; }));
+            // The replay held while a call is relayed, then about one call an
+            // update.
+            network.SetBufferReplayLimits(0, 1024 * 1024);
+            std::unique_ptr<NetKitTestPeer> late = Join(network);
+            const SystemAddress joiner = network.GetPlayers().back().address;
+            ASSERT_TRUE(network.IsReplayingBufferTo(joiner));
+            Journal().clear();
+            ASSERT_TRUE(SendCall(*a, server, "Shared", IntCall(kRPCOthers, 99), 100));
+            ASSERT_TRUE(RunFrames({a.get(), late.get()}, [&] { return JournalHas("Receiver.Shared 99"); }));
+            network.SetBufferReplayLimits(network.GetBufferedBytes() / 20, 1024 * 1024);
+            RunFrameCount({a.get(), late.get()}, 1);
+            EXPECT_TRUE(network.IsReplayingBufferTo(joiner));
+            ASSERT_TRUE(RunFrames({a.get(), late.get()}, [&] { return CallsKept(*late, "Shared").size() == 21; }));
+            std::vector<UInt32> expected = Range(1, 20);
+            expected.push_back(99);
+            EXPECT_EQ(SharedValues(*late), expected);
+            EXPECT_FALSE(network.IsReplayingBufferTo(joiner));
+            // The view's full state came after the replay.
+            size_t lastCall = 0, firstState = 0;
+            auto find = [&]
+            {
+                for (size_t index = 0; index < late->Kept().size(); ++index)
+                {
+                    const ReceivedPacket& packet = late->Kept()[index];
+                    const int identifier = NetKitPacketIdentifier(packet.bytes.data(), packet.bytes.size());
+                    if (identifier == kNetIdRemoteProcedureCall)
+                        lastCall = index;
+                    else if (identifier == kMsgViewStateFull && firstState == 0)
+                        firstState = index;
+                }
+                return firstState != 0;
+            };
+            ASSERT_TRUE(RunFrames({a.get(), late.get()}, find));
+            EXPECT_GT(firstState, lastCall);
+        });
+}
+
+// A replay whose player can no longer be reached ends at its first failed
+// send, with one error for all the calls it did not send.
+TEST(RemoteCallRelayTest, AReplayStopsAtItsFirstFailedSend)
+{
+    RunInFreshProcess(
+        []
+        {
+            NetworkManager& network = StartServer();
+            std::unique_ptr<NetKitTestPeer> a = Join(network);
+            MakeTarget("Target", kTargetID, {"Receiver"});
+            const SystemAddress server = ServerAddress(network);
+            for (int value = 1; value <= 10; ++value)
+                ASSERT_TRUE(SendCall(*a, server, "Shared", PaddedCall(value, 100), 100));
+            ASSERT_TRUE(RunFrames({a.get()}, [&] { return network.GetBufferedRPCs().size() == 10; }));
+            network.SetBufferReplayLimits(0, 1024 * 1024);
+            std::unique_ptr<NetKitTestPeer> late = Join(network);
+            const SystemAddress joiner = network.GetPlayers().back().address;
+            ASSERT_TRUE(network.IsReplayingBufferTo(joiner));
+            // Closed by the server without a word: the player stays listed,
+            // every send to it fails.
+            ClearLogged();
+            network.GetPeer().CloseConnection(joiner, false);
+            network.SetBufferReplayLimits(1, 1024 * 1024);
+            ASSERT_TRUE(RunFrames({a.get()}, [&] { return !network.IsReplayingBufferTo(joiner); }));
+            RunFrameCount({a.get()}, 5);
+            EXPECT_EQ(CountLogged("Couldn't send buffered RPCs to client"), 1);
+            EXPECT_EQ(network.GetBufferedRPCs().size(), 10u);
+        });
+}

@@ -73,7 +73,9 @@ void RunClient(const std::string& name, const std::string& after)
     ASSERT_TRUE(WaitForFreshProcessValue("port", port, kProcessWait));
     std::string ready;
     if (!after.empty())
+    {
         ASSERT_TRUE(WaitForFreshProcessValue(after, ready, kProcessWait));
+    }
     NetworkManager& network = StartPlayerOnly();
     MakeLevel();
     ASSERT_EQ(network.Connect("127.0.0.1", std::stoi(port), ""), 0);

@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -187,5 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadOnDemand(data, size);
         break;
     }
+    // The frames' GUI text left measured generators in the text cache, which
+    // only a level load or the player's clean-up empties: the next input, or
+    // the end of the process, finds none.
+    RunEngineStep(GetEngineSeams().flushTextMeshes);
     return 0;
 }

@@ -10,6 +10,7 @@
 // Any crash, hang or out-of-bounds access is a fault; a managed exception is
 // an answer.
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -157,5 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetLogPreprocessCallback(&IgnoreSkinLogEntry);
     FuzzSkinFile(data, size);
     FuzzSkinFields(data, size);
+    // Measuring cached text generators; no frame passes to age them out, so
+    // they go as a level load lets them go.
+    TextMeshGenerator2::Flush();
     return 0;
 }

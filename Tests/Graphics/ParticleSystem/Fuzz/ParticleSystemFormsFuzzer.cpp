@@ -6,16 +6,15 @@
 // copy of the system, on an active game object, is then played (prewarming
 // when the record asks for it) and run through a few frames of the frame
 // update, then drawn once through a particle system renderer on a null
-// device whose dynamic buffer lends exactly the memory asked for. A crash, hang, out-of-bounds access or undefined behaviour is a
-// fault, and so is a record that does not write back what it read again.
+// device whose dynamic buffer lends exactly the memory asked for. A crash,
+// hang, out-of-bounds access or undefined behaviour is a fault, and so is a
+// record that does not write back what it read again.
 //
-// The player lets stored data ask for very much work: up to 2^31 - 1
-// particles per system, prewarms of up to about 2.6 x 10^7 fixed steps, and
-// thousands of sub-steps per frame through "speed". The harness alone caps
-// them, each cap reported once on standard error when an input hits it:
-// kMaxFuzzSystemParticles particles per system, kMaxFuzzPrewarmSteps prewarm
-// steps (prewarm is turned off above it) and kMaxFuzzFrameSteps sub-steps per
-// frame (speed is lowered to fit).
+// The player lets stored data ask for up to 2^31 - 1 particles per system;
+// the harness caps them at kMaxFuzzSystemParticles, reported once on
+// standard error when an input hits it. Sub-steps per update (through
+// "speed" or a prewarm) are the engine's own bound; the engine's warnings and
+// errors reach standard error too, each text once.
 //
 // Layout of an input: byte 0 holds option bits (bit 0: the renderer's form,
 // else the system's; bit 1: the rest, after two bytes giving a position, is
@@ -25,6 +24,7 @@
 // rotation axes and emission fractions; bits 4-6: the drawing renderer's
 // mode, modulo five; bit 7: distance sorting), the rest is the record.
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
@@ -46,6 +46,7 @@
 #include "Runtime/Graphics/ParticleSystem/VelocityModule.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Filters/Support/RecordingDynamicVBO.h"
 #include "Tests/Filters/Support/RendererTestSupport.h"
@@ -54,21 +55,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
 {
 // Particles a run starts at most.
 constexpr int kMaxFuzzParticles = 48;
-// The harness's ceilings on what the stored data makes the update do.
+// The harness's ceiling on the particles of one system.
 constexpr int kMaxFuzzSystemParticles = 10000;
-constexpr float kMaxFuzzPrewarmSteps = 2000.0F;
-constexpr float kMaxFuzzFrameSteps = 2000.0F;
+// Distinct engine log texts shown at most.
+constexpr std::size_t kMaxShownLogTexts = 64;
 // The frame update's frames.
 constexpr int kFuzzFrames = 4;
 constexpr float kFuzzFrameTime = 1.0F / 30.0F;
-// Without a time manager the update steps prewarms by 0.02 s.
-constexpr float kFuzzFixedStep = 0.02F;
 
 std::vector<UInt8> gSamples[2];
 Mesh* gMesh = nullptr;
@@ -273,31 +274,26 @@ void Draw(Orvex::GameObject& gameObject, std::uint8_t options)
     gDevice->propertyEntryCounts.clear();
 }
 
-// The harness's ceilings, each reported the first time an input hits it.
+// The harness's ceiling, reported the first time an input hits it.
 void ApplyCeilings(ParticleSystem& system)
 {
     static bool particlesCapped = false;
-    static bool prewarmCapped = false;
-    static bool speedCapped = false;
     InitialModule& initial = system.GetInitialModule();
     if (initial.maxNumParticles > kMaxFuzzSystemParticles)
     {
         ReportCeiling(particlesCapped, "particles per system");
         initial.maxNumParticles = kMaxFuzzSystemParticles;
     }
-    ParticleSystemSettings& settings = system.GetSettings();
-    if (!(settings.speed * kFuzzFrameTime <= kMaxFuzzFrameSteps * 0.03F))
-    {
-        ReportCeiling(speedCapped, "sub-steps per frame");
-        settings.speed = kMaxFuzzFrameSteps * 0.03F / kFuzzFrameTime;
-    }
-    float duration = 0.0F;
-    if (settings.prewarm && system.ComputePrewarm(0.0F, duration) &&
-        !(duration <= kMaxFuzzPrewarmSteps * kFuzzFixedStep))
-    {
-        ReportCeiling(prewarmCapped, "prewarm sub-steps");
-        settings.prewarm = false;
-    }
+}
+
+// The engine's warnings and errors on standard error, each text the first
+// time it comes.
+void ShowEngineLog(const char* message, const char*, LogType type)
+{
+    static std::set<std::string> shown;
+    if (type == kLogTypeLog || shown.size() >= kMaxShownLogTexts || !shown.insert(message).second)
+        return;
+    std::fprintf(stderr, "engine: %s\n", message);
 }
 } // namespace
 
@@ -306,6 +302,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The engine's log writes every entry to standard output; the fuzzer
     // reports on standard error.
     std::freopen("/dev/null", "w", stdout);
+    SetLogCallback(&ShowEngineLog, true);
     InitializeRendererTests();
     ParticleSystem::InitializeClass();
     BuildMessageHandlerTables();
@@ -335,6 +332,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Object* object = Make(renderer);
     ReadStoredForm(*object, record);
+    // The record's game object is not the harness's either: it would name
+    // whatever the object table holds (the camera's game object, say), which
+    // the component's consistency check would then give this component.
+    static_cast<Orvex::Component*>(object)->SetGameObjectInternal(nullptr);
     if (renderer)
     {
         ParticleSystemRenderer& particleRenderer = *static_cast<ParticleSystemRenderer*>(object);

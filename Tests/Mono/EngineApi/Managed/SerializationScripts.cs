@@ -219,7 +219,9 @@ public class AllFields : MonoBehaviour
     public static int FloatListCapacity(AllFields o) { return o.floatList == null ? -1 : o.floatList.Capacity; }
 }
 
-// Selection of fields.
+// Selection of fields. The private fields are there to be serialized or left
+// out, never read by the scripts themselves.
+#pragma warning disable 0414
 public class SelectionBase : MonoBehaviour
 {
     private float basePrivate = 1;
@@ -250,6 +252,7 @@ public class Selection : MonoBehaviour
     public readonly int readonlyInt = 12;
     [NonSerialized] public int notSerialized = 13;
     [SerializeField] [NonSerialized] private int both = 14;
+#pragma warning restore 0414
     public Selection self;
     public Selection other;
     public NotSerializable plain = new NotSerializable();

@@ -203,7 +203,7 @@ public class ControlProbe : MonoBehaviour
 // returns its observations.
 public class PassCases : MonoBehaviour
 {
-    public static string name = "";
+    public static new string name = "";
     public static string result = "";
     public static int eventType = 7;
 
@@ -424,7 +424,7 @@ public static class ControlCases
         }
         GUI.ScrollIntoView(new Rect(0F, 500F, 10F, 10F));
         seen.Append(GUI.CurrentScrollView == null).Append(' ');
-        Vector2 scroll = GUI.OpenScrollView(new Rect(0F, 0F, 100F, 100F), new Vector2(0F, 0F), new Rect(0F, 0F, 300F, 300F));
+        GUI.OpenScrollView(new Rect(0F, 0F, 100F, 100F), new Vector2(0F, 0F), new Rect(0F, 0F, 300F, 300F));
         ScrollViewRecord open = GUI.CurrentScrollView;
         GUI.ScrollIntoView(new Rect(0F, 150F, 10F, 20F));
         GUI.CloseScrollView();

@@ -5,7 +5,7 @@ using OrvexEngine;
 // event type and keeps what it answered.
 public class LabelProbe : MonoBehaviour
 {
-    public static string name = "";
+    public static new string name = "";
     public static string result = "";
     public static int eventType = 7;
     static Texture2D wide;
@@ -203,6 +203,24 @@ public static class BuiltinSkinCases
             return " " + name + ":missing";
         bool builtin = Array.IndexOf(Styles(), style) >= 0;
         return " " + name + (builtin ? "*" : "") + ":" + style.FixedWidth + "x" + style.FixedHeight;
+    }
+}
+
+// Shows controls in the current skin's own styles and counts the passes that
+// reached their end.
+public class SkinControlsProbe : MonoBehaviour
+{
+    static int completed;
+
+    public static int Completed() { return completed; }
+
+    void OnGUI()
+    {
+        GUI.ShowBox(new Rect(10F, 10F, 100F, 30F), "box");
+        GUI.PushButton(new Rect(10F, 50F, 100F, 30F), "button");
+        GUI.ToggleButton(new Rect(10F, 90F, 100F, 30F), true, "toggle");
+        GUI.ShowLabel(new Rect(10F, 130F, 100F, 30F), "label");
+        ++completed;
     }
 }
 

@@ -319,7 +319,7 @@ public static class LayoutCases
         Event used = new Event();
         used.RawType = 12;
         Event.Current = used;
-        GUILayoutCache cache = GUILayoutUtility.SelectCache(9500, false);
+        GUILayoutUtility.SelectCache(9500, false);
         GUILayoutContainer top = GUILayoutUtility.WorkingCache.topLevel;
         string seen = R(GUILayoutUtility.ReserveRect(new GUIDisplayContent("x"), GUIStyle.BlankStyle, null)) + " " +
                       R(GUILayoutUtility.ReserveRect(5F, 5F, GUIStyle.BlankStyle, null)) + " " + top.entries.Count +

@@ -274,7 +274,7 @@ public static class BindingChecks
     {
         for (int i = 0; i < count; ++i)
         {
-            Plain found = go.GetComponent<Plain>();
+            go.GetComponent<Plain>();
         }
     }
     public static bool NullTests(OrvexEngine.Object target, int count)

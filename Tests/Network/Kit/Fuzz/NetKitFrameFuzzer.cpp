@@ -12,7 +12,8 @@
 // plug-ins only as punches. The relayed password proof's frames go through
 // their reader and reach a server's and a client's side from the proxy: no
 // proof is taken without the password, and a client reports a refusal only
-// as 23 in its server's name.
+// as 23 in its server's name. The transport's connect requests are read as
+// the peer reads them before the transport.
 
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitDatabase.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Network/Kit/NetKitProtocol.h"
 #include "Runtime/Network/Kit/NetKitRelayedPassword.h"
 #include "Runtime/Network/Kit/NetKitRpcPacket.h"
+#include "Runtime/Network/Kit/NetKitTransportHeader.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -219,8 +221,18 @@ static void FuzzRelayedPasswordFrames(const UInt8* data, size_t size)
     }
 }
 
+// The transport's connect requests, which the peer reads before the
+// transport does: only one to no peer yet, whole, is one.
+static void FuzzTransportConnect(const UInt8* data, size_t size)
+{
+    UInt32 connectID = 0;
+    if (ReadTransportConnectRequest(data, size, connectID))
+        Check(size >= 2 + 48 && (data[0] & 0x4F) == 0x0F && data[1] == 0xFF);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
 {
+    FuzzTransportConnect(data, size);
     FuzzRelayedPasswordFrames(data, size);
     FuzzDatabaseBytes(data, size);
     FuzzDatabaseClientFrame(data, size);

@@ -20,7 +20,7 @@ public:
         std::vector<std::string>* log = nullptr;
         // Create answers null.
         bool failSDK = false;
-        // initCooking answers false.
+        // NxInitCooking answers false.
         bool failCooking = false;
         // createActor answers null (recorded, not passed on).
         bool failActors = false;
@@ -39,7 +39,7 @@ public:
     static void SetOptions(const Options& options);
 
     void release() override;
-    bool initCooking() override;
+    bool NxInitCooking() override;
     void setParameter(int parameter, float value) override;
     float getParameter(int parameter) const override;
     NxScene* createScene(const NxSceneDesc& desc) override;
@@ -150,7 +150,7 @@ public:
     NxShape* createShape(NxActor* actor, const NxShapeDesc& desc) override;
     void releaseShape(NxActor* actor, NxShape* shape) override;
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
-    NxJoint* createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc) override;
+    NxJoint* createJoint(NxScene* scene, const NxRevoluteJointDesc& desc) override;
     void releaseJoint(NxJoint* joint) override;
     void saveRevoluteJointToDesc(NxJoint* joint, NxRevoluteJointDesc& desc) const override;
     void loadRevoluteJointFromDesc(NxJoint* joint, const NxRevoluteJointDesc& desc) override;

@@ -1,4 +1,4 @@
-#include "Runtime/Dynamics/RecordingPhysicsSDK.h"
+#include "Tests/Dynamics/Support/RecordingPhysicsSDK.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
@@ -117,10 +117,10 @@ void RecordingPhysicsSDK::release()
     OrvexDelete(this, kMemPhysics);
 }
 
-bool RecordingPhysicsSDK::initCooking()
+bool RecordingPhysicsSDK::NxInitCooking()
 {
-    Record("initCooking()");
-    return !s_Options.failCooking && m_Inner->initCooking();
+    Record("NxInitCooking()");
+    return !s_Options.failCooking && m_Inner->NxInitCooking();
 }
 
 void RecordingPhysicsSDK::setParameter(int parameter, float value)
@@ -1011,10 +1011,10 @@ NxCCDSkeleton* RecordingPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh
     return result;
 }
 
-NxJoint* RecordingPhysicsSDK::createRevoluteJoint(NxScene* scene, const NxRevoluteJointDesc& desc)
+NxJoint* RecordingPhysicsSDK::createJoint(NxScene* scene, const NxRevoluteJointDesc& desc)
 {
-    const std::size_t at = Record(std::string("createRevoluteJoint(") + Name(scene) + ", " + Text(desc) + ")");
-    NxJoint* result = m_Inner->createRevoluteJoint(scene, desc);
+    const std::size_t at = Record(std::string("createJoint(") + Name(scene) + ", " + Text(desc) + ")");
+    NxJoint* result = m_Inner->createJoint(scene, desc);
     Answer(at, NameNew(result, "joint"));
     return result;
 }

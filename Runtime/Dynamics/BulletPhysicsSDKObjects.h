@@ -1,0 +1,404 @@
+#pragma once
+
+// The Bullet kit's objects (the kit's opaque handles as BulletPhysicsSDK
+// keeps them) and what the kit's sources share. Only the kit's own sources
+// (BulletPhysicsSDK*.cpp) include this header; nothing outside the kit sees
+// Bullet.
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Dynamics/BulletPhysicsSDK.h"
+#include "Runtime/Dynamics/ErrorStream.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btTransform.h>
+
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class btCollisionDispatcher;
+class btCompoundShape;
+class btDbvtBroadphase;
+class btDefaultCollisionConfiguration;
+class btGeneric6DofSpring2Constraint;
+class btSequentialImpulseConstraintSolver;
+struct PhysicsMesh;
+
+namespace BulletKit
+{
+
+// Marks the collision objects of this kit (user index 2), so that the
+// process-wide hooks leave objects of other Bullet users alone.
+inline constexpr int kKitObjectTag = 0x4E784B74;
+
+// The counter of a wake-up without one, and Bullet's deactivation time: a
+// body sleeps after this long below both sleep speeds.
+inline constexpr float kWakeCounter = 0.4F;
+
+struct MaterialSlot
+{
+    bool used = false;
+    NxMaterialDesc desc;
+};
+
+// What the scene remembers of a pair that touched (two actors) or overlapped
+// (a trigger shape and another shape) in an earlier step.
+struct ReportedPairKey
+{
+    const void* first = nullptr;
+    const void* second = nullptr;
+    bool operator==(const ReportedPairKey& other) const { return first == other.first && second == other.second; }
+};
+struct ReportedPairKeyHash
+{
+    std::size_t operator()(const ReportedPairKey& key) const
+    {
+        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+    }
+};
+struct ReportedPair
+{
+    NxActor* actors[2] = {nullptr, nullptr};
+    NxShape* shapes[2] = {nullptr, nullptr};
+    // The last report step that saw the pair touch (or kept it while
+    // asleep), and its entry in that step's contact list.
+    UInt64 seenInStep = 0;
+    std::size_t entry = 0;
+};
+typedef std::unordered_map<ReportedPairKey, ReportedPair, ReportedPairKeyHash> ReportedPairs;
+
+class ActorPairFilter;
+} // namespace BulletKit
+
+struct NxCCDSkeleton
+{
+    std::vector<Vector3f> vertices;
+    std::vector<UInt32> indices;
+    // The largest sphere about the vertices' centroid that stays inside
+    // every triangle's plane.
+    float insideRadius = 0.0F;
+};
+
+struct NxShape
+{
+    NxActor* actor = nullptr;
+    NxShapeType type = kNxShapeBox;
+    // Box half extents; sphere radius in x; capsule radius in x and shaft
+    // height in y. Unused for meshes.
+    Vector3f dimensions = Vector3f(0.0F, 0.0F, 0.0F);
+    NxCCDSkeleton* ccdSkeleton = nullptr;
+    // A trigger of an actor that also has solid shapes is an object of its
+    // own (Bullet's no-response flag is per object): it follows the actor's
+    // pose and adds nothing to the mass. Owned; null otherwise.
+    btCollisionObject* triggerObject = nullptr;
+    // Owned; a mesh's shape is wrapped so that this shape has its own.
+    btCollisionShape* shape = nullptr;
+    btVector3 localPosition;
+    btQuaternion localRotation;
+    UInt16 group = 0;
+    NxMaterialIndex materialIndex = 0;
+    UInt32 flags = 0;
+    void* userData = nullptr;
+    // A mesh shape's cooked mesh (shared, not owned) and its mesh flags.
+    PhysicsMesh* mesh = nullptr;
+    UInt32 meshFlags = 0;
+};
+
+struct NxActor
+{
+    NxScene* scene = nullptr;
+    btRigidBody* body = nullptr;
+    // The Bullet shape of a dynamic actor with several shapes (or one with a
+    // local pose); owned. Null when the body uses its one shape directly.
+    btCompoundShape* compound = nullptr;
+    std::vector<NxShape*> shapes;
+    // The actor's frame; the body's transform is pose x offset. A dynamic
+    // actor's offset is its centre-of-mass frame (its principal axes); a
+    // static actor's its one shape's local pose (identity with several).
+    // A dynamic actor's pose follows from its body's transform.
+    btTransform pose;
+    btTransform offset = btTransform::getIdentity();
+    void* userData = nullptr;
+    bool dynamic = false;
+    UInt16 group = 0;
+    UInt32 bodyFlags = 0;
+    UInt32 actorFlags = 0;
+    float mass = 0.0F;
+    btVector3 inertia;
+    UInt32 solverIterationCount = 0;
+    // Stored as set; each step applies clamp(1 - d x dt, 0, 1).
+    float linearDamping = 0.0F;
+    float angularDamping = 0.0F;
+    // Velocity changes owed to the next step: rates (per second of the
+    // step) and amounts, linear and angular, in world axes.
+    btVector3 pendingLinearRate = btVector3(0, 0, 0);
+    btVector3 pendingLinearDelta = btVector3(0, 0, 0);
+    btVector3 pendingAngularRate = btVector3(0, 0, 0);
+    btVector3 pendingAngularDelta = btVector3(0, 0, 0);
+    // Bit g set when a shape is in group g; whether a shape is a trigger.
+    UInt32 groupMask = 0;
+    bool hasTrigger = false;
+    bool moved = false;
+    std::size_t indexInScene = 0;
+    // The joints on this actor, in the world or not.
+    std::vector<NxJoint*> joints;
+};
+
+// A revolute joint: a generic six-degree constraint with the hinge axis free
+// (the frames' X axis) and the other five locked. Frames are kept as given,
+// in actor frames, and converted into the bodies' centre-of-mass frames
+// whenever the constraint is built or an actor's offset changes.
+struct NxJoint
+{
+    NxScene* scene = nullptr;
+    NxRevoluteJointDesc desc;
+    btGeneric6DofSpring2Constraint* constraint = nullptr;
+    btJointFeedback feedback;
+    // Out of the world after a break, or without its constraint once one of
+    // its actors was released.
+    bool inWorld = false;
+    bool detached = false;
+};
+
+// A character controller: a kinematic actor with one upright capsule, and
+// the values a move would use. Its record comes from the manager's
+// allocator.
+struct NxController
+{
+    NxControllerManager* manager = nullptr;
+    NxActor* actor = nullptr;
+    NxCapsuleControllerDesc desc;
+};
+
+struct NxControllerManager
+{
+    NxUserAllocator* allocator = nullptr;
+    std::vector<NxController*> controllers;
+};
+
+struct NxScene
+{
+    BulletPhysicsSDK* sdk = nullptr;
+    btDefaultCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btDbvtBroadphase* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* world = nullptr;
+    BulletKit::ActorPairFilter* filter = nullptr;
+    UInt32 flags = 0;
+    btVector3 gravity = btVector3(0, 0, 0);
+    float maxTimestep = 1.0F / 60.0F;
+    UInt32 maxIterations = 8;
+    int timingMethod = kNxTimingFixed;
+    // Bit b of row a: shape groups a and b collide.
+    UInt32 groupCollision[kNxShapeGroupCount];
+    UInt32 actorGroupPairFlags[kNxActorGroupCount][kNxActorGroupCount] = {};
+    std::vector<BulletKit::MaterialSlot> materials;
+    std::vector<NxActor*> actors;
+    std::vector<NxJoint*> joints;
+    int staticShapeCount = 0;
+    std::vector<NxActor*> moved;
+    NxUserNotify* notify = nullptr;
+    NxUserTriggerReport* triggerReport = nullptr;
+    NxUserContactReport* contactReport = nullptr;
+    // Contact and trigger memory between steps, and the step's contact
+    // list (kept with its capacity from step to step).
+    BulletKit::ReportedPairs touchingActors;
+    BulletKit::ReportedPairs overlappingShapes;
+    UInt64 reportStep = 0;
+    std::vector<NxContactPair> stepContacts;
+    std::vector<UInt32> stepEvents;
+    std::size_t stepContactCount = 0;
+    // Shape pairs and patches of earlier steps, kept with their lists'
+    // capacity for the next ones: a steady scene allocates nothing.
+    std::vector<NxContactShapePair> spareShapePairs;
+    std::vector<NxContactPatch> sparePatches;
+};
+
+namespace BulletKit
+{
+// Pairs of actors of one scene: what the group table, the flags and the
+// triggers allow. Objects of other Bullet users (without the kit's tag)
+// keep Bullet's own group and mask test.
+class ActorPairFilter : public btOverlapFilterCallback
+{
+public:
+    explicit ActorPairFilter(const NxScene& scene) : m_Scene(scene) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+
+private:
+    const NxScene& m_Scene;
+};
+
+#define REFUSE(code, text) ErrorStream::LogError((code), (text), __FILE__, __LINE__)
+
+// The kit actor of a Bullet object, or null for an object of another user.
+inline const NxActor* KitActor(const btCollisionObject* object)
+{
+    if (object == nullptr || object->getUserIndex2() != kKitObjectTag)
+        return nullptr;
+    return static_cast<const NxActor*>(object->getUserPointer());
+}
+
+inline bool IsMoving(const NxActor& actor)
+{
+    return actor.dynamic && (actor.bodyFlags & kNxBodyKinematic) == 0;
+}
+
+inline bool IsTrigger(const NxShape& shape)
+{
+    return (shape.flags & kNxShapeTriggerFlags) != 0;
+}
+
+inline btVector3 ToBullet(const Vector3f& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+inline btQuaternion ToBullet(const Quaternionf& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+
+inline Vector3f FromBullet(const btVector3& v)
+{
+    return Vector3f(v.x(), v.y(), v.z());
+}
+
+inline Quaternionf FromBullet(const btQuaternion& q)
+{
+    return Quaternionf(q.x(), q.y(), q.z(), q.w());
+}
+
+inline bool IsFinite(float value)
+{
+    return std::isfinite(value);
+}
+
+inline bool IsFinite(const Vector3f& v)
+{
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+}
+
+inline bool IsFinite(const Quaternionf& q)
+{
+    return IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) && IsFinite(q.w);
+}
+
+// A rotation the kit can use: finite and not of zero length.
+inline bool IsUsableRotation(const Quaternionf& q)
+{
+    return IsFinite(q) && q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-12F;
+}
+
+inline btTransform LocalPose(const NxShape& shape)
+{
+    return btTransform(shape.localRotation, shape.localPosition);
+}
+
+// The actor's frame in the world.
+inline btTransform ActorPose(const NxActor& actor)
+{
+    if (!actor.dynamic)
+        return actor.pose;
+    return actor.body->getWorldTransform() * actor.offset.inverse();
+}
+
+// The scene's material of that index, or null for a free index.
+const MaterialSlot* FindMaterial(const NxScene& scene, NxMaterialIndex index);
+
+// An object's friction and restitution come from its first shape's
+// material (material 0 without shapes, or when the shape's is gone).
+void ApplyMaterial(NxActor& actor);
+
+// The actor's group mask and trigger flag from its shapes; an actor of
+// triggers only has no contact response.
+void UpdateShapeSummary(NxActor& actor);
+
+// Whether the shape is part of the actor's own Bullet shape: every solid
+// shape, and the triggers of an actor of triggers only.
+bool InActorShape(const NxActor& actor, const NxShape& shape);
+
+// The separate trigger objects of the actor's shapes leave the world.
+void DestroyTriggerObjects(NxActor& actor);
+
+// The separate trigger objects follow the actor's pose.
+void UpdateTriggerPoses(NxActor& actor);
+
+// The trigger objects the actor's shapes call for, made or released.
+void SyncTriggerObjects(NxActor& actor);
+
+// Sets the actor's frame; a teleport also sets where Bullet's kinematic
+// velocity is measured from, so that a kinematic body gets none.
+void SetPose(NxActor& actor, const btTransform& pose, bool teleport);
+
+// A moving body's own gravity: the scene's, or none with body flag 1.
+void ApplyGravity(NxActor& actor);
+
+// The frozen axes and the mass properties for the body flags: a kinematic
+// body has no inverse mass (contacts do not move it) and never sleeps.
+void ApplyBodyFlags(NxActor& actor);
+
+// After a change of the actor's shapes or its mass frame: the Bullet shape
+// is built again and the body taken out of its world and added again, so
+// bounds and pairs are fresh. The actor's frame stays where it is.
+void RebuildActor(NxActor& actor, const btTransform& newOffset);
+
+// The same with the actor's centre-of-mass frame kept.
+void RebuildActor(NxActor& actor);
+
+// Why a shape description cannot be made, or null.
+const char* CheckShapeDesc(const NxShapeDesc& desc);
+
+// A kit shape of the actor from a description CheckShapeDesc accepted (not
+// yet one of the actor's shapes).
+NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc);
+
+// An actor goes: its joints leave the world, lose their constraint and act
+// on nothing from now on.
+void DetachJoints(NxActor& actor);
+
+// The joints on the actor take its new centre-of-mass frame.
+void RefreshJointFrames(NxActor& actor);
+
+// Free spin: a motor does not brake a hinge already turning faster than the
+// target in the target's direction; approximated by switching the motor off
+// for that step.
+void PrepareJointMotors(NxScene& scene);
+
+// After a step: a joint whose force or torque on its first body passes its
+// limit leaves the world and is reported with the value that passed.
+void BreakJoints(BulletPhysicsSDK& sdk, NxScene& scene);
+
+// The contact and trigger memory of pairs naming the actor or the shape
+// goes (they are being released).
+void ForgetReportedPairs(NxScene& scene, const NxActor* actor, const NxShape* shape);
+
+// After a step of dt seconds: the contact and trigger reports of the
+// scene's pairs, through its report objects.
+void ReportContactsAndTriggers(NxScene& scene, float dt);
+
+// Takes the actor's object out of its world, lets change alter it, and adds
+// it again: its pairs and contact points go, and the broadphase asks the
+// filter about every pair it overlaps again.
+// A body whose pairs went is woken: what held it may be gone.
+template <class Change> void Reinsert(NxActor& actor, Change change)
+{
+    btDiscreteDynamicsWorld& world = *actor.scene->world;
+    DestroyTriggerObjects(actor);
+    world.removeRigidBody(actor.body);
+    change();
+    world.addRigidBody(actor.body);
+    SyncTriggerObjects(actor);
+    if (IsMoving(actor))
+        actor.body->activate();
+}
+} // namespace BulletKit

@@ -1,0 +1,396 @@
+#include "Tests/Game/Support/GameBench.h"
+
+#include "PlatformDependent/iPhonePlayer/HttpTransport.h"
+#include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "PlatformDependent/iPhonePlayer/RunLoop.h"
+#include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
+#include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
+#include "External/glimmer/Library/PropertySheet.h"
+#include "External/glimmer/Library/TexEnv.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Kit/AudioKitEnvironment.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsSDK.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Misc/EngineSeams.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/ScriptBindingUnits.h"
+#include "Runtime/Scripting/ScriptingObjectConversion.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Game/Support/ManagedAllocationCounter.h"
+#include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/LoopbackHttpServer.h"
+#include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/TestPaths.h"
+#include "Tests/Support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <mono/metadata/object.h>
+
+namespace
+{
+const char kFixtureAssembly[] = "GameBenchFixtures.dll";
+const char kJournalClass[] = "Journal";
+
+void SetTrigger(MonoObject* collider, MonoBoolean trigger)
+{
+    if (Collider* native = ScriptingObjectToObjectOrRaise<Collider>(collider))
+        native->SetIsTrigger(trigger != 0);
+}
+
+void SetFieldOfView(MonoObject* camera, float degrees)
+{
+    if (Camera* native = ScriptingObjectToObjectOrRaise<Camera>(camera))
+        native->SetFov(degrees);
+}
+
+void SetOrthographicSize(MonoObject* camera, float size)
+{
+    if (Camera* native = ScriptingObjectToObjectOrRaise<Camera>(camera))
+        native->SetOrthographicSize(size);
+}
+
+void GetBoxCenter(MonoObject* box, Vector3f* center)
+{
+    if (BoxCollider* native = ScriptingObjectToObjectOrRaise<BoxCollider>(box))
+        *center = native->GetCenter();
+}
+
+int GetMeshColliderMeshID(MonoObject* collider)
+{
+    MeshCollider* native = ScriptingObjectToObjectOrRaise<MeshCollider>(collider);
+    return native != nullptr ? native->GetSharedMesh().GetInstanceID() : 0;
+}
+
+MonoBoolean IsMeshColliderConvex(MonoObject* collider)
+{
+    MeshCollider* native = ScriptingObjectToObjectOrRaise<MeshCollider>(collider);
+    return native != nullptr && native->GetConvex() ? 1 : 0;
+}
+
+// As the physics kit holds it; the origin for a body without an actor.
+void GetCenterOfMass(MonoObject* body, Vector3f* center)
+{
+    *center = Vector3f(0.0F, 0.0F, 0.0F);
+    Rigidbody* native = ScriptingObjectToObjectOrRaise<Rigidbody>(body);
+    if (native != nullptr && native->GetActor() != nullptr)
+        *center = GetPhysicsSDK()->getCMassLocalPosition(native->GetActor());
+}
+
+// A new sphere collider on the game object, also beside one it has: the
+// engine's AddComponent takes one collider of a class per object, while
+// loaded scenes may hold several (a well's range and its solid core).
+MonoObject* AddSphereCollider(MonoObject* gameObject)
+{
+    Orvex::GameObject* native = ScriptingObjectToObjectOrRaise<Orvex::GameObject>(gameObject);
+    if (native == nullptr)
+        return nullptr;
+    std::string error;
+    Orvex::Component* sphere = AddComponentUnchecked(*native, kClassIDSphereCollider, nullptr, &error);
+    return sphere != nullptr ? ScriptingObjectOf(sphere) : nullptr;
+}
+
+MonoBoolean IsPlaying(MonoObject* source)
+{
+    const AudioSource* native = ScriptingObjectToObjectOrRaise<AudioSource>(source);
+    return native != nullptr && native->IsPlaying();
+}
+
+// The renderer's material slots become the array's materials (none for a
+// null or destroyed entry).
+void SetSharedMaterials(MonoObject* renderer, MonoArray* materials)
+{
+    Renderer* native = ScriptingObjectToObjectOrRaise<Renderer>(renderer);
+    if (native == nullptr)
+        return;
+    const int count = materials != nullptr ? int(mono_array_length(materials)) : 0;
+    native->SetMaterialCount(count);
+    for (int slot = 0; slot < count; ++slot)
+    {
+        MonoObject* material = mono_array_get(materials, MonoObject*, slot);
+        PPtr<Orvex::Material> reference;
+        reference.SetInstanceID(material != nullptr ? ScriptingObjectGetInstanceID(material) : 0);
+        native->SetMaterial(reference, slot);
+    }
+}
+
+// A material's values as its draws read them (its property sheet).
+float GetMaterialFloat(MonoObject* material, MonoString* name)
+{
+    Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material);
+    return native != nullptr ? native->GetProperties().GetFloatValue(FastPropertyNameFromScriptString(name)) : 0.0F;
+}
+
+void GetMaterialColor(MonoObject* material, MonoString* name, ColorRGBAf* color)
+{
+    *color = ColorRGBAf(0.0F, 0.0F, 0.0F, 0.0F);
+    if (Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material))
+    {
+        const Vector4f value = native->GetProperties().GetVectorValue(FastPropertyNameFromScriptString(name));
+        *color = ColorRGBAf(value.x, value.y, value.z, value.w);
+    }
+}
+
+// (0, 0) when the material has no texture of the name.
+void GetMaterialTextureScale(MonoObject* material, MonoString* name, Vector2f* scale)
+{
+    *scale = Vector2f(0.0F, 0.0F);
+    Orvex::Material* native = ScriptingObjectToObjectOrRaise<Orvex::Material>(material);
+    if (native == nullptr)
+        return;
+    if (const Glimmer::TexEnv* texEnv = native->GetProperties().FindTexEnv(FastPropertyNameFromScriptString(name)))
+        *scale = texEnv->GetScale();
+}
+
+// The animation's default clip (none for null), which the engine assembly
+// only reads. Set after the animation woke, it starts nothing.
+void SetDefaultClip(MonoObject* animation, MonoObject* clip)
+{
+    if (Animation* native = ScriptingObjectToObjectOrRaise<Animation>(animation))
+        native->SetClip(clip != nullptr ? ScriptingObjectToObject<AnimationClip>(clip) : nullptr);
+}
+
+// The speed of the animation's state of that name, which the engine assembly
+// only writes; 0 without such a state.
+float GetStateSpeed(MonoObject* animation, MonoString* name)
+{
+    Animation* native = ScriptingObjectToObjectOrRaise<Animation>(animation);
+    if (native == nullptr)
+        return 0.0F;
+    const AnimationState* state = native->FindState(MonoStringToUTF8(name));
+    return state != nullptr ? state->GetSpeed() : 0.0F;
+}
+
+void UseLoopbackWeb()
+{
+    HttpTransport::GlobalInit();
+    HttpSettings settings;
+    settings.proxy = std::string();
+    settings.loopbackOnly = true;
+    settings.caFile = TestCertificates::Get().GetCaFile();
+    settings.idleTimeoutSeconds = 5;
+    HttpTransport::SetSettings(settings);
+}
+} // namespace
+
+void InstallGameBenchHooks()
+{
+    mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
+    mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
+    mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
+    mono_add_internal_call("BenchHooks::SetOrthographicSize", reinterpret_cast<const void*>(&SetOrthographicSize));
+    mono_add_internal_call("BenchHooks::GetBoxCenter", reinterpret_cast<const void*>(&GetBoxCenter));
+    mono_add_internal_call("BenchHooks::GetMeshColliderMeshID", reinterpret_cast<const void*>(&GetMeshColliderMeshID));
+    mono_add_internal_call("BenchHooks::IsMeshColliderConvex", reinterpret_cast<const void*>(&IsMeshColliderConvex));
+    mono_add_internal_call("BenchHooks::GetCenterOfMass", reinterpret_cast<const void*>(&GetCenterOfMass));
+    mono_add_internal_call("BenchHooks::SetSharedMaterials", reinterpret_cast<const void*>(&SetSharedMaterials));
+    mono_add_internal_call("BenchHooks::GetMaterialFloat", reinterpret_cast<const void*>(&GetMaterialFloat));
+    mono_add_internal_call("BenchHooks::GetMaterialColor", reinterpret_cast<const void*>(&GetMaterialColor));
+    mono_add_internal_call("BenchHooks::GetMaterialTextureScale",
+                           reinterpret_cast<const void*>(&GetMaterialTextureScale));
+    mono_add_internal_call("BenchHooks::SetDefaultClip", reinterpret_cast<const void*>(&SetDefaultClip));
+    mono_add_internal_call("BenchHooks::GetStateSpeed", reinterpret_cast<const void*>(&GetStateSpeed));
+}
+
+std::string GameBenchDataFolder()
+{
+    return TestsBuildFolder() + "/Game/Data/GameBench";
+}
+
+std::string ReleaseGameBenchDataFolder()
+{
+    return TestsBuildFolder() + "/Game/Data/GameBenchRelease";
+}
+
+GameBench::GameBench() : m_Fingers(m_Clock)
+{
+}
+
+GameBench& GameBench::Get()
+{
+    static GameBench bench;
+    return bench;
+}
+
+bool GameBench::Start(const GameBenchOptions& options)
+{
+    static bool started = false;
+    if (started)
+        return true;
+    started = true;
+    return Get().StartPlayerOn(options);
+}
+
+bool GameBench::StartPlayerOn(const GameBenchOptions& options)
+{
+    m_Log.Install();
+    m_Clock.SetTime(kStartSeconds);
+    SetPlatformClock(&m_Clock);
+    m_Root = options.root.empty() ? MakeTemporaryFolder("game-bench") : options.root;
+    SetPlatformRoot(m_Root);
+    if (options.countManagedAllocations && !ManagedAllocationCounter::Install())
+        return false;
+    if (options.loopbackWeb)
+        UseLoopbackWeb();
+    // The data's audio manager plays on the kit's null device, also in the
+    // game's benchmarks.
+    AudioKitEnvironment::UseNullDeviceUnlessSet();
+    const std::string dataFolder = options.dataFolder.empty() ? GameBenchDataFolder() : options.dataFolder;
+    if (!StartScriptingRuntimeForData(dataFolder))
+        return false;
+    InstallGameBenchHooks();
+    if (!StartPlayer(dataFolder))
+        return false;
+    // As the shell's surface services do: the touch table behind the
+    // engine's touches, positions from the bottom of the screen.
+    InitPlatformInput();
+    GetEngineSeams().getActiveTouchCount = &GetActiveTouchCount;
+    GetEngineSeams().getTouch = &GetTouch;
+    GetEngineSeams().resetPlatformInput = &ResetPlatformInput;
+    GetSurfaceHost().getScreenHeight = [] { return GetScreenManager().GetHeight(); };
+    TakeJournal();
+    return true;
+}
+
+void GameBench::StepFrames(int count)
+{
+    for (int frame = 0; frame < count; ++frame)
+        RunFrame(kFrameSeconds);
+}
+
+void GameBench::FollowTheClock()
+{
+    while (m_FramesRun < 2)
+        RunFrame(kFrameSeconds);
+}
+
+void GameBench::StepFrameLasting(double seconds)
+{
+    TimeManager& time = GetTimeManager();
+    if (double(time.GetMaximumDeltaTime()) <= seconds)
+        time.SetMaximumDeltaTime(float(seconds) * 2.0F);
+    RunFrame(seconds);
+}
+
+void GameBench::RunFrame(double seconds)
+{
+    m_Clock.Advance(seconds);
+    BeginTouchFrame();
+    PlayerLoop();
+    ++m_FramesRun;
+}
+
+namespace
+{
+// Each step's action and frames, then what read gives against the step's
+// expected text.
+template <class Step, class Read>
+void ExpectSteps(GameBench& bench, const std::vector<Step>& steps, std::string Step::*expected, const Read& read)
+{
+    for (size_t index = 0; index < steps.size(); ++index)
+    {
+        const Step& step = steps[index];
+        if (step.before)
+            step.before(bench);
+        bench.StepFrames(step.frames);
+        EXPECT_EQ(read(), step.*expected) << "step " << index;
+    }
+}
+} // namespace
+
+void GameBench::ExpectJournalSteps(const std::vector<JournalStep>& steps)
+{
+    ExpectSteps(*this, steps, &JournalStep::journal, [this] { return TakeJournal(); });
+}
+
+void GameBench::ExpectTextSteps(const std::vector<TextStep>& steps, const char* className, const char* method)
+{
+    ExpectSteps(*this, steps, &TextStep::text, [&] { return Text(className, method); });
+}
+
+std::function<void(GameBench&)> FixtureCall(const char* className, const char* method)
+{
+    return [className, method](GameBench& bench) { bench.Call(className, method); };
+}
+
+bool GameBench::RunFramesUntil(const std::function<bool()>& done)
+{
+    return WaitUntil(
+        [&]
+        {
+            GetMainRunLoop().RunInMode(0.0, false);
+            StepFrames(1);
+            return done();
+        });
+}
+
+bool GameBench::LoadLevel(int index)
+{
+    PreloadLevelOperation* operation = LoadLevelAsync("", index, false, true);
+    if (operation == nullptr)
+        return false;
+    operation->Release();
+    StepFrames(1);
+    return GetLoadedLevel() == index;
+}
+
+MonoClass* GameBench::FixtureClass(const char* className)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssembly(kFixtureAssembly, "", className);
+    EXPECT_NE(klass, nullptr) << "no fixture class " << className;
+    return klass;
+}
+
+MonoObject* GameBench::Call(const char* className, const char* method, std::vector<void*> arguments)
+{
+    MonoClass* klass = FixtureClass(className);
+    if (klass == nullptr)
+        return nullptr;
+    return CallStaticMethodByName(klass, method, arguments.empty() ? nullptr : arguments.data());
+}
+
+std::string GameBench::Text(const char* className, const char* method, std::vector<void*> arguments)
+{
+    return MonoStringToUTF8(reinterpret_cast<MonoString*>(Call(className, method, std::move(arguments))));
+}
+
+std::string GameBench::TakeJournal()
+{
+    return Text(kJournalClass, "Take");
+}
+
+MonoString* GameBench::String(const std::string& utf8)
+{
+    return CreateScriptingStringFromStdString(utf8);
+}
+
+void* GameBench::Unbox(MonoObject* boxed)
+{
+    EXPECT_NE(boxed, nullptr) << "the fixture call gave no value";
+    return boxed != nullptr ? mono_object_unbox(boxed) : nullptr;
+}

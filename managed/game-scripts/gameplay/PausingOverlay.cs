@@ -1,0 +1,35 @@
+using OrvexEngine;
+
+// An overlay whose presence pauses the game: while its object is active the
+// game counts as paused and the in-level bar is hidden.
+public partial class PausingOverlay : MonoBehaviour
+{
+    // The overlay that woke last.
+    public static PausingOverlay instance;
+
+    void Awake() { instance = this; }
+
+    void OnEnable()
+    {
+        GameState.paused = true;
+        ShowHudBar(false);
+    }
+
+    void OnDisable()
+    {
+        GameState.paused = false;
+        ShowHudBar(true);
+    }
+
+    // Deactivates the overlay with all its children, which ends its pause;
+    // nothing without an overlay.
+    public static void Hide()
+    {
+        if (instance != null)
+            instance.gameObject.SetActiveRecursively(false);
+    }
+
+    // Shows or hides the in-level bar: the bar's part of the game fills it
+    // (HudBar.Show); without it there is no bar to show.
+    partial void ShowHudBar(bool visible);
+}
