@@ -3,13 +3,11 @@
 // written inline in C# in the same run. Each reports its managed allocations
 // per step, counted through the runtime's allocation profiling, which both
 // sides run under; none are expected.
+#include "Benchmarks/Game/GameBenchmarkRun.h"
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <cstdio>
 
 namespace
 {
@@ -17,15 +15,8 @@ const int kStepsPerCall = 100;
 
 void RunSteps(benchmark::State& state, const char* method)
 {
-    GameBench& bench = GameBench::Get();
-    bench.Call("WellBench", "ResetBody");
-    int steps = kStepsPerCall;
-    ManagedAllocationCounter::Start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bench.Call("WellBench", method, {&steps}));
-    ManagedAllocationCounter::Stop();
-    const double total = double(state.iterations()) * kStepsPerCall;
-    state.SetItemsProcessed(std::int64_t(total));
+    GameBench::Get().Call("WellBench", "ResetBody");
+    const double total = RunCountedRepetitions(state, "WellBench", method, kStepsPerCall);
     state.counters["managed_allocations_per_step"] = double(ManagedAllocationCounter::Total()) / total;
 }
 
@@ -38,6 +29,13 @@ void BM_ForceWellInlineBaseline(benchmark::State& state)
 {
     RunSteps(state, "InlineSteps");
 }
+// The wells' starts find their colliders in the first frame.
+bool MakeWellScene(GameBench& bench)
+{
+    bench.Call("WellBench", "MakeScene");
+    bench.StepFrames(1);
+    return true;
+}
 } // namespace
 
 BENCHMARK(BM_ForceWellInlineBaseline);
@@ -47,17 +45,5 @@ int main(int argc, char** argv)
 {
     GameBenchOptions options;
     options.countManagedAllocations = true;
-    if (!GameBench::Start(options))
-    {
-        std::fprintf(stderr, "the game bench did not start\n");
-        return 1;
-    }
-    GameBench& bench = GameBench::Get();
-    bench.Call("WellBench", "MakeScene");
-    // The wells' starts find their colliders.
-    bench.StepFrames(1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGameBenchmarks(argc, argv, options, &MakeWellScene);
 }

@@ -5,12 +5,12 @@
 // of the merged size and the same mesh assignments, without the transforms,
 // normalisation and joins. Each merged mesh is destroyed in a frame run
 // outside the timing.
+#include "Benchmarks/Game/GameBenchmarkRun.h"
 #include "Tests/Game/Support/GameBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace
 {
@@ -53,13 +53,5 @@ BENCHMARK(BM_MergeParts)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    if (!GameBench::Start())
-    {
-        std::fprintf(stderr, "the game bench did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGameBenchmarks(argc, argv, GameBenchOptions());
 }

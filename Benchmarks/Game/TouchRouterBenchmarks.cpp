@@ -5,12 +5,13 @@
 // its managed allocations per pass besides the touch, camera and hit arrays
 // (the router's sets and lists are made once), counted through the runtime's
 // allocation profiling, which both sides run under.
+#include "Benchmarks/Game/GameBenchmarkRun.h"
+#include "Runtime/Math/Vector3.h"
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdio>
 
 namespace
@@ -24,14 +25,7 @@ MonoClass* gHitArrays = nullptr;
 
 void RunPasses(benchmark::State& state, const char* method)
 {
-    GameBench& bench = GameBench::Get();
-    int passes = kPassesPerCall;
-    ManagedAllocationCounter::Start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bench.Call("TouchBench", method, {&passes}));
-    ManagedAllocationCounter::Stop();
-    const double total = double(state.iterations()) * kPassesPerCall;
-    state.SetItemsProcessed(std::int64_t(total));
+    const double total = RunCountedRepetitions(state, "TouchBench", method, kPassesPerCall);
     state.counters["hit_arrays_per_pass"] = double(ManagedAllocationCounter::CountOf(gHitArrays)) / total;
     state.counters["camera_arrays_per_pass"] = double(ManagedAllocationCounter::CountOf(gCameraArrays)) / total;
     state.counters["other_allocations_per_pass"] =
@@ -47,21 +41,11 @@ void BM_BareCastRayAll(benchmark::State& state)
 {
     RunPasses(state, "BareCasts");
 }
-} // namespace
 
-BENCHMARK(BM_BareCastRayAll);
-BENCHMARK(BM_ProcessTouches);
-
-int main(int argc, char** argv)
+// Ten fingers resting on the ten boxes, and the array classes the counters
+// tell apart.
+bool PressTheBoxes(GameBench& bench)
 {
-    GameBenchOptions options;
-    options.countManagedAllocations = true;
-    if (!GameBench::Start(options))
-    {
-        std::fprintf(stderr, "the game bench did not start\n");
-        return 1;
-    }
-    GameBench& bench = GameBench::Get();
     bench.Call("TouchBench", "MakeScene");
     bench.StepFrames(1);
     for (int finger = 0; finger < kFingers; ++finger)
@@ -71,13 +55,21 @@ int main(int argc, char** argv)
     if (bench.Value<int>("TouchBench", "TouchedNow") != kFingers)
     {
         std::fprintf(stderr, "the fingers do not rest on the boxes\n");
-        return 1;
+        return false;
     }
     gTouchArrays = ManagedAllocationCounter::ArrayClassOf("OrvexEngine.dll", "OrvexEngine", "Touch");
     gCameraArrays = ManagedAllocationCounter::ArrayClassOf("OrvexEngine.dll", "OrvexEngine", "Camera");
     gHitArrays = ManagedAllocationCounter::ArrayClassOf("OrvexEngine.dll", "OrvexEngine", "RaycastHit");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return true;
+}
+} // namespace
+
+BENCHMARK(BM_BareCastRayAll);
+BENCHMARK(BM_ProcessTouches);
+
+int main(int argc, char** argv)
+{
+    GameBenchOptions options;
+    options.countManagedAllocations = true;
+    return RunGameBenchmarks(argc, argv, options, &PressTheBoxes);
 }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <strings.h>
+#include <utility>
 
 namespace
 {
@@ -303,6 +304,12 @@ void LoopbackHttpServer::Route(const std::string& path, const TestHttpResponse& 
     m_Routes[path] = response;
 }
 
+void LoopbackHttpServer::RoutePrefix(const std::string& prefix, TestHttpHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_PrefixRoutes[prefix] = std::move(handler);
+}
+
 void LoopbackHttpServer::ReleaseGate()
 {
     {
@@ -426,6 +433,7 @@ void LoopbackHttpServer::Serve(int socket)
     }
 
     TestHttpResponse response;
+    TestHttpHandler handler;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Requests.push_back(request);
@@ -437,11 +445,19 @@ void LoopbackHttpServer::Serve(int socket)
         }
         else
         {
+            // The map's order puts a longer prefix after its shorter ones.
+            for (const auto& [prefix, prefixHandler] : m_PrefixRoutes)
+            {
+                if (path.compare(0, prefix.size(), prefix) == 0)
+                    handler = prefixHandler;
+            }
             response.status = 404;
             response.reason = "Not Found";
             response.body = "no such path";
         }
     }
+    if (handler)
+        response = handler(request);
     if (response.challenge && (!request.HasHeader("Authorization") || response.alwaysReject))
     {
         TestHttpResponse challenge;

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,9 @@ struct CapturedRequest
     bool HasHeader(const std::string& name) const;
 };
 
+// Builds the response to a request of a handler route.
+using TestHttpHandler = std::function<TestHttpResponse(const CapturedRequest&)>;
+
 class LoopbackHttpServer
 {
 public:
@@ -103,7 +107,12 @@ public:
     // "http(s)://address:port" + path.
     std::string Url(const std::string& path) const;
 
+    // Answers requests to exactly this path (compared without the query).
     void Route(const std::string& path, const TestHttpResponse& response);
+    // Answers requests whose path (without the query) starts with prefix by
+    // the handler's response, built on the serving thread outside the
+    // server's lock. An exact Route wins; of two prefixes, the longer.
+    void RoutePrefix(const std::string& prefix, TestHttpHandler handler);
     // Lets a gated piece be written.
     void ReleaseGate();
 
@@ -133,6 +142,7 @@ private:
     int m_Connections = 0;
     std::vector<int> m_PeerCloses;
     std::map<std::string, TestHttpResponse> m_Routes;
+    std::map<std::string, TestHttpHandler> m_PrefixRoutes;
     std::vector<CapturedRequest> m_Requests;
     std::vector<std::thread> m_Workers;
 };

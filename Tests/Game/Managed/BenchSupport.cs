@@ -82,6 +82,21 @@ public static class BenchHooks
     // assembly only writes (0 without such a state).
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern float GetStateSpeed(Animation animation, string name);
+
+    // What the line renderer's script calls left it: its start and end
+    // widths, its two colours (stored as bytes), its points.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLineWidths(LineRenderer line, out Vector2 widths);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLineColors(LineRenderer line, out Color32 start, out Color32 end);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int GetLinePointCount(LineRenderer line);
+
+    // The point of the index; zero outside the line.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void GetLinePoint(LineRenderer line, int index, out Vector3 point);
 }
 
 // Scenes built in code. Objects made here are remembered, so that one row of

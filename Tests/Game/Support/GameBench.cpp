@@ -21,6 +21,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Input/TimeManager.h"
@@ -120,6 +121,41 @@ MonoBoolean IsPlaying(MonoObject* source)
     return native != nullptr && native->IsPlaying();
 }
 
+// What a line renderer's script calls left it: its widths, its two colours
+// (as stored, in bytes), its points.
+void GetLineWidths(MonoObject* line, Vector2f* widths)
+{
+    *widths = Vector2f();
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+        *widths = Vector2f(native->GetParameters().startWidth, native->GetParameters().endWidth);
+}
+
+void GetLineColors(MonoObject* line, ColorRGBA32* start, ColorRGBA32* end)
+{
+    *start = ColorRGBA32(0, 0, 0, 0);
+    *end = ColorRGBA32(0, 0, 0, 0);
+    if (const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line))
+    {
+        *start = native->GetParameters().startColor;
+        *end = native->GetParameters().endColor;
+    }
+}
+
+int GetLinePointCount(MonoObject* line)
+{
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    return native != nullptr ? int(native->GetPositions().size()) : 0;
+}
+
+// The point of the index; zero outside the line.
+void GetLinePoint(MonoObject* line, int index, Vector3f* point)
+{
+    *point = Vector3f(0.0F, 0.0F, 0.0F);
+    const LineRenderer* native = ScriptingObjectToObjectOrRaise<LineRenderer>(line);
+    if (native != nullptr && index >= 0 && size_t(index) < native->GetPositions().size())
+        *point = native->GetPositions()[size_t(index)];
+}
+
 // The renderer's material slots become the array's materials (none for a
 // null or destroyed entry).
 void SetSharedMaterials(MonoObject* renderer, MonoArray* materials)
@@ -215,6 +251,10 @@ void InstallGameBenchHooks()
                            reinterpret_cast<const void*>(&GetMaterialTextureScale));
     mono_add_internal_call("BenchHooks::SetDefaultClip", reinterpret_cast<const void*>(&SetDefaultClip));
     mono_add_internal_call("BenchHooks::GetStateSpeed", reinterpret_cast<const void*>(&GetStateSpeed));
+    mono_add_internal_call("BenchHooks::GetLineWidths", reinterpret_cast<const void*>(&GetLineWidths));
+    mono_add_internal_call("BenchHooks::GetLineColors", reinterpret_cast<const void*>(&GetLineColors));
+    mono_add_internal_call("BenchHooks::GetLinePointCount", reinterpret_cast<const void*>(&GetLinePointCount));
+    mono_add_internal_call("BenchHooks::GetLinePoint", reinterpret_cast<const void*>(&GetLinePoint));
 }
 
 std::string GameBenchDataFolder()

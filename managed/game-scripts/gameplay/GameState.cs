@@ -3,12 +3,10 @@ using System.Collections.Generic;
 using OrvexEngine;
 
 // The state every level and menu shares: the pause flag, the global step
-// lock, the player's music and sound volumes (kept in the player preferences)
-// and the table of the game's 26 levels with their par times. The fields live
-// for the whole process: loading another scene does not reset them.
-//
-// The launcher of the running level (Launcher) joins this state with the
-// launcher itself.
+// lock, the player's music and sound volumes (kept in the player preferences),
+// the table of the game's 26 levels with their par times, and the launcher of
+// the running level. The fields live for the whole process: loading another
+// scene does not reset them.
 public static partial class GameState
 {
     // Player-preference keys of the two volumes (plain float preferences,
@@ -29,6 +27,9 @@ public static partial class GameState
     // The global step lock: while it is set, a body hitting a force well does
     // not change the well's step.
     public static bool inputLocked;
+    // The launcher of the running level: set when it starts; the goal clears
+    // it at the level's end.
+    public static Launcher launcher;
     // Volume of the music source, 0 to 1.
     public static float musicVolume;
     // Volume of the sound effects, 0 to 1.

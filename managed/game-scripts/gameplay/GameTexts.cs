@@ -23,6 +23,15 @@ public static class GameTexts
     // inside it.
     public const string WellContactMessage = "OnWellContact";
 
+    // Sent to the aim line's object with the previewed body prefab (an engine
+    // object: a body's component or game object) whenever another body is
+    // previewed; the line-style selector there answers with a method of this
+    // name that takes it.
+    public const string BodyTypeMessage = "OnBodyTypeChanged";
+    // Sent to the aim line's object with a LineStyle: the aim line takes it
+    // (AimLine.SetLineStyle).
+    public const string LineStyleMessage = "SetLineStyle";
+
     // Tags of the game's data (the tag manager of "mainData").
     // Force wells that bend the aim line's prediction.
     public const string WellTag = "Well";

@@ -1,0 +1,250 @@
+// Feeds text to the steps of the game-services client that read a service
+// reply: JsonCodec.Decode, the reply's reading of the tree it gives
+// (ServiceRequest.ReadReplyTree, which must give a response, with data only
+// on a success), Encode of the tree and Decode of that text. No managed exception may come out of them and the process
+// must not end (a reader that recursed without a limit would overflow the stack on deep nesting, which no handler can
+// catch). A decode's outcome must agree with its result: a tree only from a successful decode, an error index inside
+// the text and a snippet of at most 21 characters otherwise. One runtime per process, over the game bench's data
+// folder.
+//
+// The first byte says how the rest becomes text: an even byte takes each
+// byte as one character (so texts can be written as they read), an odd one
+// takes pairs of bytes as UTF-16 code units (lone surrogates included).
+//
+// libFuzzer's coverage sees native code only, not the managed code the
+// runtime compiles, so what the steps gave (the kind and size of each tree,
+// the outcome, the error index, the text lengths) is reported to it as extra
+// counters: inputs that make the codec answer differently are kept.
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptBindingRegistration.h"
+#include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
+#include "Tests/Mono/MonoTestSupport.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+// Cleared by libFuzzer before each input; a non-zero counter is a feature.
+extern "C"
+{
+    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[640];
+}
+
+namespace
+{
+MonoMethod* gDecode = nullptr;
+MonoMethod* gEncode = nullptr;
+MonoMethod* gLastDecodeSuccessful = nullptr;
+MonoMethod* gGetLastErrorIndex = nullptr;
+MonoMethod* gGetLastErrorSnippet = nullptr;
+MonoMethod* gReadReplyTree = nullptr;
+MonoClassField* gSuccessField = nullptr;
+MonoClassField* gErrorCodeField = nullptr;
+MonoClassField* gObjectField = nullptr;
+MonoClassField* gArrayField = nullptr;
+// The tree's kinds, in the order of TreeKind; a Hashtable's and an
+// ArrayList's count.
+MonoClass* gTreeClasses[5] = {};
+MonoMethod* gTableCount = nullptr;
+MonoMethod* gListCount = nullptr;
+
+MonoMethod* ReplyMethod(MonoClass* klass, const char* name, int parameters)
+{
+    MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, name, parameters) : nullptr;
+    if (method == nullptr)
+        std::fprintf(stderr, "missing method %s\n", name);
+    return method;
+}
+
+bool SetUpServices()
+{
+    setenv("MONO_DEBUG", "no-gdb-backtrace", 0);
+    InitializeObjectModelForTests();
+    InstallScriptBindings();
+    const std::string data = ORVEX_SERVICE_FUZZ_DATA_DIR;
+    if (!StartScriptingRuntime({data + "/Managed"}, data + "/Managed"))
+        return false;
+    if (MakeLoadedMonoManager(data, {"OrvexEngine.dll", "OrvexScript.dll", "GameServices.dll"}) == nullptr)
+        return false;
+    MonoClass* codec = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "JsonCodec");
+    gDecode = ReplyMethod(codec, "Decode", 1);
+    gEncode = ReplyMethod(codec, "Encode", 1);
+    gLastDecodeSuccessful = ReplyMethod(codec, "LastDecodeSuccessful", 0);
+    gGetLastErrorIndex = ReplyMethod(codec, "GetLastErrorIndex", 0);
+    gGetLastErrorSnippet = ReplyMethod(codec, "GetLastErrorSnippet", 0);
+    MonoClass* request = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceRequest");
+    gReadReplyTree = ReplyMethod(request, "ReadReplyTree", 1);
+    MonoClass* response = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceResponse");
+    if (response != nullptr)
+    {
+        gSuccessField = mono_class_get_field_from_name(response, "success");
+        gErrorCodeField = mono_class_get_field_from_name(response, "errorCode");
+        gObjectField = mono_class_get_field_from_name(response, "jsonObject");
+        gArrayField = mono_class_get_field_from_name(response, "jsonArray");
+    }
+    MonoImage* corlib = mono_get_corlib();
+    gTreeClasses[0] = mono_class_from_name(corlib, "System.Collections", "Hashtable");
+    gTreeClasses[1] = mono_class_from_name(corlib, "System.Collections", "ArrayList");
+    gTreeClasses[2] = mono_get_string_class();
+    gTreeClasses[3] = mono_get_double_class();
+    gTreeClasses[4] = mono_get_boolean_class();
+    gTableCount = ReplyMethod(gTreeClasses[0], "get_Count", 0);
+    gListCount = ReplyMethod(gTreeClasses[1], "get_Count", 0);
+    return gReadReplyTree != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
+           gObjectField != nullptr && gArrayField != nullptr && gTableCount != nullptr && gListCount != nullptr &&
+           gDecode != nullptr && gEncode != nullptr && gLastDecodeSuccessful != nullptr &&
+           gGetLastErrorIndex != nullptr && gGetLastErrorSnippet != nullptr;
+}
+
+[[noreturn]] void Fail(const char* what, const char* detail)
+{
+    std::fprintf(stderr, "%s%s\n", what, detail);
+    std::abort();
+}
+
+// The method's result on the object (null for a static method; arguments as
+// the runtime takes them, null for none); a managed exception fails the
+// input.
+MonoObject* InvokeStep(MonoMethod* method, void** arguments, const char* step, MonoObject* target = nullptr)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, target, arguments, &exception);
+    if (exception != nullptr)
+        Fail(step, mono_class_get_name(mono_object_get_class(exception)));
+    return result;
+}
+
+template <class T> T UnboxedStep(MonoMethod* method, const char* step)
+{
+    return *static_cast<T*>(mono_object_unbox(InvokeStep(method, nullptr, step)));
+}
+
+// 0 for 0, else 1 + the highest bit set: sizes by their order of magnitude.
+size_t Magnitude(uint64_t value)
+{
+    size_t bits = 0;
+    for (; value != 0; value >>= 1)
+        ++bits;
+    return bits;
+}
+
+void Feature(size_t group, size_t value)
+{
+    gServiceReplyFeatures[(group * 64 + value) % sizeof(gServiceReplyFeatures)] = 1;
+}
+
+// 0 for null, 1 to 5 for the kinds of gTreeClasses, 6 for any other.
+size_t TreeKind(MonoObject* tree)
+{
+    if (tree == nullptr)
+        return 0;
+    MonoClass* klass = mono_object_get_class(tree);
+    for (size_t kind = 0; kind < 5; ++kind)
+    {
+        if (klass == gTreeClasses[kind])
+            return kind + 1;
+    }
+    return 6;
+}
+
+// The kind of the tree and, for a table or list, its order of magnitude.
+void TreeFeatures(size_t group, MonoObject* tree)
+{
+    const size_t kind = TreeKind(tree);
+    size_t count = 0;
+    if (kind == 1 || kind == 2)
+    {
+        MonoObject* boxed = InvokeStep(kind == 1 ? gTableCount : gListCount, nullptr, "Count", tree);
+        count = size_t(*static_cast<int32_t*>(mono_object_unbox(boxed)));
+    }
+    Feature(group, kind * 8 + std::min<size_t>(Magnitude(count), 7));
+}
+
+// Decodes the text and checks the outcome against the result. group: the
+// first of the step's four feature groups.
+MonoObject* DecodeStep(MonoString* text, const char* step, size_t group)
+{
+    void* arguments[] = {text};
+    MonoObject* tree = InvokeStep(gDecode, arguments, step);
+    const bool success = UnboxedStep<MonoBoolean>(gLastDecodeSuccessful, "LastDecodeSuccessful") != 0;
+    const int32_t errorIndex = UnboxedStep<int32_t>(gGetLastErrorIndex, "GetLastErrorIndex");
+    MonoString* snippet = reinterpret_cast<MonoString*>(InvokeStep(gGetLastErrorSnippet, nullptr, "Snippet"));
+    if (tree != nullptr && !success)
+        Fail(step, " gave a tree from an unsuccessful decode");
+    if (success != (errorIndex == -1))
+        Fail(step, " gave an outcome that disagrees with its error index");
+    if (!success && (errorIndex < 0 || errorIndex > mono_string_length(text)))
+        Fail(step, " gave an error index outside the text");
+    if (snippet == nullptr || mono_string_length(snippet) > 21 || (success && mono_string_length(snippet) != 0))
+        Fail(step, " gave a snippet of the wrong length");
+    TreeFeatures(group, tree);
+    Feature(group + 1, success ? 0 : 1 + Magnitude(uint64_t(errorIndex)));
+    Feature(group + 2, size_t(mono_string_length(snippet)) * 2 + (success ? 0 : 1));
+    Feature(group + 3, Magnitude(uint64_t(mono_string_length(text))));
+    return tree;
+}
+// Reads the decoded tree as a reply: a response must come, with data only
+// on a success and never both kinds; its outcome (success, data kind, the
+// error code's sign and magnitude) goes to libFuzzer as features.
+void ReplyStep(MonoObject* tree)
+{
+    void* arguments[] = {tree};
+    MonoObject* response = InvokeStep(gReadReplyTree, arguments, "ReadReplyTree");
+    if (response == nullptr)
+        Fail("ReadReplyTree", " gave no response");
+    MonoBoolean success = 0;
+    int32_t errorCode = 0;
+    MonoObject* object = nullptr;
+    MonoObject* array = nullptr;
+    mono_field_get_value(response, gSuccessField, &success);
+    mono_field_get_value(response, gErrorCodeField, &errorCode);
+    mono_field_get_value(response, gObjectField, &object);
+    mono_field_get_value(response, gArrayField, &array);
+    if (success == 0 && (object != nullptr || array != nullptr))
+        Fail("ReadReplyTree", " gave data without a success");
+    if (object != nullptr && array != nullptr)
+        Fail("ReadReplyTree", " gave an object and an array");
+    const size_t codeClass = errorCode < 0 ? 7 : std::min<size_t>(Magnitude(uint64_t(errorCode)), 32) / 5;
+    Feature(9, (success != 0 ? 1 : 0) + (object != nullptr ? 2 : 0) + (array != nullptr ? 4 : 0) + 8 * codeClass);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = SetUpServices();
+    if (!ready)
+        std::abort();
+    if (size == 0)
+        return 0;
+    const uint8_t* rest = data + 1;
+    const size_t restSize = size - 1;
+    std::vector<mono_unichar2> units;
+    if ((data[0] & 1) != 0)
+    {
+        for (size_t i = 0; i + 1 < restSize; i += 2)
+            units.push_back(mono_unichar2(rest[i] | (rest[i + 1] << 8)));
+    }
+    else
+    {
+        units.assign(rest, rest + restSize);
+    }
+    MonoString* text = mono_string_new_utf16(mono_domain_get(), units.data(), int32_t(units.size()));
+
+    MonoObject* tree = DecodeStep(text, "Decode", 0);
+    ReplyStep(tree);
+    void* arguments[] = {tree};
+    MonoString* json = reinterpret_cast<MonoString*>(InvokeStep(gEncode, arguments, "Encode"));
+    Feature(4, json != nullptr ? 1 + Magnitude(uint64_t(mono_string_length(json))) : 0);
+    if (json != nullptr)
+        DecodeStep(json, "Decode of the encoding", 5);
+    return 0;
+}
