@@ -115,11 +115,45 @@ private:
     std::map<InstanceID, std::pair<SInt32, SInt32>> m_ToLocal;
 };
 
+// A script asset for the script class the description names, made for the
+// build only: a behaviour bound to it has the class's fields and its managed
+// class. Null when no managed runtime runs or its assemblies have no such
+// class.
+MonoScript* TryMakeBuildScript(const ScriptClassDescription& script)
+{
+    if (GetMonoManagerIfExists() == nullptr)
+        return nullptr;
+    MonoScript* made =
+        static_cast<MonoScript*>(Object::Produce(kClassIDMonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    made->SetClassNames(script.className, script.nameSpace, script.assembly);
+    made->RebuildFromStoredNames();
+    if (made->GetClass() != nullptr)
+        return made;
+    DestroySingleObject(made);
+    return nullptr;
+}
+
+// The same, or a DataError naming the fault.
+MonoScript* MakeBuildScript(const ObjectDescription& description)
+{
+    const ScriptClassDescription& script = description.script;
+    const std::string where = description.where + ".script";
+    if (GetMonoManagerIfExists() == nullptr)
+        throw DataError(where, "script classes need the Managed folder of the data (--managed).");
+    MonoScript* made = TryMakeBuildScript(script);
+    if (made == nullptr)
+        throw DataError(where, "the assembly '" + script.assembly + "' has no script class '" +
+                                   (script.nameSpace.empty() ? "" : script.nameSpace + ".") + script.className + "'.");
+    return made;
+}
+
 // While it lives, a reference that names an object of the file being built
 // (by the stand-in ID the mapper gave it) resolves to a placeholder object of
 // the described class with that ID: script fields hold the managed wrapper of
 // the object they refer to, so the referenced object must exist for the
-// field to read back. Placeholders are destroyed with the loader.
+// field to read back. A placeholder of a behaviour that names its script
+// class is bound to that class, so that a field declared with the class
+// reads it back. Placeholders are destroyed with the loader.
 class PlaceholderLoader : public PersistentManagerInterface
 {
 public:
@@ -139,22 +173,39 @@ public:
 
     Object* ReadObject(InstanceID instanceID) override
     {
-        const ClassID classID = ClassOf(instanceID);
+        const ObjectDescription* description = nullptr;
+        const ClassID classID = ClassOf(instanceID, description);
         if (classID == kClassIDNone)
             return nullptr;
         Object* object = Object::Produce(classID, instanceID, kMemBaseObject, kCreateObjectDefault);
-        if (object != nullptr)
-            m_Made.push_back(object);
+        if (object == nullptr)
+            return nullptr;
+        m_Made.push_back(object);
+        // A class that cannot be found leaves the placeholder unbound: the
+        // described object's own build reports it.
+        MonoScript* script = nullptr;
+        if (classID == kClassIDMonoBehaviour && !description->script.className.empty())
+            script = TryMakeBuildScript(description->script);
+        if (script != nullptr)
+        {
+            // Made after the behaviour, so destroyed after it.
+            m_Made.push_back(script);
+            static_cast<MonoBehaviour*>(object)->SetScript(PPtr<MonoScript>(script));
+        }
         return object;
     }
     Object* ReadObjectThreaded(InstanceID) override { return nullptr; }
-    bool IsInstanceIDLoadable(InstanceID instanceID) override { return ClassOf(instanceID) != kClassIDNone; }
+    bool IsInstanceIDLoadable(InstanceID instanceID) override
+    {
+        const ObjectDescription* description = nullptr;
+        return ClassOf(instanceID, description) != kClassIDNone;
+    }
     void MakeObjectUnpersistent(InstanceID, int) override {}
 
 private:
-    // The class of the file's object the ID stands for; none for objects of
-    // other files and classes that cannot be made.
-    ClassID ClassOf(InstanceID instanceID)
+    // The class of the file's object the ID stands for, and its description;
+    // none for objects of other files and classes that cannot be made.
+    ClassID ClassOf(InstanceID instanceID, const ObjectDescription*& description)
     {
         const LocalObjectIdentifier identifier = m_Mapper.InstanceIDToLocalIdentifier(instanceID);
         if (identifier.localSerializedFileIndex != 0 || identifier.localIdentifierInFile == 0)
@@ -165,6 +216,7 @@ private:
                 continue;
             const ClassID classID = Object::StringToClassID(object.className);
             const Object::ClassRecord* record = Object::ClassIDToRecord(classID);
+            description = &object;
             return record != nullptr && !record->isAbstract && record->factory != nullptr ? classID : kClassIDNone;
         }
         return kClassIDNone;
@@ -278,28 +330,6 @@ private:
                                "ID}.");
     }
 
-    // A script asset for the described script class, made for the build
-    // only: a behaviour bound to it has the class's fields.
-    MonoScript* MakeScript(const ObjectDescription& description)
-    {
-        const ScriptClassDescription& script = description.script;
-        const std::string where = description.where + ".script";
-        if (GetMonoManagerIfExists() == nullptr)
-            throw DataError(where, "script classes need the Managed folder of the data (--managed).");
-        MonoScript* made =
-            static_cast<MonoScript*>(Object::Produce(kClassIDMonoScript, 0, kMemBaseObject, kCreateObjectDefault));
-        made->SetClassNames(script.className, script.nameSpace, script.assembly);
-        made->RebuildFromStoredNames();
-        if (made->GetClass() == nullptr)
-        {
-            DestroySingleObject(made);
-            throw DataError(where, "the assembly '" + script.assembly + "' has no script class '" +
-                                       (script.nameSpace.empty() ? "" : script.nameSpace + ".") + script.className +
-                                       "'.");
-        }
-        return made;
-    }
-
     // Binds the behaviour to script and makes the described "m_Script"
     // reference read back as that script.
     void BindScript(Object& object, MonoScript& script, const ObjectDescription& description, RoundTripMapper& mapper)
@@ -352,7 +382,7 @@ private:
             std::unique_ptr<PlaceholderLoader> placeholders;
             if (!description.script.className.empty())
             {
-                script = MakeScript(description);
+                script = MakeBuildScript(description);
                 BindScript(*object, *script, description, mapper);
                 placeholders = std::make_unique<PlaceholderLoader>(m_Description, mapper);
             }

@@ -42,6 +42,15 @@ public static class BenchHooks
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsPlaying(AudioSource source);
 
+    // The number of live particles of the system alone (its children not
+    // counted).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int ParticleCount(ParticleSystem system);
+
+    // The text a GUI text shows (its binding has a setter only).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern string TextOf(GUIText label);
+
     // The camera's projection, which the engine assembly only reads.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetFieldOfView(Camera camera, float degrees);

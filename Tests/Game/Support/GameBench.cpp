@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -22,11 +23,14 @@
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
-#include "Runtime/Math/Vector3.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -119,6 +123,18 @@ MonoBoolean IsPlaying(MonoObject* source)
 {
     const AudioSource* native = ScriptingObjectToObjectOrRaise<AudioSource>(source);
     return native != nullptr && native->IsPlaying();
+}
+
+int ParticleCount(MonoObject* system)
+{
+    const ParticleSystem* native = ScriptingObjectToObjectOrRaise<ParticleSystem>(system);
+    return native != nullptr ? int(native->GetParticles().Count()) : 0;
+}
+
+MonoString* TextOf(MonoObject* label)
+{
+    const GUIText* native = ScriptingObjectToObjectOrRaise<GUIText>(label);
+    return native != nullptr ? CreateScriptingStringFromStdString(native->GetText()) : nullptr;
 }
 
 // What a line renderer's script calls left it: its widths, its two colours
@@ -238,6 +254,8 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
     mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
     mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
+    mono_add_internal_call("BenchHooks::ParticleCount", reinterpret_cast<const void*>(&ParticleCount));
+    mono_add_internal_call("BenchHooks::TextOf", reinterpret_cast<const void*>(&TextOf));
     mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
     mono_add_internal_call("BenchHooks::SetOrthographicSize", reinterpret_cast<const void*>(&SetOrthographicSize));
     mono_add_internal_call("BenchHooks::GetBoxCenter", reinterpret_cast<const void*>(&GetBoxCenter));
@@ -313,6 +331,12 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     GetEngineSeams().getTouch = &GetTouch;
     GetEngineSeams().resetPlatformInput = &ResetPlatformInput;
     GetSurfaceHost().getScreenHeight = [] { return GetScreenManager().GetHeight(); };
+    // The touch layer's emulated mouse events reach the GUI, as on the phone.
+    GetSurfaceHost().queueGUIEvent = [](const InputEvent& event)
+    {
+        if (GUIManager* manager = GetGUIManagerPtr())
+            manager->QueueEvent(event);
+    };
     TakeJournal();
     return true;
 }

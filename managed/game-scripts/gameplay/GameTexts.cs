@@ -37,6 +37,13 @@ public static class GameTexts
     public const string WellTag = "Well";
     // Thrown bodies: pads and catchers react to objects with this tag.
     public const string BodyTag = "Body";
+    // Placement tags of the prefab placer (PrefabPlacer): a copy tagged with
+    // one of the three tall tags stands 1.5 units above the point it is
+    // placed at, one tagged low 0.5 units (their pivots sit at their centres).
+    public const string TallPlacementTagA = "Column";
+    public const string TallPlacementTagB = "Tower";
+    public const string TallPlacementTagC = "Wall";
+    public const string LowPlacementTag = "Block";
 
     // Virtual buttons: the input manager's axes of the game's data.
     // Taps: mouse button 0, which the first touch drives.
