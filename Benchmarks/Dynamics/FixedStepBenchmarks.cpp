@@ -1,15 +1,18 @@
 // The physics manager's fixed step and its ray queries, each beside what a
-// direct Bullet user does in the same run.
+// direct Bullet user does, configured as the kit configures its scene
+// (KitConfiguredBulletWorld.h).
 //
-// FixedUpdate: 1000 unit boxes with rigid bodies in three-level hierarchies
-// (a body, a child body 1.5 above it, a grandchild 1.5 above that) fall onto
-// a static floor and pile up: 100 fixed steps of 0.02 s, every body in
-// contact group 2 (every touching pair reported and dispatched), sleeping
-// held off. Beside it, the same boxes in Bullet (10 solver iterations on both
-// sides, the same friction, no damping, deactivation disabled), stepped, each
-// awake body's pose copied to a plain array and the dispatcher's manifolds
-// walked once per step. The step alone: the kit's simulate on the component
-// scene (its reports included) beside stepSimulation.
+// FixedUpdate: 1000 and 5000 unit boxes with rigid bodies in three-level
+// hierarchies (a body, a child body 1.5 above it, a grandchild 1.5 above
+// that) fall onto a static floor and pile up: 100 fixed steps of 0.02 s,
+// every body in contact group 2 (every touching pair reported and
+// dispatched), sleeping held off (sleeping thresholds 0 on both sides).
+// Alternately in the same benchmark, the same boxes in Bullet are stepped,
+// each awake body's pose copied to a plain array and the dispatcher's
+// manifolds walked once per step. The step alone: the kit's simulate on
+// the component scene (its reports included) beside stepSimulation, also
+// alternately. Counters: kit_ns and bullet_ns per body and step (medians),
+// ratio_to_baseline (the median of the per-iteration ratios).
 //
 // Rays: 1000 vertical rays over the settled pile through
 // PhysicsManager::Raycast and RaycastAll beside Bullet's rayTest with its
@@ -28,6 +31,8 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Benchmarks/Dynamics/KitConfiguredBulletWorld.h"
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Benchmarks/Support/BenchmarkObjectModel.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -41,22 +46,23 @@
 
 namespace
 {
-const int kBodyCount = 1000;
-const int kChainGrid = 19;
 const float kChainSpacing = 1.5F;
 const float kLevelHeight = 1.5F;
 const float kFixedStep = 0.02F;
 const int kSteps = 100;
 const int kRayCount = 1000;
-const float kFloorFriction = 0.6F;
+const int kRayBodyCount = 1000;
 
-// The world position of body index (chains of three, parent first).
-Vector3f ChainBodyPosition(int index)
+// The world position of body index of count (chains of three, parent first,
+// on a square grid of chains).
+Vector3f ChainBodyPosition(int index, int count)
 {
+    const int grid = int(std::ceil(std::sqrt(double((count + 2) / 3))));
     const int chain = index / 3;
     const int level = index % 3;
-    return Vector3f((float(chain % kChainGrid) - 9.0F) * kChainSpacing + 0.05F * float(level),
-                    1.0F + kLevelHeight * float(level), (float(chain / kChainGrid) - 9.0F) * kChainSpacing);
+    const float middle = 0.5F * float(grid - 1);
+    return Vector3f((float(chain % grid) - middle) * kChainSpacing + 0.05F * float(level),
+                    1.0F + kLevelHeight * float(level), (float(chain / grid) - middle) * kChainSpacing);
 }
 
 void StartPhysicsEngineOnce()
@@ -78,7 +84,7 @@ void StartPhysicsEngineOnce()
 class ComponentScene
 {
 public:
-    ComponentScene()
+    explicit ComponentScene(int count)
     {
         StartPhysicsEngineOnce();
         m_Manager = static_cast<PhysicsManager*>(
@@ -94,14 +100,14 @@ public:
         AddComponentUnchecked(floor, kClassIDBoxCollider, nullptr, nullptr);
         m_Roots.push_back(&floor);
         Orvex::GameObject* parent = nullptr;
-        for (int index = 0; index < kBodyCount; ++index)
+        for (int index = 0; index < count; ++index)
         {
             Orvex::GameObject& box = CreateGameObject("Box", {"Transform"});
             if (index % 3 == 0)
                 m_Roots.push_back(&box);
             else
                 box.QueryTransform()->SetParent(parent->QueryTransform(), kNoSetParentOption);
-            box.QueryTransform()->SetPosition(ChainBodyPosition(index));
+            box.QueryTransform()->SetPosition(ChainBodyPosition(index, count));
             AddComponentUnchecked(box, kClassIDRigidbody, nullptr, nullptr);
             AddComponentUnchecked(box, kClassIDBoxCollider, nullptr, nullptr);
             GetPhysicsSDK()->setActorGroup(static_cast<Rigidbody*>(box.FindComponent(kClassIDRigidbody))->GetActor(),
@@ -147,124 +153,98 @@ private:
 class RawScene
 {
 public:
-    RawScene()
-        : m_Dispatcher(&m_Configuration), m_World(&m_Dispatcher, &m_Broadphase, &m_Solver, &m_Configuration),
-          m_FloorShape(btVector3(50, 0.5F, 50)), m_BoxShape(btVector3(0.5F, 0.5F, 0.5F))
+    explicit RawScene(int count) : m_World(KitConfiguration::KeptAwake())
     {
-        m_World.setGravity(btVector3(0, -9.81F, 0));
-        const btScalar friction = std::sqrt(kFloorFriction);
-        btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, &m_FloorShape);
-        floorInfo.m_startWorldTransform.setOrigin(btVector3(0, -0.5F, 0));
-        floorInfo.m_friction = friction;
-        m_Bodies.push_back(std::make_unique<btRigidBody>(floorInfo));
-        m_World.addRigidBody(m_Bodies.back().get());
-        btVector3 inertia;
-        m_BoxShape.calculateLocalInertia(1, inertia);
-        for (int index = 0; index < kBodyCount; ++index)
+        m_World.AddStaticBox(btVector3(50, 0.5F, 50), btVector3(0, -0.5F, 0));
+        for (int index = 0; index < count; ++index)
         {
-            btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &m_BoxShape, inertia);
-            const Vector3f position = ChainBodyPosition(index);
-            info.m_startWorldTransform.setOrigin(btVector3(position.x, position.y, position.z));
-            info.m_friction = friction;
-            m_Bodies.push_back(std::make_unique<btRigidBody>(info));
-            m_Bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-            m_World.addRigidBody(m_Bodies.back().get());
+            const Vector3f position = ChainBodyPosition(index, count);
+            m_World.AddBox(btVector3(0.5F, 0.5F, 0.5F), btVector3(position.x, position.y, position.z));
         }
-        m_Poses.resize(m_Bodies.size());
+        m_Poses.resize(m_World.Bodies().size());
     }
-    ~RawScene()
-    {
-        for (const std::unique_ptr<btRigidBody>& body : m_Bodies)
-            m_World.removeRigidBody(body.get());
-    }
-    RawScene(const RawScene&) = delete;
-    RawScene& operator=(const RawScene&) = delete;
 
     // Step, then each awake body's pose into the array and one walk over
     // the manifolds.
     float FullSteps(int steps)
     {
         float impulses = 0.0F;
+        const std::vector<std::unique_ptr<btRigidBody>>& bodies = m_World.Bodies();
+        btCollisionDispatcher& dispatcher = m_World.Dispatcher();
         for (int step = 0; step < steps; ++step)
         {
-            m_World.stepSimulation(kFixedStep, 0);
-            for (std::size_t index = 0; index < m_Bodies.size(); ++index)
-                if (m_Bodies[index]->isActive())
-                    m_Poses[index] = m_Bodies[index]->getWorldTransform();
-            for (int manifold = 0; manifold < m_Dispatcher.getNumManifolds(); ++manifold)
+            m_World.Step(kFixedStep, 1);
+            for (std::size_t index = 0; index < bodies.size(); ++index)
+                if (bodies[index]->isActive())
+                    m_Poses[index] = bodies[index]->getWorldTransform();
+            for (int manifold = 0; manifold < dispatcher.getNumManifolds(); ++manifold)
             {
-                const btPersistentManifold& points = *m_Dispatcher.getManifoldByIndexInternal(manifold);
+                const btPersistentManifold& points = *dispatcher.getManifoldByIndexInternal(manifold);
                 for (int point = 0; point < points.getNumContacts(); ++point)
                     impulses += points.getContactPoint(point).getAppliedImpulse();
             }
         }
         return impulses;
     }
-    int ContactPoints()
-    {
-        int count = 0;
-        for (int index = 0; index < m_Dispatcher.getNumManifolds(); ++index)
-            count += m_Dispatcher.getManifoldByIndexInternal(index)->getNumContacts();
-        return count;
-    }
-    void StepsOnly(int steps)
-    {
-        for (int step = 0; step < steps; ++step)
-            m_World.stepSimulation(kFixedStep, 0);
-    }
+    int ContactPoints() { return m_World.ContactPoints(); }
+    void StepsOnly(int steps) { m_World.Step(kFixedStep, steps); }
 
 private:
-    btDefaultCollisionConfiguration m_Configuration;
-    btCollisionDispatcher m_Dispatcher;
-    btDbvtBroadphase m_Broadphase;
-    btSequentialImpulseConstraintSolver m_Solver;
-    btDiscreteDynamicsWorld m_World;
-    btBoxShape m_FloorShape;
-    btBoxShape m_BoxShape;
-    std::vector<std::unique_ptr<btRigidBody>> m_Bodies;
+    KitConfiguredBulletWorld m_World;
     std::vector<btTransform> m_Poses;
 };
 
-template <class Scene, class Run> void RunSteps(benchmark::State& state, Run run)
+// Fresh scenes each iteration (outside the timed passes); the kit's pass
+// and Bullet's alternate.
+template <class KitRun, class RawRun> void RunBesideBullet(benchmark::State& state, KitRun kitRun, RawRun rawRun)
 {
     NovodexAllocator::Install();
+    const int count = int(state.range(0));
+    AlternatingBaseline timing;
+    int kitContacts = 0;
+    int rawContacts = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto scene = std::make_unique<Scene>();
+        auto kit = std::make_unique<ComponentScene>(count);
+        auto raw = std::make_unique<RawScene>(count);
         state.ResumeTiming();
-        run(*scene);
+        timing.Run([&] { kitRun(*kit); }, [&] { rawRun(*raw); });
         state.PauseTiming();
-        state.counters["contacts"] = double(scene->ContactPoints());
-        scene.reset();
+        kitContacts = kit->ContactPoints();
+        rawContacts = raw->ContactPoints();
+        kit.reset();
+        raw.reset();
         state.ResumeTiming();
     }
+    timing.Report(state, count * kSteps, "kit_ns", "bullet_ns");
+    state.counters["kit_contacts"] = double(kitContacts);
+    state.counters["bullet_contacts"] = double(rawContacts);
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
 
-void BM_FixedUpdate1000InHierarchies(benchmark::State& state)
+void BM_FixedUpdateInHierarchiesBesideBulletStepPosesAndManifolds(benchmark::State& state)
 {
-    RunSteps<ComponentScene>(state, [](ComponentScene& scene) { scene.FixedSteps(kSteps); });
+    RunBesideBullet(
+        state, [](ComponentScene& scene) { scene.FixedSteps(kSteps); },
+        [](RawScene& scene) { benchmark::DoNotOptimize(scene.FullSteps(kSteps)); });
 }
-BENCHMARK(BM_FixedUpdate1000InHierarchies)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepPosesAndManifolds)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
-void BM_Baseline_BulletStepPosesAndManifolds1000(benchmark::State& state)
+void BM_KitSimulateInHierarchiesBesideBulletStep(benchmark::State& state)
 {
-    RunSteps<RawScene>(state, [](RawScene& scene) { benchmark::DoNotOptimize(scene.FullSteps(kSteps)); });
+    RunBesideBullet(
+        state, [](ComponentScene& scene) { scene.KitSteps(kSteps); }, [](RawScene& scene) { scene.StepsOnly(kSteps); });
 }
-BENCHMARK(BM_Baseline_BulletStepPosesAndManifolds1000)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_KitSimulate1000InHierarchies(benchmark::State& state)
-{
-    RunSteps<ComponentScene>(state, [](ComponentScene& scene) { scene.KitSteps(kSteps); });
-}
-BENCHMARK(BM_KitSimulate1000InHierarchies)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Baseline_BulletStepSimulation1000(benchmark::State& state)
-{
-    RunSteps<RawScene>(state, [](RawScene& scene) { scene.StepsOnly(kSteps); });
-}
-BENCHMARK(BM_Baseline_BulletStepSimulation1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KitSimulateInHierarchiesBesideBulletStep)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Rays straight down through the pile, spread over it.
 Ray DownRay(int index)
@@ -280,7 +260,7 @@ ComponentScene& SettledScene()
     static ComponentScene* scene = []
     {
         NovodexAllocator::Install();
-        ComponentScene* made = new ComponentScene();
+        ComponentScene* made = new ComponentScene(kRayBodyCount);
         made->FixedSteps(300);
         return made;
     }();

@@ -401,8 +401,9 @@ void GameObject::SendMessageWithArgument(const MessageIdentifier& message, Messa
             continue;
         if (Component* component = GetComponentPtrAtIndex(i))
         {
+            const UInt32 destroyed = Object::GetDestroyedObjectCount();
             handler.HandleMessage(component, classID, message.messageID, data);
-            if (Object::LookupInstanceID(self) != this)
+            if (Object::GetDestroyedObjectCount() != destroyed && Object::LookupInstanceID(self) != this)
                 return;
         }
     }

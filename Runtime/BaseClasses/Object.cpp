@@ -110,6 +110,7 @@ const std::string& EmptyString()
 
 // Constant-initialised: lookups made by static initialisers find nothing.
 constinit InstanceIDTableView Object::ms_IDTableView = {kNoTableBuckets, 0};
+constinit std::atomic<UInt32> Object::ms_DestroyedObjectCount{0};
 
 Object::Object(MemLabel label, ObjectCreationMode /*mode*/)
     : m_InstanceID(0), m_StoredClassID(kNoStoredClassID), m_IsPersistent(0), m_ObjectFlags(0), m_MemLabel(label),
@@ -119,6 +120,7 @@ Object::Object(MemLabel label, ObjectCreationMode /*mode*/)
 
 Object::~Object()
 {
+    ms_DestroyedObjectCount.fetch_add(1, std::memory_order_relaxed);
     if (gIDTable != nullptr && IsIDTableKey(m_InstanceID))
     {
         InstanceIDToObjectMap::iterator found = gIDTable->find(m_InstanceID);

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -207,6 +208,10 @@ public:
     static size_t GetIDTableBucketCount();
     // Inline: every PPtr dereference comes here.
     static Object* LookupInstanceID(InstanceID instanceID);
+    // Counts object destructions on every thread: when it has not changed
+    // across a call, the call destroyed no object (a caller may skip looking
+    // its own object up again).
+    static UInt32 GetDestroyedObjectCount() { return ms_DestroyedObjectCount.load(std::memory_order_relaxed); }
     static Object* LookupInstanceIDLocked(InstanceID instanceID);
     // Loads the object from its file (positive IDs only); null otherwise.
     // Cold: the inline dereference keeps its own path free of the call.
@@ -294,6 +299,7 @@ private:
     // main thread read it without the mutex, other threads under it. Without
     // a table it shows one empty bucket.
     static InstanceIDTableView ms_IDTableView;
+    static std::atomic<UInt32> ms_DestroyedObjectCount;
     static int ms_MaximumClassID;
     // Bit (derived * maximum + base) is set when base is derived or one of its
     // ancestors.

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <cstddef>
 #include <vector>
 
 // How a scale (or a chain of scales) transforms: bits, ORed along a chain.
@@ -279,22 +280,41 @@ template <class Enter, class Leave> void WalkTransformHierarchy(Transform& root,
         leave(root);
         return;
     }
-    std::vector<Frame> frames;
-    frames.push_back(Frame{&root, 0});
-    while (!frames.empty())
+    // The walk's stack: the first levels on the call stack (a walk runs for
+    // every pose change), a deeper hierarchy's in a vector.
+    constexpr std::size_t kInlineFrames = 16;
+    Frame inlineFrames[kInlineFrames];
+    std::vector<Frame> deepFrames;
+    Frame* frames = inlineFrames;
+    std::size_t capacity = kInlineFrames;
+    std::size_t count = 0;
+    auto push = [&](Transform* transform)
     {
-        Frame& top = frames.back();
+        if (count == capacity)
+        {
+            if (frames == inlineFrames)
+                deepFrames.assign(inlineFrames, inlineFrames + count);
+            capacity *= 2;
+            deepFrames.resize(capacity);
+            frames = deepFrames.data();
+        }
+        frames[count++] = Frame{transform, 0};
+    };
+    push(&root);
+    while (count != 0)
+    {
+        Frame& top = frames[count - 1];
         if (top.nextChild < top.transform->GetChildrenCount())
         {
             Transform* child = top.transform->GetChildPtr(top.nextChild++);
             if (child == nullptr || child == &root || !child->HasFather(*top.transform))
                 continue;
             if (enter(*child))
-                frames.push_back(Frame{child, 0});
+                push(child);
             continue;
         }
         Transform* done = top.transform;
-        frames.pop_back();
+        --count;
         leave(*done);
     }
 }

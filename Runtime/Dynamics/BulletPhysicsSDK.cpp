@@ -90,6 +90,36 @@ void InstallProcessHooks()
     gCalculateCombinedRestitutionCallback = &CombineRestitution;
 }
 
+// The scene's solver: Bullet's, noting the actors of the awake islands it is
+// handed (every body awake after the step goes through it once), and when
+// one of them was not awake in the substep before.
+class IslandNotingSolver : public btSequentialImpulseConstraintSolver
+{
+public:
+    explicit IslandNotingSolver(NxScene& scene) : m_Scene(scene) {}
+
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                        btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override
+    {
+        for (int index = 0; index < numBodies; ++index)
+        {
+            NxActor* actor = const_cast<NxActor*>(KitActor(bodies[index]));
+            if (actor == nullptr || actor->body != bodies[index] || !bodies[index]->isActive())
+                continue;
+            if (actor->awakeSubstep + 1 != m_Scene.substep)
+                m_Scene.newlyAwake = true;
+            actor->awakeSubstep = m_Scene.substep;
+            m_Scene.awakeActors.push_back(actor);
+        }
+        return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                               numConstraints, info, debugDrawer, dispatcher);
+    }
+
+private:
+    NxScene& m_Scene;
+};
+
 // Velocity changes owed to the step and the step's own additions of this
 // kit: damping as clamp(1 - d x dt, 0, 1) and the maximum angular speed.
 void ApplyPendingVelocities(NxActor& actor, btScalar step)
@@ -107,6 +137,24 @@ void ApplyPendingVelocities(NxActor& actor, btScalar step)
     actor.pendingAngularDelta.setZero();
 }
 
+// The changes owed to the actors that have some; an actor that does not
+// move (kinematic now) keeps its own until it moves again.
+void ApplyPendingVelocities(NxScene& scene, btScalar step)
+{
+    std::size_t kept = 0;
+    for (NxActor* actor : scene.pendingActors)
+    {
+        if (!IsMoving(*actor))
+        {
+            scene.pendingActors[kept++] = actor;
+            continue;
+        }
+        ApplyPendingVelocities(*actor, step);
+        actor->pendingQueued = false;
+    }
+    scene.pendingActors.resize(kept);
+}
+
 btScalar DampingFactor(float damping, btScalar step)
 {
     return std::clamp(btScalar(1) - btScalar(damping) * step, btScalar(0), btScalar(1));
@@ -117,11 +165,19 @@ void FinishStep(NxActor& actor, btScalar step, float maxAngularVelocity)
     btRigidBody& body = *actor.body;
     if (!body.isActive())
         return;
-    body.setLinearVelocity(body.getLinearVelocity() * DampingFactor(actor.linearDamping, step));
-    btVector3 angular = body.getAngularVelocity() * DampingFactor(actor.angularDamping, step);
+    // A factor of 1 leaves a velocity as it is: no store.
+    const btScalar linearFactor = DampingFactor(actor.linearDamping, step);
+    if (linearFactor != btScalar(1))
+        body.setLinearVelocity(body.getLinearVelocity() * linearFactor);
+    const btScalar angularFactor = DampingFactor(actor.angularDamping, step);
+    btVector3 angular = body.getAngularVelocity();
+    if (angularFactor != btScalar(1))
+        angular *= angularFactor;
     const btScalar speed = angular.length();
     if (speed > maxAngularVelocity && speed > 0)
         angular *= btScalar(maxAngularVelocity) / speed;
+    else if (angularFactor == btScalar(1))
+        return;
     body.setAngularVelocity(angular);
 }
 
@@ -265,9 +321,9 @@ NxScene* BulletPhysicsSDK::createScene(const NxSceneDesc& desc)
     poolSizes.m_defaultMaxPersistentManifoldPoolSize = 256;
     poolSizes.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
     scene->configuration = new btDefaultCollisionConfiguration(poolSizes);
-    scene->dispatcher = new btCollisionDispatcher(scene->configuration);
+    scene->dispatcher = MakeManifoldListingDispatcher(scene->configuration);
     scene->broadphase = new btDbvtBroadphase();
-    scene->solver = new btSequentialImpulseConstraintSolver();
+    scene->solver = new IslandNotingSolver(*scene);
     scene->world =
         new btDiscreteDynamicsWorld(scene->dispatcher, scene->broadphase, scene->solver, scene->configuration);
     scene->world->setGravity(scene->gravity);
@@ -475,21 +531,28 @@ void BulletPhysicsSDK::simulate(NxScene* scene, float elapsedTime)
         {
             if (m_StepLog != nullptr)
                 m_StepLog->push_back(Format("step(%.9g)", step));
-            for (NxActor* actor : scene->actors)
-                if (IsMoving(*actor))
-                    ApplyPendingVelocities(*actor, step);
+            ApplyPendingVelocities(*scene, step);
             PrepareJointMotors(*scene);
+            ++scene->substep;
+            std::swap(scene->previousAwakeActors, scene->awakeActors);
+            scene->awakeActors.clear();
             scene->world->stepSimulation(step, 0);
             BreakJoints(*this, *scene);
+            // The bodies awake after the step: the sleeping ones keep their
+            // (zero) velocities.
             const float maxAngularVelocity = getParameter(kNxParamMaxAngularVelocity);
-            for (NxActor* actor : scene->actors)
-            {
+            for (NxActor* actor : scene->awakeActors)
                 if (IsMoving(*actor))
                     FinishStep(*actor, step, maxAngularVelocity);
-                if (actor->dynamic && actor->hasTrigger)
-                    UpdateTriggerPoses(*actor);
-            }
+            if (scene->dynamicTriggerActors > 0)
+                for (NxActor* actor : scene->actors)
+                    if (actor->dynamic && actor->hasTrigger)
+                        UpdateTriggerPoses(*actor);
         }
+        // Manifolds processed in an earlier substep may be gone by the last:
+        // several substeps walk them all.
+        if (steps > 1)
+            scene->walkAllManifolds = true;
         ReportContactsAndTriggers(*scene, step);
     }
     else
@@ -545,6 +608,11 @@ int BulletPhysicsSDK::CountObjectPairs(NxScene* scene)
     for (int index = 0; index < dispatcher->getNumManifolds(); ++index)
         count += dispatcher->getManifoldByIndexInternal(index)->getNumContacts() > 0 ? 1 : 0;
     return count;
+}
+
+void BulletPhysicsSDK::SetReportsWalkEveryPair(NxScene* scene, bool every)
+{
+    scene->walkEveryPair = every;
 }
 
 int BulletPhysicsSDK::CountContactPoints(NxScene* scene)

@@ -89,6 +89,10 @@ public:
     static btRigidBody* GetBody(NxActor* actor);
     // Contact points in the scene's manifolds after its last step.
     static int CountContactPoints(NxScene* scene);
+    // The scene's reports walk every manifold Bullet keeps in every step,
+    // resting pairs included, instead of those of the step's awake pairs:
+    // what the reports say is the same either way, which tests check.
+    static void SetReportsWalkEveryPair(NxScene* scene, bool every);
     // The scene's broadphase pairs plus its manifolds that hold a contact
     // point: it passes its highest value when two objects near or touch that
     // had not before (the step then makes Bullet's and the reports' memory
@@ -152,6 +156,7 @@ public:
     void setGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation) override;
     Vector3f getGlobalPosition(NxActor* actor) const override;
     Quaternionf getGlobalRotation(NxActor* actor) const override;
+    void getGlobalPose(NxActor* actor, Vector3f& position, Quaternionf& rotation) const override;
     void setActorGroup(NxActor* actor, UInt16 group) override;
     UInt16 getActorGroup(NxActor* actor) const override;
     void raiseActorFlag(NxActor* actor, UInt32 flag) override;

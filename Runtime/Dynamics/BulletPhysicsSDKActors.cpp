@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 // The Bullet kit's actors: each one btRigidBody (static actors with zero
@@ -42,6 +43,10 @@ void ApplyMaterial(NxActor& actor)
 
 void UpdateShapeSummary(NxActor& actor)
 {
+    NxScene& scene = *actor.scene;
+    const bool inScene = actor.indexInScene < scene.actors.size() && scene.actors[actor.indexInScene] == &actor;
+    if (inScene && actor.dynamic && actor.hasTrigger)
+        --scene.dynamicTriggerActors;
     actor.groupMask = 0;
     bool allTriggers = !actor.shapes.empty();
     actor.hasTrigger = false;
@@ -52,6 +57,8 @@ void UpdateShapeSummary(NxActor& actor)
         actor.hasTrigger = actor.hasTrigger || trigger;
         allTriggers = allTriggers && trigger;
     }
+    if (inScene && actor.dynamic && actor.hasTrigger)
+        ++scene.dynamicTriggerActors;
     if (actor.body == nullptr)
         return;
     int flags = actor.body->getCollisionFlags();
@@ -236,6 +243,7 @@ btCollisionShape* BuildCollisionShape(NxActor& actor)
     for (NxShape* shape : actor.shapes)
         if (InActorShape(actor, *shape))
             members.push_back(shape);
+    actor.bodyShape = members.empty() ? nullptr : members.front();
     if (!actor.dynamic)
         actor.offset = members.size() == 1 ? LocalPose(*members.front()) : btTransform::getIdentity();
     // A body without shapes: a point that meets nothing (an empty compound's
@@ -310,11 +318,13 @@ namespace
 {
 void ReleaseActorObjects(NxActor* actor)
 {
-    delete actor->body;
+    NxScene& scene = *actor->scene;
+    actor->body->~btRigidBody();
+    scene.bodyPool.Free(actor->body);
     delete actor->compound;
     for (NxShape* shape : actor->shapes)
     {
-        delete shape->shape;
+        DestroyBulletShape(scene, shape->type, shape->shape);
         OrvexDelete(shape, kMemPhysics);
     }
     OrvexDelete(actor, kMemPhysics);
@@ -385,7 +395,7 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
         scene->world->getSolverInfo().m_numIterations = int(std::max<UInt32>(1, actor->solverIterationCount));
     }
     btRigidBody::btRigidBodyConstructionInfo info(actor->dynamic ? actor->mass : 0, nullptr, shape, actor->inertia);
-    actor->body = new btRigidBody(info);
+    actor->body = new (scene->bodyPool.Allocate()) btRigidBody(info);
     actor->body->setWorldTransform(actor->pose * actor->offset);
     actor->body->setInterpolationWorldTransform(actor->body->getWorldTransform());
     actor->body->setUserPointer(actor);
@@ -419,6 +429,8 @@ NxActor* BulletPhysicsSDK::createActor(NxScene* scene, const NxActorDesc& desc)
     }
     actor->indexInScene = scene->actors.size();
     scene->actors.push_back(actor);
+    if (actor->dynamic && actor->hasTrigger)
+        ++scene->dynamicTriggerActors;
     SyncTriggerObjects(*actor);
     return actor;
 }
@@ -434,6 +446,15 @@ void BulletPhysicsSDK::releaseActor(NxActor* actor)
     scene.world->removeRigidBody(actor->body);
     if (!actor->dynamic)
         scene.staticShapeCount -= int(actor->shapes.size());
+    if (actor->dynamic && actor->hasTrigger)
+        --scene.dynamicTriggerActors;
+    if (actor->pendingQueued)
+        scene.pendingActors.erase(std::remove(scene.pendingActors.begin(), scene.pendingActors.end(), actor),
+                                  scene.pendingActors.end());
+    // Only an actor awake in the last two substeps can be in their lists.
+    if (actor->awakeSubstep + 1 >= scene.substep)
+        for (std::vector<NxActor*>* awake : {&scene.awakeActors, &scene.previousAwakeActors})
+            awake->erase(std::remove(awake->begin(), awake->end(), actor), awake->end());
     NxActor* last = scene.actors.back();
     scene.actors[actor->indexInScene] = last;
     last->indexInScene = actor->indexInScene;
@@ -496,6 +517,13 @@ Quaternionf BulletPhysicsSDK::getGlobalRotation(NxActor* actor) const
     return FromBullet(ActorPose(*actor).getRotation());
 }
 
+void BulletPhysicsSDK::getGlobalPose(NxActor* actor, Vector3f& position, Quaternionf& rotation) const
+{
+    const btTransform pose = ActorPose(*actor);
+    position = FromBullet(pose.getOrigin());
+    rotation = FromBullet(pose.getRotation());
+}
+
 void BulletPhysicsSDK::setActorGroup(NxActor* actor, UInt16 group)
 {
     actor->group = group;
@@ -542,6 +570,9 @@ void BulletPhysicsSDK::SetBodyFlag(NxActor* actor, UInt32 flag, bool value)
         return;
     if ((changed & kNxBodyKinematic) != 0)
     {
+        // A kinematic body is in no island, so the step after does not see
+        // whether it rests: the reports walk every pair once.
+        actor->scene->walkAllManifolds = true;
         Reinsert(*actor,
                  [actor, flags]
                  {
@@ -655,6 +686,6 @@ void BulletPhysicsSDK::releaseShape(NxActor* actor, NxShape* shape)
     if (!actor->dynamic)
         --actor->scene->staticShapeCount;
     RebuildActor(*actor);
-    delete shape->shape;
+    DestroyBulletShape(*actor->scene, shape->type, shape->shape);
     OrvexDelete(shape, kMemPhysics);
 }

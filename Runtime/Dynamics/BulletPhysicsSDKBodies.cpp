@@ -141,6 +141,12 @@ void BulletPhysicsSDK::AddForceOrTorque(NxActor* actor, const Vector3f& value, i
         REFUSE(ErrorStream::kInvalidParameter, "The physics kit refused a force of a mode it does not know.");
         return;
     }
+    if (!actor->pendingQueued && (!actor->pendingLinearRate.isZero() || !actor->pendingLinearDelta.isZero() ||
+                                  !actor->pendingAngularRate.isZero() || !actor->pendingAngularDelta.isZero()))
+    {
+        actor->pendingQueued = true;
+        actor->scene->pendingActors.push_back(actor);
+    }
     if (wakeUp)
         WakeBody(*actor, kWakeCounter);
 }
@@ -322,6 +328,8 @@ void BulletPhysicsSDK::putToSleep(NxActor* actor)
     actor->body->setLinearVelocity(btVector3(0, 0, 0));
     actor->body->setAngularVelocity(btVector3(0, 0, 0));
     actor->body->setActivationState(ISLAND_SLEEPING);
+    // Asleep now: an island waking it again counts as a wake.
+    actor->awakeSubstep = 0;
 }
 
 bool BulletPhysicsSDK::saveBodyToDesc(NxActor* actor, NxBodyDesc& desc) const

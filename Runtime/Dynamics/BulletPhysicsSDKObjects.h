@@ -6,6 +6,7 @@
 // Bullet.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
+#include "Runtime/Dynamics/BulletObjectPool.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/ErrorStream.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
@@ -13,18 +14,23 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btTransform.h>
+#include <sparsehash/dense_hash_map>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
 class btCollisionDispatcher;
+class btCollisionConfiguration;
+class btPersistentManifold;
 class btCompoundShape;
 class btDbvtBroadphase;
 class btDefaultCollisionConfiguration;
@@ -59,21 +65,51 @@ struct ReportedPairKey
 };
 struct ReportedPairKeyHash
 {
-    std::size_t operator()(const ReportedPairKey& key) const
-    {
-        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
-    }
+    std::size_t operator()(const ReportedPairKey& key) const;
 };
 struct ReportedPair
 {
     NxActor* actors[2] = {nullptr, nullptr};
     NxShape* shapes[2] = {nullptr, nullptr};
-    // The last report step that saw the pair touch (or kept it while
-    // asleep), and its entry in that step's contact list.
+    // The last report step that saw the pair touch (or overlap), and its
+    // entry in that step's contact list.
     UInt64 seenInStep = 0;
     std::size_t entry = 0;
+    bool live = false;
 };
-typedef std::unordered_map<ReportedPairKey, ReportedPair, ReportedPairKeyHash> ReportedPairs;
+
+// The remembered pairs of one kind, in slots that are used again once
+// their pair is forgotten; each actor lists the slots that name it (its
+// reportedPairs[list]), so that forgetting an actor's pairs costs what it
+// touches. seen lists the slots seen by the last report step in the order
+// they were first seen; previouslySeen those of the step before. Slots are
+// taken and freed in the order pairs start and end, whichever pairs a
+// step walks.
+class ReportedPairs
+{
+public:
+    static const UInt32 kNone = 0xFFFFFFFFu;
+
+    explicit ReportedPairs(int list);
+    UInt32 Find(const ReportedPairKey& key) const;
+    UInt32 Insert(const ReportedPairKey& key, const ReportedPair& pair);
+    void Erase(UInt32 slot);
+    ReportedPair& operator[](UInt32 slot) { return m_Slots[slot]; }
+    UInt32 SlotCount() const { return UInt32(m_Slots.size()); }
+    // Starts a report step: seen becomes previouslySeen.
+    void BeginStep();
+
+    std::vector<UInt32> seen;
+    std::vector<UInt32> previouslySeen;
+    // A bit per slot, for visiting slots in order.
+    std::vector<UInt64> slotBits;
+
+private:
+    int m_List;
+    google::dense_hash_map<ReportedPairKey, UInt32, ReportedPairKeyHash> m_Index;
+    std::vector<ReportedPair> m_Slots;
+    std::vector<UInt32> m_FreeSlots;
+};
 
 class ActorPairFilter;
 } // namespace BulletKit
@@ -147,9 +183,23 @@ struct NxActor
     UInt32 groupMask = 0;
     bool hasTrigger = false;
     bool moved = false;
+    // Queued in the scene's list of actors with velocity changes owed.
+    bool pendingQueued = false;
     std::size_t indexInScene = 0;
     // The joints on this actor, in the world or not.
     std::vector<NxJoint*> joints;
+    // The shape a contact on the body's own object names when the body has
+    // no compound (its first shape that is part of the body), or null.
+    NxShape* bodyShape = nullptr;
+    // The scene's substep in which the body was last in an awake island
+    // (0: not since it was made or put to sleep by the kit).
+    UInt64 awakeSubstep = 0;
+    // The slots of the remembered pairs naming this actor: touching pairs,
+    // overlapping trigger pairs.
+    std::vector<UInt32> reportedPairs[2];
+    // The live manifolds of the actor's objects (its body and its trigger
+    // objects).
+    std::vector<btPersistentManifold*> manifolds;
 };
 
 // A revolute joint: a generic six-degree constraint with the hinge axis free
@@ -186,6 +236,9 @@ struct NxControllerManager
 
 struct NxScene
 {
+    // The bodies and primitive shapes of the scene's actors, side by side.
+    BulletObjectPool bodyPool{sizeof(btRigidBody), 64};
+    BulletObjectPool shapePool{std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape)}), 64};
     BulletPhysicsSDK* sdk = nullptr;
     btDefaultCollisionConfiguration* configuration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
@@ -211,16 +264,40 @@ struct NxScene
     NxUserContactReport* contactReport = nullptr;
     // Contact and trigger memory between steps, and the step's contact
     // list (kept with its capacity from step to step).
-    BulletKit::ReportedPairs touchingActors;
-    BulletKit::ReportedPairs overlappingShapes;
+    BulletKit::ReportedPairs touchingActors{0};
+    BulletKit::ReportedPairs overlappingShapes{1};
     UInt64 reportStep = 0;
     std::vector<NxContactPair> stepContacts;
     std::vector<UInt32> stepEvents;
+    // How many of each entry's shape pairs the step has filled: an entry's
+    // shape pairs and their patch lists keep their capacity from step to
+    // step, so a steady scene allocates nothing.
+    std::vector<UInt32> stepShapePairCounts;
     std::size_t stepContactCount = 0;
-    // Shape pairs and patches of earlier steps, kept with their lists'
-    // capacity for the next ones: a steady scene allocates nothing.
-    std::vector<NxContactShapePair> spareShapePairs;
-    std::vector<NxContactPatch> sparePatches;
+    // Bookkeeping that sleeps with the bodies. Each Bullet step counts a
+    // substep; the solver lists the actors of its awake islands (the bodies
+    // awake after the step) and notes one that was not awake in the step
+    // before. The dispatcher lists each actor's manifolds, and the scene's
+    // manifolds with a kinematic object (kinematic bodies and trigger
+    // objects never sleep); a step's reports walk those of the awake actors,
+    // of the actors awake in the step before and the kinematic ones, in
+    // Bullet's manifold order. A step after a body woke (or after a change
+    // the islands do not see) walks them all.
+    UInt64 substep = 1;
+    std::vector<NxActor*> awakeActors;
+    std::vector<NxActor*> previousAwakeActors;
+    bool newlyAwake = false;
+    bool walkAllManifolds = true;
+    // Every step walks every manifold (the reports' behaviour without the
+    // bookkeeping that sleeps, which tests compare it with).
+    bool walkEveryPair = false;
+    std::vector<btPersistentManifold*> kinematicManifolds;
+    std::vector<UInt64> manifoldBits;
+    // Actors with velocity changes owed to the next step.
+    std::vector<NxActor*> pendingActors;
+    // Dynamic actors with a trigger shape (their trigger objects follow them
+    // after every step).
+    int dynamicTriggerActors = 0;
 };
 
 namespace BulletKit
@@ -362,6 +439,10 @@ const char* CheckShapeDesc(const NxShapeDesc& desc);
 // yet one of the actor's shapes).
 NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc);
 
+// Destroys the Bullet shape of a kit shape of that type (a primitive's goes
+// back to its scene's pool).
+void DestroyBulletShape(NxScene& scene, NxShapeType type, btCollisionShape* shape);
+
 // An actor goes: its joints leave the world, lose their constraint and act
 // on nothing from now on.
 void DetachJoints(NxActor& actor);
@@ -385,6 +466,10 @@ void ForgetReportedPairs(NxScene& scene, const NxActor* actor, const NxShape* sh
 // After a step of dt seconds: the contact and trigger reports of the
 // scene's pairs, through its report objects.
 void ReportContactsAndTriggers(NxScene& scene, float dt);
+
+// Bullet's dispatcher, listing every manifold it makes under the actors of
+// its objects (and the scene's kinematic manifolds) until it releases it.
+btCollisionDispatcher* MakeManifoldListingDispatcher(btCollisionConfiguration* configuration);
 
 // Takes the actor's object out of its world, lets change alter it, and adds
 // it again: its pairs and contact points go, and the broadphase asks the

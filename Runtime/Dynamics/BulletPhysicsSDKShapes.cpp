@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 // The Bullet kit's shapes: each kit shape a Bullet shape of its own that
@@ -27,17 +28,25 @@ using namespace BulletKit;
 
 namespace
 {
-// A new Bullet box keeps a margin of at most a tenth of its smallest half
-// extent (its constructor's safe margin), so that a flat box's margin does
-// not stand out of it; resizing makes a new one for the same reason.
-btCollisionShape* MakeBox(const Vector3f& halfExtents)
+bool IsPrimitive(NxShapeType type)
 {
-    return new btBoxShape(ToBullet(halfExtents));
+    return type == kNxShapeBox || type == kNxShapeSphere || type == kNxShapeCapsule;
 }
 } // namespace
 
 namespace BulletKit
 {
+void DestroyBulletShape(NxScene& scene, NxShapeType type, btCollisionShape* shape)
+{
+    if (!IsPrimitive(type))
+    {
+        delete shape;
+        return;
+    }
+    shape->~btCollisionShape();
+    scene.shapePool.Free(shape);
+}
+
 const char* CheckShapeDesc(const NxShapeDesc& desc)
 {
     if (!IsFinite(desc.localPosition) || !IsUsableRotation(desc.localRotation))
@@ -75,17 +84,21 @@ const char* CheckShapeDesc(const NxShapeDesc& desc)
 
 namespace
 {
-// The Bullet shape of a primitive from its dimensions.
-btCollisionShape* MakePrimitive(NxShapeType type, const Vector3f& dimensions)
+// The Bullet shape of a primitive from its dimensions, in the scene's pool.
+// A new Bullet box keeps a margin of at most a tenth of its smallest half
+// extent (its constructor's safe margin), so that a flat box's margin does
+// not stand out of it; resizing makes a new one for the same reason.
+btCollisionShape* MakePrimitive(NxScene& scene, NxShapeType type, const Vector3f& dimensions)
 {
+    void* slot = scene.shapePool.Allocate();
     switch (type)
     {
     case kNxShapeSphere:
-        return new btSphereShape(dimensions.x);
+        return new (slot) btSphereShape(dimensions.x);
     case kNxShapeCapsule:
-        return new btCapsuleShape(dimensions.x, dimensions.y);
+        return new (slot) btCapsuleShape(dimensions.x, dimensions.y);
     default:
-        return MakeBox(dimensions);
+        return new (slot) btBoxShape(ToBullet(dimensions));
     }
 }
 
@@ -115,16 +128,16 @@ NxShape* MakeShape(NxActor& actor, const NxShapeDesc& desc)
     {
     case kNxShapeBox:
         shape->dimensions = static_cast<const NxBoxShapeDesc&>(desc).dimensions;
-        shape->shape = MakePrimitive(desc.type, shape->dimensions);
+        shape->shape = MakePrimitive(*actor.scene, desc.type, shape->dimensions);
         break;
     case kNxShapeSphere:
         shape->dimensions = Vector3f(static_cast<const NxSphereShapeDesc&>(desc).radius, 0, 0);
-        shape->shape = MakePrimitive(desc.type, shape->dimensions);
+        shape->shape = MakePrimitive(*actor.scene, desc.type, shape->dimensions);
         break;
     case kNxShapeCapsule:
         shape->dimensions = Vector3f(static_cast<const NxCapsuleShapeDesc&>(desc).radius,
                                      static_cast<const NxCapsuleShapeDesc&>(desc).height, 0);
-        shape->shape = MakePrimitive(desc.type, shape->dimensions);
+        shape->shape = MakePrimitive(*actor.scene, desc.type, shape->dimensions);
         break;
     case kNxShapeMesh:
         shape->mesh = static_cast<const NxTriangleMeshShapeDesc&>(desc).meshData;
@@ -287,10 +300,10 @@ void BulletPhysicsSDK::ResizeShape(NxShape& shape, NxShapeType type, const Vecto
     // was made with.
     btCollisionShape* old = shape.shape;
     shape.dimensions = dimensions;
-    shape.shape = MakePrimitive(type, dimensions);
+    shape.shape = MakePrimitive(*shape.actor->scene, type, dimensions);
     TagShape(shape);
     RebuildActor(*shape.actor);
-    delete old;
+    DestroyBulletShape(*shape.actor->scene, type, old);
 }
 
 void BulletPhysicsSDK::setBoxDimensions(NxShape* shape, const Vector3f& halfExtents)

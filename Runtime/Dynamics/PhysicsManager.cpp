@@ -574,10 +574,7 @@ void PhysicsManager::FixedUpdate()
         info.teleported = 0;
         NxActor* actor = info.body->GetActor();
         if (info.body->GetInterpolation() == 1 && actor != nullptr)
-        {
-            info.previousPosition = kit.getGlobalPosition(actor);
-            info.previousRotation = kit.getGlobalRotation(actor);
-        }
+            kit.getGlobalPose(actor, info.previousPosition, info.previousRotation);
     }
     // The inactive scene frees released actors at once: nothing to process.
     kit.simulate(gMainScene, FixedDeltaTime());
@@ -603,7 +600,12 @@ void PhysicsManager::WriteBackPoses()
             if (actor == nullptr || body.GetPoseFromTransform() || kit.isSleeping(actor))
                 continue;
             if (Transform* transform = BodyTransform(body))
-                transform->SetPositionAndRotation(kit.getGlobalPosition(actor), kit.getGlobalRotation(actor));
+            {
+                Vector3f position;
+                Quaternionf rotation;
+                kit.getGlobalPose(actor, position, rotation);
+                transform->SetPositionAndRotation(position, rotation);
+            }
         }
     }
 }
@@ -678,7 +680,10 @@ void PhysicsManager::ResetInterpolations()
         Transform* transform = BodyTransform(*info.body);
         if (transform == nullptr)
             continue;
-        transform->SetPositionAndRotationSilently(kit.getGlobalPosition(actor), kit.getGlobalRotation(actor));
+        Vector3f position;
+        Quaternionf rotation;
+        kit.getGlobalPose(actor, position, rotation);
+        transform->SetPositionAndRotationSilently(position, rotation);
         // The silent store leaves the caches alone; renderers read them.
         transform->ClearMatrixCacheRecursive();
     }
@@ -712,8 +717,9 @@ void PhysicsManager::Interpolate()
         Transform* transform = BodyTransform(*info.body);
         if (transform == nullptr)
             continue;
-        const Vector3f position = kit.getGlobalPosition(actor);
-        const Quaternionf rotation = kit.getGlobalRotation(actor);
+        Vector3f position;
+        Quaternionf rotation;
+        kit.getGlobalPose(actor, position, rotation);
         if (info.body->GetInterpolation() == 1)
         {
             transform->SetPositionAndRotation(t * position + (1.0F - t) * info.previousPosition,

@@ -57,8 +57,7 @@ void ContactMessage::ReportContactPair(const NxContactPair& pair, UInt32 events)
                           ? nullptr
                           : static_cast<Collider*>(m_SDK.getShapeUserData(shapes.shapes[1]));
         for (const NxContactPatch& patch : shapes.patches)
-            for (const Vector3f& point : patch.points)
-                collision.contacts.push_back(ContactPoint{a, b, point, patch.normal});
+            collision.contacts.push_back(ContactPoint{a, b, patch.point, patch.normal});
     }
 }
 

@@ -372,11 +372,12 @@ bool IsValidCapsuleControllerDesc(const NxCapsuleControllerDesc& desc);
 bool IsValidRevoluteJointDesc(const NxRevoluteJointDesc& desc);
 
 // One reported contact pair: the two actors, the summed forces and the
-// contact stream (shape pairs, their patches with a normal, the points).
+// contact stream (shape pairs and their patches, each patch one point with
+// the normal there).
 struct NxContactPatch
 {
     Vector3f normal;
-    std::vector<Vector3f> points;
+    Vector3f point;
 };
 struct NxContactShapePair
 {
@@ -544,6 +545,8 @@ public:
     virtual void setGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation) = 0;
     virtual Vector3f getGlobalPosition(NxActor* actor) const = 0;
     virtual Quaternionf getGlobalRotation(NxActor* actor) const = 0;
+    // Both at once: what getGlobalPosition and getGlobalRotation answer.
+    virtual void getGlobalPose(NxActor* actor, Vector3f& position, Quaternionf& rotation) const = 0;
     virtual void setActorGroup(NxActor* actor, UInt16 group) = 0;
     virtual UInt16 getActorGroup(NxActor* actor) const = 0;
     virtual void raiseActorFlag(NxActor* actor, UInt32 flag) = 0;

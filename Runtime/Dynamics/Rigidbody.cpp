@@ -530,10 +530,11 @@ void Rigidbody::TransformChanged(int mask)
     if (m_Actor == nullptr || GetGameObjectPtr() == nullptr)
         return;
     PhysicsSDK& kit = *GetPhysicsSDK();
-    const bool kinematic = IsKinematic();
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     // While physics writes poses back, an awake body's change is its own.
-    if (manager != nullptr && !manager->GetColliderTransformMessagesEnabled() && !kinematic && !kit.isSleeping(m_Actor))
+    const bool writingBack = manager != nullptr && !manager->GetColliderTransformMessagesEnabled();
+    const bool kinematic = IsKinematic();
+    if (writingBack && !kinematic && !kit.isSleeping(m_Actor))
         return;
 
     const UInt32 bits = UInt32(mask);

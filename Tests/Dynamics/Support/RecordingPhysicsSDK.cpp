@@ -467,6 +467,14 @@ Quaternionf RecordingPhysicsSDK::getGlobalRotation(NxActor* actor) const
     return result;
 }
 
+void RecordingPhysicsSDK::getGlobalPose(NxActor* actor, Vector3f& position, Quaternionf& rotation) const
+{
+    std::string line = std::string("getGlobalPose(") + Name(actor) + ")";
+    const std::size_t at = Record(line);
+    m_Inner->getGlobalPose(actor, position, rotation);
+    Answer(at, Text(position) + ", " + Text(rotation));
+}
+
 void RecordingPhysicsSDK::setActorGroup(NxActor* actor, UInt16 group)
 {
     std::string line = std::string("setActorGroup(") + Name(actor) + ", " + std::to_string(unsigned(group)) + ")";
@@ -1189,8 +1197,8 @@ std::string RecordingPhysicsSDK::Text(const NxExtendedVec3& value)
 
 std::string RecordingPhysicsSDK::Text(const NxCapsuleControllerDesc& desc) const
 {
-    return "position=" + Text(desc.position) + Format(" up=%d", desc.upDirection) + " slope=" +
-           Number(desc.slopeLimit) + " skin=" + Number(desc.skinWidth) + " step=" + Number(desc.stepOffset) +
-           " radius=" + Number(desc.radius) + " height=" + Number(desc.height) +
+    return "position=" + Text(desc.position) + Format(" up=%d", desc.upDirection) +
+           " slope=" + Number(desc.slopeLimit) + " skin=" + Number(desc.skinWidth) +
+           " step=" + Number(desc.stepOffset) + " radius=" + Number(desc.radius) + " height=" + Number(desc.height) +
            Format(" interaction=%u", unsigned(desc.interactionFlag)) + (desc.callback != nullptr ? " report" : "");
 }

@@ -85,6 +85,7 @@ public:
     void setGlobalPose(NxActor* actor, const Vector3f& position, const Quaternionf& rotation) override;
     Vector3f getGlobalPosition(NxActor* actor) const override;
     Quaternionf getGlobalRotation(NxActor* actor) const override;
+    void getGlobalPose(NxActor* actor, Vector3f& position, Quaternionf& rotation) const override;
     void setActorGroup(NxActor* actor, UInt16 group) override;
     UInt16 getActorGroup(NxActor* actor) const override;
     void raiseActorFlag(NxActor* actor, UInt32 flag) override;
