@@ -17,6 +17,7 @@
 #include <enet/enet.h>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <ctime>
@@ -150,11 +151,38 @@ double ProcessCpuMicroseconds()
     return double(now.tv_sec) * 1.0e6 + double(now.tv_nsec) / 1.0e3;
 }
 
-// Messages per second, and the processor time of every thread per burst.
-void ReportBursts(benchmark::State& state, int clientCount, double cpuStart)
+// What a burst costs beyond its wall time, summed over every thread of the
+// process: processor time, the times a thread gave the processor away to
+// wait (a sleep on a socket, a lock or a yield that slept) and the times one
+// was taken off it while it could have run.
+struct ProcessUsage
 {
+    double cpuMicroseconds = 0;
+    double waits = 0;
+    double preemptions = 0;
+
+    static ProcessUsage Now()
+    {
+        ProcessUsage usage;
+        usage.cpuMicroseconds = ProcessCpuMicroseconds();
+        rusage counts{};
+        getrusage(RUSAGE_SELF, &counts);
+        usage.waits = double(counts.ru_nvcsw);
+        usage.preemptions = double(counts.ru_nivcsw);
+        return usage;
+    }
+};
+
+// Messages per second, and per burst the processor time and switches of
+// every thread.
+void ReportBursts(benchmark::State& state, int clientCount, const ProcessUsage& start)
+{
+    const ProcessUsage end = ProcessUsage::Now();
+    const double bursts = double(state.iterations());
     state.SetItemsProcessed(state.iterations() * clientCount * kBurstMessages);
-    state.counters["process_cpu_us"] = (ProcessCpuMicroseconds() - cpuStart) / double(state.iterations());
+    state.counters["process_cpu_us"] = (end.cpuMicroseconds - start.cpuMicroseconds) / bursts;
+    state.counters["waits"] = (end.waits - start.waits) / bursts;
+    state.counters["preempted"] = (end.preemptions - start.preemptions) / bursts;
 }
 
 // A burst to every client, one flush, every message taken by its client.
@@ -170,7 +198,7 @@ void BM_KitLoopbackBurst(benchmark::State& state)
         addresses.push_back(ConnectKitPeers(*server, *clients.back()));
     }
     std::vector<UInt8> message(kMessageBytes, 200);
-    const double cpuStart = ProcessCpuMicroseconds();
+    const ProcessUsage usageStart = ProcessUsage::Now();
     for (auto _ : state)
     {
         for (const SystemAddress& address : addresses)
@@ -181,7 +209,7 @@ void BM_KitLoopbackBurst(benchmark::State& state)
             for (int index = 0; index < kBurstMessages; ++index)
                 client->ReleasePacket(WaitForPacket(*client));
     }
-    ReportBursts(state, clientCount, cpuStart);
+    ReportBursts(state, clientCount, usageStart);
     for (NetKitPeer* client : clients)
         NetKitPeer::Destroy(client);
     NetKitPeer::Destroy(server);
@@ -204,7 +232,7 @@ void BM_BareEnetLoopbackBurst(benchmark::State& state)
     }
     std::vector<UInt8> message(kMessageBytes, 200);
     ENetEvent event;
-    const double cpuStart = ProcessCpuMicroseconds();
+    const ProcessUsage usageStart = ProcessUsage::Now();
     for (auto _ : state)
     {
         for (ENetPeer* toClient : toClients)
@@ -240,7 +268,7 @@ void BM_BareEnetLoopbackBurst(benchmark::State& state)
         {
         }
     }
-    ReportBursts(state, clientCount, cpuStart);
+    ReportBursts(state, clientCount, usageStart);
     for (ENetHost* client : clients)
         enet_host_destroy(client);
     enet_host_destroy(server);
