@@ -4,7 +4,10 @@
 // - loopback throughput: a server sends a burst of small reliable messages
 //   to each of 2 or 20 clients and flushes once, and the clients take them
 //   all; the kit's peers beside bare ENet hosts doing the same, flushing
-//   once per burst as an ENet user does each frame;
+//   once per burst as an ENet user does each frame, all hosts serviced on
+//   the benchmark's thread; and beside bare ENet hosts each serviced on a
+//   thread of its own as the kit's peers are, so that the kit's own cost
+//   shows apart from the cost of its threads;
 // - a view state's mix of fields written into the bit stream and read back,
 //   beside a plain accumulator bit packer of the same fields.
 
@@ -19,9 +22,11 @@
 #include <arpa/inet.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -274,6 +279,130 @@ void BM_BareEnetLoopbackBurst(benchmark::State& state)
     enet_host_destroy(server);
 }
 BENCHMARK(BM_BareEnetLoopbackBurst)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A bare ENet host serviced on a thread of its own, as a kit peer's network
+// thread services its host: every event taken under the host's lock, then a
+// wait on the socket of at most the kit's benchmark sleep (10 ms). Received
+// messages wait in a queue the benchmark's thread takes whole.
+class ThreadedEnetHost
+{
+public:
+    explicit ThreadedEnetHost(size_t peers) : m_Host(StartEnetHost(peers)) {}
+    ~ThreadedEnetHost() { Stop(); }
+
+    void Start() { m_Thread = std::thread([this] { Run(); }); }
+    void Stop()
+    {
+        if (m_Thread.joinable())
+        {
+            m_Quit.store(true);
+            m_Thread.join();
+        }
+        for (ENetPacket* packet : m_Received)
+            enet_packet_destroy(packet);
+        m_Received.clear();
+        if (m_Host != nullptr)
+            enet_host_destroy(m_Host);
+        m_Host = nullptr;
+    }
+
+    ENetHost* Host() { return m_Host; }
+    std::mutex& Lock() { return m_Lock; }
+
+    // Takes the received messages, giving the processor away while there
+    // are none; returns how many were taken.
+    int TakeReceived(std::vector<ENetPacket*>& taken)
+    {
+        while (m_Queued.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
+        std::lock_guard<std::mutex> hold(m_Lock);
+        taken.swap(m_Received);
+        m_Queued.store(0, std::memory_order_relaxed);
+        return int(taken.size());
+    }
+
+private:
+    void Run()
+    {
+        while (!m_Quit.load())
+        {
+            {
+                std::lock_guard<std::mutex> hold(m_Lock);
+                ENetEvent event;
+                while (enet_host_service(m_Host, &event, 0) > 0)
+                {
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                        m_Received.push_back(event.packet);
+                }
+                enet_host_flush(m_Host);
+                m_Queued.store(m_Received.size(), std::memory_order_relaxed);
+            }
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+            enet_socket_wait(m_Host->socket, &condition, 10);
+        }
+    }
+
+    ENetHost* m_Host;
+    std::mutex m_Lock;
+    std::vector<ENetPacket*> m_Received;
+    std::atomic<size_t> m_Queued{0};
+    std::atomic<bool> m_Quit{false};
+    std::thread m_Thread;
+};
+
+void BM_ThreadedEnetLoopbackBurst(benchmark::State& state)
+{
+    const int clientCount = int(state.range(0));
+    ThreadedEnetHost server{size_t(clientCount)};
+    std::vector<std::unique_ptr<ThreadedEnetHost>> clients;
+    std::vector<ENetPeer*> toClients;
+    for (int index = 0; index < clientCount; ++index)
+    {
+        clients.push_back(std::make_unique<ThreadedEnetHost>(1));
+        ENetPeer* toClient = nullptr;
+        ENetPeer* toServer = nullptr;
+        ConnectEnetHosts(server.Host(), clients.back()->Host(), toClient, toServer);
+        toClients.push_back(toClient);
+    }
+    server.Start();
+    for (auto& client : clients)
+        client->Start();
+    std::vector<UInt8> message(kMessageBytes, 200);
+    std::vector<ENetPacket*> taken;
+    const ProcessUsage usageStart = ProcessUsage::Now();
+    for (auto _ : state)
+    {
+        // Each send under the server's lock, as a kit peer's Send.
+        for (ENetPeer* toClient : toClients)
+        {
+            for (int index = 0; index < kBurstMessages; ++index)
+            {
+                std::lock_guard<std::mutex> hold(server.Lock());
+                enet_peer_send(toClient, 1,
+                               enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+            }
+        }
+        {
+            std::lock_guard<std::mutex> hold(server.Lock());
+            enet_host_flush(server.Host());
+        }
+        for (auto& client : clients)
+        {
+            for (int received = 0; received < kBurstMessages;)
+            {
+                received += client->TakeReceived(taken);
+                for (ENetPacket* packet : taken)
+                    enet_packet_destroy(packet);
+                taken.clear();
+            }
+        }
+    }
+    ReportBursts(state, clientCount, usageStart);
+    for (auto& client : clients)
+        client->Stop();
+    server.Stop();
+}
+BENCHMARK(BM_ThreadedEnetLoopbackBurst)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The fields of a synchronised view's state, 57 bytes: identifier,
 // timestamp, a 14-bit view ID and two flags, ten floats (position,
