@@ -262,6 +262,7 @@ void NetKitPeer::Implementation::ExpireTransportHandshakes(UInt64 now)
 void NetKitPeer::Implementation::ServiceEvents()
 {
     t_Servicing = this;
+    protocol.BeginService();
     ENetEvent event;
     while (host != nullptr && enet_host_service(host, &event, 0) > 0)
     {
@@ -288,6 +289,7 @@ void NetKitPeer::Implementation::ServiceEvents()
     protocol.Tick(now);
     if (host != nullptr)
         enet_host_flush(host);
+    protocol.EndService();
     t_Servicing = nullptr;
 }
 
