@@ -233,7 +233,7 @@ std::function<void(GameBench&)> Paused(bool paused)
 }
 
 // "paused=<flag> scale=<time scale>".
-std::string PauseState(GameBench& bench)
+std::string PauseAndScale(GameBench& bench)
 {
     std::ostringstream text;
     text << "paused=" << (bench.Value<bool>("ButtonScenes", "Paused") ? "true" : "false")
@@ -271,7 +271,7 @@ TEST(ButtonTest, ActionButtonsActOnTheirClick)
                 row.before(bench);
                 bench.Call("ButtonScenes", "MakeAction", {GameBench::String(row.component), GameBench::String(row.text)});
                 bench.Call("ButtonScenes", "Click", {GameBench::String("Action")});
-                EXPECT_EQ(PauseState(bench), row.state);
+                EXPECT_EQ(PauseAndScale(bench), row.state);
                 bench.Call("BenchScene", "Clear");
                 bench.StepFrames(1);
             }
@@ -280,11 +280,11 @@ TEST(ButtonTest, ActionButtonsActOnTheirClick)
             bool active = true;
             bench.Call("GameStateChecks", "MakeOverlay", {&active});
             bench.StepFrames(1);
-            EXPECT_EQ(PauseState(bench).substr(0, 11), "paused=true");
+            EXPECT_EQ(PauseAndScale(bench).substr(0, 11), "paused=true");
             bench.Call("ButtonScenes", "MakeAction", {GameBench::String("DialogCloseButton"), GameBench::String("")});
             bench.Call("ButtonScenes", "Click", {GameBench::String("Action")});
             EXPECT_EQ(bench.Text("BenchScene", "Active", {GameBench::String("Overlay")}), "inactive");
-            EXPECT_EQ(PauseState(bench).substr(0, 12), "paused=false");
+            EXPECT_EQ(PauseAndScale(bench).substr(0, 12), "paused=false");
             bench.Call("BenchScene", "Clear");
             bench.StepFrames(1);
 
