@@ -227,7 +227,7 @@ std::function<void(GameBench&)> PauseFlag(bool paused)
     return [paused](GameBench& bench) mutable { bench.Call("PauseMenuChecks", "SetGamePaused", {&paused}); };
 }
 
-std::function<void(GameBench&)> Paused(bool paused)
+std::function<void(GameBench&)> PauseThroughMenu(bool paused)
 {
     return [paused](GameBench& bench) mutable { bench.Call("ButtonScenes", "SetPaused", {&paused}); };
 }
@@ -250,17 +250,17 @@ std::vector<std::string> OpenedSince(size_t count)
 TEST(ButtonTest, ActionButtonsActOnTheirClick)
 {
     const ActionCase cases[] = {
-        {"pause when running", Paused(false), "PauseButton", "", "paused=true scale=0"},
+        {"pause when running", PauseThroughMenu(false), "PauseButton", "", "paused=true scale=0"},
         // Paused by the flag alone (time still runs): the button does nothing.
         {"pause when paused",
          [](GameBench& bench)
          {
-             Paused(false)(bench);
+             PauseThroughMenu(false)(bench);
              PauseFlag(true)(bench);
          },
          "PauseButton", "", "paused=true scale=1"},
-        {"resume when paused", Paused(true), "ResumeButton", "", "paused=false scale=1"},
-        {"resume when running", Paused(false), "ResumeButton", "", "paused=false scale=1"},
+        {"resume when paused", PauseThroughMenu(true), "ResumeButton", "", "paused=false scale=1"},
+        {"resume when running", PauseThroughMenu(false), "ResumeButton", "", "paused=false scale=1"},
     };
     RunInGameBench(
         [&](GameBench& bench)
