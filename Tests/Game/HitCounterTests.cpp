@@ -1,8 +1,8 @@
 // Hit counters in the bench: the setter's zero effects and notifications over
 // a table of assignments; hit targets struck by real bodies carrying stars
 // (the count, the collector messages, the consumed stars and what a lost body
-// shows again) and the effect tiers of a hit; the counter's listeners over a
-// table of counts.
+// shows again) and the effect tiers of a hit; tag filters; the counter's
+// listeners over a table of counts.
 #include "Tests/Game/Support/GameBenchProcess.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace
 {
 // What the zero effects journal: the spark copied at the counter's position,
 // then the door's child enabled.
-const char kZero[] = "Spark(Clone)@(1, 2, 0) Door Child.enabled";
+const char kZero[] = "Spark(Clone)@(1.00, 2.00, 0.00) Door Child.enabled";
 
 TEST(HitCounterTest, TheZeroEffectsRunOnceOnTheStepFromPositiveToZeroOrBelowBeforeTheListenersHear)
 {
@@ -126,17 +126,43 @@ TEST(CounterHitTargetTest, AHitLeavesTheEffectOfTheLastTierItReachesUnlessItEmpt
 {
     RunHits({
         {"repeated thresholds: the last qualifying tier", "Body", 0, 0, 9, 4, "1,3,3,5", false,
-         "give(Target) heard(5) take(Target) Tier3(Clone)@(3, 30, 0)", "value=5 target=[] body=[]",
+         "give(Target) heard(5) take(Target) Tier3(Clone)@(3.00, 30.00, 0.00)", "value=5 target=[] body=[]",
          "value=5 target=[] body=[]"},
         {"no qualifying tier", "Body", 0, 0, 9, 1, "2,3", false, "give(Target) heard(8) take(Target)",
          "value=8 target=[] body=[]", "value=8 target=[] body=[]"},
         {"the emptying hit without effectAtZero", "Body", 1, 0, 3, 4, "1", false,
-         "give(Target) Spark(Clone)@(0, 20, 0) Door Child.enabled heard(-2) take(Target)",
+         "give(Target) Spark(Clone)@(0.00, 20.00, 0.00) Door Child.enabled heard(-2) take(Target)",
          "value=-2 target=[] body=[H1] H1=consumed/hidden", "value=-2 target=[] body=[] H1=consumed/hidden"},
         {"the emptying hit with effectAtZero", "Body", 0, 0, 3, 5, "1", true,
-         "give(Target) Spark(Clone)@(0, 20, 0) Door Child.enabled heard(-2) take(Target) Tier1(Clone)@(1, 30, 0)",
+         "give(Target) Spark(Clone)@(0.00, 20.00, 0.00) Door Child.enabled heard(-2) take(Target) Tier1(Clone)@(1.00, 30.00, 0.00)",
          "value=-2 target=[] body=[]", "value=-2 target=[] body=[]"},
     });
+}
+
+TEST(TagFilterTest, AnObjectPassesWhenItCarriesOneOfTheTagsAndAConnectionIsReported)
+{
+    struct TagCase
+    {
+        const char* tags;
+        const char* objectTag;
+        bool result;
+    };
+    const TagCase cases[] = {
+        {"Body,Block", "Block", true}, {"Body", "Untagged", false}, {"", "Body", false},
+        {"none", "Body", false},       {"Body", "missing", false},
+    };
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            for (const TagCase& row : cases)
+                EXPECT_EQ(bench.Value<bool>("TagChecks", "HasAnyTag",
+                                            {GameBench::String(row.tags), GameBench::String(row.objectTag)}),
+                          row.result)
+                    << row.tags << " / " << row.objectTag;
+            bench.Log().Expect("TagFilter ignores the connection to a server");
+            bench.Call("TagChecks", "Connect");
+            bench.StepFrames(1);
+        });
 }
 
 TEST(CounterListenerTest, CounterVisibilityShowsItsObjectForListedValuesAndHearsNothingOnceItHidItself)

@@ -2,10 +2,12 @@
 // listeners journal in order, hit targets struck by real bodies carrying
 // stars, and the counter's listeners driven by setting the count.
 using System.Collections.Generic;
+using System.Globalization;
 using System.Text;
 using OrvexEngine;
 
-// Journals "<name>@<position>" when it wakes (the copies of effect prefabs).
+// Journals "<name>@<position to two decimals>" when it wakes and keeps the
+// object (the copies of effect prefabs) until DestroyCopies.
 public class CopyProbe : MonoBehaviour
 {
     public static List<GameObject> copies = new List<GameObject>();
@@ -13,7 +15,28 @@ public class CopyProbe : MonoBehaviour
     void Awake()
     {
         copies.Add(gameObject);
-        Journal.Add(name + "@" + BenchText.Of(transform.Position));
+        Journal.Add(name + "@" + Rounded(transform.Position));
+    }
+
+    public static string Rounded(float value)
+    {
+        string text = value.ToString("F2", CultureInfo.InvariantCulture);
+        return text == "-0.00" ? "0.00" : text;
+    }
+
+    public static string Rounded(Vector3 value)
+    {
+        return "(" + Rounded(value.x) + ", " + Rounded(value.y) + ", " + Rounded(value.z) + ")";
+    }
+
+    public static void DestroyCopies()
+    {
+        foreach (GameObject copy in copies)
+        {
+            if (copy)
+                Object.Destroy(copy);
+        }
+        copies.Clear();
     }
 }
 
@@ -165,12 +188,7 @@ public static class HitScenes
 
     public static void Clear()
     {
-        foreach (GameObject copy in CopyProbe.copies)
-        {
-            if (copy)
-                Object.Destroy(copy);
-        }
-        CopyProbe.copies.Clear();
+        CopyProbe.DestroyCopies();
         BenchScene.Clear();
     }
 }
@@ -291,4 +309,30 @@ public static class ListenerScenes
     }
 
     public static void SetClipCounter(int v) { BenchScene.Find("Clip Sprite").GetComponent<HitCounter>().Value = v; }
+}
+
+public static class TagChecks
+{
+    // A filter with the tags of the list ("none": no list) asked about an
+    // object of the tag ("missing": no object).
+    public static bool HasAnyTag(string tags, string objectTag)
+    {
+        TagFilter filter = BenchScene.Make("Filter").AddComponentOfType<TagFilter>();
+        filter.tags = tags == "none" ? null : tags.Split(new char[] { ',' }, System.StringSplitOptions.RemoveEmptyEntries);
+        GameObject other = null;
+        if (objectTag != "missing")
+        {
+            other = BenchScene.Make("Tagged");
+            other.tag = objectTag;
+        }
+        bool result = filter.HasAnyTag(other);
+        BenchScene.Clear();
+        return result;
+    }
+
+    // The filter hears of a connection to a server.
+    public static void Connect()
+    {
+        BenchScene.Make("Filter").AddComponentOfType<TagFilter>().gameObject.SendMessage("OnConnectedToServer");
+    }
 }

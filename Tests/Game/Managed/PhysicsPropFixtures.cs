@@ -1,37 +1,14 @@
 // Fixtures of the physics prop tests: a hazard with a body resting on it, a
 // started and a kicked body, sleepers in and out of a camera's view, a hinge
 // and a held body under gravity, an orbiter, a moved child and a velocity
-// marker. Positions are journaled to two decimals: contacts and integration
-// leave rounding noise.
+// marker. Positions are read to two decimals (CopyProbe.Rounded): contacts
+// and integration leave rounding noise.
 using System.Collections.Generic;
 using System.Globalization;
 using OrvexEngine;
 
-// Journals "<name>@<position to two decimals>" when it wakes.
-public class RoundedSpawnProbe : MonoBehaviour
-{
-    public static List<GameObject> copies = new List<GameObject>();
-
-    void Awake()
-    {
-        copies.Add(gameObject);
-        Journal.Add(name + "@" + PropScenes.Rounded(transform.Position));
-    }
-}
-
 public static class PropScenes
 {
-    public static string Rounded(float value)
-    {
-        string text = value.ToString("F2", CultureInfo.InvariantCulture);
-        return text == "-0.00" ? "0.00" : text;
-    }
-
-    public static string Rounded(Vector3 value)
-    {
-        return "(" + Rounded(value.x) + ", " + Rounded(value.y) + ", " + Rounded(value.z) + ")";
-    }
-
     static GameObject Sphere(string name, Vector3 position, float radius)
     {
         GameObject body = BenchScene.MakeInactive(name);
@@ -55,20 +32,20 @@ public static class PropScenes
         destroyer.contactTime = contactTime;
         GameObject splash = BenchScene.Make("Splash");
         splash.transform.Position = new Vector3(0.0f, 0.0f, 100.0f);
-        splash.AddComponentOfType<RoundedSpawnProbe>();
+        splash.AddComponentOfType<CopyProbe>();
         destroyer.effectPrefab = splash;
         hazard.active = true;
         GameObject body = Sphere("Body", new Vector3(0.0f, 0.99f, 0.0f), 0.5f);
         body.tag = GameTexts.BodyTag;
         body.active = true;
-        RoundedSpawnProbe.copies.Clear();
+        CopyProbe.copies.Clear();
     }
 
     // "<Body active|missing> timer=<seconds>".
     public static string Hazard()
     {
         ContactDestroyer destroyer = BenchScene.Find("Hazard").GetComponent<ContactDestroyer>();
-        return BenchScene.Active("Body") + " timer=" + Rounded(destroyer.timer);
+        return BenchScene.Active("Body") + " timer=" + CopyProbe.Rounded(destroyer.timer);
     }
 
     // Lifts the body well clear of the hazard, at rest.
@@ -89,7 +66,7 @@ public static class PropScenes
         body.active = true;
     }
 
-    public static string Velocity(string name) { return Rounded(BodyOf(name).velocity); }
+    public static string Velocity(string name) { return CopyProbe.Rounded(BodyOf(name).velocity); }
 
     // A body "Kicked" with a RandomKicker of kick (1, 0, 0), the delays and
     // the speed limit (not a number: the default).
@@ -164,8 +141,8 @@ public static class PropScenes
     public static string Holders()
     {
         bool hinged = BenchScene.Find("Hanging").GetComponent<HingeJoint>();
-        return (hinged ? "present" : "gone") + " hanging=" + Rounded(BenchScene.Find("Hanging").transform.Position.y) +
-               " held=" + Rounded(BenchScene.Find("Held").transform.Position.y);
+        return (hinged ? "present" : "gone") + " hanging=" + CopyProbe.Rounded(BenchScene.Find("Hanging").transform.Position.y) +
+               " held=" + CopyProbe.Rounded(BenchScene.Find("Held").transform.Position.y);
     }
 
     // "Center" at the origin and "Orbiter" at the point orbiting it.
@@ -185,7 +162,7 @@ public static class PropScenes
         Vector3 axis = orbiter.axis;
         return "axis=(" + axis.x.ToString("F3", CultureInfo.InvariantCulture) + ", " +
                axis.y.ToString("F3", CultureInfo.InvariantCulture) + ", " +
-               axis.z.ToString("F3", CultureInfo.InvariantCulture) + ") at=" + Rounded(orbiter.transform.Position);
+               axis.z.ToString("F3", CultureInfo.InvariantCulture) + ") at=" + CopyProbe.Rounded(orbiter.transform.Position);
     }
 
     // "Moved" at the local (and world) position (1, 2, 3) with a
@@ -203,8 +180,8 @@ public static class PropScenes
     public static string Reparented()
     {
         Transform moved = BenchScene.Find("Moved").transform;
-        return (moved.parent ? moved.parent.name : "none") + " local=" + Rounded(moved.LocalPosition) +
-               " world=" + Rounded(moved.Position);
+        return (moved.parent ? moved.parent.name : "none") + " local=" + CopyProbe.Rounded(moved.LocalPosition) +
+               " world=" + CopyProbe.Rounded(moved.Position);
     }
 
     // "Falling" (a free body at (0, 50, 0)) and "Marker" showing its velocity
@@ -224,17 +201,12 @@ public static class PropScenes
     public static string Marker()
     {
         Vector3 velocity = BodyOf("Falling").velocity;
-        return Rounded(BenchScene.Find("Marker").transform.LocalPosition) + "|" + Rounded(velocity * 2.0f);
+        return CopyProbe.Rounded(BenchScene.Find("Marker").transform.LocalPosition) + "|" + CopyProbe.Rounded(velocity * 2.0f);
     }
 
     public static void Clear()
     {
-        foreach (GameObject copy in RoundedSpawnProbe.copies)
-        {
-            if (copy)
-                Object.Destroy(copy);
-        }
-        RoundedSpawnProbe.copies.Clear();
+        CopyProbe.DestroyCopies();
         BenchScene.Clear();
     }
 }
