@@ -203,6 +203,19 @@ TEST(CounterListenerTest, CounterVisibilityShowsItsObjectForListedValuesAndHears
             uncountedShown = 3;
             bench.Call("ListenerScenes", "MakeVisibility", {&start, &uncountedShown});
             bench.ExpectTextSteps(hiddenAtStart, "ListenerScenes", "Visibility");
+            bench.Call("BenchScene", "Clear");
+            bench.StepFrames(1);
+            // While it hides its object, the count the child's listener sets
+            // (a listed one) is ignored: the object stays hidden.
+            start = 3;
+            bench.Call("ListenerScenes", "MakeVisibility", {&start, &uncountedShown});
+            bench.StepFrames(1);
+            int echo = 2;
+            bench.Call("ListenerScenes", "Echo", {&echo});
+            int unlisted = 1;
+            bench.Call("ListenerScenes", "Set", {GameBench::String("Shown"), &unlisted});
+            EXPECT_EQ(bench.Text("ListenerScenes", "Visibility"), "inactive inactive inactive");
+            EXPECT_EQ(bench.Value<int>("ListenerScenes", "ValueOf", {GameBench::String("Shown")}), 2);
         });
 }
 

@@ -54,6 +54,24 @@ public class ItemMessageProbe : MonoBehaviour
     void TakeItemsFrom(Collector collector) { Journal.Add("take(" + collector.name + ")"); }
 }
 
+// Sets its parent's counter to echo whenever it is enabled or disabled: a
+// listener reacting to the same activation as the counter's visibility.
+public class CounterEcho : MonoBehaviour
+{
+    public HitCounter counter;
+    public int echo;
+
+    void OnEnable() { Echo(); }
+
+    void OnDisable() { Echo(); }
+
+    void Echo()
+    {
+        if (counter)
+            counter.Value = echo;
+    }
+}
+
 public static class HitScenes
 {
     static HitCounter counter;
@@ -217,6 +235,16 @@ public static class ListenerScenes
         uncounted.AddComponentOfType<CounterVisibility>().shownValues = new int[] { uncountedShown };
         uncounted.active = true;
     }
+
+    // Shown's child sets the counter to echo as it is shown or hidden.
+    public static void Echo(int echo)
+    {
+        CounterEcho counterEcho = BenchScene.Find("Shown Child").AddComponentOfType<CounterEcho>();
+        counterEcho.counter = CounterOf("Shown");
+        counterEcho.echo = echo;
+    }
+
+    public static int ValueOf(string name) { return CounterOf(name).Value; }
 
     static HitCounter CounterOf(string name) { return BenchScene.Find(name).GetComponent<HitCounter>(); }
 
