@@ -13,7 +13,6 @@
 #include "Tests/Support/MockGameService.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,18 +25,6 @@ const char kCodesKey[] = "bench-api-key-7f3c9e1d";
 const char kPage[] = "http://orvex.example/game";
 const char kEscapedPage[] = "http%3A%2F%2Forvex.example%2Fgame";
 const char kHealthy[] = "{\"status\":1,\"errorcode\":0,\"data\":{}}";
-
-std::string DigestHex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int index = 0; index < size; ++index)
-        hex += std::string{kHex[digest[index] >> 4], kHex[digest[index] & 15]};
-    return hex;
-}
 
 std::string Join(const std::vector<std::string>& items, size_t first, size_t end)
 {
@@ -54,7 +41,7 @@ std::string SignatureFor(const ServiceCall& call, const std::string& code, long 
 {
     std::vector<std::string> items(call.items.begin(), call.items.end() - signaturesAfter);
     std::sort(items.begin(), items.end());
-    return DigestHex(Join(items, 0, items.size()) + code);
+    return ServiceMd5Hex(Join(items, 0, items.size()) + code);
 }
 
 // The payload's items between the timestamp and the three signatures.
@@ -147,9 +134,9 @@ TEST(ServiceApiTest, EveryOperationSendsItsParametersInOrderUnderItsCodesAndStor
             StartServiceClient(bench, service);
             bench.Call("ServiceApiChecks", "UseCodes");
             const std::string zeroDate = "day=0&month=0&year=0";
-            const std::string check1234 = DigestHex(std::string(kPage) + "1234");
-            const std::string checkMinus5 = DigestHex(std::string(kPage) + "-5");
-            const std::string check9e9 = DigestHex(std::string(kPage) + "9000000000");
+            const std::string check1234 = ServiceMd5Hex(std::string(kPage) + "1234");
+            const std::string checkMinus5 = ServiceMd5Hex(std::string(kPage) + "-5");
+            const std::string check9e9 = ServiceMd5Hex(std::string(kPage) + "9000000000");
             const std::string page = std::string("url=") + kEscapedPage;
             const std::string customC = "ckey0=a&cvalue0=1&ckey1=b&cvalue1=x%20y&ckey2=c&cvalue2=3";
             struct Row

@@ -55,10 +55,11 @@ public static class ServiceApiChecks
         return codes.ToString();
     }
 
-    // Readable request codes in place of the derived ones: "<class>-<code>".
+    // Readable request codes in place of the derived ones (the routine
+    // tests' and the rest): "<class>-<code>".
     public static void UseCodes()
     {
-        PlayStatsApi.sectionCode = "stats-section";
+        ServiceRoutineChecks.UseCodes();
         PlayStatsApi.viewsCode = "stats-views";
         PlayStatsApi.playsCode = "stats-plays";
         PlayStatsApi.playTimeCode = "stats-playtime";
@@ -66,14 +67,6 @@ public static class ServiceApiChecks
         PlayStatsApi.levelCounterCode = "stats-counter";
         PlayStatsApi.levelRangedCode = "stats-ranged";
         PlayStatsApi.levelAverageCode = "stats-average";
-        GameVarsApi.sectionCode = "vars-section";
-        GameVarsApi.loadAllCode = "vars-all";
-        GameVarsApi.loadOneCode = "vars-one";
-        LookupApi.sectionCode = "lookup-section";
-        LookupApi.lookupCode = "lookup-action";
-        LeaderboardApi.sectionCode = "board-section";
-        LeaderboardApi.createPrivateCode = "board-create";
-        LeaderboardApi.loadPrivateCode = "board-load";
         LeaderboardApi.saveCode = "board-save";
         LeaderboardApi.saveAndListCode = "board-saveandlist";
         LeaderboardApi.listCode = "board-list";
