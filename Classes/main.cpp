@@ -29,9 +29,13 @@ int main(int argc, char** argv)
         return 0;
     }
     // A headless run has no sound card: OpenAL Soft's null device, chosen
-    // before any thread starts. A windowed run leaves the variables alone.
+    // before any thread starts. A windowed run keeps the device OpenAL Soft
+    // chooses; when it cannot be opened, the audio manager says so in one
+    // line and the run goes on without sound.
     if (options.headless)
         AudioKitEnvironment::UseNullDeviceUnlessSet();
+    else
+        AudioKitEnvironment::QuietLogUnlessSet();
 
     RegisterAotModules();
     // The address of the registration data: a debugging aid.

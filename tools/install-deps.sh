@@ -29,8 +29,9 @@ PACKAGES=(
   libbullet-dev
   # the navigation library: navigation meshes, queries and the crowd
   librecast-dev
-  # the audio kit's output: OpenAL Soft (device, null device, loopback)
-  libopenal-dev
+  # the audio kit's output: OpenAL Soft (device, null device, loopback), and
+  # libasound under its ALSA backend (quieted while a device opens)
+  libopenal-dev libasound2-dev
   # the audio clips' decoders: WAV and AIFF, Ogg Vorbis (with libogg), MPEG audio, tracker modules
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
   # the networking kit's reliable-UDP transport

@@ -1,7 +1,9 @@
-// The per-frame audio update of 100 playing 3D sources (their channel
-// updates and the kit's update with the rolloff callback), beside a bare
-// loop that computes the same distances, gains and velocities over plain
-// arrays.
+// The per-frame audio update of 100 playing 3D sources (their transforms
+// moved, their channel updates and the kit's update with the rolloff
+// callback), beside a bare loop of the same work over plain arrays: the
+// positions written and read back, the velocities, the cone orientations,
+// the pan level and spread, and under one lock the rolloff, panning, cone and
+// Doppler of every channel (the kit panner's arithmetic, called directly).
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
+#include "Runtime/Audio/Kit/AudioKitPanner.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -16,6 +19,8 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -26,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -120,36 +126,70 @@ void SourceFrameUpdate(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The same distances, logarithmic gains and velocities over plain arrays.
+// The same work over plain arrays, each result computed once: what the
+// sources and the kit keep in their objects, behind their handles and their
+// per-call locks.
+struct BareSource
+{
+    Vector3f position;
+    Vector3f last;
+    Quaternionf rotation = Quaternionf::identity;
+    float minDistance = 1.0f;
+    float maxDistance = 500.0f;
+    // The single-key pan level and spread curves' values.
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    AudioKitPanInput pan;
+    AudioKitPanResult gains;
+};
+
 void BareLoop(benchmark::State& state)
 {
-    std::vector<float> position(kSourceCount * 3), last(kSourceCount * 3), velocity(kSourceCount * 3),
-        gain(kSourceCount);
-    const float listener[3] = {0.0f, 0.0f, 0.0f};
-    const float inverseDelta = 50.0f;
+    std::vector<BareSource> sources(kSourceCount);
+    for (BareSource& source : sources)
+    {
+        source.pan.is3D = true;
+        source.pan.channels = 1;
+    }
+    AudioKitListener listener;
+    const Vector3f listenerPosition(0.0f, 0.0f, 0.0f);
+    AudioKit3DSettings settings;
+    std::mutex kitMutex;
+    // As the time manager's 1 / delta time; a value the compiler cannot fold.
+    volatile float inverseDeltaSource = 50.0f;
+    const float inverseDelta = inverseDeltaSource;
     float t = 0.0f;
     for (auto _ : state)
     {
         t += 0.01f;
         for (int i = 0; i < kSourceCount; ++i)
+            sources[size_t(i)].position = Vector3f(float(i) + t, 1.0f, float(i % 10));
+        for (BareSource& source : sources)
         {
-            float* p = &position[size_t(i) * 3];
-            p[0] = float(i) + t;
-            p[1] = 1.0f;
-            p[2] = float(i % 10);
-            float* q = &last[size_t(i) * 3];
-            float* v = &velocity[size_t(i) * 3];
-            for (int k = 0; k < 3; ++k)
-            {
-                v[k] = (p[k] - q[k]) * inverseDelta;
-                q[k] = p[k];
-            }
-            const float dx = p[0] - listener[0], dy = p[1] - listener[1], dz = p[2] - listener[2];
-            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            gain[size_t(i)] = std::clamp(1.0f / std::max(d, 1e-6f), 0.0f, 1.0f);
+            const Vector3f velocity = (source.position - source.last) * inverseDelta;
+            source.last = source.position;
+            const Vector3f orientation = NormalizeSafe(QuaternionToEuler(source.rotation));
+            source.pan.coneOrientation = AudioKitPanner::Sanitize(AudioKitVector{orientation.x, orientation.y, orientation.z});
+            source.pan.position =
+                AudioKitPanner::Sanitize(AudioKitVector{source.position.x, source.position.y, source.position.z});
+            source.pan.velocity = AudioKitPanner::Sanitize(AudioKitVector{velocity.x, velocity.y, velocity.z});
+            const float n = Magnitude(source.position - listenerPosition) / source.maxDistance;
+            benchmark::DoNotOptimize(n);
+            source.pan.panLevel = source.panLevel;
+            source.pan.spread = 360.0f * source.spread;
         }
-        benchmark::DoNotOptimize(gain.data());
-        benchmark::DoNotOptimize(velocity.data());
+        {
+            std::lock_guard<std::mutex> lock(kitMutex);
+            for (BareSource& source : sources)
+            {
+                // Logarithmic rolloff at rolloff scale 1, as the sources' callback gives it.
+                const float distance = AudioKitPanner::Distance(source.pan.position, listener);
+                const float rolloff = std::clamp(source.minDistance / std::max(distance, 1e-6f), 0.0f, 1.0f);
+                source.gains = AudioKitPanner::Compute(source.pan, listener, settings,
+                                                       AudioKitPanner::Sanitize(rolloff, 0.0f, 1000.0f, 0.0f));
+            }
+        }
+        benchmark::DoNotOptimize(sources.data());
         benchmark::ClobberMemory();
     }
     state.counters["us_per_frame"] =

@@ -4,7 +4,10 @@
 // - loopback throughput: a server sends a burst of small reliable messages
 //   to each of 2 or 20 clients and flushes once, and the clients take them
 //   all; the kit's peers beside bare ENet hosts doing the same, flushing
-//   once per burst as an ENet user does each frame;
+//   once per burst as an ENet user does each frame, all hosts serviced on
+//   the benchmark's thread; and beside bare ENet hosts each serviced on a
+//   thread of its own as the kit's peers are, so that the kit's own cost
+//   shows apart from the cost of its threads;
 // - a view state's mix of fields written into the bit stream and read back,
 //   beside a plain accumulator bit packer of the same fields.
 
@@ -17,10 +20,13 @@
 #include <enet/enet.h>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -150,11 +156,38 @@ double ProcessCpuMicroseconds()
     return double(now.tv_sec) * 1.0e6 + double(now.tv_nsec) / 1.0e3;
 }
 
-// Messages per second, and the processor time of every thread per burst.
-void ReportBursts(benchmark::State& state, int clientCount, double cpuStart)
+// What a burst costs beyond its wall time, summed over every thread of the
+// process: processor time, the times a thread gave the processor away to
+// wait (a sleep on a socket, a lock or a yield that slept) and the times one
+// was taken off it while it could have run.
+struct ProcessUsage
 {
+    double cpuMicroseconds = 0;
+    double waits = 0;
+    double preemptions = 0;
+
+    static ProcessUsage Now()
+    {
+        ProcessUsage usage;
+        usage.cpuMicroseconds = ProcessCpuMicroseconds();
+        rusage counts{};
+        getrusage(RUSAGE_SELF, &counts);
+        usage.waits = double(counts.ru_nvcsw);
+        usage.preemptions = double(counts.ru_nivcsw);
+        return usage;
+    }
+};
+
+// Messages per second, and per burst the processor time and switches of
+// every thread.
+void ReportBursts(benchmark::State& state, int clientCount, const ProcessUsage& start)
+{
+    const ProcessUsage end = ProcessUsage::Now();
+    const double bursts = double(state.iterations());
     state.SetItemsProcessed(state.iterations() * clientCount * kBurstMessages);
-    state.counters["process_cpu_us"] = (ProcessCpuMicroseconds() - cpuStart) / double(state.iterations());
+    state.counters["process_cpu_us"] = (end.cpuMicroseconds - start.cpuMicroseconds) / bursts;
+    state.counters["waits"] = (end.waits - start.waits) / bursts;
+    state.counters["preempted"] = (end.preemptions - start.preemptions) / bursts;
 }
 
 // A burst to every client, one flush, every message taken by its client.
@@ -170,7 +203,7 @@ void BM_KitLoopbackBurst(benchmark::State& state)
         addresses.push_back(ConnectKitPeers(*server, *clients.back()));
     }
     std::vector<UInt8> message(kMessageBytes, 200);
-    const double cpuStart = ProcessCpuMicroseconds();
+    const ProcessUsage usageStart = ProcessUsage::Now();
     for (auto _ : state)
     {
         for (const SystemAddress& address : addresses)
@@ -181,7 +214,7 @@ void BM_KitLoopbackBurst(benchmark::State& state)
             for (int index = 0; index < kBurstMessages; ++index)
                 client->ReleasePacket(WaitForPacket(*client));
     }
-    ReportBursts(state, clientCount, cpuStart);
+    ReportBursts(state, clientCount, usageStart);
     for (NetKitPeer* client : clients)
         NetKitPeer::Destroy(client);
     NetKitPeer::Destroy(server);
@@ -204,7 +237,7 @@ void BM_BareEnetLoopbackBurst(benchmark::State& state)
     }
     std::vector<UInt8> message(kMessageBytes, 200);
     ENetEvent event;
-    const double cpuStart = ProcessCpuMicroseconds();
+    const ProcessUsage usageStart = ProcessUsage::Now();
     for (auto _ : state)
     {
         for (ENetPeer* toClient : toClients)
@@ -240,12 +273,136 @@ void BM_BareEnetLoopbackBurst(benchmark::State& state)
         {
         }
     }
-    ReportBursts(state, clientCount, cpuStart);
+    ReportBursts(state, clientCount, usageStart);
     for (ENetHost* client : clients)
         enet_host_destroy(client);
     enet_host_destroy(server);
 }
 BENCHMARK(BM_BareEnetLoopbackBurst)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A bare ENet host serviced on a thread of its own, as a kit peer's network
+// thread services its host: every event taken under the host's lock, then a
+// wait on the socket of at most the kit's benchmark sleep (10 ms). Received
+// messages wait in a queue the benchmark's thread takes whole.
+class ThreadedEnetHost
+{
+public:
+    explicit ThreadedEnetHost(size_t peers) : m_Host(StartEnetHost(peers)) {}
+    ~ThreadedEnetHost() { Stop(); }
+
+    void Start() { m_Thread = std::thread([this] { Run(); }); }
+    void Stop()
+    {
+        if (m_Thread.joinable())
+        {
+            m_Quit.store(true);
+            m_Thread.join();
+        }
+        for (ENetPacket* packet : m_Received)
+            enet_packet_destroy(packet);
+        m_Received.clear();
+        if (m_Host != nullptr)
+            enet_host_destroy(m_Host);
+        m_Host = nullptr;
+    }
+
+    ENetHost* Host() { return m_Host; }
+    std::mutex& Lock() { return m_Lock; }
+
+    // Takes the received messages, giving the processor away while there
+    // are none; returns how many were taken.
+    int TakeReceived(std::vector<ENetPacket*>& taken)
+    {
+        while (m_Queued.load(std::memory_order_relaxed) == 0)
+            std::this_thread::yield();
+        std::lock_guard<std::mutex> hold(m_Lock);
+        taken.swap(m_Received);
+        m_Queued.store(0, std::memory_order_relaxed);
+        return int(taken.size());
+    }
+
+private:
+    void Run()
+    {
+        while (!m_Quit.load())
+        {
+            {
+                std::lock_guard<std::mutex> hold(m_Lock);
+                ENetEvent event;
+                while (enet_host_service(m_Host, &event, 0) > 0)
+                {
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                        m_Received.push_back(event.packet);
+                }
+                enet_host_flush(m_Host);
+                m_Queued.store(m_Received.size(), std::memory_order_relaxed);
+            }
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+            enet_socket_wait(m_Host->socket, &condition, 10);
+        }
+    }
+
+    ENetHost* m_Host;
+    std::mutex m_Lock;
+    std::vector<ENetPacket*> m_Received;
+    std::atomic<size_t> m_Queued{0};
+    std::atomic<bool> m_Quit{false};
+    std::thread m_Thread;
+};
+
+void BM_ThreadedEnetLoopbackBurst(benchmark::State& state)
+{
+    const int clientCount = int(state.range(0));
+    ThreadedEnetHost server{size_t(clientCount)};
+    std::vector<std::unique_ptr<ThreadedEnetHost>> clients;
+    std::vector<ENetPeer*> toClients;
+    for (int index = 0; index < clientCount; ++index)
+    {
+        clients.push_back(std::make_unique<ThreadedEnetHost>(1));
+        ENetPeer* toClient = nullptr;
+        ENetPeer* toServer = nullptr;
+        ConnectEnetHosts(server.Host(), clients.back()->Host(), toClient, toServer);
+        toClients.push_back(toClient);
+    }
+    server.Start();
+    for (auto& client : clients)
+        client->Start();
+    std::vector<UInt8> message(kMessageBytes, 200);
+    std::vector<ENetPacket*> taken;
+    const ProcessUsage usageStart = ProcessUsage::Now();
+    for (auto _ : state)
+    {
+        // Each send under the server's lock, as a kit peer's Send.
+        for (ENetPeer* toClient : toClients)
+        {
+            for (int index = 0; index < kBurstMessages; ++index)
+            {
+                std::lock_guard<std::mutex> hold(server.Lock());
+                enet_peer_send(toClient, 1,
+                               enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+            }
+        }
+        {
+            std::lock_guard<std::mutex> hold(server.Lock());
+            enet_host_flush(server.Host());
+        }
+        for (auto& client : clients)
+        {
+            for (int received = 0; received < kBurstMessages;)
+            {
+                received += client->TakeReceived(taken);
+                for (ENetPacket* packet : taken)
+                    enet_packet_destroy(packet);
+                taken.clear();
+            }
+        }
+    }
+    ReportBursts(state, clientCount, usageStart);
+    for (auto& client : clients)
+        client->Stop();
+    server.Stop();
+}
+BENCHMARK(BM_ThreadedEnetLoopbackBurst)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The fields of a synchronised view's state, 57 bytes: identifier,
 // timestamp, a 14-bit view ID and two flags, ten floats (position,

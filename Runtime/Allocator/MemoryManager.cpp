@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace
 {
@@ -62,9 +63,136 @@ pthread_mutex_t gReportMutex = PTHREAD_MUTEX_INITIALIZER;
 // Set while this thread builds a report: a failure inside the report's own log
 // call produces no second report.
 thread_local bool tInsideReport = false;
-// Read through GetThreadEngineAllocationCount; a plain thread-local add keeps
-// the allocation paths free of shared writes.
-constinit thread_local unsigned long tEngineAllocations = 0;
+// Every thread's count of engine allocations, where other threads can read
+// it: a record per thread, written by its own thread only (no shared writes on
+// the allocation paths), listed at the thread's first allocation and unlisted
+// as the thread ends, its count then added to the ended threads' total. The
+// list and the total change under gThreadRecordsMutex.
+enum ThreadRecordState
+{
+    kThreadRecordNew,
+    kThreadRecordListed,
+    kThreadRecordEnded,
+};
+
+struct ThreadAllocationRecord
+{
+    // Written by its own thread only, read by others with atomic loads.
+    unsigned long count = 0;
+    ThreadRecordState state = kThreadRecordNew;
+    pthread_t thread{};
+    long threadID = 0;
+    ThreadAllocationRecord* previous = nullptr;
+    ThreadAllocationRecord* next = nullptr;
+};
+
+constinit thread_local ThreadAllocationRecord tAllocations;
+pthread_mutex_t gThreadRecordsMutex = PTHREAD_MUTEX_INITIALIZER;
+ThreadAllocationRecord* gThreadRecords = nullptr;
+unsigned long gEndedThreadsAllocations = 0;
+pthread_once_t gThreadRecordsOnce = PTHREAD_ONCE_INIT;
+pthread_key_t gThreadRecordKey;
+
+void UnlistThreadRecord(ThreadAllocationRecord& record)
+{
+    gEndedThreadsAllocations += __atomic_load_n(&record.count, __ATOMIC_RELAXED);
+    if (record.previous != nullptr)
+        record.previous->next = record.next;
+    else
+        gThreadRecords = record.next;
+    if (record.next != nullptr)
+        record.next->previous = record.previous;
+    record.previous = nullptr;
+    record.next = nullptr;
+    record.state = kThreadRecordEnded;
+}
+
+// The thread-end destructor of the record key.
+void EndThreadRecord(void* record)
+{
+    pthread_mutex_lock(&gThreadRecordsMutex);
+    UnlistThreadRecord(*static_cast<ThreadAllocationRecord*>(record));
+    pthread_mutex_unlock(&gThreadRecordsMutex);
+}
+
+// A fork's child has only the forking thread: the others' records end. The
+// list is held across the fork, so no other thread leaves it half changed.
+void LockThreadRecordsForFork()
+{
+    pthread_mutex_lock(&gThreadRecordsMutex);
+}
+
+void UnlockThreadRecordsAfterFork()
+{
+    pthread_mutex_unlock(&gThreadRecordsMutex);
+}
+
+void KeepOnlyForkingThreadRecord()
+{
+    for (ThreadAllocationRecord* record = gThreadRecords; record != nullptr;)
+    {
+        ThreadAllocationRecord* next = record->next;
+        if (record != &tAllocations)
+            UnlistThreadRecord(*record);
+        record = next;
+    }
+    // The forking thread is the child's own, under a new ID.
+    tAllocations.threadID = static_cast<long>(gettid());
+    pthread_mutex_unlock(&gThreadRecordsMutex);
+}
+
+void MakeThreadRecordKey()
+{
+    pthread_key_create(&gThreadRecordKey, &EndThreadRecord);
+    pthread_atfork(&LockThreadRecordsForFork, &UnlockThreadRecordsAfterFork, &KeepOnlyForkingThreadRecord);
+}
+
+// The first allocation of a thread lists its record; one made after the
+// thread's record ended (by a later thread-end destructor) counts in the
+// ended threads' total, unless its temporary block served it. Neither
+// allocates engine memory.
+__attribute__((noinline)) void CountUnlistedThreadAllocation(ThreadAllocationRecord& record)
+{
+    pthread_once(&gThreadRecordsOnce, &MakeThreadRecordKey);
+    pthread_mutex_lock(&gThreadRecordsMutex);
+    if (record.state == kThreadRecordNew)
+    {
+        record.thread = pthread_self();
+        record.threadID = static_cast<long>(gettid());
+        record.next = gThreadRecords;
+        if (gThreadRecords != nullptr)
+            gThreadRecords->previous = &record;
+        gThreadRecords = &record;
+        record.state = kThreadRecordListed;
+        pthread_setspecific(gThreadRecordKey, &record);
+    }
+    else
+        ++gEndedThreadsAllocations;
+    pthread_mutex_unlock(&gThreadRecordsMutex);
+}
+
+inline void CountEngineAllocation()
+{
+    unsigned long& count = tAllocations.count;
+#if defined(__x86_64__)
+    // One add to memory, which an aligned atomic load on another thread sees
+    // whole: an atomic's load, add and store cost the temporary allocator's
+    // bump path a tenth of its time.
+    asm volatile("addq $1, %0" : "+m"(count));
+#else
+    __atomic_store_n(&count, __atomic_load_n(&count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+#endif
+}
+
+// After CountEngineAllocation on the paths past the temporary block's bump:
+// a thread with a block is listed already, as its block was made through
+// them (MemoryManager::ThreadInitialize).
+inline void ListThreadOfAllocation()
+{
+    ThreadAllocationRecord& record = tAllocations;
+    if (record.state != kThreadRecordListed) [[unlikely]]
+        CountUnlistedThreadAllocation(record);
+}
 
 // Where the overview is appended: a growing string or the fixed report buffer.
 class OverviewText
@@ -452,12 +580,13 @@ void* AllocateWithLabel(size_t size, size_t align, MemLabel label, int options, 
 {
     if (size != 0)
     {
-        ++tEngineAllocations;
+        CountEngineAllocation();
         if (StackAllocator* stack = ThreadStackFor(label))
         {
             if (void* p = stack->AllocateInBlock(size, align))
                 return p;
         }
+        ListThreadOfAllocation();
     }
     MemoryManager* manager = gBuiltManager.load(std::memory_order_acquire);
     if (manager == nullptr)
@@ -473,7 +602,10 @@ void* AllocateWithLabelAlign16(size_t size, MemLabel label, const char* file, in
 void* ReallocateWithLabel(void* p, size_t size, size_t align, MemLabel label, int options, const char* file, int line)
 {
     if (size != 0)
-        ++tEngineAllocations;
+    {
+        CountEngineAllocation();
+        ListThreadOfAllocation();
+    }
     return GetMemoryManager().Reallocate(p, size, align, label, options, file, line);
 }
 
@@ -493,5 +625,34 @@ void FreeWithLabel(void* p, MemLabel label)
 
 unsigned long GetThreadEngineAllocationCount()
 {
-    return tEngineAllocations;
+    return __atomic_load_n(&tAllocations.count, __ATOMIC_RELAXED);
+}
+
+unsigned long GetEngineAllocationCount()
+{
+    pthread_mutex_lock(&gThreadRecordsMutex);
+    unsigned long count = gEndedThreadsAllocations;
+    for (const ThreadAllocationRecord* record = gThreadRecords; record != nullptr; record = record->next)
+        count += __atomic_load_n(&record->count, __ATOMIC_RELAXED);
+    pthread_mutex_unlock(&gThreadRecordsMutex);
+    return count;
+}
+
+size_t GetEngineAllocationsByThread(ThreadEngineAllocations* threads, size_t capacity)
+{
+    pthread_mutex_lock(&gThreadRecordsMutex);
+    size_t count = 0;
+    for (const ThreadAllocationRecord* record = gThreadRecords; record != nullptr; record = record->next, ++count)
+    {
+        if (count >= capacity)
+            continue;
+        ThreadEngineAllocations& entry = threads[count];
+        entry.threadID = record->threadID;
+        entry.count = __atomic_load_n(&record->count, __ATOMIC_RELAXED);
+        entry.name[0] = '\0';
+        // A listed thread has not ended: its handle is valid.
+        pthread_getname_np(record->thread, entry.name, sizeof(entry.name));
+    }
+    pthread_mutex_unlock(&gThreadRecordsMutex);
+    return count;
 }

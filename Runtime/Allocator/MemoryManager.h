@@ -111,6 +111,24 @@ void FreeWithLabel(void* p, MemLabel label);
 // stretch of one thread's work is what that work allocated, whatever other
 // threads do meanwhile.
 unsigned long GetThreadEngineAllocationCount();
+// The engine allocations of every thread of the process since it started,
+// ended threads' included: the sum of GetThreadEngineAllocationCount over all
+// threads. A thread's count joins once it allocates; reading takes a lock
+// that threads take only at their first allocation and as they end.
+unsigned long GetEngineAllocationCount();
+
+// A live thread's engine allocations: its kernel thread ID, its name (empty
+// when it has none) and its count.
+struct ThreadEngineAllocations
+{
+    long threadID = 0;
+    char name[16] = {};
+    unsigned long count = 0;
+};
+// Fills threads with up to capacity live threads that allocated, in no fixed
+// order, and returns how many there are (more than capacity when they did not
+// all fit). Allocates nothing: a frame can be measured from inside it.
+size_t GetEngineAllocationsByThread(ThreadEngineAllocations* threads, size_t capacity);
 
 #define ORVEX_MALLOC(label, size) AllocateWithLabel((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define ORVEX_MALLOC_ALIGNED(label, size, align)                                                                       \

@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioDecoders.h"
+#include "Runtime/Audio/MixerThreadScriptScope.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PrintConsole.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,6 +132,7 @@ void AudioManager::InitializeClass()
 {
     AudioDecoders::Register();
     AudioCustomFilter::InstallSeams();
+    AudioKitSystem::SetMixerThreadHook(&MixerThreadScriptScope::OnMixerThread);
     GetPlayerLoopSeams().audioUpdate = &AudioManagerUpdateStep;
     GetPlayerLoopSeams().audioFixedUpdate = &AudioManagerFixedUpdateStep;
     GetPlayerLoopSeams().audioSetPause = &AudioManagerSetPauseStep;
@@ -137,6 +140,7 @@ void AudioManager::InitializeClass()
 
 void AudioManager::CleanupClass()
 {
+    AudioKitSystem::SetMixerThreadHook(nullptr);
     GetPlayerLoopSeams().audioUpdate = nullptr;
     GetPlayerLoopSeams().audioFixedUpdate = nullptr;
     GetPlayerLoopSeams().audioSetPause = nullptr;
@@ -258,7 +262,22 @@ bool AudioManager::InitOutput()
             result != kAudioKitOK)
             return AudioStartupFailed("FMOD failed to set DSP Buffer size ... ", result);
     }
-    if (const int result = m_System->init(kAudioChannelCount, 0, &m_PlatformRecord); result != kAudioKitOK)
+    int result = m_System->init(kAudioChannelCount, 0, &m_PlatformRecord);
+    int output = kAudioKitOutputNoSound;
+    m_System->getOutput(&output);
+    if (result == kAudioKitErrOutputInit && (output == kAudioKitOutputAutoDetect || output == kAudioKitOutputDevice))
+    {
+        // A device that is listed but cannot be opened (a machine without a
+        // sound card lists OpenAL Soft's default device): the no-sound
+        // output, as for a machine without drivers, so that the game runs
+        // silent instead of without its audio.
+        PrintConsole("No sound device could be opened: running without sound. ALSOFT_DRIVERS chooses OpenAL Soft's "
+                     "backend (null: none), ALSOFT_LOGLEVEL=3 shows its reasons.\n");
+        if (const int noSound = m_System->setOutput(kAudioKitOutputNoSound); noSound != kAudioKitOK)
+            return AudioStartupFailed("FMOD failed to initialize nosound device... ", noSound);
+        result = m_System->init(kAudioChannelCount, 0, &m_PlatformRecord);
+    }
+    if (result != kAudioKitOK)
         return AudioStartupFailed("FMOD failed to initialize ... ", result);
     return true;
 }

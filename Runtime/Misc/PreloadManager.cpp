@@ -159,7 +159,8 @@ void PreloadLevelOperation::IntegrateMainThread()
         AssertString("Unknown level load mode.");
         break;
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // SetDone's store of m_Done is a release, IsDone's load an acquire: a
+    // thread that sees the operation done sees the integrated level.
     SetDone();
 }
 
@@ -316,7 +317,9 @@ void PreloadManager::UpdatePreloadingSingleStep()
     if (PreloadManagerOperation* operation = m_AwaitingIntegration.exchange(nullptr, std::memory_order_seq_cst))
     {
         operation->IntegrateMainThread();
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // The hand-back: the post is a release and the loading thread's wait
+        // an acquire (sem_post and sem_wait synchronize memory), so that
+        // thread goes on with everything the integration wrote in view.
         m_IntegrationSemaphore.Signal();
     }
 

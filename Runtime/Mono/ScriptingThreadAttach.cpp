@@ -7,6 +7,13 @@
 
 #include <mono/metadata/threads.h>
 
+// The runtime's API for GC-safe regions entered and left in different frames
+// (mono/utils/mono-threads-api.h, which Debian's mono-2 headers leave out).
+// stackdata: an address in the caller's frame, where the thread's live stack
+// begins for the collector while it is in the region.
+extern "C" void* mono_threads_enter_gc_safe_region_unbalanced(void** stackdata);
+extern "C" void mono_threads_exit_gc_safe_region_unbalanced(void* cookie, void** stackdata);
+
 namespace
 {
 constexpr int kAttachTableSize = 4;
@@ -84,6 +91,18 @@ int GetScriptingAttachCount()
     MutexAutoLock lock(gAttachMutex);
     const AttachEntry* entry = FindCallingThreadEntry();
     return entry != nullptr ? entry->count : 0;
+}
+
+void* EnterScriptingSafeRegion()
+{
+    void* stackdata = nullptr;
+    return mono_threads_enter_gc_safe_region_unbalanced(&stackdata);
+}
+
+void LeaveScriptingSafeRegion(void* cookie)
+{
+    void* stackdata = nullptr;
+    mono_threads_exit_gc_safe_region_unbalanced(cookie, &stackdata);
 }
 
 void InstallMonoScriptingDomainAttacher()

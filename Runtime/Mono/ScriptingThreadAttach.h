@@ -15,6 +15,14 @@ void* AttachToScriptingDomain(MonoDomain* domain);
 bool DetachFromScriptingDomain();
 // The number of attachments of the calling thread (0 without an entry).
 int GetScriptingAttachCount();
+// An attached thread that waits outside the runtime between its calls into it
+// (the audio mixer between blocks) stays attached inside a GC-safe region:
+// the collector neither waits for it nor lets it touch managed memory there.
+// Enter gives the region's cookie; Leave takes it back before the thread calls
+// into the runtime again or detaches. The cookie is null where the runtime
+// suspends threads preemptively and needs no region.
+void* EnterScriptingSafeRegion();
+void LeaveScriptingSafeRegion(void* cookie);
 // Installs AttachToScriptingDomain as the attacher through which threads the
 // runtime did not create (the audio mixer) attach for a script call.
 void InstallMonoScriptingDomainAttacher();

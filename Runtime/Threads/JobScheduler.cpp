@@ -106,8 +106,11 @@ JobScheduler::~JobScheduler()
 {
     if (m_WorkerCount > 0)
     {
-        m_Quit = true;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Each worker loads m_Quit (seq_cst) after every wake: this store
+        // comes before the semaphore's posts below in this thread, and a
+        // post happens before the wait it ends, so a worker woken by one of
+        // them reads true.
+        m_Quit.store(true, std::memory_order_seq_cst);
         for (int i = 0; i < m_WorkerCount; ++i)
             gJobSemaphore.Signal();
         for (int i = 0; i < m_WorkerCount; ++i)
@@ -259,8 +262,9 @@ void JobScheduler::ExecuteJob(JobInfo* job)
     if (job->result != nullptr)
     {
         // The result is visible before the job leaves the active list, which
-        // is what releases the waiting thread.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // is what releases the waiting thread: the job leaves it under
+        // gJobMutex below, whose unlock is a release, and the waiter takes
+        // that mutex (an acquire) to see the list before it returns.
         *job->result = value;
     }
 

@@ -84,9 +84,10 @@ void* Thread::RunThreadWrapper(void* argument)
     GetMemoryManager().ThreadInitialize(kThreadTempBlockSize);
     void* result = thread->m_EntryPoint(thread->m_UserData);
     // The owner may destroy the object once it has joined; nothing below
-    // touches it.
-    thread->m_Running = false;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // touches it. A release (seq_cst) store: an owner whose IsRunning()
+    // (a seq_cst load, so an acquire) reads false sees everything the entry
+    // point wrote. Nothing after it needs ordering against it.
+    thread->m_Running.store(false, std::memory_order_seq_cst);
     GetMemoryManager().ThreadCleanup();
     return result;
 }

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 const char* AllocatorName(MemLabel label)
@@ -310,6 +314,55 @@ TEST(MemoryManager, EachThreadCountsItsOwnEngineAllocations)
     other.join();
     EXPECT_EQ(2u, otherCount);
     EXPECT_EQ(mainBefore, mainAfter);
+}
+
+// Every thread's allocations reach the process's count, a live thread's
+// listed under its name, an ended thread's kept; a fork's child lists only
+// the forking thread.
+TEST(MemoryManager, EveryThreadsEngineAllocationsAreCounted)
+{
+    std::atomic<int> stage{0};
+    std::thread other(
+        [&]
+        {
+            pthread_setname_np(pthread_self(), "CountedThread");
+            for (int i = 0; i < 5; ++i)
+                ::operator delete(::operator new(32));
+            stage.store(1);
+            while (stage.load() != 2)
+                std::this_thread::yield();
+        });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    ThreadEngineAllocations threads[64];
+    const size_t listed = GetEngineAllocationsByThread(threads, 64);
+    ASSERT_LE(listed, 64u);
+    unsigned long named = 0;
+    for (size_t i = 0; i < listed; ++i)
+        if (std::string(threads[i].name) == "CountedThread")
+            named = threads[i].count;
+    EXPECT_EQ(named, 5u);
+
+    // A plain fork while the other thread runs: the child lists itself only.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        ThreadEngineAllocations own[64];
+        const bool alone = GetEngineAllocationsByThread(own, 64) == 1 && own[0].threadID == gettid();
+        std::_Exit(alone ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // An ended thread's count stays in the process's count.
+    const unsigned long mainBefore = GetThreadEngineAllocationCount();
+    const unsigned long before = GetEngineAllocationCount();
+    stage.store(2);
+    other.join();
+    std::thread([] { ::operator delete(::operator new(16)); }).join();
+    const unsigned long mainAfter = GetThreadEngineAllocationCount();
+    EXPECT_EQ(GetEngineAllocationCount() - before, mainAfter - mainBefore + 1);
 }
 
 namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Audio/AudioTestSupport.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -57,8 +58,13 @@ const StartupCase kStartupCases[] = {
     {"FailingDSPBufferSizeStops", 1, 0, 0, 2, 2, 8,
      Prefixed("FMOD failed to set DSP Buffer size ... ", kAudioKitErrInvalidParameter), false, false, 2,
      kAudioKitOutputAutoDetect},
-    {"FailingInitStops", 1, 0, kAudioKitErrOutputInit, 2, 2, 0,
-     Prefixed("FMOD failed to initialize ... ", kAudioKitErrOutputInit), false, false, 2, kAudioKitOutputAutoDetect},
+    {"UnopenableDeviceFallsBackToNoSound", 1, 0, kAudioKitErrOutputInit, 2, 2, 0, "", false, true, 2,
+     kAudioKitOutputNoSound},
+    {"FailingNoSoundFallbackStops", 1, 0, kAudioKitErrOutputInit, 2, 2, 0,
+     Prefixed("FMOD failed to initialize nosound device... ", kAudioKitErrOutputInit), false, false, 2,
+     kAudioKitOutputAutoDetect, AudioKitInjectedStep::SetOutput, kAudioKitErrOutputInit},
+    {"FailingInitStops", 1, 0, kAudioKitErrInternal, 2, 2, 0,
+     Prefixed("FMOD failed to initialize ... ", kAudioKitErrInternal), false, false, 2, kAudioKitOutputAutoDetect},
     {"FailingNoSoundOutputStops", 0, 0, 0, 2, 2, 0,
      Prefixed("FMOD failed to initialize nosound device... ", kAudioKitErrOutputInit), false, false, 2,
      kAudioKitOutputAutoDetect, AudioKitInjectedStep::SetOutput, kAudioKitErrOutputInit},
@@ -140,6 +146,23 @@ TEST_P(AudioManagerStartupTest, FollowsTheDriverAndStopsAtAFailingStep)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AudioManagerStartupTest, testing::ValuesIn(kStartupCases),
                          [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
+
+// A device that cannot be opened is said once on the console, naming the
+// variable that chooses OpenAL Soft's backend; nothing is logged.
+TEST_F(AudioManagerTest, AnUnopenableDeviceIsOneConsoleLine)
+{
+    m_Script->drivers = {{"OpenAL Soft", 2, kAudioKitErrOutputInit}};
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    AudioManager* manager = MakeManager();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_NE(printed.find("ALSOFT_DRIVERS"), std::string::npos) << printed;
+    int output = -1;
+    manager->GetSystem()->getOutput(&output);
+    EXPECT_EQ(output, kAudioKitOutputNoSound);
+}
 
 TEST_F(AudioManagerTest, DSPBufferSizeZeroLeavesTheKitsAndOtherSizesTakeFourBuffers)
 {

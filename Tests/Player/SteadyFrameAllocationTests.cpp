@@ -1,14 +1,15 @@
 // The player on its default data, headless on the OpenGL ES 2.0 device: once
-// a level has run a few frames, a frame makes no engine allocation on the
-// main thread. Each frame is measured from the frame hook before it to the
-// hook before the next one, so the shell's own work between frames (input,
-// the run loop, presenting) counts with the frame; other threads (the job
-// scheduler, the driver's) keep counts of their own. A frame in which two
-// physics objects meet for the first time in the level (level 0's falling
-// crate nears and touches the ground) makes the memory for the new pair, and
-// one in which a body falls asleep (level 0's stacked crate) makes Bullet's
-// broadphase nodes for it among the resting objects: neither is a steady
-// frame.
+// a level has run a few frames, no engine thread makes an engine allocation.
+// The main thread is measured frame by frame, from the frame hook before a
+// frame to the hook before the next one, so the shell's own work between
+// frames (input, the run loop, presenting) counts with the frame. A frame in
+// which two physics objects meet for the first time in the level (level 0's
+// falling crate nears and touches the ground) makes the memory for the new
+// pair on the main thread, and one in which a body falls asleep (level 0's
+// stacked crate) makes Bullet's broadphase nodes for it among the resting
+// objects: neither is a steady frame. Every other thread (the audio mixer,
+// the job workers, the loading thread, the runtime's) is measured over each
+// level's whole steady stretch, which they run beside.
 
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -24,9 +25,12 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -49,11 +53,22 @@ constexpr SteadyStretch kStretches[] = {
 };
 constexpr int kSteadyFrames = 132;
 
-// Filled by the hook without allocating: the count before each frame.
+// Filled by the hook without allocating: the main thread's count and every
+// thread's before each frame, and each thread's own at the start and the end
+// of each stretch.
 std::array<unsigned long, kSteadyFrames> gCounts{};
+std::array<unsigned long, kSteadyFrames> gAllThreadCounts{};
 std::array<int, kSteadyFrames> gLevels{};
 std::array<int, kSteadyFrames> gObjectPairs{};
 std::array<int, kSteadyFrames> gSleepingBodies{};
+constexpr size_t kMostThreads = 128;
+struct ThreadSnapshot
+{
+    std::array<ThreadEngineAllocations, kMostThreads> threads{};
+    size_t count = 0;
+};
+std::array<ThreadSnapshot, std::size(kStretches)> gStretchStarts;
+std::array<ThreadSnapshot, std::size(kStretches)> gStretchEnds;
 // The loaded level's rigid bodies, listed again in the first frame of
 // another level (no stretch measures it: the listing allocates).
 std::vector<Object*> gBodies;
@@ -78,14 +93,45 @@ void RecordFrameCounts(int frame)
     if (frame < 0 || frame >= kSteadyFrames)
         return;
     gCounts[size_t(frame)] = GetThreadEngineAllocationCount();
+    gAllThreadCounts[size_t(frame)] = GetEngineAllocationCount();
     gLevels[size_t(frame)] = GetLoadedLevel();
     gObjectPairs[size_t(frame)] =
         GetPhysicsScene() != nullptr ? BulletPhysicsSDK::CountObjectPairs(GetPhysicsScene()) : 0;
     gSleepingBodies[size_t(frame)] = CountSleepingBodies();
+    for (size_t stretch = 0; stretch < std::size(kStretches); ++stretch)
+    {
+        ThreadSnapshot* snapshot = frame == kStretches[stretch].firstFrame ? &gStretchStarts[stretch]
+                                   : frame == kStretches[stretch].endFrame ? &gStretchEnds[stretch]
+                                                                            : nullptr;
+        if (snapshot != nullptr)
+            snapshot->count = GetEngineAllocationsByThread(snapshot->threads.data(), kMostThreads);
+    }
+}
+
+// The threads other than the calling one that allocated between two
+// snapshots, with their names and counts (a thread that started meanwhile
+// from 0).
+std::string OtherThreadsThatAllocated(const ThreadSnapshot& start, const ThreadSnapshot& end)
+{
+    std::ostringstream text;
+    const long self = static_cast<long>(gettid());
+    for (size_t i = 0; i < std::min(end.count, kMostThreads); ++i)
+    {
+        const ThreadEngineAllocations& now = end.threads[i];
+        if (now.threadID == self)
+            continue;
+        unsigned long before = 0;
+        for (size_t j = 0; j < std::min(start.count, kMostThreads); ++j)
+            if (start.threads[j].threadID == now.threadID)
+                before = start.threads[j].count;
+        if (now.count != before)
+            text << " thread " << now.threadID << " \"" << now.name << "\": " << now.count - before << ";";
+    }
+    return text.str();
 }
 } // namespace
 
-TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnTheMainThreadOnceALevelRuns)
+TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnAnyEngineThreadOnceALevelRuns)
 {
     RunInFreshProcess(
         []
@@ -118,6 +164,15 @@ TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnTheMainThreadOnceALevelRun
                         allocating << " frame " << frame << ": " << made << ";";
                 }
                 EXPECT_EQ(allocating.str(), "");
+
+                // Every other thread over the whole stretch.
+                const size_t index = size_t(&stretch - kStretches);
+                const unsigned long all =
+                    gAllThreadCounts[size_t(stretch.endFrame)] - gAllThreadCounts[size_t(stretch.firstFrame)];
+                const unsigned long main = gCounts[size_t(stretch.endFrame)] - gCounts[size_t(stretch.firstFrame)];
+                EXPECT_LE(gStretchEnds[index].count, kMostThreads);
+                EXPECT_EQ(all - main, 0u) << "other threads:"
+                                          << OtherThreadsThatAllocated(gStretchStarts[index], gStretchEnds[index]);
             }
         });
 }

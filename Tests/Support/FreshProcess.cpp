@@ -1,5 +1,7 @@
 #include "Tests/Support/FreshProcess.h"
 
+#include "Tests/Support/TemporaryFolder.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,9 @@ bool ForkIsAFreshStart()
 // only by the tests that test its shutdown.
 void RunAndExitWithResult(const std::function<void()>& body)
 {
+    // The folders the body makes are its own, never one its test makes
+    // after this process.
+    NameTemporaryFoldersAtRandom();
     testing::TestPartResultArray results;
     {
         testing::ScopedFakeTestPartResultReporter reporter(

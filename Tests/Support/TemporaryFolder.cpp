@@ -1,13 +1,36 @@
 #include "Tests/Support/TemporaryFolder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
 
 namespace
 {
 // The environment variable that names the test process's temporary root.
 const char kTemporaryRootVariable[] = "ORVEX_TEST_TEMPORARY_ROOT";
+
+// How the folders of the running test are named (NameTemporaryFoldersAfterTests).
+struct TestFolderNaming
+{
+    std::mutex mutex;
+    std::string (*runningTest)() = nullptr;
+    bool random = false;
+    // A digest of the full name of the test whose folders are being counted:
+    // the same in the test process and in the test program executed anew.
+    std::string test;
+    unsigned next = 0;
+    // True in a process whose temporary root came from its parent.
+    bool rootInherited = false;
+};
+
+TestFolderNaming& FolderNaming()
+{
+    static TestFolderNaming naming;
+    return naming;
+}
 
 std::string MakeFolderIn(const std::filesystem::path& parent, const std::string& name)
 {
@@ -26,14 +49,71 @@ std::string MakeTemporaryFolder(const std::string& purpose)
     const char* root = std::getenv(kTemporaryRootVariable);
     const std::filesystem::path parent =
         root != nullptr && root[0] != '\0' ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-    return MakeFolderIn(parent, "orvex-" + purpose);
+
+    TestFolderNaming& naming = FolderNaming();
+    std::string name;
+    bool inherited = false;
+    {
+        const std::lock_guard<std::mutex> lock(naming.mutex);
+        const std::string test =
+            naming.random || naming.runningTest == nullptr ? std::string() : naming.runningTest();
+        if (!test.empty())
+        {
+            char digest[2 * sizeof(size_t) + 1];
+            std::snprintf(digest, sizeof(digest), "%0*zx", static_cast<int>(2 * sizeof(size_t)),
+                          std::hash<std::string>()(test));
+            if (naming.test != digest)
+            {
+                naming.test = digest;
+                naming.next = 0;
+            }
+            name = "orvex-" + purpose + "-" + naming.test + "-" + std::to_string(naming.next++);
+        }
+        inherited = naming.rootInherited;
+    }
+    if (name.empty())
+        return MakeFolderIn(parent, "orvex-" + purpose);
+
+    const std::filesystem::path folder = parent / name;
+    std::error_code error;
+    if (!inherited)
+        std::filesystem::remove_all(folder, error);
+    // No error when the folder is there already (the test process made it).
+    std::filesystem::create_directory(folder, error);
+    return error ? std::string() : folder.string();
+}
+
+void NameTemporaryFoldersAfterTests(std::string (*runningTest)())
+{
+    TestFolderNaming& naming = FolderNaming();
+    const std::lock_guard<std::mutex> lock(naming.mutex);
+    naming.runningTest = runningTest;
+}
+
+void RestartTemporaryFolderSequence()
+{
+    TestFolderNaming& naming = FolderNaming();
+    const std::lock_guard<std::mutex> lock(naming.mutex);
+    naming.test.clear();
+}
+
+void NameTemporaryFoldersAtRandom()
+{
+    TestFolderNaming& naming = FolderNaming();
+    const std::lock_guard<std::mutex> lock(naming.mutex);
+    naming.random = true;
 }
 
 TemporaryRoot::TemporaryRoot()
 {
     const char* inherited = std::getenv(kTemporaryRootVariable);
     if (inherited != nullptr && inherited[0] != '\0')
+    {
+        TestFolderNaming& naming = FolderNaming();
+        const std::lock_guard<std::mutex> lock(naming.mutex);
+        naming.rootInherited = true;
         return;
+    }
     m_Owned = MakeFolderIn(std::filesystem::temp_directory_path(), "orvex-tests");
     if (!m_Owned.empty())
         setenv(kTemporaryRootVariable, m_Owned.c_str(), 1);

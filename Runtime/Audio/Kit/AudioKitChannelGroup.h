@@ -43,4 +43,7 @@ private:
     AudioKitChannelGroup* m_Parent = nullptr;
     std::vector<AudioKitChannelGroup*> m_Children;
     std::vector<AudioKitDSP*> m_Chain;
+    // The mixer's: this group's index in the block it is planning (set under
+    // the kit mutex as a block starts).
+    int m_MixIndex = 0;
 };

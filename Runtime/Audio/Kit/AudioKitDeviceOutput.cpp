@@ -9,14 +9,47 @@
 #include <AL/alext.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+// Its error handling only (va_list from <cstdarg>). ALSA 1.2.8 declares the
+// thread-local handler outside the header's extern "C" block.
+extern "C" {
+#include <alsa/error.h>
+}
 
 namespace
 {
 std::mutex gDeviceFactoryMutex;
 AudioKitOutput::Factory gDeviceFactory;
+
+void DropAlsaMessage(const char*, int, const char*, int, const char*, va_list)
+{
+}
+
+// OpenAL Soft opens its ALSA devices through libasound, which prints every
+// step of a failed open to standard error (nine lines without a sound card).
+// While a device opens, the opening thread's ALSA messages are dropped: a
+// failure comes back as the kit's result, and its caller reports it.
+class QuietAlsaOnThisThread
+{
+public:
+    QuietAlsaOnThisThread() : m_Previous(snd_lib_error_set_local(&DropAlsaMessage)) {}
+    ~QuietAlsaOnThisThread() { snd_lib_error_set_local(m_Previous); }
+    QuietAlsaOnThisThread(const QuietAlsaOnThisThread&) = delete;
+    QuietAlsaOnThisThread& operator=(const QuietAlsaOnThisThread&) = delete;
+
+private:
+    snd_local_error_handler_t m_Previous;
+};
+
+ALCdevice* OpenDeviceQuietly(const char* name)
+{
+    QuietAlsaOnThisThread quiet;
+    return alcOpenDevice(name);
+}
 } // namespace
 
 void AudioKitOutput::SetDeviceFactory(Factory factory)
@@ -80,7 +113,7 @@ int AudioKitDeviceOutput::Open(int driver, int outputChannels, int blockFrames, 
         name = names[static_cast<size_t>(driver)].c_str();
     else if (!names.empty())
         return kAudioKitErrInvalidParameter;
-    ALCdevice* device = alcOpenDevice(name);
+    ALCdevice* device = OpenDeviceQuietly(name);
     if (device == nullptr)
         return kAudioKitErrOutputInit;
     ALCint frequency = 0;

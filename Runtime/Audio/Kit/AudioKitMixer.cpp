@@ -8,16 +8,28 @@
 #include "Runtime/Audio/Kit/AudioKitSFXReverb.h"
 #include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
+#include "Runtime/Audio/Kit/AudioKitVoiceMix.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 namespace
 {
 // Frames decoded per decoder read.
 constexpr int kMixerDecodeChunk = 4096;
+
+// to[i] += from[i]. Eight at a time where it can: the compiler adds those as
+// vectors, each lane as the single add would.
+void AddSamples(float* __restrict to, const float* __restrict from, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            to[i + k] += from[i + k];
+    for (; i < count; ++i)
+        to[i] += from[i];
+}
 
 // The frames a stream decodes ahead of its position.
 uint64_t StreamAheadFrames(unsigned int size, unsigned int unit, int format, int channels, int rate)
@@ -62,15 +74,21 @@ void AudioKitMixer::TakePending()
     m_BlockStart = system.m_Clock.load();
     system.m_Clock.store(m_BlockStart + m_BlockFrames);
 
-    // Groups: the master first.
-    m_Groups.clear();
-    std::unordered_map<const AudioKitChannelGroup*, int> index;
-    for (AudioKitChannelGroup* group : system.m_Groups)
+    // Groups: the master first. Each group notes its index in this block's
+    // plan (a field only the mixer uses, under the kit mutex) for its children
+    // and channels to find; a channel's group and a group's parent are live
+    // groups of the list. The plan's entries and their chains keep their
+    // memory from block to block.
+    const size_t groupCount = system.m_Groups.size();
+    m_Groups.resize(groupCount);
+    for (size_t i = 0; i < groupCount; ++i)
     {
-        index[group] = static_cast<int>(m_Groups.size());
-        GroupPlan plan;
+        AudioKitChannelGroup* group = system.m_Groups[i];
+        group->m_MixIndex = static_cast<int>(i);
+        GroupPlan& plan = m_Groups[i];
         plan.id = group->m_ID;
         plan.volume = group->m_Volume;
+        plan.chain.clear();
         for (AudioKitDSP* dsp : group->m_Chain)
             if (dsp->m_Active && !dsp->m_Bypass && dsp->m_Description.read != nullptr)
             {
@@ -78,29 +96,32 @@ void AudioKitMixer::TakePending()
                 dsp->m_UseCount.fetch_add(1);
                 m_UsedDSPs.push_back(dsp);
             }
-        m_Groups.push_back(std::move(plan));
     }
-    for (size_t i = 0; i < system.m_Groups.size(); ++i)
+    int deepest = 0;
+    for (size_t i = 0; i < groupCount; ++i)
     {
         const AudioKitChannelGroup* parent = system.m_Groups[i]->m_Parent;
-        m_Groups[i].parent = parent != nullptr ? index[parent] : -1;
+        m_Groups[i].parent = parent != nullptr ? parent->m_MixIndex : -1;
     }
-    m_GroupOrder.clear();
-    for (size_t i = 0; i < m_Groups.size(); ++i)
+    for (size_t i = 0; i < groupCount; ++i)
     {
         int depth = 0;
         int at = static_cast<int>(i);
-        while (m_Groups[static_cast<size_t>(at)].parent >= 0 && depth <= static_cast<int>(m_Groups.size()))
+        while (m_Groups[static_cast<size_t>(at)].parent >= 0 && depth <= static_cast<int>(groupCount))
         {
             at = m_Groups[static_cast<size_t>(at)].parent;
             ++depth;
         }
         m_Groups[i].depth = depth;
         m_Groups[i].heard = at == 0;
-        m_GroupOrder.push_back(static_cast<int>(i));
+        deepest = std::max(deepest, depth);
     }
-    std::stable_sort(m_GroupOrder.begin(), m_GroupOrder.end(),
-                     [this](int a, int b) { return m_Groups[a].depth > m_Groups[b].depth; });
+    // Deepest first, in list order within a depth.
+    m_GroupOrder.clear();
+    for (int depth = deepest; depth >= 0; --depth)
+        for (size_t i = 0; i < groupCount; ++i)
+            if (m_Groups[i].depth == depth)
+                m_GroupOrder.push_back(static_cast<int>(i));
 
     // Voices.
     m_Plan.clear();
@@ -124,8 +145,7 @@ void AudioKitMixer::TakePending()
         }
         plan.sound = slot.sound;
         plan.dsp = slot.dsp;
-        auto group = index.find(slot.group);
-        plan.group = group != index.end() ? group->second : 0;
+        plan.group = slot.group != nullptr ? slot.group->m_MixIndex : 0;
         plan.paused = slot.paused;
         plan.loop = (slot.mode & kAudioKitLoopNormal) != 0;
         const bool is3D = (slot.mode & kAudioKit3D) != 0;
@@ -294,8 +314,7 @@ void AudioKitMixer::FillFifo(Voice& voice, const VoicePlan& plan, uint64_t end)
             const size_t at = voice.fifo.size();
             const size_t samples = static_cast<size_t>(std::min(got, want)) * channels;
             voice.fifo.resize(at + samples);
-            for (size_t i = 0; i < samples; ++i)
-                voice.fifo[at + i] = AudioKitPCM::ToFloat(m_Raw.data(), i, format.format);
+            AudioKitPCM::ToFloats(m_Raw.data(), samples, format.format, voice.fifo.data() + at);
             wrapped = false;
             continue;
         }
@@ -360,7 +379,6 @@ void AudioKitMixer::RenderVoice(Voice& voice, const VoicePlan& plan, float* targ
         voice.startFrame = static_cast<int64_t>(m_BlockStart + offset);
 
     const int channels = SourceChannels(plan);
-    const int outputs = m_OutputChannels;
     // Gains: this block ramps from the last block's to the new ones; the
     // first block uses the new ones.
     float goal[kAudioKitMaxInputChannels][2];
@@ -373,112 +391,58 @@ void AudioKitMixer::RenderVoice(Voice& voice, const VoicePlan& plan, float* targ
         voice.haveGains = true;
     }
     const float span = static_cast<float>(m_BlockFrames - offset);
-    float gain[kAudioKitMaxInputChannels][2];
-    float delta[kAudioKitMaxInputChannels][2];
+    AudioKitVoiceGains gains;
     for (int c = 0; c < channels; ++c)
         for (int o = 0; o < 2; ++o)
         {
-            gain[c][o] = voice.gains[c][o];
-            delta[c][o] = (goal[c][o] - gain[c][o]) / span;
+            gains.gain[c][o] = voice.gains[c][o];
+            gains.delta[c][o] = (goal[c][o] - gains.gain[c][o]) / span;
         }
     std::memcpy(voice.gains, goal, sizeof(goal));
 
-    const double step = plan.step;
-    double position = voice.position;
-    float frame[kAudioKitMaxInputChannels];
-    auto mixFrame = [&](float* out)
-    {
-        for (int c = 0; c < channels; ++c)
-        {
-            gain[c][0] += delta[c][0];
-            gain[c][1] += delta[c][1];
-            if (outputs == 1)
-                out[0] += frame[c] * (gain[c][0] + gain[c][1]);
-            else
-            {
-                out[0] += frame[c] * gain[c][0];
-                out[1] += frame[c] * gain[c][1];
-            }
-        }
-    };
+    AudioKitVoiceBlock block;
+    block.channels = channels;
+    block.outputs = m_OutputChannels;
+    block.first = offset;
+    block.frames = m_BlockFrames;
+    block.step = plan.step;
+    block.position = voice.position;
+    block.target = target;
 
     if (!sequential)
     {
         AudioKitSound* sound = plan.sound;
-        const uint64_t length = sound->m_LengthFrames;
-        if (length == 0)
+        if (sound->m_LengthFrames == 0)
         {
             voice.ended = true;
             return;
         }
-        const uint8_t* data = sound->m_Bytes->data();
-        const int format = sound->m_Format;
-        const double end = static_cast<double>(length);
-        for (unsigned int i = offset; i < m_BlockFrames; ++i)
-        {
-            const uint64_t index = static_cast<uint64_t>(position);
-            const float fraction = static_cast<float>(position - static_cast<double>(index));
-            uint64_t next = index + 1;
-            if (next >= length)
-                next = plan.loop ? 0 : index;
-            for (int c = 0; c < channels; ++c)
-            {
-                const float a = AudioKitPCM::ToFloat(data, index * channels + c, format);
-                const float b = fraction != 0.0f ? AudioKitPCM::ToFloat(data, next * channels + c, format) : a;
-                frame[c] = a + (b - a) * fraction;
-            }
-            mixFrame(target + static_cast<size_t>(i) * outputs);
-            position += step;
-            if (position >= end)
-            {
-                if (!plan.loop)
-                {
-                    voice.ended = true;
-                    break;
-                }
-                position = std::fmod(position, end);
-            }
-            else if (position < 0.0)
-            {
-                if (!plan.loop)
-                {
-                    voice.ended = true;
-                    break;
-                }
-                position = std::fmod(position, end) + end;
-                if (position >= end)
-                    position = 0.0;
-            }
-        }
-        voice.position = position;
+        block.data = sound->m_Bytes->data();
+        block.format = sound->m_Format;
+        block.length = sound->m_LengthFrames;
+        block.loop = plan.loop;
+        MixVoiceBlock(block, gains);
+        voice.position = block.position;
+        voice.ended = block.ended;
         return;
     }
 
     // Sequential sources cannot be read backwards: they hold and are silent.
-    if (step < 0.0)
+    if (plan.step < 0.0)
         return;
-    uint64_t need = static_cast<uint64_t>(position + step * (m_BlockFrames - offset)) + 2;
+    uint64_t need = static_cast<uint64_t>(block.position + plan.step * (m_BlockFrames - offset)) + 2;
     if (plan.sound != nullptr && plan.sound->m_Kind == AudioKitSound::kStream)
-        need = std::max(need, static_cast<uint64_t>(position) + plan.streamAhead);
+        need = std::max(need, static_cast<uint64_t>(block.position) + plan.streamAhead);
     FillFifo(voice, plan, need);
     const uint64_t available = voice.fifo.size() / static_cast<size_t>(channels);
     const uint64_t fifoEnd = voice.fifoBase + available;
-    for (unsigned int i = offset; i < m_BlockFrames; ++i)
-    {
-        const uint64_t index = static_cast<uint64_t>(position);
-        if (index >= fifoEnd)
-        {
-            voice.ended = voice.sourceEnded;
-            break;
-        }
-        const float fraction = static_cast<float>(position - static_cast<double>(index));
-        const float* a = voice.fifo.data() + (index - voice.fifoBase) * channels;
-        const float* b = index + 1 < fifoEnd ? a + channels : a;
-        for (int c = 0; c < channels; ++c)
-            frame[c] = a[c] + (b[c] - a[c]) * fraction;
-        mixFrame(target + static_cast<size_t>(i) * outputs);
-        position += step;
-    }
+    block.fifo = voice.fifo.data();
+    block.fifoBase = voice.fifoBase;
+    block.fifoEnd = fifoEnd;
+    MixVoiceBlock(block, gains);
+    if (block.ended)
+        voice.ended = voice.sourceEnded;
+    const double position = block.position;
     if (static_cast<uint64_t>(position) >= fifoEnd && voice.sourceEnded)
         voice.ended = true;
     voice.position = position;
@@ -501,6 +465,32 @@ void AudioKitMixer::RunChain(GroupPlan& group, std::vector<float>& buffer)
                                 m_OutputChannels);
         buffer.swap(m_Scratch);
     }
+}
+
+const AudioKitMixer::GroupVolume* AudioKitMixer::LastVolume(uint32_t id) const
+{
+    auto found = std::lower_bound(m_GroupVolumes.begin(), m_GroupVolumes.end(), id,
+                                  [](const GroupVolume& entry, uint32_t key) { return entry.id < key; });
+    return found != m_GroupVolumes.end() && found->id == id ? &*found : nullptr;
+}
+
+void AudioKitMixer::KeepGroupVolumes()
+{
+    // A group heard in this block keeps the volume it reached; one not heard
+    // keeps the last it had; a group gone (its ID never comes back) drops out.
+    m_NextGroupVolumes.clear();
+    for (size_t i = 0; i < m_Groups.size(); ++i)
+    {
+        const GroupPlan& group = m_Groups[i];
+        if (group.heard)
+            m_NextGroupVolumes.push_back({group.id, group.volume});
+        else if (const GroupVolume* last = LastVolume(group.id))
+            m_NextGroupVolumes.push_back(*last);
+    }
+    auto byID = [](const GroupVolume& a, const GroupVolume& b) { return a.id < b.id; };
+    if (!std::is_sorted(m_NextGroupVolumes.begin(), m_NextGroupVolumes.end(), byID))
+        std::sort(m_NextGroupVolumes.begin(), m_NextGroupVolumes.end(), byID);
+    m_GroupVolumes.swap(m_NextGroupVolumes);
 }
 
 void AudioKitMixer::MixBlock(float* out)
@@ -529,11 +519,8 @@ void AudioKitMixer::MixBlock(float* out)
         // A 3D channel under a reverb is heard in its group and feeds the sum.
         m_VoiceBuffer.assign(samples, 0.0f);
         RenderVoice(m_Voices[plan.slot], plan, m_VoiceBuffer.data());
-        for (size_t i = 0; i < samples; ++i)
-        {
-            target[i] += m_VoiceBuffer[i];
-            m_3DSum[i] += m_VoiceBuffer[i];
-        }
+        AddSamples(target, m_VoiceBuffer.data(), samples);
+        AddSamples(m_3DSum.data(), m_VoiceBuffer.data(), samples);
     }
     if (reverb)
         Mix3DReverb(m_GroupBuffers[0].data());
@@ -546,8 +533,8 @@ void AudioKitMixer::MixBlock(float* out)
             continue;
         std::vector<float>& buffer = m_GroupBuffers[static_cast<size_t>(index)];
         RunChain(group, buffer);
-        auto last = m_GroupVolumes.find(group.id);
-        const float from = last != m_GroupVolumes.end() ? last->second : group.volume;
+        const GroupVolume* last = LastVolume(group.id);
+        const float from = last != nullptr ? last->volume : group.volume;
         // A steady unit volume leaves the buffer as it is: skip the pass.
         if (from != 1.0f || group.volume != 1.0f)
         {
@@ -560,15 +547,12 @@ void AudioKitMixer::MixBlock(float* out)
                     buffer[static_cast<size_t>(i) * m_OutputChannels + o] *= volume;
             }
         }
-        m_GroupVolumes[group.id] = group.volume;
+        // A heard group's parents lead to the master: never to itself.
         if (group.parent >= 0)
-        {
-            std::vector<float>& parent = m_GroupBuffers[static_cast<size_t>(group.parent)];
-            for (size_t i = 0; i < samples; ++i)
-                parent[i] += buffer[i];
-        }
+            AddSamples(m_GroupBuffers[static_cast<size_t>(group.parent)].data(), buffer.data(), samples);
     }
     std::memcpy(out, m_GroupBuffers[0].data(), samples * sizeof(float));
+    KeepGroupVolumes();
 
     // Uses end before the mutex is taken again: a release waiting for them
     // does not hold it.

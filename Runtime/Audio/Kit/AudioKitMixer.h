@@ -4,14 +4,15 @@
 // block's start it takes the pending changes under the kit mutex and advances
 // the clock past the block; it mixes without the mutex, holding a use count
 // on every sound and DSP the block touches; at the block's end it publishes
-// positions and ended channels under the mutex again.
+// positions and ended channels under the mutex again. While the graph and the
+// channels stay the same a block allocates nothing: the plans, buffers and
+// volume records keep their memory from block to block.
 
 #include "Runtime/Audio/Kit/AudioKitPanner.h"
 #include "Runtime/Audio/Kit/AudioKitTypes.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class AudioKitDecoder;
@@ -85,8 +86,19 @@ private:
         std::vector<AudioKitDSP*> chain;
     };
 
+    // The volume a group's output last had, by group ID (IDs are never used
+    // again): the next block ramps from it.
+    struct GroupVolume
+    {
+        uint32_t id = 0;
+        float volume = 1.0f;
+    };
+
     void TakePending();
     void Publish();
+    const GroupVolume* LastVolume(uint32_t id) const;
+    // After a block's groups: the volumes of the groups that still exist.
+    void KeepGroupVolumes();
     void ResetVoice(Voice& voice);
     void RenderVoice(Voice& voice, const VoicePlan& plan, float* target);
     // Sequential sources: makes the FIFO hold frames up to (not including)
@@ -112,7 +124,9 @@ private:
     std::vector<float> m_Scratch;
     std::vector<float> m_Silence;
     std::vector<uint8_t> m_Raw;
-    std::unordered_map<uint32_t, float> m_GroupVolumes;
+    // Sorted by ID; the second is the next block's, built from the first.
+    std::vector<GroupVolume> m_GroupVolumes;
+    std::vector<GroupVolume> m_NextGroupVolumes;
     std::vector<AudioKitSound*> m_UsedSounds;
     std::vector<AudioKitDSP*> m_UsedDSPs;
     // The 3D reverb: this block's summed weight (0: none) and parameters,

@@ -73,6 +73,12 @@ bool AudioKitOpenALStream::Queue(const float* block, int frames)
     return alGetError() == AL_NO_ERROR;
 }
 
+void AudioKitOpenALStream::ReleaseThreadContext()
+{
+    if (alcGetThreadContext() != nullptr)
+        alcSetThreadContext(nullptr);
+}
+
 void AudioKitOpenALStream::Close()
 {
     if (m_Context != nullptr)

@@ -36,6 +36,12 @@ public:
     bool Queue(const float* block, int frames);
     void Close();
 
+    // Clears the calling thread's current context. A thread that made one
+    // current (the mixer, through its output or a reverb) calls it before it
+    // ends: OpenAL Soft otherwise keeps that context referenced past the
+    // thread and reports a possible leak.
+    static void ReleaseThreadContext();
+
 private:
     bool MakeSource();
 

@@ -17,3 +17,13 @@ int AudioKitPCM::BytesPerSample(int format)
         return 0;
     }
 }
+
+void AudioKitPCM::ToFloats(const uint8_t* data, size_t count, int format, float* out)
+{
+    WithFormat(format,
+               [&](auto constant)
+               {
+                   for (size_t i = 0; i < count; ++i)
+                       out[i] = ToFloat(data, i, decltype(constant)::value);
+               });
+}

@@ -4,12 +4,43 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 class AudioKitPCM
 {
 public:
     // Bytes of one sample of a format (1..5), 0 for any other.
     static int BytesPerSample(int format);
+    // count samples of data in a format as floats (0 for any other format),
+    // the format chosen once.
+    static void ToFloats(const uint8_t* data, size_t count, int format, float* out);
+    // Calls visit with the format as a constant (std::integral_constant<int,
+    // 1..5>, 0 for any other), so that a loop over samples built for it
+    // converts without a choice per sample.
+    template <class Visit> static void WithFormat(int format, Visit&& visit)
+    {
+        switch (format)
+        {
+        case 1:
+            visit(std::integral_constant<int, 1>());
+            break;
+        case 2:
+            visit(std::integral_constant<int, 2>());
+            break;
+        case 3:
+            visit(std::integral_constant<int, 3>());
+            break;
+        case 4:
+            visit(std::integral_constant<int, 4>());
+            break;
+        case 5:
+            visit(std::integral_constant<int, 5>());
+            break;
+        default:
+            visit(std::integral_constant<int, 0>());
+            break;
+        }
+    }
     // One sample at index of data in a format, as a float in -1..1.
     static float ToFloat(const uint8_t* data, size_t index, int format)
     {

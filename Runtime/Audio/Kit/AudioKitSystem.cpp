@@ -8,6 +8,7 @@
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitMixer.h"
 #include "Runtime/Audio/Kit/AudioKitNoSoundOutput.h"
+#include "Runtime/Audio/Kit/AudioKitOpenALStream.h"
 #include "Runtime/Audio/Kit/AudioKitOutput.h"
 #include "Runtime/Audio/Kit/AudioKitPCM.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
@@ -17,17 +18,22 @@
 #include "Runtime/Audio/Kit/AudioKitUserDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include <pthread.h>
+
 namespace
 {
 // The priority number of a new channel; only channels at or above it are stolen.
 constexpr int kNewChannelPriority = 128;
 constexpr int kMaxChannels = 4093;
+
+std::atomic<AudioKitMixerThreadHook> gMixerThreadHook{nullptr};
 } // namespace
 
 AudioKitSystem::AudioKitSystem() = default;
@@ -317,9 +323,19 @@ int AudioKitSystem::init(int maxChannels, unsigned int, void*)
     return kAudioKitOK;
 }
 
+void AudioKitSystem::SetMixerThreadHook(AudioKitMixerThreadHook hook)
+{
+    gMixerThreadHook.store(hook);
+}
+
 void AudioKitSystem::MixerThreadMain()
 {
     m_MixerThreadID.store(std::this_thread::get_id());
+    pthread_setname_np(pthread_self(), "OrvexMixer");
+    // The thread keeps the hook it started with: it hears its own end.
+    const AudioKitMixerThreadHook hook = gMixerThreadHook.load();
+    if (hook != nullptr)
+        hook(AudioKitMixerThreadEvent::Started);
     const size_t samples = static_cast<size_t>(m_BlockFrames) * m_OutputChannels;
     std::vector<float> block(samples);
     const bool onRequest = m_Output->MixesOnRequest();
@@ -341,15 +357,21 @@ void AudioKitSystem::MixerThreadMain()
                 break;
         }
         m_Mixer->MixBlock(block.data());
+        if (hook != nullptr)
+            hook(AudioKitMixerThreadEvent::BlockMixed);
         m_Output->Write(block.data(), static_cast<int>(m_BlockFrames), rendered);
         if (onRequest)
         {
             std::lock_guard<std::mutex> lock(m_RequestMutex);
             m_RequestOut += samples;
-            --m_RequestedBlocks;
-            m_RequestChanged.notify_all();
+            // The caller waits for the whole request: it is woken once.
+            if (--m_RequestedBlocks == 0)
+                m_RequestChanged.notify_all();
         }
     }
+    if (hook != nullptr)
+        hook(AudioKitMixerThreadEvent::Ending);
+    AudioKitOpenALStream::ReleaseThreadContext();
 }
 
 void AudioKitSystem::StopMixer()

@@ -33,10 +33,26 @@ class AudioKitOutput;
 class AudioKitReverb;
 class AudioKitSound;
 
+// What a mixer thread tells the hook of its callbacks' caller.
+enum class AudioKitMixerThreadEvent
+{
+    // The thread starts; no block is mixed yet.
+    Started,
+    // A block is mixed: every callback of the block has returned.
+    BlockMixed,
+    // The thread ends; no callback runs on it any more.
+    Ending,
+};
+typedef void (*AudioKitMixerThreadHook)(AudioKitMixerThreadEvent event);
+
 class AudioKitSystem
 {
 public:
     static int create(AudioKitSystem** system);
+    // Called on every mixer thread started afterwards, on that thread, for
+    // the per-thread state of the code its callbacks run (the engine keeps the
+    // scripting runtime's attachment of the thread there). Null: none.
+    static void SetMixerThreadHook(AudioKitMixerThreadHook hook);
     // The debug level is accepted and has no effect.
     static int setDebugLevel(unsigned int level);
     // Stops the mixer thread of every live system (installed with atexit at

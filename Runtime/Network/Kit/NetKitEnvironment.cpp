@@ -13,14 +13,18 @@ namespace
 std::mutex g_NetKitMutex;
 bool g_NetKitInitialized = false;
 
+// The transport's blocks (packets, their data, queued commands) are small and
+// short-lived, and every network thread makes and frees them for each
+// message: they come from the engine's thread-cached heap, which takes no
+// lock. The network label's heap serialises every thread on one lock.
 void* NetKitMalloc(size_t size)
 {
-    return ORVEX_MALLOC(kMemNetwork, size);
+    return ORVEX_MALLOC(kMemNewDelete, size);
 }
 
 void NetKitFree(void* memory)
 {
-    ORVEX_FREE(kMemNetwork, memory);
+    ORVEX_FREE(kMemNewDelete, memory);
 }
 
 void NetKitNoMemory()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The transport library's process-wide set-up: once per process, its
-// allocations routed to the memory manager under the network label.
+// allocations routed to the memory manager's thread-cached heap (the
+// new/delete label's), which takes no lock.
 
 // Idempotent and thread-safe; false when the library refuses to start.
 bool InitializeNetKit();

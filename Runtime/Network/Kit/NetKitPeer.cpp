@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <sched.h>
 
 namespace
 {
@@ -262,6 +263,7 @@ void NetKitPeer::Implementation::ExpireTransportHandshakes(UInt64 now)
 void NetKitPeer::Implementation::ServiceEvents()
 {
     t_Servicing = this;
+    protocol.BeginService();
     ENetEvent event;
     while (host != nullptr && enet_host_service(host, &event, 0) > 0)
     {
@@ -288,6 +290,7 @@ void NetKitPeer::Implementation::ServiceEvents()
     protocol.Tick(now);
     if (host != nullptr)
         enet_host_flush(host);
+    protocol.EndService();
     t_Servicing = nullptr;
 }
 
@@ -297,13 +300,29 @@ void* NetKitPeer::Implementation::NetworkThread(void* userData)
     while (!self.thread->IsQuitSignaled())
     {
         ENetSocket socket;
+        bool received;
         {
             MutexAutoLock hold(self.lock);
+            const enet_uint32 before = self.host->totalReceivedPackets;
             self.ServiceEvents();
+            received = self.host->totalReceivedPackets != before;
             socket = self.host->socket;
         }
         // The socket outlives the thread: Shutdown joins before destroying it.
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+        // After traffic the thread gives the processor away once and looks
+        // again before it sleeps: the datagrams of one flush leave back to
+        // back, and each that finds the thread asleep on the socket costs its
+        // sender a wake-up of this thread (tens of microseconds on a loaded
+        // machine) and this thread a switch. What was received is already
+        // queued; an idle processor hands the thread straight back.
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        if (received)
+        {
+            sched_yield();
+            if (enet_socket_wait(socket, &condition, 0) == 0 && (condition & ENET_SOCKET_WAIT_RECEIVE) != 0)
+                continue;
+        }
+        condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
         enet_socket_wait(socket, &condition, static_cast<enet_uint32>(std::max(1, self.threadSleepMs)));
     }
     return nullptr;

@@ -208,7 +208,7 @@ void NetKitProtocol::HandleKitFrame(NetKitTransport::Handle handle, Connection& 
             pluginFrame.pluginId = frame.pluginId;
             pluginFrame.bytes = std::move(frame.pluginBytes);
             m_PluginFrames.push_back(std::move(pluginFrame));
-            m_Queued.store(true, std::memory_order_relaxed);
+            AnnounceQueued();
         }
         return;
     default:
@@ -299,7 +299,7 @@ bool NetKitProtocol::OnDatagram(const SystemAddress& sender, const UInt8* data, 
         punch.punch = true;
         punch.token = datagram.token;
         m_PluginFrames.push_back(std::move(punch));
-        m_Queued.store(true, std::memory_order_relaxed);
+        AnnounceQueued();
         return true;
     }
     if (datagram.type == kNetDatagramPing)
@@ -602,7 +602,7 @@ void NetKitProtocol::QueuePacket(const UInt8* data, size_t length, const SystemA
     packet->systemAddress = sender;
     packet->guid = guid;
     m_Packets.push_back(packet);
-    m_Queued.store(true, std::memory_order_relaxed);
+    AnnounceQueued();
 }
 
 void NetKitProtocol::QueueNotice(UInt8 identifier, const SystemAddress& sender, NetGUID guid)

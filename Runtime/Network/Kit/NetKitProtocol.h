@@ -142,6 +142,16 @@ public:
     // lock, so that an empty queue costs a poll no lock. A true answer is
     // only a hint; the queue itself is read under the lock.
     bool MayHaveQueued() const { return m_Queued.load(std::memory_order_relaxed); }
+    // Around a service of the transport (under the lock): what it queues is
+    // announced to MayHaveQueued when the service ends, so that a poll does
+    // not block on the lock for the rest of the service and the network
+    // thread need not wake the poller when it lets the lock go.
+    void BeginService() { m_InService = true; }
+    void EndService()
+    {
+        m_InService = false;
+        AnnounceQueued();
+    }
     // Everything queued, appended in order (what the queues held moves).
     void TakePackets(std::deque<NetKitPacket*>& packets);
     void TakePluginFrames(std::vector<NetKitPluginFrame>& frames);
@@ -222,7 +232,15 @@ private:
     std::deque<NetKitPluginFrame> m_PluginFrames;
     NetKitStatistics m_Statistics;
     NetKitRefusalLog m_Refusals;
-    // Set whenever a packet or plug-in frame is queued, cleared when both
-    // queues were taken (all under the lock).
+    // Sets m_Queued when something is queued, unless a service is running.
+    void AnnounceQueued()
+    {
+        if (!m_InService && (!m_Packets.empty() || !m_PluginFrames.empty()))
+            m_Queued.store(true, std::memory_order_relaxed);
+    }
+    // Set when a packet or plug-in frame is queued (at the end of a service
+    // for what the service queued), cleared when both queues were taken (all
+    // under the lock).
     std::atomic<bool> m_Queued{false};
+    bool m_InService = false;
 };

@@ -11,13 +11,16 @@
 #include "Tests/Support/WaitUntil.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace
@@ -60,6 +63,24 @@ int64_t CountFrames(const GoldenAudio::Buffer& buffer, float value)
             EXPECT_TRUE(left == 0.0f && right == 0.0f) << "frame " << i / 2 << ": " << left << ", " << right;
     }
     return frames;
+}
+
+// What body writes to standard error (through the file descriptor, as C
+// libraries write), kept in a file of folder while it runs.
+std::string StandardErrorOf(const std::filesystem::path& folder, const std::function<void()>& body)
+{
+    const std::string path = (folder / "stderr.txt").string();
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDERR_FILENO);
+    body();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(file);
+    close(saved);
+    std::ifstream written(path);
+    return std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
 }
 
 // Runs body under OpenAL Soft's wave writer, which writes float stereo at
@@ -245,6 +266,63 @@ TEST(AudioKitOutput, DeviceThatRanDryDoesNotReplayPlayedBlocks)
             EXPECT_EQ(firstFrames, 512);
             EXPECT_EQ(secondFrames, 512);
             EXPECT_EQ(others, 0);
+        });
+}
+
+// The mixer thread of a device makes the device's context current while it
+// feeds it: it clears it again before it ends, so OpenAL Soft finds no context
+// left on the ending thread (it would report "ReleaseThreadCtx: Context ...
+// current for thread being destroyed, possible leak!").
+TEST(AudioKitOutput, AMixerThreadEndsWithoutAContextCurrent)
+{
+    RunInFreshProcess(
+        []
+        {
+            const std::filesystem::path folder = MakeTemporaryFolder("audio-context");
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            setenv("ALSOFT_LOGLEVEL", "3", 1);
+            const std::string log = StandardErrorOf(
+                folder,
+                []
+                {
+                    AudioKitSystem* system = nullptr;
+                    ASSERT_EQ(AudioKitSystem::create(&system), kAudioKitOK);
+                    ASSERT_EQ(system->setDSPBufferSize(256, 4), kAudioKitOK);
+                    ASSERT_EQ(system->init(100, 0, nullptr), kAudioKitOK);
+                    PlayToEnd(system, MakeConstantSound(system, 2000, 0.25f));
+                    EXPECT_EQ(system->release(), kAudioKitOK);
+                });
+            EXPECT_NE(log.find("alc_initconfig"), std::string::npos) << "OpenAL Soft's trace is missing";
+            EXPECT_EQ(log.find("ReleaseThreadCtx"), std::string::npos) << log;
+            std::filesystem::remove_all(folder);
+        });
+}
+
+// A device that cannot be opened (OpenAL Soft's ALSA backend pointed at a
+// device that does not exist) fails init with the output's result, and ALSA
+// prints nothing on the way.
+TEST(AudioKitOutput, ADeviceThatCannotBeOpenedFailsQuietly)
+{
+    RunInFreshProcess(
+        []
+        {
+            const std::filesystem::path folder = MakeTemporaryFolder("audio-no-device");
+            const std::string confPath = (folder / "alsoft.conf").string();
+            std::ofstream(confPath) << "[alsa]\ndevice = orvex-no-such-device\n";
+            setenv("ALSOFT_DRIVERS", "alsa", 1);
+            setenv("ALSOFT_CONF", confPath.c_str(), 1);
+            setenv("ALSOFT_LOGLEVEL", "0", 1);
+            const std::string printed = StandardErrorOf(
+                folder,
+                []
+                {
+                    AudioKitSystem* system = nullptr;
+                    ASSERT_EQ(AudioKitSystem::create(&system), kAudioKitOK);
+                    EXPECT_EQ(system->init(100, 0, nullptr), kAudioKitErrOutputInit);
+                    EXPECT_EQ(system->release(), kAudioKitOK);
+                });
+            EXPECT_EQ(printed, "");
+            std::filesystem::remove_all(folder);
         });
 }
 

@@ -85,6 +85,7 @@ static class EngineApiConformance
         Keep<Coroutine>(script.StartCoroutine(method));
         script.StopCoroutine(method);
         script.StopAllCoroutines();
+        Keep<WaitForEndOfFrame>(new WaitForEndOfFrame());
     }
 
     static void Colliders(BoxCollider box, Collider collider, SphereCollider sphere, MeshCollider meshCollider,

@@ -48,8 +48,9 @@ struct GameBenchOptions
 // (levels 0 "Bench", empty; 1 "Level01" and 2 "Level07", each with a camera,
 // a scene copy of the touch router and a box; 3 "Level02" with a level
 // bootstrap; 4 to 6 the shared scenes a bootstrap adds; 7 "Authoring" with
-// authoring records and an object registry; effect prefabs among the
-// resources),
+// authoring records and an object registry; 8 "LoadingOverlay", the loading
+// overlay with a child "Loading Cover"; effect prefabs and a styled text
+// material among the resources),
 // and "GameBenchRelease", a release build with a signing salt among its
 // resources (level 0 only, empty).
 std::string GameBenchDataFolder();

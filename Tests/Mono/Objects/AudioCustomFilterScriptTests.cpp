@@ -3,6 +3,7 @@
 // output, wherever the sources and the listener put its DSP. These tests run
 // under ThreadSanitizer too (tools/test.sh).
 
+#include "PlatformDependent/iPhonePlayer/ScriptingDomainAttach.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioCustomFilterSeams.h"
@@ -11,10 +12,13 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitChannelGroup.h"
 #include "Runtime/Audio/Kit/AudioKitDSP.h"
+#include "Runtime/Audio/Kit/AudioKitResult.h"
+#include "Runtime/Audio/Kit/AudioKitSound.h"
 #include "Runtime/Audio/Kit/AudioKitSystem.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -30,8 +34,10 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
 namespace
@@ -170,6 +176,27 @@ private:
     std::thread m_Opener;
 };
 
+// A looping mono sound of one value the kit plays without a script, on the
+// master group.
+void PlayConstant(AudioManager& manager, float value)
+{
+    static std::vector<float> samples;
+    samples.assign(4096, value);
+    AudioKitCreateSoundInfo info;
+    info.length = static_cast<unsigned int>(samples.size() * sizeof(float));
+    info.numChannels = 1;
+    info.defaultFrequency = 44100;
+    info.format = kAudioKitFormatPCMFloat;
+    info.suggestedSoundType = kAudioKitSoundTypeRaw;
+    AudioKitSound* sound = nullptr;
+    ASSERT_EQ(manager.GetSystem()->createSound(reinterpret_cast<const char*>(samples.data()),
+                                               kAudioKitOpenMemory | kAudioKit2D | kAudioKitLoopNormal, &info,
+                                               &sound),
+              kAudioKitOK);
+    AudioKitChannel channel;
+    ASSERT_EQ(manager.GetSystem()->playSound(sound, false, &channel), kAudioKitOK);
+}
+
 // A source without a clip on an object with the filter.
 AudioSource* AddClipless(Orvex::GameObject& gameObject)
 {
@@ -233,9 +260,10 @@ TEST(AudioCustomFilterScript, AListenersFilterHalvesTheMixOnTheMixerThread)
         });
 }
 
-// While four other threads hold the attach table the mixer thread cannot
-// attach: the filter's blocks pass unprocessed and its script is not called.
-// Once one of them detaches, the next block runs the script again.
+// While four other threads hold the attach table from before the mixer
+// thread's first script call, that thread cannot attach: the filter's blocks
+// pass unprocessed and its script is not called. Once one of them detaches,
+// the next block runs the script again.
 TEST(AudioCustomFilterScript, WithTheAttachTableFullBlocksPassUnprocessed)
 {
     RunInScriptPlayer(
@@ -245,29 +273,76 @@ TEST(AudioCustomFilterScript, WithTheAttachTableFullBlocksPassUnprocessed)
             CallFilter("Reset");
             ListenerWithFilter made = MakeListenerWithFilter();
             ASSERT_NE(made.filter->GetExistingAudioFilterDSP(), nullptr);
-            ObjectHandle<AudioClip> clip = ProduceForTest<AudioClip>();
-            PlayFedClip(*clip);
-            // The fed clip's reader runs first, while the table has room.
-            RenderLoopback(manager, 1);
-            ASSERT_EQ(Filter().calls, 1);
+            PlayConstant(manager, 0.25f);
 
             AttachTableHolders holders;
             ASSERT_TRUE(holders.AnyHolds()) << "no holder got an entry of the attach table";
-            // The mixer reads up to 4,096 frames of the clip ahead, fed
-            // before the table filled: those blocks are heard unhalved.
             const std::vector<float> passed = RenderLoopback(manager, 2);
-            EXPECT_EQ(Filter().calls, 1);
-            const std::vector<float> before = LastInput();
+            EXPECT_EQ(Filter().calls, 0);
             EXPECT_GT(passed[2046], 0.0f);
-            EXPECT_NE(passed[2046], before[2046]);
 
             holders.ReleaseOne();
             const std::vector<float> out = RenderLoopback(manager, 1);
-            EXPECT_EQ(Filter().calls, 2);
+            EXPECT_EQ(Filter().calls, 1);
             const std::vector<float> in = LastInput();
             ASSERT_EQ(in.size(), out.size());
             for (size_t i = 0; i < in.size(); ++i)
+            {
+                ASSERT_EQ(in[i], passed[i]) << i;
                 ASSERT_EQ(out[i], in[i] * 0.5f) << i;
+            }
+        });
+}
+
+// The mixer thread attaches at its first script call and stays attached
+// while the filter runs block after block; a collection meanwhile does not
+// wait for it (it waits for its next block in a GC-safe region). The first
+// block without a call detaches it, and each mixer thread detaches as it
+// ends: kits rebuilt more often than the attach table has entries still run
+// the filter.
+TEST(AudioCustomFilterScript, TheMixerThreadAttachesOnceWhileAFilterRuns)
+{
+    RunInScriptPlayer(
+        []
+        {
+            AudioManager& manager = StartLoopbackAudio();
+            static std::atomic<int> sAttaches{0};
+            SetScriptingDomainAttacher(
+                [](void* domain)
+                {
+                    ++sAttaches;
+                    return AttachToScriptingDomain(static_cast<MonoDomain*>(domain));
+                });
+            CallFilter("Reset");
+            ListenerWithFilter made = MakeListenerWithFilter();
+            RenderLoopback(manager, 4);
+            EXPECT_EQ(Filter().calls, 4);
+            EXPECT_EQ(sAttaches.load(), 1);
+
+            // The loading thread waits attached, outside any GC-safe region:
+            // without it, a collection under cooperative suspension (the
+            // ThreadSanitizer runs) would wait for it.
+            StopPreloadThreadIfExists();
+            mono_gc_collect(mono_gc_max_generation());
+            RenderLoopback(manager, 2);
+            EXPECT_EQ(Filter().calls, 6);
+            EXPECT_EQ(sAttaches.load(), 1);
+
+            made.filter->SetEnabled(false);
+            RenderLoopback(manager, 2);
+            EXPECT_EQ(Filter().calls, 6);
+            made.filter->SetEnabled(true);
+            RenderLoopback(manager, 1);
+            EXPECT_EQ(Filter().calls, 7);
+            EXPECT_EQ(sAttaches.load(), 2);
+
+            for (int rebuild = 1; rebuild <= 6; ++rebuild)
+            {
+                manager.ReloadSystem();
+                RenderLoopback(manager, 1);
+                EXPECT_EQ(Filter().calls, 7 + rebuild) << "rebuild " << rebuild;
+            }
+            InstallMonoScriptingDomainAttacher();
         });
 }
 

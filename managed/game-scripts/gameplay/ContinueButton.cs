@@ -2,7 +2,7 @@ using OrvexEngine;
 
 // Starts the next level: the one the running level's bootstrap names, else
 // the level after the one finished last.
-public partial class ContinueButton : MonoBehaviour
+public class ContinueButton : MonoBehaviour
 {
     // The first level a new player continues with.
     const int FirstContinueIndex = 1;
@@ -30,8 +30,12 @@ public partial class ContinueButton : MonoBehaviour
         return GameState.levels[index].sceneName;
     }
 
-    // Hands the scene to the loading overlay, which loads it: the overlay's
-    // part of the game fills it (LoadingOverlay.pendingLevel and
-    // loadAsynchronously, then LoadingOverlay.ShowOverlay).
-    static partial void LoadLevel(string sceneName, bool loadInBackground);
+    // Hands the scene to the loading overlay, which covers the screen and
+    // loads it.
+    static void LoadLevel(string sceneName, bool loadInBackground)
+    {
+        LoadingOverlay.pendingLevel = sceneName;
+        LoadingOverlay.loadAsynchronously = loadInBackground;
+        LoadingOverlay.ShowOverlay(true);
+    }
 }

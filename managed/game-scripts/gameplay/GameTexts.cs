@@ -99,6 +99,23 @@ public static class GameTexts
     public const string PauseMenuScene = "PauseMenu";
     public const string ResultsScene = "Results";
 
+    // The loading overlay's scene (LoadingOverlay), added to the running
+    // level when a level change is requested and no overlay is there.
+    public const string LoadingOverlayScene = "LoadingOverlay";
+
+    // Sent to the in-level bar's body-type selector with a float, no receiver
+    // required (HudBar.SendToSelector): the selector answers with a method
+    // of this name taking the float.
+    public const string SelectorMessage = "OnSelectorValue";
+
+    // Keys of the text table (TextTable) that the results screen's status
+    // line looks up: a new best, the rank the total would have on the
+    // leaderboard, and both. The two rank texts hold the rank as the format
+    // placeholder {0}.
+    public const string NewBestKey = "NewBest";
+    public const string RankKey = "Rank";
+    public const string NewBestRankKey = "NewBestRank";
+
     // Scene names of the 26 levels, in level order (the level table of
     // GameState and the build settings of the game's data).
     public const string Level01 = "Level01";

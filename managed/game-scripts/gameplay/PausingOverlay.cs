@@ -2,7 +2,7 @@ using OrvexEngine;
 
 // An overlay whose presence pauses the game: while its object is active the
 // game counts as paused and the in-level bar is hidden.
-public partial class PausingOverlay : MonoBehaviour
+public class PausingOverlay : MonoBehaviour
 {
     // The overlay that woke last.
     public static PausingOverlay instance;
@@ -12,13 +12,13 @@ public partial class PausingOverlay : MonoBehaviour
     void OnEnable()
     {
         GameState.paused = true;
-        ShowHudBar(false);
+        HudBar.Show(false);
     }
 
     void OnDisable()
     {
         GameState.paused = false;
-        ShowHudBar(true);
+        HudBar.Show(true);
     }
 
     // Deactivates the overlay with all its children, which ends its pause;
@@ -28,8 +28,4 @@ public partial class PausingOverlay : MonoBehaviour
         if (instance != null)
             instance.gameObject.SetActiveRecursively(false);
     }
-
-    // Shows or hides the in-level bar: the bar's part of the game fills it
-    // (HudBar.Show); without it there is no bar to show.
-    partial void ShowHudBar(bool visible);
 }

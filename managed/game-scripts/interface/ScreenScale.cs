@@ -86,6 +86,34 @@ public class ScreenScale : MonoBehaviour
         return ScalarMath.Absolute((float)((double)ScalarMath.Tangent(halfAngle) * (double)distance));
     }
 
+    // The half height of the view at the depth of the target, in world
+    // units: from the scene's screen scale when it has one, else from the
+    // main camera (its orthographic size, or the half height of its field of
+    // view at the depth difference), else 1.
+    public static float ViewHalfHeightAt(Transform target)
+    {
+        float depth = target.Position.z;
+        ScreenScale screenScale = Instance;
+        if (screenScale)
+            return screenScale.IsOrthographic() ? screenScale.halfHeightAtZero
+                                                : screenScale.halfHeightAtZero + screenScale.depthSlope * depth;
+        Camera view = Camera.GetMainCamera();
+        if (!view)
+            return 1.0f;
+        if (view.IsOrthographic())
+            return view.orthographicSize;
+        return HalfHeightAt(view.GetFieldOfView(), depth - view.transform.Position.z);
+    }
+
+    // (sign(x) · factor, sign(y) · factor, sign(z) · factor) of the current
+    // per-axis scale: every axis becomes the factor and keeps its sign (0
+    // counts as positive).
+    public static Vector3 SignedUniform(Vector3 current, float factor)
+    {
+        return new Vector3(ScalarMath.SignOf(current.x) * factor, ScalarMath.SignOf(current.y) * factor,
+                           ScalarMath.SignOf(current.z) * factor);
+    }
+
     // Whether the measured camera is orthographic; false without one.
     public bool IsOrthographic()
     {

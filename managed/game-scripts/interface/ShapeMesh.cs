@@ -234,30 +234,8 @@ public abstract class ShapeMesh : MonoBehaviour
     {
         if (!shapeSet)
             return;
-        float halfHeight = 1.0f;
-        ScreenScale screenScale = ScreenScale.Instance;
-        if (screenScale)
-        {
-            if (screenScale.IsOrthographic())
-                halfHeight = screenScale.halfHeightAtZero;
-            else
-                halfHeight = screenScale.halfHeightAtZero + screenScale.depthSlope * transform.Position.z;
-        }
-        else
-        {
-            Camera view = Camera.GetMainCamera();
-            if (view)
-            {
-                if (view.IsOrthographic())
-                    halfHeight = view.orthographicSize;
-                else
-                    halfHeight = ScreenScale.HalfHeightAt(view.GetFieldOfView(),
-                                                          transform.Position.z - view.transform.Position.z);
-            }
-        }
-        float scale = halfHeight * shapeSet.pixelScale;
-        Size = new Vector3(ScalarMath.SignOf(size.x) * scale, ScalarMath.SignOf(size.y) * scale,
-                           ScalarMath.SignOf(size.z) * scale);
+        float scale = ScreenScale.ViewHalfHeightAt(transform) * shapeSet.pixelScale;
+        Size = ScreenScale.SignedUniform(size, scale);
     }
 
     // Moves boxCollider to the current entry: kind 2 places it on the

@@ -1,0 +1,64 @@
+// The temporary folders of a test and its fresh processes: a fresh process
+// finds the folders its test made before it, as the test left them, whether
+// it is a fork or the test program executed anew; what it makes itself is
+// new, and so is what the test makes after it.
+#include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace
+{
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST(FreshProcessTest, AFreshProcessFindsTheFoldersItsTestMadeBeforeItAndMakesNewOnes)
+{
+    for (const bool executedAnew : {false, true})
+    {
+        SCOPED_TRACE(executedAnew ? "executed anew" : "forked when alone");
+        const std::string before = MakeTemporaryFolder("fresh-process");
+        ASSERT_FALSE(before.empty());
+        std::ofstream(before + "/test") << "written by the test";
+        // A second thread of the test process keeps a fork from being a
+        // fresh start: the child executes the test program anew, as it does
+        // whenever a program runs several tests.
+        std::promise<void> release;
+        std::thread waiting;
+        if (executedAnew)
+            waiting = std::thread([done = release.get_future()] { done.wait(); });
+        RunInFreshProcess(
+            [&]
+            {
+                EXPECT_EQ(ReadWhole(before + "/test"), "written by the test");
+                const std::string own = MakeTemporaryFolder("fresh-process");
+                ASSERT_FALSE(own.empty());
+                EXPECT_NE(own, before);
+                EXPECT_TRUE(std::filesystem::is_empty(own));
+                std::ofstream(before + "/child") << own;
+            });
+        if (waiting.joinable())
+        {
+            release.set_value();
+            waiting.join();
+        }
+        const std::string childOwn = ReadWhole(before + "/child");
+        EXPECT_FALSE(childOwn.empty()) << "the fresh process wrote nothing into the test's folder";
+        const std::string after = MakeTemporaryFolder("fresh-process");
+        ASSERT_FALSE(after.empty());
+        EXPECT_NE(after, before);
+        EXPECT_NE(after, childOwn);
+        EXPECT_TRUE(std::filesystem::is_empty(after));
+    }
+}
