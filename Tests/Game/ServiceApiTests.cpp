@@ -420,6 +420,17 @@ TEST(ServiceApiTest, LinkTrackerOpensTheAddressAndCountsTheClickAndItsSite)
                       "http://news.site.org?x=1|store news.site.org https://www.secure.net/a|store https: "
                       "file:///etc/passwd|store file:");
 
+            // No address: counted as the empty text, which the platform
+            // refuses with its line.
+            const size_t before = UploadedEvents(service.Calls()).size();
+            EXPECT_TRUE(bench.Value<bool>("ServiceApiChecks", "OpenNothing"));
+            EXPECT_TRUE(GetOpenedUrls().empty());
+            EXPECT_EQ(bench.Log().TakeLines().size(), 1U);
+            EXPECT_TRUE(bench.RunFramesUntil([&] { return UploadedEvents(service.Calls()).size() == before + 1; }));
+            EXPECT_EQ(MockGameService::PercentDecode(UploadedEvents(service.Calls()).back(), false),
+                      "lk/DomainTotals/http:___/1/1/0~lkstore/menu//1/1/0");
+            bench.Log().TakeLines();
+
             // The player-level events go to the event log.
             const size_t uploads = UploadedEvents(service.Calls()).size();
             bench.Call("ServiceApiChecks", "Call", {GameBench::String("LogLevelEvents|lv7")});

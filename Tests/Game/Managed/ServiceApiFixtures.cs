@@ -322,6 +322,8 @@ public static class ServiceApiChecks
         return ServiceClient.Links.Open(address, name, group);
     }
 
+    public static bool OpenNothing() { return ServiceClient.Links.Open(null, "store", "menu"); }
+
     public static string ClickedKeys() { return string.Join(" ", ServiceClient.Links.clickedKeys.ToArray()); }
 
     // The page stored under the key of the leaderboard API: "none", or the
