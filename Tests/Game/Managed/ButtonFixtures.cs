@@ -67,10 +67,7 @@ public static class ButtonScenes
         if (withSprite)
         {
             ShapeSet set = BenchSprites.MakeSet("Toggle Set", BenchSprites.Quad("look", 0.0f, 0.0f, 1.0f, 1.0f, BenchSprites.PanelTexels));
-            AnimatedShapeMesh sprite = BenchSprites.MakeSprite<AnimatedShapeMesh>("Toggle", set, Vector3.Zero);
-            SpriteClipLibrary library = sprite.gameObject.AddComponentOfType<SpriteClipLibrary>();
-            library.clips = new SpriteClip[] { Clip(ToggleButton.OnClip, set), Clip(ToggleButton.OffClip, set) };
-            sprite.clipLibrary = library;
+            AnimatedShapeMesh sprite = BenchSprites.MakeLookSprite("Toggle", set, ToggleButton.OnClip, ToggleButton.OffClip);
             toggleObject = sprite.gameObject;
             toggle = toggleObject.AddComponentOfType(GameType(component)) as ToggleButton;
             toggle.sprite = sprite;
@@ -83,18 +80,6 @@ public static class ButtonScenes
             toggle.onTexture = NamedTexture("on texture");
             toggle.offTexture = NamedTexture("off texture");
         }
-    }
-
-    static SpriteClip Clip(string name, ShapeSet set)
-    {
-        SpriteClip clip = new SpriteClip();
-        clip.name = name;
-        clip.framesPerSecond = 15.0f;
-        clip.wrapMode = SpriteClipWrap.Loop;
-        SpriteClipFrame frame = new SpriteClipFrame();
-        frame.shapeSet = set;
-        clip.frames = new SpriteClipFrame[] { frame };
-        return clip;
     }
 
     static Texture NamedTexture(string name)

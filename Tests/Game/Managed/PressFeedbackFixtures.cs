@@ -13,25 +13,10 @@ public static class FeedbackScenes
         return Resources.LoadAll("effects/clips/" + name, typeof(AnimationClip))[0] as AnimationClip;
     }
 
-    static SpriteClip SpriteLook(string name, ShapeSet set)
-    {
-        SpriteClip clip = new SpriteClip();
-        clip.name = name;
-        clip.framesPerSecond = 15.0f;
-        clip.wrapMode = SpriteClipWrap.Loop;
-        SpriteClipFrame frame = new SpriteClipFrame();
-        frame.shapeSet = set;
-        clip.frames = new SpriteClipFrame[] { frame };
-        return clip;
-    }
-
     public static void MakeFeedback()
     {
         ShapeSet set = BenchSprites.MakeSet("Feedback Set", BenchSprites.Quad("look", 0.0f, 0.0f, 1.0f, 1.0f, BenchSprites.PanelTexels));
-        AnimatedShapeMesh sprite = BenchSprites.MakeSprite<AnimatedShapeMesh>("Feedback", set, Vector3.Zero);
-        SpriteClipLibrary library = sprite.gameObject.AddComponentOfType<SpriteClipLibrary>();
-        library.clips = new SpriteClip[] { SpriteLook(PressLook.NormalLook, set), SpriteLook(PressLook.PressedLook, set) };
-        sprite.clipLibrary = library;
+        AnimatedShapeMesh sprite = BenchSprites.MakeLookSprite("Feedback", set, PressLook.NormalLook, PressLook.PressedLook);
         GameObject highlight = BenchScene.MakeChild("Highlight", sprite.gameObject);
         sprite.gameObject.AddComponentOfType<PressHighlight>().highlight = highlight;
         sprite.gameObject.AddComponentOfType<PressLook>();
