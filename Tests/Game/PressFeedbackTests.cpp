@@ -73,6 +73,24 @@ TEST(PressFeedbackTest, HoldMessagesKeepThePressedLookUntilAboutThreeFramesAfter
             bench.StepFrames(3);
             EXPECT_EQ(Feedback(bench), "inactive normal");
 
+            // Without a sprite the look cross-fades the animation in 0.1 s,
+            // every other state stopping.
+            bench.Call("FeedbackScenes", "MakeAnimatedLook");
+            bench.StepFrames(1);
+            // About three frames after the hold the switch-back fades the
+            // normal state in.
+            Broadcast(bench, "Animated", "OnFingerHold");
+            const char* const looks[] = {
+                "normal=off/0 pressed=on/0.33", "normal=off/0 pressed=on/0.67", "normal=on/0 pressed=on/0.44",
+                "normal=on/0.33 pressed=on/0.22", "normal=on/0.67 pressed=off/0", "normal=on/1 pressed=off/0",
+            };
+            for (size_t frame = 0; frame < std::size(looks); ++frame)
+            {
+                bench.StepFrames(1);
+                EXPECT_EQ(bench.Text("FeedbackScenes", "AnimationLook", {GameBench::String("Animated")}), looks[frame])
+                    << "frame " << frame;
+            }
+
             // Without sprite or animation the look changes nothing and still
             // schedules its switch-back.
             bench.Call("FeedbackScenes", "MakeBareLook");

@@ -27,6 +27,32 @@ public static class FeedbackScenes
     // A press look on an object without sprite or animation.
     public static void MakeBareLook() { BenchScene.Make("Bare").AddComponentOfType<PressLook>(); }
 
+    // A press look on an object "Animated" whose animation has the states
+    // "normal" and "pressed" and no sprite.
+    public static void MakeAnimatedLook()
+    {
+        GameObject animated = BenchScene.MakeInactive("Animated");
+        Animation animation = animated.AddComponentOfType<Animation>();
+        animation.AddClip(Clip("sway"), PressLook.NormalLook);
+        animation.AddClip(Clip("bob"), PressLook.PressedLook);
+        animated.AddComponentOfType<PressLook>();
+        animated.active = true;
+    }
+
+    // "normal=<enabled>/<weight> pressed=..." of the object's animation,
+    // weights to 2 decimals.
+    public static string AnimationLook(string objectName)
+    {
+        Animation animation = BenchScene.Find(objectName).GetComponent<Animation>();
+        string text = "";
+        foreach (string name in new string[] { PressLook.NormalLook, PressLook.PressedLook })
+        {
+            AnimationState state = animation[name];
+            text += (text.Length > 0 ? " " : "") + name + "=" + (state.enabled ? "on" : "off") + "/" + state.weight.ToString("0.##");
+        }
+        return text;
+    }
+
     public static void MakePlayer()
     {
         GameObject player = BenchScene.MakeInactive("Player");
