@@ -138,6 +138,29 @@ public static class BenchSprites
         return camera;
     }
 
+    // An inactive animated sprite showing the set's first entry, with a
+    // library of looping one-frame clips of the names (each showing that
+    // entry). Wake it after setting its fields.
+    public static AnimatedShapeMesh MakeLookSprite(string name, ShapeSet set, params string[] clipNames)
+    {
+        AnimatedShapeMesh sprite = MakeSprite<AnimatedShapeMesh>(name, set, Vector3.Zero);
+        SpriteClipLibrary library = sprite.gameObject.AddComponentOfType<SpriteClipLibrary>();
+        library.clips = new SpriteClip[clipNames.Length];
+        for (int index = 0; index < clipNames.Length; ++index)
+        {
+            SpriteClip clip = new SpriteClip();
+            clip.name = clipNames[index];
+            clip.framesPerSecond = 15.0f;
+            clip.wrapMode = SpriteClipWrap.Loop;
+            SpriteClipFrame frame = new SpriteClipFrame();
+            frame.shapeSet = set;
+            clip.frames = new SpriteClipFrame[] { frame };
+            library.clips[index] = clip;
+        }
+        sprite.clipLibrary = library;
+        return sprite;
+    }
+
     // Activates the sprite's object: its components wake now, and start
     // before the next frame's updates.
     public static void Wake(ShapeMesh mesh) { mesh.gameObject.active = true; }

@@ -55,6 +55,10 @@ public static class BenchHooks
     // The text a GUI text shows (its binding has a setter only).
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern string TextOf(GUIText label);
+    // The name of the texture a GUI texture shows, empty for none (its
+    // binding has a setter only).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern string TextureNameOf(GUITexture element);
 
     // The camera's projection, which the engine assembly only reads.
     [MethodImpl(MethodImplOptions.InternalCall)]

@@ -17,6 +17,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -158,6 +160,15 @@ MonoString* TextOf(MonoObject* label)
     return native != nullptr ? CreateScriptingStringFromStdString(native->GetText()) : nullptr;
 }
 
+MonoString* TextureNameOf(MonoObject* element)
+{
+    const GUITexture* native = ScriptingObjectToObjectOrRaise<GUITexture>(element);
+    if (native == nullptr)
+        return nullptr;
+    const Texture* texture = native->GetTexturePPtr();
+    return CreateScriptingStringFromStdString(texture != nullptr ? texture->GetName() : std::string());
+}
+
 // What a line renderer's script calls left it: its widths, its two colours
 // (as stored, in bytes), its points.
 void GetLineWidths(MonoObject* line, Vector2f* widths)
@@ -278,6 +289,7 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::CountOneShots", reinterpret_cast<const void*>(&CountOneShots));
     mono_add_internal_call("BenchHooks::ParticleCount", reinterpret_cast<const void*>(&ParticleCount));
     mono_add_internal_call("BenchHooks::TextOf", reinterpret_cast<const void*>(&TextOf));
+    mono_add_internal_call("BenchHooks::TextureNameOf", reinterpret_cast<const void*>(&TextureNameOf));
     mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
     mono_add_internal_call("BenchHooks::SetOrthographicSize", reinterpret_cast<const void*>(&SetOrthographicSize));
     mono_add_internal_call("BenchHooks::GetBoxCenter", reinterpret_cast<const void*>(&GetBoxCenter));

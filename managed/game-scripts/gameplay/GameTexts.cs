@@ -75,6 +75,14 @@ public static class GameTexts
     // The click message of a button's press relay: button components answer
     // a tap with a method of this name, without arguments.
     public const string ClickMessage = "OnPressClick";
+    // The press relay's down message (a press began on the button) and its
+    // cancel message (the finger slid off without a click), broadcast like
+    // the click message, without arguments or required receiver.
+    public const string PressDownMessage = "OnPressDown";
+    public const string PressCancelMessage = "OnPressCancel";
+    // The switch-back step of the press feedback (PressHighlight, PressLook,
+    // UnscaledAnimationPlayer), which their delayed calls find by name.
+    public const string RevertMessage = "Revert";
 
     // Material properties the effect components animate, which the effect
     // materials' shader of the game's data declares and uses ("Game/Effect

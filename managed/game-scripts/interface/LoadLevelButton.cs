@@ -1,0 +1,9 @@
+using OrvexEngine;
+
+// Loads the level of the given scene name on a click.
+public class LoadLevelButton : MonoBehaviour
+{
+    public string levelName;
+
+    void OnPressClick() { Application.LoadLevelNow(levelName); }
+}

@@ -1,0 +1,2 @@
+// A handler of a touch button's events, called with the button.
+public delegate void TouchButtonHandler(TouchButton button);
