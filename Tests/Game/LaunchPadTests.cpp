@@ -132,3 +132,42 @@ TEST(LaunchPadTest, ALostBodyCancelsThePendingReappearance)
             EXPECT_NE(PadState(bench).find("Pad A:a/i/a/i"), std::string::npos) << PadState(bench);
         });
 }
+
+TEST(LaunchPadTest, TheIndicatorsFollowThePayloadsAndTheLaunches)
+{
+    struct Step
+    {
+        const char* script;
+        const char* state;
+    };
+    // Pad A holds O1 (not counted) and H1 at first; H1 leaves before start.
+    const Step steps[] = {
+        {"pad-H1", "payload=i ready=i enabled=false"},
+        // A pad's payload change alone does not refresh the indicator.
+        {"pad+H2", "payload=i ready=i enabled=false"},
+        // The body ends: refreshed, and pad A now holds H3.
+        {"throw;pad+H3;lose", "payload=a ready=i enabled=false"},
+        {"throw", "payload=i ready=i enabled=false"},
+        {"ready+P1", "payload=i ready=i enabled=false"},
+        {"ready+H4", "payload=i ready=a enabled=false"},
+        {"ready-H4", "payload=i ready=a enabled=false"},
+        {"other", "payload=i ready=a enabled=false"},
+        {"special", "payload=i ready=a enabled=true"},
+        {"other", "payload=i ready=a enabled=true"},
+    };
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            const bool bothCurrent = false;
+            const float delay = 0.0F;
+            bench.Call("PadScenes", "Make", {const_cast<bool*>(&bothCurrent), const_cast<float*>(&delay)});
+            bench.Call("PadIndicators", "Make");
+            for (const Step& step : steps)
+            {
+                SCOPED_TRACE(step.script);
+                bench.Call("PadIndicators", "Run", {GameBench::String(step.script)});
+                bench.StepFrames(1);
+                EXPECT_EQ(bench.Text("PadIndicators", "State"), step.state);
+            }
+        });
+}

@@ -140,3 +140,75 @@ public static class PadScenes
         return stranger;
     }
 }
+
+// The three pad indicators beside the pads of PadScenes: "Payload Mark"
+// shown by a PadPayloadIndicator, "Ready Mark" by the PayloadReadyIndicator
+// on "Ready" (with its own collector), and a LaunchEnabler of the object
+// "Special" whose behaviour (a BodyTypeProbe) starts
+// disabled.
+public static class PadIndicators
+{
+    public static void Make()
+    {
+        GameObject payloadMark = BenchScene.Make("Payload Mark");
+        GameObject payloadObject = BenchScene.MakeInactive("Payload Indicator");
+        (payloadObject.AddComponentOfType(typeof(PadPayloadIndicator)) as PadPayloadIndicator).target = payloadMark;
+        payloadObject.active = true;
+
+        GameObject readyMark = BenchScene.Make("Ready Mark");
+        GameObject ready = BenchScene.MakeInactive("Ready");
+        ready.AddComponentOfType(typeof(Collector));
+        (ready.AddComponentOfType(typeof(PayloadReadyIndicator)) as PayloadReadyIndicator).target = readyMark;
+        ready.active = true;
+
+        GameObject special = BenchScene.Make("Special");
+        Behaviour enabled = special.AddComponentOfType(typeof(BodyTypeProbe)) as Behaviour;
+        enabled.enabled = false;
+        GameObject enablerObject = BenchScene.MakeInactive("Enabler");
+        LaunchEnabler enabler = enablerObject.AddComponentOfType(typeof(LaunchEnabler)) as LaunchEnabler;
+        enabler.launchedObject = special;
+        enabler.behaviours = new Behaviour[] { enabled };
+        enablerObject.active = true;
+    }
+
+    // Statements separated by ';': "pad+<item>" and "pad-<item>" add to and
+    // remove from Pad A's payload, "ready+<item>" and "ready-<item>" the
+    // same on "Ready" (items of CollectableScenes: H counted, P not),
+    // "throw", "lose" (the body destroyed), "special" and "other" (the
+    // enabler told of "Special" and of the launcher's body).
+    public static void Run(string script)
+    {
+        foreach (string statement in script.Split(';'))
+        {
+            LaunchEnabler enabler = BenchScene.Find("Enabler").GetComponent<LaunchEnabler>();
+            if (statement == "throw")
+                PadScenes.Throw();
+            else if (statement == "lose")
+                PadScenes.DestroyBody();
+            else if (statement == "special")
+                enabler.OnBodyLaunched(BenchScene.Find("Special"));
+            else if (statement == "other")
+                enabler.OnBodyLaunched(LauncherScenes.Find().currentBody);
+            else
+            {
+                int sign = statement.IndexOfAny(new char[] { '+', '-' });
+                string owner = statement.Substring(0, sign);
+                Collector collector = owner == "pad" ? BenchScene.Find("Pad A").GetComponent<Collector>()
+                                                     : BenchScene.Find("Ready").GetComponent<Collector>();
+                CollectableBehaviour item = CollectableScenes.ItemNamed(statement.Substring(sign + 1));
+                if (statement[sign] == '+')
+                    collector.Add(item);
+                else
+                    collector.Remove(item);
+            }
+        }
+    }
+
+    // "payload=<a|i> ready=<a|i> enabled=<bool>"
+    public static string State()
+    {
+        Behaviour enabled = BenchScene.Find("Special").GetComponent<BodyTypeProbe>();
+        return "payload=" + (BenchScene.Find("Payload Mark").active ? "a" : "i") +
+               " ready=" + (BenchScene.Find("Ready Mark").active ? "a" : "i") + " enabled=" + BenchText.Of(enabled.enabled);
+    }
+}
