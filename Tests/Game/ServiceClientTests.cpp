@@ -117,7 +117,8 @@ TEST(ServiceClientTest, ASettingsFileWithAProblemLogsOneLineWithoutItsText)
         {"[\"sk-SECRET-4711\"]", " does not hold a JSON object; the defaults are used.", "http://"},
         {"{\"plainSchemePrefix\": \"http://10.0.0.1/\", \"servicePath\": 5, \"apiKey\": \"sk-SECRET-4711\"}",
          " has no text member \"secureSchemePrefix\", \"hostSuffix\", \"servicePath\", \"defaultPageAddress\", "
-         "\"analyticsHostSuffix\", \"eventPath\", \"rawPostPath\"; the defaults are used for them.",
+         "\"analyticsHostSuffix\", \"eventPath\", \"rawPostPath\", \"thumbnailPrefix\", \"thumbnailGameCodeText\", "
+         "\"thumbnailLevelText\"; the defaults are used for them.",
          "http://10.0.0.1/"},
     };
     for (const Row& row : rows)

@@ -6,6 +6,7 @@
 // unless a case says otherwise.
 #include "PlatformDependent/iPhonePlayer/HttpTransport.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Game/Support/ServiceBenchSteps.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 #include "Tests/Support/MockGameService.h"
 
@@ -31,18 +32,6 @@ const int kRandom = 1234567;
 const char kTimestamp[] = "1797442200.25";
 const char kNonce[] = "151c6307a1087cae0f438a06c7dd4e0b";
 const char kDefaultAddress[] = "http://demo.api.orvex.example/request?gameid=42&nocache=1234567&";
-
-std::string ServiceMd5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int index = 0; index < size; ++index)
-        hex += std::string{kHex[digest[index] >> 4], kHex[digest[index] & 15]};
-    return hex;
-}
 
 std::string Base64(const std::string& text)
 {

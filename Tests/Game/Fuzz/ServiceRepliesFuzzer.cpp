@@ -48,6 +48,8 @@ MonoMethod* gGetLastErrorIndex = nullptr;
 MonoMethod* gGetLastErrorSnippet = nullptr;
 MonoMethod* gReadReplyTree = nullptr;
 MonoMethod* gReadNamedValues = nullptr;
+MonoMethod* gReadScoreList = nullptr;
+MonoClassField* gScoreListField = nullptr;
 MonoClassField* gValuesField = nullptr;
 MonoMethod* gValuesCount = nullptr;
 MonoClassField* gSuccessField = nullptr;
@@ -87,6 +89,7 @@ bool SetUpServices()
     MonoClass* request = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceRequest");
     gReadReplyTree = ReplyMethod(request, "ReadReplyTree", 1);
     gReadNamedValues = ReplyMethod(request, "ReadNamedValues", 1);
+    gReadScoreList = ReplyMethod(request, "ReadScoreList", 2);
     MonoClass* response = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceResponse");
     if (response != nullptr)
     {
@@ -95,6 +98,7 @@ bool SetUpServices()
         gObjectField = mono_class_get_field_from_name(response, "jsonObject");
         gArrayField = mono_class_get_field_from_name(response, "jsonArray");
         gValuesField = mono_class_get_field_from_name(response, "values");
+        gScoreListField = mono_class_get_field_from_name(response, "scoreList");
         if (gValuesField != nullptr)
             gValuesCount = ReplyMethod(mono_class_from_mono_type(mono_field_get_type(gValuesField)), "get_Count", 0);
     }
@@ -106,7 +110,8 @@ bool SetUpServices()
     gTreeClasses[4] = mono_get_boolean_class();
     gTableCount = ReplyMethod(gTreeClasses[0], "get_Count", 0);
     gListCount = ReplyMethod(gTreeClasses[1], "get_Count", 0);
-    return gReadReplyTree != nullptr && gReadNamedValues != nullptr && gValuesCount != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
+    return gReadReplyTree != nullptr && gReadNamedValues != nullptr && gReadScoreList != nullptr &&
+           gScoreListField != nullptr && gValuesCount != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
            gObjectField != nullptr && gArrayField != nullptr && gTableCount != nullptr && gListCount != nullptr &&
            gDecode != nullptr && gEncode != nullptr && gLastDecodeSuccessful != nullptr &&
            gGetLastErrorIndex != nullptr && gGetLastErrorSnippet != nullptr;
@@ -218,6 +223,24 @@ void NamedValuesStep(MonoObject* response, MonoObject* object)
     Feature(10, (complete ? 1 : 0) + 2 * std::min<size_t>(Magnitude(uint64_t(count)), 15));
 }
 
+// The score-list step of both list routines on a successful response: a
+// page only when it read the whole reply, nothing changed when it stopped;
+// whether it stopped goes to libFuzzer as a feature.
+void ScoreListStep(MonoObject* response, bool readSubmitted)
+{
+    MonoObject* before = nullptr;
+    mono_field_get_value(response, gScoreListField, &before);
+    MonoBoolean submitted = readSubmitted ? 1 : 0;
+    void* arguments[] = {response, &submitted};
+    MonoObject* read = InvokeStep(gReadScoreList, arguments, "ReadScoreList");
+    const bool complete = *static_cast<MonoBoolean*>(mono_object_unbox(read)) != 0;
+    MonoObject* after = nullptr;
+    mono_field_get_value(response, gScoreListField, &after);
+    if (complete ? after == nullptr : after != before)
+        Fail("ReadScoreList", complete ? " read a page and stored none" : " stopped and changed the page");
+    Feature(11, (complete ? 1 : 0) + (readSubmitted ? 2 : 0));
+}
+
 // Reads the decoded tree as a reply: a response must come, with data only
 // on a success and never both kinds; its outcome (success, data kind, the
 // error code's sign and magnitude) goes to libFuzzer as features.
@@ -242,7 +265,11 @@ void ReplyStep(MonoObject* tree)
     const size_t codeClass = errorCode < 0 ? 7 : std::min<size_t>(Magnitude(uint64_t(errorCode)), 32) / 5;
     Feature(9, (success != 0 ? 1 : 0) + (object != nullptr ? 2 : 0) + (array != nullptr ? 4 : 0) + 8 * codeClass);
     if (success != 0)
+    {
         NamedValuesStep(response, object);
+        ScoreListStep(response, false);
+        ScoreListStep(response, true);
+    }
 }
 } // namespace
 

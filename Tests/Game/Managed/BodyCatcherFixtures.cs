@@ -4,7 +4,7 @@
 using OrvexEngine;
 
 // On the body prefabs: journals "<object>.awake" for every copy made.
-public class CopyProbe : MonoBehaviour
+public class AwakeProbe : MonoBehaviour
 {
     void Awake() { Journal.Add(name + ".awake"); }
 }
@@ -21,7 +21,7 @@ public static class CatcherScenes
         LauncherScenes.Watch();
         Launcher launcher = LauncherScenes.Make(new Vector3(-5.0f, 0.0f, 0.0f), 2, 0.0f, false);
         foreach (Component bodyType in launcher.bodyTypes)
-            bodyType.gameObject.AddComponentOfType(typeof(CopyProbe));
+            bodyType.gameObject.AddComponentOfType(typeof(AwakeProbe));
         launcher.bodyTypeIndex = 1;
         GameObject spawn = BenchScene.Make("Spawn");
         spawn.transform.Position = new Vector3(0.0f, 3.0f, 0.0f);

@@ -103,6 +103,8 @@ static class EngineApiConformance
         Keep<Collider>(hit.Collider);
         Keep<Vector3>(hit.Point);
         Keep<GameObject>(collision.gameObject);
+        Keep<Collider>(collision.collider);
+        Keep<Vector3>(collision.contacts[0].point);
         Keep<float>(sphere.radius);
         sphere.radius = 1.0f;
         meshCollider.sharedMesh = mesh;

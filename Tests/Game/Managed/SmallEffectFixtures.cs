@@ -27,7 +27,7 @@ public static class SmallEffects
     {
         GameObject kit = BenchScene.MakeInactive("Kit");
         kit.AddComponentOfType(typeof(BodyTypeProbe));
-        BenchScene.MakeChild("Kit Part", kit).AddComponentOfType(typeof(CopyProbe));
+        BenchScene.MakeChild("Kit Part", kit).AddComponentOfType(typeof(AwakeProbe));
         GameObject holder = BenchScene.Make("Holder");
         holder.transform.Position = new Vector3(5.0f, 5.0f, 0.0f);
         GameObject flag = BenchScene.MakeChild("Flag", holder);

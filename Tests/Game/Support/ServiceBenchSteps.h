@@ -7,9 +7,25 @@
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Support/MockGameService.h"
 
+#include <openssl/evp.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// MD5 of the text's bytes as 32 lower-case hexadecimal digits, to work out
+// digests of the service protocol by hand.
+inline std::string ServiceMd5Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int index = 0; index < size; ++index)
+        hex += std::string{kHex[digest[index] >> 4], kHex[digest[index] & 15]};
+    return hex;
+}
 
 // A bench whose web requests reach the loopback servers of the test.
 inline GameBenchOptions ServiceBenchOptions()

@@ -51,6 +51,13 @@ public static class GameTexts
     // sends it too.
     public const string SuppressEventMessage = "SuppressEvent";
 
+    // Sent to an object, without argument, to weaken its fragile joints
+    // (FragileJoint.Weaken): the next load breaks them.
+    public const string WeakenJointMessage = "Weaken";
+    // Sent to an object, without argument, to let its held kinematic bodies
+    // fall (KinematicRelease.Release).
+    public const string ReleaseBodyMessage = "Release";
+
     // Tags of the game's data (the tag manager of "mainData").
     // Force wells that bend the aim line's prediction.
     public const string WellTag = "Well";

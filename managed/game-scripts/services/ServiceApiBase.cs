@@ -25,6 +25,15 @@ public class ServiceApiBase
         return ServiceResponse.Error(NoSuchResultMessage);
     }
 
+    // Starts a request routine on the client's component; without a client
+    // (none yet, or destroyed) the request is not made.
+    protected static void StartRoutine(ServiceRoutine routine)
+    {
+        ServiceClient host = ServiceClient.instance;
+        if (host != null)
+            host.StartCoroutine(routine);
+    }
+
     // Replaces the reply stored under the key, or adds it.
     public void SetResponse(ServiceResponse response, string key)
     {

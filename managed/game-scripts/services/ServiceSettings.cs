@@ -23,6 +23,9 @@ public sealed class ServiceSettings
     const string AnalyticsHostSuffixMember = "analyticsHostSuffix";
     const string EventPathMember = "eventPath";
     const string RawPostPathMember = "rawPostPath";
+    const string ThumbnailPrefixMember = "thumbnailPrefix";
+    const string ThumbnailGameCodeTextMember = "thumbnailGameCodeText";
+    const string ThumbnailLevelTextMember = "thumbnailLevelText";
 
     public string plainSchemePrefix = "http://";
     public string secureSchemePrefix = "https://";
@@ -36,6 +39,11 @@ public sealed class ServiceSettings
     public string analyticsHostSuffix = ".analytics.orvex.example/";
     public string eventPath = "events/";
     public string rawPostPath = "raw";
+    // A player level's thumbnail: prefix, game id, the game-code text, game
+    // code, the level text, level id.
+    public string thumbnailPrefix = "http://thumbnails.orvex.example/";
+    public string thumbnailGameCodeText = "/";
+    public string thumbnailLevelText = "/";
 
     static ServiceSettings current;
 
@@ -96,6 +104,10 @@ public sealed class ServiceSettings
         settings.analyticsHostSuffix = Member(members, AnalyticsHostSuffixMember, settings.analyticsHostSuffix, missing);
         settings.eventPath = Member(members, EventPathMember, settings.eventPath, missing);
         settings.rawPostPath = Member(members, RawPostPathMember, settings.rawPostPath, missing);
+        settings.thumbnailPrefix = Member(members, ThumbnailPrefixMember, settings.thumbnailPrefix, missing);
+        settings.thumbnailGameCodeText =
+            Member(members, ThumbnailGameCodeTextMember, settings.thumbnailGameCodeText, missing);
+        settings.thumbnailLevelText = Member(members, ThumbnailLevelTextMember, settings.thumbnailLevelText, missing);
         if (missing.Count > 0)
             Debug.Write("The service settings file " + path + " has no text member \"" +
                         string.Join("\", \"", missing.ToArray()) + "\"; the defaults are used for them.");

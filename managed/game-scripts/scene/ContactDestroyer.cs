@@ -1,0 +1,51 @@
+using OrvexEngine;
+
+// A hazard: destroys an object with one of tags once it has touched this one
+// for contactTime seconds, leaving effectPrefab at the contact point. The
+// contact time is one timer for the component: every contact message of a
+// tagged object adds the frame time of that moment (the fixed step, as the
+// messages come from the physics step) and the end of any contact resets it.
+// A contactTime of 0 destroys at the first contact; below 0 it is off.
+public class ContactDestroyer : MonoBehaviour
+{
+    public Object effectPrefab;
+    public string[] tags;
+    public float contactTime;
+    // Contact time gathered so far, seconds.
+    public float timer;
+
+    void OnCollisionEnter(Collision collision)
+    {
+        if (contactTime == 0.0f)
+            Touching(collision);
+    }
+
+    void OnCollisionStay(Collision collision) { Touching(collision); }
+
+    void OnCollisionExit(Collision collision) { timer = 0.0f; }
+
+    void Touching(Collision collision)
+    {
+        if (contactTime < 0.0f || collision == null)
+            return;
+        GameObject other = collision.gameObject;
+        if (!other || !HasTag(other))
+            return;
+        timer += Time.deltaTime;
+        if (timer < contactTime)
+            return;
+        if (effectPrefab)
+        {
+            Vector3 point = collision.collider ? collision.collider.transform.Position : other.transform.Position;
+            ContactPoint[] contacts = collision.contacts;
+            if (contacts != null && contacts.Length > 0)
+                point = contacts[0].point;
+            CloneObjectAt(effectPrefab, point, Quaternion.Identity);
+        }
+        // Never inside the physics step that reported the contact.
+        Destroy(other, float.Epsilon);
+        timer = 0.0f;
+    }
+
+    bool HasTag(GameObject other) { return TagFilter.CarriesAnyTag(other, tags); }
+}
