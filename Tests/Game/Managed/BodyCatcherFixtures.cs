@@ -43,25 +43,8 @@ public static class CatcherScenes
     // collision or by its capture zone.
     public static void Catch(bool byCapture, bool tagged)
     {
-        GameObject body = tagged ? LauncherScenes.Find().currentBody : Stranger();
-        Transform catcherTransform = catcher.transform;
-        if (byCapture)
-        {
-            catcher.captureZone.Capture(body);
-            body.transform.Position = catcherTransform.Position + new Vector3(0.1f, 0.0f, 0.0f);
-            body.rigidbody.velocity = Vector3.Zero;
-            return;
-        }
-        body.transform.Position = catcherTransform.Position + new Vector3(-0.6f, 0.0f, 0.0f);
-        body.rigidbody.velocity = new Vector3(10.0f, 0.0f, 0.0f);
-    }
-
-    static GameObject Stranger()
-    {
-        GameObject stranger = BenchScene.Make("Stranger");
-        WellScenes.Sphere(stranger, LauncherScenes.BodyRadius, false);
-        stranger.AddComponentOfType(typeof(Rigidbody));
-        return stranger;
+        GameObject body = tagged ? LauncherScenes.Find().currentBody : PadScenes.Stranger();
+        PadScenes.Approach(body, catcher.transform, byCapture);
     }
 
     // "<body> near=<bool> v=<velocity>" of the launcher's current body,

@@ -112,26 +112,32 @@ public static class PadScenes
     public static void DestroyBody() { Object.Destroy(LauncherScenes.Find().currentBody); }
 
     // The current body, or an untagged object when tagged is false, reaches
-    // the pad: by a collision with its arrival box (moved onto it with its
-    // velocity towards it) or by its capture zone's capture.
+    // the pad's arrival child.
     public static void Reach(string padName, bool byCapture, bool tagged)
     {
         GameObject body = tagged ? LauncherScenes.Find().currentBody : Stranger();
-        Transform arrival = BenchScene.Find(padName + " Arrival").transform;
+        Approach(body, BenchScene.Find(padName + " Arrival").transform, byCapture);
+    }
+
+    // The body reaches the object with a solid box and a capture zone at
+    // target: by a collision with the box (placed beside it, flying into
+    // it) or by the zone's capture (out of collisions first, then near the
+    // centre: the zone locks it at its next pull).
+    public static void Approach(GameObject body, Transform target, bool byCapture)
+    {
         if (byCapture)
         {
-            // Out of collisions first, then near the centre: the zone locks
-            // it at its next pull.
-            arrival.GetComponent<CaptureZone>().Capture(body);
-            body.transform.Position = arrival.Position + new Vector3(0.1f, 0.0f, 0.0f);
+            target.GetComponent<CaptureZone>().Capture(body);
+            body.transform.Position = target.Position + new Vector3(0.1f, 0.0f, 0.0f);
             body.rigidbody.velocity = Vector3.Zero;
             return;
         }
-        body.transform.Position = arrival.Position + new Vector3(-0.6f, 0.0f, 0.0f);
+        body.transform.Position = target.Position + new Vector3(-0.6f, 0.0f, 0.0f);
         body.rigidbody.velocity = new Vector3(10.0f, 0.0f, 0.0f);
     }
 
-    static GameObject Stranger()
+    // An untagged body with a collector.
+    public static GameObject Stranger()
     {
         GameObject stranger = BenchScene.Make("Stranger");
         WellScenes.Sphere(stranger, LauncherScenes.BodyRadius, false);

@@ -43,17 +43,7 @@ public class BodyCatcher : MonoBehaviour
             OnCaught(collision.gameObject);
     }
 
-    public bool HasTag(GameObject candidate)
-    {
-        if (!candidate || tags == null)
-            return false;
-        foreach (string tag in tags)
-        {
-            if (candidate.CompareTag(tag))
-                return true;
-        }
-        return false;
-    }
+    public bool HasTag(GameObject candidate) { return BodyTags.HasAny(candidate, tags); }
 
     // A tagged object is told it was caught (a receiver is required), and a
     // replacement follows after relaunchDelay; each catch schedules one.

@@ -31,17 +31,7 @@ public class PadArrivalTrigger : MonoBehaviour
             OnArrival(collision.gameObject);
     }
 
-    public bool HasTag(GameObject candidate)
-    {
-        if (!candidate || tags == null)
-            return false;
-        foreach (string tag in tags)
-        {
-            if (candidate.CompareTag(tag))
-                return true;
-        }
-        return false;
-    }
+    public bool HasTag(GameObject candidate) { return BodyTags.HasAny(candidate, tags); }
 
     // Nothing without the parent pad.
     public void OnArrival(GameObject candidate)
