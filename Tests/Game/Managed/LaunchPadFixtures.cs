@@ -150,8 +150,7 @@ public static class PadScenes
 // The three pad indicators beside the pads of PadScenes: "Payload Mark"
 // shown by a PadPayloadIndicator, "Ready Mark" by the PayloadReadyIndicator
 // on "Ready" (with its own collector), and a LaunchEnabler of the object
-// "Special" whose behaviour (a BodyTypeProbe) starts
-// disabled.
+// "Special" whose behaviour (a BodyTypeProbe) starts disabled.
 public static class PadIndicators
 {
     public static void Make()

@@ -20,7 +20,8 @@ public class LineStyleSelector : MonoBehaviour
 
     void OnDestroy() { Launcher.bodyTypeChanged -= OnBodyTypeChanged; }
 
-    // Also the launcher's body-type message (GameTexts.BodyTypeMessage).
+    // Also reached by the body-type message (GameTexts.BodyTypeMessage) that
+    // the aim preview overrides send with the previewed body.
     public void OnBodyTypeChanged(OrvexEngine.Object prefab)
     {
         if (styles == null)
