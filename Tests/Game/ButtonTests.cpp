@@ -346,7 +346,9 @@ TEST(ButtonTest, LoadRestartAndPlayButtonsLoadTheirLevel)
             [&row](GameBench& bench)
             {
                 if (row.startLevel != 0)
+                {
                     ASSERT_TRUE(bench.LoadLevel(row.startLevel));
+                }
                 bench.Call("ButtonScenes", "MakeAction", {GameBench::String(row.component), GameBench::String(row.text)});
                 bench.Call("ButtonScenes", "Click", {GameBench::String("Action")});
                 bench.RunFramesUntil([&bench]

@@ -17,17 +17,17 @@ namespace
 {
 void Broadcast(GameBench& bench, const char* objectName, const char* message)
 {
-    bench.Call("FeedbackScenes", "Broadcast", {GameBench::String(objectName), GameBench::String(message)});
+    bench.Call("PressFeedbackScenes", "Broadcast", {GameBench::String(objectName), GameBench::String(message)});
 }
 
 std::string Feedback(GameBench& bench)
 {
-    return bench.Text("FeedbackScenes", "FeedbackState");
+    return bench.Text("PressFeedbackScenes", "FeedbackState");
 }
 
 bool RevertPending(GameBench& bench, const char* objectName, const char* component)
 {
-    return bench.Value<bool>("FeedbackScenes", "RevertPending",
+    return bench.Value<bool>("PressFeedbackScenes", "RevertPending",
                              {GameBench::String(objectName), GameBench::String(component)});
 }
 
@@ -36,7 +36,7 @@ TEST(PressFeedbackTest, HoldMessagesKeepThePressedLookUntilAboutThreeFramesAfter
     RunInGameBench(
         [](GameBench& bench)
         {
-            bench.Call("FeedbackScenes", "MakeFeedback");
+            bench.Call("PressFeedbackScenes", "MakeFeedback");
             // The smoothed frame time settles towards 1/30 s.
             bench.StepFrames(30);
             EXPECT_EQ(Feedback(bench), "inactive none");
@@ -67,7 +67,7 @@ TEST(PressFeedbackTest, HoldMessagesKeepThePressedLookUntilAboutThreeFramesAfter
 
             // Shown for one second: 30 frames.
             float seconds = 1.0F;
-            bench.Call("FeedbackScenes", "ShowPressedFor", {&seconds});
+            bench.Call("PressFeedbackScenes", "ShowPressedFor", {&seconds});
             bench.StepFrames(28);
             EXPECT_EQ(Feedback(bench), "inactive pressed");
             bench.StepFrames(3);
@@ -75,7 +75,7 @@ TEST(PressFeedbackTest, HoldMessagesKeepThePressedLookUntilAboutThreeFramesAfter
 
             // Without a sprite the look cross-fades the animation in 0.1 s,
             // every other state stopping.
-            bench.Call("FeedbackScenes", "MakeAnimatedLook");
+            bench.Call("PressFeedbackScenes", "MakeAnimatedLook");
             bench.StepFrames(1);
             // About three frames after the hold the switch-back fades the
             // normal state in.
@@ -87,13 +87,13 @@ TEST(PressFeedbackTest, HoldMessagesKeepThePressedLookUntilAboutThreeFramesAfter
             for (size_t frame = 0; frame < std::size(looks); ++frame)
             {
                 bench.StepFrames(1);
-                EXPECT_EQ(bench.Text("FeedbackScenes", "AnimationLook", {GameBench::String("Animated")}), looks[frame])
+                EXPECT_EQ(bench.Text("PressFeedbackScenes", "AnimationLook", {GameBench::String("Animated")}), looks[frame])
                     << "frame " << frame;
             }
 
             // Without sprite or animation the look changes nothing and still
             // schedules its switch-back.
-            bench.Call("FeedbackScenes", "MakeBareLook");
+            bench.Call("PressFeedbackScenes", "MakeBareLook");
             bench.StepFrames(1);
             Broadcast(bench, "Bare", "OnFingerHold");
             EXPECT_TRUE(RevertPending(bench, "Bare", "PressLook"));
@@ -107,11 +107,11 @@ TEST(PressFeedbackTest, TheUnscaledPlayerAnimatesByRealTimeWhileTheGameIsPaused)
     RunInGameBench(
         [](GameBench& bench)
         {
-            bench.Call("FeedbackScenes", "MakePlayer");
+            bench.Call("PressFeedbackScenes", "MakePlayer");
             bench.StepFrames(2);
             float paused = 0.0F;
-            bench.Call("FeedbackScenes", "SetTimeScale", {&paused});
-            EXPECT_EQ(bench.Text("FeedbackScenes", "PlayerState"), "none normal=off/0/2 pressed=off/0/0 z=0");
+            bench.Call("PressFeedbackScenes", "SetTimeScale", {&paused});
+            EXPECT_EQ(bench.Text("PressFeedbackScenes", "PlayerState"), "none normal=off/0/2 pressed=off/0/0 z=0");
             Broadcast(bench, "Player", "OnFingerPress");
             // Per frame: the switch-back pending, then the state. The press
             // fades in over three frames (0.1 s of real time); three real
@@ -132,17 +132,17 @@ TEST(PressFeedbackTest, TheUnscaledPlayerAnimatesByRealTimeWhileTheGameIsPaused)
             {
                 SCOPED_TRACE("frame " + std::to_string(frame));
                 EXPECT_EQ(RevertPending(bench, "Player", "UnscaledAnimationPlayer"), frames[frame].first);
-                EXPECT_EQ(bench.Text("FeedbackScenes", "PlayerState"), frames[frame].second);
+                EXPECT_EQ(bench.Text("PressFeedbackScenes", "PlayerState"), frames[frame].second);
                 bench.StepFrames(1);
             }
 
             // A cancel during the wait ends it without the call.
             Broadcast(bench, "Player", "OnFingerPress");
             bench.StepFrames(1);
-            bench.Call("FeedbackScenes", "CancelRevert", {GameBench::String("Player")});
+            bench.Call("PressFeedbackScenes", "CancelRevert", {GameBench::String("Player")});
             bench.StepFrames(10);
             EXPECT_FALSE(RevertPending(bench, "Player", "UnscaledAnimationPlayer"));
-            EXPECT_EQ(bench.Text("FeedbackScenes", "PlayerState").substr(0, 28), "pressed normal=off/0/0.133 p");
+            EXPECT_EQ(bench.Text("PressFeedbackScenes", "PlayerState").substr(0, 28), "pressed normal=off/0/0.133 p");
         });
 }
 } // namespace

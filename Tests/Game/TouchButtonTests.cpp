@@ -128,7 +128,9 @@ TEST(TouchButtonTest, PressesFollowTheFingerInAndOutAndClickOnAReleaseInside)
                         step.before(bench);
                     bench.StepFrames(step.frames);
                     if (!step.state.empty())
+                    {
                         EXPECT_EQ(bench.Text("TouchButtonScenes", "State"), step.state) << "step " << index;
+                    }
                 }
                 EXPECT_EQ(bench.TakeJournal(), row.journal);
                 bench.Call("BenchScene", "Clear");

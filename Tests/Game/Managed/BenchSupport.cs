@@ -60,6 +60,10 @@ public static class BenchHooks
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern string TextureNameOf(GUITexture element);
 
+    // Whether a legacy particle emitter emits.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern bool IsEmitting(ParticleEmitter emitter);
+
     // The camera's projection, which the engine assembly only reads.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetFieldOfView(Camera camera, float degrees);

@@ -6,7 +6,7 @@
 // to them as the router does.
 using OrvexEngine;
 
-public static class FeedbackScenes
+public static class PressFeedbackScenes
 {
     static AnimationClip Clip(string name)
     {

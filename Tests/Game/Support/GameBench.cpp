@@ -26,6 +26,7 @@
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
@@ -152,6 +153,13 @@ int ParticleCount(MonoObject* system)
 {
     const ParticleSystem* native = ScriptingObjectToObjectOrRaise<ParticleSystem>(system);
     return native != nullptr ? int(native->GetParticles().Count()) : 0;
+}
+
+// Whether a legacy particle emitter emits (its script flag has a setter only).
+bool IsEmitting(MonoObject* emitter)
+{
+    const ParticleEmitter* native = ScriptingObjectToObjectOrRaise<ParticleEmitter>(emitter);
+    return native != nullptr && native->IsEmitting();
 }
 
 MonoString* TextOf(MonoObject* label)
@@ -288,6 +296,7 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
     mono_add_internal_call("BenchHooks::CountOneShots", reinterpret_cast<const void*>(&CountOneShots));
     mono_add_internal_call("BenchHooks::ParticleCount", reinterpret_cast<const void*>(&ParticleCount));
+    mono_add_internal_call("BenchHooks::IsEmitting", reinterpret_cast<const void*>(&IsEmitting));
     mono_add_internal_call("BenchHooks::TextOf", reinterpret_cast<const void*>(&TextOf));
     mono_add_internal_call("BenchHooks::TextureNameOf", reinterpret_cast<const void*>(&TextureNameOf));
     mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));

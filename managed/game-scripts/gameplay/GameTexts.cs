@@ -44,6 +44,13 @@ public static class GameTexts
     // receiver, when a capture zone has locked it (CaptureZone).
     public const string CapturedMessage = "OnBodyCaptured";
 
+    // LaunchedBody.SuppressEvent's name: the end of a body that receives it
+    // is not a lost body. The body catcher broadcasts it, with a receiver
+    // required, to the body it catches (argument: the catcher's object),
+    // and without one to the launcher's body it replaces; the timed spawner
+    // sends it too.
+    public const string SuppressEventMessage = "SuppressEvent";
+
     // Sent to an object, without argument, to weaken its fragile joints
     // (FragileJoint.Weaken): the next load breaks them.
     public const string WeakenJointMessage = "Weaken";

@@ -223,11 +223,25 @@ public partial class Launcher : MonoBehaviour, LaunchPreview
             handlers(CurrentBodyType());
     }
 
-    // The launcher follows the current launch pad: the launch pads' part of
-    // the game fills these (LaunchPad.padChanged and MoveToPad); without
-    // pads the launcher stays where the scene put it.
+    // The launcher stands on the current launch pad: when a pad becomes
+    // current the launcher moves there (MoveToPad).
     partial void FollowLaunchPads();
     partial void StopFollowingLaunchPads();
+
+    partial void FollowLaunchPads() { LaunchPad.padChanged += MoveToPad; }
+
+    partial void StopFollowingLaunchPads() { LaunchPad.padChanged -= MoveToPad; }
+
+    // Reparented under the pad's parent keeping its local position, then
+    // placed at the pad's world position. Nothing for a pad that is gone.
+    public void MoveToPad(LaunchPad pad)
+    {
+        if (!pad)
+            return;
+        Transform padTransform = pad.transform;
+        GameState.ReparentKeepLocal(transform, padTransform.parent);
+        transform.Position = padTransform.Position;
+    }
 
     // Reports the release point to the analytics service: the online-service
     // part of the game fills it (OnlineServices.ReportPoint).
