@@ -1,7 +1,7 @@
 // The body catcher in the bench: a thrown body caught by collision and by
 // capture is replaced after the delay by a fresh body of the selected type
-// at the spawn point; untagged objects pass; two catches relaunch twice; a
-// destroyed catcher hears no more throws.
+// at the spawn point with the spawn sound; untagged objects pass; two
+// catches relaunch twice; a destroyed catcher hears no more throws.
 #include "Tests/Game/Support/GameBenchProcess.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +53,36 @@ TEST(BodyCatcherTest, ACaughtBodyIsReplacedByAFreshOneAtTheSpawnPoint)
                 EXPECT_EQ(bench.Text("CatcherScenes", "Body"), "no body");
             });
     }
+}
+
+// The spawn sound plays once, at the spawn point and the sound volume, on an
+// object of its own made in the frame the new body appears, which goes once
+// the clip (0.1 s) has played.
+TEST(BodyCatcherTest, TheSpawnSoundPlaysAtTheSpawnPointAsTheNewBodyAppears)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            float volume = 0.25F;
+            bench.Call("CatcherScenes", "SetSoundVolume", {&volume});
+            MakeCatcherAndThrow(bench);
+            Catch(bench, false, true);
+            std::string journal;
+            int frames = 0;
+            while (journal.empty() && frames < 30)
+            {
+                EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"), "none") << frames;
+                bench.StepFrames(1);
+                ++frames;
+                journal = bench.TakeJournal();
+            }
+            EXPECT_EQ(journal, "Body B(Clone).awake");
+            EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"),
+                      "One shot audio@(0, 3, 0) volume=0.25 playing=true");
+            bench.StepFrames(5);
+            EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"), "none");
+            EXPECT_EQ(bench.TakeJournal(), "");
+        });
 }
 
 TEST(BodyCatcherTest, UntaggedObjectsPassAndTwoCatchesRelaunchTwice)

@@ -1,6 +1,8 @@
 // The body type display in the bench: clicks on the body-type button cycle
 // the launcher through three types; the indicators and the button's clip
-// follow, and a button whose list lacks the type keeps its clip.
+// follow, and a button whose list lacks the type keeps its clip; a finger
+// tap on the button cycles once without arming the launcher.
+#include "Runtime/Math/Vector3.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 
 #include <gtest/gtest.h>
@@ -43,4 +45,41 @@ TEST(BodyTypeTest, ClicksCycleTheTypeAndTheIndicatorsAndTheButtonFollow)
                 }
             });
     }
+}
+
+// A finger on the button through the router and the press relay: the type
+// changes once, at the lift, however long the finger is held, and the
+// launcher is not armed by it. A tap on the launcher itself still arms it, so
+// the launcher does hear this router.
+TEST(BodyTypeTest, ATapOnTheButtonCyclesOnceAndDoesNotArmTheLauncher)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            int buttonTypes = 3;
+            bench.Call("BodyTypeScenes", "Make", {&buttonTypes});
+            bench.Call("BodyTypeScenes", "AddRelay");
+            bench.Call("LauncherScenes", "Watch");
+            bench.StepFrames(2);
+            bench.TakeJournal();
+            const char* atA = "A:a/true B:i/false C:i/false clip=idle armed=false";
+            const char* atB = "A:i/false B:a/true C:i/false clip=walk armed=false";
+
+            bench.Fingers().PressAt(0, Vector3f(0.0F, 0.0F, 0.0F));
+            bench.StepFrames(1);
+            EXPECT_EQ(bench.Text("BodyTypeScenes", "State"), atA);
+            bench.StepFrames(2);
+            EXPECT_EQ(bench.Text("BodyTypeScenes", "State"), atA);
+            bench.Fingers().Lift(0);
+            bench.StepFrames(1);
+            EXPECT_EQ(bench.Text("BodyTypeScenes", "State"), atB);
+            bench.StepFrames(2);
+            EXPECT_EQ(bench.TakeJournal(), "bodyTypeChanged(Body B)");
+            EXPECT_EQ(bench.Text("BodyTypeScenes", "State"), atB);
+
+            bench.Fingers().PressAt(0, Vector3f(-5.0F, 0.0F, 0.0F));
+            bench.StepFrames(1);
+            EXPECT_EQ(bench.Text("BodyTypeScenes", "State"), "A:i/false B:a/true C:i/false clip=walk armed=true");
+            EXPECT_EQ(bench.TakeJournal(), "");
+        });
 }

@@ -1,7 +1,7 @@
 // The launch feedback in the bench, driven by fingers: the touch marker
 // while the launcher is armed, the aim pointer on four sides and paused,
-// the launch pulse, the trajectory ghost, the line-style selector, the
-// launcher-absent switch and the selector nudge.
+// the launch pulse, the trajectory ghost once per throw, the line-style
+// selector, the launcher-absent switch and the selector nudge.
 #include "Runtime/Math/Vector3.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 
@@ -41,6 +41,52 @@ TEST(FeedbackTest, TheMarkerFollowsTheFingerOnlyWhileArmedAndTheGhostCopiesTheAi
             const std::string ghost = bench.Text("FeedbackScenes", "Ghost");
             EXPECT_EQ(ghost.find("points=0"), std::string::npos) << ghost;
             EXPECT_NE(ghost.find(" colors=255,255,255/128,128,128"), std::string::npos) << ghost;
+        });
+}
+
+// The ghost copies the aim once per throw: a copy overwritten after the
+// first throw stays so over later frames and over a press that only pops the
+// body; the second throw copies its own aim.
+TEST(FeedbackTest, TheGhostCopiesTheAimOncePerThrow)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            MakeFeedback(bench);
+            const Vector3f launcher(-5.0F, 0.0F, 0.0F);
+            const char* grey = "colors=255,255,255/128,128,128";
+            const char* marked = "points=0 colors=0,0,255/0,0,255";
+            auto throwTo = [&](const Vector3f& aim)
+            {
+                bench.Fingers().PressAt(0, launcher);
+                bench.StepFrames(1);
+                bench.Fingers().MoveTo(0, aim);
+                bench.StepFrames(1);
+                bench.Fingers().Lift(0);
+                bench.StepFrames(2);
+            };
+
+            throwTo(Vector3f(-2.0F, 1.0F, 0.0F));
+            const std::string firstEnd = bench.Text("FeedbackScenes", "GhostEnd");
+            EXPECT_NE(firstEnd, "none");
+            EXPECT_EQ(firstEnd, bench.Text("FeedbackScenes", "AimEnd"));
+            EXPECT_NE(bench.Text("FeedbackScenes", "Ghost").find(grey), std::string::npos);
+
+            bench.Call("FeedbackScenes", "MarkGhost");
+            bench.StepFrames(3);
+            EXPECT_EQ(bench.Text("FeedbackScenes", "Ghost"), marked);
+            // This press pops the flying body and does not arm.
+            bench.Fingers().PressAt(0, launcher);
+            bench.StepFrames(1);
+            bench.Fingers().Lift(0);
+            bench.StepFrames(2);
+            EXPECT_EQ(bench.Text("FeedbackScenes", "Ghost"), marked);
+
+            throwTo(Vector3f(-4.0F, -3.0F, 0.0F));
+            const std::string secondEnd = bench.Text("FeedbackScenes", "GhostEnd");
+            EXPECT_NE(secondEnd, firstEnd);
+            EXPECT_EQ(secondEnd, bench.Text("FeedbackScenes", "AimEnd"));
+            EXPECT_NE(bench.Text("FeedbackScenes", "Ghost").find(grey), std::string::npos);
         });
 }
 

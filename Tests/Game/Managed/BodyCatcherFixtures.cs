@@ -1,6 +1,6 @@
 // Fixtures of the body catcher tests: the launcher of the launcher tests
 // with two body types and a catcher at (3, 0, 0), caught bodies by collision
-// and by capture, and what the catcher left behind.
+// and by capture, and what the catcher left behind (bodies, spawn sounds).
 using OrvexEngine;
 
 // On the body prefabs: journals "<object>.awake" for every copy made.
@@ -62,6 +62,25 @@ public static class CatcherScenes
     }
 
     public static void Press() { LauncherScenes.Find().Press(); }
+
+    public static void SetSoundVolume(float volume) { GameState.SoundVolume = volume; }
+
+    // Every audio source holding the spawn sound, in the engine's order:
+    // "<object>@<position> volume=<v> playing=<bool>", joined by "; ";
+    // "none" without one.
+    public static string SpawnSounds()
+    {
+        string text = "";
+        foreach (Object found in Object.FindObjectsOfType(typeof(AudioSource)))
+        {
+            AudioSource source = found as AudioSource;
+            if (!source || source.clip != catcher.spawnSound)
+                continue;
+            text += (text.Length > 0 ? "; " : "") + source.gameObject.name + "@" + BenchText.Of(source.transform.Position) +
+                    " volume=" + BenchText.Of(source.volume) + " playing=" + BenchText.Of(BenchHooks.IsPlaying(source));
+        }
+        return text.Length > 0 ? text : "none";
+    }
 
     public static void DestroyCatcher() { Object.Destroy(catcher.gameObject); }
 

@@ -32,6 +32,19 @@ public static class BodyTypeScenes
             button.bodyTypes[index] = launcher.bodyTypes[index];
     }
 
+    // The button as a touch button: a unit box about its origin on the
+    // launcher scene's touch layer with a press relay, so fingers reach it
+    // through the router.
+    public static void AddRelay()
+    {
+        GameObject sprite = BenchScene.Find("Clip Sprite");
+        sprite.layer = LauncherScenes.TouchLayer;
+        BoxCollider box = sprite.AddComponentOfType(typeof(BoxCollider)) as BoxCollider;
+        box.size = new Vector3(1.0f, 1.0f, 1.0f);
+        box.center = Vector3.Zero;
+        sprite.AddComponentOfType(typeof(PressRelay));
+    }
+
     // The press relay's click on the button.
     public static void Click() { BenchScene.Find("Clip Sprite").SendMessage(GameTexts.ClickMessage, null, 0); }
 

@@ -129,6 +129,31 @@ public static class FeedbackScenes
                "/" + end.r + "," + end.g + "," + end.b;
     }
 
+    // The last point of the ghost's line and of the aim line's own line
+    // ("none" without points).
+    public static string GhostEnd() { return LastPoint(BenchScene.Find("Ghost").GetComponent<LineRenderer>()); }
+
+    public static string AimEnd() { return LastPoint(BenchScene.Find("Aim Line").GetComponent<LineRenderer>()); }
+
+    static string LastPoint(LineRenderer line)
+    {
+        int count = BenchHooks.GetLinePointCount(line);
+        if (count == 0)
+            return "none";
+        Vector3 point;
+        BenchHooks.GetLinePoint(line, count - 1, out point);
+        return Round(point);
+    }
+
+    // Overwrites the ghost's line with no points in blue, so that a later
+    // copy shows.
+    public static void MarkGhost()
+    {
+        LineRenderer line = BenchScene.Find("Ghost").GetComponent<LineRenderer>();
+        line.SetVertexCount(0);
+        line.SetColors(new Color(0.0f, 0.0f, 1.0f, 1.0f), new Color(0.0f, 0.0f, 1.0f, 1.0f));
+    }
+
     // Which style the aim line holds: A, B, B2 or none.
     public static string HeldStyle()
     {
