@@ -1,5 +1,5 @@
 // The default data listened to: a headless run under OpenAL Soft's wave
-// writer leaves the crate's one-second tone in the file, at the level its
+// writer leaves the crate's half-second tone in the file, at the level its
 // rolloff and 3D panning give at its place relative to the camera, halved by
 // the camera's script filter on the master group.
 #include "Runtime/Audio/AudioSource.h"
@@ -100,9 +100,11 @@ TEST(CrateTone, TheWaveFileHoldsTheCratesToneAtItsPlace)
             for (size_t i = 0; i < frames; ++i)
                 if (samples[2 * i] != 0.0f || samples[2 * i + 1] != 0.0f)
                     toneFrames.push_back(i);
-            const long expectedFrames = rate;
+            // Half a second: the tone ends well before frame 30 loads level 1
+            // (a second of display ticks), which destroys the crate.
+            const long expectedFrames = rate / 2;
             EXPECT_NEAR(double(toneFrames.size()), double(expectedFrames), 1024.0) << "one DSP block";
-            ASSERT_GT(toneFrames.size(), size_t(rate) / 2);
+            ASSERT_GT(toneFrames.size(), size_t(rate) / 4);
 
             // Frequency from the upward zero crossings of the left channel
             // over the tone's frames, and the level of each channel as RMS.
