@@ -18,13 +18,13 @@
 
 namespace
 {
-const char kScenes[] = "SceneUtilityScenes";
+const char kUtilityScenes[] = "SceneUtilityScenes";
 
-std::string Ambient(GameBench& bench) { return bench.Text(kScenes, "Ambient"); }
+std::string Ambient(GameBench& bench) { return bench.Text(kUtilityScenes, "Ambient"); }
 
 void SetAmbient(GameBench& bench, float r, float g, float b, float a)
 {
-    bench.Call(kScenes, "SetAmbient", {&r, &g, &b, &a});
+    bench.Call(kUtilityScenes, "SetAmbient", {&r, &g, &b, &a});
 }
 
 int LinesWith(const std::vector<std::string>& lines, const std::string& part)
@@ -40,11 +40,11 @@ TEST(SceneUtilityTest, ShowHideDestroyAndTheAspectLockActAtStart)
     RunInGameBench(
         [](GameBench& bench)
         {
-            bench.Call(kScenes, "StartUtilities");
+            bench.Call(kUtilityScenes, "StartUtilities");
             bench.StepFrames(1);
             // Hiding without recursion leaves the child's own flag; a flat
             // show leaves the child's off.
-            EXPECT_EQ(bench.Text(kScenes, "Utilities"),
+            EXPECT_EQ(bench.Text(kUtilityScenes, "Utilities"),
                       "Listed A gone, Listed B gone, Hide Self off, Hide Self Child on, Hide Deep off, "
                       "Hide Deep Child off, Other off, Other Child on, Flat on, Flat Child off, Deep on, "
                       "Deep Child on, Activated on, Activated Child on, web False");
@@ -71,22 +71,22 @@ TEST(SceneUtilityTest, TheScreenWidthLayoutAndTheTwoPointLineFollowEveryFrame)
             for (LayoutCase layout : {LayoutCase{0.0F, 96.0F}, LayoutCase{0.0F, 0.0F}, LayoutCase{0.001F, 48.0F}})
             {
                 SCOPED_TRACE(layout.insetWidth);
-                const int id = bench.Value<int>(kScenes, "LayoutTexture", {&layout.marginFraction});
+                const int id = bench.Value<int>(kUtilityScenes, "LayoutTexture", {&layout.marginFraction});
                 GUITexture* texture = ObjectAsClass<GUITexture>(Object::IDToPointer(id));
                 ASSERT_NE(texture, nullptr);
                 texture->SetPixelInset(Rectf(0.0F, 0.0F, layout.insetWidth, 32.0F));
-                bench.Call(kScenes, "Wake", {GameBench::String("Laid Out")});
+                bench.Call(kUtilityScenes, "Wake", {GameBench::String("Laid Out")});
                 bench.StepFrames(1);
                 const float margin = layout.marginFraction * screenWidth;
                 const float x = (screenWidth - margin * screenWidth - layout.insetWidth) / screenWidth;
                 char expected[64];
                 std::snprintf(expected, sizeof expected, "%.4g 0.4 2", double(x));
-                EXPECT_EQ(bench.Text(kScenes, "Position", {GameBench::String("Laid Out")}), expected);
+                EXPECT_EQ(bench.Text(kUtilityScenes, "Position", {GameBench::String("Laid Out")}), expected);
                 bench.Call("BenchScene", "Clear");
                 bench.StepFrames(1);
             }
 
-            bench.Call(kScenes, "Line");
+            bench.Call(kUtilityScenes, "Line");
             struct LineStep
             {
                 float fromX;
@@ -96,10 +96,10 @@ TEST(SceneUtilityTest, TheScreenWidthLayoutAndTheTwoPointLineFollowEveryFrame)
             for (LineStep step : {LineStep{1.0F, 2.0F, "1 0 0 | 0 2 0"}, LineStep{-3.0F, 5.0F, "-3 0 0 | 0 5 0"}})
             {
                 float zero = 0.0F;
-                bench.Call(kScenes, "MoveTo", {GameBench::String("Line From"), &step.fromX, &zero, &zero});
-                bench.Call(kScenes, "MoveTo", {GameBench::String("Line To"), &zero, &step.toY, &zero});
+                bench.Call(kUtilityScenes, "MoveTo", {GameBench::String("Line From"), &step.fromX, &zero, &zero});
+                bench.Call(kUtilityScenes, "MoveTo", {GameBench::String("Line To"), &zero, &step.toY, &zero});
                 bench.StepFrames(1);
-                EXPECT_EQ(bench.Text(kScenes, "LinePoints"), step.points);
+                EXPECT_EQ(bench.Text(kUtilityScenes, "LinePoints"), step.points);
             }
         });
 }
@@ -110,13 +110,13 @@ TEST(SceneUtilityTest, TheVertexTintFollowsChangesOfTheAmbientLightOnly)
         [](GameBench& bench)
         {
             bool withFilter = false;
-            bench.Call(kScenes, "TintedMesh", {&withFilter});
+            bench.Call(kUtilityScenes, "TintedMesh", {&withFilter});
             bench.StepFrames(1);
             EXPECT_EQ(LinesWith(bench.Log().TakeLines(), "has no mesh filter to tint"), 1);
 
             withFilter = true;
             SetAmbient(bench, 1.0F, 1.0F, 1.0F, 1.0F);
-            bench.Call(kScenes, "TintedMesh", {&withFilter});
+            bench.Call(kUtilityScenes, "TintedMesh", {&withFilter});
             struct TintRow
             {
                 const char* what;
@@ -137,10 +137,10 @@ TEST(SceneUtilityTest, TheVertexTintFollowsChangesOfTheAmbientLightOnly)
                 if (row.grey >= 0.0F)
                     SetAmbient(bench, row.grey, row.grey, row.grey, 1.0F);
                 if (row.paintBlue)
-                    bench.Call(kScenes, "PaintMeshBlue");
+                    bench.Call(kUtilityScenes, "PaintMeshBlue");
                 bench.StepFrames(2);
                 EXPECT_EQ(LinesWith(bench.Log().TakeLines(), "Ambient vertex tint at grey"), row.logLines);
-                EXPECT_EQ(bench.Text(kScenes, "MeshColors"), row.colors);
+                EXPECT_EQ(bench.Text(kUtilityScenes, "MeshColors"), row.colors);
             }
         });
 }
@@ -152,17 +152,18 @@ TEST(SceneUtilityTest, TheAmbientFadeCompletesInHalfASecondAndFadesBackOnTheLaun
     RunInGameBench(
         [](GameBench& bench)
         {
+            bench.FollowTheClock();
             ASSERT_TRUE(bench.LoadLevel(1));  // "Level01"
             bench.StepFrames(1);
             SetAmbient(bench, 1.0F, 1.0F, 1.0F, 1.0F);
             float speed = 2.0F;
-            bench.Call(kScenes, "Fade", {&speed});
+            bench.Call(kUtilityScenes, "Fade", {&speed});
             bench.StepFrames(13);
             EXPECT_NE(Ambient(bench), "0 0 0 1");
             bench.StepFrames(2);
             EXPECT_EQ(Ambient(bench), "0 0 0 1");
 
-            bench.Call(kScenes, "DestroyFade");
+            bench.Call(kUtilityScenes, "DestroyFade");
             bench.StepFrames(16);
             EXPECT_EQ(Ambient(bench), "1 1 1 1");
         });
@@ -173,14 +174,15 @@ TEST(SceneUtilityTest, TheAmbientFadeDoesNothingOutsideALevelScene)
     RunInGameBench(
         [](GameBench& bench)
         {
+            bench.FollowTheClock();
             SetAmbient(bench, 1.0F, 1.0F, 1.0F, 1.0F);
             float speed = 2.0F;
-            bench.Call(kScenes, "Fade", {&speed});
+            bench.Call(kUtilityScenes, "Fade", {&speed});
             bench.StepFrames(20);
             EXPECT_EQ(Ambient(bench), "1 1 1 1");
             SetAmbient(bench, 0.5F, 0.5F, 0.5F, 1.0F);
             bool enabled = false;
-            bench.Call(kScenes, "EnableFade", {&enabled});
+            bench.Call(kUtilityScenes, "EnableFade", {&enabled});
             bench.StepFrames(20);
             EXPECT_EQ(Ambient(bench), "0.5 0.5 0.5 1");
         });
