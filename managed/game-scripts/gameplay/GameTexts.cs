@@ -142,6 +142,10 @@ public static class GameTexts
     public const string RankKey = "Rank";
     public const string NewBestRankKey = "NewBestRank";
 
+    // The start of every level scene's name: the ambient fade runs only in
+    // such scenes.
+    public const string LevelScenePrefix = "Level";
+
     // Scene names of the 26 levels, in level order (the level table of
     // GameState and the build settings of the game's data).
     public const string Level01 = "Level01";
