@@ -121,6 +121,10 @@ public static class GameTexts
     public const string PauseMenuScene = "PauseMenu";
     public const string ResultsScene = "Results";
 
+    // The scene the level select starts for table index 1 instead of that
+    // entry's own scene (LevelButton.Press).
+    public const string SecondSlotScene = "LevelIntro";
+
     // The loading overlay's scene (LoadingOverlay), added to the running
     // level when a level change is requested and no overlay is there.
     public const string LoadingOverlayScene = "LoadingOverlay";
