@@ -303,7 +303,7 @@ TEST(ServiceApiTest, RecordsHaveTheirDefaultsAndHelpers)
             // Class name, id, password, the values, then the pointers from
             // the last down to the first.
             EXPECT_EQ(bench.Text("ServiceApiChecks", "ObjectParameters"),
-                      "classname=Save&id=&password=&data_slot=2&data_name=Ann&pointer1fieldname=team"
+                      "classname=Save&id=&password=&dataslot=2&dataname=Ann&pointer1fieldname=team"
                       "&pointer1classname=Team&pointer1id=null&pointer0fieldname=owner&pointer0classname=Player"
                       "&pointer0id=p1");
         },

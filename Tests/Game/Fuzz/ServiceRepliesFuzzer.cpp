@@ -1,7 +1,7 @@
 // Feeds text to the steps of the game-services client that read a service
 // reply: JsonCodec.Decode, the reply's reading of the tree it gives
 // (ServiceRequest.ReadReplyTree, which must give a response, with data only
-// on a success), Encode of the tree and Decode of that text. No managed exception may come out of them and the process
+// on a success, then the reply steps of the routines on it), Encode of the tree and Decode of that text. No managed exception may come out of them and the process
 // must not end (a reader that recursed without a limit would overflow the stack on deep nesting, which no handler can
 // catch). A decode's outcome must agree with its result: a tree only from a successful decode, an error index inside
 // the text and a snippet of at most 21 characters otherwise. One runtime per process, over the game bench's data
@@ -36,7 +36,7 @@
 // Cleared by libFuzzer before each input; a non-zero counter is a feature.
 extern "C"
 {
-    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[704];
+    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[832];
 }
 
 namespace
@@ -50,6 +50,20 @@ MonoMethod* gReadReplyTree = nullptr;
 MonoMethod* gReadNamedValues = nullptr;
 MonoMethod* gReadScoreList = nullptr;
 MonoClassField* gScoreListField = nullptr;
+// The data-store and player-level reply steps, each with the response field
+// it fills.
+struct RecordStep
+{
+    const char* className;
+    const char* method;
+    const char* field;
+    MonoMethod* step;
+    MonoClassField* filled;
+};
+RecordStep gRecordSteps[] = {{"DataStoreApi", "ReadObjectReply", "dataObject", nullptr, nullptr},
+                             {"DataStoreApi", "ReadObjectListReply", "dataObjectList", nullptr, nullptr},
+                             {"PlayerLevelApi", "ReadLevelReply", "levelList", nullptr, nullptr},
+                             {"PlayerLevelApi", "ReadLevelListReply", "levelList", nullptr, nullptr}};
 MonoClassField* gValuesField = nullptr;
 MonoMethod* gValuesCount = nullptr;
 MonoClassField* gSuccessField = nullptr;
@@ -99,6 +113,12 @@ bool SetUpServices()
         gArrayField = mono_class_get_field_from_name(response, "jsonArray");
         gValuesField = mono_class_get_field_from_name(response, "values");
         gScoreListField = mono_class_get_field_from_name(response, "scoreList");
+        for (RecordStep& step : gRecordSteps)
+        {
+            step.step = ReplyMethod(GetMonoManager().FindClassInAssembly("GameServices.dll", "", step.className),
+                                    step.method, 1);
+            step.filled = mono_class_get_field_from_name(response, step.field);
+        }
         if (gValuesField != nullptr)
             gValuesCount = ReplyMethod(mono_class_from_mono_type(mono_field_get_type(gValuesField)), "get_Count", 0);
     }
@@ -110,6 +130,11 @@ bool SetUpServices()
     gTreeClasses[4] = mono_get_boolean_class();
     gTableCount = ReplyMethod(gTreeClasses[0], "get_Count", 0);
     gListCount = ReplyMethod(gTreeClasses[1], "get_Count", 0);
+    for (const RecordStep& step : gRecordSteps)
+    {
+        if (step.step == nullptr || step.filled == nullptr)
+            return false;
+    }
     return gReadReplyTree != nullptr && gReadNamedValues != nullptr && gReadScoreList != nullptr &&
            gScoreListField != nullptr && gValuesCount != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
            gObjectField != nullptr && gArrayField != nullptr && gTableCount != nullptr && gListCount != nullptr &&
@@ -241,6 +266,30 @@ void ScoreListStep(MonoObject* response, bool readSubmitted)
     Feature(11, (complete ? 1 : 0) + (readSubmitted ? 2 : 0));
 }
 
+// The record and level steps of the data-store and player-level routines on
+// a successful response: each fills its field only when it read the whole
+// reply and changes nothing when it stopped (its field is cleared before,
+// as a new response has it); which steps stopped goes to libFuzzer as a
+// feature.
+void RecordSteps(MonoObject* response)
+{
+    size_t outcomes = 0;
+    for (size_t index = 0; index < sizeof(gRecordSteps) / sizeof(gRecordSteps[0]); ++index)
+    {
+        const RecordStep& step = gRecordSteps[index];
+        mono_field_set_value(response, step.filled, nullptr);
+        void* arguments[] = {response};
+        MonoObject* read = InvokeStep(step.step, arguments, step.method);
+        const bool complete = *static_cast<MonoBoolean*>(mono_object_unbox(read)) != 0;
+        MonoObject* after = nullptr;
+        mono_field_get_value(response, step.filled, &after);
+        if (complete != (after != nullptr))
+            Fail(step.method, complete ? " read the reply and stored nothing" : " stopped and stored a record");
+        outcomes |= size_t(complete ? 1 : 0) << index;
+    }
+    Feature(12, outcomes);
+}
+
 // Reads the decoded tree as a reply: a response must come, with data only
 // on a success and never both kinds; its outcome (success, data kind, the
 // error code's sign and magnitude) goes to libFuzzer as features.
@@ -269,6 +318,7 @@ void ReplyStep(MonoObject* tree)
         NamedValuesStep(response, object);
         ScoreListStep(response, false);
         ScoreListStep(response, true);
+        RecordSteps(response);
     }
 }
 } // namespace

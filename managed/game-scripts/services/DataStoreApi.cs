@@ -14,7 +14,9 @@ public partial class DataStoreApi : ServiceApiBase
     public const string ClassNameField = "classname";
     public const string IdField = "id";
     public const string PasswordField = "password";
-    public const string ValuePrefix = "data_";
+    // The same text as the request's payload field and the player-level
+    // data field.
+    public const string ValuePrefix = ServiceRequest.PayloadField;
     public const string PointerPrefix = "pointer";
     public const string FieldNameSuffix = "fieldname";
 
@@ -76,15 +78,22 @@ public partial class DataStoreApi : ServiceApiBase
         parameters[PasswordField] = record.password ?? "";
         foreach (KeyValuePair<string, string> value in record.values)
             parameters[ValuePrefix + value.Key] = value.Value;
-        for (int index = record.pointers.Count - 1; index >= 0; --index)
+        AddPointers(parameters, record.pointers);
+        return parameters;
+    }
+
+    // pointer<i>fieldname, pointer<i>classname, pointer<i>id for i from the
+    // last pointer down to 0, the index in decimal.
+    static void AddPointers(Dictionary<string, string> parameters, List<DataStorePointer> pointers)
+    {
+        for (int index = pointers.Count - 1; index >= 0; --index)
         {
-            DataStorePointer pointer = record.pointers[index];
+            DataStorePointer pointer = pointers[index];
             string prefix = PointerPrefix + index.ToString(CultureInfo.InvariantCulture);
             DataStoreObject target = pointer.targetObject;
             parameters[prefix + FieldNameSuffix] = pointer.fieldName;
             parameters[prefix + ClassNameField] = target != null ? target.className : null;
             parameters[prefix + IdField] = target != null ? target.id : null;
         }
-        return parameters;
     }
 }

@@ -105,7 +105,7 @@ public partial class LeaderboardApi
     static string Decimal(long value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     // name0=key0, value0=value0, ... in the table's order.
-    static void AddIndexed(Dictionary<string, string> parameters, string namePrefix, string valuePrefix,
+    internal static void AddIndexed(Dictionary<string, string> parameters, string namePrefix, string valuePrefix,
                            Dictionary<string, string> entries)
     {
         int index = 0;
