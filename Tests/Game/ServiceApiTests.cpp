@@ -523,15 +523,9 @@ TEST(ServiceApiTest, FailedAndUnreadableListRepliesStoreAsTheRoutinesPromise)
         [](GameBench& bench)
         {
             MockGameService service("/demo/");
-            std::string closedPrefix;
-            {
-                LoopbackHttpServer closed;
-                closedPrefix = closed.Url("/");
-            }
+            const std::string closedPrefix = ClosedLoopbackPrefix();
             StartServiceClient(bench, service);
-            HttpSettings settings = HttpTransport::GetSettings();
-            settings.idleTimeoutSeconds = 1;
-            HttpTransport::SetSettings(settings);
+            UseShortIdleTimeout();
 
             // Failed requests: stored with no page and a total of 0.
             const std::string failed = "success=false code=1 total=0 scores=null";

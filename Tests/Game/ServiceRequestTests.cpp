@@ -391,11 +391,7 @@ TEST(ServiceRequestTest, AFailingOrHostileServerGivesAnErrorResponseAndTheNextRe
         {
             MockGameService service("/demo/");
             MockGameService unknownCa("/demo/", TestCertificates::Get().GetUnknownCaServerContext());
-            std::string closedPrefix;
-            {
-                LoopbackHttpServer closed;
-                closedPrefix = closed.Url("/");
-            }
+            const std::string closedPrefix = ClosedLoopbackPrefix();
             StartClient(bench, service.SchemePrefix(), "", "/");
             HttpSettings settings = HttpTransport::GetSettings();
             settings.idleTimeoutSeconds = 1;

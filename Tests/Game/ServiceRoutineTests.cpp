@@ -291,11 +291,7 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
         [](GameBench& bench)
         {
             MockGameService service("/demo/");
-            std::string closedPrefix;
-            {
-                LoopbackHttpServer closed;
-                closedPrefix = closed.Url("/");
-            }
+            const std::string closedPrefix = ClosedLoopbackPrefix();
             // The plain scheme leads to a refused port; the secure one to
             // the mock.
             bench.Call("SignedPrefsChecks", "UseCulture", {GameBench::String("")});
@@ -308,9 +304,7 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
             double seconds = 0.0;
             int random = 1234567;
             bench.Call("ServiceBench", "FixSeams", {&seconds, &random});
-            HttpSettings settings = HttpTransport::GetSettings();
-            settings.idleTimeoutSeconds = 1;
-            HttpTransport::SetSettings(settings);
+            UseShortIdleTimeout();
             bench.Log().TakeLines();
 
             PostEvents(bench, "refused");

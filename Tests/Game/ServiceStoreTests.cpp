@@ -341,15 +341,9 @@ TEST(ServiceStoreTest, FailedRequestsAreStoredAsTheyCameAndLeaveTheSavedRecordUn
         [](GameBench& bench)
         {
             MockGameService service("/demo/");
-            std::string closedPrefix;
-            {
-                LoopbackHttpServer closed;
-                closedPrefix = closed.Url("/");
-            }
+            const std::string closedPrefix = ClosedLoopbackPrefix();
             StartServiceClient(bench, service);
-            HttpSettings settings = HttpTransport::GetSettings();
-            settings.idleTimeoutSeconds = 1;
-            HttpTransport::SetSettings(settings);
+            UseShortIdleTimeout();
 
             TestHttpResponse cut;
             cut.body = std::string(200, 'x');

@@ -4,7 +4,9 @@
 // service (host suffixes "/", so the game code is the first path segment of
 // every address), the seams fixed, and the event texts the mock received.
 
+#include "PlatformDependent/iPhonePlayer/HttpTransport.h"
 #include "Tests/Game/Support/GameBench.h"
+#include "Tests/Support/LoopbackHttpServer.h"
 #include "Tests/Support/MockGameService.h"
 
 #include <openssl/evp.h>
@@ -12,6 +14,22 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The address prefix of a loopback port that nothing listens on any more: a
+// request to it is refused.
+inline std::string ClosedLoopbackPrefix()
+{
+    LoopbackHttpServer closed;
+    return closed.Url("/");
+}
+
+// Requests that stall give up after a second without data.
+inline void UseShortIdleTimeout()
+{
+    HttpSettings settings = HttpTransport::GetSettings();
+    settings.idleTimeoutSeconds = 1;
+    HttpTransport::SetSettings(settings);
+}
 
 // MD5 of the text's bytes as 32 lower-case hexadecimal digits, to work out
 // digests of the service protocol by hand.
