@@ -125,3 +125,57 @@ public static class GameArtChecks
         return renderer && renderer.sharedMaterial ? renderer.sharedMaterial.name : "no material";
     }
 }
+
+// The scene of the generated art's golden image on the 120 × 160 screen: an
+// orthographic main camera of half height 2.5 (32 pixels to the unit), a
+// dark panel with a line of text on it, a round button and the row of three
+// filled stars, four arrows, and a line of lower case with descenders. Texts
+// are 0.625 high a line (two pixels a font texel), the panel's borders 0.25
+// (one pixel a texel of its 8-texel rim).
+public static class GameArtGoldenScenes
+{
+    public static string Make()
+    {
+        BenchSprites.MakeOrthographicCamera("Main Camera", new Vector3(0.0f, 0.0f, -10.0f), 2.5f, true);
+        NineSliceMesh panel = Sprite<NineSliceMesh>("panels", "panel", new Vector3(0.0f, 1.6f, 0.0f),
+                                                    new Vector3(3.4f, 1.2f, 1.0f), Color.White);
+        panel.leftBorder = panel.rightBorder = panel.topBorder = panel.bottomBorder = 0.25f;
+        BenchSprites.Wake(panel);
+        Text("Best 120", new Vector3(0.0f, 1.6f, -0.1f));
+        BenchSprites.Wake(Sprite<AtlasShapeMesh>("circles", "released", new Vector3(-1.2f, 0.3f, 0.0f),
+                                                 new Vector3(0.9f, 0.9f, 1.0f), Color.White));
+        BenchSprites.Wake(Sprite<AtlasShapeMesh>("stars", "stars3", new Vector3(0.55f, 0.3f, 0.0f),
+                                                 new Vector3(0.6f, 0.6f, 1.0f), new Color(1.0f, 0.85f, 0.2f, 1.0f)));
+        string[] arrows = { "chevron left", "play", "restart", "chevron right" };
+        for (int index = 0; index < arrows.Length; ++index)
+            BenchSprites.Wake(Sprite<AtlasShapeMesh>("arrows", arrows[index],
+                                                     new Vector3(-1.35f + 0.9f * index, -0.85f, 0.0f),
+                                                     new Vector3(0.6f, 0.6f, 1.0f), Color.White));
+        Text("Aa Gg jy?!", new Vector3(0.0f, -1.9f, -0.1f));
+        return "made";
+    }
+
+    static T Sprite<T>(string setName, string entry, Vector3 position, Vector3 size, Color tint) where T : ShapeMesh
+    {
+        T sprite = BenchSprites.MakeSprite<T>("Art " + entry, GameArtChecks.Set(setName), position);
+        sprite.entryIndex = sprite.FindEntry(entry);
+        sprite.size = size;
+        sprite.tint = tint;
+        return sprite;
+    }
+
+    static void Text(string shown, Vector3 position)
+    {
+        GameObject holder = BenchScene.MakeInactive("Art " + shown);
+        holder.transform.Position = position;
+        holder.AddComponentOfType(typeof(MeshFilter));
+        Renderer renderer = holder.AddComponent("MeshRenderer") as Renderer;
+        renderer.material = GameArtChecks.Set("circles").materials[0];
+        BitmapText text = holder.AddComponentOfType(typeof(BitmapText)) as BitmapText;
+        text.font = GameArtChecks.Font();
+        text.text = shown;
+        text.anchor = TextAnchorPoint.MiddleCenter;
+        text.scale = new Vector3(0.625f, 0.625f, 1.0f);
+        holder.active = true;
+    }
+}
