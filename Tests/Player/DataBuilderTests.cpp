@@ -243,6 +243,57 @@ TEST(DataBuilderTest, PrefabCopiesAndNoteSequencesReadBack)
         });
 }
 
+// A prefab made of a copy, copied twice: references of the innermost prefab
+// reach each outer copy's own objects through both copies, and the changes of
+// both copies apply, the outer one's last.
+TEST(DataBuilderTest, CopiesOfCopiesReachTheirOwnObjects)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            const std::string folder = MakeTemporaryFolder();
+            DescriptionSet set;
+            set.AddText(folder + "/shapes.assets.json", R"({ "gameObjects": [ { "id": 5, "transformID": 6,
+                "name": "Dot", "active": false, "components": [ { "class": "MeshRenderer", "fields": { "m_LightProbeAnchor": 6 } } ],
+                "children": [ { "name": "Tip" } ] } ] })");
+            set.AddText(folder + "/prefabs.assets.json", R"({ "gameObjects": [ { "id": 20, "name": "Pair", "active": false,
+                "children": [ { "copy": { "file": "shapes.assets", "id": 5 }, "name": "Left",
+                                "changes": [ { "path": "Tip", "class": "Transform", "fields": { "m_LocalScale": [3, 3, 3] } } ] } ] } ] })");
+            set.AddText(folder + "/level0.json", R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 20 }, "name": "First" },
+                { "copy": { "file": "prefabs.assets", "id": 20 }, "name": "Second",
+                  "changes": [ { "path": "Left/Tip", "class": "Transform", "fields": { "m_LocalScale": [4, 4, 4] } } ] } ] })");
+            const FileDescription& level = set.Get(folder + "/level0.json");
+            const std::vector<UInt8> bytes = BuildSerializedFile(level);
+            ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), folder + "/level0"));
+
+            PathNamePersistentManager manager(0, 2);
+            std::map<std::string, Transform*> pairs;
+            for (const ObjectDescription& object : level.objects)
+            {
+                auto* loaded =
+                    Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(folder + "/level0", object.localID));
+                ASSERT_NE(loaded, nullptr) << object.where;
+                if (object.className == "Transform" && static_cast<Transform*>(loaded)->GetParent() == nullptr)
+                    pairs[static_cast<Transform*>(loaded)->GetGameObject().GetName()] = static_cast<Transform*>(loaded);
+            }
+            ASSERT_EQ(pairs.size(), 2u);
+            for (const auto& [name, scale] : {std::pair<std::string, float>{"First", 3.0F}, {"Second", 4.0F}})
+            {
+                SCOPED_TRACE(name);
+                Transform* pair = pairs.at(name);
+                ASSERT_EQ(pair->GetChildrenCount(), 1);
+                Transform& left = pair->GetChild(0);
+                EXPECT_STREQ(left.GetGameObject().GetName(), "Left");
+                auto* renderer = static_cast<MeshRenderer*>(left.GetGameObject().FindComponent(kClassIDMeshRenderer));
+                ASSERT_NE(renderer, nullptr);
+                EXPECT_EQ(renderer->GetLightProbeAnchor().GetInstanceID(), left.GetInstanceID());
+                ASSERT_EQ(left.GetChildrenCount(), 1);
+                EXPECT_EQ(left.GetChild(0).GetLocalScale(), Vector3f(scale, scale, scale));
+            }
+        });
+}
+
 // A change names a script behaviour of the copy by its script class: the one
 // the behaviour names, or the one of the MonoScript its "m_Script" names (the
 // copy is then bound to that class, so the change sets script fields by

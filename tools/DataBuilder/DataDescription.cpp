@@ -715,6 +715,8 @@ private:
         {
             const std::size_t end = std::min(path.find('/', begin), path.size());
             const std::string name = path.substr(begin, end - begin);
+            if (name.empty())
+                throw DataError(where + ".path", "expected names separated by single '/'s, no empty one.");
             const ObjectDescription& transform =
                 copies[byID.at(copies[gameObject].fields.at("m_Component")[0][1].get<SInt32>())];
             std::vector<std::size_t> named;
