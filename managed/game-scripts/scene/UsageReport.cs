@@ -161,7 +161,7 @@ public static class UsageReport
 
     // Whole seconds from the reference date to the local time now, summed
     // from the difference's days, hours, minutes and seconds in 32-bit
-    // arithmetic (it wraps like the service's counter would) and widened.
+    // arithmetic and widened: from 2038-01-19 03:14:08 on the sum wraps.
     public static long SecondsSinceReference()
     {
         DateTime reference = DateTime.Parse(ReferenceDate, CultureInfo.InvariantCulture);
