@@ -4,23 +4,8 @@
 // game's leaderboards with their titles and its achievement descriptions.
 // Without the file the stand-in knows nothing of the game (tests script it).
 //
-// The file is "GameCenter.json" at the top of the player's data folder, UTF-8
-// JSON of at most 1 MiB; every member is checked, unknown members are errors:
-//   {
-//     "leaderboards": [                                  // optional
-//       { "identifier": "orvex.wells.total",             // required, unique, not empty
-//         "title": "Total Score" }                       // required
-//     ],
-//     "achievements": [                                  // optional
-//       { "identifier": "orvex.wells.signed_in",         // required, unique, not empty
-//         "title": "Signed In",                          // optional texts, default ""
-//         "achievedDescription": "...", "unachievedDescription": "...",
-//         "hidden": false,                               // optional, default false
-//         "maximumPoints": 10 }                          // optional, 0 to 1000, default 0
-//     ]
-//   }
-// Scores rank highest first. Achievements have no pictures (a picture load
-// answers the stand-in's "no image" error).
+// The file is "GameCenter.json" at the top of the player's data folder; its
+// format is described with the service (GameCenterService.h).
 
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 

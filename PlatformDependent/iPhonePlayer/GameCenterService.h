@@ -5,17 +5,33 @@
 // It holds no engine logic: the bridge asks, the service answers through
 // completions. Tests script it; its default lets a normal run sign in.
 //
-// A player's start-up configures it from its data folder (Configure, from
-// "GameCenter.json": the game's leaderboards with their titles and its
-// achievement descriptions; the format is in GameCenterConfiguration.h).
+// The player's start-up configures it from "GameCenter.json" at the top of
+// the data folder (ConfigureFromDataFolder): the game's leaderboards with
+// their titles and its achievement descriptions. UTF-8 JSON of at most 1 MiB;
+// every member is checked and unknown members are errors:
+//   {
+//     "leaderboards": [                                  // optional
+//       { "identifier": "orvex.wells.total",             // required, unique, not empty
+//         "title": "Total Score" }                       // required
+//     ],
+//     "achievements": [                                  // optional
+//       { "identifier": "orvex.wells.signed_in",         // required, unique, not empty
+//         "title": "Signed In",                          // optional texts, default ""
+//         "achievedDescription": "...", "unachievedDescription": "...",
+//         "hidden": false,                               // optional, default false
+//         "maximumPoints": 10 }                          // optional, 0 to 1000, default 0
+//     ]
+//   }
 // Configured, it keeps what it receives for the game in "gamecenter.json"
-// beside the player preferences (GameCenterKeptRecords.h): each player's best
-// score on each leaderboard it names, and the local player's achievements, so
-// that a best score and its rank survive a restart. A score load of a named
-// leaderboard answers its title and the kept scores ranked; reports to
-// leaderboards or achievements the configuration does not name fail. Without
-// the file the service is as tests script it. A damaged configuration or
-// kept-records file gives one logged error and an empty board.
+// beside the player preferences (GameCenterKeptRecords.h, written as the
+// preferences are): each player's best score on each leaderboard, and the
+// local player's achievements, so that a best score and its rank survive a
+// restart. A score load of a named leaderboard answers its title and the kept
+// scores ranked highest first; reports to leaderboards or achievements the
+// file does not name fail. Achievements have no pictures. Without the file
+// the service is as tests script it (SetLeaderboard, ...). A damaged
+// configuration or kept-records file gives one logged error and an empty
+// board.
 //
 // Every request records its name, may be told to fail, and answers through a
 // completion that is never run inside the request: it is delivered on the
