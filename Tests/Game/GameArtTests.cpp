@@ -51,17 +51,17 @@ TEST(GameArtTest, ShapeMeshesBuildFromTheShapeSets)
         const char* set;
         const char* entry;
         bool nineSlice;
-        // "<index> <vertices> <triangle indices> <bounds centre extents>
+        // "<set name>: <index> <vertices> <triangle indices> <bounds centre extents>
         // <material> <collider>"
         const char* shown;
     };
     const SpriteCase cases[] = {
-        {"circles", "circle", false, "0 33 96 0,0,0 0.5,0.5,0 Game Art Sprite none"},
-        {"circles", "circle solid", false, "3 33 96 0,0,0 0.5,0.5,0 Game Art Sprite mesh convex"},
-        {"stars", "stars0", false, "2 60 180 0,0.0477,0 1.5755,0.4523,0 Game Art Sprite none"},
-        {"stars", "stars3", false, "5 33 90 0,0.0477,0 1.5755,0.4523,0 Game Art Sprite none"},
-        {"panels", "released", false, "2 4 6 0,0,0 0.5,0.5,0 Game Art Sprite box 0,0,0 0.5,0.5,0.5"},
-        {"panels", "panel", true, "0 16 54 0,0,0 0.5,0.5,0 Game Art Sprite none"},
+        {"circles", "circle", false, "Circles: 0 33 96 0,0,0 0.5,0.5,0 Game Art Sprite none"},
+        {"circles", "circle solid", false, "Circles: 3 33 96 0,0,0 0.5,0.5,0 Game Art Sprite mesh convex"},
+        {"stars", "stars0", false, "Stars: 2 60 180 0,0.0477,0 1.5755,0.4523,0 Game Art Sprite none"},
+        {"stars", "stars3", false, "Stars: 5 33 90 0,0.0477,0 1.5755,0.4523,0 Game Art Sprite none"},
+        {"panels", "released", false, "Panels: 2 4 6 0,0,0 0.5,0.5,0 Game Art Sprite box 0,0,0 0.5,0.5,0.5"},
+        {"panels", "panel", true, "Panels: 0 16 54 0,0,0 0.5,0.5,0 Game Art Sprite none"},
     };
     RunInGameBench(
         [&cases](GameBench& bench)

@@ -348,7 +348,7 @@ nlohmann::json GameArt::Description()
     for (const auto& [slot, look] : looks)
         atlas.Paste(look, slot.left, slot.top);
 
-    nlohmann::json objects = {
+    nlohmann::json objects = nlohmann::json::array({
         ArtLooks::White(8).TextureObject(kWhiteTexture, "White", RgbaImage::kPoint, RgbaImage::kClamp),
         ArtLooks::SoftDot(32).TextureObject(kSoftDotTexture, "Soft Dot", RgbaImage::kBilinear, RgbaImage::kClamp),
         ArtLooks::AimDash(64, 8).TextureObject(kAimDashTexture, "Aim Dash", RgbaImage::kBilinear, RgbaImage::kRepeat),
@@ -360,11 +360,10 @@ nlohmann::json GameArt::Description()
             .TextureObject(kPressedButtonTexture, "Button Pressed", RgbaImage::kPoint, RgbaImage::kClamp),
         atlas.TextureObject(kAtlasTexture, "Game Art", RgbaImage::kPoint, RgbaImage::kClamp),
         SpriteMaterial(),
-    };
+    });
 
-    nlohmann::json gameObjects = {
-        BehaviourHolder(kFontObject, "Game Font", "BitmapFont", kBitmapFontScript, font.GlyphTableFields(atlas)),
-    };
+    nlohmann::json gameObjects = nlohmann::json::array(
+        {BehaviourHolder(kFontObject, "Game Font", "BitmapFont", kBitmapFontScript, font.GlyphTableFields(atlas))});
     const std::function<ShapeSetDescription()> sets[] = {Circles, Stars, RoundedSquares, Arrows, DigitBackings, Panels};
     int objectID = kFirstShapeSetObject;
     for (const auto& makeSet : sets)

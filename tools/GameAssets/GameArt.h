@@ -12,18 +12,18 @@ class GameArt
 {
 public:
     // Local IDs.
-    static const int kWhiteTexture = 10;
-    static const int kSoftDotTexture = 11;
-    static const int kAimDashTexture = 12;
-    static const int kPanelTexture = 13;
-    static const int kButtonTexture = 14;
-    static const int kPressedButtonTexture = 15;
-    static const int kAtlasTexture = 16;
-    static const int kSpriteMaterial = 20;
+    static constexpr int kWhiteTexture = 10;
+    static constexpr int kSoftDotTexture = 11;
+    static constexpr int kAimDashTexture = 12;
+    static constexpr int kPanelTexture = 13;
+    static constexpr int kButtonTexture = 14;
+    static constexpr int kPressedButtonTexture = 15;
+    static constexpr int kAtlasTexture = 16;
+    static constexpr int kSpriteMaterial = 20;
     // A hierarchy's GameObject; its Transform and component follow it.
-    static const int kFontObject = 30;
-    static const int kFirstShapeSetObject = 100;
-    static const int kShapeSetIDStep = 10;
+    static constexpr int kFontObject = 30;
+    static constexpr int kFirstShapeSetObject = 100;
+    static constexpr int kShapeSetIDStep = 10;
 
     // The description as a JSON document.
     static nlohmann::json Description();

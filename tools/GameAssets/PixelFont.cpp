@@ -124,9 +124,6 @@ std::string NameOf(int code)
 }
 } // namespace
 
-const double PixelFont::kPixel = 0.1;
-const double PixelFont::kBaseline = 0.15;
-
 PixelFont::PixelFont() : m_PictureOfCode(kCodeCount, 0)
 {
     std::vector<bool> designed(kCodeCount, false);

@@ -20,14 +20,14 @@
 class PixelFont
 {
 public:
-    static const int kRows = 9;
+    static constexpr int kRows = 9;
     // Texels a cell of the atlas block takes: the widest picture and one
     // clear column and row between cells, so no glyph samples another.
-    static const int kCellWidth = 8;
-    static const int kCellHeight = kRows + 1;
-    static const int kCellsPerRow = 16;
-    static const double kPixel;
-    static const double kBaseline;
+    static constexpr int kCellWidth = 8;
+    static constexpr int kCellHeight = kRows + 1;
+    static constexpr int kCellsPerRow = 16;
+    static constexpr double kPixel = 0.1;
+    static constexpr double kBaseline = 0.15;
 
     // Checks the pictures: one for each printable character, every row of a
     // picture of one width of '#' and '.', 7 or 9 rows. Throws
@@ -53,7 +53,7 @@ public:
     bool IsSet(int code, int column, int row) const;
 
     // Character codes the table holds (0 to kCodeCount − 1).
-    static const int kCodeCount = 127;
+    static constexpr int kCodeCount = 127;
 
 private:
     struct Picture

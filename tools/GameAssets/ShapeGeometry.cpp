@@ -33,7 +33,7 @@ double LoopTurn(const ShapeLoop& loop)
 
 nlohmann::json Vector3Of(double x, double y, double z)
 {
-    return {TidyNumber(x), TidyNumber(y), TidyNumber(z)};
+    return nlohmann::json::array({TidyNumber(x), TidyNumber(y), TidyNumber(z)});
 }
 } // namespace
 
@@ -156,7 +156,8 @@ nlohmann::json ShapeGeometry::EntryFields(const std::string& name, const ShapeTe
         top = std::max(top, point.y);
     }
     const double centreX = (left + right) / 2.0, centreY = (bottom + top) / 2.0;
-    const nlohmann::json box = {Vector3Of(centreX, centreY, 0.0), Vector3Of(right - left, top - bottom, 0.0)};
+    const nlohmann::json box =
+        nlohmann::json::array({Vector3Of(centreX, centreY, 0.0), Vector3Of(right - left, top - bottom, 0.0)});
 
     nlohmann::json vertices = nlohmann::json::array();
     nlohmann::json uvs = nlohmann::json::array();

@@ -89,7 +89,8 @@ public static class GameArtChecks
                BenchSprites.Points(corners) + " / " + BenchSprites.Points(uvs) + " / " + MaterialName(renderer);
     }
 
-    // A sprite of the set's entry (by name), awake: "<entry index> <vertices>
+    // A sprite of the set's entry (by name), awake: "<the set's name>: <entry
+    // index> <vertices>
     // <triangle indices> <bounds centre, extents> <material> <colliders>",
     // colliders as "box <centre> <extents>", "mesh convex" or "mesh concave"
     // (a mesh collider with a mesh), or "none".
@@ -103,8 +104,8 @@ public static class GameArtChecks
         BenchSprites.Wake(sprite);
         Mesh mesh = BenchSprites.ShownMesh(sprite);
         if (!mesh)
-            return index + " no mesh";
-        string shown = index + " " + mesh.vertexCount + " " + mesh.triangles.Length + " " +
+            return set.name + ": " + index + " no mesh";
+        string shown = set.name + ": " + index + " " + mesh.vertexCount + " " + mesh.triangles.Length + " " +
                        BenchSprites.Points(new Vector3[] { mesh.bounds.Center, mesh.bounds.Extents }) + " " +
                        MaterialName(sprite.renderer);
         BoxCollider box = sprite.GetComponent(typeof(BoxCollider)) as BoxCollider;
