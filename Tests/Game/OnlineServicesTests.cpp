@@ -429,8 +429,9 @@ TEST(OnlineServicesTest, TheGamesCallSitesReportALevelPlayedToItsEnd)
             bool watch = false;
             bench.Call("LauncherChecks", "Make", {&bodies, &watch});
             bench.Call(kOnlineBench, "WatchLaunches");
-            // The shared scenes are in after a few frames.
-            bench.StepFrames(5);
+            // The shared scenes load on the loading thread: wait for the last.
+            EXPECT_TRUE(bench.RunFramesUntil(
+                [&] { return bench.TakeJournal().find("Results Marker.awake") != std::string::npos; }));
             bench.TakeJournal();
             bench.Fingers().PressAt(1, Vector3f(-5.0F, 0.0F, 0.0F));
             bench.StepFrames(1);
