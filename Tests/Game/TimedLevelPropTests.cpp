@@ -147,7 +147,8 @@ TEST(SequentialActivatorTest, RevealsOneObjectASecondAndBreaksTheReleasedHingeUn
                       "items=0 children=0 repeat=off hinges=hidden present,hidden present,hidden present");
             // Started in the first frame: items at 1, 2 and 3 s after it (by
             // their own flags), the repeat ended at 4 s; the hinge weakened
-            // at 2 s breaks under its body's weight.
+            // at 2 s breaks under its body's weight (asleep by then) and the
+            // body drops.
             bench.ExpectTextSteps(
                 {
                     {[](GameBench& b) { StepQuarters(b, 1); }, 0,
@@ -161,11 +162,11 @@ TEST(SequentialActivatorTest, RevealsOneObjectASecondAndBreaksTheReleasedHingeUn
                     {[](GameBench& b) { StepQuarters(b, 1); }, 0,
                      "items=2 children=0 repeat=on hinges=present,present,present"},
                     {[](GameBench& b) { StepQuarters(b, 4); }, 0,
-                     "items=3 children=0 repeat=on hinges=present,gone,present"},
+                     "items=3 children=0 repeat=on hinges=present,gone fallen,present"},
                     {[](GameBench& b) { StepQuarters(b, 3); }, 0,
-                     "items=3 children=0 repeat=on hinges=present,gone,present"},
+                     "items=3 children=0 repeat=on hinges=present,gone fallen,present"},
                     {[](GameBench& b) { StepQuarters(b, 1); }, 0,
-                     "items=3 children=0 repeat=off hinges=present,gone,present"},
+                     "items=3 children=0 repeat=off hinges=present,gone fallen,present"},
                 },
                 "TimedPropScenes", "Revealed");
         });
