@@ -1,8 +1,12 @@
 #include "tools/DataBuilder/DataDescription.h"
 #include "tools/DataBuilder/DataError.h"
 #include "tools/DataBuilder/DataFileBuilder.h"
+#include "tools/DataBuilder/DescriptionSet.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -40,12 +44,31 @@ void InitializeClasses()
     TagManager::RegisterDefaultTagsAndLayers();
 }
 
-// The fault message of a description, empty when it builds.
+// A prefab file: a root "Star" (local ID 10, its Transform 11) with a sound
+// and a child "Glow" whose renderer anchors at the root; the clip (1) lies
+// outside the hierarchy.
+const char kPrefabs[] = R"({
+    "objects": [ { "id": 1, "class": "AudioClip", "fields": { "m_Name": "Chime" },
+                   "notes": { "rate": 8000, "sequence": [ { "frequency": 1000, "seconds": 0.05, "amplitude": 0.5 },
+                                                          { "rest": 0.025 },
+                                                          { "frequency": 2000, "seconds": 0.0125, "amplitude": 1 } ] } } ],
+    "gameObjects": [ { "id": 10, "transformID": 11, "name": "Star", "active": false,
+                       "transform": { "m_LocalPosition": [1, 2, 3], "m_LocalScale": [2, 2, 2] },
+                       "components": [ { "class": "AudioSource", "fields": { "m_audioClip": 1, "m_Volume": 0.5 } } ],
+                       "children": [ { "id": 12, "name": "Glow",
+                                       "components": [ { "class": "MeshRenderer", "fields": { "m_LightProbeAnchor": 11 } } ] } ] } ]
+})";
+
+// The fault message of a description (built beside kPrefabs as
+// "prefabs.assets"), empty when it builds.
 std::string BuildFault(const std::string& text)
 {
     try
     {
-        BuildSerializedFile(ParseFileDescription(text, "test.json"));
+        DescriptionSet set;
+        set.AddText("prefabs.assets.json", kPrefabs);
+        set.AddText("test.json", text);
+        BuildSerializedFile(set.Get("test.json"));
     }
     catch (const DataError& error)
     {
@@ -108,6 +131,223 @@ TEST(DataBuilderTest, TheEngineReadsWhatTheDescriptionSays)
             EXPECT_STREQ(childTransform.GetGameObject().GetName(), "Child");
             EXPECT_FALSE(childTransform.GetGameObject().IsActive());
             EXPECT_EQ(childTransform.GetLocalPosition(), Vector3f(1, 2, 3));
+        });
+}
+
+// Two copies of one prefab, one under a described object with the prefab's
+// fields, one with its own name, position and changed fields: each is a
+// hierarchy of its own whose inner references name its own objects, while the
+// clip outside the prefab stays a reference into the prefab's file. The clip
+// is a sequence of notes and rests.
+TEST(DataBuilderTest, PrefabCopiesAndNoteSequencesReadBack)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            const std::string folder = MakeTemporaryFolder();
+            DescriptionSet set;
+            ASSERT_TRUE(set.AddText(folder + "/prefabs.assets.json", kPrefabs));
+            ASSERT_TRUE(set.AddText(folder + "/level0.json", R"({ "gameObjects": [
+                { "name": "Sky", "children": [ { "copy": { "file": "prefabs.assets", "id": 10 } } ] },
+                { "copy": { "file": "prefabs.assets", "id": 10 }, "name": "Star 2",
+                  "transform": { "m_LocalPosition": [5, 6, 7] },
+                  "changes": [ { "path": "", "class": "AudioSource", "fields": { "m_Volume": 0.25 } },
+                               { "path": "Glow", "class": "MeshRenderer", "fields": { "m_Enabled": false } } ] } ] })"));
+            ASSERT_FALSE(set.AddText(folder + "/elsewhere/prefabs.assets.json", "{}"));
+            for (const char* name : {"prefabs.assets", "level0"})
+            {
+                const std::vector<UInt8> bytes = BuildSerializedFile(set.Get(folder + "/" + name + ".json"));
+                ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), folder + "/" + name));
+            }
+
+            PathNamePersistentManager manager(0, 2);
+            manager.SetPathRemap("prefabs.assets", folder + "/prefabs.assets");
+            std::map<std::string, Orvex::GameObject*> roots;
+            for (const ObjectDescription& object : set.Get(folder + "/level0.json").objects)
+            {
+                if (object.className != "GameObject")
+                    continue;
+                auto* gameObject = static_cast<Orvex::GameObject*>(
+                    Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(folder + "/level0", object.localID)));
+                ASSERT_NE(gameObject, nullptr);
+                // Each copy's root and the described "Sky".
+                if (std::string(gameObject->GetName()) != "Glow")
+                    roots[gameObject->GetName()] = gameObject;
+            }
+            ASSERT_EQ(roots.size(), 3u);
+            Transform* sky = roots.at("Sky")->QueryTransform();
+            ASSERT_EQ(sky->GetChildrenCount(), 1);
+            struct Expected
+            {
+                const char* name;
+                Transform* father;
+                Vector3f position;
+                float volume;
+                bool glowEnabled;
+            };
+            for (const Expected& expected : {Expected{"Star", sky, Vector3f(1, 2, 3), 0.5F, true},
+                                             Expected{"Star 2", nullptr, Vector3f(5, 6, 7), 0.25F, false}})
+            {
+                SCOPED_TRACE(expected.name);
+                Orvex::GameObject* star = roots.at(expected.name);
+                Transform* root = star->QueryTransform();
+                EXPECT_TRUE(star->IsActive());
+                EXPECT_EQ(root->GetParent(), expected.father);
+                EXPECT_EQ(root->GetLocalPosition(), expected.position);
+                EXPECT_EQ(root->GetLocalScale(), Vector3f(2, 2, 2));
+                auto* source = static_cast<AudioSource*>(star->FindComponent(kClassIDAudioSource));
+                ASSERT_NE(source, nullptr);
+                EXPECT_EQ(source->GetVolume(), expected.volume);
+                ASSERT_NE(source->GetClip(), nullptr);
+                EXPECT_EQ(source->GetClip()->GetInstanceID(),
+                          manager.GetInstanceIDFromPathAndLocalID("prefabs.assets", 1));
+                ASSERT_EQ(root->GetChildrenCount(), 1);
+                Orvex::GameObject& glow = root->GetChild(0).GetGameObject();
+                EXPECT_STREQ(glow.GetName(), "Glow");
+                auto* renderer = static_cast<MeshRenderer*>(glow.FindComponent(kClassIDMeshRenderer));
+                ASSERT_NE(renderer, nullptr);
+                EXPECT_EQ(renderer->GetEnabled(), expected.glowEnabled);
+                EXPECT_EQ(renderer->GetLightProbeAnchor().GetInstanceID(), root->GetInstanceID());
+            }
+
+            // The clip: 400 frames of a 1000 Hz tone at half the full scale,
+            // 200 of silence, 100 of a 2000 Hz tone at full scale; each tone
+            // ramps over 32 frames (4 ms) from and to silence.
+            const AudioClip* clip =
+                static_cast<AudioSource*>(roots.at("Star")->FindComponent(kClassIDAudioSource))->GetClip();
+            const dynamic_array<UInt8>& wav = clip->GetAudioData();
+            ASSERT_EQ(wav.size(), 44u + 700u * 2u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(wav.data()) + 8, 4), "WAVE");
+            std::vector<int> samples;
+            for (std::size_t offset = 44; offset < wav.size(); offset += 2)
+                samples.push_back(SInt16(UInt16(wav[offset] | (wav[offset + 1] << 8))));
+            const auto peak = [&samples](int first, int last)
+            {
+                int largest = 0;
+                for (int frame = first; frame < last; ++frame)
+                    largest = std::max(largest, std::abs(samples[std::size_t(frame)]));
+                return largest;
+            };
+            EXPECT_EQ(peak(400, 600), 0);
+            for (int edge : {0, 399, 600, 699})
+                EXPECT_EQ(samples[std::size_t(edge)], 0) << edge;
+            EXPECT_NEAR(peak(32, 368), 16384, 1); // 0.5 × 32767
+            EXPECT_NEAR(peak(632, 668), 32767, 1);
+            // Rising and falling: no frame of a ramp above its share.
+            for (int frame = 1; frame < 32; ++frame)
+            {
+                EXPECT_LE(std::abs(samples[std::size_t(frame)]), 16384 * frame / 32 + 1) << frame;
+                EXPECT_LE(std::abs(samples[std::size_t(399 - frame)]), 16384 * frame / 32 + 1) << frame;
+            }
+        });
+}
+
+// A prefab made of a copy, copied twice: references of the innermost prefab
+// reach each outer copy's own objects through both copies, and the changes of
+// both copies apply, the outer one's last.
+TEST(DataBuilderTest, CopiesOfCopiesReachTheirOwnObjects)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            const std::string folder = MakeTemporaryFolder();
+            DescriptionSet set;
+            set.AddText(folder + "/shapes.assets.json", R"({ "gameObjects": [ { "id": 5, "transformID": 6,
+                "name": "Dot", "active": false, "components": [ { "class": "MeshRenderer", "fields": { "m_LightProbeAnchor": 6 } } ],
+                "children": [ { "name": "Tip" } ] } ] })");
+            set.AddText(folder + "/prefabs.assets.json", R"({ "gameObjects": [ { "id": 20, "name": "Pair", "active": false,
+                "children": [ { "copy": { "file": "shapes.assets", "id": 5 }, "name": "Left",
+                                "changes": [ { "path": "Tip", "class": "Transform", "fields": { "m_LocalScale": [3, 3, 3] } } ] } ] } ] })");
+            set.AddText(folder + "/level0.json", R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 20 }, "name": "First" },
+                { "copy": { "file": "prefabs.assets", "id": 20 }, "name": "Second",
+                  "changes": [ { "path": "Left/Tip", "class": "Transform", "fields": { "m_LocalScale": [4, 4, 4] } } ] } ] })");
+            const FileDescription& level = set.Get(folder + "/level0.json");
+            const std::vector<UInt8> bytes = BuildSerializedFile(level);
+            ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), folder + "/level0"));
+
+            PathNamePersistentManager manager(0, 2);
+            std::map<std::string, Transform*> pairs;
+            for (const ObjectDescription& object : level.objects)
+            {
+                auto* loaded =
+                    Object::IDToPointer(manager.GetInstanceIDFromPathAndLocalID(folder + "/level0", object.localID));
+                ASSERT_NE(loaded, nullptr) << object.where;
+                if (object.className == "Transform" && static_cast<Transform*>(loaded)->GetParent() == nullptr)
+                    pairs[static_cast<Transform*>(loaded)->GetGameObject().GetName()] = static_cast<Transform*>(loaded);
+            }
+            ASSERT_EQ(pairs.size(), 2u);
+            for (const auto& [name, scale] : {std::pair<std::string, float>{"First", 3.0F}, {"Second", 4.0F}})
+            {
+                SCOPED_TRACE(name);
+                Transform* pair = pairs.at(name);
+                ASSERT_EQ(pair->GetChildrenCount(), 1);
+                Transform& left = pair->GetChild(0);
+                EXPECT_STREQ(left.GetGameObject().GetName(), "Left");
+                auto* renderer = static_cast<MeshRenderer*>(left.GetGameObject().FindComponent(kClassIDMeshRenderer));
+                ASSERT_NE(renderer, nullptr);
+                EXPECT_EQ(renderer->GetLightProbeAnchor().GetInstanceID(), left.GetInstanceID());
+                ASSERT_EQ(left.GetChildrenCount(), 1);
+                EXPECT_EQ(left.GetChild(0).GetLocalScale(), Vector3f(scale, scale, scale));
+            }
+        });
+}
+
+// A change names a script behaviour of the copy by its script class: the one
+// the behaviour names, or the one of the MonoScript its "m_Script" names (the
+// copy is then bound to that class, so the change sets script fields by
+// name). The build binds each copied behaviour and checks that the engine
+// reads its fields back.
+TEST(DataBuilderTest, ChangesNameScriptBehavioursByTheirClass)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            std::string runtimeError;
+            ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
+            DescriptionSet set;
+            set.AddText("scripts.assets.json", R"({ "objects": [
+                { "id": 4, "class": "MonoScript", "fields": { "m_Name": "Heartbeat", "m_ClassName": "Heartbeat", "m_AssemblyName": "DefaultScripts.dll" } },
+                { "id": 5, "class": "MonoScript", "fields": { "m_Name": "Turntable", "m_ClassName": "Turntable", "m_AssemblyName": "DefaultScripts.dll" } } ] })");
+            set.AddText("panels.assets.json", R"({ "gameObjects": [ { "id": 10, "name": "Panel",
+                "components": [
+                    { "class": "MonoBehaviour", "script": { "assembly": "DefaultScripts.dll", "class": "Turntable" },
+                      "fields": { "m_Script": { "file": "scripts.assets", "id": 5 } } },
+                    { "class": "MonoBehaviour", "script": { "assembly": "DefaultScripts.dll", "class": "Heartbeat" },
+                      "fields": { "m_Script": { "file": "scripts.assets", "id": 4 }, "target": 12, "beats": 3 } } ],
+                "children": [ { "id": 12, "name": "Glow",
+                    "components": [ { "class": "MonoBehaviour", "fields": { "m_Script": { "file": "scripts.assets", "id": 4 } } } ] } ] } ] })");
+            set.AddText("level0.json", R"({ "gameObjects": [ { "id": 1, "name": "Outside" },
+                { "copy": { "file": "panels.assets", "id": 10 }, "changes": [
+                    { "class": "MonoBehaviour", "script": "Heartbeat", "fields": { "greeting": "root" } },
+                    { "path": "Glow", "class": "MonoBehaviour", "script": "Heartbeat", "fields": { "beats": 7, "target": 1 } } ] } ] })");
+            const FileDescription& level = set.Get("level0.json");
+            // Each behaviour of the copy has the prefab's fields as a layer;
+            // each Heartbeat its change on top, the Turntable none.
+            std::vector<const ObjectDescription*> heartbeats;
+            for (const ObjectDescription& object : level.objects)
+            {
+                if (object.className != "MonoBehaviour")
+                    continue;
+                EXPECT_EQ(object.layers.size(), object.script.className == "Heartbeat" ? 2u : 1u)
+                    << object.script.className;
+                if (object.script.className == "Heartbeat")
+                    heartbeats.push_back(&object);
+            }
+            ASSERT_EQ(heartbeats.size(), 2u);
+            EXPECT_EQ(heartbeats[0]->layers.back().fields, nlohmann::json::parse(R"({ "greeting": "root" })"));
+            EXPECT_EQ(heartbeats[1]->layers.back().fields, nlohmann::json::parse(R"({ "beats": 7, "target": 1 })"));
+            EXPECT_EQ(heartbeats[1]->script.assembly, "DefaultScripts.dll");
+            try
+            {
+                BuildSerializedFile(level);
+            }
+            catch (const DataError& error)
+            {
+                ADD_FAILURE() << error.what();
+            }
         });
 }
 
@@ -270,6 +510,71 @@ INSTANTIATE_TEST_SUITE_P(
             "GlyphAdvance",
             R"({ "objects": [ { "id": 1, "class": "Texture2D" }, { "id": 2, "class": "Font", "glyphs": { "texture": 1, "height": 1, "characters": [ { "code": "A", "rows": ["#"], "advance": -1 } ] } } ] })",
             "objects[1].glyphs.characters[0].advance: expected an advance from 0 to 1024."},
+        Fault{
+            "ToneAtHalfTheRate",
+            R"({ "objects": [ { "id": 1, "class": "AudioClip", "tone": { "frequency": 4000, "seconds": 1, "rate": 8000, "amplitude": 1 } } ] })",
+            "objects[0].tone.frequency: expected a number from 0 (excluded) to 4000 (excluded)."},
+        Fault{
+            "NoteAtZeroHertz",
+            R"({ "objects": [ { "id": 1, "class": "AudioClip", "notes": { "rate": 22050, "sequence": [ { "frequency": 0, "seconds": 1, "amplitude": 1 } ] } } ] })",
+            "objects[0].notes.sequence[0].frequency: expected a number from 0 (excluded) to 11025 (excluded)."},
+        Fault{
+            "NoteAtHalfTheRate",
+            R"({ "objects": [ { "id": 1, "class": "AudioClip", "notes": { "rate": 22050, "sequence": [ { "rest": 1 }, { "frequency": 11025, "seconds": 1, "amplitude": 1 } ] } } ] })",
+            "objects[0].notes.sequence[1].frequency: expected a number from 0 (excluded) to 11025 (excluded)."},
+        Fault{
+            "NotesBeyondTheLimit",
+            R"({ "objects": [ { "id": 1, "class": "AudioClip", "notes": { "rate": 8000, "sequence": [ { "frequency": 440, "seconds": 40, "amplitude": 1 }, { "rest": 20.5 } ] } } ] })",
+            "objects[0].notes.sequence: the sequence lasts more than 60 seconds by its element 1."},
+        Fault{
+            "NoteToneAndRestAtOnce",
+            R"({ "objects": [ { "id": 1, "class": "AudioClip", "notes": { "rate": 8000, "sequence": [ { "frequency": 440, "seconds": 1, "amplitude": 1, "rest": 1 } ] } } ] })",
+            "objects[0].notes.sequence[0]: unknown key 'amplitude' (allowed: rest)."},
+        Fault{
+            "NoteShorterThanAFrame",
+            R"({ "objects": [ { "id": 1, "class": "AudioClip", "notes": { "rate": 8000, "sequence": [ { "rest": 0.0001 } ] } } ] })",
+            "objects[0].notes.sequence[0].rest: lasts less than one frame at 8000 frames a second."},
+        Fault{
+            "NotesBesideATone",
+            R"({ "objects": [ { "id": 1, "class": "AudioClip", "tone": { "frequency": 440, "seconds": 1, "rate": 8000, "amplitude": 1 }, "notes": { "rate": 8000, "sequence": [ { "rest": 1 } ] } } ] })",
+            "objects[0].notes: a clip gives its sound as a \"tone\" or as \"notes\", not both."},
+        Fault{"CopyOfAMissingFile", R"({ "gameObjects": [ { "copy": { "file": "other.assets", "id": 10 } } ] })",
+              "gameObjects[0].copy.file: no description of the file 'other.assets' is built with this one."},
+        Fault{"CopyOfAMissingID", R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 99 } } ] })",
+              "gameObjects[0].copy.id: 'prefabs.assets' has no object with the local ID 99."},
+        Fault{"CopyOfANonHierarchy", R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 1 } } ] })",
+              "gameObjects[0].copy.id: the object 1 of 'prefabs.assets' is a \"AudioClip\", not a game object: a copy "
+              "names the root of a hierarchy."},
+        Fault{
+            "CopyOfAChild",
+            R"({ "gameObjects": [ { "name": "Sky", "children": [ { "copy": { "file": "prefabs.assets", "id": 12 } } ] } ] })",
+            "gameObjects[0].children[0].copy.id: the game object 12 of 'prefabs.assets' has a father: a copy names "
+            "the root of a hierarchy."},
+        Fault{"CopyOfItself", R"({ "gameObjects": [ { "name": "A" }, { "copy": { "file": "test", "id": 1 } } ] })",
+              "gameObjects[1].copy.file: the copy of 'test' leads back to a description that copies from it."},
+        Fault{"CopyWithOwnIDs", R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 10 }, "id": 3 } ] })",
+              "gameObjects[0]: unknown key 'id' (allowed: copy, name, active, transform, changes)."},
+        Fault{
+            "ChangeOfAMissingChild",
+            R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 10 }, "changes": [ { "path": "Glow/Spark", "class": "MeshRenderer", "fields": {} } ] } ] })",
+            "gameObjects[0].changes[0].path: the copy has no game object 'Glow/Spark'."},
+        Fault{
+            "ChangeOfAMissingComponent",
+            R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 10 }, "changes": [ { "path": "Glow", "class": "AudioSource", "fields": {} } ] } ] })",
+            "gameObjects[0].changes[0].class: the game object 'Glow' of the copy has no \"AudioSource\"."},
+        Fault{
+            "ChangeOfAMissingScript",
+            R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 10 }, "changes": [ { "class": "MonoBehaviour", "script": "Heartbeat", "fields": {} } ] } ] })",
+            "gameObjects[0].changes[0].script: the copy's root has no \"Heartbeat\"."},
+        Fault{
+            "ChangeOfAHierarchyLink",
+            R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 10 }, "changes": [ { "class": "AudioSource", "fields": { "m_GameObject": 3 } } ] } ] })",
+            "gameObjects[0].changes[0].fields.m_GameObject: this field is filled in from the description's structure "
+            "and its own keys; leave it out."},
+        Fault{
+            "ChangedFieldOfTheWrongKind",
+            R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 10 }, "changes": [ { "class": "AudioSource", "fields": { "m_Volume": "loud" } } ] } ] })",
+            "gameObjects[0].changes[0].fields.m_Volume: expected a number, found a string."},
         Fault{
             "ScriptWithoutRuntime",
             R"({ "objects": [ { "id": 1, "class": "MonoBehaviour", "script": { "assembly": "A.dll", "class": "B" } } ] })",
@@ -455,11 +760,11 @@ TEST(DataBuilderTest, TheBuiltinResourcesDescriptionBuilds)
             for (const ObjectDescription& object : resources.objects)
                 classes[object.localID] = object.className;
             const std::map<SInt32, std::string> expected = {
-                {7, "Shader"},     {10202, "Mesh"}, {10206, "Mesh"},      {10207, "Mesh"},
-                {10208, "Mesh"},   {10209, "Mesh"}, {10302, "Material"},  {10100, "Material"},
-                {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"},
-                {10300, "Texture2D"}, {203, "Shader"}, {10301, "Material"},
-                {11000, "MonoBehaviour"}, {12001, "MonoScript"}, {11001, "Texture2D"}, {11026, "Texture2D"},
+                {7, "Shader"},        {10202, "Mesh"},      {10206, "Mesh"},          {10207, "Mesh"},
+                {10208, "Mesh"},      {10209, "Mesh"},      {10302, "Material"},      {10100, "Material"},
+                {10101, "Shader"},    {10102, "Font"},      {10103, "Texture2D"},     {10300, "Texture2D"},
+                {203, "Shader"},      {10301, "Material"},  {11000, "MonoBehaviour"}, {12001, "MonoScript"},
+                {11001, "Texture2D"}, {11026, "Texture2D"},
             };
             for (const auto& [localID, className] : expected)
                 EXPECT_EQ(classes[localID], className) << localID;

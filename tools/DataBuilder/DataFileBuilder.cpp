@@ -28,7 +28,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -290,54 +292,87 @@ private:
         return object;
     }
 
-    LocalObjectIdentifier ResolveReference(const nlohmann::json& reference, const std::string& where)
+    // The reference as described (where) in the terms steps carry into
+    // this file (no steps: this file's own).
+    LocalObjectIdentifier ResolveReference(const nlohmann::json& reference, const std::string& where,
+                                           const std::vector<std::shared_ptr<const CopyStep>>& steps = {})
     {
-        LocalObjectIdentifier identifier;
+        DescribedReference described;
         if (reference.is_null())
-            return identifier;
+            return LocalObjectIdentifier();
         if (reference.is_number_integer())
         {
-            const long long localID = reference.get<long long>();
-            if (localID == 0)
-                return identifier;
-            if (localID < 0 || localID > 0x7fffffffLL || m_LocalIDs.count(SInt32(localID)) == 0)
-                throw DataError(where, "the file has no object with the local ID " + std::to_string(localID) + ".");
-            identifier.localIdentifierInFile = SInt32(localID);
-            return identifier;
+            described.localID = reference.get<long long>();
+            if (described.localID < 0 || described.localID > 0x7fffffffLL)
+                throw DataError(where,
+                                "the file has no object with the local ID " + std::to_string(described.localID) + ".");
         }
-        if (reference.is_object() && reference.size() == 2 && reference.contains("file") && reference.contains("id") &&
-            reference.at("file").is_string() && reference.at("id").is_number_integer())
+        else if (reference.is_object() && reference.size() == 2 && reference.contains("file") &&
+                 reference.contains("id") && reference.at("file").is_string() && reference.at("id").is_number_integer())
         {
-            const std::string file = reference.at("file").get<std::string>();
-            const long long localID = reference.at("id").get<long long>();
-            if (!IsAllowedExternalName(file))
-                throw DataError(where, "the file '" + file + "' is not a file name of the data folder.");
-            if (localID <= 0 || localID > 0x7fffffffLL)
-                throw DataError(where, "expected a local ID above 0 for the object of '" + file + "'.");
-            SInt32 fileIndex = 0;
-            for (; fileIndex < SInt32(m_Externals.size()); ++fileIndex)
-            {
-                if (m_Externals[std::size_t(fileIndex)] == file)
-                    break;
-            }
-            if (fileIndex == SInt32(m_Externals.size()))
-                m_Externals.push_back(file);
-            identifier.localSerializedFileIndex = fileIndex + 1;
-            identifier.localIdentifierInFile = SInt32(localID);
+            described.file = reference.at("file").get<std::string>();
+            described.localID = reference.at("id").get<long long>();
+            if (!IsAllowedExternalName(described.file))
+                throw DataError(where, "the file '" + described.file + "' is not a file name of the data folder.");
+            if (described.localID <= 0 || described.localID > 0x7fffffffLL)
+                throw DataError(where, "expected a local ID above 0 for the object of '" + described.file + "'.");
+        }
+        else
+        {
+            throw DataError(where, "expected a reference: null, a local ID of this file, or {\"file\": name, \"id\": "
+                                   "local ID}.");
+        }
+        described = CarryReference(described, steps);
+
+        LocalObjectIdentifier identifier;
+        if (described.localID == 0)
+            return identifier;
+        if (described.file.empty())
+        {
+            if (m_LocalIDs.count(SInt32(described.localID)) == 0)
+                throw DataError(where,
+                                "the file has no object with the local ID " + std::to_string(described.localID) + ".");
+            identifier.localIdentifierInFile = SInt32(described.localID);
             return identifier;
         }
-        throw DataError(where, "expected a reference: null, a local ID of this file, or {\"file\": name, \"id\": local "
-                               "ID}.");
+        SInt32 fileIndex = 0;
+        for (; fileIndex < SInt32(m_Externals.size()); ++fileIndex)
+        {
+            if (m_Externals[std::size_t(fileIndex)] == described.file)
+                break;
+        }
+        if (fileIndex == SInt32(m_Externals.size()))
+            m_Externals.push_back(described.file);
+        identifier.localSerializedFileIndex = fileIndex + 1;
+        identifier.localIdentifierInFile = SInt32(described.localID);
+        return identifier;
     }
 
     // Binds the behaviour to script and makes the described "m_Script"
     // reference read back as that script.
     void BindScript(Object& object, MonoScript& script, const ObjectDescription& description, RoundTripMapper& mapper)
     {
-        const std::string where = description.where + ".fields.m_Script";
-        if (!description.fields.contains("m_Script") || description.fields.at("m_Script").is_null())
+        // The last of the layers and the fields that sets it.
+        std::string where = description.where + ".fields.m_Script";
+        const nlohmann::json* reference = nullptr;
+        const std::vector<std::shared_ptr<const CopyStep>>* steps = nullptr;
+        if (description.fields.contains("m_Script"))
+            reference = &description.fields.at("m_Script");
+        for (auto layer = description.layers.rbegin(); reference == nullptr && layer != description.layers.rend();
+             ++layer)
+        {
+            if (layer->fields.contains("m_Script"))
+            {
+                reference = &layer->fields.at("m_Script");
+                steps = &layer->steps;
+                where = layer->where + ".m_Script";
+            }
+        }
+        if (reference == nullptr || reference->is_null())
             throw DataError(where, "a behaviour that names its script class needs its \"m_Script\" reference.");
-        mapper.Bind(ResolveReference(description.fields.at("m_Script"), where), script.GetInstanceID());
+        mapper.Bind(steps != nullptr ? ResolveReference(*reference, where, *steps)
+                                     : ResolveReference(*reference, where),
+                    script.GetInstanceID());
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
         behaviour.SetScript(PPtr<MonoScript>(&script));
         if (behaviour.GetInstance() == nullptr)
@@ -370,10 +405,11 @@ private:
         {
             if (description.mesh.present)
                 BuildMesh(static_cast<Mesh&>(*object), description.mesh);
-            if (description.tone.present)
+            if (description.tone.present || description.notes.present)
             {
                 AudioClip& clip = static_cast<AudioClip&>(*object);
-                const std::vector<UInt8> wav = MakeToneWAV(description.tone);
+                const std::vector<UInt8> wav =
+                    description.tone.present ? MakeToneWAV(description.tone) : MakeNoteSequenceWAV(description.notes);
                 clip.SetAudioData(wav.data(), wav.size());
                 clip.SetType(kAudioKitSoundTypeWAV);
                 clip.SetStream(0);
@@ -395,6 +431,10 @@ private:
             if (offset != defaults.size())
                 throw DataError(description.where,
                                 "the type description of '" + description.className + "' does not cover its data.");
+            for (const FieldLayer& layer : description.layers)
+                value.Apply(layer.fields, layer.where,
+                            [this, &layer](const nlohmann::json& reference, const std::string& where)
+                            { return ResolveReference(reference, where, layer.steps); });
             const std::string fieldsWhere = description.where + ".fields";
             value.Apply(description.fields, fieldsWhere,
                         [this](const nlohmann::json& reference, const std::string& where)

@@ -9,7 +9,9 @@
 // script fields described.
 //
 // Each description "<name>.json" becomes the serialized file DIR/<name>
-// ("mainData.json" -> "mainData"). Every description is built before any
+// ("mainData.json" -> "mainData"); no two may make the same file. A prefab
+// copy in one description reads the hierarchy it copies from another of the
+// same run, named by the file that one makes. Every description is built before any
 // file is written, so a fault leaves the folder as it was. Exit code 0 on
 // success, 1 on a fault of a description (reported on standard error with
 // the description's path and the place in it), 2 on a bad command line; 0
@@ -25,6 +27,7 @@
 #include "tools/DataBuilder/DataDescription.h"
 #include "tools/DataBuilder/DataError.h"
 #include "tools/DataBuilder/DataFileBuilder.h"
+#include "tools/DataBuilder/DescriptionSet.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -142,11 +145,11 @@ int main(int argc, char** argv)
     SetLogPreprocessCallback(&RecordEngineError);
     InitializeDataBuilderClasses();
 
-    std::vector<BuiltFile> files;
+    // Prefab copies read the other descriptions of the build.
+    DescriptionSet set;
     for (const std::string& descriptionPath : descriptions)
     {
-        const std::filesystem::path path(descriptionPath);
-        const std::string fileName = path.filename().string();
+        const std::string fileName = std::filesystem::path(descriptionPath).filename().string();
         const std::size_t extensionLength = sizeof(kDescriptionExtension) - 1;
         if (fileName.size() <= extensionLength ||
             fileName.compare(fileName.size() - extensionLength, extensionLength, kDescriptionExtension) != 0)
@@ -155,12 +158,23 @@ int main(int argc, char** argv)
                          descriptionPath.c_str());
             return 1;
         }
+        if (!set.AddFile(descriptionPath))
+        {
+            std::fprintf(stderr, "orvex-databuilder: %s: another description makes the file '%s' already.\n",
+                         descriptionPath.c_str(), DescribedFileName(descriptionPath).c_str());
+            return 1;
+        }
+    }
+
+    std::vector<BuiltFile> files;
+    for (const std::string& descriptionPath : descriptions)
+    {
         try
         {
             gEngineErrors.clear();
-            const FileDescription description = ReadFileDescription(descriptionPath);
+            const FileDescription& description = set.Get(descriptionPath);
             BuiltFile file;
-            file.path = std::filesystem::path(outFolder) / fileName.substr(0, fileName.size() - extensionLength);
+            file.path = std::filesystem::path(outFolder) / DescribedFileName(descriptionPath);
             file.bytes = BuildSerializedFile(description, &AfterObjectDestroyed);
             if (!gEngineErrors.empty())
                 throw DataError("", "the engine reported an error while building it: " + gEngineErrors.front());
