@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -207,7 +209,7 @@ TEST(ScrollingBlendEffectTest, CrossFadesAfterEachPauseSwitchingTheObjectsAndScr
         });
 }
 
-TEST(ScrollingBlendEffectTest, ScrollsAlongUByTheSpeedAndAlongVByARandomPartOfItPerDirection)
+TEST(ScrollingBlendEffectTest, ScrollsAlongUByTheSpeedAndAlongVByARandomPartOfItPerDirectionAndShufflesByName)
 {
     struct Row
     {
@@ -236,6 +238,19 @@ TEST(ScrollingBlendEffectTest, ScrollsAlongUByTheSpeedAndAlongVByARandomPartOfIt
                 bench.Call("BenchScene", "Clear");
                 bench.StepFrames(1);
             }
+
+            // The shuffle, started by name: every half second each direction
+            // becomes +1 or -1.
+            Vector2f half(0.5F, 0.5F);
+            bench.Call("TimedPropScenes", "MakeBlend", {&half});
+            StepQuarters(bench, 1);
+            bench.Call("TimedPropScenes", "StartShuffle");
+            StepQuarters(bench, 1);
+            EXPECT_EQ(bench.Value<Vector2f>("TimedPropScenes", "Direction"), half);
+            StepQuarters(bench, 1);
+            const Vector2f shuffled = bench.Value<Vector2f>("TimedPropScenes", "Direction");
+            EXPECT_EQ(std::fabs(shuffled.x), 1.0F);
+            EXPECT_EQ(std::fabs(shuffled.y), 1.0F);
         });
 }
 } // namespace

@@ -199,6 +199,17 @@ public static class TimedPropScenes
 
     public static Vector2 Offset() { return BenchScene.Find("Surface").GetComponent<ScrollingBlendEffect>().offset; }
 
+    public static Vector2 Direction()
+    {
+        return BenchScene.Find("Surface").GetComponent<ScrollingBlendEffect>().scrollDirection;
+    }
+
+    // The shuffle, started by its name as a scene's script would.
+    public static void StartShuffle()
+    {
+        BenchScene.Find("Surface").GetComponent<ScrollingBlendEffect>().StartCoroutine("ShuffleRoutine");
+    }
+
     public static void SetBlendEnabled(bool enabled)
     {
         BenchScene.Find("Surface").GetComponent<ScrollingBlendEffect>().enabled = enabled;
