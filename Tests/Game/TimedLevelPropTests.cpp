@@ -91,9 +91,11 @@ TEST(PulsingBarrierTest, FitsBetweenThePostsAndSwitchesOnItsTimersUntilTheCounte
           {1, "on pending=TurnOff"}}},
         {"on time 0", 0.0F, 0.5F, 0.0F, {{0, "on pending=none"}, {40, "on pending=none"}}},
         {"off time 0", 1.0F, 0.0F, 0.0F, {{4, "off pending=none"}, {40, "off pending=none"}}},
-        // A random extra of up to 2 s: not before the base 0.5 s, at the
-        // latest 2.5 s after the switch-off.
-        {"random extra", 1.0F, 0.5F, 2.0F, {{4, "off pending=TurnOn"}, {1, "off pending=TurnOn"}, {10, "on pending=TurnOff"}}},
+        // A random extra of up to 2 s: off at 3 s, on again not before
+        // 3.5 s and at the latest at 5.5 s; the on time of 3 s keeps it on
+        // past 5.75 s whatever the extra was.
+        {"random extra", 3.0F, 0.5F, 2.0F,
+         {{12, "off pending=TurnOn"}, {1, "off pending=TurnOn"}, {10, "on pending=TurnOff"}}},
     };
     RunInGameBench(
         [&](GameBench& bench)
