@@ -5,6 +5,7 @@
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ShellSeams.h"
 #include "PlatformDependent/iPhonePlayer/DisplayLink.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 #include "PlatformDependent/iPhonePlayer/HttpTransport.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
@@ -159,6 +160,11 @@ void ShellInitEngine(const char* bundlePath)
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartUp("   engine intialization failed\n");
+
+    // Before the first level, whose scripts may sign in at once: the game
+    // service learns the game's leaderboards and achievements from the data
+    // and reads what it kept for the player beside the preferences.
+    GameCenterService::Get().ConfigureFromDataFolder(dataFolder, GetPlayerPrefsFolder());
 
     const PlayerSettings& settings = GetPlayerSettings();
     ScreenManager& screen = GetScreenManager();

@@ -1,7 +1,16 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
 
+#include "PlatformDependent/iPhonePlayer/GameCenterConfiguration.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterKeptRecords.h"
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
+#include "PlatformDependent/iPhonePlayer/StoreFile.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
@@ -36,6 +45,17 @@ std::map<std::string, GameCenterPhoto> DefaultPhotos()
     photo.image.height = 2.0;
     return {{DefaultLocalPlayer().playerID, photo}};
 }
+
+// Seconds since 1970, as the service dates what it keeps.
+double SecondsSince1970()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::shared_ptr<GameCenterError> ServiceError(const char* description)
+{
+    return std::make_shared<GameCenterError>(GameCenterError{description, "GKErrorDomain", 0});
+}
 } // namespace
 
 struct GameCenterService::State
@@ -59,6 +79,15 @@ struct GameCenterService::State
     std::vector<GameCenterLeaderboardQuery> leaderboardQueries;
     bool viewCreationFails = false;
     std::vector<std::weak_ptr<GameCenterViewController>> views;
+
+    // The game's configuration (null: none), each player's kept best scores
+    // (the kept achievements are `achievements`) and their file (null: kept
+    // in memory only). Saves take saveMutex first, so that the last change
+    // is the last written.
+    std::unique_ptr<GameCenterConfiguration> configuration;
+    GameCenterKeptRecords kept;
+    std::shared_ptr<const StoreFile> keptFile;
+    std::mutex saveMutex;
 
     // The worker thread runs its queue in order; it is started on first use.
     std::thread worker;
@@ -114,6 +143,86 @@ void GameCenterService::Reset()
     m_State->leaderboardQueries.clear();
     m_State->viewCreationFails = false;
     m_State->views.clear();
+    m_State->configuration.reset();
+    m_State->kept = GameCenterKeptRecords();
+    m_State->keptFile.reset();
+}
+
+void GameCenterService::Configure(const GameCenterConfiguration& configuration, const std::string& keptRecordsPath)
+{
+    GameCenterKeptRecords kept;
+    std::shared_ptr<const StoreFile> keptFile;
+    if (!keptRecordsPath.empty())
+    {
+        keptFile =
+            std::make_shared<const StoreFile>(keptRecordsPath, "Game Center records",
+                                              "the Game Center records start empty", kGameCenterKeptRecordsMaximumSize);
+        keptFile->Load([&kept](const std::vector<UInt8>& bytes, std::string& reason)
+                       { return GameCenterKeptRecords::Decode(bytes.data(), bytes.size(), kept, reason); });
+    }
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->configuration = std::make_unique<GameCenterConfiguration>(configuration);
+    m_State->descriptions = configuration.achievements;
+    m_State->achievements = std::move(kept.achievements);
+    kept.achievements.clear();
+    m_State->kept = std::move(kept);
+    m_State->keptFile = std::move(keptFile);
+}
+
+void GameCenterService::ConfigureFromDataFolder(const std::string& dataFolder, const std::string& keptRecordsFolder)
+{
+    // Without a data folder a relative name would find a file of the
+    // working folder.
+    if (dataFolder.empty())
+        return;
+    const std::string path = PathJoin(dataFolder, kGameCenterConfigurationFileName);
+    std::vector<UInt8> bytes;
+    std::string reason;
+    switch (StoreFile::ReadWholeFile(path, kGameCenterConfigurationMaximumSize, bytes, reason))
+    {
+    case StoreFile::kReadMissing:
+        return;
+    case StoreFile::kReadFailed:
+        ErrorString(Format("Could not read the Game Center configuration '%s' (%s); the game's leaderboards and "
+                           "achievements are unknown.",
+                           path.c_str(), reason.c_str()));
+        return;
+    case StoreFile::kReadOK:
+        break;
+    }
+    GameCenterConfiguration configuration;
+    if (!GameCenterConfiguration::Parse(bytes.data(), bytes.size(), configuration, reason))
+    {
+        ErrorString(Format("The Game Center configuration '%s' is damaged (%s); the game's leaderboards and "
+                           "achievements are unknown.",
+                           path.c_str(), reason.c_str()));
+        return;
+    }
+    Configure(configuration,
+              keptRecordsFolder.empty() ? std::string() : PathJoin(keptRecordsFolder, kGameCenterKeptRecordsFileName));
+}
+
+bool GameCenterService::IsConfigured() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->configuration != nullptr;
+}
+
+void GameCenterService::SaveKeptRecords()
+{
+    std::lock_guard<std::mutex> saving(m_State->saveMutex);
+    GameCenterKeptRecords snapshot;
+    std::shared_ptr<const StoreFile> keptFile;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        if (m_State->configuration == nullptr || m_State->keptFile == nullptr)
+            return;
+        snapshot.scores = m_State->kept.scores;
+        snapshot.achievements = m_State->achievements;
+        keptFile = m_State->keptFile;
+    }
+    // A failed save is logged; what was received stays kept in memory.
+    keptFile->Save(snapshot.Encode());
 }
 
 void GameCenterService::SetExists(bool exists)
@@ -443,15 +552,37 @@ void GameCenterService::LoadAchievements(AchievementsCompletion completion)
 void GameCenterService::ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion)
 {
     std::shared_ptr<GameCenterError> error(BeginRequest("reportAchievement"));
+    bool save = false;
     if (error == nullptr)
     {
         std::lock_guard<std::mutex> lock(m_State->mutex);
         GameCenterAchievement kept = achievement;
-        kept.completed = kept.percentComplete >= 100.0;
-        std::erase_if(m_State->achievements,
-                      [&](const GameCenterAchievement& old) { return old.identifier == kept.identifier; });
-        m_State->achievements.push_back(kept);
+        if (m_State->configuration != nullptr)
+        {
+            const auto description = std::find_if(m_State->descriptions.begin(), m_State->descriptions.end(),
+                                                  [&](const GameCenterAchievementDescription& known)
+                                                  { return known.identifier == achievement.identifier; });
+            if (description == m_State->descriptions.end())
+                error = ServiceError("The achievement is not known.");
+            else if (!std::isfinite(achievement.percentComplete))
+                error = ServiceError("The achievement's percentage is not a number.");
+            else
+            {
+                kept.hidden = description->hidden;
+                kept.lastReportedDate = SecondsSince1970();
+                save = true;
+            }
+        }
+        if (error == nullptr)
+        {
+            kept.completed = kept.percentComplete >= 100.0;
+            std::erase_if(m_State->achievements,
+                          [&](const GameCenterAchievement& old) { return old.identifier == kept.identifier; });
+            m_State->achievements.push_back(kept);
+        }
     }
+    if (save)
+        SaveKeptRecords();
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
 
@@ -460,8 +591,11 @@ void GameCenterService::ResetAchievements(ErrorCompletion completion)
     std::shared_ptr<GameCenterError> error(BeginRequest("resetAchievements"));
     if (error == nullptr)
     {
-        std::lock_guard<std::mutex> lock(m_State->mutex);
-        m_State->achievements.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_State->mutex);
+            m_State->achievements.clear();
+        }
+        SaveKeptRecords();
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
@@ -476,9 +610,18 @@ void GameCenterService::LoadScores(const std::shared_ptr<GameCenterLeaderboardRe
         m_State->leaderboardQueries.push_back(GameCenterLeaderboardQuery{request->category, request->timeScope,
                                                                          request->playerScope, request->rangeStart,
                                                                          request->rangeLength, request->playerIDs});
+        const GameCenterLeaderboardQuery& query = m_State->leaderboardQueries.back();
         auto found = m_State->leaderboards.find(request->category);
+        const GameCenterLeaderboardConfiguration* configured =
+            m_State->configuration != nullptr ? m_State->configuration->FindLeaderboard(request->category) : nullptr;
         if (found != m_State->leaderboards.end())
             *leaderboard = found->second;
+        else if (configured != nullptr)
+        {
+            const GameCenterLocalPlayer& player = m_State->localPlayer;
+            *leaderboard = m_State->kept.MakeLeaderboard(
+                query, configured->title, player.authenticated ? player.playerID : std::string(), m_State->friendIDs);
+        }
     }
     request->loading = true;
     Complete(
@@ -492,11 +635,32 @@ void GameCenterService::LoadScores(const std::shared_ptr<GameCenterLeaderboardRe
 void GameCenterService::ReportScore(const std::string& category, int64_t value, ErrorCompletion completion)
 {
     std::shared_ptr<GameCenterError> error(BeginRequest("reportScore"));
+    bool save = false;
     if (error == nullptr)
     {
         std::lock_guard<std::mutex> lock(m_State->mutex);
-        m_State->scores.push_back(GameCenterReportedScore{category, value});
+        const GameCenterLocalPlayer& player = m_State->localPlayer;
+        if (m_State->configuration != nullptr)
+        {
+            if (m_State->configuration->FindLeaderboard(category) == nullptr)
+                error = ServiceError("The leaderboard is not known.");
+            else if (!player.authenticated || player.playerID.empty())
+                error = ServiceError("The local player is not signed in.");
+            else
+            {
+                GameCenterScore score;
+                score.category = category;
+                score.playerID = player.playerID;
+                score.value = value;
+                score.date = SecondsSince1970();
+                save = m_State->kept.KeepScore(score);
+            }
+        }
+        if (error == nullptr)
+            m_State->scores.push_back(GameCenterReportedScore{category, value});
     }
+    if (save)
+        SaveKeptRecords();
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
 

@@ -5,6 +5,34 @@
 // It holds no engine logic: the bridge asks, the service answers through
 // completions. Tests script it; its default lets a normal run sign in.
 //
+// The player's start-up configures it from "GameCenter.json" at the top of
+// the data folder (ConfigureFromDataFolder): the game's leaderboards with
+// their titles and its achievement descriptions. UTF-8 JSON of at most 1 MiB;
+// every member is checked and unknown members are errors:
+//   {
+//     "leaderboards": [                                  // optional
+//       { "identifier": "orvex.wells.total",             // required, unique, not empty
+//         "title": "Total Score" }                       // required
+//     ],
+//     "achievements": [                                  // optional
+//       { "identifier": "orvex.wells.signed_in",         // required, unique, not empty
+//         "title": "Signed In",                          // optional texts, default ""
+//         "achievedDescription": "...", "unachievedDescription": "...",
+//         "hidden": false,                               // optional, default false
+//         "maximumPoints": 10 }                          // optional, 0 to 1000, default 0
+//     ]
+//   }
+// Configured, it keeps what it receives for the game in "gamecenter.json"
+// beside the player preferences (GameCenterKeptRecords.h, written as the
+// preferences are): each player's best score on each leaderboard, and the
+// local player's achievements, so that a best score and its rank survive a
+// restart. A score load of a named leaderboard answers its title and the kept
+// scores ranked highest first; reports to leaderboards or achievements the
+// file does not name fail. Achievements have no pictures. Without the file
+// the service is as tests script it (SetLeaderboard, ...). A damaged
+// configuration or kept-records file gives one logged error and an empty
+// board.
+//
 // Every request records its name, may be told to fail, and answers through a
 // completion that is never run inside the request: it is delivered on the
 // thread chosen (the main run loop, the service's worker thread, or a new
@@ -158,6 +186,8 @@ struct GameCenterViewController
     std::function<void()> didFinish;
 };
 
+struct GameCenterConfiguration;
+
 class GameCenterService
 {
 public:
@@ -192,9 +222,24 @@ public:
 
     // Back to the default: the service exists, one local player ("Player",
     // "G:1") authenticates, nothing fails, completions go to the main run
-    // loop at once; held completions are dropped and the record is emptied.
+    // loop at once; held completions are dropped, the record is emptied and
+    // the configuration is forgotten (the kept-records file stays as it is).
     // Waits for the threads the service started.
     void Reset();
+
+    // The game the service knows: its leaderboards and achievement
+    // descriptions, and the kept records read from keptRecordsPath (empty:
+    // kept in memory only; a missing file: none yet). Replaces the achievement
+    // descriptions, the kept achievements and any earlier configuration.
+    // Leaderboards set by SetLeaderboard answer before configured ones.
+    void Configure(const GameCenterConfiguration& configuration, const std::string& keptRecordsPath);
+    // The player's start-up: configures the service from the data folder's
+    // "GameCenter.json", keeping records in keptRecordsFolder (empty: memory
+    // only). Without the file nothing changes; a file that cannot be read or
+    // is damaged is logged once and leaves the service unconfigured.
+    void ConfigureFromDataFolder(const std::string& dataFolder, const std::string& keptRecordsFolder);
+    // Whether a configuration is in use.
+    bool IsConfigured() const;
 
     // Test side: the script of the service.
     void SetExists(bool exists);
@@ -262,17 +307,26 @@ public:
     // "loadAchievements": the kept achievements.
     void LoadAchievements(AchievementsCompletion completion);
     // "reportAchievement": kept on success (completed at 100 percent).
+    // Configured: an achievement without a description (as configured or
+    // set), or a percentage that is not a finite number, fails; a kept one is
+    // dated now, hidden as its description says, and written to the
+    // kept-records file.
     void ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion);
-    // "resetAchievements": the kept achievements are dropped on success.
+    // "resetAchievements": the kept achievements are dropped on success (and
+    // from the kept-records file when configured).
     void ResetAchievements(ErrorCompletion completion);
-    // "loadScores": the leaderboard of the request's category (an empty one
-    // when none is set); the request is loading until the completion ran.
+    // "loadScores": the leaderboard of the request's category as set, else
+    // the configured leaderboard made from the kept scores, else an empty
+    // one; the request is loading until the completion ran.
     void LoadScores(const std::shared_ptr<GameCenterLeaderboardRequest>& request, LeaderboardCompletion completion);
     // "createAchievementView" / "createLeaderboardView": a new view; null
     // when creation was told to fail.
     std::shared_ptr<GameCenterViewController> CreateAchievementViewController();
     std::shared_ptr<GameCenterViewController> CreateLeaderboardViewController();
-    // "reportScore": kept on success.
+    // "reportScore": recorded on success (GetReportedScores). Configured: a
+    // leaderboard the configuration does not name, or no signed-in player,
+    // fails; the player's best is kept, dated now, and written to the
+    // kept-records file.
     void ReportScore(const std::string& category, int64_t value, ErrorCompletion completion);
 
 private:
@@ -281,6 +335,8 @@ private:
     std::unique_ptr<GameCenterError> BeginRequest(const char* name);
     void Complete(std::function<void()> completion);
     void Deliver(std::function<void()> completion);
+    // Writes the kept records when configured with a file.
+    void SaveKeptRecords();
 
     std::unique_ptr<State> m_State;
 };

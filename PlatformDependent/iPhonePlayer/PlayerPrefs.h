@@ -16,11 +16,9 @@
 //
 // Several processes may use one file (two players on one root): each read
 // with its clean-up, and each save from its temporary file to the rename,
-// holds an advisory lock (flock) on "<path>.lock", so that one never deletes
-// the temporary file of another's save in progress. A process waits for the
-// lock; it is held only around these short file operations and dropped by
-// the kernel when its process ends. The lock file stays. Each save still
-// writes its own store whole: the last save of the file wins.
+// holds an advisory lock (flock) on "<path>.lock" (StoreFile), so that one
+// never deletes the temporary file of another's save in progress. Each save
+// still writes its own store whole: the last save of the file wins.
 //
 // File layout, little-endian:
 //   "OPRF", UInt32 version (1), UInt32 entry count,
@@ -86,14 +84,12 @@ public:
     // Tests only: a save calls hook with its temporary file's path after
     // writing it and before renaming it into place, with the lock held, so
     // that a test can hold the save there. Null (the default) calls nothing.
+    // The hook is StoreFile's: it sees the saves of every store file.
     typedef void (*RenameHook)(const std::string& temporaryPath);
     static void SetBeforeRenameHookForTests(RenameHook hook);
 
 private:
     void Load();
-    // Deletes the temporary files ("<path>.XXXXXX") of saves that were cut
-    // off before their rename. Only with the lock held.
-    void RemoveInterruptedSaves() const;
     bool WriteFile(const std::vector<UInt8>& bytes) const;
 
     mutable Mutex m_Mutex;
@@ -106,6 +102,10 @@ private:
 // memory-only (logged) when the platform gives no Library folder. Made on
 // first use.
 PlayerPrefs& GetPlayerPrefs();
+// The folder of the process-wide store's file, "<Library>/Preferences";
+// empty when the platform gives no Library folder. Other files the player
+// keeps for its user live beside the preferences.
+std::string GetPlayerPrefsFolder();
 // Makes store the process-wide one (tests: a memory-only store); null goes
 // back to the default store. Returns the store installed before (null: the
 // default one was in use). Not owned.

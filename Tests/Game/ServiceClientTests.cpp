@@ -118,7 +118,10 @@ TEST(ServiceClientTest, ASettingsFileWithAProblemLogsOneLineWithoutItsText)
         {"{\"plainSchemePrefix\": \"http://10.0.0.1/\", \"servicePath\": 5, \"apiKey\": \"sk-SECRET-4711\"}",
          " has no text member \"secureSchemePrefix\", \"hostSuffix\", \"servicePath\", \"defaultPageAddress\", "
          "\"analyticsHostSuffix\", \"eventPath\", \"rawPostPath\", \"thumbnailPrefix\", \"thumbnailGameCodeText\", "
-         "\"thumbnailLevelText\"; the defaults are used for them.",
+         "\"thumbnailLevelText\", \"trackingAddress\", \"serviceScheme\", \"gameCodeA\", \"gameIdA\", \"apiKeyA\", "
+         "\"gameCodeB\", \"gameIdB\", \"apiKeyB\", \"gameCodeC\", \"gameIdC\", \"apiKeyC\", \"gameCodeD\", "
+         "\"gameIdD\", "
+         "\"apiKeyD\"; the defaults are used for them.",
          "http://10.0.0.1/"},
     };
     for (const Row& row : rows)

@@ -257,10 +257,12 @@ TEST(DataBuilderTest, CopiesOfCopiesReachTheirOwnObjects)
             set.AddText(folder + "/shapes.assets.json", R"({ "gameObjects": [ { "id": 5, "transformID": 6,
                 "name": "Dot", "active": false, "components": [ { "class": "MeshRenderer", "fields": { "m_LightProbeAnchor": 6 } } ],
                 "children": [ { "name": "Tip" } ] } ] })");
-            set.AddText(folder + "/prefabs.assets.json", R"({ "gameObjects": [ { "id": 20, "name": "Pair", "active": false,
+            set.AddText(folder + "/prefabs.assets.json",
+                        R"({ "gameObjects": [ { "id": 20, "name": "Pair", "active": false,
                 "children": [ { "copy": { "file": "shapes.assets", "id": 5 }, "name": "Left",
                                 "changes": [ { "path": "Tip", "class": "Transform", "fields": { "m_LocalScale": [3, 3, 3] } } ] } ] } ] })");
-            set.AddText(folder + "/level0.json", R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 20 }, "name": "First" },
+            set.AddText(folder + "/level0.json",
+                        R"({ "gameObjects": [ { "copy": { "file": "prefabs.assets", "id": 20 }, "name": "First" },
                 { "copy": { "file": "prefabs.assets", "id": 20 }, "name": "Second",
                   "changes": [ { "path": "Left/Tip", "class": "Transform", "fields": { "m_LocalScale": [4, 4, 4] } } ] } ] })");
             const FileDescription& level = set.Get(folder + "/level0.json");

@@ -30,8 +30,9 @@ inline void InjectSmallPortraitScreen()
 }
 
 // What a headless run of the player on the data folder printed on standard
-// output.
-inline std::string RunDataHeadless(const std::string& dataFolder, int frames)
+// output. The root folder is a new temporary one unless given.
+inline std::string RunDataHeadless(const std::string& dataFolder, int frames,
+                                   const std::string& rootFolder = std::string())
 {
     // As the player's entry does: the shader library's seams are in place
     // before the device is made, so the device's built-in texture
@@ -44,7 +45,7 @@ inline std::string RunDataHeadless(const std::string& dataFolder, int frames)
     { return StartScriptingRuntimeForData(managedFor); };
     PlayerOptions options;
     options.dataFolder = dataFolder;
-    options.rootFolder = MakeTemporaryFolder();
+    options.rootFolder = rootFolder.empty() ? MakeTemporaryFolder() : rootFolder;
     options.headless = true;
     options.frames = frames;
     testing::internal::CaptureStdout();

@@ -52,7 +52,7 @@ struct GameBenchOptions
 // overlay with a child "Loading Cover"; effect prefabs and a styled text
 // material among the resources),
 // and "GameBenchRelease", a release build with a signing salt among its
-// resources (level 0 only, empty).
+// resources (level 0 "Bench", empty, and 1 "Level Été 1" with a camera).
 std::string GameBenchDataFolder();
 std::string ReleaseGameBenchDataFolder();
 

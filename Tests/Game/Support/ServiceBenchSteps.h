@@ -60,9 +60,9 @@ inline void StartServiceClient(GameBench& bench, const MockGameService& service,
                                int64_t gameId = 42)
 {
     bench.Call("SignedPrefsChecks", "UseCulture", {GameBench::String("")});
-    bench.Call("ServiceBench", "UseSettings",
-               {GameBench::String(service.SchemePrefix()), GameBench::String(service.SchemePrefix()),
-                GameBench::String("/")});
+    bench.Call(
+        "ServiceBench", "UseSettings",
+        {GameBench::String(service.SchemePrefix()), GameBench::String(service.SchemePrefix()), GameBench::String("/")});
     bench.Call("ServiceBench", "Initialize",
                {&gameId, GameBench::String(gameCode), GameBench::String("bench-api-key-7f3c9e1d")});
     double seconds = 0.0;
@@ -71,10 +71,11 @@ inline void StartServiceClient(GameBench& bench, const MockGameService& service,
 }
 
 // The event texts of the event uploads among the calls from index first on
-// (the target's text between "/demo/events/" and "?gameid=").
-inline std::vector<std::string> UploadedEvents(const std::vector<ServiceCall>& calls, size_t first = 0)
+// (the target's text between "/<game code>/events/" and "?gameid=").
+inline std::vector<std::string> UploadedEvents(const std::vector<ServiceCall>& calls, size_t first = 0,
+                                               const std::string& gameCode = "demo")
 {
-    static const std::string kPath = "/demo/events/";
+    const std::string kPath = "/" + gameCode + "/events/";
     std::vector<std::string> events;
     for (size_t index = first; index < calls.size(); ++index)
     {

@@ -246,4 +246,9 @@ public partial class Launcher : MonoBehaviour, LaunchPreview
     // Reports the release point to the analytics service: the online-service
     // part of the game fills it (OnlineServices.ReportPoint).
     partial void ReportReleasePoint(Vector3 point);
+
+    partial void ReportReleasePoint(Vector3 point)
+    {
+        OnlineServices.ReportPoint(OnlineServices.ReleasePointMetric, point);
+    }
 }

@@ -77,4 +77,10 @@ public partial class LevelBootstrap : MonoBehaviour
     // service: the online-service part of the game fills it
     // (OnlineServices.ReportPlay, then OnlineServices.ReportLevelStarted).
     partial void ReportLevelStart();
+
+    partial void ReportLevelStart()
+    {
+        OnlineServices.ReportPlay();
+        OnlineServices.ReportLevelStarted();
+    }
 }

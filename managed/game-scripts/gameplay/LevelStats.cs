@@ -82,4 +82,9 @@ public static partial class LevelStats
     // Reports the finish to the analytics service: the online-service part of
     // the game fills it (OnlineServices.ReportLevelFinished).
     static partial void ReportLevelFinished(int finishStars, int launches, int finishScore);
+
+    static partial void ReportLevelFinished(int finishStars, int launches, int finishScore)
+    {
+        OnlineServices.ReportLevelFinished(finishStars, launches, finishScore);
+    }
 }

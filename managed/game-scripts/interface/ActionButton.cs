@@ -7,4 +7,6 @@ public partial class ActionButton : MonoBehaviour
     void OnPressClick() { ReportPlay(); }
 
     partial void ReportPlay();
+
+    partial void ReportPlay() { OnlineServices.ReportPlay(); }
 }

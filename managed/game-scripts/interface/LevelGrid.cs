@@ -28,4 +28,6 @@ public partial class LevelGrid : MonoBehaviour
     // Reports that the level select was opened: the online-service part of
     // the game fills it (OnlineServices.ReportCustom).
     partial void ReportLevelSelect();
+
+    partial void ReportLevelSelect() { OnlineServices.ReportCustom(OnlineServices.LevelSelectMetric, true); }
 }

@@ -43,4 +43,6 @@ public partial class PauseMenu : MonoBehaviour
     // Reports the pause to the analytics service: the online-service bridge
     // fills it.
     static partial void ReportPause();
+
+    static partial void ReportPause() { OnlineServices.ReportCustom(OnlineServices.PauseMetric, true); }
 }

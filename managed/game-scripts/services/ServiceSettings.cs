@@ -1,13 +1,14 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Globalization;
 using System.IO;
 using System.Text;
 using OrvexEngine;
 
-// The client's addresses as settings: defaults in code, replaced member by
-// member by an optional JSON object in the data folder (FileName). The file
-// is read once, on first use. A file that cannot be read, does not decode to
+// The client's addresses, scheme and credentials as settings: defaults in
+// code, replaced member by member by an optional JSON object in the data
+// folder (FileName). The file is read once, on first use. A file that cannot be read, does not decode to
 // an object or lacks a member gives one log line naming the file and the
 // problem, never the file's text (it may hold credentials), and the defaults
 // stand for what it did not give.
@@ -26,6 +27,18 @@ public sealed class ServiceSettings
     const string ThumbnailPrefixMember = "thumbnailPrefix";
     const string ThumbnailGameCodeTextMember = "thumbnailGameCodeText";
     const string ThumbnailLevelTextMember = "thumbnailLevelText";
+    const string TrackingAddressMember = "trackingAddress";
+    const string ServiceSchemeMember = "serviceScheme";
+    const string GameCodeMemberPrefix = "gameCode";
+    const string GameIdMemberPrefix = "gameId";
+    const string ApiKeyMemberPrefix = "apiKey";
+
+    // The values of serviceScheme.
+    public const string SecureScheme = "secure";
+    public const string PlainScheme = "plain";
+    // The credential sets, by the letter that ends their members' names
+    // ("gameCodeA", "gameIdA", "apiKeyA", ...).
+    public const string CredentialSetLetters = "ABCD";
 
     public string plainSchemePrefix = "http://";
     public string secureSchemePrefix = "https://";
@@ -44,6 +57,19 @@ public sealed class ServiceSettings
     public string thumbnailPrefix = "http://thumbnails.orvex.example/";
     public string thumbnailGameCodeText = "/";
     public string thumbnailLevelText = "/";
+    // The web-analytics tracking address, to which a tracking request appends
+    // its query.
+    public string trackingAddress = "https://tracking.orvex.example/track?";
+    // "secure": the game switches the client's service requests to the
+    // secure scheme as it starts it; "plain" keeps them on the plain scheme.
+    public string serviceScheme = SecureScheme;
+    // The game's credential sets A to D (game code, game id, API key). The
+    // defaults are placeholders: game id 0 leaves the event log disabled, so
+    // a player without a deployment's settings contacts no host. The API keys
+    // are secrets: never logged, never written back.
+    public string[] gameCodes = { "orvex-a", "orvex-b", "orvex-c", "orvex-d" };
+    public long[] gameIds = { 0, 0, 0, 0 };
+    public string[] apiKeys = { "", "", "", "" };
 
     static ServiceSettings current;
 
@@ -108,10 +134,39 @@ public sealed class ServiceSettings
         settings.thumbnailGameCodeText =
             Member(members, ThumbnailGameCodeTextMember, settings.thumbnailGameCodeText, missing);
         settings.thumbnailLevelText = Member(members, ThumbnailLevelTextMember, settings.thumbnailLevelText, missing);
+        settings.trackingAddress = Member(members, TrackingAddressMember, settings.trackingAddress, missing);
+        string scheme = Member(members, ServiceSchemeMember, settings.serviceScheme, missing);
+        if (scheme == SecureScheme || scheme == PlainScheme)
+            settings.serviceScheme = scheme;
+        else
+            missing.Add(ServiceSchemeMember);
+        for (int set = 0; set < CredentialSetLetters.Length; ++set)
+        {
+            string letter = CredentialSetLetters.Substring(set, 1);
+            settings.gameCodes[set] = Member(members, GameCodeMemberPrefix + letter, settings.gameCodes[set], missing);
+            settings.gameIds[set] = IdMember(members, GameIdMemberPrefix + letter, settings.gameIds[set], missing);
+            settings.apiKeys[set] = Member(members, ApiKeyMemberPrefix + letter, settings.apiKeys[set], missing);
+        }
         if (missing.Count > 0)
             Debug.Write("The service settings file " + path + " has no text member \"" +
                         string.Join("\", \"", missing.ToArray()) + "\"; the defaults are used for them.");
         return settings;
+    }
+
+    // Whether service requests stay on the plain scheme.
+    public bool UsesPlainScheme { get { return serviceScheme == PlainScheme; } }
+
+    // A game id: the member's text as a signed 64-bit decimal (a JSON number
+    // would lose digits past 2^53), else fallback with the name noted in
+    // missing.
+    static long IdMember(Hashtable members, string name, long fallback, List<string> missing)
+    {
+        string text = members[name] as string;
+        long id;
+        if (text != null && long.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out id))
+            return id;
+        missing.Add(name);
+        return fallback;
     }
 
     // The member's text, else fallback with the member's name noted in missing.

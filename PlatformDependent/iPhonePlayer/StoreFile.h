@@ -1,0 +1,83 @@
+#pragma once
+
+// A small file that the player keeps between runs and always writes whole
+// (the preferences, the game service's kept records).
+//
+// A save writes a temporary file ("<path>.XXXXXX") in the same folder,
+// flushes it to disk and renames it over the old file, so a crash leaves
+// either the old or the new file. A load reads the file whole, at most
+// maximumSize bytes, and hands the bytes to the caller's decoder; a file that
+// cannot be read, or that the decoder refuses, reads as empty and is logged
+// once. A refused file is first renamed to "<path>.damaged" (or
+// "<path>.damaged-N"), so that the next save does not destroy it. Temporary
+// files of saves cut off before their rename are deleted when the file is
+// loaded.
+//
+// Several processes may use one file (two players on one root): each load
+// with its clean-up, and each save from its temporary file to the rename,
+// holds an advisory lock (flock) on "<path>.lock", so that one never deletes
+// the temporary file of another's save in progress. A process waits for the
+// lock; it is held only around these short file operations and dropped by
+// the kernel when its process ends. The lock file stays. Each save writes its
+// own contents whole: the last save of the file wins.
+
+#include "Runtime/BaseClasses/BaseTypes.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class StoreFile
+{
+public:
+    // name: how log lines call the file ("player preferences"); emptyState:
+    // what a failed load leaves, for the log ("the preferences start empty").
+    StoreFile(std::string path, std::string name, std::string emptyState, size_t maximumSize);
+
+    // Answers false with a reason when it refuses the bytes.
+    typedef std::function<bool(const std::vector<UInt8>& bytes, std::string& reason)> Decoder;
+    enum LoadResult
+    {
+        kLoadMissing,
+        kLoadDecoded,
+        kLoadFailed,
+    };
+    // Reads the file and hands its bytes to decode, with the lock held. A
+    // missing file calls nothing; a file that cannot be read or that decode
+    // refuses is logged (one error line) and answers kLoadFailed.
+    LoadResult Load(const Decoder& decode) const;
+    // Replaces the file by bytes, creating its folder when missing. False,
+    // logged, when any step failed (the old file is then left as it was).
+    bool Save(const std::vector<UInt8>& bytes) const;
+
+    const std::string& GetPath() const { return m_Path; }
+
+    enum ReadResult
+    {
+        kReadOK,
+        kReadMissing,
+        kReadFailed,
+    };
+    // Reads the file at path whole, at most maximumSize bytes, without the
+    // lock (for files the player only reads, as the data folder's); a reason
+    // for a failure (not a regular file, too large, the system's error).
+    static ReadResult ReadWholeFile(const std::string& path, size_t maximumSize, std::vector<UInt8>& bytes,
+                                    std::string& reason);
+
+    // Tests only: every save calls hook with its temporary file's path after
+    // writing it and before renaming it into place, with the lock held, so
+    // that a test can hold the save there. Null (the default) calls nothing.
+    typedef void (*RenameHook)(const std::string& temporaryPath);
+    static void SetBeforeRenameHookForTests(RenameHook hook);
+
+private:
+    // Deletes the temporary files of saves that were cut off before their
+    // rename. Only with the lock held.
+    void RemoveInterruptedSaves() const;
+
+    std::string m_Path;
+    std::string m_Name;
+    std::string m_EmptyState;
+    size_t m_MaximumSize;
+};

@@ -1,0 +1,281 @@
+// The service configured for a game: it answers the configured leaderboards
+// from what it kept, keeps it in a file beside the preferences across a
+// restart, and falls back to an empty board (one log line) on damaged files.
+// Each test uses services of its own, their completions on the worker thread.
+#include "PlatformDependent/iPhonePlayer/GameCenterConfiguration.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterKeptRecords.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterService.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kConfiguration[] = R"({"leaderboards": [{"identifier": "total", "title": "Total Score"}],
+                                  "achievements": [{"identifier": "in", "title": "Signed In", "hidden": true}]})";
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A data folder with the configuration and an empty preferences folder.
+struct Folders
+{
+    std::filesystem::path data;
+    std::filesystem::path preferences;
+    std::filesystem::path kept;
+};
+
+Folders MakeFolders(const std::string& configuration)
+{
+    const std::filesystem::path root = MakeTemporaryFolder("gamecenter-kept");
+    Folders folders{root / "Data", root / "Library" / "Preferences", {}};
+    folders.kept = folders.preferences / kGameCenterKeptRecordsFileName;
+    std::filesystem::create_directories(folders.data);
+    std::filesystem::create_directories(folders.preferences);
+    if (!configuration.empty())
+        WriteText(folders.data / kGameCenterConfigurationFileName, configuration);
+    return folders;
+}
+
+// A service as the player's start-up leaves it, its local player signed in.
+std::unique_ptr<GameCenterService> StartService(const Folders& folders, const char* playerID = "G:1")
+{
+    auto service = std::make_unique<GameCenterService>();
+    service->SetDelivery(kGameCenterDeliverOnWorkerThread);
+    service->ConfigureFromDataFolder(folders.data.string(), folders.preferences.string());
+    GameCenterLocalPlayer player;
+    player.alias = playerID;
+    player.playerID = playerID;
+    service->SetLocalPlayer(player);
+    service->AuthenticateLocalPlayer([](const GameCenterError*) {});
+    service->WaitForThreads();
+    return service;
+}
+
+// The answer of a request: whether it succeeded.
+bool ReportScore(GameCenterService& service, const char* category, int64_t value)
+{
+    bool succeeded = false;
+    service.ReportScore(category, value, [&](const GameCenterError* error) { succeeded = error == nullptr; });
+    service.WaitForThreads();
+    return succeeded;
+}
+
+bool ReportAchievement(GameCenterService& service, const char* identifier, double percent)
+{
+    GameCenterAchievement achievement;
+    achievement.identifier = identifier;
+    achievement.percentComplete = percent;
+    bool succeeded = false;
+    service.ReportAchievement(achievement, [&](const GameCenterError* error) { succeeded = error == nullptr; });
+    service.WaitForThreads();
+    return succeeded;
+}
+
+// The top 100 of the category, as the game loads it.
+GameCenterLeaderboardData LoadBoard(GameCenterService& service, const char* category = "total")
+{
+    auto request = std::make_shared<GameCenterLeaderboardRequest>();
+    request->category = category;
+    request->rangeStart = 1;
+    request->rangeLength = 100;
+    GameCenterLeaderboardData answer;
+    service.LoadScores(request,
+                       [&](const GameCenterError*, const GameCenterLeaderboardData* leaderboard)
+                       {
+                           if (leaderboard != nullptr)
+                               answer = *leaderboard;
+                       });
+    service.WaitForThreads();
+    return answer;
+}
+
+std::vector<GameCenterAchievement> LoadAchievements(GameCenterService& service)
+{
+    std::vector<GameCenterAchievement> answer;
+    service.LoadAchievements([&](const GameCenterError*, const std::vector<GameCenterAchievement>* achievements)
+                             { answer = achievements != nullptr ? *achievements : answer; });
+    service.WaitForThreads();
+    return answer;
+}
+
+TEST(GameCenterServiceKeptRecordsTest, ABestScoreAndItsRankSurviveARestart)
+{
+    const Folders folders = MakeFolders(kConfiguration);
+    LogCapture log;
+    {
+        std::unique_ptr<GameCenterService> other = StartService(folders, "G:2");
+        EXPECT_TRUE(ReportScore(*other, "total", 400));
+        std::unique_ptr<GameCenterService> service = StartService(folders);
+        ASSERT_TRUE(service->IsConfigured());
+        const GameCenterLeaderboardData empty = LoadBoard(*service);
+        EXPECT_EQ(empty.title, "Total Score");
+        EXPECT_EQ(empty.maxRange, 1u);
+        EXPECT_FALSE(empty.hasLocalPlayerScore);
+        EXPECT_TRUE(ReportScore(*service, "total", 300));
+        EXPECT_TRUE(ReportScore(*service, "total", 500));
+        EXPECT_TRUE(ReportScore(*service, "total", 200));
+        EXPECT_EQ(service->GetReportedScores().size(), 3u);
+        EXPECT_TRUE(ReportAchievement(*service, "in", 100.0));
+    }
+    // A new process: the kept file is all that is left.
+    std::unique_ptr<GameCenterService> restarted = StartService(folders);
+    const GameCenterLeaderboardData board = LoadBoard(*restarted);
+    EXPECT_EQ(board.title, "Total Score");
+    EXPECT_EQ(board.maxRange, 2u);
+    ASSERT_EQ(board.scores.size(), 2u);
+    EXPECT_EQ(board.scores[0].playerID, "G:1");
+    EXPECT_EQ(board.scores[0].formattedValue, "500");
+    EXPECT_EQ(board.scores[1].playerID, "G:2");
+    EXPECT_EQ(board.scores[1].rank, 2);
+    ASSERT_TRUE(board.hasLocalPlayerScore);
+    EXPECT_EQ(board.localPlayerScore.value, 500);
+    EXPECT_EQ(board.localPlayerScore.rank, 1);
+    EXPECT_GT(board.localPlayerScore.date, 1.7e9);
+    const std::vector<GameCenterAchievement> achievements = LoadAchievements(*restarted);
+    ASSERT_EQ(achievements.size(), 1u);
+    EXPECT_EQ(achievements[0].identifier, "in");
+    EXPECT_TRUE(achievements[0].completed);
+    EXPECT_TRUE(achievements[0].hidden);
+    EXPECT_GT(achievements[0].lastReportedDate, 1.7e9);
+
+    // A reset of the achievements reaches the file too.
+    bool reset = false;
+    restarted->ResetAchievements([&](const GameCenterError* error) { reset = error == nullptr; });
+    restarted->WaitForThreads();
+    EXPECT_TRUE(reset);
+    EXPECT_TRUE(LoadAchievements(*StartService(folders)).empty());
+    EXPECT_TRUE(log.Empty()) << TestLog::LogText();
+    // Only the file and its lock: no temporary file is left.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folders.preferences), std::filesystem::directory_iterator()),
+        2);
+}
+
+// Configured, the service answers as the game service does for what the
+// configuration does not name; what tests set still comes first.
+TEST(GameCenterServiceKeptRecordsTest, UnnamedLeaderboardsAndAchievementsAreRefusedAndSetBoardsComeFirst)
+{
+    const Folders folders = MakeFolders(kConfiguration);
+    std::unique_ptr<GameCenterService> service = StartService(folders);
+    EXPECT_FALSE(ReportScore(*service, "Total", 10));
+    EXPECT_FALSE(ReportAchievement(*service, "out", 100.0));
+    EXPECT_FALSE(ReportAchievement(*service, "in", std::nan("")));
+    EXPECT_TRUE(service->GetReportedScores().empty());
+    EXPECT_TRUE(LoadAchievements(*service).empty());
+    EXPECT_FALSE(std::filesystem::exists(folders.kept));
+    const GameCenterLeaderboardData unnamed = LoadBoard(*service, "Total");
+    EXPECT_EQ(unnamed.title, "");
+    EXPECT_EQ(unnamed.maxRange, 0u);
+
+    // A score needs a signed-in player to be kept under.
+    GameCenterService signedOut;
+    signedOut.SetDelivery(kGameCenterDeliverOnWorkerThread);
+    signedOut.ConfigureFromDataFolder(folders.data.string(), folders.preferences.string());
+    EXPECT_FALSE(ReportScore(signedOut, "total", 10));
+
+    GameCenterLeaderboardData set;
+    set.title = "Set";
+    set.maxRange = 9;
+    service->SetLeaderboard("total", set);
+    EXPECT_EQ(LoadBoard(*service).title, "Set");
+    // Reset forgets the configuration; the file stays.
+    ASSERT_TRUE(ReportScore(*service, "total", 10));
+    service->Reset();
+    EXPECT_FALSE(service->IsConfigured());
+    EXPECT_TRUE(std::filesystem::exists(folders.kept));
+}
+
+// Without the configuration file the service is what tests script: any
+// category is taken, nothing is written, and a kept file left beside the
+// preferences is not read.
+TEST(GameCenterServiceKeptRecordsTest, WithoutAConfigurationTheServiceIsAsScripted)
+{
+    const Folders folders = MakeFolders("");
+    const std::string stray = R"({"version": 1, "scores": [{"leaderboard": "total", "player": "G:1", "value": 7,
+                                  "date": 0}], "achievements": []})";
+    WriteText(folders.kept, stray);
+    LogCapture log;
+    for (const std::string& dataFolder : {folders.data.string(), std::string()})
+    {
+        std::unique_ptr<GameCenterService> service = std::make_unique<GameCenterService>();
+        service->SetDelivery(kGameCenterDeliverOnWorkerThread);
+        service->ConfigureFromDataFolder(dataFolder, folders.preferences.string());
+        EXPECT_FALSE(service->IsConfigured());
+        EXPECT_TRUE(ReportScore(*service, "anything", 5));
+        EXPECT_TRUE(ReportAchievement(*service, "anything", 50.0));
+        const GameCenterLeaderboardData board = LoadBoard(*service);
+        EXPECT_EQ(board.title, "");
+        EXPECT_TRUE(board.scores.empty());
+        EXPECT_FALSE(board.hasLocalPlayerScore);
+    }
+    EXPECT_EQ(ReadText(folders.kept), stray);
+    EXPECT_TRUE(log.Empty()) << TestLog::LogText();
+}
+
+struct DamagedFile
+{
+    const char* configuration;
+    const char* kept;
+    // The one logged line holds this; the board is titled expectedTitle.
+    const char* logged;
+    const char* expectedTitle;
+};
+
+TEST(GameCenterServiceKeptRecordsTest, ADamagedFileGivesOneLogLineAndAnEmptyBoard)
+{
+    const DamagedFile cases[] = {
+        {"{", nullptr, "is damaged (it is not JSON); the game's leaderboards and achievements are unknown.", ""},
+        {R"({"leaderboards": [{"identifier": "total"}]})", nullptr,
+         "is damaged (leaderboards[0].title is missing); the game's leaderboards and achievements are unknown.", ""},
+        {kConfiguration, "{\"version\": 1, \"scores\": [", "is damaged (it is not JSON); it was kept as",
+         "Total Score"},
+        {kConfiguration, R"({"version": 1, "scores": [{"leaderboard": "total"}], "achievements": []})",
+         "is damaged (scores[0].player is missing); it was kept as", "Total Score"},
+        {kConfiguration, "\x89PNG\r\n", "is damaged (it is not JSON); it was kept as", "Total Score"},
+    };
+    for (const DamagedFile& damaged : cases)
+    {
+        SCOPED_TRACE(damaged.logged);
+        const Folders folders = MakeFolders(damaged.configuration);
+        if (damaged.kept != nullptr)
+            WriteText(folders.kept, damaged.kept);
+        LogCapture log;
+        std::unique_ptr<GameCenterService> service = StartService(folders);
+        ASSERT_EQ(log.Messages().size(), 1u) << TestLog::LogText();
+        EXPECT_NE(log.Messages()[0].find(damaged.logged), std::string::npos) << log.Messages()[0];
+        const GameCenterLeaderboardData board = LoadBoard(*service);
+        EXPECT_EQ(board.title, damaged.expectedTitle);
+        EXPECT_TRUE(board.scores.empty());
+        EXPECT_EQ(board.maxRange, 0u);
+        EXPECT_FALSE(board.hasLocalPlayerScore);
+        if (damaged.kept == nullptr)
+            continue;
+        // The damaged file is kept aside; the next report writes a new one.
+        std::filesystem::path aside = folders.kept;
+        aside += ".damaged";
+        EXPECT_EQ(ReadText(aside), damaged.kept);
+        ASSERT_TRUE(ReportScore(*service, "total", 42));
+        EXPECT_EQ(LoadBoard(*StartService(folders)).localPlayerScore.value, 42);
+        EXPECT_EQ(log.Messages().size(), 1u) << TestLog::LogText();
+    }
+}
+} // namespace
