@@ -181,6 +181,11 @@ void BreakJoints(BulletPhysicsSDK& sdk, NxScene& scene)
     {
         joint->constraint->setEnabled(false);
         RemoveJointFromWorld(*joint);
+        // The bodies it held move freely now: one asleep (its joint broke on
+        // the force of its last solved step) would otherwise hang in place.
+        for (NxActor* actor : joint->desc.actor)
+            if (actor != nullptr)
+                actor->body->activate();
         if (scene.notify != nullptr && scene.notify->ReportJointBreak(value, *joint, joint->desc.userData))
             sdk.releaseJoint(joint);
     }

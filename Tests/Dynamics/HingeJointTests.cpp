@@ -187,6 +187,30 @@ TEST_F(HingeJointTest, AHeavyBodyBreaksAWeakHingeInTheFirstStepAndNeverAnInfinit
     }
 }
 
+// A body hanging still falls asleep; the hinge weakened then breaks and the
+// body, released, falls instead of staying where it hung.
+TEST_F(HingeJointTest, AHingeThatBreaksWakesTheBodyItHeldAsleep)
+{
+    Orvex::GameObject& weight = Make("Weight", {"Rigidbody", "BoxCollider"});
+    Orvex::HingeJoint& hinge = *static_cast<Orvex::HingeJoint*>(AddComponentByName(weight, "HingeJoint", nullptr));
+    hinge.SetAnchor(Vector3f(0, 1, 0));
+    const InstanceID id = hinge.GetInstanceID();
+    for (int step = 0; step < 5; ++step)
+        m_Manager->FixedUpdate();
+    NxActor* actor = ActorOf(hinge);
+    const float hung = Kit().getGlobalPosition(actor).y;
+    Kit().putToSleep(actor);
+    hinge.SetBreakForce(0.001F);
+    hinge.SetBreakTorque(0.001F);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_FALSE(Kit().isSleeping(actor));
+    for (int step = 0; step < 25; ++step)
+        m_Manager->FixedUpdate();
+    EXPECT_LT(Kit().getGlobalPosition(actor).y, hung - 0.5F);
+    DestroyObjectImmediate(&weight, true);
+}
+
 TEST_F(HingeJointTest, DestroyingTheConnectedBodyDetachesTheJointSafely)
 {
     Orvex::HingeJoint& hinge = Door();

@@ -63,6 +63,9 @@ public static class BenchHooks
     // Whether a legacy particle emitter emits.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern bool IsEmitting(ParticleEmitter emitter);
+    // The live particles of a legacy particle emitter.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int EmitterParticleCount(ParticleEmitter emitter);
 
     // The camera's projection, which the engine assembly only reads.
     [MethodImpl(MethodImplOptions.InternalCall)]

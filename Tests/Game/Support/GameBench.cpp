@@ -162,6 +162,13 @@ bool IsEmitting(MonoObject* emitter)
     return native != nullptr && native->IsEmitting();
 }
 
+// The live particles of a legacy particle emitter (its binding has no count).
+int EmitterParticleCount(MonoObject* emitter)
+{
+    const ParticleEmitter* native = ScriptingObjectToObjectOrRaise<ParticleEmitter>(emitter);
+    return native != nullptr ? static_cast<int>(native->GetParticles().size()) : 0;
+}
+
 MonoString* TextOf(MonoObject* label)
 {
     const GUIText* native = ScriptingObjectToObjectOrRaise<GUIText>(label);
@@ -297,6 +304,7 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::CountOneShots", reinterpret_cast<const void*>(&CountOneShots));
     mono_add_internal_call("BenchHooks::ParticleCount", reinterpret_cast<const void*>(&ParticleCount));
     mono_add_internal_call("BenchHooks::IsEmitting", reinterpret_cast<const void*>(&IsEmitting));
+    mono_add_internal_call("BenchHooks::EmitterParticleCount", reinterpret_cast<const void*>(&EmitterParticleCount));
     mono_add_internal_call("BenchHooks::TextOf", reinterpret_cast<const void*>(&TextOf));
     mono_add_internal_call("BenchHooks::TextureNameOf", reinterpret_cast<const void*>(&TextureNameOf));
     mono_add_internal_call("BenchHooks::SetFieldOfView", reinterpret_cast<const void*>(&SetFieldOfView));
