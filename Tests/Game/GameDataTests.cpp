@@ -6,6 +6,7 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Math/Vector3.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,34 @@ TEST(GameDataTest, TheTitleSignsThePlayerIn)
             EXPECT_EQ(GetLoadedLevelName(), "Title");
             ASSERT_TRUE(bench.RunFramesUntil(
                 [&bench] { return bench.Log().CountLines("Game Center: the player is signed in.") > 0; }));
+        },
+        GameDataOptions());
+}
+
+// A tap on a menu button (a world point of the menu, which lies around
+// x = 1000, away from every level's view) reaches the scene it names.
+TEST(GameDataTest, MenuButtonsReachTheirScenes)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            struct Tap
+            {
+                const char* from;
+                Vector3f point;
+                const char* to;
+            };
+            for (const Tap& tap : {Tap{"Title", Vector3f(1000.0F, -0.45F, 0.0F), "LevelSelect"},
+                                   Tap{"LevelSelect", Vector3f(994.6F, -4.0F, 0.0F), "Title"}})
+            {
+                SCOPED_TRACE(tap.from);
+                ASSERT_EQ(GetLoadedLevelName(), tap.from);
+                bench.StepFrames(2);
+                bench.Fingers().PressAt(0, tap.point);
+                bench.StepFrames(1);
+                bench.Fingers().Lift(0);
+                ASSERT_TRUE(bench.RunFramesUntil([&tap] { return GetLoadedLevelName() == tap.to; }));
+            }
         },
         GameDataOptions());
 }
