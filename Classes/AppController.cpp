@@ -786,7 +786,7 @@ void SetShellFolders(const PlayerOptions& options)
         SetPlatformRoot(options.rootFolder);
     if (options.dataFolder.empty())
     {
-        // The build folder is the bundle: its "Data" is the default data.
+        // The built data folder's parent is the bundle: its "Data" is the default data.
         SetBundlePath(PathParentDirectory(WithoutTrailingSeparators(BuiltDataFolder())));
     }
     else

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -27,11 +28,16 @@
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -349,6 +355,75 @@ TEST(DataBuilderTest, ChangesNameScriptBehavioursByTheirClass)
             catch (const DataError& error)
             {
                 ADD_FAILURE() << error.what();
+            }
+        });
+}
+
+// The builder describes scenes as the editor does: scripts see the editor
+// outside play, so a script class whose static constructor makes its
+// run-time objects only in play (the game's persistent managers) makes none
+// while its behaviours are built.
+TEST(DataBuilderTest, ScriptsSeeTheEditorOutsidePlay)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            std::string runtimeError;
+            ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
+            MonoClass* application =
+                GetMonoManager().FindClassInAssembly("OrvexEngine.dll", "OrvexEngine", "Application");
+            ASSERT_NE(application, nullptr);
+            for (const auto& [getter, expected] : {std::pair<const char*, bool>{"get_isEditor", true},
+                                                   std::pair<const char*, bool>{"get_isPlaying", false}})
+            {
+                MonoMethod* method = mono_class_get_method_from_name(application, getter, 0);
+                ASSERT_NE(method, nullptr) << getter;
+                MonoObject* exception = nullptr;
+                MonoObject* answer = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+                ASSERT_EQ(exception, nullptr) << getter;
+                ASSERT_NE(answer, nullptr) << getter;
+                EXPECT_EQ(*static_cast<uint8_t*>(mono_object_unbox(answer)) != 0, expected) << getter;
+            }
+        });
+}
+
+// A script field that refers to an object of another description of the
+// build reads back when the build finds that description (the object's
+// class makes the field's value); without the other descriptions the field
+// reads back as none and the build refuses it.
+TEST(DataBuilderTest, ScriptFieldsReferToObjectsOfOtherDescriptions)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            std::string runtimeError;
+            ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
+            DescriptionSet set;
+            set.AddText("scripts.assets.json", R"({ "objects": [
+                { "id": 4, "class": "MonoScript", "fields": { "m_Name": "Heartbeat", "m_ClassName": "Heartbeat", "m_AssemblyName": "DefaultScripts.dll" } } ] })");
+            set.AddText("props.assets.json", R"({ "gameObjects": [ { "id": 10, "name": "Crate" } ] })");
+            set.AddText("level0.json", R"({ "gameObjects": [ { "name": "Player", "components": [
+                { "class": "MonoBehaviour", "script": { "assembly": "DefaultScripts.dll", "class": "Heartbeat" },
+                  "fields": { "m_Script": { "file": "scripts.assets", "id": 4 }, "target": { "file": "props.assets", "id": 10 } } } ] } ] })");
+            const FileDescription& level = set.Get("level0.json");
+            try
+            {
+                BuildSerializedFile(level, nullptr, set.Lookup());
+            }
+            catch (const DataError& error)
+            {
+                ADD_FAILURE() << error.what();
+            }
+            try
+            {
+                BuildSerializedFile(level);
+                ADD_FAILURE() << "built without the other descriptions";
+            }
+            catch (const DataError& error)
+            {
+                EXPECT_NE(std::string(error.what()).find("back as given"), std::string::npos) << error.what();
             }
         });
 }
