@@ -7,11 +7,15 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -27,6 +31,22 @@ GameBenchOptions GameDataOptions()
 bool SettleLoading(GameBench& bench)
 {
     return bench.RunFramesUntil([] { return !IsLoadingLevel() && !GetPreloadManager().IsLoadingOrQueued(); });
+}
+
+// The x scale of the active game object of the name (the game's data has no
+// bench fixtures); -1 when there is none.
+float ScaleX(const char* name)
+{
+    std::vector<Object*> transforms;
+    Object::FindAllDerivedObjectPointers(kClassIDTransform, &transforms, false);
+    for (Object* object : transforms)
+    {
+        Transform& transform = *static_cast<Transform*>(object);
+        Orvex::GameObject* owner = transform.GetGameObjectPtr();
+        if (owner != nullptr && owner->IsActive() && owner->GetName() == std::string(name))
+            return transform.GetLocalScale().x;
+    }
+    return -1.0F;
 }
 } // namespace
 
@@ -85,6 +105,53 @@ TEST(GameDataTest, MenuButtonsReachTheirScenes)
                 bench.StepFrames(1);
                 bench.Fingers().Lift(0);
                 ASSERT_TRUE(bench.RunFramesUntil([&tap] { return GetLoadedLevelName() == tap.to; }));
+            }
+        },
+        GameDataOptions());
+}
+
+// The menus' headings grow in once and rest at their own size; the play
+// buttons pulse gently for as long as the menu shows.
+TEST(GameDataTest, MenuHeadingsEaseInAndPlayButtonsPulse)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            struct Menu
+            {
+                int level;
+                const char* heading;
+                const char* playButton;
+            };
+            for (const Menu& menu :
+                 {Menu{0, "Title", "Play Button"}, Menu{1, "Heading", nullptr}, Menu{2, "Heading", "Play Button"}})
+            {
+                SCOPED_TRACE(menu.level);
+                ASSERT_TRUE(bench.LoadLevel(menu.level));
+                ASSERT_TRUE(SettleLoading(bench));
+                const float first = ScaleX(menu.heading);
+                EXPECT_GT(first, 0.0F);
+                EXPECT_LT(first, 1.0F);
+                float smallest = 2.0F;
+                float largest = 0.0F;
+                for (int frame = 0; frame < 60; ++frame)
+                {
+                    bench.StepFrames(1);
+                    if (menu.playButton != nullptr)
+                    {
+                        const float pulse = ScaleX(menu.playButton);
+                        smallest = std::min(smallest, pulse);
+                        largest = std::max(largest, pulse);
+                    }
+                }
+                EXPECT_FLOAT_EQ(ScaleX(menu.heading), 1.0F);
+                if (menu.playButton != nullptr)
+                {
+                    EXPECT_GE(smallest, 1.0F);
+                    EXPECT_LT(smallest, 1.01F);
+                    EXPECT_GT(largest, 1.05F);
+                    EXPECT_LE(largest, 1.06F);
+                }
             }
         },
         GameDataOptions());
