@@ -2,20 +2,21 @@
 // in the bench: every scene of its build settings loads on its own without an
 // error, assertion or exception entry, and the title's first frames sign the
 // player in.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/Math/Vector3.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -37,15 +38,9 @@ bool SettleLoading(GameBench& bench)
 // bench fixtures); -1 when there is none.
 float ScaleX(const char* name)
 {
-    std::vector<Object*> transforms;
-    Object::FindAllDerivedObjectPointers(kClassIDTransform, &transforms, false);
-    for (Object* object : transforms)
-    {
-        Transform& transform = *static_cast<Transform*>(object);
-        Orvex::GameObject* owner = transform.GetGameObjectPtr();
-        if (owner != nullptr && owner->IsActive() && owner->GetName() == std::string(name))
-            return transform.GetLocalScale().x;
-    }
+    for (Orvex::GameObject* found : FindGameObjects(name))
+        if (found->IsActive())
+            return found->QueryTransform()->GetLocalScale().x;
     return -1.0F;
 }
 } // namespace
@@ -106,6 +101,26 @@ TEST(GameDataTest, MenuButtonsReachTheirScenes)
                 bench.Fingers().Lift(0);
                 ASSERT_TRUE(bench.RunFramesUntil([&tap] { return GetLoadedLevelName() == tap.to; }));
             }
+        },
+        GameDataOptions());
+}
+
+// The bench's screen is the 480 × 320 landscape screen: the title's camera
+// (a 15 × 10 view fitted to it, 32 pixels a unit, centred on x = 1000) shows
+// the levels button at (1000, -0.45), so a tap at the screen point below it
+// opens the level select.
+TEST(GameDataTest, ScreenPointTapsReachTheButtonsUnderThem)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            EXPECT_EQ(GetScreenManager().GetWidth(), 480);
+            EXPECT_EQ(GetScreenManager().GetHeight(), 320);
+            bench.StepFrames(2);
+            bench.Fingers().Press(0, Vector2f(240.0F, 160.0F - 0.45F * 32.0F));
+            bench.StepFrames(1);
+            bench.Fingers().Lift(0);
+            EXPECT_TRUE(bench.RunFramesUntil([] { return GetLoadedLevelName() == "LevelSelect"; }));
         },
         GameDataOptions());
 }
