@@ -1,7 +1,8 @@
 // The game's own data folder (<build>/Game/Data, the player's default data)
 // in the bench: every scene of its build settings loads on its own without an
-// error, assertion or exception entry, and the title's first frames sign the
-// player in.
+// error, assertion or exception entry and keeps what the game's components
+// require of their scenes (Managed/GameDataFixtures.cs), and the title's first
+// frames sign the player in.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Vector3.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -17,6 +19,9 @@
 
 #include <algorithm>
 #include <string>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
 
 namespace
 {
@@ -32,6 +37,29 @@ GameBenchOptions GameDataOptions()
 bool SettleLoading(GameBench& bench)
 {
     return bench.RunFramesUntil([] { return !IsLoadingLevel() && !GetPreloadManager().IsLoadingOrQueued(); });
+}
+
+// The rows of the requirements the loaded scenes break. The game's data holds
+// no fixtures: the check's assembly is the bench data's, loaded beside the
+// game's assemblies it was built against.
+MonoClass* DataCheckClass()
+{
+    static MonoClass* klass = []
+    {
+        const std::string path = PathJoin(GameBenchDataFolder(), "Managed/GameBenchFixtures.dll");
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path.c_str());
+        return assembly != nullptr ? mono_class_from_name(mono_assembly_get_image(assembly), "", "GameDataCheck")
+                                   : nullptr;
+    }();
+    return klass;
+}
+
+std::string DataCheckRows()
+{
+    MonoClass* klass = DataCheckClass();
+    if (klass == nullptr)
+        return "no data check";
+    return MonoStringToUTF8(reinterpret_cast<MonoString*>(CallStaticMethodByName(klass, "Rows", nullptr)));
 }
 
 // The x scale of the active game object of the name (the game's data has no
@@ -61,6 +89,49 @@ TEST(GameDataTest, EveryBuiltSceneLoadsWithoutAFault)
                 EXPECT_EQ(GetLoadedLevelName(), GetBuildSettings().GetLevelName(index));
                 bench.Log().CheckNoUnexpectedEntries();
             }
+        },
+        GameDataOptions());
+}
+
+TEST(GameDataTest, EveryBuiltSceneKeepsItsComponentsRequirements)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            std::string rows;
+            for (int index = 0; index < GetBuildSettings().GetLevelCount(); ++index)
+            {
+                ASSERT_TRUE(bench.LoadLevel(index));
+                ASSERT_TRUE(SettleLoading(bench));
+                bench.StepFrames(3);
+                rows += DataCheckRows();
+            }
+            EXPECT_EQ(rows, "");
+        },
+        GameDataOptions());
+}
+
+// A level given a well of equal radii, a hit target that wakes without a
+// collector and a thrown body under gravity: the check names each.
+TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            ASSERT_TRUE(bench.LoadLevel(7));
+            ASSERT_TRUE(SettleLoading(bench));
+            const std::string level = GetLoadedLevelName();
+            ASSERT_EQ(DataCheckRows(), "");
+            CallStaticMethodByName(DataCheckClass(), "Spoil", nullptr);
+            bench.StepFrames(1);
+            const std::string rows = DataCheckRows();
+            EXPECT_NE(rows.find(level + ": Spoilt Well: outer radius 0.5 not above inner radius 0.5\n"),
+                      std::string::npos)
+                << rows;
+            EXPECT_NE(rows.find(level + ": Spoilt Target: hit target without a collector\n"), std::string::npos)
+                << rows;
+            EXPECT_NE(rows.find(level + ": Spoilt Body: thrown body uses gravity\n"), std::string::npos) << rows;
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3) << rows;
         },
         GameDataOptions());
 }

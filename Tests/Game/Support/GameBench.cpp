@@ -111,6 +111,12 @@ void GetCenterOfMass(MonoObject* body, Vector3f* center)
         *center = GetPhysicsSDK()->getCMassLocalPosition(native->GetActor());
 }
 
+MonoBoolean UsesGravity(MonoObject* body)
+{
+    const Rigidbody* native = ScriptingObjectToObjectOrRaise<Rigidbody>(body);
+    return native != nullptr && native->GetUseGravity() ? 1 : 0;
+}
+
 // A new sphere collider on the game object, also beside one it has: the
 // engine's AddComponent takes one collider of a class per object, while
 // loaded scenes may hold several (a well's range and its solid core).
@@ -314,6 +320,7 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::GetMeshColliderMeshID", reinterpret_cast<const void*>(&GetMeshColliderMeshID));
     mono_add_internal_call("BenchHooks::IsMeshColliderConvex", reinterpret_cast<const void*>(&IsMeshColliderConvex));
     mono_add_internal_call("BenchHooks::GetCenterOfMass", reinterpret_cast<const void*>(&GetCenterOfMass));
+    mono_add_internal_call("BenchHooks::UsesGravity", reinterpret_cast<const void*>(&UsesGravity));
     mono_add_internal_call("BenchHooks::SetSharedMaterials", reinterpret_cast<const void*>(&SetSharedMaterials));
     mono_add_internal_call("BenchHooks::GetMaterialFloat", reinterpret_cast<const void*>(&GetMaterialFloat));
     mono_add_internal_call("BenchHooks::GetMaterialColor", reinterpret_cast<const void*>(&GetMaterialColor));
