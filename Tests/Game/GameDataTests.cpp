@@ -20,9 +20,6 @@
 #include <algorithm>
 #include <string>
 
-#include <mono/metadata/appdomain.h>
-#include <mono/metadata/assembly.h>
-
 namespace
 {
 GameBenchOptions GameDataOptions()
@@ -39,24 +36,10 @@ bool SettleLoading(GameBench& bench)
     return bench.RunFramesUntil([] { return !IsLoadingLevel() && !GetPreloadManager().IsLoadingOrQueued(); });
 }
 
-// The rows of the requirements the loaded scenes break. The game's data holds
-// no fixtures: the check's assembly is the bench data's, loaded beside the
-// game's assemblies it was built against.
-MonoClass* DataCheckClass()
-{
-    static MonoClass* klass = []
-    {
-        const std::string path = PathJoin(GameBenchDataFolder(), "Managed/GameBenchFixtures.dll");
-        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path.c_str());
-        return assembly != nullptr ? mono_class_from_name(mono_assembly_get_image(assembly), "", "GameDataCheck")
-                                   : nullptr;
-    }();
-    return klass;
-}
-
+// The rows of the requirements the loaded scenes break.
 std::string DataCheckRows()
 {
-    MonoClass* klass = DataCheckClass();
+    MonoClass* klass = FindFixtureClass("GameDataCheck");
     if (klass == nullptr)
         return "no data check";
     return MonoStringToUTF8(reinterpret_cast<MonoString*>(CallStaticMethodByName(klass, "Rows", nullptr)));
@@ -122,7 +105,7 @@ TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
             ASSERT_TRUE(SettleLoading(bench));
             const std::string level = GetLoadedLevelName();
             ASSERT_EQ(DataCheckRows(), "");
-            CallStaticMethodByName(DataCheckClass(), "Spoil", nullptr);
+            bench.Call("GameDataCheck", "Spoil");
             bench.StepFrames(1);
             const std::string rows = DataCheckRows();
             EXPECT_NE(rows.find(level + ": Spoilt Well: outer radius 0.5 not above inner radius 0.5\n"),

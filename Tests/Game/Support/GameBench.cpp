@@ -43,6 +43,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
@@ -59,6 +60,8 @@
 
 #include <string>
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/object.h>
 
 namespace
@@ -490,9 +493,18 @@ bool GameBench::LoadLevel(int index)
     return GetLoadedLevel() == index;
 }
 
+MonoClass* FindFixtureClass(const char* className)
+{
+    if (MonoClass* klass = GetMonoManager().FindClassInAssembly(kFixtureAssembly, "", className))
+        return klass;
+    static MonoAssembly* const loaded = mono_domain_assembly_open(
+        mono_domain_get(), PathJoin(PathJoin(GameBenchDataFolder(), "Managed"), kFixtureAssembly).c_str());
+    return loaded != nullptr ? mono_class_from_name(mono_assembly_get_image(loaded), "", className) : nullptr;
+}
+
 MonoClass* GameBench::FixtureClass(const char* className)
 {
-    MonoClass* klass = GetMonoManager().FindClassInAssembly(kFixtureAssembly, "", className);
+    MonoClass* klass = FindFixtureClass(className);
     EXPECT_NE(klass, nullptr) << "no fixture class " << className;
     return klass;
 }
