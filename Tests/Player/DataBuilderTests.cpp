@@ -355,40 +355,6 @@ TEST(DataBuilderTest, ChangesNameScriptBehavioursByTheirClass)
         });
 }
 
-// A script field may name an object of another file of the build: the build
-// reads the field back as given (the object's class comes from that file's
-// description), and the file lists the other file among its externals.
-TEST(DataBuilderTest, ScriptFieldsNameObjectsOfOtherFiles)
-{
-    RunInFreshProcess(
-        []
-        {
-            InitializeClasses();
-            std::string runtimeError;
-            ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
-            const std::string folder = MakeTemporaryFolder();
-            DescriptionSet set;
-            set.AddText(folder + "/scripts.assets.json", R"({ "objects": [
-                { "id": 4, "class": "MonoScript", "fields": { "m_Name": "Heartbeat", "m_ClassName": "Heartbeat", "m_AssemblyName": "DefaultScripts.dll" } } ] })");
-            set.AddText(folder + "/panels.assets.json", R"({ "gameObjects": [ { "id": 10, "name": "Panel", "active": false } ] })");
-            set.AddText(folder + "/level0.json", R"({ "gameObjects": [ { "name": "Pointer",
-                "components": [ { "class": "MonoBehaviour", "script": { "assembly": "DefaultScripts.dll", "class": "Heartbeat" },
-                                  "fields": { "m_Script": { "file": "scripts.assets", "id": 4 },
-                                              "target": { "file": "panels.assets", "id": 10 } } } ] } ] })");
-            std::vector<UInt8> bytes;
-            try
-            {
-                bytes = BuildSerializedFile(set.Get(folder + "/level0.json"), nullptr, set.Lookup());
-            }
-            catch (const DataError& error)
-            {
-                FAIL() << error.what();
-            }
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find("panels.assets"), std::string::npos);
-        });
-}
-
 struct Fault
 {
     const char* name;

@@ -149,23 +149,18 @@ MonoScript* MakeBuildScript(const ObjectDescription& description)
     return made;
 }
 
-// While it lives, a reference that names an object of the file being built,
-// or of another file whose description the lookup finds (by the stand-in ID
-// the mapper gave it), resolves to a placeholder object of the described
-// class with that ID: script fields hold the managed wrapper of the object
-// they refer to, so the referenced object must exist for the field to read
-// back. A placeholder of a behaviour that names its script
+// While it lives, a reference that names an object of the file being built
+// (by the stand-in ID the mapper gave it) resolves to a placeholder object of
+// the described class with that ID: script fields hold the managed wrapper of
+// the object they refer to, so the referenced object must exist for the
+// field to read back. A placeholder of a behaviour that names its script
 // class is bound to that class, so that a field declared with the class
 // reads it back. Placeholders are destroyed with the loader.
 class PlaceholderLoader : public PersistentManagerInterface
 {
 public:
-    // externals: the other files' names by file index − 1; lookup finds
-    // their descriptions (none: only this file's objects resolve).
-    PlaceholderLoader(const FileDescription& description, const std::vector<std::string>& externals,
-                      const DescriptionLookup& lookup, RoundTripMapper& mapper)
-        : m_Description(description), m_Externals(externals), m_Lookup(lookup), m_Mapper(mapper),
-          m_Previous(GetPersistentManagerInterface())
+    PlaceholderLoader(const FileDescription& description, RoundTripMapper& mapper)
+        : m_Description(description), m_Mapper(mapper), m_Previous(GetPersistentManagerInterface())
     {
         SetPersistentManagerInterface(this);
     }
@@ -210,25 +205,14 @@ public:
     void MakeObjectUnpersistent(InstanceID, int) override {}
 
 private:
-    // The class of the object the ID stands for, and its description; none
-    // for objects of files without a description and classes that cannot be
-    // made.
+    // The class of the file's object the ID stands for, and its description;
+    // none for objects of other files and classes that cannot be made.
     ClassID ClassOf(InstanceID instanceID, const ObjectDescription*& description)
     {
         const LocalObjectIdentifier identifier = m_Mapper.InstanceIDToLocalIdentifier(instanceID);
-        if (identifier.localIdentifierInFile == 0)
+        if (identifier.localSerializedFileIndex != 0 || identifier.localIdentifierInFile == 0)
             return kClassIDNone;
-        const FileDescription* file = &m_Description;
-        if (identifier.localSerializedFileIndex != 0)
-        {
-            const std::size_t external = std::size_t(identifier.localSerializedFileIndex - 1);
-            if (!m_Lookup || identifier.localSerializedFileIndex < 0 || external >= m_Externals.size())
-                return kClassIDNone;
-            file = m_Lookup(m_Externals[external], m_Description.descriptionPath);
-            if (file == nullptr)
-                return kClassIDNone;
-        }
-        for (const ObjectDescription& object : file->objects)
+        for (const ObjectDescription& object : m_Description.objects)
         {
             if (object.localID != identifier.localIdentifierInFile)
                 continue;
@@ -241,8 +225,6 @@ private:
     }
 
     const FileDescription& m_Description;
-    const std::vector<std::string>& m_Externals;
-    const DescriptionLookup& m_Lookup;
     RoundTripMapper& m_Mapper;
     PersistentManagerInterface* m_Previous;
     std::vector<Object*> m_Made;
@@ -271,9 +253,8 @@ std::size_t ReadObjectData(Object& object, const std::vector<UInt8>& data)
 class FileBuilder
 {
 public:
-    FileBuilder(const FileDescription& description, const std::function<void()>& afterObjectDestroyed,
-                const DescriptionLookup& lookup)
-        : m_Description(description), m_AfterObjectDestroyed(afterObjectDestroyed), m_Lookup(lookup)
+    FileBuilder(const FileDescription& description, const std::function<void()>& afterObjectDestroyed)
+        : m_Description(description), m_AfterObjectDestroyed(afterObjectDestroyed)
     {
         for (const ObjectDescription& object : description.objects)
             m_LocalIDs.insert(object.localID);
@@ -439,7 +420,7 @@ private:
             {
                 script = MakeBuildScript(description);
                 BindScript(*object, *script, description, mapper);
-                placeholders = std::make_unique<PlaceholderLoader>(m_Description, m_Externals, m_Lookup, mapper);
+                placeholders = std::make_unique<PlaceholderLoader>(m_Description, mapper);
             }
             TypeTree tree;
             GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
@@ -491,7 +472,6 @@ private:
 
     const FileDescription& m_Description;
     std::function<void()> m_AfterObjectDestroyed;
-    DescriptionLookup m_Lookup;
     std::set<SInt32> m_LocalIDs;
     std::vector<std::string> m_Externals;
     SerializedFileWriter m_Writer;
@@ -553,8 +533,7 @@ void CleanupDataBuilderClasses()
 }
 
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
-                                       const std::function<void()>& afterObjectDestroyed,
-                                       const DescriptionLookup& lookup)
+                                       const std::function<void()>& afterObjectDestroyed)
 {
-    return FileBuilder(description, afterObjectDestroyed, lookup).Build();
+    return FileBuilder(description, afterObjectDestroyed).Build();
 }

@@ -34,9 +34,5 @@ bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& erro
 void InitializeDataBuilderClasses();
 void CleanupDataBuilderClasses();
 
-// lookup finds the descriptions of the other files built with it: a script
-// field that names an object of another file reads back only when the lookup
-// knows that object's class.
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
-                                       const std::function<void()>& afterObjectDestroyed = nullptr,
-                                       const DescriptionLookup& lookup = nullptr);
+                                       const std::function<void()>& afterObjectDestroyed = nullptr);
