@@ -355,6 +355,46 @@ TEST(DataBuilderTest, ChangesNameScriptBehavioursByTheirClass)
         });
 }
 
+// A script field that refers to an object of another description of the
+// build reads back when the build finds that description (the object's
+// class makes the field's value); without the other descriptions the field
+// reads back as none and the build refuses it.
+TEST(DataBuilderTest, ScriptFieldsReferToObjectsOfOtherDescriptions)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            std::string runtimeError;
+            ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
+            DescriptionSet set;
+            set.AddText("scripts.assets.json", R"({ "objects": [
+                { "id": 4, "class": "MonoScript", "fields": { "m_Name": "Heartbeat", "m_ClassName": "Heartbeat", "m_AssemblyName": "DefaultScripts.dll" } } ] })");
+            set.AddText("props.assets.json", R"({ "gameObjects": [ { "id": 10, "name": "Crate" } ] })");
+            set.AddText("level0.json", R"({ "gameObjects": [ { "name": "Player", "components": [
+                { "class": "MonoBehaviour", "script": { "assembly": "DefaultScripts.dll", "class": "Heartbeat" },
+                  "fields": { "m_Script": { "file": "scripts.assets", "id": 4 }, "target": { "file": "props.assets", "id": 10 } } } ] } ] })");
+            const FileDescription& level = set.Get("level0.json");
+            try
+            {
+                BuildSerializedFile(level, nullptr, set.Lookup());
+            }
+            catch (const DataError& error)
+            {
+                ADD_FAILURE() << error.what();
+            }
+            try
+            {
+                BuildSerializedFile(level);
+                ADD_FAILURE() << "built without the other descriptions";
+            }
+            catch (const DataError& error)
+            {
+                EXPECT_NE(std::string(error.what()).find("back as given"), std::string::npos) << error.what();
+            }
+        });
+}
+
 struct Fault
 {
     const char* name;

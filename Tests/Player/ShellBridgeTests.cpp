@@ -2,6 +2,7 @@
 // settings and the folders, and the exit of a failed start-up.
 
 #include "Classes/AppController.h"
+#include "Classes/BuiltDataFolder.h"
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ShellSeams.h"
@@ -153,7 +154,10 @@ TEST(ShellBridgeTest, DataFolderOfAnotherNameIsFoundWithItsManagedFolderAndResou
         });
 }
 
-TEST(ShellBridgeTest, WithoutADataFolderTheBundleIsTheBuildFolder)
+// Without a data folder the player runs the game's data the build made
+// (<build>/Game/Data), its parent standing for the bundle; the engine's
+// default data (<build>/Data) is only run by name.
+TEST(ShellBridgeTest, WithoutADataFolderTheGamesBuiltDataRunsWithItsParentAsTheBundle)
 {
     RunInFreshProcess(
         []
@@ -161,8 +165,10 @@ TEST(ShellBridgeTest, WithoutADataFolderTheBundleIsTheBuildFolder)
             PlayerOptions options;
             options.rootFolder = MakeTemporaryFolder();
             SetShellFolders(options);
-            EXPECT_EQ(AppDataFolderPath(), DefaultDataFolder());
-            EXPECT_EQ(PathJoin(GetBundlePath(), "Data"), DefaultDataFolder());
+            const std::string gameData = PathJoin(PathParentDirectory(DefaultDataFolder()), "Game/Data");
+            EXPECT_EQ(BuiltDataFolder(), gameData);
+            EXPECT_EQ(AppDataFolderPath(), gameData);
+            EXPECT_EQ(PathJoin(GetBundlePath(), "Data"), gameData);
         });
 }
 

@@ -150,17 +150,22 @@ MonoScript* MakeBuildScript(const ObjectDescription& description)
 }
 
 // While it lives, a reference that names an object of the file being built
-// (by the stand-in ID the mapper gave it) resolves to a placeholder object of
-// the described class with that ID: script fields hold the managed wrapper of
-// the object they refer to, so the referenced object must exist for the
-// field to read back. A placeholder of a behaviour that names its script
-// class is bound to that class, so that a field declared with the class
-// reads it back. Placeholders are destroyed with the loader.
+// or of another description of the build (by the stand-in ID the mapper gave
+// it) resolves to a placeholder object of the described class with that ID:
+// script fields hold the managed wrapper of the object they refer to, so the
+// referenced object must exist for the field to read back. A placeholder of
+// a behaviour that names its script class is bound to that class, so that a
+// field declared with the class reads it back. Placeholders are destroyed
+// with the loader.
 class PlaceholderLoader : public PersistentManagerInterface
 {
 public:
-    PlaceholderLoader(const FileDescription& description, RoundTripMapper& mapper)
-        : m_Description(description), m_Mapper(mapper), m_Previous(GetPersistentManagerInterface())
+    // externals names the files of the references' file indices (index 1
+    // first); others finds their descriptions (may be empty).
+    PlaceholderLoader(const FileDescription& description, const std::vector<std::string>& externals,
+                      const DescriptionLookup& others, RoundTripMapper& mapper)
+        : m_Description(description), m_Externals(externals), m_Others(others), m_Mapper(mapper),
+          m_Previous(GetPersistentManagerInterface())
     {
         SetPersistentManagerInterface(this);
     }
@@ -205,14 +210,29 @@ public:
     void MakeObjectUnpersistent(InstanceID, int) override {}
 
 private:
-    // The class of the file's object the ID stands for, and its description;
-    // none for objects of other files and classes that cannot be made.
+    // The description of the file a reference's file index names: this
+    // file's for 0, another of the build's, or null when the build has none.
+    const FileDescription* FileOf(SInt32 fileIndex)
+    {
+        if (fileIndex == 0)
+            return &m_Description;
+        if (fileIndex < 0 || std::size_t(fileIndex) > m_Externals.size() || !m_Others)
+            return nullptr;
+        return m_Others(m_Externals[std::size_t(fileIndex) - 1], m_Description.descriptionPath);
+    }
+
+    // The class of the described object the ID stands for, and its
+    // description; none for objects of files the build does not describe and
+    // classes that cannot be made.
     ClassID ClassOf(InstanceID instanceID, const ObjectDescription*& description)
     {
         const LocalObjectIdentifier identifier = m_Mapper.InstanceIDToLocalIdentifier(instanceID);
-        if (identifier.localSerializedFileIndex != 0 || identifier.localIdentifierInFile == 0)
+        if (identifier.localIdentifierInFile == 0)
             return kClassIDNone;
-        for (const ObjectDescription& object : m_Description.objects)
+        const FileDescription* file = FileOf(identifier.localSerializedFileIndex);
+        if (file == nullptr)
+            return kClassIDNone;
+        for (const ObjectDescription& object : file->objects)
         {
             if (object.localID != identifier.localIdentifierInFile)
                 continue;
@@ -225,6 +245,8 @@ private:
     }
 
     const FileDescription& m_Description;
+    const std::vector<std::string>& m_Externals;
+    const DescriptionLookup& m_Others;
     RoundTripMapper& m_Mapper;
     PersistentManagerInterface* m_Previous;
     std::vector<Object*> m_Made;
@@ -253,8 +275,9 @@ std::size_t ReadObjectData(Object& object, const std::vector<UInt8>& data)
 class FileBuilder
 {
 public:
-    FileBuilder(const FileDescription& description, const std::function<void()>& afterObjectDestroyed)
-        : m_Description(description), m_AfterObjectDestroyed(afterObjectDestroyed)
+    FileBuilder(const FileDescription& description, const std::function<void()>& afterObjectDestroyed,
+                const DescriptionLookup& others)
+        : m_Description(description), m_AfterObjectDestroyed(afterObjectDestroyed), m_Others(others)
     {
         for (const ObjectDescription& object : description.objects)
             m_LocalIDs.insert(object.localID);
@@ -420,7 +443,7 @@ private:
             {
                 script = MakeBuildScript(description);
                 BindScript(*object, *script, description, mapper);
-                placeholders = std::make_unique<PlaceholderLoader>(m_Description, mapper);
+                placeholders = std::make_unique<PlaceholderLoader>(m_Description, m_Externals, m_Others, mapper);
             }
             TypeTree tree;
             GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
@@ -472,6 +495,7 @@ private:
 
     const FileDescription& m_Description;
     std::function<void()> m_AfterObjectDestroyed;
+    DescriptionLookup m_Others;
     std::set<SInt32> m_LocalIDs;
     std::vector<std::string> m_Externals;
     SerializedFileWriter m_Writer;
@@ -533,7 +557,8 @@ void CleanupDataBuilderClasses()
 }
 
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
-                                       const std::function<void()>& afterObjectDestroyed)
+                                       const std::function<void()>& afterObjectDestroyed,
+                                       const DescriptionLookup& others)
 {
-    return FileBuilder(description, afterObjectDestroyed).Build();
+    return FileBuilder(description, afterObjectDestroyed, others).Build();
 }

@@ -34,5 +34,10 @@ bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& erro
 void InitializeDataBuilderClasses();
 void CleanupDataBuilderClasses();
 
+// others finds the descriptions of the other files of the build: a script
+// field that refers to an object of one reads back only when the builder
+// knows that object's class (and script class). Without it such a field is
+// refused as not read back.
 std::vector<UInt8> BuildSerializedFile(const FileDescription& description,
-                                       const std::function<void()>& afterObjectDestroyed = nullptr);
+                                       const std::function<void()>& afterObjectDestroyed = nullptr,
+                                       const DescriptionLookup& others = nullptr);

@@ -175,7 +175,7 @@ int main(int argc, char** argv)
             const FileDescription& description = set.Get(descriptionPath);
             BuiltFile file;
             file.path = std::filesystem::path(outFolder) / DescribedFileName(descriptionPath);
-            file.bytes = BuildSerializedFile(description, &AfterObjectDestroyed);
+            file.bytes = BuildSerializedFile(description, &AfterObjectDestroyed, set.Lookup());
             if (!gEngineErrors.empty())
                 throw DataError("", "the engine reported an error while building it: " + gEngineErrors.front());
             files.push_back(std::move(file));
