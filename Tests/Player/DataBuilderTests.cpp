@@ -18,6 +18,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -27,11 +28,16 @@
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -351,6 +357,35 @@ TEST(DataBuilderTest, ChangesNameScriptBehavioursByTheirClass)
             catch (const DataError& error)
             {
                 ADD_FAILURE() << error.what();
+            }
+        });
+}
+
+// The builder describes scenes as the editor does: scripts see the editor
+// outside play, so a script class whose static constructor makes its
+// run-time objects only in play (the game's persistent managers) makes none
+// while its behaviours are built.
+TEST(DataBuilderTest, ScriptsSeeTheEditorOutsidePlay)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            std::string runtimeError;
+            ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
+            MonoClass* application =
+                GetMonoManager().FindClassInAssembly("OrvexEngine.dll", "OrvexEngine", "Application");
+            ASSERT_NE(application, nullptr);
+            for (const auto& [getter, expected] : {std::pair<const char*, bool>{"get_isEditor", true},
+                                                   std::pair<const char*, bool>{"get_isPlaying", false}})
+            {
+                MonoMethod* method = mono_class_get_method_from_name(application, getter, 0);
+                ASSERT_NE(method, nullptr) << getter;
+                MonoObject* exception = nullptr;
+                MonoObject* answer = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+                ASSERT_EQ(exception, nullptr) << getter;
+                ASSERT_NE(answer, nullptr) << getter;
+                EXPECT_EQ(*static_cast<uint8_t*>(mono_object_unbox(answer)) != 0, expected) << getter;
             }
         });
 }

@@ -24,6 +24,7 @@
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -502,6 +503,31 @@ private:
 };
 } // namespace
 
+namespace
+{
+std::uint8_t AnswerTrue()
+{
+    return 1;
+}
+
+std::uint8_t AnswerFalse()
+{
+    return 0;
+}
+
+// The engine's internal calls, with Application.isEditor answering true and
+// isPlaying false: the builder writes scenes as the editor does, outside
+// play, so a script class whose static constructor makes its run-time
+// objects only in play (a persistent manager) makes none while its
+// behaviours are described (the builder runs no world to hold them).
+void RegisterBuilderInternalCalls()
+{
+    RegisterAllInternalCalls();
+    AddInternalCall("OrvexEngine.Application::get_isEditor", &AnswerTrue);
+    AddInternalCall("OrvexEngine.Application::get_isPlaying", &AnswerFalse);
+}
+} // namespace
+
 bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& error)
 {
     if (gRuntimeManager != nullptr)
@@ -525,6 +551,7 @@ bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& erro
     names.insert(names.end(), others.begin(), others.end());
 
     InstallScriptBindings();
+    SetRegisterScriptBindingsFunction(&RegisterBuilderInternalCalls);
     if (!StartScriptingRuntime({folder.string()}, folder.string()))
     {
         error = "the managed runtime cannot start.";

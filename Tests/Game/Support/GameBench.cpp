@@ -388,7 +388,9 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
         if (GUIManager* manager = GetGUIManagerPtr())
             manager->QueueEvent(event);
     };
-    TakeJournal();
+    // The game's own data folder holds no fixtures, so it has no journal.
+    if (GetMonoManager().FindClassInAssembly(kFixtureAssembly, "", kJournalClass) != nullptr)
+        TakeJournal();
     return true;
 }
 
