@@ -40,10 +40,6 @@ struct GameBenchOptions
     // test), with the test certificates trusted; the run loop then delivers
     // their events (RunFramesUntil).
     bool loopbackWeb = false;
-    // The data's script manager lists the fixtures' assembly (the bench's
-    // folders); false for data without it, such as the game's own folder:
-    // fixture calls and the journal are then not available.
-    bool fixtures = true;
 };
 
 // The bench's data folders, as the build makes them from Tests/Game/Data:
@@ -59,8 +55,8 @@ struct GameBenchOptions
 // resources (level 0 "Bench", empty, and 1 "Level Été 1" with a camera).
 std::string GameBenchDataFolder();
 std::string ReleaseGameBenchDataFolder();
-// The game's own data folder (<build>/Game/Data, Data/Game), which has no
-// fixtures: a bench on it sets GameBenchOptions::fixtures false.
+// The game's own data folder (<build>/Game/Data, made from Data/Game), which
+// has no fixtures: tests on it call the game's classes (CallGame).
 std::string GameDataFolder();
 
 class GameBench;

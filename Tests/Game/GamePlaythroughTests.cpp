@@ -1,0 +1,173 @@
+// The game on its own data folder (<build>/Game/Data), as a player plays it:
+// from the title into the level the continue rule picks, a throw from the
+// launcher through the star into the goal, the results screen and its next
+// button. The test reads the game's state through the game's own classes
+// (the data has no fixtures) and journals what it saw; two runs journal the
+// same.
+#include "Tests/Game/Support/GameBenchProcess.h"
+
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Tests/Support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The level the continue rule picks on an empty store (table entry 1) and
+// the entry after it.
+const char kContinuedLevel[] = "Level02";
+const char kLevelAfterIt[] = "Level03";
+// The launcher, the star and the goal of a level made from the template
+// (Data/Game/Level.json.in), in world units at depth 0.
+const Vector3f kLevelLauncher(-6.0F, -2.0F, 0.0F);
+// Beyond the star on the line from the launcher through the star (0, 0) to
+// the goal (6, 2).
+const Vector3f kThroughTheStar(3.0F, 1.0F, 0.0F);
+// Game seconds after the level's load at which the throw starts: the shared
+// scenes have loaded long before, so the finish time (and the score's time
+// bonus) does not depend on how fast the loading thread was.
+const float kThrowAtLevelSeconds = 4.0F;
+
+// The active game object of a scene with the name; null when there is none.
+Orvex::GameObject* FindActive(const std::string& name)
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
+    for (Object* object : objects)
+    {
+        auto* gameObject = static_cast<Orvex::GameObject*>(object);
+        if (!gameObject->IsPersistent() && gameObject->IsActive() && name == gameObject->GetName())
+            return gameObject;
+    }
+    return nullptr;
+}
+
+// A tap (press, then lift a frame later) on the active object of the name,
+// where the camera that draws its layer shows it. False when there is no such
+// object or camera.
+bool Tap(GameBench& bench, const std::string& name)
+{
+    Orvex::GameObject* target = FindActive(name);
+    if (target == nullptr)
+        return false;
+    std::vector<Object*> cameras;
+    Object::FindAllDerivedObjectPointers(kClassIDCamera, &cameras, false);
+    for (Object* object : cameras)
+    {
+        auto* camera = static_cast<Camera*>(object);
+        if (camera->IsPersistent() || !camera->GetEnabled() || !camera->GetGameObject().IsActive() ||
+            (camera->GetCullingMask() & (1U << target->GetLayer())) == 0)
+            continue;
+        const Vector3f screen = camera->WorldToScreenPoint(target->QueryTransform()->GetPosition());
+        bench.Fingers().Press(1, Vector2f(screen.x, screen.y));
+        bench.StepFrames(1);
+        bench.Fingers().Lift(1);
+        bench.StepFrames(1);
+        return true;
+    }
+    return false;
+}
+
+int SignedInt(GameBench& bench, const std::string& key)
+{
+    int fallback = -1;
+    return bench.GameValue<int>("SignedPrefs", "GetInt", {GameBench::String(key), &fallback});
+}
+
+// Plays from the title to the level after the first finish; the journal of
+// what the player saw, one entry per step.
+std::string PlayFromTheTitle(GameBench& bench)
+{
+    std::ostringstream journal;
+    bench.FollowTheClock();
+    journal << "start=" << GetLoadedLevelName();
+
+    // Play: the title's play button continues through the loading overlay.
+    bool overlayShown = false;
+    EXPECT_TRUE(Tap(bench, "Play Button")) << "the title shows no play button";
+    EXPECT_TRUE(bench.RunFramesUntil(
+        [&]
+        {
+            overlayShown = overlayShown || bench.GameValue<bool>("LoadingOverlay", "IsVisible");
+            return GetLoadedLevelName() == kContinuedLevel;
+        }))
+        << "the level did not load; the loaded level is " << GetLoadedLevelName();
+    EXPECT_TRUE(overlayShown) << "the loading overlay was not shown";
+    journal << " overlay=" << overlayShown << " level=" << GetLoadedLevelName();
+
+    // The shared scenes the level adds, then the fixed time of the throw.
+    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActive("Level Bar") != nullptr && FindActive("Results Router"); }))
+        << "the shared scenes did not load";
+    EXPECT_TRUE(bench.RunFramesUntil([] { return GetTimeManager().GetTimeSinceLevelLoad() >= kThrowAtLevelSeconds; }));
+    journal << " bar=" << (FindActive("Pause Button") != nullptr);
+
+    // The throw: press on the launcher, drag, release at a world point.
+    bench.Fingers().PressAt(0, kLevelLauncher);
+    bench.StepFrames(1);
+    bench.Fingers().MoveTo(0, kThroughTheStar);
+    bench.StepFrames(1);
+    bench.Fingers().Lift(0);
+    bench.StepFrames(1);
+    EXPECT_TRUE(bench.RunFramesUntil([&] { return bench.GameValue<bool>("LevelStats", "IsFinished"); }))
+        << "the body did not reach the goal";
+    journal << " star=" << (FindActive("Star") != nullptr ? "shown" : "collected");
+    const int stars = bench.GameStatic<int>("LevelStats", "stars");
+    const int score = bench.GameStatic<int>("LevelStats", "score");
+    journal << " finished@" << GetTimeManager().GetTimeSinceLevelLoad() << " stars=" << stars << " score=" << score;
+    EXPECT_EQ(stars, 1);
+
+    // The results screen counts up and shows its buttons.
+    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActive("Next Button") != nullptr; }))
+        << "the results screen did not reach its buttons";
+    const std::string level = kContinuedLevel;
+    const int bestStars = SignedInt(bench, level + "_stars");
+    const int bestScore = SignedInt(bench, level + "_score");
+    const int continueIndex = PlayerPrefsGetInt("ContinueLevel", -1);
+    journal << " best=" << bestStars << "/" << bestScore << " continue=" << continueIndex;
+    EXPECT_EQ(bestStars, stars);
+    EXPECT_EQ(bestScore, score);
+    EXPECT_EQ(continueIndex, 2);
+
+    // Next: the entry after it, through the overlay.
+    EXPECT_TRUE(Tap(bench, "Next Button"));
+    EXPECT_TRUE(bench.RunFramesUntil([] { return GetLoadedLevelName() == kLevelAfterIt; }))
+        << "next did not load the next level; the loaded level is " << GetLoadedLevelName();
+    journal << " next=" << GetLoadedLevelName();
+    return journal.str();
+}
+} // namespace
+
+TEST(GamePlaythroughTest, FromTheTitleThroughALevelToTheNext)
+{
+    const std::string folder = MakeTemporaryFolder("playthrough");
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    for (const char* run : {"first", "second"})
+    {
+        RunInGameBench(
+            [&](GameBench& bench)
+            {
+                std::ofstream(folder + "/" + run) << PlayFromTheTitle(bench);
+            },
+            options);
+    }
+    std::ifstream first(folder + "/first");
+    std::ifstream second(folder + "/second");
+    std::string firstJournal;
+    std::string secondJournal;
+    std::getline(first, firstJournal);
+    std::getline(second, secondJournal);
+    EXPECT_NE(firstJournal, "");
+    EXPECT_EQ(firstJournal, secondJournal);
+}
