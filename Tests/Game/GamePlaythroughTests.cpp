@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -170,4 +171,34 @@ TEST(GamePlaythroughTest, FromTheTitleThroughALevelToTheNext)
     std::getline(second, secondJournal);
     EXPECT_NE(firstJournal, "");
     EXPECT_EQ(firstJournal, secondJournal);
+}
+
+// The developer scene (the last of the build, outside the level table and the
+// menus): its preview panel finds the effects of its three resource folders
+// and keeps a hidden copy of each loop and interface effect.
+TEST(GamePlaythroughTest, TheEffectPreviewSceneFindsTheEffectsOfItsFolders)
+{
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            ASSERT_TRUE(bench.LoadLevel(33));
+            ASSERT_EQ(GetLoadedLevelName(), "EffectPreview");
+            bench.StepFrames(2);
+            std::vector<Object*> objects;
+            Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
+            std::vector<std::string> hiddenCopies;
+            for (Object* object : objects)
+            {
+                auto* gameObject = static_cast<Orvex::GameObject*>(object);
+                if (!gameObject->IsPersistent() && !gameObject->IsActive())
+                    hiddenCopies.push_back(gameObject->GetName());
+            }
+            std::sort(hiddenCopies.begin(), hiddenCopies.end());
+            EXPECT_EQ(hiddenCopies, (std::vector<std::string>{"Drift(Clone)", "Glow(Clone)", "Sparkle(Clone)",
+                                                              "Stars Rising(Clone)"}));
+        },
+        options);
 }
