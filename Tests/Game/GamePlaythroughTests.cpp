@@ -110,8 +110,34 @@ std::string PlayFromTheTitle(GameBench& bench)
     // The shared scenes the level adds, then the fixed time of the throw.
     EXPECT_TRUE(bench.RunFramesUntil([] { return FindActive("Level Bar") != nullptr && FindActive("Results Router"); }))
         << "the shared scenes did not load";
-    EXPECT_TRUE(bench.RunFramesUntil([] { return GetTimeManager().GetTimeSinceLevelLoad() >= kThrowAtLevelSeconds; }));
     journal << " bar=" << (FindActive("Pause Button") != nullptr);
+
+    // Pause and resume from the bar: the pause menu replaces the bar while
+    // the game stands still. The step lock's toggle flips the global lock.
+    struct BarTap
+    {
+        const char* button;
+        bool paused;
+        bool locked;
+        const char* shown;
+        const char* hidden;
+    };
+    for (const BarTap& tap : {BarTap{"Pause Button", true, false, "Resume Button", "Pause Button"},
+                              BarTap{"Resume Button", false, false, "Pause Button", "Resume Button"},
+                              BarTap{"Step Lock Button", false, true, "Pause Button", "Resume Button"},
+                              BarTap{"Step Lock Button", false, false, "Pause Button", "Resume Button"}})
+    {
+        SCOPED_TRACE(tap.button);
+        EXPECT_TRUE(Tap(bench, tap.button));
+        const bool paused = bench.GameStatic<bool>("GameState", "paused");
+        const bool locked = bench.GameStatic<bool>("GameState", "inputLocked");
+        EXPECT_EQ(paused, tap.paused);
+        EXPECT_EQ(locked, tap.locked);
+        EXPECT_NE(FindActive(tap.shown), nullptr);
+        EXPECT_EQ(FindActive(tap.hidden), nullptr);
+        journal << " " << tap.button << "=" << paused << locked;
+    }
+    EXPECT_TRUE(bench.RunFramesUntil([] { return GetTimeManager().GetTimeSinceLevelLoad() >= kThrowAtLevelSeconds; }));
 
     // The throw: press on the launcher, drag, release at a world point.
     bench.Fingers().PressAt(0, kLevelLauncher);
