@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -78,6 +80,28 @@ bool Tap(GameBench& bench, const std::string& name)
         return true;
     }
     return false;
+}
+
+// The quads a text object's mesh lays out: the unused ones collapse at the
+// origin.
+int DrawnQuads(const std::string& name)
+{
+    Orvex::GameObject* text = FindActive(name);
+    auto* filter = text != nullptr ? static_cast<MeshFilter*>(text->FindComponent(kClassIDMeshFilter)) : nullptr;
+    Mesh* mesh = filter != nullptr ? static_cast<Mesh*>(filter->GetSharedMesh()) : nullptr;
+    if (mesh == nullptr)
+        return -1;
+    std::vector<Vector3f> vertices(mesh->GetVertexCount());
+    mesh->GetVertices(vertices.data());
+    int quads = 0;
+    for (std::size_t first = 0; first + 3 < vertices.size(); first += 4)
+    {
+        bool collapsed = true;
+        for (std::size_t corner = first; corner < first + 4; ++corner)
+            collapsed = collapsed && vertices[corner] == Vector3f(0.0F, 0.0F, 0.0F);
+        quads += collapsed ? 0 : 1;
+    }
+    return quads;
 }
 
 int SignedInt(GameBench& bench, const std::string& key)
@@ -161,6 +185,9 @@ std::string PlayFromTheTitle(GameBench& bench)
     const int bestStars = SignedInt(bench, level + "_stars");
     const int bestScore = SignedInt(bench, level + "_score");
     const int continueIndex = PlayerPrefsGetInt("ContinueLevel", -1);
+    // The total label draws every digit of the total.
+    const std::string total = std::to_string(bench.GameValue<int>("ScoreBook", "TotalScore"));
+    EXPECT_EQ(DrawnQuads("Total"), int(total.size())) << total;
     journal << " best=" << bestStars << "/" << bestScore << " continue=" << continueIndex;
     EXPECT_EQ(bestStars, stars);
     EXPECT_EQ(bestScore, score);
