@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the player and runs it on its default data.
-# Without arguments it runs headless for 120 frames: level 0 at start, then
-# level 1, which level 0's script loads at frame 30; arguments replace that and
-# go to the player (--data DIR, --frames N, --headless, --root DIR).
+# Installs what is missing, builds the player and runs the game on its data
+# (<build>/Game/Data). Without arguments: with a display (DISPLAY or
+# WAYLAND_DISPLAY) the game in a window until it is closed; without one,
+# headless for 120 frames. Arguments replace that and go to the player
+# (--data DIR, --frames N, --headless, --root DIR, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -13,7 +14,7 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvex-player
-if [ "$#" -eq 0 ]; then
+if [ "$#" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   set -- --headless --frames 120
 fi
 exec "$BUILD_DIR/Classes/orvex-player" "$@"

@@ -441,6 +441,10 @@ void AnimationState::ClipChanged(AnimationClip* clip, AnimationClip::AnimationSt
             const std::pair<float, float> range = clip->GetRange();
             state.m_Start = range.first;
             state.m_Stop = range.second;
+            // A state may be built before its clip is read (a component
+            // woken ahead of a clip of another file): its stop time follows
+            // the new range, or a once-played clip would end at the old one.
+            state.UpdateStopTime();
             state.m_ClipHasEvents = !clip->GetEvents().empty();
         }
         else

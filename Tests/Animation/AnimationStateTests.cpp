@@ -272,6 +272,22 @@ TEST_F(AnimationStateTest, TheLastSamplingWeightIsJustAboveTheThreshold)
     EXPECT_GT(weight, 1e-4F);
 }
 
+TEST_F(AnimationStateTest, AStateBuiltBeforeItsClipWasReadPlaysToTheReadClipsEnd)
+{
+    ObjectHandle<AnimationClip> clip = MakeClip();
+    AnimationState state;
+    Start(state, *clip, 1);
+    AddFloatCurve(*clip, "", 213, "m_Level", {{0.0F, 0.0F}, {0.5F, 1.0F}});
+    clip->AfterLoad(kAfterLoadFromDisk);
+    EXPECT_FLOAT_EQ(state.GetStopTime(), 0.5F);
+    EXPECT_FALSE(state.UpdateAnimationState(0.25, nullptr));
+    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.25F);
+    EXPECT_TRUE(state.UpdateAnimationState(0.75, nullptr));
+    // Backward the stop time is the start of the new range.
+    state.SetSpeed(-1.0F);
+    EXPECT_FLOAT_EQ(state.GetStopTime(), 0.0F);
+}
+
 TEST_F(AnimationStateTest, ClipChangesReachEveryStateAndDestructionDropsTheClip)
 {
     ObjectHandle<AnimationClip> clip = MakeTimedClip(1.0F, {});

@@ -117,6 +117,7 @@ TEST(LevelSelectTest, ArrowsPageTheGridAndHideAtTheEnds)
             bench.Call("LevelSelectScenes", "MakeGrid");
             bench.StepFrames(1);
             EXPECT_EQ(bench.Text("LevelSelectScenes", "Arrows"), "offset 0 next shown back hidden");
+            EXPECT_EQ(bench.Text("LevelSelectScenes", "DrawnNumberLengths"), "1 1 1 1 1 1 1 1 1 1");
             int back = 1;
             int next = 0;
             // A hidden arrow does nothing.
@@ -127,6 +128,8 @@ TEST(LevelSelectTest, ArrowsPageTheGridAndHideAtTheEnds)
             bench.StepFrames(1);
             EXPECT_EQ(bench.Text("LevelSelectScenes", "Arrows"), "offset 10 next shown back shown");
             EXPECT_EQ(bench.Text("LevelSelectScenes", "Slots"), LockedSlotRun(10, 19));
+            // The labels draw the new numbers, not only hold them.
+            EXPECT_EQ(bench.Text("LevelSelectScenes", "DrawnNumberLengths"), "2 2 2 2 2 2 2 2 2 2");
             bench.Call("LevelSelectScenes", "PressArrow", {&next});
             bench.StepFrames(1);
             EXPECT_EQ(bench.Text("LevelSelectScenes", "Arrows"), "offset 20 next hidden back shown");

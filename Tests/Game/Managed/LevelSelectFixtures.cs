@@ -121,6 +121,27 @@ public static class LevelSelectScenes
         return text.ToString();
     }
 
+    // Per shown slot, separated by spaces: how many characters its number
+    // label's mesh draws (quads that are not collapsed to a point).
+    public static string DrawnNumberLengths()
+    {
+        System.Text.StringBuilder text = new System.Text.StringBuilder();
+        foreach (LevelButton slot in slots)
+        {
+            if (!slot.gameObject.active)
+                continue;
+            Vector3[] corners = slot.numberLabel.vertices;
+            int drawn = 0;
+            for (int quad = 0; corners != null && quad + 3 < corners.Length; quad += 4)
+            {
+                if (corners[quad].x != corners[quad + 2].x || corners[quad].y != corners[quad + 2].y)
+                    ++drawn;
+            }
+            text.Append(text.Length > 0 ? " " : "").Append(drawn);
+        }
+        return text.ToString();
+    }
+
     // Clicks the slot and gives "pending <level> visible <yes|no>".
     public static string Press(int which)
     {

@@ -68,7 +68,8 @@ public class LevelButton : MonoBehaviour
         gameObject.SetActiveRecursively(true);
         if (numberLabel)
         {
-            numberLabel.text = levelIndex.ToString();
+            // Through the setter, so that the commit lays the new number out.
+            numberLabel.Text = levelIndex.ToString();
             numberLabel.Commit();
         }
         if (starSprite)
