@@ -57,8 +57,8 @@ Orvex::GameObject* FindActive(const std::string& name)
 }
 
 // A tap (press, then lift a frame later) on the active object of the name,
-// where the camera that draws its layer shows it. False when there is no such
-// object or camera.
+// where the camera that draws its layer and sees it shows it. False when there
+// is no such object or camera.
 bool Tap(GameBench& bench, const std::string& name)
 {
     Orvex::GameObject* target = FindActive(name);
@@ -72,7 +72,12 @@ bool Tap(GameBench& bench, const std::string& name)
         if (camera->IsPersistent() || !camera->GetEnabled() || !camera->GetGameObject().IsActive() ||
             (camera->GetCullingMask() & (1U << target->GetLayer())) == 0)
             continue;
-        const Vector3f screen = camera->WorldToScreenPoint(target->QueryTransform()->GetPosition());
+        const Vector3f position = target->QueryTransform()->GetPosition();
+        const Vector3f viewport = camera->WorldToViewportPoint(position);
+        if (viewport.x < 0.0F || viewport.x > 1.0F || viewport.y < 0.0F || viewport.y > 1.0F ||
+            viewport.z < camera->GetNear() || viewport.z > camera->GetFar())
+            continue;
+        const Vector3f screen = camera->WorldToScreenPoint(position);
         bench.Fingers().Press(1, Vector2f(screen.x, screen.y));
         bench.StepFrames(1);
         bench.Fingers().Lift(1);
@@ -163,6 +168,8 @@ std::string PlayFromTheTitle(GameBench& bench)
     }
     EXPECT_TRUE(bench.RunFramesUntil([] { return GetTimeManager().GetTimeSinceLevelLoad() >= kThrowAtLevelSeconds; }));
 
+    EXPECT_EQ(FindActive("Goal Reached"), nullptr) << "the goal's finish burst shows before the finish";
+
     // The throw: press on the launcher, drag, release at a world point.
     bench.Fingers().PressAt(0, kLevelLauncher);
     bench.StepFrames(1);
@@ -172,7 +179,8 @@ std::string PlayFromTheTitle(GameBench& bench)
     bench.StepFrames(1);
     EXPECT_TRUE(bench.RunFramesUntil([&] { return bench.GameValue<bool>("LevelStats", "IsFinished"); }))
         << "the body did not reach the goal";
-    journal << " star=" << (FindActive("Star") != nullptr ? "shown" : "collected");
+    journal << " star=" << (FindActive("Star") != nullptr ? "shown" : "collected")
+            << " burst=" << (FindActive("Goal Reached") != nullptr);
     const int stars = bench.GameStatic<int>("LevelStats", "stars");
     const int score = bench.GameStatic<int>("LevelStats", "score");
     journal << " finished@" << GetTimeManager().GetTimeSinceLevelLoad() << " stars=" << stars << " score=" << score;
