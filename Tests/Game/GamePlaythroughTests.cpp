@@ -14,7 +14,9 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,46 @@ TEST(GamePlaythroughTest, TheEffectPreviewSceneFindsTheEffectsOfItsFolders)
             std::sort(hiddenCopies.begin(), hiddenCopies.end());
             EXPECT_EQ(hiddenCopies, (std::vector<std::string>{"Drift(Clone)", "Glow(Clone)", "Sparkle(Clone)",
                                                               "Stars Rising(Clone)"}));
+        },
+        options);
+}
+
+// Every prefab of the gameplay assets (Data/Game/gameplay.assets.json) comes
+// alive in a level without an error: a copy of each, apart from the others,
+// runs for a second of frames.
+TEST(GamePlaythroughTest, EveryGameplayPrefabComesAliveInALevel)
+{
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            ASSERT_TRUE(bench.LoadLevel(7));
+            struct Prefab
+            {
+                SInt32 localID;
+                const char* name;
+            };
+            const Prefab prefabs[] = {{100, "Body Positive"}, {120, "Body Negative"}, {200, "Star"},
+                                      {220, "Goal"}, {240, "Start Pad"}, {250, "Launch Pad"},
+                                      {260, "Launcher"}, {300, "Force Well"}, {320, "Stepped Well"},
+                                      {340, "Attractor Well"}, {360, "Guide Well"}, {400, "Hazard"},
+                                      {420, "Block"}, {440, "Crate"}, {500, "Pop"},
+                                      {520, "Star Burst"}, {540, "Hit Sparks"}, {600, "Glow"},
+                                      {620, "Drift"}, {700, "Sparkle"}, {720, "Stars Rising"}};
+            float x = -40.0F;
+            for (const Prefab& prefab : prefabs)
+            {
+                SCOPED_TRACE(prefab.name);
+                Object* source = Object::IDToPointer(
+                    GetPersistentManager()->GetInstanceIDFromPathAndLocalID("gameplay.assets", prefab.localID));
+                ASSERT_NE(source, nullptr);
+                EXPECT_STREQ(static_cast<Orvex::GameObject*>(source)->GetName(), prefab.name);
+                x += 4.0F;
+                EXPECT_NE(InstantiateSingle(*source, Vector3f(x, 20.0F, 0.0F), Quaternionf::identity), nullptr);
+            }
+            bench.StepFrames(30);
         },
         options);
 }
