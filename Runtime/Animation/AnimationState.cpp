@@ -442,8 +442,11 @@ void AnimationState::ClipChanged(AnimationClip* clip, AnimationClip::AnimationSt
             state.m_Start = range.first;
             state.m_Stop = range.second;
             // A state may be built before its clip is read (a component
-            // woken ahead of a clip of another file): its stop time follows
-            // the new range, or a once-played clip would end at the old one.
+            // woken ahead of a clip of another file, its range then empty):
+            // the time is wrapped again and the stop time follows the new
+            // range, or a looped clip would keep the empty range's undefined
+            // time and a once-played clip would end at the old stop.
+            state.m_WrappedTime = WrapTime(float(state.m_Time), state.m_Start, state.m_Stop, state.m_WrapMode);
             state.UpdateStopTime();
             state.m_ClipHasEvents = !clip->GetEvents().empty();
         }

@@ -124,6 +124,8 @@ extern const uint8_t kErrorImageRGB24[kErrorImageSize * kErrorImageSize * 3];
 // corrupt-data warnings) is a library error too, so the work done follows the
 // bytes present instead of the size declared.
 bool DecodePNGImage(const void* data, size_t size, ImageDecodeDestination& destination);
+// True when the data begins with the 8-byte PNG signature.
+bool HasPNGSignature(const void* data, size_t size);
 bool DecodeJPEGImage(const void* data, size_t size, ImageDecodeDestination& destination);
 
 // Largest width and height, in pixels, the decoders accept; 16 384 unless set.

@@ -151,10 +151,15 @@ bool EncodePNG(const ImageReference& image, bool withAlpha, std::vector<uint8_t>
 }
 } // namespace
 
+bool HasPNGSignature(const void* data, size_t size)
+{
+    return data != nullptr && size >= kSignatureBytes &&
+           png_sig_cmp(static_cast<png_const_bytep>(data), 0, kSignatureBytes) == 0;
+}
+
 bool DecodePNGImage(const void* data, size_t size, ImageDecodeDestination& destination)
 {
-    if (data == nullptr || size < kSignatureBytes ||
-        png_sig_cmp(static_cast<png_const_bytep>(data), 0, kSignatureBytes) != 0)
+    if (!HasPNGSignature(data, size))
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
     if (png == nullptr)

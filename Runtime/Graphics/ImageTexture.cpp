@@ -43,7 +43,12 @@ bool LoadJPGIntoTexture(Texture2D& texture, const void* data, size_t size)
 
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* data, size_t size, bool, bool markNonReadable)
 {
-    if (!LoadJPGIntoTexture(texture, data, size) && !LoadPNGIntoTexture(texture, data, size))
+    // Bytes that carry the PNG signature go to the PNG decoder alone: the JPEG
+    // library would refuse them, but only after printing its complaint.
+    const bool decoded = HasPNGSignature(data, size)
+                             ? LoadPNGIntoTexture(texture, data, size)
+                             : LoadJPGIntoTexture(texture, data, size) || LoadPNGIntoTexture(texture, data, size);
+    if (!decoded)
     {
         if (texture.InitTexture(kErrorImageSize, kErrorImageSize, kTexFormatRGB24, 0, 1))
             std::memcpy(texture.GetRawImageData(), kErrorImageRGB24, sizeof(kErrorImageRGB24));

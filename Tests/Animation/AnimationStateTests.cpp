@@ -272,20 +272,25 @@ TEST_F(AnimationStateTest, TheLastSamplingWeightIsJustAboveTheThreshold)
     EXPECT_GT(weight, 1e-4F);
 }
 
-TEST_F(AnimationStateTest, AStateBuiltBeforeItsClipWasReadPlaysToTheReadClipsEnd)
+TEST_F(AnimationStateTest, AStateBuiltBeforeItsClipWasReadPlaysInTheReadClipsRange)
 {
     ObjectHandle<AnimationClip> clip = MakeClip();
-    AnimationState state;
-    Start(state, *clip, 1);
+    AnimationState once;
+    AnimationState loop;
+    Start(once, *clip, 1);
+    Start(loop, *clip, 2);
     AddFloatCurve(*clip, "", 213, "m_Level", {{0.0F, 0.0F}, {0.5F, 1.0F}});
     clip->AfterLoad(kAfterLoadFromDisk);
-    EXPECT_FLOAT_EQ(state.GetStopTime(), 0.5F);
-    EXPECT_FALSE(state.UpdateAnimationState(0.25, nullptr));
-    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.25F);
-    EXPECT_TRUE(state.UpdateAnimationState(0.75, nullptr));
+    EXPECT_FLOAT_EQ(once.GetStopTime(), 0.5F);
+    EXPECT_FALSE(once.UpdateAnimationState(0.25, nullptr));
+    EXPECT_FLOAT_EQ(once.GetWrappedTime(), 0.25F);
+    EXPECT_TRUE(once.UpdateAnimationState(0.75, nullptr));
     // Backward the stop time is the start of the new range.
-    state.SetSpeed(-1.0F);
-    EXPECT_FLOAT_EQ(state.GetStopTime(), 0.0F);
+    once.SetSpeed(-1.0F);
+    EXPECT_FLOAT_EQ(once.GetStopTime(), 0.0F);
+
+    EXPECT_FALSE(loop.UpdateAnimationState(0.75, nullptr));
+    EXPECT_NEAR(loop.GetWrappedTime(), 0.25F, 1e-6F);
 }
 
 TEST_F(AnimationStateTest, ClipChangesReachEveryStateAndDestructionDropsTheClip)

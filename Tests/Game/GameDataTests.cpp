@@ -2,15 +2,20 @@
 // in the bench: every scene of its build settings loads on its own without an
 // error, assertion or exception entry, and the title's first frames sign the
 // player in.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/Math/Vector3.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -27,6 +32,16 @@ GameBenchOptions GameDataOptions()
 bool SettleLoading(GameBench& bench)
 {
     return bench.RunFramesUntil([] { return !IsLoadingLevel() && !GetPreloadManager().IsLoadingOrQueued(); });
+}
+
+// The x scale of the active game object of the name (the game's data has no
+// bench fixtures); -1 when there is none.
+float ScaleX(const char* name)
+{
+    for (Orvex::GameObject* found : FindGameObjects(name))
+        if (found->IsActive())
+            return found->QueryTransform()->GetLocalScale().x;
+    return -1.0F;
 }
 } // namespace
 
@@ -85,6 +100,73 @@ TEST(GameDataTest, MenuButtonsReachTheirScenes)
                 bench.StepFrames(1);
                 bench.Fingers().Lift(0);
                 ASSERT_TRUE(bench.RunFramesUntil([&tap] { return GetLoadedLevelName() == tap.to; }));
+            }
+        },
+        GameDataOptions());
+}
+
+// The bench's screen is the 480 × 320 landscape screen: the title's camera
+// (a 15 × 10 view fitted to it, 32 pixels a unit, centred on x = 1000) shows
+// the levels button at (1000, -0.45), so a tap at the screen point below it
+// opens the level select.
+TEST(GameDataTest, ScreenPointTapsReachTheButtonsUnderThem)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            EXPECT_EQ(GetScreenManager().GetWidth(), 480);
+            EXPECT_EQ(GetScreenManager().GetHeight(), 320);
+            bench.StepFrames(2);
+            bench.Fingers().Press(0, Vector2f(240.0F, 160.0F - 0.45F * 32.0F));
+            bench.StepFrames(1);
+            bench.Fingers().Lift(0);
+            EXPECT_TRUE(bench.RunFramesUntil([] { return GetLoadedLevelName() == "LevelSelect"; }));
+        },
+        GameDataOptions());
+}
+
+// The menus' headings grow in once and rest at their own size; the play
+// buttons pulse gently for as long as the menu shows.
+TEST(GameDataTest, MenuHeadingsEaseInAndPlayButtonsPulse)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            struct Menu
+            {
+                int level;
+                const char* heading;
+                const char* playButton;
+            };
+            for (const Menu& menu :
+                 {Menu{0, "Title", "Play Button"}, Menu{1, "Heading", nullptr}, Menu{2, "Heading", "Play Button"}})
+            {
+                SCOPED_TRACE(menu.level);
+                ASSERT_TRUE(bench.LoadLevel(menu.level));
+                ASSERT_TRUE(SettleLoading(bench));
+                const float first = ScaleX(menu.heading);
+                EXPECT_GT(first, 0.0F);
+                EXPECT_LT(first, 1.0F);
+                float smallest = 2.0F;
+                float largest = 0.0F;
+                for (int frame = 0; frame < 60; ++frame)
+                {
+                    bench.StepFrames(1);
+                    if (menu.playButton != nullptr)
+                    {
+                        const float pulse = ScaleX(menu.playButton);
+                        smallest = std::min(smallest, pulse);
+                        largest = std::max(largest, pulse);
+                    }
+                }
+                EXPECT_FLOAT_EQ(ScaleX(menu.heading), 1.0F);
+                if (menu.playButton != nullptr)
+                {
+                    EXPECT_GE(smallest, 1.0F);
+                    EXPECT_LT(smallest, 1.01F);
+                    EXPECT_GT(largest, 1.05F);
+                    EXPECT_LE(largest, 1.06F);
+                }
             }
         },
         GameDataOptions());

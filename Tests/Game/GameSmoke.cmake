@@ -7,7 +7,8 @@
 # - an error, assertion or exception entry of the engine's log, or a failure
 #   the player prints;
 # - no "Game Center: the player is signed in." line (the title's social
-#   manager signs the player in at start).
+#   manager signs the player in at start);
+# - an image library's complaint (the sign-in loads the player's photo).
 file(REMOVE_RECURSE ${WORK_DIR})
 if(RUN STREQUAL "player")
   execute_process(
@@ -37,4 +38,7 @@ endif()
 string(REGEX REPLACE "(Version:  [^\n]*\n)[^\n]*\n" "\\1" checkedLog "${log}")
 if(checkedLog MATCHES "[^\n]*([Ee]rror|[Aa]ssert|[Ee]xception|failed)[^\n]*")
   message(FATAL_ERROR "the run reported a fault: '${CMAKE_MATCH_0}'; log:\n${log}")
+endif()
+if(log MATCHES "[^\n]*Not a JPEG file[^\n]*")
+  message(FATAL_ERROR "an image library complained: '${CMAKE_MATCH_0}'; log:\n${log}")
 endif()

@@ -64,6 +64,18 @@ TEST_F(ImageTextureTest, MemoryBuffersBecomeUploadedTextures)
     }
 }
 
+// PNG bytes (a player photo, say) go straight to the PNG decoder: the JPEG
+// library never sees them, so it prints nothing.
+TEST_F(ImageTextureTest, PNGBytesLoadWithoutAWordFromTheJPEGLibrary)
+{
+    const std::vector<uint8_t> png = SmallPNG(3);
+    ObjectHandle<Texture2D> texture = MakeTexture();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadMemoryBufferIntoTexture(*texture, png.data(), png.size(), false, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
+}
+
 TEST_F(ImageTextureTest, DecodedSizeKeepsTheTextureAndNonReadableCannotReload)
 {
     ObjectHandle<Texture2D> texture = MakeTexture();

@@ -38,6 +38,7 @@
 #include "Runtime/Misc/EngineSeams.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -383,8 +384,14 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     if (!StartScriptingRuntimeForData(dataFolder))
         return false;
     InstallGameBenchHooks();
-    if (!StartPlayer(dataFolder))
+    if (!StartEngine(dataFolder))
         return false;
+    // As the shell does once its surface exists, before the first level
+    // wakes (cameras that fit the screen read it then): the screen and the
+    // render window of the bench's landscape phone.
+    GetScreenManager().SetCurrentSize(kScreenWidth, kScreenHeight);
+    SetRenderManagerWindowRect(Rectf(0.0F, 0.0F, float(kScreenWidth), float(kScreenHeight)));
+    PlayerLoadFirstLevel();
     // As the shell's surface services do: the touch table behind the
     // engine's touches, positions from the bottom of the screen.
     InitPlatformInput();

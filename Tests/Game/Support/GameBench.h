@@ -100,11 +100,15 @@ public:
     // display link's 30 frames a second).
     static constexpr double kStartSeconds = 50.0;
     static constexpr double kFrameSeconds = 1.0 / 30.0;
+    // The screen in pixels, landscape, as scripts see it (touch positions from
+    // the bottom left).
+    static constexpr int kScreenWidth = 480;
+    static constexpr int kScreenHeight = 320;
 
     // Starts the player on the options' data: the log guard, the manual
     // clock, the platform root, the managed runtime with the fixtures' hooks,
-    // the engine on the null graphics device and the first level; the touch
-    // table stands behind the engine's touches. Once per process; false when
+    // the engine on the null graphics device, the 480 × 320 screen and the
+    // first level; the touch table stands behind the engine's touches. Once per process; false when
     // start-up failed.
     static bool Start(const GameBenchOptions& options = GameBenchOptions());
     static GameBench& Get();
