@@ -19,6 +19,7 @@
 class PhysicsSDK;
 class Ray;
 class Rigidbody;
+class Transform;
 struct NxScene;
 struct NxControllerManager;
 
@@ -168,6 +169,8 @@ public:
 private:
     void SetUpWithKit();
     void WriteBackPoses();
+    // Tells the transforms WriteBackPoses wrote since the last call.
+    void SendPendingPoseChanges();
     void DispatchRecords();
     // One of the five kit-held settings: its field name and accessors.
     struct KitSetting
@@ -199,6 +202,9 @@ private:
     std::array<std::optional<float>, 5> m_PendingSettings;
     std::array<RigidbodyList, kDepthListCount> m_DepthLists;
     List<RigidbodyInterpolationInfo> m_InterpolationList;
+    // The write-back's written transforms, parents first (kept between steps
+    // for its capacity).
+    std::vector<Transform*> m_PendingPoseChanges;
 };
 
 // The class callbacks of PhysicsManager: start and stop the kit. Nothing in
