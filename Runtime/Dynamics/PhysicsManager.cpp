@@ -597,6 +597,9 @@ void PhysicsManager::WriteBackPoses()
     // the awake bodies' own Rigidbodies ignore the write-back, and the first
     // telling of each transform comes in the same order as before.
     PhysicsSDK& kit = *gPhysicsSDK;
+    if (++m_WriteBackPass == 0)
+        ++m_WriteBackPass;
+    m_InWriteBack = true;
     for (RigidbodyList& list : m_DepthLists)
     {
         for (ListNode<Rigidbody>& node : list)
@@ -605,7 +608,7 @@ void PhysicsManager::WriteBackPoses()
             NxActor* actor = body.GetActor();
             if (actor == nullptr || body.GetPoseFromTransform() || kit.isSleeping(actor))
                 continue;
-            Transform* transform = BodyTransform(body);
+            Transform* transform = body.GetDepthListTransform();
             if (transform == nullptr)
                 continue;
             Vector3f position;
@@ -624,10 +627,12 @@ void PhysicsManager::WriteBackPoses()
             }
             kit.getGlobalPose(actor, position, rotation);
             transform->SetPositionAndRotationPending(position, rotation);
+            body.SetWrittenBackInPass(m_WriteBackPass);
             m_PendingPoseChanges.push_back(transform);
         }
     }
     SendPendingPoseChanges();
+    m_InWriteBack = false;
 }
 
 void PhysicsManager::SendPendingPoseChanges()

@@ -158,6 +158,9 @@ public:
     void AddRigidbodyToDepthList(int depth, ListNode<Rigidbody>& node);
     RigidbodyList& GetDepthList(int depth) { return m_DepthLists[std::size_t(depth)]; }
     List<RigidbodyInterpolationInfo>& GetInterpolationList() { return m_InterpolationList; }
+    // The running write-back pass (counted from 1), 0 outside one (see
+    // Rigidbody::SetWrittenBackInPass).
+    UInt32 GetWriteBackPass() const { return m_InWriteBack ? m_WriteBackPass : 0; }
 
     static void RegisterClass();
 
@@ -205,6 +208,8 @@ private:
     // The write-back's written transforms, parents first (kept between steps
     // for its capacity).
     std::vector<Transform*> m_PendingPoseChanges;
+    UInt32 m_WriteBackPass = 0;
+    bool m_InWriteBack = false;
 };
 
 // The class callbacks of PhysicsManager: start and stop the kit. Nothing in
