@@ -9,7 +9,9 @@
 // dispatched), sleeping held off (sleeping thresholds 0 on both sides).
 // Alternately in the same benchmark, the same boxes in Bullet are stepped,
 // each awake body's pose copied to a plain array and the dispatcher's
-// manifolds walked once per step. The step alone: the kit's simulate on
+// manifolds walked once per step; in a second pair, the Bullet side also
+// does the rest of the manager's work (poses local to the parent body,
+// records of the touching pairs). The step alone: the kit's simulate on
 // the component scene (its reports included) beside stepSimulation, also
 // alternately. Counters: kit_ns and bullet_ns per body and step (medians),
 // ratio_to_baseline (the median of the per-iteration ratios).
@@ -162,6 +164,7 @@ public:
             m_World.AddBox(btVector3(0.5F, 0.5F, 0.5F), btVector3(position.x, position.y, position.z));
         }
         m_Poses.resize(m_World.Bodies().size());
+        m_LocalPoses.resize(m_World.Bodies().size());
     }
 
     // Step, then each awake body's pose into the array and one walk over
@@ -186,12 +189,91 @@ public:
         }
         return impulses;
     }
+    // Step, then what the manager does besides with the same bodies: each
+    // awake body's pose into the hierarchy (position and rotation local to
+    // its parent body), and for each touching pair a record of the two
+    // bodies, the summed normal and friction forces, the relative velocity
+    // and its points (position and normal), the records' storage kept
+    // between steps.
+    std::size_t SameWorkSteps(int steps)
+    {
+        const std::vector<std::unique_ptr<btRigidBody>>& bodies = m_World.Bodies();
+        btCollisionDispatcher& dispatcher = m_World.Dispatcher();
+        std::size_t recorded = 0;
+        for (int step = 0; step < steps; ++step)
+        {
+            m_World.Step(kFixedStep, 1);
+            // bodies[0] is the floor; box i is bodies[i + 1], its parent box
+            // (i % 3 != 0) bodies[i].
+            for (std::size_t index = 1; index < bodies.size(); ++index)
+            {
+                const btRigidBody& body = *bodies[index];
+                if (!body.isActive())
+                    continue;
+                const btTransform local = (index - 1) % 3 == 0
+                                              ? body.getWorldTransform()
+                                              : bodies[index - 1]->getWorldTransform().inverseTimes(
+                                                    body.getWorldTransform());
+                m_LocalPoses[index] = LocalPose{local.getOrigin(), local.getRotation()};
+            }
+            m_Records.clear();
+            m_Points.clear();
+            for (int manifold = 0; manifold < dispatcher.getNumManifolds(); ++manifold)
+            {
+                const btPersistentManifold& points = *dispatcher.getManifoldByIndexInternal(manifold);
+                ContactRecord record{points.getBody0(), points.getBody1(), btVector3(0, 0, 0), btVector3(0, 0, 0),
+                                     btVector3(0, 0, 0), m_Points.size()};
+                for (int point = 0; point < points.getNumContacts(); ++point)
+                {
+                    const btManifoldPoint& contact = points.getContactPoint(point);
+                    if (contact.getDistance() > btScalar(0.01))
+                        continue;
+                    record.normalForce += contact.m_normalWorldOnB * (contact.m_appliedImpulse / kFixedStep);
+                    record.frictionForce += (contact.m_lateralFrictionDir1 * contact.m_appliedImpulseLateral1 +
+                                             contact.m_lateralFrictionDir2 * contact.m_appliedImpulseLateral2) /
+                                            kFixedStep;
+                    m_Points.push_back(ContactPointRecord{contact.getPositionWorldOnB(), contact.m_normalWorldOnB});
+                }
+                if (m_Points.size() == record.firstPoint)
+                    continue;
+                const btRigidBody* first = btRigidBody::upcast(record.bodies[0]);
+                const btRigidBody* second = btRigidBody::upcast(record.bodies[1]);
+                record.relativeVelocity = (first != nullptr ? first->getLinearVelocity() : btVector3(0, 0, 0)) -
+                                          (second != nullptr ? second->getLinearVelocity() : btVector3(0, 0, 0));
+                m_Records.push_back(record);
+            }
+            recorded += m_Records.size();
+        }
+        return recorded;
+    }
     int ContactPoints() { return m_World.ContactPoints(); }
     void StepsOnly(int steps) { m_World.Step(kFixedStep, steps); }
 
 private:
+    struct LocalPose
+    {
+        btVector3 position;
+        btQuaternion rotation;
+    };
+    struct ContactRecord
+    {
+        const btCollisionObject* bodies[2];
+        btVector3 normalForce;
+        btVector3 frictionForce;
+        btVector3 relativeVelocity;
+        std::size_t firstPoint;
+    };
+    struct ContactPointRecord
+    {
+        btVector3 point;
+        btVector3 normal;
+    };
+
     KitConfiguredBulletWorld m_World;
     std::vector<btTransform> m_Poses;
+    std::vector<LocalPose> m_LocalPoses;
+    std::vector<ContactRecord> m_Records;
+    std::vector<ContactPointRecord> m_Points;
 };
 
 // Fresh scenes each iteration (outside the timed passes); the kit's pass
@@ -230,6 +312,23 @@ void BM_FixedUpdateInHierarchiesBesideBulletStepPosesAndManifolds(benchmark::Sta
         [](RawScene& scene) { benchmark::DoNotOptimize(scene.FullSteps(kSteps)); });
 }
 BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepPosesAndManifolds)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The same FixedUpdate beside a raw side that also does the rest of the
+// manager's work: poses local to their parent bodies instead of a copy, and
+// a record with forces, velocity and points for each touching pair instead
+// of a sum of impulses (the dispatch to receivers, of which the scene has
+// none, is the kit's alone).
+void BM_FixedUpdateInHierarchiesBesideBulletStepLocalPosesAndContactRecords(benchmark::State& state)
+{
+    RunBesideBullet(
+        state, [](ComponentScene& scene) { scene.FixedSteps(kSteps); },
+        [](RawScene& scene) { benchmark::DoNotOptimize(scene.SameWorkSteps(kSteps)); });
+}
+BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepLocalPosesAndContactRecords)
     ->Arg(1000)
     ->Arg(5000)
     ->Unit(benchmark::kMillisecond)

@@ -127,10 +127,16 @@ public:
 private:
     InstanceID StoredInstanceID() const { return InstanceID(intptr_t(m_Word) & ~intptr_t(1)); }
 
+    // The resolved word is read in line (every component's game object and
+    // every child link goes through here); the first lookup is out of line.
     T* Resolve() const
     {
-        if (IsResolved())
+        if (IsResolved()) [[likely]]
             return reinterpret_cast<T*>(m_Word);
+        return ResolveStoredID();
+    }
+    [[gnu::noinline]] T* ResolveStoredID() const
+    {
         T* object = ObjectAsClass<T>(Object::IDToPointer(StoredInstanceID()));
         m_Word = reinterpret_cast<uintptr_t>(object);
         return object;

@@ -86,7 +86,7 @@ const char kChildHasAnotherParent[] = "CheckConsistency: Transform child has ano
 Transform::Transform(MemLabel label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalScale(Vector3f::one), m_CachedWorldType(kNoScaleTransform), m_HasCachedMatrix(0),
       m_LocalType(kNoScaleTransform), m_AwaitsFirstAfterLoad(1), m_FatherChainState(kFatherChainUnknown),
-      m_SeenInChildScan(0)
+      m_SeenInChildScan(0), m_PoseChangePending(0)
 {
 }
 
@@ -419,6 +419,18 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
     SendTransformChanged(kPositionAndRotationChanged);
 }
 
+void Transform::SetPositionAndRotationPending(const Vector3f& position, const Quaternionf& rotation)
+{
+    SetPositionAndRotationSilently(position, rotation);
+    m_PoseChangePending = 1;
+}
+
+void Transform::SendPendingTransformChanged()
+{
+    if (m_PoseChangePending != 0)
+        SendTransformChanged(kPositionAndRotationChanged);
+}
+
 void Transform::RotateAroundLocal(const Vector3f& axis, float angle)
 {
     if (!(SqrMagnitude(axis) > kMinimumAxisSqrLength))
@@ -672,6 +684,7 @@ void Transform::SendTransformChanged(int mask)
         [this, mask](Transform& transform)
         {
             transform.m_HasCachedMatrix = 0;
+            transform.m_PoseChangePending = 0;
             if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
             {
                 if (gameObject->GetSupportedMessages() & Orvex::kTransformChangedSupported)

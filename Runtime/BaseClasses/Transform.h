@@ -218,6 +218,14 @@ public:
     // children with kPositionChanged added: depth first, a father's
     // components before its children's.
     void SendTransformChanged(int mask);
+    // A batch of pose writes over hierarchies, parents first: each write is
+    // silent and marks the transform; SendPendingTransformChanged then tells
+    // each marked transform's subtree once, after the batch's last write in
+    // it (SendTransformChanged(kPositionAndRotationChanged)), and clears the
+    // marks it passes. A transform whose mark an ancestor's telling cleared,
+    // or that was never marked, is not told again.
+    void SetPositionAndRotationPending(const Vector3f& position, const Quaternionf& rotation);
+    void SendPendingTransformChanged();
     // Clears the cache of this transform and every descendant, silently.
     void ClearMatrixCacheRecursive();
     // The local type from the local scale; for code that writes the pose
@@ -257,6 +265,8 @@ private:
     UInt8 m_FatherChainState;
     // Marks a child already seen while CheckConsistency scans the children.
     UInt8 m_SeenInChildScan;
+    // Set by SetPositionAndRotationPending until the change is told.
+    UInt8 m_PoseChangePending;
     TransformList m_Children;
     LazyPPtr<Transform> m_Father;
 };

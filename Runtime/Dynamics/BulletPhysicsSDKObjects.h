@@ -150,11 +150,21 @@ struct NxShape
 
 struct NxActor
 {
-    NxScene* scene = nullptr;
+    // First, together: what the step's per-actor loops, the reports and the
+    // write-back read of every actor.
     btRigidBody* body = nullptr;
+    void* userData = nullptr;
+    bool dynamic = false;
+    bool hasTrigger = false;
+    UInt16 group = 0;
+    UInt32 bodyFlags = 0;
     // The Bullet shape of a dynamic actor with several shapes (or one with a
     // local pose); owned. Null when the body uses its one shape directly.
     btCompoundShape* compound = nullptr;
+    // The shape a contact on the body's own object names when the body has
+    // no compound (its first shape that is part of the body), or null.
+    NxShape* bodyShape = nullptr;
+    NxScene* scene = nullptr;
     std::vector<NxShape*> shapes;
     // The actor's frame; the body's transform is pose x offset. A dynamic
     // actor's offset is its centre-of-mass frame (its principal axes); a
@@ -162,10 +172,6 @@ struct NxActor
     // A dynamic actor's pose follows from its body's transform.
     btTransform pose;
     btTransform offset = btTransform::getIdentity();
-    void* userData = nullptr;
-    bool dynamic = false;
-    UInt16 group = 0;
-    UInt32 bodyFlags = 0;
     UInt32 actorFlags = 0;
     float mass = 0.0F;
     btVector3 inertia;
@@ -179,18 +185,15 @@ struct NxActor
     btVector3 pendingLinearDelta = btVector3(0, 0, 0);
     btVector3 pendingAngularRate = btVector3(0, 0, 0);
     btVector3 pendingAngularDelta = btVector3(0, 0, 0);
-    // Bit g set when a shape is in group g; whether a shape is a trigger.
+    // Bit g set when a shape is in group g (hasTrigger above: whether a
+    // shape is a trigger).
     UInt32 groupMask = 0;
-    bool hasTrigger = false;
     bool moved = false;
     // Queued in the scene's list of actors with velocity changes owed.
     bool pendingQueued = false;
     std::size_t indexInScene = 0;
     // The joints on this actor, in the world or not.
     std::vector<NxJoint*> joints;
-    // The shape a contact on the body's own object names when the body has
-    // no compound (its first shape that is part of the body), or null.
-    NxShape* bodyShape = nullptr;
     // The scene's substep in which the body was last in an awake island
     // (0: not since it was made or put to sleep by the kit).
     UInt64 awakeSubstep = 0;

@@ -226,10 +226,12 @@ void WalkManifold(NxScene& scene, const btPersistentManifold& manifold, float dt
                     events = 0;
                 const UInt32 flags = scene.actorGroupPairFlags[memory.actors[0]->group][memory.actors[1]->group];
                 memory.entry = kNoEntry;
+                // The events kept are those the flags let through: the
+                // reports below read no actor again.
                 if ((events & flags) != 0 && scene.contactReport != nullptr)
                 {
                     StepContactEntry(scene, memory);
-                    scene.stepEvents[memory.entry] = events;
+                    scene.stepEvents[memory.entry] = events & flags;
                 }
             }
         }
@@ -514,8 +516,7 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
     {
         NxContactPair& pair = scene.stepContacts[entry];
         pair.shapePairs.resize(scene.stepShapePairCounts[entry]);
-        const UInt32 flags = scene.actorGroupPairFlags[pair.actors[0]->group][pair.actors[1]->group];
-        const UInt32 events = scene.stepEvents[entry] & flags;
+        const UInt32 events = scene.stepEvents[entry];
         if (events != 0 && scene.contactReport != nullptr)
             scene.contactReport->ReportContactPair(pair, events);
     }

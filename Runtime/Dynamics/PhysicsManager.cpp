@@ -590,7 +590,16 @@ void PhysicsManager::FixedUpdate()
 
 void PhysicsManager::WriteBackPoses()
 {
+    // Each pose is written silently, parents first, and each written subtree
+    // is told once after its last write, rather than at every write of the
+    // body and of each of its ancestors. Every receiver keeps only the
+    // latest pose (dirty flags, caches, a resting body's pose in the kit),
+    // the awake bodies' own Rigidbodies ignore the write-back, and the first
+    // telling of each transform comes in the same order as before.
     PhysicsSDK& kit = *gPhysicsSDK;
+    if (++m_WriteBackPass == 0)
+        ++m_WriteBackPass;
+    m_InWriteBack = true;
     for (RigidbodyList& list : m_DepthLists)
     {
         for (ListNode<Rigidbody>& node : list)
@@ -599,15 +608,38 @@ void PhysicsManager::WriteBackPoses()
             NxActor* actor = body.GetActor();
             if (actor == nullptr || body.GetPoseFromTransform() || kit.isSleeping(actor))
                 continue;
-            if (Transform* transform = BodyTransform(body))
+            Transform* transform = body.GetDepthListTransform();
+            if (transform == nullptr)
+                continue;
+            Vector3f position;
+            Quaternionf rotation;
+            if (kit.readBodyFlag(actor, kNxBodyKinematic))
             {
-                Vector3f position;
-                Quaternionf rotation;
+                // Told of a moved ancestor, a kinematic body takes its pose
+                // from the Transform and is not written: tell what is pending
+                // first, then decide again.
+                SendPendingPoseChanges();
+                if (body.GetPoseFromTransform())
+                    continue;
                 kit.getGlobalPose(actor, position, rotation);
                 transform->SetPositionAndRotation(position, rotation);
+                continue;
             }
+            kit.getGlobalPose(actor, position, rotation);
+            transform->SetPositionAndRotationPending(position, rotation);
+            body.SetWrittenBackInPass(m_WriteBackPass);
+            m_PendingPoseChanges.push_back(transform);
         }
     }
+    SendPendingPoseChanges();
+    m_InWriteBack = false;
+}
+
+void PhysicsManager::SendPendingPoseChanges()
+{
+    for (Transform* transform : m_PendingPoseChanges)
+        transform->SendPendingTransformChanged();
+    m_PendingPoseChanges.clear();
 }
 
 void PhysicsManager::DispatchRecords()

@@ -19,6 +19,7 @@
 class PhysicsSDK;
 class Ray;
 class Rigidbody;
+class Transform;
 struct NxScene;
 struct NxControllerManager;
 
@@ -157,6 +158,9 @@ public:
     void AddRigidbodyToDepthList(int depth, ListNode<Rigidbody>& node);
     RigidbodyList& GetDepthList(int depth) { return m_DepthLists[std::size_t(depth)]; }
     List<RigidbodyInterpolationInfo>& GetInterpolationList() { return m_InterpolationList; }
+    // The running write-back pass (counted from 1), 0 outside one (see
+    // Rigidbody::SetWrittenBackInPass).
+    UInt32 GetWriteBackPass() const { return m_InWriteBack ? m_WriteBackPass : 0; }
 
     static void RegisterClass();
 
@@ -168,6 +172,8 @@ public:
 private:
     void SetUpWithKit();
     void WriteBackPoses();
+    // Tells the transforms WriteBackPoses wrote since the last call.
+    void SendPendingPoseChanges();
     void DispatchRecords();
     // One of the five kit-held settings: its field name and accessors.
     struct KitSetting
@@ -199,6 +205,11 @@ private:
     std::array<std::optional<float>, 5> m_PendingSettings;
     std::array<RigidbodyList, kDepthListCount> m_DepthLists;
     List<RigidbodyInterpolationInfo> m_InterpolationList;
+    // The write-back's written transforms, parents first (kept between steps
+    // for its capacity).
+    std::vector<Transform*> m_PendingPoseChanges;
+    UInt32 m_WriteBackPass = 0;
+    bool m_InWriteBack = false;
 };
 
 // The class callbacks of PhysicsManager: start and stop the kit. Nothing in

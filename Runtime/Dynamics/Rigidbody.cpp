@@ -502,8 +502,9 @@ void Rigidbody::AddToDepthList()
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     if (!m_InMainScene || m_Actor == nullptr || manager == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    if (Transform* transform = GetGameObject().QueryTransform())
-        manager->AddRigidbodyToDepthList(transform->GetDepth(), m_DepthNode);
+    m_DepthListTransform = GetGameObject().QueryTransform();
+    if (m_DepthListTransform != nullptr)
+        manager->AddRigidbodyToDepthList(m_DepthListTransform->GetDepth(), m_DepthNode);
 }
 
 void Rigidbody::UpdatePoseFromTransform()
@@ -533,6 +534,8 @@ void Rigidbody::TransformChanged(int mask)
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     // While physics writes poses back, an awake body's change is its own.
     const bool writingBack = manager != nullptr && !manager->GetColliderTransformMessagesEnabled();
+    if (writingBack && m_WrittenBackInPass != 0 && m_WrittenBackInPass == manager->GetWriteBackPass())
+        return;
     const bool kinematic = IsKinematic();
     if (writingBack && !kinematic && !kit.isSleeping(m_Actor))
         return;

@@ -121,12 +121,21 @@ public:
     bool GetPoseFromTransform() const { return m_PoseFromTransform; }
     RigidbodyInterpolationInfo* GetInterpolationInfo() const { return m_InterpolationInfo; }
     ListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
+    // The game object's Transform while the body is in a depth list (a
+    // Transform leaves only with its game object, which takes the body out
+    // of the list first).
+    Transform* GetDepthListTransform() const { return m_DepthListTransform; }
+    // Marks the body's pose as written back in the manager's write-back
+    // pass; its own OnTransformChanged then ignores that pass's telling.
+    void SetWrittenBackInPass(UInt32 pass) { m_WrittenBackInPass = pass; }
 
     static void RegisterClass();
     static void InitializeClass();
 
 private:
     ListNode<Rigidbody> m_DepthNode;
+    Transform* m_DepthListTransform = nullptr;
+    UInt32 m_WrittenBackInPass = 0;
     NxActor* m_Actor = nullptr;
     float m_Mass = 1.0F;
     float m_Drag = 0.0F;

@@ -217,6 +217,11 @@ void MonoBehaviour::RebuildMonoInstanceInternal(MonoObject* instance, bool threa
     if (!IsScriptingRuntimeStarted())
         return;
     MonoScript* script = ResolveScript(threaded);
+    // A script read in the same load step as this behaviour has not had its
+    // AfterLoad yet: its class is found now, so that the behaviour's fields
+    // are read as that class lays them out instead of being lost.
+    if (script != nullptr && script->GetScriptType() == kScriptTypeNotInitialized)
+        script->RebuildFromStoredNames();
     const int type = script != nullptr ? script->GetScriptType() : kScriptTypeNotInitialized;
 
     if (IsWorldRunning())

@@ -250,6 +250,42 @@ TEST_F(FixedStepTest, WriteBackGoesParentsFirstAndLeavesTransformDrivenKinematic
     EXPECT_LT(Get<Rigidbody>(root).GetPosition().y, 10.0F);
 }
 
+TEST_F(FixedStepTest, AWrittenHierarchyEndsAtItsLastWriteAndCarriesItsKinematicChild)
+{
+    // A falling root, an awake child body that drifts sideways under it, a
+    // plain transform below that child, and a kinematic child of the root
+    // that its Transform places.
+    Orvex::GameObject& root = Make("Root", {"Rigidbody"}, nullptr, Vector3f(0, 10, 0));
+    Orvex::GameObject& child = Make("Child", {"Rigidbody"}, &root, Vector3f(1, 0, 0));
+    Get<Rigidbody>(child).SetUseGravity(false);
+    Get<Rigidbody>(child).SetVelocity(Vector3f(0, 0, 3));
+    Transform& leaf = *Make("Leaf", {}, &child, Vector3f(0, 1, 0)).QueryTransform();
+    Rigidbody& kinematic = Get<Rigidbody>(Make("Kinematic", {"Rigidbody"}, &root, Vector3f(-1, 0, 0)));
+    kinematic.SetIsKinematic(true);
+    const Vector3f kinematicStart = kinematic.GetPosition();
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        // The leaf's matrix cached at the last pose must not survive the
+        // step's writes of its ancestors.
+        (void)leaf.GetLocalToWorldMatrix();
+        ASSERT_EQ(Frame(0.02), 1);
+        const Matrix4x4f cached = leaf.GetLocalToWorldMatrix();
+        const Matrix4x4f fresh = leaf.GetLocalToWorldMatrixNoScale();
+        for (int index = 0; index < 16; ++index)
+            EXPECT_NEAR(cached[index], fresh[index], 1e-5F) << "frame " << frame << " element " << index;
+        EXPECT_TRUE(NearlyEqual(leaf.GetPosition(), Get<Rigidbody>(child).GetPosition() + Vector3f(0, 1, 0), 1e-4F))
+            << "frame " << frame;
+        // The kinematic child went along with the root, its actor too, and
+        // was not written back from its actor's old pose.
+        const Vector3f carried = Get<Rigidbody>(root).GetPosition() + Vector3f(-1, 0, 0);
+        EXPECT_TRUE(NearlyEqual(TransformOf(kinematic).GetPosition(), carried, 1e-4F)) << "frame " << frame;
+        EXPECT_TRUE(kinematic.GetPoseFromTransform());
+    }
+    EXPECT_LT(Get<Rigidbody>(root).GetPosition().y, 10.0F);
+    EXPECT_LT(TransformOf(kinematic).GetPosition().y, kinematicStart.y);
+}
+
 TEST_F(FixedStepTest, WriteBackAndInterpolationSendNoColliderTransformMessages)
 {
     Orvex::GameObject& gameObject = Make("Body", {"Rigidbody"}, nullptr, Vector3f(0, 10, 0));

@@ -61,7 +61,7 @@ const char kPrefabs[] = R"({
     "gameObjects": [ { "id": 10, "transformID": 11, "name": "Star", "active": false,
                        "transform": { "m_LocalPosition": [1, 2, 3], "m_LocalScale": [2, 2, 2] },
                        "components": [ { "class": "AudioSource", "fields": { "m_audioClip": 1, "m_Volume": 0.5 } } ],
-                       "children": [ { "id": 12, "name": "Glow",
+                       "children": [ { "id": 12, "name": "Glow", "active": false,
                                        "components": [ { "class": "MeshRenderer", "fields": { "m_LightProbeAnchor": 11 } } ] } ] } ]
 })";
 
@@ -211,6 +211,8 @@ TEST(DataBuilderTest, PrefabCopiesAndNoteSequencesReadBack)
                 ASSERT_EQ(root->GetChildrenCount(), 1);
                 Orvex::GameObject& glow = root->GetChild(0).GetGameObject();
                 EXPECT_STREQ(glow.GetName(), "Glow");
+                // Stored inactive in the prefab, active in each copy.
+                EXPECT_TRUE(glow.IsActive());
                 auto* renderer = static_cast<MeshRenderer*>(glow.FindComponent(kClassIDMeshRenderer));
                 ASSERT_NE(renderer, nullptr);
                 EXPECT_EQ(renderer->GetEnabled(), expected.glowEnabled);
@@ -325,7 +327,7 @@ TEST(DataBuilderTest, ChangesNameScriptBehavioursByTheirClass)
                       "fields": { "m_Script": { "file": "scripts.assets", "id": 5 } } },
                     { "class": "MonoBehaviour", "script": { "assembly": "DefaultScripts.dll", "class": "Heartbeat" },
                       "fields": { "m_Script": { "file": "scripts.assets", "id": 4 }, "target": 12, "beats": 3 } } ],
-                "children": [ { "id": 12, "name": "Glow",
+                "children": [ { "id": 12, "name": "Glow", "active": false,
                     "components": [ { "class": "MonoBehaviour", "fields": { "m_Script": { "file": "scripts.assets", "id": 4 } } } ] } ] } ] })");
             set.AddText("level0.json", R"({ "gameObjects": [ { "id": 1, "name": "Outside" },
                 { "copy": { "file": "panels.assets", "id": 10 }, "changes": [

@@ -434,7 +434,17 @@ private:
                 throw DataError(where + ".name", "expected a string.");
             rootObject.fields["m_Name"] = entry.at("name");
         }
-        rootObject.fields["m_IsActive"] = entry.value("active", json(true));
+        // Every game object of the copy takes the entry's flag, as a copy the
+        // engine makes at run time is active throughout: prefabs are stored
+        // inactive (an active game object of an asset file would run).
+        const json active = entry.value("active", json(true));
+        if (!active.is_boolean())
+            throw DataError(where + ".active", "expected true or false.");
+        for (ObjectDescription& copy : copies)
+        {
+            if (copy.className == "GameObject")
+                copy.fields["m_IsActive"] = active;
+        }
         rootTransform.fields["m_Father"] = fatherTransformID != 0 ? json(fatherTransformID) : json(nullptr);
         json transform = TakeFields(entry, "transform", kComponentLinkFields, where);
         for (json::iterator field = transform.begin(); field != transform.end(); ++field)

@@ -68,7 +68,10 @@
 // objects name the copy's, references to anything else name the object they
 // named in the prefab (an object of the prefab's file outside the hierarchy
 // becomes a reference into that file). "name" (default: the prefab's) and
-// "active" (default true) are the root's; the fields of "transform" replace
+// "active" (default true) are the root's; the flag is also every other game
+// object's of the copy (prefabs are stored inactive throughout, and a copy is
+// active throughout as the engine's run-time copies are); the fields of
+// "transform" replace
 // the root Transform's. Each change sets fields of one component of the
 // copy: "path" names a game object by the names from the root down,
 // separated by '/' ("" or left out: the root), "class" the component's

@@ -58,15 +58,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 namespace
 {
 const char kFixtureAssembly[] = "GameBenchFixtures.dll";
+const char kGameAssembly[] = "GameScripts.dll";
 const char kJournalClass[] = "Journal";
 
 void SetTrigger(MonoObject* collider, MonoBoolean trigger)
@@ -347,6 +350,12 @@ std::string ReleaseGameBenchDataFolder()
     return TestsBuildFolder() + "/Game/Data/GameBenchRelease";
 }
 
+std::string GameDataFolder()
+{
+    // The build folder's "Game" bundle, beside its "Tests".
+    return std::filesystem::path(TestsBuildFolder()).parent_path().string() + "/Game/Data";
+}
+
 GameBench::GameBench() : m_Fingers(m_Clock)
 {
 }
@@ -520,6 +529,24 @@ MonoObject* GameBench::Call(const char* className, const char* method, std::vect
 std::string GameBench::Text(const char* className, const char* method, std::vector<void*> arguments)
 {
     return MonoStringToUTF8(reinterpret_cast<MonoString*>(Call(className, method, std::move(arguments))));
+}
+
+MonoObject* GameBench::CallGame(const char* className, const char* method, std::vector<void*> arguments)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssembly(kGameAssembly, "", className);
+    EXPECT_NE(klass, nullptr) << "no game class " << className;
+    if (klass == nullptr)
+        return nullptr;
+    return CallStaticMethodByName(klass, method, arguments.empty() ? nullptr : arguments.data());
+}
+
+void GameBench::ReadGameStatic(const char* className, const char* field, void* value)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssembly(kGameAssembly, "", className);
+    MonoClassField* found = klass != nullptr ? mono_class_get_field_from_name(klass, field) : nullptr;
+    EXPECT_NE(found, nullptr) << "no static field " << field << " of the game class " << className;
+    if (found != nullptr)
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), found, value);
 }
 
 std::string GameBench::TakeJournal()

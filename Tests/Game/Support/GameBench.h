@@ -55,6 +55,9 @@ struct GameBenchOptions
 // resources (level 0 "Bench", empty, and 1 "Level Été 1" with a camera).
 std::string GameBenchDataFolder();
 std::string ReleaseGameBenchDataFolder();
+// The game's own data folder (<build>/Game/Data, made from Data/Game), which
+// has no fixtures: tests on it call the game's classes (CallGame).
+std::string GameDataFolder();
 
 // The class of the fixtures' assembly; on a data folder without it (the
 // game's own), the bench data's copy is loaded beside the game's assemblies
@@ -157,6 +160,18 @@ public:
     MonoObject* Call(const char* className, const char* method, std::vector<void*> arguments = {});
     // The call's string result as UTF-8.
     std::string Text(const char* className, const char* method, std::vector<void*> arguments = {});
+    // A static method of a class of the game's assembly (GameScripts.dll,
+    // global namespace) by name, for data without fixtures; as Call.
+    MonoObject* CallGame(const char* className, const char* method, std::vector<void*> arguments = {});
+    template <class T> T GameValue(const char* className, const char* method, std::vector<void*> arguments = {});
+    // A static field of a value type of a game class; the type's zero when
+    // the class has no such field (the test fails).
+    template <class T> T GameStatic(const char* className, const char* field)
+    {
+        T value{};
+        ReadGameStatic(className, field, &value);
+        return value;
+    }
     // The call's value-type result.
     template <class T> T Value(const char* className, const char* method, std::vector<void*> arguments = {});
     // The journal's entries since the last call, separated by spaces.
@@ -171,6 +186,7 @@ private:
     // One frame as the display link runs it, seconds after the last.
     void RunFrame(double seconds);
     static void* Unbox(MonoObject* boxed);
+    void ReadGameStatic(const char* className, const char* field, void* value);
 
     ManualPlatformClock m_Clock;
     TouchFingers m_Fingers;
@@ -179,6 +195,14 @@ private:
     // Frames run since the player started.
     int m_FramesRun = 0;
 };
+
+template <class T> T GameBench::GameValue(const char* className, const char* method, std::vector<void*> arguments)
+{
+    T value{};
+    if (void* data = Unbox(CallGame(className, method, std::move(arguments))))
+        std::memcpy(&value, data, sizeof(T));
+    return value;
+}
 
 template <class T> T GameBench::Value(const char* className, const char* method, std::vector<void*> arguments)
 {

@@ -118,6 +118,36 @@ TEST_F(ScriptFieldLoadingTest, BehaviourLoadsItsFieldsAndReportsAChangedLayout)
     EXPECT_EQ(reported, 1);
 }
 
+// A script read in the same step as a behaviour that uses it has not had its
+// AfterLoad when the behaviour reads its fields: the fields still load, as
+// the script's class lays them out.
+TEST_F(ScriptFieldLoadingTest, BehaviourReadBeforeItsScriptFinishedLoadingKeepsItsFields)
+{
+    ObjectHandle<TextAsset> asset = ProduceForTest<TextAsset>();
+    ScriptBehaviour source = MakeScriptBehaviour("AllFields");
+    CallStatic("AllFields", "Fill", {source.behaviour->GetInstance(), ScriptingObjectOf(asset.get()), nullptr});
+    // Read, not yet loaded: its names are set, its class not looked up.
+    ObjectHandle<MonoScript> unfinished = ProduceForTest<MonoScript>();
+    unfinished->SetClassNames("AllFields", "", "EngineApiScripts.dll");
+    ASSERT_EQ(unfinished->GetScriptType(), kScriptTypeNotInitialized);
+
+    FixedMapper mapper;
+    mapper.Map(1, unfinished->GetInstanceID());
+    mapper.Map(3, asset->GetInstanceID());
+    SerializedFileWriter writer;
+    writer.MapInstanceID(source.script->GetInstanceID(), 0, 1);
+    writer.MapInstanceID(asset->GetInstanceID(), 0, 3);
+    writer.AddObject(2, *source.behaviour);
+    std::vector<UInt8> file = writer.WriteToMemory();
+
+    ScriptLog log;
+    ObjectHandle<MonoBehaviour> loaded(static_cast<MonoBehaviour*>(ReadFromFile(file)));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(Describe(loaded->GetInstance()), Describe(source.behaviour->GetInstance()));
+    EXPECT_EQ(log.ErrorCount(), 0);
+}
+
 TEST_F(ScriptFieldLoadingTest, AnInstanceTheCollectorLostGetsItsValuesBackFromItsFile)
 {
     ScriptBehaviour source = MakeScriptBehaviour("AllFields");

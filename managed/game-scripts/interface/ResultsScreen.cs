@@ -71,12 +71,13 @@ public class ResultsScreen : MonoBehaviour
             stepDelay = 0.0f;
     }
 
-    // Writes the label's text and draws it: a full rebuild or a commit.
+    // Writes the label's text through its property (which marks the layout
+    // for the commit) and draws it: a full rebuild or a commit.
     static void SetText(BitmapText label, string text, bool rebuild)
     {
         if (!label)
             return;
-        label.text = text;
+        label.Text = text;
         Draw(label, rebuild);
     }
 
@@ -193,13 +194,13 @@ public class ResultsScreen : MonoBehaviour
         {
             string format = TextTable.Lookup(newBest ? GameTexts.NewBestRankKey : GameTexts.RankKey);
             if (statusLabel)
-                statusLabel.text = string.Format(format, ScoreBook.RankOf(total));
+                statusLabel.Text = string.Format(format, ScoreBook.RankOf(total));
             shown = true;
         }
         else if (newBest)
         {
             if (statusLabel)
-                statusLabel.text = TextTable.Lookup(GameTexts.NewBestKey);
+                statusLabel.Text = TextTable.Lookup(GameTexts.NewBestKey);
             shown = true;
         }
         if (!shown)

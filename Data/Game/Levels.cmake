@@ -1,0 +1,20 @@
+# The scenes of the 26 level-table entries, Level01 to Level26 (build indices
+# 7 to 32, files level6 to level31), each made from Level.json.in with its
+# next level: the following entry, after the last the level select.
+set(levelTemplate ${CMAKE_CURRENT_SOURCE_DIR}/Level.json.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${levelTemplate})
+foreach(number RANGE 1 26)
+  math(EXPR next "${number} + 1")
+  math(EXPR file "${number} + 5")
+  string(LENGTH "${next}" nextDigits)
+  if(number EQUAL 26)
+    set(NEXT_LEVEL LevelSelect)
+  elseif(nextDigits EQUAL 1)
+    set(NEXT_LEVEL Level0${next})
+  else()
+    set(NEXT_LEVEL Level${next})
+  endif()
+  set(levelDescription ${PROJECT_BINARY_DIR}/Game/Descriptions/level${file}.json)
+  configure_file(${levelTemplate} ${levelDescription} @ONLY)
+  list(APPEND ORVEX_GAME_LEVEL_DESCRIPTIONS ${levelDescription})
+endforeach()
