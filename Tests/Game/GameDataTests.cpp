@@ -95,7 +95,8 @@ TEST(GameDataTest, EveryBuiltSceneKeepsItsComponentsRequirements)
 }
 
 // A level given a well of equal radii, a hit target that wakes without a
-// collector and a thrown body under gravity: the check names each.
+// collector and a thrown body under gravity, also offered by the launcher:
+// the check names each.
 TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
 {
     RunInGameBench(
@@ -114,7 +115,8 @@ TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
             EXPECT_NE(rows.find(level + ": Spoilt Target: hit target without a collector\n"), std::string::npos)
                 << rows;
             EXPECT_NE(rows.find(level + ": Spoilt Body: thrown body uses gravity\n"), std::string::npos) << rows;
-            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3) << rows;
+            EXPECT_NE(rows.find(": body type Spoilt Body uses gravity\n"), std::string::npos) << rows;
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 4) << rows;
         },
         GameDataOptions());
 }

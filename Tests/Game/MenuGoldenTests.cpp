@@ -11,7 +11,6 @@
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/RandomBindings.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Player/HeadlessPlayer.h"
 #include "Tests/Support/DecodedPNG.h"
@@ -93,7 +92,7 @@ void ShootMenu(const MenuShot& shot, const char* golden)
             gShot = shot;
             AppController::SetFrameHook(&LoadAndShoot);
             ErrorLog log;
-            RunDataHeadless(PathJoin(PathParentDirectory(DefaultDataFolder()), "Game/Data"), kShotFrame + 4);
+            RunDataHeadless(GameDataFolder(), kShotFrame + 4);
             EXPECT_TRUE(log.Entries().empty()) << log.Text();
             EXPECT_EQ(gRecordsStored, shot.everyLevelFinished);
             EXPECT_EQ(gShotLevel, shot.level);

@@ -206,7 +206,7 @@ public static class GameDataCheck
 
     // A level spoiled as the check must show: a well of equal radii, a hit
     // target that wakes without a collector and a thrown body under gravity
-    // (a new body's default).
+    // (a new body's default), also among the launcher's body types.
     public static void Spoil()
     {
         GameObject well = BenchScene.Make("Spoilt Well");
@@ -219,6 +219,14 @@ public static class GameDataCheck
         target.AddComponentOfType<CounterHitTarget>();
         GameObject body = BenchScene.Make("Spoilt Body");
         body.AddComponentOfType<Rigidbody>();
-        body.AddComponentOfType<LaunchedBody>();
+        LaunchedBody thrown = body.AddComponentOfType<LaunchedBody>();
+        // The level's launcher offers it as its last body type.
+        foreach (Object found in Object.FindObjectsOfType(typeof(Launcher)))
+        {
+            Launcher launcher = (Launcher)found;
+            List<Component> types = new List<Component>(launcher.bodyTypes ?? new Component[0]);
+            types.Add(thrown);
+            launcher.bodyTypes = types.ToArray();
+        }
     }
 }
