@@ -27,6 +27,8 @@ namespace
 // by this frame (frames after a scene's load for the level select).
 constexpr int kShotFrame = 150;
 constexpr int kLevelSelect = 1;
+// Frames the run goes on past the shot frame, for loads still settling then.
+constexpr int kSettleFrames = 30;
 
 struct MenuShot
 {
@@ -65,7 +67,9 @@ void LoadAndShoot(int frame)
             operation->Release();
         gLoadFrame = frame;
     }
-    if (frame != gLoadFrame + kShotFrame)
+    // Once, at the shot frame or after it as soon as no scene is loading.
+    if (gShotLevel >= 0 || frame < gLoadFrame + kShotFrame || IsLoadingLevel() ||
+        GetPreloadManager().IsLoadingOrQueued())
         return;
     gShotLevel = GetLoadedLevel();
     if (GfxDevice* device = GetGfxDevicePtr())
@@ -92,7 +96,7 @@ void ShootMenu(const MenuShot& shot, const char* golden)
             gShot = shot;
             AppController::SetFrameHook(&LoadAndShoot);
             ErrorLog log;
-            RunDataHeadless(GameDataFolder(), kShotFrame + 4);
+            RunDataHeadless(GameDataFolder(), kShotFrame + kSettleFrames);
             EXPECT_TRUE(log.Entries().empty()) << log.Text();
             EXPECT_EQ(gRecordsStored, shot.everyLevelFinished);
             EXPECT_EQ(gShotLevel, shot.level);
