@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace
@@ -94,9 +95,8 @@ TEST(GameDataTest, EveryBuiltSceneKeepsItsComponentsRequirements)
         GameDataOptions());
 }
 
-// A level given a well of equal radii, a hit target that wakes without a
-// collector and a thrown body under gravity, also offered by the launcher:
-// the check names each.
+// A level given objects that break the requirements: the check names each,
+// and nothing else.
 TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
 {
     RunInGameBench(
@@ -104,19 +104,23 @@ TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
         {
             ASSERT_TRUE(bench.LoadLevel(7));
             ASSERT_TRUE(SettleLoading(bench));
-            const std::string level = GetLoadedLevelName();
             ASSERT_EQ(DataCheckRows(), "");
             bench.Call("GameDataCheck", "Spoil");
             bench.StepFrames(1);
             const std::string rows = DataCheckRows();
-            EXPECT_NE(rows.find(level + ": Spoilt Well: outer radius 0.5 not above inner radius 0.5\n"),
-                      std::string::npos)
-                << rows;
-            EXPECT_NE(rows.find(level + ": Spoilt Target: hit target without a collector\n"), std::string::npos)
-                << rows;
-            EXPECT_NE(rows.find(level + ": Spoilt Body: thrown body uses gravity\n"), std::string::npos) << rows;
-            EXPECT_NE(rows.find(": body type Spoilt Body uses gravity\n"), std::string::npos) << rows;
-            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 4) << rows;
+            const std::string level = GetLoadedLevelName() + ": ";
+            const std::string expected[] = {
+                level + "Spoilt Well: outer radius 0.5 not above inner radius 0.5",
+                level + "Spoilt Target: hit target without a collector",
+                level + "Spoilt Activator: released index 3 outside 0 to 2",
+                level + "Spoilt Layout: screen width layout margin 0.1",
+                level + "Spoilt Fast Forward: fast forward outside the in-level bar",
+                level + "Spoilt Body: thrown body uses gravity",
+                ": body type Spoilt Body uses gravity",
+            };
+            for (const std::string& row : expected)
+                EXPECT_NE(rows.find(row + "\n"), std::string::npos) << row << " not in\n" << rows;
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::size(expected)) << rows;
         },
         GameDataOptions());
 }

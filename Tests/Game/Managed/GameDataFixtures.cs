@@ -205,8 +205,10 @@ public static class GameDataCheck
     }
 
     // A level spoiled as the check must show: a well of equal radii, a hit
-    // target that wakes without a collector and a thrown body under gravity
-    // (a new body's default), also among the launcher's body types.
+    // target that wakes without a collector, a released index of 3, a width
+    // layout with a margin, fast forward outside the in-level bar and a thrown
+    // body under gravity (a new body's default), also among the launcher's
+    // body types.
     public static void Spoil()
     {
         GameObject well = BenchScene.Make("Spoilt Well");
@@ -217,6 +219,9 @@ public static class GameDataCheck
         GameObject target = BenchScene.Make("Spoilt Target");
         target.AddComponentOfType<HitCounter>();
         target.AddComponentOfType<CounterHitTarget>();
+        BenchScene.Make("Spoilt Activator").AddComponentOfType<SequentialActivator>().releaseIndex = 3;
+        BenchScene.Make("Spoilt Layout").AddComponentOfType<ScreenWidthLayout>().marginFraction = 0.1f;
+        BenchScene.Make("Spoilt Fast Forward").AddComponentOfType<FastForward>();
         GameObject body = BenchScene.Make("Spoilt Body");
         body.AddComponentOfType<Rigidbody>();
         LaunchedBody thrown = body.AddComponentOfType<LaunchedBody>();
