@@ -115,8 +115,9 @@ TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
                 level + "Spoilt Activator: released index 3 outside 0 to 2",
                 level + "Spoilt Layout: screen width layout margin 0.1",
                 level + "Spoilt Fast Forward: fast forward outside the in-level bar",
+                level + "Spoilt Button: button hit by the rays of Main Camera, Spoilt Camera",
                 level + "Spoilt Body: thrown body uses gravity",
-                ": body type Spoilt Body uses gravity",
+                level + "Launcher: body type Spoilt Body uses gravity",
             };
             for (const std::string& row : expected)
                 EXPECT_NE(rows.find(row + "\n"), std::string::npos) << row << " not in\n" << rows;

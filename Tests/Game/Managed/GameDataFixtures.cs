@@ -206,9 +206,9 @@ public static class GameDataCheck
 
     // A level spoiled as the check must show: a well of equal radii, a hit
     // target that wakes without a collector, a released index of 3, a width
-    // layout with a margin, fast forward outside the in-level bar and a thrown
-    // body under gravity (a new body's default), also among the launcher's
-    // body types.
+    // layout with a margin, fast forward outside the in-level bar, a button
+    // in two cameras' rays and a thrown body under gravity (a new body's
+    // default), also among the launcher's body types.
     public static void Spoil()
     {
         GameObject well = BenchScene.Make("Spoilt Well");
@@ -222,6 +222,12 @@ public static class GameDataCheck
         BenchScene.Make("Spoilt Activator").AddComponentOfType<SequentialActivator>().releaseIndex = 3;
         BenchScene.Make("Spoilt Layout").AddComponentOfType<ScreenWidthLayout>().marginFraction = 0.1f;
         BenchScene.Make("Spoilt Fast Forward").AddComponentOfType<FastForward>();
+        // A button ahead of the main camera, also in the ray of a second
+        // camera at the same place.
+        Transform view = Camera.main.transform;
+        Vector3 ahead = view.Position + view.DirectionToWorld(0.0f, 0.0f, 10.0f);
+        BenchScene.MakeBox("Spoilt Button", ahead, 0).AddComponentOfType<PressRelay>();
+        BenchScene.MakeCamera("Spoilt Camera", view.Position, 0.0f, false).transform.Rotation = view.Rotation;
         GameObject body = BenchScene.Make("Spoilt Body");
         body.AddComponentOfType<Rigidbody>();
         LaunchedBody thrown = body.AddComponentOfType<LaunchedBody>();
