@@ -1,7 +1,8 @@
 // The game's own data folder (<build>/Game/Data, the player's default data)
 // in the bench: every scene of its build settings loads on its own without an
-// error, assertion or exception entry, and the title's first frames sign the
-// player in.
+// error, assertion or exception entry and keeps what the game's components
+// require of their scenes (Managed/GameDataFixtures.cs), and the title's first
+// frames sign the player in.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Math/Vector3.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Player/PlayerTestSupport.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace
@@ -32,6 +35,15 @@ GameBenchOptions GameDataOptions()
 bool SettleLoading(GameBench& bench)
 {
     return bench.RunFramesUntil([] { return !IsLoadingLevel() && !GetPreloadManager().IsLoadingOrQueued(); });
+}
+
+// The rows of the requirements the loaded scenes break.
+std::string DataCheckRows()
+{
+    MonoClass* klass = FindFixtureClass("GameDataCheck");
+    if (klass == nullptr)
+        return "no data check";
+    return MonoStringToUTF8(reinterpret_cast<MonoString*>(CallStaticMethodByName(klass, "Rows", nullptr)));
 }
 
 // The x scale of the active game object of the name (the game's data has no
@@ -61,6 +73,55 @@ TEST(GameDataTest, EveryBuiltSceneLoadsWithoutAFault)
                 EXPECT_EQ(GetLoadedLevelName(), GetBuildSettings().GetLevelName(index));
                 bench.Log().CheckNoUnexpectedEntries();
             }
+        },
+        GameDataOptions());
+}
+
+TEST(GameDataTest, EveryBuiltSceneKeepsItsComponentsRequirements)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            std::string rows;
+            for (int index = 0; index < GetBuildSettings().GetLevelCount(); ++index)
+            {
+                ASSERT_TRUE(bench.LoadLevel(index));
+                ASSERT_TRUE(SettleLoading(bench));
+                bench.StepFrames(3);
+                rows += DataCheckRows();
+            }
+            EXPECT_EQ(rows, "");
+        },
+        GameDataOptions());
+}
+
+// A level given objects that break the requirements: the check names each,
+// and nothing else.
+TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            ASSERT_TRUE(bench.LoadLevel(7));
+            ASSERT_TRUE(SettleLoading(bench));
+            ASSERT_EQ(DataCheckRows(), "");
+            bench.Call("GameDataCheck", "Spoil");
+            bench.StepFrames(1);
+            const std::string rows = DataCheckRows();
+            const std::string level = GetLoadedLevelName() + ": ";
+            const std::string expected[] = {
+                level + "Spoilt Well: outer radius 0.5 not above inner radius 0.5",
+                level + "Spoilt Target: hit target without a collector",
+                level + "Spoilt Activator: released index 3 outside 0 to 2",
+                level + "Spoilt Layout: screen width layout margin 0.1",
+                level + "Spoilt Fast Forward: fast forward outside the in-level bar",
+                level + "Spoilt Button: button hit by the rays of Main Camera, Spoilt Camera",
+                level + "Spoilt Body: thrown body uses gravity",
+                level + "Launcher: body type Spoilt Body uses gravity",
+            };
+            for (const std::string& row : expected)
+                EXPECT_NE(rows.find(row + "\n"), std::string::npos) << row << " not in\n" << rows;
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::size(expected)) << rows;
         },
         GameDataOptions());
 }

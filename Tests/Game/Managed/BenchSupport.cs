@@ -84,6 +84,9 @@ public static class BenchHooks
     // The body's centre of mass in its own space, as the physics holds it.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void GetCenterOfMass(Rigidbody body, out Vector3 center);
+    // Whether gravity pulls the body (the engine assembly does not show it).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern bool UsesGravity(Rigidbody body);
     // The renderer's material slots, which the engine assembly only reads:
     // one slot per entry, none for a null entry.
     [MethodImpl(MethodImplOptions.InternalCall)]

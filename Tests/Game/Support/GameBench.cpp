@@ -43,6 +43,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
@@ -61,6 +62,7 @@
 #include <string>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -113,6 +115,12 @@ void GetCenterOfMass(MonoObject* body, Vector3f* center)
     Rigidbody* native = ScriptingObjectToObjectOrRaise<Rigidbody>(body);
     if (native != nullptr && native->GetActor() != nullptr)
         *center = GetPhysicsSDK()->getCMassLocalPosition(native->GetActor());
+}
+
+MonoBoolean UsesGravity(MonoObject* body)
+{
+    const Rigidbody* native = ScriptingObjectToObjectOrRaise<Rigidbody>(body);
+    return native != nullptr && native->GetUseGravity() ? 1 : 0;
 }
 
 // A new sphere collider on the game object, also beside one it has: the
@@ -318,6 +326,7 @@ void InstallGameBenchHooks()
     mono_add_internal_call("BenchHooks::GetMeshColliderMeshID", reinterpret_cast<const void*>(&GetMeshColliderMeshID));
     mono_add_internal_call("BenchHooks::IsMeshColliderConvex", reinterpret_cast<const void*>(&IsMeshColliderConvex));
     mono_add_internal_call("BenchHooks::GetCenterOfMass", reinterpret_cast<const void*>(&GetCenterOfMass));
+    mono_add_internal_call("BenchHooks::UsesGravity", reinterpret_cast<const void*>(&UsesGravity));
     mono_add_internal_call("BenchHooks::SetSharedMaterials", reinterpret_cast<const void*>(&SetSharedMaterials));
     mono_add_internal_call("BenchHooks::GetMaterialFloat", reinterpret_cast<const void*>(&GetMaterialFloat));
     mono_add_internal_call("BenchHooks::GetMaterialColor", reinterpret_cast<const void*>(&GetMaterialColor));
@@ -493,9 +502,18 @@ bool GameBench::LoadLevel(int index)
     return GetLoadedLevel() == index;
 }
 
+MonoClass* FindFixtureClass(const char* className)
+{
+    if (MonoClass* klass = GetMonoManager().FindClassInAssembly(kFixtureAssembly, "", className))
+        return klass;
+    static MonoAssembly* const loaded = mono_domain_assembly_open(
+        mono_domain_get(), PathJoin(PathJoin(GameBenchDataFolder(), "Managed"), kFixtureAssembly).c_str());
+    return loaded != nullptr ? mono_class_from_name(mono_assembly_get_image(loaded), "", className) : nullptr;
+}
+
 MonoClass* GameBench::FixtureClass(const char* className)
 {
-    MonoClass* klass = GetMonoManager().FindClassInAssembly(kFixtureAssembly, "", className);
+    MonoClass* klass = FindFixtureClass(className);
     EXPECT_NE(klass, nullptr) << "no fixture class " << className;
     return klass;
 }

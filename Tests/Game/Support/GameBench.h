@@ -59,6 +59,11 @@ std::string ReleaseGameBenchDataFolder();
 // has no fixtures: tests on it call the game's classes (CallGame).
 std::string GameDataFolder();
 
+// The class of the fixtures' assembly; on a data folder without it (the
+// game's own), the bench data's copy is loaded beside the game's assemblies
+// it was built against. Null when no such class exists.
+MonoClass* FindFixtureClass(const char* className);
+
 class GameBench;
 
 // The internal calls of the fixtures' BenchHooks. GameBench::Start installs

@@ -1,0 +1,127 @@
+// The game's menus drawn by the running player on the game's own data,
+// headless on the OpenGL ES 2.0 device at a small 3 : 2 screen (240 × 160 at
+// scale 1), under a manual clock with the scripts' generator seeded from a
+// fixed calendar time: the title, and the level select on an empty store and
+// after every level was finished with three stars.
+#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
+#include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/Screenshot.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Scripting/RandomBindings.h"
+#include "Tests/Game/Support/GameBench.h"
+#include "Tests/Player/HeadlessPlayer.h"
+#include "Tests/Support/DecodedPNG.h"
+#include "Tests/Support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+namespace
+{
+// The menus' headings have grown in and their buttons rest between pulses
+// by this frame (frames after a scene's load for the level select).
+constexpr int kShotFrame = 150;
+constexpr int kLevelSelect = 1;
+// Frames the run goes on past the shot frame, for loads still settling then.
+constexpr int kSettleFrames = 30;
+
+struct MenuShot
+{
+    // Scene index loaded in the first frame; the title (0) needs no load.
+    int level = 0;
+    // Whether every level holds a three-star record before the load.
+    bool everyLevelFinished = false;
+};
+
+MenuShot gShot;
+int gLoadFrame = 0;
+int gShotLevel = -1;
+int gRenderer = -1;
+bool gRecordsStored = false;
+std::string gDocuments;
+
+std::time_t FixedCalendar(std::time_t* out)
+{
+    const std::time_t fixed = 1700000000;
+    if (out != nullptr)
+        *out = fixed;
+    return fixed;
+}
+
+void LoadAndShoot(int frame)
+{
+    if (frame == 1 && gShot.level != 0)
+    {
+        if (gShot.everyLevelFinished)
+        {
+            MonoClass* scenes = FindFixtureClass("MenuGoldenScenes");
+            gRecordsStored = scenes != nullptr &&
+                             CallStaticMethodByName(scenes, "StoreThreeStarsEverywhere", nullptr) == nullptr;
+        }
+        if (PreloadLevelOperation* operation = LoadLevelAsync("", gShot.level, false, true))
+            operation->Release();
+        gLoadFrame = frame;
+    }
+    // Once, at the shot frame or after it as soon as no scene is loading.
+    if (gShotLevel >= 0 || frame < gLoadFrame + kShotFrame || IsLoadingLevel() ||
+        GetPreloadManager().IsLoadingOrQueued())
+        return;
+    gShotLevel = GetLoadedLevel();
+    if (GfxDevice* device = GetGfxDevicePtr())
+        gRenderer = device->GetRenderer();
+    gDocuments = GetDocumentsDirectory();
+    QueueScreenshot("menu.png", 0);
+}
+
+void ShootMenu(const MenuShot& shot, const char* golden)
+{
+    RunInFreshProcess(
+        [&shot, golden]
+        {
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
+            SeedScriptRand(&FixedCalendar);
+            // The game's data is landscape: portrait bounds of 160 × 240
+            // make the surface 240 × 160.
+            MainScreen screen;
+            screen.width = 160.0F;
+            screen.height = 240.0F;
+            screen.scale = 1.0F;
+            SetMainScreen(screen);
+            gShot = shot;
+            AppController::SetFrameHook(&LoadAndShoot);
+            ErrorLog log;
+            RunDataHeadless(GameDataFolder(), kShotFrame + kSettleFrames);
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+            EXPECT_EQ(gRecordsStored, shot.everyLevelFinished);
+            EXPECT_EQ(gShotLevel, shot.level);
+            EXPECT_EQ(gRenderer, kGfxRendererOpenGLES20Mobile);
+
+            DecodedPNG picture;
+            ASSERT_TRUE(picture.Read(gDocuments + "/menu.png"));
+            EXPECT_EQ(picture.image.GetWidth(), 240);
+            EXPECT_EQ(picture.image.GetHeight(), 160);
+            EXPECT_TRUE(GoldenImage::MatchesGolden("Game", golden, picture.image));
+        });
+}
+
+TEST(MenuGoldenTest, TheTitle)
+{
+    ShootMenu(MenuShot{}, "MenuTitle");
+}
+
+TEST(MenuGoldenTest, TheLevelSelectOnAnEmptyStore)
+{
+    ShootMenu(MenuShot{kLevelSelect, false}, "MenuLevelSelect");
+}
+
+TEST(MenuGoldenTest, TheLevelSelectWithEveryLevelFinishedWithThreeStars)
+{
+    ShootMenu(MenuShot{kLevelSelect, true}, "MenuLevelSelectAllStars");
+}
+} // namespace
