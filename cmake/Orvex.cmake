@@ -21,6 +21,11 @@ if(ORVEX_SANITIZE)
   endif()
   add_compile_options(${ORVEX_SANITIZE_FLAGS} -fno-omit-frame-pointer)
   add_link_options(${ORVEX_SANITIZE_FLAGS})
+  # ThreadSanitizer instruments every memory access at any optimisation level;
+  # -O1 compiles the engine about a quarter faster than -O2.
+  if(ORVEX_SANITIZE STREQUAL "thread")
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1>)
+  endif()
 endif()
 
 # RelWithDebInfo builds carry line tables only (-g1): stack traces and

@@ -29,8 +29,21 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${ORVEX_SANITIZE_BUILD_DIR:-build-$SANITIZER}"
 JOBS="${ORVEX_JOBS:-4}"
 
+# Under ThreadSanitizer the data folders are made by the plain build folder's
+# data builder (ORVEX_BUILD_DIR, default build) when there is one: the data
+# are the same, and the builder starts no threads of its own, so instrumenting
+# it would only cost its compile and slower runs. Under AddressSanitizer the
+# builder's own runs are checked too, so it is built there.
+DATA_BUILDER=
+PLAIN_BUILD_DIR="${ORVEX_BUILD_DIR:-build}"
+if [ "$SANITIZER" = thread ] && [ -f "$PLAIN_BUILD_DIR/build.ninja" ]; then
+  cmake --build "$PLAIN_BUILD_DIR" --target orvex-databuilder -j"$JOBS"
+  DATA_BUILDER="$(cd "$PLAIN_BUILD_DIR" && pwd)/tools/DataBuilder/orvex-databuilder"
+fi
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVEX_SANITIZE="$SANITIZER" -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCHMARKS=OFF
+  -DORVEX_SANITIZE="$SANITIZER" -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCHMARKS=OFF \
+  -DORVEX_DATA_BUILDER="$DATA_BUILDER"
 
 # Each label's tests live in the binary Test<label>; build only those when
 # every label has one, so that areas unrelated to the labels need not build.
