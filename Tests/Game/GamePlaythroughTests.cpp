@@ -1,9 +1,9 @@
 // The game on its own data folder (<build>/Game/Data), as a player plays it:
-// from the title into the level the continue rule picks, a throw from the
-// launcher through the star into the goal, the results screen and its next
-// button. The test reads the game's state through the game's own classes
-// (the data has no fixtures) and journals what it saw; two runs journal the
-// same.
+// from the title into the level the continue rule picks, the level's stored
+// solution (a throw from the launcher through its stars into the goal), the
+// results screen and its next button. The test reads the game's state
+// through the game's own classes (the data has no fixtures) and journals what
+// it saw; two runs journal the same.
 #include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Game/Support/LevelSolution.h"
 
@@ -34,12 +34,6 @@ namespace
 // the entry after it.
 const char kContinuedLevel[] = "Level02";
 const char kLevelAfterIt[] = "Level03";
-// The launcher, the star and the goal of a level made from the template
-// (Data/Game/Level.json.in), in world units at depth 0.
-const Vector3f kLevelLauncher(-6.0F, -2.0F, 0.0F);
-// Beyond the star on the line from the launcher through the star (0, 0) to
-// the goal (6, 2).
-const Vector3f kThroughTheStar(3.0F, 1.0F, 0.0F);
 // Game seconds after the level's load at which the throw starts: the shared
 // scenes have loaded long before, so the finish time (and the score's time
 // bonus) does not depend on how fast the loading thread was.
@@ -122,13 +116,21 @@ std::string PlayFromTheTitle(GameBench& bench)
 
     EXPECT_EQ(FindActiveObject("Goal Reached"), nullptr) << "the goal's finish burst shows before the finish";
 
-    // The throw: press on the launcher, drag, release at a world point.
-    bench.Fingers().PressAt(0, kLevelLauncher);
-    bench.StepFrames(1);
-    bench.Fingers().MoveTo(0, kThroughTheStar);
-    bench.StepFrames(1);
-    bench.Fingers().Lift(0);
-    bench.StepFrames(1);
+    // The level's stored solution, its throw from now on.
+    LevelSolution solution;
+    std::string error;
+    EXPECT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/" + kContinuedLevel + ".json", solution, error)) << error;
+    SolutionPlayer player(bench);
+    bool counted = false;
+    for (const SolutionAction& action : solution.actions)
+    {
+        if (action.kind == SolutionAction::kWait)
+            continue;
+        if (!counted)
+            player.CountFrom(action.frame);
+        counted = true;
+        EXPECT_TRUE(player.Apply(action, error)) << error;
+    }
     EXPECT_TRUE(bench.RunFramesUntil([&] { return bench.GameValue<bool>("LevelStats", "IsFinished"); }))
         << "the body did not reach the goal";
     journal << " star=" << (FindActiveObject("Star") != nullptr ? "shown" : "collected")
@@ -136,7 +138,7 @@ std::string PlayFromTheTitle(GameBench& bench)
     const int stars = bench.GameStatic<int>("LevelStats", "stars");
     const int score = bench.GameStatic<int>("LevelStats", "score");
     journal << " finished@" << GetTimeManager().GetTimeSinceLevelLoad() << " stars=" << stars << " score=" << score;
-    EXPECT_EQ(stars, 1);
+    EXPECT_EQ(stars, solution.stars);
 
     // The results screen counts up and shows its buttons.
     EXPECT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Next Button") != nullptr; }))

@@ -76,6 +76,9 @@ public:
 
     // Frames since the level's load.
     int Frame() const { return m_Frame; }
+    // Counts the present frame as the given one: a solution's actions from
+    // that frame on then play relative to now (a level reached from a menu).
+    void CountFrom(int frame) { m_Frame = frame; }
     // Steps until the frame; false (and nothing stepped) if it is past.
     bool StepTo(int frame);
     void Step(int frames) { StepTo(m_Frame + frames); }
