@@ -129,7 +129,7 @@ int TryThrow(GameBench& bench, const std::string& level, const Vector3f& towards
 } // namespace
 
 // Remakes the solution of the level ORVEX_REMAKE_LEVEL names (LevelNN):
-// throws from its launcher all around at two drag lengths, the first that
+// throws from its launcher all around at three drag lengths, the first that
 // finishes with three stars is written to Data/Game/Solutions/LevelNN.json.
 TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
 {
@@ -145,7 +145,7 @@ TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
             bench.FollowTheClock();
             ASSERT_TRUE(StartLevel(bench, level));
             const Vector3f from = FindActiveObject("Launcher")->QueryTransform()->GetPosition();
-            for (float drag : {10.0F, 6.0F, 3.0F})
+            for (float drag : {10.0F, 5.0F, 3.0F})
             {
                 for (int tenth = 0; tenth < 3600; tenth += 5)
                 {
