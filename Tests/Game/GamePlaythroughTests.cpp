@@ -1,10 +1,11 @@
 // The game on its own data folder (<build>/Game/Data), as a player plays it:
-// from the title into the level the continue rule picks, a throw from the
-// launcher through the star into the goal, the results screen and its next
-// button. The test reads the game's state through the game's own classes
-// (the data has no fixtures) and journals what it saw; two runs journal the
-// same.
+// from the title into the level the continue rule picks, the level's stored
+// solution (a throw from the launcher through its stars into the goal), the
+// results screen and its next button. The test reads the game's state
+// through the game's own classes (the data has no fixtures) and journals what
+// it saw; two runs journal the same.
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Game/Support/LevelSolution.h"
 
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -33,67 +34,16 @@ namespace
 // the entry after it.
 const char kContinuedLevel[] = "Level02";
 const char kLevelAfterIt[] = "Level03";
-// The launcher, the star and the goal of a level made from the template
-// (Data/Game/Level.json.in), in world units at depth 0.
-const Vector3f kLevelLauncher(-6.0F, -2.0F, 0.0F);
-// Beyond the star on the line from the launcher through the star (0, 0) to
-// the goal (6, 2).
-const Vector3f kThroughTheStar(3.0F, 1.0F, 0.0F);
 // Game seconds after the level's load at which the throw starts: the shared
 // scenes have loaded long before, so the finish time (and the score's time
 // bonus) does not depend on how fast the loading thread was.
 const float kThrowAtLevelSeconds = 4.0F;
 
-// The active game object of a scene with the name; null when there is none.
-Orvex::GameObject* FindActive(const std::string& name)
-{
-    std::vector<Object*> objects;
-    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
-    for (Object* object : objects)
-    {
-        auto* gameObject = static_cast<Orvex::GameObject*>(object);
-        if (!gameObject->IsPersistent() && gameObject->IsActive() && name == gameObject->GetName())
-            return gameObject;
-    }
-    return nullptr;
-}
-
-// A tap (press, then lift a frame later) on the active object of the name,
-// where the camera that draws its layer and sees it shows it. False when there
-// is no such object or camera.
-bool Tap(GameBench& bench, const std::string& name)
-{
-    Orvex::GameObject* target = FindActive(name);
-    if (target == nullptr)
-        return false;
-    std::vector<Object*> cameras;
-    Object::FindAllDerivedObjectPointers(kClassIDCamera, &cameras, false);
-    for (Object* object : cameras)
-    {
-        auto* camera = static_cast<Camera*>(object);
-        if (camera->IsPersistent() || !camera->GetEnabled() || !camera->GetGameObject().IsActive() ||
-            (camera->GetCullingMask() & (1U << target->GetLayer())) == 0)
-            continue;
-        const Vector3f position = target->QueryTransform()->GetPosition();
-        const Vector3f viewport = camera->WorldToViewportPoint(position);
-        if (viewport.x < 0.0F || viewport.x > 1.0F || viewport.y < 0.0F || viewport.y > 1.0F ||
-            viewport.z < camera->GetNear() || viewport.z > camera->GetFar())
-            continue;
-        const Vector3f screen = camera->WorldToScreenPoint(position);
-        bench.Fingers().Press(1, Vector2f(screen.x, screen.y));
-        bench.StepFrames(1);
-        bench.Fingers().Lift(1);
-        bench.StepFrames(1);
-        return true;
-    }
-    return false;
-}
-
 // The quads a text object's mesh lays out: the unused ones collapse at the
 // origin.
 int DrawnQuads(const std::string& name)
 {
-    Orvex::GameObject* text = FindActive(name);
+    Orvex::GameObject* text = FindActiveObject(name);
     auto* filter = text != nullptr ? static_cast<MeshFilter*>(text->FindComponent(kClassIDMeshFilter)) : nullptr;
     Mesh* mesh = filter != nullptr ? static_cast<Mesh*>(filter->GetSharedMesh()) : nullptr;
     if (mesh == nullptr)
@@ -111,12 +61,6 @@ int DrawnQuads(const std::string& name)
     return quads;
 }
 
-int SignedInt(GameBench& bench, const std::string& key)
-{
-    int fallback = -1;
-    return bench.GameValue<int>("SignedPrefs", "GetInt", {GameBench::String(key), &fallback});
-}
-
 // Plays from the title to the level after the first finish; the journal of
 // what the player saw, one entry per step.
 std::string PlayFromTheTitle(GameBench& bench)
@@ -127,7 +71,7 @@ std::string PlayFromTheTitle(GameBench& bench)
 
     // Play: the title's play button continues through the loading overlay.
     bool overlayShown = false;
-    EXPECT_TRUE(Tap(bench, "Play Button")) << "the title shows no play button";
+    EXPECT_TRUE(TapObject(bench, "Play Button")) << "the title shows no play button";
     EXPECT_TRUE(bench.RunFramesUntil(
         [&]
         {
@@ -139,9 +83,9 @@ std::string PlayFromTheTitle(GameBench& bench)
     journal << " overlay=" << overlayShown << " level=" << GetLoadedLevelName();
 
     // The shared scenes the level adds, then the fixed time of the throw.
-    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActive("Level Bar") != nullptr && FindActive("Results Router"); }))
+    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Level Bar") != nullptr && FindActiveObject("Results Router"); }))
         << "the shared scenes did not load";
-    journal << " bar=" << (FindActive("Pause Button") != nullptr);
+    journal << " bar=" << (FindActiveObject("Pause Button") != nullptr);
 
     // Pause and resume from the bar: the pause menu replaces the bar while
     // the game stands still. The step lock's toggle flips the global lock.
@@ -159,41 +103,49 @@ std::string PlayFromTheTitle(GameBench& bench)
                               BarTap{"Step Lock Button", false, false, "Pause Button", "Resume Button"}})
     {
         SCOPED_TRACE(tap.button);
-        EXPECT_TRUE(Tap(bench, tap.button));
+        EXPECT_TRUE(TapObject(bench, tap.button));
         const bool paused = bench.GameStatic<bool>("GameState", "paused");
         const bool locked = bench.GameStatic<bool>("GameState", "inputLocked");
         EXPECT_EQ(paused, tap.paused);
         EXPECT_EQ(locked, tap.locked);
-        EXPECT_NE(FindActive(tap.shown), nullptr);
-        EXPECT_EQ(FindActive(tap.hidden), nullptr);
+        EXPECT_NE(FindActiveObject(tap.shown), nullptr);
+        EXPECT_EQ(FindActiveObject(tap.hidden), nullptr);
         journal << " " << tap.button << "=" << paused << locked;
     }
     EXPECT_TRUE(bench.RunFramesUntil([] { return GetTimeManager().GetTimeSinceLevelLoad() >= kThrowAtLevelSeconds; }));
 
-    EXPECT_EQ(FindActive("Goal Reached"), nullptr) << "the goal's finish burst shows before the finish";
+    EXPECT_EQ(FindActiveObject("Goal Reached"), nullptr) << "the goal's finish burst shows before the finish";
 
-    // The throw: press on the launcher, drag, release at a world point.
-    bench.Fingers().PressAt(0, kLevelLauncher);
-    bench.StepFrames(1);
-    bench.Fingers().MoveTo(0, kThroughTheStar);
-    bench.StepFrames(1);
-    bench.Fingers().Lift(0);
-    bench.StepFrames(1);
+    // The level's stored solution, its throw from now on.
+    LevelSolution solution;
+    std::string error;
+    EXPECT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/" + kContinuedLevel + ".json", solution, error)) << error;
+    SolutionPlayer player(bench);
+    bool counted = false;
+    for (const SolutionAction& action : solution.actions)
+    {
+        if (action.kind == SolutionAction::kWait)
+            continue;
+        if (!counted)
+            player.CountFrom(action.frame);
+        counted = true;
+        EXPECT_TRUE(player.Apply(action, error)) << error;
+    }
     EXPECT_TRUE(bench.RunFramesUntil([&] { return bench.GameValue<bool>("LevelStats", "IsFinished"); }))
         << "the body did not reach the goal";
-    journal << " star=" << (FindActive("Star") != nullptr ? "shown" : "collected")
-            << " burst=" << (FindActive("Goal Reached") != nullptr);
+    journal << " star=" << (FindActiveObject("Star") != nullptr ? "shown" : "collected")
+            << " burst=" << (FindActiveObject("Goal Reached") != nullptr);
     const int stars = bench.GameStatic<int>("LevelStats", "stars");
     const int score = bench.GameStatic<int>("LevelStats", "score");
     journal << " finished@" << GetTimeManager().GetTimeSinceLevelLoad() << " stars=" << stars << " score=" << score;
-    EXPECT_EQ(stars, 1);
+    EXPECT_EQ(stars, solution.stars);
 
     // The results screen counts up and shows its buttons.
-    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActive("Next Button") != nullptr; }))
+    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Next Button") != nullptr; }))
         << "the results screen did not reach its buttons";
     const std::string level = kContinuedLevel;
-    const int bestStars = SignedInt(bench, level + "_stars");
-    const int bestScore = SignedInt(bench, level + "_score");
+    const int bestStars = SignedPrefsInt(bench, level + "_stars");
+    const int bestScore = SignedPrefsInt(bench, level + "_score");
     const int continueIndex = PlayerPrefsGetInt("ContinueLevel", -1);
     // The total label draws every digit of the total.
     const std::string total = std::to_string(bench.GameValue<int>("ScoreBook", "TotalScore"));
@@ -204,7 +156,7 @@ std::string PlayFromTheTitle(GameBench& bench)
     EXPECT_EQ(continueIndex, 2);
 
     // Next: the entry after it, through the overlay.
-    EXPECT_TRUE(Tap(bench, "Next Button"));
+    EXPECT_TRUE(TapObject(bench, "Next Button"));
     EXPECT_TRUE(bench.RunFramesUntil([] { return GetLoadedLevelName() == kLevelAfterIt; }))
         << "next did not load the next level; the loaded level is " << GetLoadedLevelName();
     journal << " next=" << GetLoadedLevelName();

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/RandomBindings.h"
 #include "Tests/Game/Support/GameBench.h"
+#include "Tests/Game/Support/LevelSolution.h"
 #include "Tests/Player/HeadlessPlayer.h"
 #include "Tests/Support/DecodedPNG.h"
 #include "Tests/Support/GoldenImage.h"
@@ -45,14 +46,6 @@ int gRenderer = -1;
 bool gRecordsStored = false;
 std::string gDocuments;
 
-std::time_t FixedCalendar(std::time_t* out)
-{
-    const std::time_t fixed = 1700000000;
-    if (out != nullptr)
-        *out = fixed;
-    return fixed;
-}
-
 void LoadAndShoot(int frame)
 {
     if (frame == 1 && gShot.level != 0)
@@ -85,7 +78,7 @@ void ShootMenu(const MenuShot& shot, const char* golden)
         {
             ManualPlatformClock clock;
             ScopedPlatformClock installed(clock);
-            SeedScriptRand(&FixedCalendar);
+            SeedScriptRand(&FixedCalendarClock);
             // The game's data is landscape: portrait bounds of 160 × 240
             // make the surface 240 × 160.
             MainScreen screen;
