@@ -1,8 +1,8 @@
 using OrvexEngine;
 
-// Holds this object's camera to one width-to-height ratio (4:3 unless the
-// scene sets another), set once when the scene starts; the screen's own
-// shape no longer changes it. Without a camera it does nothing.
+// Sets this object's camera to a fixed width-to-height ratio when the scene
+// starts (4:3 unless the scene gives another), so the view keeps its shape
+// whatever the screen's. Without a camera it does nothing.
 public class CameraAspectLock : MonoBehaviour
 {
     public float aspect = 4.0f / 3.0f;
