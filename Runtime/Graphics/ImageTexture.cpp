@@ -43,11 +43,11 @@ bool LoadJPGIntoTexture(Texture2D& texture, const void* data, size_t size)
 
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* data, size_t size, bool, bool markNonReadable)
 {
-    // Bytes that carry the PNG signature go to the PNG decoder alone: the JPEG
-    // library would refuse them, but only after printing its complaint.
-    const bool decoded = HasPNGSignature(data, size)
-                             ? LoadPNGIntoTexture(texture, data, size)
-                             : LoadJPGIntoTexture(texture, data, size) || LoadPNGIntoTexture(texture, data, size);
+    // The PNG signature picks the decoder: the JPEG library would refuse PNG
+    // bytes, but only after printing its complaint, and the PNG decoder takes
+    // nothing without the signature.
+    const bool decoded = HasPNGSignature(data, size) ? LoadPNGIntoTexture(texture, data, size)
+                                                     : LoadJPGIntoTexture(texture, data, size);
     if (!decoded)
     {
         if (texture.InitTexture(kErrorImageSize, kErrorImageSize, kTexFormatRGB24, 0, 1))
