@@ -87,8 +87,7 @@ std::string PlayFromTheTitle(GameBench& bench)
     journal << " overlay=" << overlayShown << " level=" << GetLoadedLevelName();
 
     // The shared scenes the level adds, then the fixed time of the throw.
-    EXPECT_TRUE(bench.RunFramesUntil(
-        [] { return FindActiveObject("Level Bar") != nullptr && FindActiveObject("Results Router"); }))
+    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Level Bar") != nullptr && FindActiveObject("Results Router"); }))
         << "the shared scenes did not load";
     journal << " bar=" << (FindActiveObject("Pause Button") != nullptr);
 
@@ -424,13 +423,13 @@ TEST(GamePlaythroughTest, EveryGameplayPrefabComesAliveInALevel)
                 SInt32 localID;
                 const char* name;
             };
-            const Prefab prefabs[] = {{100, "Body Positive"},  {120, "Body Negative"}, {200, "Star"},
-                                      {220, "Goal"},           {240, "Start Pad"},     {250, "Launch Pad"},
-                                      {260, "Launcher"},       {300, "Force Well"},    {320, "Stepped Well"},
-                                      {340, "Attractor Well"}, {360, "Guide Well"},    {400, "Hazard"},
-                                      {420, "Block"},          {440, "Crate"},         {500, "Pop"},
-                                      {520, "Star Burst"},     {540, "Hit Sparks"},    {600, "Glow"},
-                                      {620, "Drift"},          {700, "Sparkle"},       {720, "Stars Rising"}};
+            const Prefab prefabs[] = {{100, "Body Positive"}, {120, "Body Negative"}, {200, "Star"},
+                                      {220, "Goal"}, {240, "Start Pad"}, {250, "Launch Pad"},
+                                      {260, "Launcher"}, {300, "Force Well"}, {320, "Stepped Well"},
+                                      {340, "Attractor Well"}, {360, "Guide Well"}, {400, "Hazard"},
+                                      {420, "Block"}, {440, "Crate"}, {500, "Pop"},
+                                      {520, "Star Burst"}, {540, "Hit Sparks"}, {600, "Glow"},
+                                      {620, "Drift"}, {700, "Sparkle"}, {720, "Stars Rising"}};
             float x = -40.0F;
             for (const Prefab& prefab : prefabs)
             {
