@@ -252,7 +252,7 @@ public:
         std::vector<std::string> slots;
         for (int page = 0; page * kSlotsPerPage < kTableEntries; ++page)
         {
-            EXPECT_EQ(m_Bench.Value<int>("PlaythroughLevelSelect", "PageOffset"), page * kSlotsPerPage);
+            EXPECT_EQ(PageOffset(), page * kSlotsPerPage);
             std::istringstream shown(m_Bench.Text("PlaythroughLevelSelect", "ShownSlots"));
             for (std::string slot; shown >> slot;)
                 slots.push_back(slot);
@@ -273,6 +273,8 @@ private:
         return TapObject(m_Bench, name);
     }
 
+    int PageOffset() { return m_Bench.Value<int>("PlaythroughLevelSelect", "PageOffset"); }
+
     bool ReachScene(const std::string& scene)
     {
         if (m_Bench.RunFramesUntil([&] { return GetLoadedLevelName() == scene; }))
@@ -285,12 +287,18 @@ private:
     // second entry's slot starts its introduction, whose play button goes on.
     bool OpenSlot(int entry)
     {
-        const int page = entry / kSlotsPerPage;
-        for (int offset = m_Bench.Value<int>("PlaythroughLevelSelect", "PageOffset"); offset != page * kSlotsPerPage;
-             offset = m_Bench.Value<int>("PlaythroughLevelSelect", "PageOffset"))
+        const int pageOffset = entry / kSlotsPerPage * kSlotsPerPage;
+        for (int offset = PageOffset(); offset != pageOffset;)
         {
-            if (!Tap(offset < page * kSlotsPerPage ? "Next Page" : "Previous Page"))
+            if (!Tap(offset < pageOffset ? "Next Page" : "Previous Page"))
                 return false;
+            const int paged = PageOffset();
+            if (paged == offset)
+            {
+                ADD_FAILURE() << "the page arrow did not page from " << offset << " towards " << pageOffset;
+                return false;
+            }
+            offset = paged;
         }
         if (!Tap("Level Slot " + std::to_string(entry % kSlotsPerPage + 1)))
             return false;
@@ -299,8 +307,8 @@ private:
         return true;
     }
 
-    // The level's solution from its load on, to the finish and the results
-    // screen's buttons; one journal line.
+    // The level's solution from its load on, to the finish; one journal
+    // line.
     bool PlayLevel(int entry)
     {
         const std::string level = EntryLevel(entry);
