@@ -17,13 +17,17 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Scripting/RandomBindings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,30 +166,222 @@ std::string PlayFromTheTitle(GameBench& bench)
     journal << " next=" << GetLoadedLevelName();
     return journal.str();
 }
-} // namespace
 
-TEST(GamePlaythroughTest, FromTheTitleThroughALevelToTheNext)
+// Two runs of play, each in a fresh bench on the game's data and an empty
+// store; the journal each run gave (also when its checks stopped it early).
+std::vector<std::string> JournalsOfTwoRuns(const std::function<void(GameBench&, std::string&)>& play)
 {
     const std::string folder = MakeTemporaryFolder("playthrough");
     GameBenchOptions options;
     options.dataFolder = GameDataFolder();
+    std::vector<std::string> journals;
     for (const char* run : {"first", "second"})
     {
         RunInGameBench(
             [&](GameBench& bench)
             {
-                std::ofstream(folder + "/" + run) << PlayFromTheTitle(bench);
+                std::string journal;
+                play(bench, journal);
+                std::ofstream(folder + "/" + run) << journal;
             },
             options);
+        std::ifstream written(folder + "/" + run);
+        journals.emplace_back(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
     }
-    std::ifstream first(folder + "/first");
-    std::ifstream second(folder + "/second");
-    std::string firstJournal;
-    std::string secondJournal;
-    std::getline(first, firstJournal);
-    std::getline(second, secondJournal);
-    EXPECT_NE(firstJournal, "");
-    EXPECT_EQ(firstJournal, secondJournal);
+    return journals;
+}
+} // namespace
+
+// The whole game from the title on an empty store: the level the continue
+// rule picks, every level after it by the results screen's next button, then
+// from the level select every level not finished yet, each by its stored
+// solution. The journal gives one line per finish.
+namespace
+{
+const int kTableEntries = 26;
+// The table entry the continue rule picks on an empty store.
+const int kFirstContinueEntry = 1;
+// The slots of one page of the level select ("Level Slot 1" to "Level Slot 10").
+const int kSlotsPerPage = 10;
+// Frames a finish may take after a solution's last action.
+const int kPlaythroughFinishFrames = 600;
+
+std::string EntryLevel(int entry)
+{
+    const int number = entry + 1;
+    return std::string("Level") + (number < 10 ? "0" : "") + std::to_string(number);
+}
+
+class FullPlaythrough
+{
+public:
+    explicit FullPlaythrough(GameBench& bench) : m_Bench(bench) {}
+
+    // Plays to the end in the level select; false (the test failed) when a
+    // step did not come.
+    bool Play()
+    {
+        m_Bench.FollowTheClock();
+        if (!Tap("Play Button"))
+            return false;
+        for (int entry = kFirstContinueEntry; entry < kTableEntries; ++entry)
+        {
+            if (!PlayLevel(entry) || !Tap("Next Button"))
+                return false;
+        }
+        if (!ReachScene("LevelSelect"))
+            return false;
+        for (int entry = 0; entry < kTableEntries; ++entry)
+        {
+            if (m_Bench.GameValue<bool>("LevelStats", "IsLevelCompleted", {&entry}))
+                continue;
+            if (!OpenSlot(entry) || !PlayLevel(entry) || !Tap("Levels Button") || !ReachScene("LevelSelect"))
+                return false;
+        }
+        return true;
+    }
+
+    const std::string& Journal() const { return m_Journal; }
+    int ScoreSum() const { return m_ScoreSum; }
+    int LastEntry() const { return m_LastEntry; }
+
+    // Every slot of every page, paged forward from the first page by the
+    // next-page arrow, as "<index>:<star entry>:<open|locked>".
+    std::vector<std::string> EverySlot()
+    {
+        std::vector<std::string> slots;
+        for (int page = 0; page * kSlotsPerPage < kTableEntries; ++page)
+        {
+            EXPECT_EQ(PageOffset(), page * kSlotsPerPage);
+            std::istringstream shown(m_Bench.Text("PlaythroughLevelSelect", "ShownSlots"));
+            for (std::string slot; shown >> slot;)
+                slots.push_back(slot);
+            if ((page + 1) * kSlotsPerPage < kTableEntries && !Tap("Next Page"))
+                break;
+        }
+        return slots;
+    }
+
+private:
+    bool Tap(const std::string& name)
+    {
+        if (!m_Bench.RunFramesUntil([&] { return FindActiveObject(name) != nullptr; }))
+        {
+            ADD_FAILURE() << "no \"" << name << "\" in " << GetLoadedLevelName();
+            return false;
+        }
+        return TapObject(m_Bench, name);
+    }
+
+    int PageOffset() { return m_Bench.Value<int>("PlaythroughLevelSelect", "PageOffset"); }
+
+    bool ReachScene(const std::string& scene)
+    {
+        if (m_Bench.RunFramesUntil([&] { return GetLoadedLevelName() == scene; }))
+            return true;
+        ADD_FAILURE() << scene << " did not load; the loaded scene is " << GetLoadedLevelName();
+        return false;
+    }
+
+    // Pages the level select to the entry's page and taps its slot; the
+    // second entry's slot starts its introduction, whose play button goes on.
+    bool OpenSlot(int entry)
+    {
+        const int pageOffset = entry / kSlotsPerPage * kSlotsPerPage;
+        for (int offset = PageOffset(); offset != pageOffset;)
+        {
+            if (!Tap(offset < pageOffset ? "Next Page" : "Previous Page"))
+                return false;
+            const int paged = PageOffset();
+            if (paged == offset)
+            {
+                ADD_FAILURE() << "the page arrow did not page from " << offset << " towards " << pageOffset;
+                return false;
+            }
+            offset = paged;
+        }
+        if (!Tap("Level Slot " + std::to_string(entry % kSlotsPerPage + 1)))
+            return false;
+        if (entry == 1)
+            return ReachScene("LevelIntro") && Tap("Play Button");
+        return true;
+    }
+
+    // The level's solution from its load on, to the finish; one journal
+    // line.
+    bool PlayLevel(int entry)
+    {
+        const std::string level = EntryLevel(entry);
+        LevelSolution solution;
+        std::string error;
+        if (!ReadLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", solution, error))
+        {
+            ADD_FAILURE() << level << " has no solution to play: " << error;
+            return false;
+        }
+        if (!ReachScene(level))
+            return false;
+        // Frames count from the level's load, as the solution was recorded.
+        SolutionPlayer player(m_Bench);
+        player.CountFrom(int(std::lround(GetTimeManager().GetTimeSinceLevelLoad() / GameBench::kFrameSeconds)));
+        for (const SolutionAction& action : solution.actions)
+        {
+            if (!player.Apply(action, error))
+            {
+                ADD_FAILURE() << level << ": " << error;
+                return false;
+            }
+        }
+        if (!player.RunUntilFinished(kPlaythroughFinishFrames))
+        {
+            ADD_FAILURE() << level << " did not finish";
+            return false;
+        }
+        const int stars = m_Bench.GameStatic<int>("LevelStats", "stars");
+        const int score = m_Bench.GameStatic<int>("LevelStats", "score");
+        EXPECT_EQ(stars, solution.stars) << level;
+        m_Journal += level + " finished@" + std::to_string(player.Frame()) + " stars=" + std::to_string(stars) +
+                     " score=" + std::to_string(score) + "\n";
+        m_ScoreSum += score;
+        m_LastEntry = entry;
+        return true;
+    }
+
+    GameBench& m_Bench;
+    std::string m_Journal;
+    int m_ScoreSum = 0;
+    int m_LastEntry = -1;
+};
+} // namespace
+
+TEST(GamePlaythroughTest, EveryLevelFromTheTitleToTheLevelSelect)
+{
+    const std::vector<std::string> journals = JournalsOfTwoRuns(
+        [](GameBench& bench, std::string& journal)
+        {
+            SeedScriptRand(&FixedCalendarClock);
+            FullPlaythrough playthrough(bench);
+            const bool ended = playthrough.Play();
+            journal = playthrough.Journal();
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(GetLoadedLevelName(), "LevelSelect");
+            std::vector<std::string> expected;
+            for (int entry = 0; entry < kTableEntries; ++entry)
+                expected.push_back(std::to_string(entry) + ":stars3:open");
+            EXPECT_EQ(playthrough.EverySlot(), expected);
+            EXPECT_EQ(bench.GameValue<int>("ScoreBook", "TotalScore"), playthrough.ScoreSum());
+            EXPECT_EQ(PlayerPrefsGetInt("ContinueLevel", -1), playthrough.LastEntry() + 1);
+        });
+    EXPECT_EQ(std::count(journals[0].begin(), journals[0].end(), '\n'), kTableEntries) << journals[0];
+    EXPECT_EQ(journals[0], journals[1]);
+}
+
+TEST(GamePlaythroughTest, FromTheTitleThroughALevelToTheNext)
+{
+    const std::vector<std::string> journals =
+        JournalsOfTwoRuns([](GameBench& bench, std::string& journal) { journal = PlayFromTheTitle(bench); });
+    EXPECT_NE(journals[0], "");
+    EXPECT_EQ(journals[0], journals[1]);
 }
 
 // The developer scene (the last of the build, outside the level table and the

@@ -3,24 +3,13 @@
 // scale 1), under a manual clock with the scripts' generator seeded from a
 // fixed calendar time: the title, and the level select on an empty store and
 // after every level was finished with three stars.
-#include "PlatformDependent/iPhonePlayer/PlatformClock.h"
-#include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Scripting/RandomBindings.h"
 #include "Tests/Game/Support/GameBench.h"
-#include "Tests/Game/Support/LevelSolution.h"
-#include "Tests/Player/HeadlessPlayer.h"
-#include "Tests/Support/DecodedPNG.h"
-#include "Tests/Support/GoldenImage.h"
+#include "Tests/Game/Support/GameDataShot.h"
 
 #include <gtest/gtest.h>
-
-#include <ctime>
-#include <string>
 
 namespace
 {
@@ -42,9 +31,7 @@ struct MenuShot
 MenuShot gShot;
 int gLoadFrame = 0;
 int gShotLevel = -1;
-int gRenderer = -1;
 bool gRecordsStored = false;
-std::string gDocuments;
 
 void LoadAndShoot(int frame)
 {
@@ -53,8 +40,8 @@ void LoadAndShoot(int frame)
         if (gShot.everyLevelFinished)
         {
             MonoClass* scenes = FindFixtureClass("MenuGoldenScenes");
-            gRecordsStored = scenes != nullptr &&
-                             CallStaticMethodByName(scenes, "StoreThreeStarsEverywhere", nullptr) == nullptr;
+            gRecordsStored =
+                scenes != nullptr && CallStaticMethodByName(scenes, "StoreThreeStarsEverywhere", nullptr) == nullptr;
         }
         if (PreloadLevelOperation* operation = LoadLevelAsync("", gShot.level, false, true))
             operation->Release();
@@ -65,42 +52,18 @@ void LoadAndShoot(int frame)
         GetPreloadManager().IsLoadingOrQueued())
         return;
     gShotLevel = GetLoadedLevel();
-    if (GfxDevice* device = GetGfxDevicePtr())
-        gRenderer = device->GetRenderer();
-    gDocuments = GetDocumentsDirectory();
-    QueueScreenshot("menu.png", 0);
+    QueueGameDataShot();
 }
 
 void ShootMenu(const MenuShot& shot, const char* golden)
 {
-    RunInFreshProcess(
-        [&shot, golden]
-        {
-            ManualPlatformClock clock;
-            ScopedPlatformClock installed(clock);
-            SeedScriptRand(&FixedCalendarClock);
-            // The game's data is landscape: portrait bounds of 160 × 240
-            // make the surface 240 × 160.
-            MainScreen screen;
-            screen.width = 160.0F;
-            screen.height = 240.0F;
-            screen.scale = 1.0F;
-            SetMainScreen(screen);
-            gShot = shot;
-            AppController::SetFrameHook(&LoadAndShoot);
-            ErrorLog log;
-            RunDataHeadless(GameDataFolder(), kShotFrame + kSettleFrames);
-            EXPECT_TRUE(log.Entries().empty()) << log.Text();
-            EXPECT_EQ(gRecordsStored, shot.everyLevelFinished);
-            EXPECT_EQ(gShotLevel, shot.level);
-            EXPECT_EQ(gRenderer, kGfxRendererOpenGLES20Mobile);
-
-            DecodedPNG picture;
-            ASSERT_TRUE(picture.Read(gDocuments + "/menu.png"));
-            EXPECT_EQ(picture.image.GetWidth(), 240);
-            EXPECT_EQ(picture.image.GetHeight(), 160);
-            EXPECT_TRUE(GoldenImage::MatchesGolden("Game", golden, picture.image));
-        });
+    gShot = shot;
+    ShootGameData(&LoadAndShoot, kShotFrame + kSettleFrames, golden,
+                  [&shot]
+                  {
+                      EXPECT_EQ(gRecordsStored, shot.everyLevelFinished);
+                      EXPECT_EQ(gShotLevel, shot.level);
+                  });
 }
 
 TEST(MenuGoldenTest, TheTitle)
