@@ -239,7 +239,7 @@ TEST(GamePlaythroughTest, EveryGameplayPrefabComesAliveInALevel)
                                       {220, "Goal"}, {240, "Start Pad"}, {250, "Launch Pad"},
                                       {260, "Launcher"}, {300, "Force Well"}, {320, "Stepped Well"},
                                       {340, "Attractor Well"}, {360, "Guide Well"}, {400, "Hazard"},
-                                      {420, "Block"}, {440, "Crate"}, {500, "Pop"},
+                                      {420, "Block"}, {440, "Crate"}, {460, "Body Catcher"}, {500, "Pop"},
                                       {520, "Star Burst"}, {540, "Hit Sparks"}, {600, "Glow"},
                                       {620, "Drift"}, {700, "Sparkle"}, {720, "Stars Rising"}};
             float x = -40.0F;

@@ -1,7 +1,11 @@
 // Launch pads in a bench level of two pads and the launcher: the pad current
 // at start, a throw from it, a body reaching the other pad by collision and
 // by capture, and a lost body cancelling the pads' reappearance.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/CloneObject.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Game/Support/LevelSolution.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +174,59 @@ TEST(LaunchPadTest, TheIndicatorsFollowThePayloadsAndTheLaunches)
                 EXPECT_EQ(bench.Text("PadIndicators", "State"), step.state);
             }
         });
+}
+
+// The game's own "Launch Pad" (gameplay.assets) in Level01: a body thrown
+// along the ground collects a star, reaches the pad's arrival zone and is
+// locked there; the pad becomes current with the star, the launcher moves
+// onto it, and after the locked body is popped the next throw starts from
+// the pad carrying the star.
+TEST(LaunchPadTest, TheGamesPadTakesABodyInAndTheNextThrowLeavesFromIt)
+{
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            ASSERT_TRUE(bench.LoadLevel(7));
+            SolutionPlayer player(bench);
+            std::string error;
+            ASSERT_TRUE(player.Apply({0, SolutionAction::kWait, {}, "Level Bar"}, error)) << error;
+            const std::pair<SInt32, Vector3f> copies[] = {{250, Vector3f(-3.0F, -2.0F, 0.0F)},
+                                                          {200, Vector3f(-4.5F, -2.0F, 0.0F)}};
+            for (const auto& [localID, position] : copies)
+            {
+                Object* source = Object::IDToPointer(
+                    GetPersistentManager()->GetInstanceIDFromPathAndLocalID("gameplay.assets", localID));
+                ASSERT_NE(source, nullptr);
+                Object* copy = InstantiateSingle(*source, position, Quaternionf::identity);
+                ASSERT_NE(copy, nullptr);
+                static_cast<Orvex::GameObject*>(copy)->SetActiveRecursively(true);
+            }
+            bench.Call("GamePads", "Watch");
+            const Vector3f launcher(-6.0F, -2.0F, 0.0F);
+            bench.Fingers().PressAt(0, launcher);
+            bench.StepFrames(1);
+            bench.Fingers().MoveTo(0, Vector3f(-1.0F, -2.0F, 0.0F));
+            bench.StepFrames(1);
+            bench.Fingers().Lift(0);
+            ASSERT_TRUE(bench.RunFramesUntil(
+                [&] { return bench.Text("GamePads", "State").find("current=Launch Pad") != std::string::npos; }));
+            EXPECT_EQ(bench.Text("GamePads", "State"), "current=Launch Pad(Clone) launcher=(-3, -2, 0)");
+            // The first press pops the locked body, the second arms a throw.
+            const Vector3f pad(-3.0F, -2.0F, 0.0F);
+            bench.Fingers().PressAt(0, pad);
+            bench.StepFrames(1);
+            bench.Fingers().Lift(0);
+            bench.StepFrames(2);
+            bench.Fingers().PressAt(0, pad);
+            bench.StepFrames(1);
+            bench.Fingers().MoveTo(0, Vector3f(-3.0F, 3.0F, 0.0F));
+            bench.StepFrames(1);
+            bench.Fingers().Lift(0);
+            bench.StepFrames(1);
+            EXPECT_EQ(bench.TakeJournal(), "launched at (-6, -2, 0) holding 0 launched at (-3, -2, 0) holding 1");
+        },
+        options);
 }

@@ -5,13 +5,16 @@
 // it claims, without an error, and the finish is stored as the best.
 //
 // The recorder (LevelSolutionRecorder, disabled: run it by hand) remakes a
-// level's solution from a sweep of throws from its launcher.
+// level's solution from its plan: taps, waits and throws, the throws fixed or
+// swept around the launcher.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Scripting/RandomBindings.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Game/Support/LevelPlan.h"
 #include "Tests/Game/Support/LevelSolution.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -48,7 +52,7 @@ std::vector<std::string> SolvedLevels()
         return levels;
     for (const auto& entry : std::filesystem::directory_iterator(LevelSolutionsFolder()))
     {
-        if (entry.path().extension() == ".json")
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
             levels.push_back(entry.path().stem().string());
     }
     std::sort(levels.begin(), levels.end());
@@ -96,73 +100,151 @@ TEST_P(LevelReplayTest, TheSolutionFinishesWithItsStars)
         options);
 }
 
+// A plan with one step of each kind reads as written; each malformed step is
+// refused with its index.
+TEST(LevelPlanTest, ReadsEachKindOfStepAndRefusesMalformedOnes)
+{
+    const std::string path = MakeTemporaryFolder("level-plan") + "/plan.json";
+    std::ofstream(path) << R"({"level": "Level16", "steps": [
+        {"wait": "Level Bar"},
+        {"frame": 90, "throw": "sweep", "drags": [5], "angles": [0, 90], "until": {"gone": "Star 2"}, "within": 40},
+        {"after": 10, "tap": "Lock Tap"},
+        {"after": 30, "throw": [4, 1], "until": {"shown": "Goal"}},
+        {"after": 5},
+        {"throw": "sweep"}]})";
+    LevelPlan plan;
+    std::string error;
+    ASSERT_TRUE(ReadLevelPlan(path, plan, error)) << error;
+    ASSERT_EQ(plan.steps.size(), 6U);
+    const PlanStep& sweep = plan.steps[1];
+    EXPECT_EQ(plan.steps[0].kind, PlanStep::kWait);
+    EXPECT_EQ(plan.steps[0].target, "Level Bar");
+    EXPECT_EQ(sweep.kind, PlanStep::kSweep);
+    EXPECT_EQ(sweep.frame, 90);
+    EXPECT_EQ(sweep.drags, std::vector<float>{5.0F});
+    EXPECT_EQ(sweep.toDegrees, 90.0F);
+    EXPECT_EQ(sweep.untilGone, "Star 2");
+    EXPECT_EQ(sweep.within, 40);
+    EXPECT_EQ(plan.steps[2].kind, PlanStep::kTap);
+    EXPECT_EQ(plan.steps[2].after, 10);
+    EXPECT_EQ(plan.steps[3].kind, PlanStep::kThrow);
+    EXPECT_EQ(plan.steps[3].drag, Vector3f(4.0F, 1.0F, 0.0F));
+    EXPECT_EQ(plan.steps[3].untilShown, "Goal");
+    EXPECT_EQ(plan.steps[4].kind, PlanStep::kIdle);
+    EXPECT_EQ(plan.steps[5].frame, -1);
+    EXPECT_EQ(plan.steps[5].drags.size(), 3U);
+
+    const char* malformed[] = {
+        R"({"throw": "sweep"}, {"after": 5})",
+        R"({"throw": "sweep", "angles": [90, 0]})",
+        R"({"throw": "sweep", "drags": [0]})",
+        R"({"throw": [1, 2, 3]})",
+        R"({"tap": ""})",
+        R"({"after": -1})",
+        R"({"after": 5, "until": {"near": "Goal"}})",
+    };
+    for (const char* steps : malformed)
+    {
+        std::ofstream(path) << R"({"level": "Level16", "steps": [{"wait": "Level Bar"}, )" << steps << "]}";
+        EXPECT_FALSE(ReadLevelPlan(path, plan, error)) << steps;
+        EXPECT_NE(error.find("step 1"), std::string::npos) << error;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Solutions, LevelReplayTest, testing::ValuesIn(SolvedLevels()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayTest);
 
-// One throw from the launcher: pressed at the level's frame 90, dragged to the
-// point, released; the actions played and the finish's stars (0 without one).
-int TryThrow(GameBench& bench, const std::string& level, const Vector3f& towards, std::vector<SolutionAction>& played)
+// Plays the plan through its step lastStep on a freshly started level, the
+// sweeps thrown with their drags; true when the steps play and, if lastStep
+// is the plan's last, the level finishes with three stars.
+bool TryPlan(GameBench& bench, const LevelPlan& plan, std::size_t lastStep, const std::vector<Vector3f>& drags,
+             std::vector<SolutionAction>& played, std::string& error)
 {
-    if (!StartLevel(bench, level))
-        return 0;
-    Orvex::GameObject* launcher = FindActiveObject("Launcher");
-    if (launcher == nullptr)
-        return 0;
-    const Vector3f from = launcher->QueryTransform()->GetPosition();
-    SolutionPlayer player(bench);
-    std::string error;
-    const SolutionAction actions[] = {{0, SolutionAction::kWait, {}, "Level Bar"},
-                                      {90, SolutionAction::kPress, from, ""},
-                                      {91, SolutionAction::kMove, towards, ""},
-                                      {92, SolutionAction::kLift, {}, ""}};
-    for (const SolutionAction& action : actions)
+    if (!StartLevel(bench, plan.level))
     {
-        if (!player.Apply(action, error))
-            return 0;
+        error = "the level does not load";
+        return false;
     }
+    SolutionPlayer player(bench);
+    if (!PlayPlan(player, plan, lastStep, drags, error))
+        return false;
+    if (lastStep + 1 < plan.steps.size())
+        return true;
     if (!player.RunUntilFinished(kFinishFrames))
-        return 0;
+    {
+        error = "the level does not finish";
+        return false;
+    }
+    const int stars = bench.GameStatic<int>("LevelStats", "stars");
+    if (stars != 3)
+    {
+        error = "the level finishes with " + std::to_string(stars) + " stars";
+        return false;
+    }
     played = player.Played();
-    return bench.GameStatic<int>("LevelStats", "stars");
+    return true;
 }
 } // namespace
 
-// Remakes the solution of the level ORVEX_REMAKE_LEVEL names (LevelNN):
-// throws from its launcher all around at three drag lengths, the first that
-// finishes with three stars is written to Data/Game/Solutions/LevelNN.json.
+// Remakes the solution of the level ORVEX_REMAKE_LEVEL names (LevelNN) from
+// its plan (Data/Game/Solutions/Plans/LevelNN.json; without one, a single
+// throw swept at frame 90). Swept throws are chosen in order: each keeps the
+// first throw after which its condition holds (the last: the level finishes
+// with three stars), the steps before it played as chosen. The whole played
+// sequence is written to Data/Game/Solutions/LevelNN.json.
 TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
 {
     const char* name = std::getenv("ORVEX_REMAKE_LEVEL");
     ASSERT_NE(name, nullptr) << "set ORVEX_REMAKE_LEVEL=LevelNN";
     const std::string level = name;
     ASSERT_NE(LevelIndex(level), -1);
+    LevelPlan plan = SingleThrowPlan(level);
+    const std::string planPath = LevelPlansFolder() + "/" + level + ".json";
+    std::string error;
+    if (std::filesystem::exists(planPath))
+    {
+        ASSERT_TRUE(ReadLevelPlan(planPath, plan, error)) << error;
+        ASSERT_EQ(plan.level, level);
+    }
     GameBenchOptions options;
     options.dataFolder = GameDataFolder();
     RunInGameBench(
         [&](GameBench& bench)
         {
             bench.FollowTheClock();
-            ASSERT_TRUE(StartLevel(bench, level));
-            const Vector3f from = FindActiveObject("Launcher")->QueryTransform()->GetPosition();
-            for (float drag : {10.0F, 5.0F, 3.0F})
+            std::vector<Vector3f> drags(plan.steps.size());
+            std::vector<SolutionAction> played;
+            const std::size_t lastStep = plan.steps.size() - 1;
+            for (std::size_t index = 0; index < plan.steps.size(); ++index)
             {
-                for (int tenth = 0; tenth < 3600; tenth += 5)
+                const PlanStep& step = plan.steps[index];
+                if (step.kind != PlanStep::kSweep)
+                    continue;
+                bool kept = false;
+                for (float drag : step.drags)
                 {
-                    const float angle = float(tenth) * 3.14159265F / 1800.0F;
-                    const Vector3f towards = from + Vector3f(std::cos(angle), std::sin(angle), 0.0F) * drag;
-                    std::vector<SolutionAction> played;
-                    const int stars = TryThrow(bench, level, towards, played);
-                    if (stars > 0)
-                        std::cout << level << " drag " << drag << " angle " << tenth / 10.0F << ": " << stars << "\n";
-                    if (stars == 3)
+                    for (float degrees = step.fromDegrees; degrees < step.toDegrees && !kept; degrees += 0.5F)
                     {
-                        WriteLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", {level, stars, played});
-                        return;
+                        const float angle = degrees * 3.14159265F / 180.0F;
+                        drags[index] = Vector3f(std::cos(angle), std::sin(angle), 0.0F) * drag;
+                        kept = TryPlan(bench, plan, index, drags, played, error);
+                        if (kept)
+                            std::cout << level << " step " << index << ": drag " << drag << " angle " << degrees << "\n";
                     }
+                    if (kept)
+                        break;
                 }
+                ASSERT_TRUE(kept) << "no throw of step " << index << " of " << level
+                                  << (index == lastStep ? " finishes with three stars" : " meets its condition")
+                                  << "; the last: " << error;
             }
-            FAIL() << "no throw finishes " << level << " with three stars";
+            if (plan.steps[lastStep].kind != PlanStep::kSweep)
+            {
+                ASSERT_TRUE(TryPlan(bench, plan, lastStep, drags, played, error))
+                    << "the plan does not finish " << level << " with three stars: " << error;
+            }
+            WriteLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", {level, 3, played});
         },
         options);
 }

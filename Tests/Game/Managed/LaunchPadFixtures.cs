@@ -217,3 +217,32 @@ public static class PadIndicators
                " ready=" + (BenchScene.Find("Ready Mark").active ? "a" : "i") + " enabled=" + BenchText.Of(enabled.enabled);
     }
 }
+
+// A copy of the game's "Launch Pad" in a level of the game's data: the
+// current pad and where the launcher stands, and each throw journalled with
+// where its body starts and the counted items it took over.
+public static class GamePads
+{
+    static bool watching;
+
+    public static void Watch()
+    {
+        if (watching)
+            return;
+        watching = true;
+        Launcher.launched += body =>
+        {
+            Collector collector = body.GetComponent<Collector>();
+            int held = collector ? collector.GetItems<HidingCollectable>().Length : -1;
+            Journal.Add("launched at " + BenchText.Of(body.transform.Position) + " holding " + held);
+        };
+    }
+
+    // "current=<pad> launcher=<position>"
+    public static string State()
+    {
+        Launcher launcher = GameState.launcher;
+        return "current=" + (LaunchPad.current ? LaunchPad.current.name : "none") +
+               " launcher=" + (launcher ? BenchText.Of(launcher.transform.Position) : "none");
+    }
+}

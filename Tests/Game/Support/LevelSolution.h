@@ -74,6 +74,8 @@ class SolutionPlayer
 public:
     explicit SolutionPlayer(GameBench& bench) : m_Bench(bench) {}
 
+    GameBench& Bench() { return m_Bench; }
+
     // Frames since the level's load.
     int Frame() const { return m_Frame; }
     // Counts the present frame as the given one: a solution's actions from
