@@ -7,6 +7,9 @@
 set(levelTemplate ${CMAKE_CURRENT_SOURCE_DIR}/Level.json.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${levelTemplate})
 file(GLOB levelContents CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Levels/*.json)
+# The scenes are merged here, at configure time: a changed level file
+# configures again, or the build would keep the scene made from its old text.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${levelContents})
 file(READ ${levelTemplate} levelTemplateText)
 
 # The names of the objects of a scene description's "gameObjects", in order.
