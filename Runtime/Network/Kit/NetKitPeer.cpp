@@ -2,6 +2,7 @@
 
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitAddress.h"
+#include "Runtime/Network/Kit/NetKitBlockPool.h"
 #include "Runtime/Network/Kit/NetKitClock.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/Kit/NetKitPlugin.h"
@@ -131,6 +132,9 @@ struct NetKitPeer::Implementation : public NetKitTransport
     // also replaces the longer time-out of a connection attempt).
     void ApplyTimeout(ENetPeer* peer) const { enet_peer_timeout(peer, 0, timeoutMs, timeoutMs); }
 
+    // The host's small blocks, reused while the host services and sends.
+    // First, so that it goes last.
+    NetKitBlockPool pool;
     // Every transport call and every protocol call hold this lock; no
     // blocking wait does.
     mutable Mutex lock;
@@ -272,6 +276,7 @@ void NetKitPeer::Implementation::ExpireTransportHandshakes(UInt64 now)
 void NetKitPeer::Implementation::ServiceEvents()
 {
     t_Servicing = this;
+    NetKitBlockPool::Scope pooled(pool);
     protocol.BeginService();
     ENetEvent event;
     while (host != nullptr && enet_host_service(host, &event, 0) > 0)
@@ -602,12 +607,14 @@ bool NetKitPeer::Send(const UInt8* data, size_t length, NetKitPriority priority,
     MutexAutoLock hold(m_Implementation->lock);
     if (m_Implementation->host == nullptr)
         return false;
+    NetKitBlockPool::Scope pooled(m_Implementation->pool);
     return m_Implementation->protocol.SendEngine(data, length, reliability, orderingChannel, target, broadcast);
 }
 
 void NetKitPeer::Flush()
 {
     MutexAutoLock hold(m_Implementation->lock);
+    NetKitBlockPool::Scope pooled(m_Implementation->pool);
     if (m_Implementation->host != nullptr)
         enet_host_flush(m_Implementation->host);
 }
