@@ -3,8 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 
 // Every block starts with this header; the payload follows it, aligned as
-// the heap aligns. A released pooled block links to the next one of its
-// class through its payload.
+// the heap aligns.
 struct NetKitBlockPool::Block
 {
     // Null for a block of the engine's heap.
@@ -16,6 +15,9 @@ namespace
 {
 thread_local NetKitBlockPool* t_Pool = nullptr;
 
+// How many allocations of a class ahead a released block is fetched.
+constexpr size_t kPrefetchDistance = 4;
+
 constexpr size_t ClassBytes(size_t sizeClass)
 {
     return (sizeClass + 1) * NetKitBlockPool::kClassBytes;
@@ -24,14 +26,11 @@ constexpr size_t ClassBytes(size_t sizeClass)
 
 NetKitBlockPool::~NetKitBlockPool()
 {
-    for (Block*& head : m_Free)
+    for (std::vector<Block*>& blocks : m_Free)
     {
-        while (head != nullptr)
-        {
-            Block* next = *reinterpret_cast<Block**>(head + 1);
-            ORVEX_FREE(kMemNetwork, head);
-            head = next;
-        }
+        for (Block* block : blocks)
+            ORVEX_FREE(kMemNetwork, block);
+        blocks.clear();
     }
     m_FreeBytes = 0;
 }
@@ -60,20 +59,20 @@ void* NetKitBlockPool::Allocate(size_t size)
         return block + 1;
     }
     const size_t sizeClass = (sizeof(Block) + size - 1) / kClassBytes;
-    Block* block = pool->m_Free[sizeClass];
-    if (block != nullptr)
+    std::vector<Block*>& released = pool->m_Free[sizeClass];
+    if (!released.empty())
     {
-        Block* next = *reinterpret_cast<Block**>(block + 1);
-        pool->m_Free[sizeClass] = next;
+        Block* block = released.back();
+        released.pop_back();
         pool->m_FreeBytes -= ClassBytes(sizeClass);
         // Blocks are mostly released on another thread (acknowledged sends,
-        // on the network thread): the next one's line is fetched for writing
-        // now rather than missed at the next allocation.
-        if (next != nullptr)
-            __builtin_prefetch(next, 1);
+        // on the network thread): one a few allocations ahead is fetched for
+        // writing now rather than missed when it is taken.
+        if (released.size() >= kPrefetchDistance)
+            __builtin_prefetch(released[released.size() - kPrefetchDistance] + 1, 1);
         return block + 1;
     }
-    block = static_cast<Block*>(ORVEX_MALLOC(kMemNetwork, ClassBytes(sizeClass)));
+    Block* block = static_cast<Block*>(ORVEX_MALLOC(kMemNetwork, ClassBytes(sizeClass)));
     if (block == nullptr)
         return nullptr;
     block->pool = pool;
@@ -98,7 +97,6 @@ void NetKitBlockPool::Free(void* memory)
         ORVEX_FREE(kMemNetwork, block);
         return;
     }
-    *reinterpret_cast<Block**>(block + 1) = pool->m_Free[block->sizeClass];
-    pool->m_Free[block->sizeClass] = block;
+    pool->m_Free[block->sizeClass].push_back(block);
     pool->m_FreeBytes += bytes;
 }

@@ -11,6 +11,7 @@
 // peer destroys its host first).
 
 #include <cstddef>
+#include <vector>
 
 class NetKitBlockPool
 {
@@ -51,6 +52,9 @@ public:
 
 private:
     struct Block;
-    Block* m_Free[kClassCount] = {};
+    // Released blocks by class, the last released last. Their addresses are
+    // kept apart from the blocks, so that taking one reads nothing the
+    // releasing thread wrote.
+    std::vector<Block*> m_Free[kClassCount];
     size_t m_FreeBytes = 0;
 };
