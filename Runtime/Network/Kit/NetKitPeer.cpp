@@ -14,8 +14,8 @@
 #include <enet/enet.h>
 
 #include <algorithm>
-#include <atomic>
 #include <arpa/inet.h>
+#include <atomic>
 #include <sched.h>
 
 namespace
