@@ -1,6 +1,6 @@
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 
-#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Network/Kit/NetKitBlockPool.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <enet/enet.h>
@@ -14,17 +14,17 @@ std::mutex g_NetKitMutex;
 bool g_NetKitInitialized = false;
 
 // The transport's blocks (packets, their data, queued commands) are small and
-// short-lived, and every network thread makes and frees them for each
-// message: they come from the engine's thread-cached heap, which takes no
-// lock. The network label's heap serialises every thread on one lock.
+// short-lived, made and freed for each message: a peer's come from its own
+// pool while it services or sends, the others from the engine's
+// thread-cached heap, which takes no lock.
 void* NetKitMalloc(size_t size)
 {
-    return ORVEX_MALLOC(kMemNewDelete, size);
+    return NetKitBlockPool::Allocate(size);
 }
 
 void NetKitFree(void* memory)
 {
-    ORVEX_FREE(kMemNewDelete, memory);
+    NetKitBlockPool::Free(memory);
 }
 
 void NetKitNoMemory()

@@ -2,6 +2,7 @@
 
 #include "Runtime/Network/Kit/NetBitStream.h"
 #include "Runtime/Network/Kit/NetKitAddress.h"
+#include "Runtime/Network/Kit/NetKitBlockPool.h"
 #include "Runtime/Network/Kit/NetKitClock.h"
 #include "Runtime/Network/Kit/NetKitEnvironment.h"
 #include "Runtime/Network/Kit/NetKitPlugin.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <sched.h>
 
 namespace
@@ -110,6 +112,10 @@ struct NetKitPeer::Implementation : public NetKitTransport
 
     // Services the transport until it has nothing more; the lock is held.
     void ServiceEvents();
+    // Services the transport on the receiving caller's thread when no other
+    // service is under way (not the network thread's, nor one this thread is
+    // inside of). False when it did not.
+    bool ServiceOnCallersThread();
     // Whether a connect request from sender may take a transport slot: not
     // beyond the per-address cap of connections in their handshakes, nor
     // without a free slot (the transport would drop it silently). A resend
@@ -126,6 +132,9 @@ struct NetKitPeer::Implementation : public NetKitTransport
     // also replaces the longer time-out of a connection attempt).
     void ApplyTimeout(ENetPeer* peer) const { enet_peer_timeout(peer, 0, timeoutMs, timeoutMs); }
 
+    // The host's small blocks, reused while the host services and sends.
+    // First, so that it goes last.
+    NetKitBlockPool pool;
     // Every transport call and every protocol call hold this lock; no
     // blocking wait does.
     mutable Mutex lock;
@@ -134,6 +143,10 @@ struct NetKitPeer::Implementation : public NetKitTransport
     // One per start: a thread object runs once.
     std::unique_ptr<Thread> thread;
     int threadSleepMs = 10;
+    // When the receiving caller last serviced the transport itself (the
+    // kit's clock, 0 for never). Within a sleep time of it the network
+    // thread leaves the socket to the caller.
+    std::atomic<UInt64> callerServicedAt{0};
     UInt32 timeoutMs = 0;
     SystemAddress ownAddress;
     NetKitPeer::DatagramObserver observer = nullptr;
@@ -263,6 +276,7 @@ void NetKitPeer::Implementation::ExpireTransportHandshakes(UInt64 now)
 void NetKitPeer::Implementation::ServiceEvents()
 {
     t_Servicing = this;
+    NetKitBlockPool::Scope pooled(pool);
     protocol.BeginService();
     ENetEvent event;
     while (host != nullptr && enet_host_service(host, &event, 0) > 0)
@@ -294,11 +308,39 @@ void NetKitPeer::Implementation::ServiceEvents()
     t_Servicing = nullptr;
 }
 
+bool NetKitPeer::Implementation::ServiceOnCallersThread()
+{
+    if (t_Servicing != nullptr || !lock.TryLock())
+        return false;
+    const bool serviced = host != nullptr;
+    if (serviced)
+    {
+        ServiceEvents();
+        callerServicedAt.store(GetNetKitTime(), std::memory_order_relaxed);
+    }
+    lock.Unlock();
+    return serviced;
+}
+
 void* NetKitPeer::Implementation::NetworkThread(void* userData)
 {
     Implementation& self = *static_cast<Implementation*>(userData);
+    const UInt64 sleepMs = static_cast<UInt64>(std::max(1, self.threadSleepMs));
     while (!self.thread->IsQuitSignaled())
     {
+        // A caller that polls Receive services the transport itself: while
+        // it has done so within the sleep time, the thread stays off the
+        // socket, so that the datagrams the caller takes wake no second
+        // thread, and looks again a sleep time after the caller's last
+        // service. A caller that stops polling leaves the socket to the
+        // thread again within the sleep time.
+        const UInt64 callerAt = self.callerServicedAt.load(std::memory_order_relaxed);
+        const UInt64 now = GetNetKitTime();
+        if (callerAt != 0 && now >= callerAt && now - callerAt < sleepMs)
+        {
+            NetKitSleep(static_cast<unsigned>(sleepMs - (now - callerAt)));
+            continue;
+        }
         ENetSocket socket;
         bool received;
         {
@@ -323,7 +365,7 @@ void* NetKitPeer::Implementation::NetworkThread(void* userData)
                 continue;
         }
         condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
-        enet_socket_wait(socket, &condition, static_cast<enet_uint32>(std::max(1, self.threadSleepMs)));
+        enet_socket_wait(socket, &condition, static_cast<enet_uint32>(sleepMs));
     }
     return nullptr;
 }
@@ -391,6 +433,7 @@ bool NetKitPeer::Startup(unsigned maximumConnections, int threadSleepMs, const N
     self.ownAddress = FromEnetAddress(bound);
     self.host = host;
     self.threadSleepMs = threadSleepMs;
+    self.callerServicedAt.store(0, std::memory_order_relaxed);
     self.protocol.SetMaximumConnections(maximumConnections);
     self.thread = std::make_unique<Thread>();
     self.thread->SetName("Network kit");
@@ -564,12 +607,14 @@ bool NetKitPeer::Send(const UInt8* data, size_t length, NetKitPriority priority,
     MutexAutoLock hold(m_Implementation->lock);
     if (m_Implementation->host == nullptr)
         return false;
+    NetKitBlockPool::Scope pooled(m_Implementation->pool);
     return m_Implementation->protocol.SendEngine(data, length, reliability, orderingChannel, target, broadcast);
 }
 
 void NetKitPeer::Flush()
 {
     MutexAutoLock hold(m_Implementation->lock);
+    NetKitBlockPool::Scope pooled(m_Implementation->pool);
     if (m_Implementation->host != nullptr)
         enet_host_flush(m_Implementation->host);
 }
@@ -595,7 +640,10 @@ NetKitPacket* NetKitPeer::ReceiveInternal(bool runRpcs)
         // they came before the packets taken with them.
         if (m_Taken.empty())
         {
-            if (!self.protocol.MayHaveQueued())
+            // With nothing queued the caller services the transport itself
+            // rather than wait for the network thread to.
+            if (!self.protocol.MayHaveQueued() &&
+                (!self.ServiceOnCallersThread() || !self.protocol.MayHaveQueued()))
                 return nullptr;
             {
                 MutexAutoLock hold(self.lock);

@@ -2,9 +2,12 @@
 
 // A peer of the networking kit: one socket, its connections to other peers,
 // and a network thread that services the transport and queues what arrives.
-// The engine takes packets on its main thread with Receive. Connections are
-// accepted only after a handshake in which the connecting side proves it
-// knows the incoming password without sending it; nothing is encrypted.
+// The engine takes packets on its main thread with Receive, which services
+// the transport itself when nothing is queued; while it keeps doing so the
+// network thread leaves the socket alone and services only when Receive
+// has not for a sleep time. Connections are accepted only after a handshake
+// in which the connecting side proves it knows the incoming password without
+// sending it; nothing is encrypted.
 
 #include "Runtime/Network/Kit/NetKitProtocol.h"
 #include "Runtime/Network/Kit/NetKitTypes.h"
@@ -93,10 +96,10 @@ public:
     // accepted connection but target. Unreliable sequenced (1) or reliable
     // ordered (2 and 3); priority has no effect. False when the target is not
     // connected or the message is empty or over the maximum message size.
-    // The message is queued: it leaves at the next Flush, or when the network
-    // thread next services the transport (within its sleep time), together
-    // with what was queued beside it. Closing and shutting down send what
-    // was queued first.
+    // The message is queued: it leaves at the next Flush, or when the
+    // transport is next serviced (by Receive, or by the network thread within
+    // its sleep time), together with what was queued beside it. Closing and
+    // shutting down send what was queued first.
     bool Send(const NetBitStream& stream, NetKitPriority priority, NetKitReliability reliability,
               int orderingChannel, const SystemAddress& target, bool broadcast);
     bool Send(const UInt8* data, size_t length, NetKitPriority priority, NetKitReliability reliability,
@@ -176,8 +179,8 @@ public:
 
     // Gives the peer another GUID (tests of the duplicate-GUID refusal).
     void OverrideGuidForTests(NetGUID guid);
-    // Shows a test every datagram the socket receives, on the network thread
-    // (null to stop).
+    // Shows a test every datagram the socket receives, on the thread that
+    // services the transport (null to stop).
     typedef void (*DatagramObserver)(void* userData, const UInt8* data, size_t length);
     void ObserveDatagramsForTests(DatagramObserver observer, void* userData);
 

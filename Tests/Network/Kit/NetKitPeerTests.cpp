@@ -282,6 +282,37 @@ TEST(NetKitPeerTests, ReliableOrderedMessagesArriveWholeAndInOrder)
     }
 }
 
+// Receive services the transport itself while it polls; when it stops, the
+// network threads take over again: what is sent without a Flush still leaves,
+// arrives, is acknowledged and is queued whole and in order for the next
+// Receive.
+TEST(NetKitPeerTests, NetworkThreadsServiceWhenReceiveStopsPolling)
+{
+    for (const int sleepMs : {1, 30})
+    {
+        SCOPED_TRACE(sleepMs);
+        NetKitTestPeer server(8, "", sleepMs), client(8, "", sleepMs);
+        ASSERT_TRUE(client.ConnectAndWait(server));
+        for (int round = 0; round < 3; ++round)
+        {
+            for (int index = 0; index < 100; ++index)
+                ASSERT_TRUE(client.SendRaw({200, static_cast<UInt8>(round), static_cast<UInt8>(index)},
+                                           kNetReliableOrdered, server.Address()));
+            ASSERT_TRUE(WaitUntil([&] { return client.Peer().GetUnacknowledgedBytes(server.Address()) == 0; },
+                                  NetKitTestPeer::kWaitSeconds));
+            // Polling in between makes the next round start with Receive
+            // having just serviced the transport.
+            if (round == 1)
+                server.Pump();
+        }
+        ASSERT_TRUE(server.WaitForCount(300));
+        ASSERT_EQ(server.Kept().size(), 300u);
+        for (size_t index = 0; index < 300; ++index)
+            EXPECT_EQ(server.Kept()[index].bytes,
+                      (std::vector<UInt8>{200, static_cast<UInt8>(index / 100), static_cast<UInt8>(index % 100)}));
+    }
+}
+
 TEST(NetKitPeerTests, UnreliableSequencedMessagesNeverArriveOlderAfterNewer)
 {
     NetKitTestPeer server, client;

@@ -3,14 +3,14 @@
 #include "Runtime/Network/Kit/NetKitAddress.h"
 #include "Tests/Support/WaitUntil.h"
 
-NetKitTestPeer::NetKitTestPeer(unsigned maximumConnections, const std::string& password)
+NetKitTestPeer::NetKitTestPeer(unsigned maximumConnections, const std::string& password, int threadSleepMs)
     : m_Peer(NetKitPeer::Create())
 {
     if (!password.empty())
         m_Peer->SetIncomingPassword(password.data(), static_cast<int>(password.size()));
     NetKitSocketDescriptor socket;
     socket.bindAddress = "127.0.0.1";
-    m_Started = m_Peer->Startup(maximumConnections, 1, socket);
+    m_Started = m_Peer->Startup(maximumConnections, threadSleepMs, socket);
 }
 
 NetKitTestPeer::~NetKitTestPeer()

@@ -25,7 +25,8 @@ public:
     // Seconds a wait lasts at most before it counts as a failure.
     static constexpr double kWaitSeconds = 10.0;
 
-    explicit NetKitTestPeer(unsigned maximumConnections = 8, const std::string& password = "");
+    explicit NetKitTestPeer(unsigned maximumConnections = 8, const std::string& password = "",
+                            int threadSleepMs = 1);
     ~NetKitTestPeer();
     NetKitTestPeer(const NetKitTestPeer&) = delete;
     NetKitTestPeer& operator=(const NetKitTestPeer&) = delete;

@@ -1,0 +1,76 @@
+#include "Runtime/Network/Kit/NetKitBlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// Small blocks made in a scope go back to its pool and come out again; large
+// ones, and any made outside a scope, go back to the heap whoever frees them.
+TEST(NetKitBlockPoolTests, SmallBlocksInAScopeAreReusedAndTheRestGoToTheHeap)
+{
+    struct Case
+    {
+        size_t size;
+        bool pooled;
+    };
+    const Case cases[] = {{0, true},
+                          {1, true},
+                          {48, true},
+                          {NetKitBlockPool::kLargestPooledBytes, true},
+                          {NetKitBlockPool::kLargestPooledBytes + 1, false},
+                          {64 * 1024, false}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.size);
+        NetKitBlockPool pool;
+        void* outside = NetKitBlockPool::Allocate(test.size);
+        ASSERT_NE(outside, nullptr);
+        NetKitBlockPool::Scope scope(pool);
+        void* first = NetKitBlockPool::Allocate(test.size);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
+        std::memset(first, 0xAB, test.size);
+        NetKitBlockPool::Free(first);
+        EXPECT_EQ(pool.GetFreeBytes() != 0, test.pooled);
+        void* second = NetKitBlockPool::Allocate(test.size);
+        if (test.pooled)
+        {
+            EXPECT_EQ(second, first);
+        }
+        NetKitBlockPool::Free(second);
+        const size_t kept = pool.GetFreeBytes();
+        NetKitBlockPool::Free(outside);
+        EXPECT_EQ(pool.GetFreeBytes(), kept);
+    }
+    NetKitBlockPool::Free(nullptr);
+}
+
+// A nested scope serves its own pool and gives the outer one back; released
+// blocks are kept only up to the pool's maximum.
+TEST(NetKitBlockPoolTests, ScopesNestAndKeptBytesAreBounded)
+{
+    NetKitBlockPool outer, inner;
+    std::vector<void*> blocks;
+    {
+        NetKitBlockPool::Scope outerScope(outer);
+        {
+            NetKitBlockPool::Scope innerScope(inner);
+            NetKitBlockPool::Free(NetKitBlockPool::Allocate(100));
+        }
+        NetKitBlockPool::Free(NetKitBlockPool::Allocate(10));
+        EXPECT_EQ(inner.GetFreeBytes(), 128u);
+        EXPECT_EQ(outer.GetFreeBytes(), 64u);
+        const size_t count = 2 * NetKitBlockPool::kMaximumFreeBytes / 512;
+        for (size_t index = 0; index < count; ++index)
+            blocks.push_back(NetKitBlockPool::Allocate(NetKitBlockPool::kLargestPooledBytes));
+    }
+    for (void* block : blocks)
+        NetKitBlockPool::Free(block);
+    EXPECT_LE(outer.GetFreeBytes(), NetKitBlockPool::kMaximumFreeBytes);
+    EXPECT_GE(outer.GetFreeBytes(), NetKitBlockPool::kMaximumFreeBytes - 512);
+}
+} // namespace
