@@ -151,6 +151,26 @@ TEST(LevelPlanTest, ReadsEachKindOfStepAndRefusesMalformedOnes)
     }
 }
 
+// A stored plan reads, names the level of its file and sits beside that
+// level's solution: the recorder can remake every solution that has a plan.
+TEST(LevelPlanTest, EveryStoredPlanReadsForALevelWithASolution)
+{
+    std::error_code missing;
+    if (!std::filesystem::is_directory(LevelPlansFolder(), missing))
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator(LevelPlansFolder()))
+    {
+        const std::string level = entry.path().stem().string();
+        SCOPED_TRACE(level);
+        LevelPlan plan;
+        std::string error;
+        ASSERT_TRUE(ReadLevelPlan(entry.path().string(), plan, error)) << error;
+        EXPECT_EQ(plan.level, level);
+        EXPECT_NE(LevelIndex(level), -1);
+        EXPECT_TRUE(std::filesystem::exists(LevelSolutionsFolder() + "/" + level + ".json"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Solutions, LevelReplayTest, testing::ValuesIn(SolvedLevels()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayTest);
