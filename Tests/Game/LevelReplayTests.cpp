@@ -151,23 +151,45 @@ TEST(LevelPlanTest, ReadsEachKindOfStepAndRefusesMalformedOnes)
     }
 }
 
+// A stored plan reads, names the level of its file and sits beside that
+// level's solution: the recorder can remake every solution that has a plan.
+TEST(LevelPlanTest, EveryStoredPlanReadsForALevelWithASolution)
+{
+    std::error_code missing;
+    if (!std::filesystem::is_directory(LevelPlansFolder(), missing))
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator(LevelPlansFolder()))
+    {
+        const std::string level = entry.path().stem().string();
+        SCOPED_TRACE(level);
+        LevelPlan plan;
+        std::string error;
+        ASSERT_TRUE(ReadLevelPlan(entry.path().string(), plan, error)) << error;
+        EXPECT_EQ(plan.level, level);
+        EXPECT_NE(LevelIndex(level), -1);
+        EXPECT_TRUE(std::filesystem::exists(LevelSolutionsFolder() + "/" + level + ".json"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Solutions, LevelReplayTest, testing::ValuesIn(SolvedLevels()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayTest);
 
 // Plays the plan through its step lastStep on a freshly started level, the
 // sweeps thrown with their drags; true when the steps play and, if lastStep
-// is the plan's last, the level finishes with three stars.
+// is the plan's last, the level finishes with three stars. failedStep is the
+// step that failed (lastStep when the finish failed).
 bool TryPlan(GameBench& bench, const LevelPlan& plan, std::size_t lastStep, const std::vector<Vector3f>& drags,
-             std::vector<SolutionAction>& played, std::string& error)
+             std::vector<SolutionAction>& played, std::string& error, std::size_t& failedStep)
 {
+    failedStep = 0;
     if (!StartLevel(bench, plan.level))
     {
         error = "the level does not load";
         return false;
     }
     SolutionPlayer player(bench);
-    if (!PlayPlan(player, plan, lastStep, drags, error))
+    if (!PlayPlan(player, plan, lastStep, drags, error, &failedStep))
         return false;
     if (lastStep + 1 < plan.steps.size())
         return true;
@@ -228,7 +250,12 @@ TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
                     {
                         const float angle = degrees * 3.14159265F / 180.0F;
                         drags[index] = Vector3f(std::cos(angle), std::sin(angle), 0.0F) * drag;
-                        kept = TryPlan(bench, plan, index, drags, played, error);
+                        std::size_t failedStep = 0;
+                        kept = TryPlan(bench, plan, index, drags, played, error, failedStep);
+                        // A step before the swept one fails whatever this throw is.
+                        ASSERT_TRUE(kept || failedStep >= index)
+                            << "step " << failedStep << ": " << error << " (trying drag " << drag << " angle " << degrees
+                            << " for step " << index << ")";
                         if (kept)
                             std::cout << level << " step " << index << ": drag " << drag << " angle " << degrees << "\n";
                     }
@@ -241,7 +268,8 @@ TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
             }
             if (plan.steps[lastStep].kind != PlanStep::kSweep)
             {
-                ASSERT_TRUE(TryPlan(bench, plan, lastStep, drags, played, error))
+                std::size_t failedStep = 0;
+                ASSERT_TRUE(TryPlan(bench, plan, lastStep, drags, played, error, failedStep))
                     << "the plan does not finish " << level << " with three stars: " << error;
             }
             WriteLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", {level, 3, played});

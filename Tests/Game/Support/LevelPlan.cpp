@@ -180,10 +180,12 @@ bool ReadLevelPlan(const std::string& path, LevelPlan& plan, std::string& error)
 }
 
 bool PlayPlan(SolutionPlayer& player, const LevelPlan& plan, std::size_t lastStep,
-              const std::vector<Vector3f>& sweepDrags, std::string& error)
+              const std::vector<Vector3f>& sweepDrags, std::string& error, std::size_t* failedStep)
 {
     for (std::size_t index = 0; index <= lastStep && index < plan.steps.size(); ++index)
     {
+        if (failedStep != nullptr)
+            *failedStep = index;
         const PlanStep& step = plan.steps[index];
         const int frame = step.frame >= 0 ? step.frame : player.Frame() + step.after;
         if (!player.StepTo(frame))

@@ -76,6 +76,7 @@ bool ReadLevelPlan(const std::string& path, LevelPlan& plan, std::string& error)
 // loaded last, a swept step thrown with the drag of sweepDrags (one entry per
 // step, read for sweeps). False with the reason when an action cannot be
 // played or a condition does not come; finishing the level before the last
-// step counts as a failure too.
+// step counts as a failure too. failedStep (when given) is set to the index
+// of the step that failed.
 bool PlayPlan(SolutionPlayer& player, const LevelPlan& plan, std::size_t lastStep,
-              const std::vector<Vector3f>& sweepDrags, std::string& error);
+              const std::vector<Vector3f>& sweepDrags, std::string& error, std::size_t* failedStep = nullptr);
