@@ -296,6 +296,9 @@ struct NxScene
     bool walkEveryPair = false;
     std::vector<btPersistentManifold*> kinematicManifolds;
     std::vector<UInt64> manifoldBits;
+    // The indices of the manifolds a step's reports walk, in order (kept
+    // with its capacity from step to step).
+    std::vector<int> manifoldWalk;
     // Actors with velocity changes owed to the next step.
     std::vector<NxActor*> pendingActors;
     // Dynamic actors with a trigger shape (their trigger objects follow them
