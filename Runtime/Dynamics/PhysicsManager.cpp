@@ -549,6 +549,48 @@ Orvex::GameObject* Receiver(Rigidbody* body, Collider* collider)
     return nullptr;
 }
 
+// The fixed step's passes over bodies, transforms and records are chains of
+// misses per item (a body, its actor and Transform; a Transform, its game
+// object and component list); what a pass reads of the items ahead is asked
+// for early, a stage further each item ahead.
+
+void LoadGameObjectAhead(const Orvex::GameObject* gameObject)
+{
+    if (gameObject != nullptr)
+        __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
+}
+
+// A body of a depth list one node ahead: its actor and Transform; its next
+// node itself.
+void LoadDepthNodeAhead(const ListNode<Rigidbody>& node, PhysicsManager::RigidbodyList& list)
+{
+    const LinkedListElement* end = list.end().GetElement();
+    const LinkedListElement* next = node.GetNext();
+    if (next == end)
+        return;
+    const Rigidbody& ahead = *static_cast<const ListNode<Rigidbody>*>(next)->GetData();
+    __builtin_prefetch(ahead.GetActor());
+    __builtin_prefetch(ahead.GetDepthListTransform());
+    if (next->GetNext() != end)
+        __builtin_prefetch(next->GetNext());
+}
+
+// The receivers of a collision record's sides.
+void LoadCollisionAhead(const CollisionQueue& records, std::size_t index)
+{
+    if (index + 6 < records.size())
+        for (const Rigidbody* body : records[index + 6].rigidbody)
+            __builtin_prefetch(body);
+    if (index + 4 < records.size())
+        for (const Rigidbody* body : records[index + 4].rigidbody)
+            if (body != nullptr)
+                __builtin_prefetch(body->PeekGameObjectPtr());
+    if (index + 2 < records.size())
+        for (const Rigidbody* body : records[index + 2].rigidbody)
+            if (body != nullptr)
+                LoadGameObjectAhead(body->PeekGameObjectPtr());
+}
+
 const MessageIdentifier& TriggerMessageFor(int status)
 {
     if (status == 1)
@@ -604,6 +646,7 @@ void PhysicsManager::WriteBackPoses()
     {
         for (ListNode<Rigidbody>& node : list)
         {
+            LoadDepthNodeAhead(node, list);
             Rigidbody& body = *node.GetData();
             NxActor* actor = body.GetActor();
             if (actor == nullptr || body.GetPoseFromTransform() || kit.isSleeping(actor))
@@ -637,8 +680,17 @@ void PhysicsManager::WriteBackPoses()
 
 void PhysicsManager::SendPendingPoseChanges()
 {
-    for (Transform* transform : m_PendingPoseChanges)
-        transform->SendPendingTransformChanged();
+    const std::size_t count = m_PendingPoseChanges.size();
+    for (std::size_t index = 0; index < count; ++index)
+    {
+        if (index + 6 < count)
+            __builtin_prefetch(m_PendingPoseChanges[index + 6]);
+        if (index + 4 < count)
+            __builtin_prefetch(m_PendingPoseChanges[index + 4]->PeekGameObjectPtr());
+        if (index + 2 < count)
+            LoadGameObjectAhead(m_PendingPoseChanges[index + 2]->PeekGameObjectPtr());
+        m_PendingPoseChanges[index]->SendPendingTransformChanged();
+    }
     m_PendingPoseChanges.clear();
 }
 
@@ -661,8 +713,11 @@ void PhysicsManager::DispatchRecords()
         UInt32 bit;
         const MessageIdentifier* message;
     } kCollisionEvents[] = {{2, &kOnCollisionEnter}, {4, &kOnCollisionExit}, {8, &kOnCollisionStay}};
-    for (Collision& collision : m_CollisionQueue)
+    const std::size_t collisionCount = m_CollisionQueue.size();
+    for (std::size_t index = 0; index < collisionCount; ++index)
     {
+        LoadCollisionAhead(m_CollisionQueue, index);
+        Collision& collision = m_CollisionQueue[index];
         for (const auto& event : kCollisionEvents)
         {
             if ((collision.events & event.bit) == 0)
