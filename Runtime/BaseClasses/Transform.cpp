@@ -425,10 +425,10 @@ void Transform::SetPositionAndRotationPending(const Vector3f& position, const Qu
     m_PoseChangePending = 1;
 }
 
-void Transform::SendPendingTransformChanged()
+void Transform::SendPendingTransformChanged(std::vector<const void*>* visited)
 {
     if (m_PoseChangePending != 0)
-        SendTransformChanged(kPositionAndRotationChanged);
+        SendTransformChanged(kPositionAndRotationChanged, visited);
 }
 
 void Transform::RotateAroundLocal(const Vector3f& axis, float angle)
@@ -677,15 +677,23 @@ Vector3f Transform::GetWorldScaleLossy() const
 
 // Change propagation -------------------------------------------------------------
 
-void Transform::SendTransformChanged(int mask)
+void Transform::SendTransformChanged(int mask, std::vector<const void*>* visited)
 {
     WalkTransformHierarchy(
         *this,
-        [this, mask](Transform& transform)
+        [this, mask, visited](Transform& transform)
         {
             transform.m_HasCachedMatrix = 0;
             transform.m_PoseChangePending = 0;
-            if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
+            Orvex::GameObject* gameObject = transform.GetGameObjectPtr();
+            if (visited != nullptr)
+            {
+                visited->push_back(&transform);
+                visited->push_back(gameObject);
+                visited->push_back(gameObject != nullptr ? gameObject->GetComponentContainerInternal().data()
+                                                         : nullptr);
+            }
+            if (gameObject != nullptr)
             {
                 if (gameObject->GetSupportedMessages() & Orvex::kTransformChangedSupported)
                     gameObject->SendMessageWithArgument(

@@ -217,15 +217,19 @@ public:
     // object (when one handles "OnTransformChanged") and goes on into the
     // children with kPositionChanged added: depth first, a father's
     // components before its children's.
-    void SendTransformChanged(int mask);
+    void SendTransformChanged(int mask, std::vector<const void*>* visited = nullptr);
     // A batch of pose writes over hierarchies, parents first: each write is
     // silent and marks the transform; SendPendingTransformChanged then tells
     // each marked transform's subtree once, after the batch's last write in
     // it (SendTransformChanged(kPositionAndRotationChanged)), and clears the
     // marks it passes. A transform whose mark an ancestor's telling cleared,
     // or that was never marked, is not told again.
+    // When told, visited (if given) receives, for each transform passed in
+    // the telling's order, the transform, its game object and that game
+    // object's component list: addresses a later telling of the same
+    // hierarchies can load ahead of its walk.
     void SetPositionAndRotationPending(const Vector3f& position, const Quaternionf& rotation);
-    void SendPendingTransformChanged();
+    void SendPendingTransformChanged(std::vector<const void*>* visited = nullptr);
     // Clears the cache of this transform and every descendant, silently.
     void ClearMatrixCacheRecursive();
     // The local type from the local scale; for code that writes the pose

@@ -560,19 +560,20 @@ void LoadGameObjectAhead(const Orvex::GameObject* gameObject)
         __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
 }
 
-// A body of a depth list one node ahead: its actor and Transform; its next
-// node itself.
+// How far ahead the write-back loads the nodes of a depth list, and the
+// telling the addresses it passes (three per transform).
+const std::size_t kWriteBackNodesAhead = 8;
+const std::size_t kTellingOrderAhead = 18;
+
+// A body of a depth list one node ahead: its actor and Transform.
 void LoadDepthNodeAhead(const ListNode<Rigidbody>& node, PhysicsManager::RigidbodyList& list)
 {
-    const LinkedListElement* end = list.end().GetElement();
     const LinkedListElement* next = node.GetNext();
-    if (next == end)
+    if (next == list.end().GetElement())
         return;
     const Rigidbody& ahead = *static_cast<const ListNode<Rigidbody>*>(next)->GetData();
     __builtin_prefetch(ahead.GetActor());
     __builtin_prefetch(ahead.GetDepthListTransform());
-    if (next->GetNext() != end)
-        __builtin_prefetch(next->GetNext());
 }
 
 // The receivers of a collision record's sides.
@@ -642,10 +643,15 @@ void PhysicsManager::WriteBackPoses()
     if (++m_WriteBackPass == 0)
         ++m_WriteBackPass;
     m_InWriteBack = true;
+    m_NextWriteBackOrder.clear();
     for (RigidbodyList& list : m_DepthLists)
     {
         for (ListNode<Rigidbody>& node : list)
         {
+            const std::size_t ahead = m_NextWriteBackOrder.size() + kWriteBackNodesAhead;
+            if (ahead < m_WriteBackOrder.size())
+                __builtin_prefetch(m_WriteBackOrder[ahead]);
+            m_NextWriteBackOrder.push_back(&node);
             LoadDepthNodeAhead(node, list);
             Rigidbody& body = *node.GetData();
             NxActor* actor = body.GetActor();
@@ -675,23 +681,28 @@ void PhysicsManager::WriteBackPoses()
         }
     }
     SendPendingPoseChanges();
+    m_WriteBackOrder.swap(m_NextWriteBackOrder);
     m_InWriteBack = false;
 }
 
 void PhysicsManager::SendPendingPoseChanges()
 {
+    // Each telling walks a hierarchy; the last telling's order tells which
+    // transforms, game objects and component lists come next.
+    // Each pending transform is read (its mark), told or not.
+    m_NextTellingOrder.clear();
     const std::size_t count = m_PendingPoseChanges.size();
-    for (std::size_t index = 0; index < count; ++index)
+    for (std::size_t pending = 0; pending < count; ++pending)
     {
-        if (index + 6 < count)
-            __builtin_prefetch(m_PendingPoseChanges[index + 6]);
-        if (index + 4 < count)
-            __builtin_prefetch(m_PendingPoseChanges[index + 4]->PeekGameObjectPtr());
-        if (index + 2 < count)
-            LoadGameObjectAhead(m_PendingPoseChanges[index + 2]->PeekGameObjectPtr());
-        m_PendingPoseChanges[index]->SendPendingTransformChanged();
+        if (pending + kWriteBackNodesAhead < count)
+            __builtin_prefetch(m_PendingPoseChanges[pending + kWriteBackNodesAhead]);
+        const std::size_t ahead = m_NextTellingOrder.size() + kTellingOrderAhead;
+        for (std::size_t index = ahead; index < ahead + kTellingOrderAhead && index < m_TellingOrder.size(); ++index)
+            __builtin_prefetch(m_TellingOrder[index]);
+        m_PendingPoseChanges[pending]->SendPendingTransformChanged(&m_NextTellingOrder);
     }
     m_PendingPoseChanges.clear();
+    m_TellingOrder.swap(m_NextTellingOrder);
 }
 
 void PhysicsManager::DispatchRecords()
