@@ -43,8 +43,6 @@ public:
 
     // The owning game object, resolved on first use; null while detached.
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
-    // The game object once its reference is resolved, else null (no lookup).
-    GameObject* PeekGameObjectPtr() const { return m_GameObject.Peek(); }
     GameObject& GetGameObject() const { return *m_GameObject; }
     InstanceID GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
     // Cloning and loading internals: stores the link only. The game object's

@@ -105,9 +105,6 @@ public:
         return StoredInstanceID();
     }
     bool IsResolved() const { return (m_Word & 1u) == 0; }
-    // The object once resolved, else null; never looks the ID up (for
-    // loading an object ahead of its use).
-    T* Peek() const { return IsResolved() ? reinterpret_cast<T*>(m_Word) : nullptr; }
 
     operator T*() const { return Resolve(); }
     T* operator->() const { return Resolve(); }

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Utilities/LoadAheadOrder.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -425,7 +426,7 @@ void Transform::SetPositionAndRotationPending(const Vector3f& position, const Qu
     m_PoseChangePending = 1;
 }
 
-void Transform::SendPendingTransformChanged(std::vector<const void*>* visited)
+void Transform::SendPendingTransformChanged(LoadAheadOrder* visited)
 {
     if (m_PoseChangePending != 0)
         SendTransformChanged(kPositionAndRotationChanged, visited);
@@ -677,7 +678,7 @@ Vector3f Transform::GetWorldScaleLossy() const
 
 // Change propagation -------------------------------------------------------------
 
-void Transform::SendTransformChanged(int mask, std::vector<const void*>* visited)
+void Transform::SendTransformChanged(int mask, LoadAheadOrder* visited)
 {
     WalkTransformHierarchy(
         *this,
@@ -688,10 +689,10 @@ void Transform::SendTransformChanged(int mask, std::vector<const void*>* visited
             Orvex::GameObject* gameObject = transform.GetGameObjectPtr();
             if (visited != nullptr)
             {
-                visited->push_back(&transform);
-                visited->push_back(gameObject);
-                visited->push_back(gameObject != nullptr ? gameObject->GetComponentContainerInternal().data()
-                                                         : nullptr);
+                visited->NoteEnds(&transform);
+                visited->Note(transform.m_Children.data());
+                visited->NoteEnds(gameObject);
+                visited->Note(gameObject != nullptr ? gameObject->GetComponentContainerInternal().data() : nullptr);
             }
             if (gameObject != nullptr)
             {

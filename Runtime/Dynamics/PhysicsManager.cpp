@@ -551,46 +551,14 @@ Orvex::GameObject* Receiver(Rigidbody* body, Collider* collider)
 
 // The fixed step's passes over bodies, transforms and records are chains of
 // misses per item (a body, its actor and Transform; a Transform, its game
-// object and component list); what a pass reads of the items ahead is asked
-// for early, a stage further each item ahead.
-
-void LoadGameObjectAhead(const Orvex::GameObject* gameObject)
-{
-    if (gameObject != nullptr)
-        __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
-}
-
-// How far ahead the write-back loads the nodes of a depth list, and the
-// telling the addresses it passes (three per transform).
-const std::size_t kWriteBackNodesAhead = 8;
-const std::size_t kTellingOrderAhead = 18;
-
-// A body of a depth list one node ahead: its actor and Transform.
-void LoadDepthNodeAhead(const ListNode<Rigidbody>& node, PhysicsManager::RigidbodyList& list)
-{
-    const LinkedListElement* next = node.GetNext();
-    if (next == list.end().GetElement())
-        return;
-    const Rigidbody& ahead = *static_cast<const ListNode<Rigidbody>*>(next)->GetData();
-    __builtin_prefetch(ahead.GetActor());
-    __builtin_prefetch(ahead.GetDepthListTransform());
-}
-
-// The receivers of a collision record's sides.
-void LoadCollisionAhead(const CollisionQueue& records, std::size_t index)
-{
-    if (index + 6 < records.size())
-        for (const Rigidbody* body : records[index + 6].rigidbody)
-            __builtin_prefetch(body);
-    if (index + 4 < records.size())
-        for (const Rigidbody* body : records[index + 4].rigidbody)
-            if (body != nullptr)
-                __builtin_prefetch(body->PeekGameObjectPtr());
-    if (index + 2 < records.size())
-        for (const Rigidbody* body : records[index + 2].rigidbody)
-            if (body != nullptr)
-                LoadGameObjectAhead(body->PeekGameObjectPtr());
-}
+// object and component list; a record, its bodies, their game objects and
+// component lists). Each pass notes what it reads in a LoadAheadOrder and
+// loads what the last pass read that many items ahead: distances in items
+// and the addresses noted per item.
+const std::size_t kItemsAhead = 12;
+const std::size_t kWriteBackNotes = 5;
+const std::size_t kTellingNotes = 6;
+const std::size_t kDispatchNotes = 8;
 
 const MessageIdentifier& TriggerMessageFor(int status)
 {
@@ -643,17 +611,16 @@ void PhysicsManager::WriteBackPoses()
     if (++m_WriteBackPass == 0)
         ++m_WriteBackPass;
     m_InWriteBack = true;
-    m_NextWriteBackOrder.clear();
+    m_WriteBackOrder.Begin();
     for (RigidbodyList& list : m_DepthLists)
     {
         for (ListNode<Rigidbody>& node : list)
         {
-            const std::size_t ahead = m_NextWriteBackOrder.size() + kWriteBackNodesAhead;
-            if (ahead < m_WriteBackOrder.size())
-                __builtin_prefetch(m_WriteBackOrder[ahead]);
-            m_NextWriteBackOrder.push_back(&node);
-            LoadDepthNodeAhead(node, list);
+            m_WriteBackOrder.LoadAhead(kItemsAhead * kWriteBackNotes, kWriteBackNotes);
             Rigidbody& body = *node.GetData();
+            m_WriteBackOrder.NoteEnds(&body);
+            m_WriteBackOrder.Note(body.GetActor());
+            m_WriteBackOrder.NoteEnds(body.GetDepthListTransform());
             NxActor* actor = body.GetActor();
             if (actor == nullptr || body.GetPoseFromTransform() || kit.isSleeping(actor))
                 continue;
@@ -681,28 +648,25 @@ void PhysicsManager::WriteBackPoses()
         }
     }
     SendPendingPoseChanges();
-    m_WriteBackOrder.swap(m_NextWriteBackOrder);
     m_InWriteBack = false;
 }
 
 void PhysicsManager::SendPendingPoseChanges()
 {
-    // Each telling walks a hierarchy; the last telling's order tells which
-    // transforms, game objects and component lists come next.
-    // Each pending transform is read (its mark), told or not.
-    m_NextTellingOrder.clear();
+    // Each pending transform is read (its mark), told or not; a told one
+    // walks its hierarchy, whose transforms, game objects and component
+    // lists the last telling's order names (a window of a few transforms'
+    // notes per pending one: those not told do not move the position).
+    m_TellingOrder.Begin();
     const std::size_t count = m_PendingPoseChanges.size();
     for (std::size_t pending = 0; pending < count; ++pending)
     {
-        if (pending + kWriteBackNodesAhead < count)
-            __builtin_prefetch(m_PendingPoseChanges[pending + kWriteBackNodesAhead]);
-        const std::size_t ahead = m_NextTellingOrder.size() + kTellingOrderAhead;
-        for (std::size_t index = ahead; index < ahead + kTellingOrderAhead && index < m_TellingOrder.size(); ++index)
-            __builtin_prefetch(m_TellingOrder[index]);
-        m_PendingPoseChanges[pending]->SendPendingTransformChanged(&m_NextTellingOrder);
+        if (pending + kItemsAhead < count)
+            __builtin_prefetch(m_PendingPoseChanges[pending + kItemsAhead]);
+        m_TellingOrder.LoadAhead(kItemsAhead * kTellingNotes, 3 * kTellingNotes);
+        m_PendingPoseChanges[pending]->SendPendingTransformChanged(&m_TellingOrder);
     }
     m_PendingPoseChanges.clear();
-    m_TellingOrder.swap(m_NextTellingOrder);
 }
 
 void PhysicsManager::DispatchRecords()
@@ -724,11 +688,19 @@ void PhysicsManager::DispatchRecords()
         UInt32 bit;
         const MessageIdentifier* message;
     } kCollisionEvents[] = {{2, &kOnCollisionEnter}, {4, &kOnCollisionExit}, {8, &kOnCollisionStay}};
+    m_DispatchOrder.Begin();
     const std::size_t collisionCount = m_CollisionQueue.size();
     for (std::size_t index = 0; index < collisionCount; ++index)
     {
-        LoadCollisionAhead(m_CollisionQueue, index);
         Collision& collision = m_CollisionQueue[index];
+        m_DispatchOrder.LoadAhead(kItemsAhead * kDispatchNotes, kDispatchNotes);
+        for (UInt8 side = 0; side < 2; ++side)
+        {
+            const Orvex::GameObject* receiver = Receiver(collision.rigidbody[side], collision.collider[side]);
+            m_DispatchOrder.Note(collision.rigidbody[side]);
+            m_DispatchOrder.NoteEnds(receiver);
+            m_DispatchOrder.Note(receiver != nullptr ? receiver->GetComponentContainerInternal().data() : nullptr);
+        }
         for (const auto& event : kCollisionEvents)
         {
             if ((collision.events & event.bit) == 0)

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/LoadAheadOrder.h"
 
 #include <array>
 #include <cmath>
@@ -208,16 +209,11 @@ private:
     // The write-back's written transforms, parents first (kept between steps
     // for its capacity).
     std::vector<Transform*> m_PendingPoseChanges;
-    // The depth lists' nodes in the order the last write-back walked them,
-    // and this walk's: a walk loads from the last one's the nodes far ahead
-    // of the one it is on, which a linked list cannot tell it. Addresses
-    // only, never read (a node may be gone since): the lists are walked.
-    std::vector<const void*> m_WriteBackOrder;
-    std::vector<const void*> m_NextWriteBackOrder;
-    // Likewise the last telling's transforms, game objects and component
-    // lists in the order it passed them, and this telling's.
-    std::vector<const void*> m_TellingOrder;
-    std::vector<const void*> m_NextTellingOrder;
+    // What the write-back, the telling of its transforms and the dispatch of
+    // collision records read, pass after pass, for loading ahead.
+    LoadAheadOrder m_WriteBackOrder;
+    LoadAheadOrder m_TellingOrder;
+    LoadAheadOrder m_DispatchOrder;
     UInt32 m_WriteBackPass = 0;
     bool m_InWriteBack = false;
 };
