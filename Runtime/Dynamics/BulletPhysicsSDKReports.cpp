@@ -337,6 +337,30 @@ void WalkAwakeManifolds(NxScene& scene, float dt)
         scene, int(order.size()), [&order](int at) { return order[std::size_t(at)]; }, dt);
 }
 
+// The report object reads of each contact entry its actors (user data,
+// first shape, body velocity), the user data of their first shapes and of
+// the shapes of its shape pairs, and the pairs' patches: noted per entry
+// (the first shape pair's only), for the next step's reports to load
+// ahead.
+const std::size_t kEntriesAhead = 12;
+const std::size_t kEntryNotes = 12;
+
+void NoteContactEntry(LoadAheadOrder& order, const NxContactPair& pair)
+{
+    for (const NxActor* actor : pair.actors)
+    {
+        order.Note(actor);
+        order.Note(actor != nullptr && actor->body != nullptr ? &actor->body->getLinearVelocity() : nullptr);
+        order.Note(actor != nullptr ? actor->shapes.data() : nullptr);
+        order.Note(actor != nullptr && !actor->shapes.empty() ? &actor->shapes.front()->userData : nullptr);
+    }
+    const NxContactShapePair* shapes = pair.shapePairs.empty() ? nullptr : &pair.shapePairs.front();
+    order.Note(pair.shapePairs.data());
+    order.Note(shapes != nullptr && shapes->shapes[0] != nullptr ? &shapes->shapes[0]->userData : nullptr);
+    order.Note(shapes != nullptr && shapes->shapes[1] != nullptr ? &shapes->shapes[1]->userData : nullptr);
+    order.Note(shapes != nullptr ? shapes->patches.data() : nullptr);
+}
+
 // Bullet's dispatcher with the lists of manifolds the reports walk.
 class ManifoldListingDispatcher : public btCollisionDispatcher
 {
@@ -551,8 +575,11 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
                        });
 
     // Contact pairs: the touching ones, then the ones whose touch ended.
+    scene.contactReportOrder.Begin();
     for (std::size_t entry = 0; entry < scene.stepContactCount; ++entry)
     {
+        scene.contactReportOrder.LoadAhead(kEntriesAhead * kEntryNotes, kEntryNotes);
+        NoteContactEntry(scene.contactReportOrder, scene.stepContacts[entry]);
         NxContactPair& pair = scene.stepContacts[entry];
         pair.shapePairs.resize(scene.stepShapePairCounts[entry]);
         const UInt32 events = scene.stepEvents[entry];
