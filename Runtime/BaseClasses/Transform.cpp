@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Utilities/LoadAheadOrder.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -425,10 +426,10 @@ void Transform::SetPositionAndRotationPending(const Vector3f& position, const Qu
     m_PoseChangePending = 1;
 }
 
-void Transform::SendPendingTransformChanged()
+void Transform::SendPendingTransformChanged(LoadAheadOrder* visited)
 {
     if (m_PoseChangePending != 0)
-        SendTransformChanged(kPositionAndRotationChanged);
+        SendTransformChanged(kPositionAndRotationChanged, visited);
 }
 
 void Transform::RotateAroundLocal(const Vector3f& axis, float angle)
@@ -677,15 +678,23 @@ Vector3f Transform::GetWorldScaleLossy() const
 
 // Change propagation -------------------------------------------------------------
 
-void Transform::SendTransformChanged(int mask)
+void Transform::SendTransformChanged(int mask, LoadAheadOrder* visited)
 {
     WalkTransformHierarchy(
         *this,
-        [this, mask](Transform& transform)
+        [this, mask, visited](Transform& transform)
         {
             transform.m_HasCachedMatrix = 0;
             transform.m_PoseChangePending = 0;
-            if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
+            Orvex::GameObject* gameObject = transform.GetGameObjectPtr();
+            if (visited != nullptr)
+            {
+                visited->NoteEnds(&transform);
+                visited->Note(transform.m_Children.data());
+                visited->NoteEnds(gameObject);
+                visited->Note(gameObject != nullptr ? gameObject->GetComponentContainerInternal().data() : nullptr);
+            }
+            if (gameObject != nullptr)
             {
                 if (gameObject->GetSupportedMessages() & Orvex::kTransformChangedSupported)
                     gameObject->SendMessageWithArgument(

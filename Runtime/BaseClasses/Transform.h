@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <vector>
 
+class LoadAheadOrder;
+
 // How a scale (or a chain of scales) transforms: bits, ORed along a chain.
 enum TransformType
 {
@@ -217,15 +219,20 @@ public:
     // object (when one handles "OnTransformChanged") and goes on into the
     // children with kPositionChanged added: depth first, a father's
     // components before its children's.
-    void SendTransformChanged(int mask);
+    void SendTransformChanged(int mask, LoadAheadOrder* visited = nullptr);
     // A batch of pose writes over hierarchies, parents first: each write is
     // silent and marks the transform; SendPendingTransformChanged then tells
     // each marked transform's subtree once, after the batch's last write in
     // it (SendTransformChanged(kPositionAndRotationChanged)), and clears the
     // marks it passes. A transform whose mark an ancestor's telling cleared,
     // or that was never marked, is not told again.
+    // When told, visited (if given) notes, for each transform passed in the
+    // telling's order, six addresses: the transform's two ends, its child
+    // list, its game object's two ends and that game object's component
+    // list: what a later telling of the same hierarchies loads ahead of its
+    // walk.
     void SetPositionAndRotationPending(const Vector3f& position, const Quaternionf& rotation);
-    void SendPendingTransformChanged();
+    void SendPendingTransformChanged(LoadAheadOrder* visited = nullptr);
     // Clears the cache of this transform and every descendant, silently.
     void ClearMatrixCacheRecursive();
     // The local type from the local scale; for code that writes the pose

@@ -181,6 +181,20 @@ void FinishStep(NxActor& actor, btScalar step, float maxAngularVelocity)
     body.setAngularVelocity(angular);
 }
 
+// The end of a step reads each awake actor and its body's velocities: the
+// actors eight ahead, their bodies four ahead.
+[[gnu::always_inline]] inline void LoadAwakeActorAhead(const std::vector<NxActor*>& awake, std::size_t index)
+{
+    if (index + 8 < awake.size())
+        __builtin_prefetch(awake[index + 8]);
+    if (index + 4 < awake.size())
+    {
+        const btRigidBody* body = awake[index + 4]->body;
+        __builtin_prefetch(&body->getLinearVelocity());
+        __builtin_prefetch(&body->getAngularVelocity());
+    }
+}
+
 const float kStartParameters[][2] = {
     {kNxParamMinPenetration, 0.0F},
     {kNxParamSleepVelocitySquared, 0.64F},
@@ -541,9 +555,13 @@ void BulletPhysicsSDK::simulate(NxScene* scene, float elapsedTime)
             // The bodies awake after the step: the sleeping ones keep their
             // (zero) velocities.
             const float maxAngularVelocity = getParameter(kNxParamMaxAngularVelocity);
-            for (NxActor* actor : scene->awakeActors)
-                if (IsMoving(*actor))
-                    FinishStep(*actor, step, maxAngularVelocity);
+            const std::vector<NxActor*>& awake = scene->awakeActors;
+            for (std::size_t index = 0; index < awake.size(); ++index)
+            {
+                LoadAwakeActorAhead(awake, index);
+                if (IsMoving(*awake[index]))
+                    FinishStep(*awake[index], step, maxAngularVelocity);
+            }
             if (scene->dynamicTriggerActors > 0)
                 for (NxActor* actor : scene->actors)
                     if (actor->dynamic && actor->hasTrigger)

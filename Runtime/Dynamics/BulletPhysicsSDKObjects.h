@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LoadAheadOrder.h"
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -277,6 +278,8 @@ struct NxScene
     // step, so a steady scene allocates nothing.
     std::vector<UInt32> stepShapePairCounts;
     std::size_t stepContactCount = 0;
+    // What the report object read of the last step's contact entries.
+    LoadAheadOrder contactReportOrder;
     // Bookkeeping that sleeps with the bodies. Each Bullet step counts a
     // substep; the solver lists the actors of its awake islands (the bodies
     // awake after the step) and notes one that was not awake in the step
@@ -296,6 +299,9 @@ struct NxScene
     bool walkEveryPair = false;
     std::vector<btPersistentManifold*> kinematicManifolds;
     std::vector<UInt64> manifoldBits;
+    // The indices of the manifolds a step's reports walk, in order (kept
+    // with its capacity from step to step).
+    std::vector<int> manifoldWalk;
     // Actors with velocity changes owed to the next step.
     std::vector<NxActor*> pendingActors;
     // Dynamic actors with a trigger shape (their trigger objects follow them

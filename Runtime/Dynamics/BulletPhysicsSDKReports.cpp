@@ -197,7 +197,9 @@ void WalkManifold(NxScene& scene, const btPersistentManifold& manifold, float dt
                               PointShape(objects[1], *actors[1], point.m_index1)};
         if (shapes[0] == nullptr || shapes[1] == nullptr)
             continue;
-        const bool triggers[2] = {IsTrigger(*shapes[0]), IsTrigger(*shapes[1])};
+        // Without a trigger on either actor no shape is one: the shapes
+        // themselves are not read.
+        const bool triggers[2] = {eitherHasTrigger && IsTrigger(*shapes[0]), eitherHasTrigger && IsTrigger(*shapes[1])};
         if (triggers[0] || triggers[1])
         {
             // Two triggers never report; a trigger pair needs a body.
@@ -264,6 +266,44 @@ void WalkManifold(NxScene& scene, const btPersistentManifold& manifold, float dt
     }
 }
 
+// Where a manifold keeps its objects and its point count: past its points.
+const char* ManifoldObjects(const btPersistentManifold& manifold)
+{
+    return reinterpret_cast<const char*>(&manifold.getContactPoint(0)) + sizeof(btManifoldPoint) * MANIFOLD_CACHE_SIZE;
+}
+
+// Walks the manifolds of the dispatcher's indices index(0) ... index(count
+// - 1) in that order. The walk is a chain of misses per manifold (the
+// manifold, its objects, their actors), so what the walk reads of the
+// manifolds ahead is asked for early, a stage further each step ahead.
+template <class Index> void WalkManifolds(NxScene& scene, int count, Index index, float dt)
+{
+    btDispatcher& dispatcher = *scene.dispatcher;
+    const auto manifoldAt = [&](int at) { return dispatcher.getManifoldByIndexInternal(index(at)); };
+    for (int at = 0; at < count; ++at)
+    {
+        if (at + 4 < count)
+        {
+            const btPersistentManifold* ahead = manifoldAt(at + 4);
+            __builtin_prefetch(ManifoldObjects(*ahead));
+            __builtin_prefetch(ahead);
+        }
+        if (at + 2 < count)
+        {
+            const btPersistentManifold* ahead = manifoldAt(at + 2);
+            __builtin_prefetch(ahead->getBody0());
+            __builtin_prefetch(ahead->getBody1());
+        }
+        if (at + 1 < count)
+        {
+            const btPersistentManifold* ahead = manifoldAt(at + 1);
+            __builtin_prefetch(ahead->getBody0()->getUserPointer());
+            __builtin_prefetch(ahead->getBody1()->getUserPointer());
+        }
+        WalkManifold(scene, *manifoldAt(at), dt);
+    }
+}
+
 void MarkManifolds(NxScene& scene, const std::vector<btPersistentManifold*>& manifolds)
 {
     for (const btPersistentManifold* manifold : manifolds)
@@ -285,15 +325,40 @@ void WalkAwakeManifolds(NxScene& scene, float dt)
     for (const NxActor* actor : scene.previousAwakeActors)
         if (actor->awakeSubstep != scene.substep)
             MarkManifolds(scene, actor->manifolds);
+    std::vector<int>& order = scene.manifoldWalk;
+    order.clear();
     for (std::size_t word = 0; word < words; ++word)
     {
         for (UInt64 bits = scene.manifoldBits[word]; bits != 0; bits &= bits - 1)
-        {
-            const int index = int(word * 64) + __builtin_ctzll(bits);
-            WalkManifold(scene, *dispatcher.getManifoldByIndexInternal(index), dt);
-        }
+            order.push_back(int(word * 64) + __builtin_ctzll(bits));
         scene.manifoldBits[word] = 0;
     }
+    WalkManifolds(
+        scene, int(order.size()), [&order](int at) { return order[std::size_t(at)]; }, dt);
+}
+
+// The report object reads of each contact entry its actors (user data,
+// first shape, body velocity), the user data of their first shapes and of
+// the shapes of its shape pairs, and the pairs' patches: noted per entry
+// (the first shape pair's only), for the next step's reports to load
+// ahead.
+const std::size_t kEntriesAhead = 12;
+const std::size_t kEntryNotes = 12;
+
+void NoteContactEntry(LoadAheadOrder& order, const NxContactPair& pair)
+{
+    for (const NxActor* actor : pair.actors)
+    {
+        order.Note(actor);
+        order.Note(actor != nullptr && actor->body != nullptr ? &actor->body->getLinearVelocity() : nullptr);
+        order.Note(actor != nullptr ? actor->shapes.data() : nullptr);
+        order.Note(actor != nullptr && !actor->shapes.empty() ? &actor->shapes.front()->userData : nullptr);
+    }
+    const NxContactShapePair* shapes = pair.shapePairs.empty() ? nullptr : &pair.shapePairs.front();
+    order.Note(pair.shapePairs.data());
+    order.Note(shapes != nullptr && shapes->shapes[0] != nullptr ? &shapes->shapes[0]->userData : nullptr);
+    order.Note(shapes != nullptr && shapes->shapes[1] != nullptr ? &shapes->shapes[1]->userData : nullptr);
+    order.Note(shapes != nullptr ? shapes->patches.data() : nullptr);
 }
 
 // Bullet's dispatcher with the lists of manifolds the reports walk.
@@ -487,10 +552,8 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
     const bool walkAll = scene.walkAllManifolds || scene.newlyAwake || scene.walkEveryPair;
     if (walkAll)
     {
-        btDispatcher& dispatcher = *scene.dispatcher;
-        const int manifoldCount = dispatcher.getNumManifolds();
-        for (int index = 0; index < manifoldCount; ++index)
-            WalkManifold(scene, *dispatcher.getManifoldByIndexInternal(index), dt);
+        WalkManifolds(
+            scene, scene.dispatcher->getNumManifolds(), [](int at) { return at; }, dt);
     }
     else
     {
@@ -512,8 +575,11 @@ void ReportContactsAndTriggers(NxScene& scene, float dt)
                        });
 
     // Contact pairs: the touching ones, then the ones whose touch ended.
+    scene.contactReportOrder.Begin();
     for (std::size_t entry = 0; entry < scene.stepContactCount; ++entry)
     {
+        scene.contactReportOrder.LoadAhead(kEntriesAhead * kEntryNotes, kEntryNotes);
+        NoteContactEntry(scene.contactReportOrder, scene.stepContacts[entry]);
         NxContactPair& pair = scene.stepContacts[entry];
         pair.shapePairs.resize(scene.stepShapePairCounts[entry]);
         const UInt32 events = scene.stepEvents[entry];

@@ -549,6 +549,17 @@ Orvex::GameObject* Receiver(Rigidbody* body, Collider* collider)
     return nullptr;
 }
 
+// The fixed step's passes over bodies, transforms and records are chains of
+// misses per item (a body, its actor and Transform; a Transform, its game
+// object and component list; a record, its bodies, their game objects and
+// component lists). Each pass notes what it reads in a LoadAheadOrder and
+// loads what the last pass read that many items ahead: distances in items
+// and the addresses noted per item.
+const std::size_t kItemsAhead = 12;
+const std::size_t kWriteBackNotes = 5;
+const std::size_t kTellingNotes = 6;
+const std::size_t kDispatchNotes = 8;
+
 const MessageIdentifier& TriggerMessageFor(int status)
 {
     if (status == 1)
@@ -600,11 +611,16 @@ void PhysicsManager::WriteBackPoses()
     if (++m_WriteBackPass == 0)
         ++m_WriteBackPass;
     m_InWriteBack = true;
+    m_WriteBackOrder.Begin();
     for (RigidbodyList& list : m_DepthLists)
     {
         for (ListNode<Rigidbody>& node : list)
         {
+            m_WriteBackOrder.LoadAhead(kItemsAhead * kWriteBackNotes, kWriteBackNotes);
             Rigidbody& body = *node.GetData();
+            m_WriteBackOrder.NoteEnds(&body);
+            m_WriteBackOrder.Note(body.GetActor());
+            m_WriteBackOrder.NoteEnds(body.GetDepthListTransform());
             NxActor* actor = body.GetActor();
             if (actor == nullptr || body.GetPoseFromTransform() || kit.isSleeping(actor))
                 continue;
@@ -637,8 +653,19 @@ void PhysicsManager::WriteBackPoses()
 
 void PhysicsManager::SendPendingPoseChanges()
 {
-    for (Transform* transform : m_PendingPoseChanges)
-        transform->SendPendingTransformChanged();
+    // Each pending transform is read (its mark), told or not; a told one
+    // walks its hierarchy, whose transforms, game objects and component
+    // lists the last telling's order names (a window of a few transforms'
+    // notes per pending one: those not told do not move the position).
+    m_TellingOrder.Begin();
+    const std::size_t count = m_PendingPoseChanges.size();
+    for (std::size_t pending = 0; pending < count; ++pending)
+    {
+        if (pending + kItemsAhead < count)
+            __builtin_prefetch(m_PendingPoseChanges[pending + kItemsAhead]);
+        m_TellingOrder.LoadAhead(kItemsAhead * kTellingNotes, 3 * kTellingNotes);
+        m_PendingPoseChanges[pending]->SendPendingTransformChanged(&m_TellingOrder);
+    }
     m_PendingPoseChanges.clear();
 }
 
@@ -661,8 +688,19 @@ void PhysicsManager::DispatchRecords()
         UInt32 bit;
         const MessageIdentifier* message;
     } kCollisionEvents[] = {{2, &kOnCollisionEnter}, {4, &kOnCollisionExit}, {8, &kOnCollisionStay}};
-    for (Collision& collision : m_CollisionQueue)
+    m_DispatchOrder.Begin();
+    const std::size_t collisionCount = m_CollisionQueue.size();
+    for (std::size_t index = 0; index < collisionCount; ++index)
     {
+        Collision& collision = m_CollisionQueue[index];
+        m_DispatchOrder.LoadAhead(kItemsAhead * kDispatchNotes, kDispatchNotes);
+        for (UInt8 side = 0; side < 2; ++side)
+        {
+            const Orvex::GameObject* receiver = Receiver(collision.rigidbody[side], collision.collider[side]);
+            m_DispatchOrder.Note(collision.rigidbody[side]);
+            m_DispatchOrder.NoteEnds(receiver);
+            m_DispatchOrder.Note(receiver != nullptr ? receiver->GetComponentContainerInternal().data() : nullptr);
+        }
         for (const auto& event : kCollisionEvents)
         {
             if ((collision.events & event.bit) == 0)

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/LoadAheadOrder.h"
 
 #include <array>
 #include <cmath>
@@ -208,6 +209,11 @@ private:
     // The write-back's written transforms, parents first (kept between steps
     // for its capacity).
     std::vector<Transform*> m_PendingPoseChanges;
+    // What the write-back, the telling of its transforms and the dispatch of
+    // collision records read, pass after pass, for loading ahead.
+    LoadAheadOrder m_WriteBackOrder;
+    LoadAheadOrder m_TellingOrder;
+    LoadAheadOrder m_DispatchOrder;
     UInt32 m_WriteBackPass = 0;
     bool m_InWriteBack = false;
 };
