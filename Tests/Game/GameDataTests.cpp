@@ -10,6 +10,7 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
@@ -37,12 +38,24 @@ bool SettleLoading(GameBench& bench)
     return bench.RunFramesUntil([] { return !IsLoadingLevel() && !GetPreloadManager().IsLoadingOrQueued(); });
 }
 
-// The rows of the requirements the loaded scenes break.
+// The rows of the requirements the loaded scenes break. The scripts find
+// active objects only, so the scenes' inactive game objects (a well a timer
+// shows later, a hidden goal group) are handed to the check first.
 std::string DataCheckRows()
 {
     MonoClass* klass = FindFixtureClass("GameDataCheck");
     if (klass == nullptr)
         return "no data check";
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, true);
+    for (Object* object : objects)
+    {
+        auto* gameObject = static_cast<Orvex::GameObject*>(object);
+        if (gameObject->IsPersistent() || gameObject->IsActive())
+            continue;
+        void* arguments[] = {ScriptingObjectOf(gameObject)};
+        CallStaticMethodByName(klass, "AddInactive", arguments);
+    }
     return MonoStringToUTF8(reinterpret_cast<MonoString*>(CallStaticMethodByName(klass, "Rows", nullptr)));
 }
 

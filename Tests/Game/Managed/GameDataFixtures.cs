@@ -1,10 +1,13 @@
 using System.Collections.Generic;
+using System.Reflection;
 using System.Text;
 using OrvexEngine;
 
 // What the game's components require of the scenes that hold them, checked
-// over the active objects of the loaded scenes: one row per object that
-// breaks a requirement, "<scene>: <object>: <what>", rows ended by a newline.
+// over the objects of the loaded scenes (the active ones, and the inactive
+// ones the bench adds first): one row per object that breaks a requirement,
+// "<scene>: <object>: <what>", rows ended by a newline. Buttons are checked
+// among the active objects only: a hidden button takes no ray.
 public static class GameDataCheck
 {
     // Merged meshes keep 16-bit indices.
@@ -18,12 +21,23 @@ public static class GameDataCheck
     static StringBuilder rows = new StringBuilder();
     static string scene;
 
+    static List<GameObject> inactive = new List<GameObject>();
+
+    // An inactive game object of the loaded scenes, checked by the next Rows.
+    public static void AddInactive(GameObject item)
+    {
+        inactive.Add(item);
+    }
+
     public static string Rows()
     {
         rows.Length = 0;
         scene = Application.loadedLevelName;
         List<GameObject> objects = ActiveObjects();
-        foreach (GameObject item in objects)
+        List<GameObject> all = new List<GameObject>(objects);
+        all.AddRange(inactive);
+        inactive.Clear();
+        foreach (GameObject item in all)
         {
             CheckWell(item);
             CheckHitTarget(item);
@@ -60,6 +74,10 @@ public static class GameDataCheck
         ForceWell well = item.GetComponent<ForceWell>();
         if (!well || item.GetComponent<LaunchedBody>())
             return;
+        // A well that never woke (hidden since its load) has not yet looked
+        // for its colliders: look as its start will.
+        if (!well.rangeTrigger || !well.solidCollider)
+            typeof(ForceWell).GetMethod("FindColliders", BindingFlags.Instance | BindingFlags.NonPublic).Invoke(well, null);
         float inner = well.InnerRadius;
         if (!(well.OuterRadius > inner))
             Add(item, "outer radius " + well.OuterRadius + " not above inner radius " + inner);
@@ -216,6 +234,8 @@ public static class GameDataCheck
         BenchHooks.SetTrigger(range, true);
         range.radius = 0.5f;
         well.AddComponentOfType<ForceWell>();
+        // Hidden, as a well that a timer shows later is at the check.
+        well.SetActiveRecursively(false);
         GameObject target = BenchScene.Make("Spoilt Target");
         target.AddComponentOfType<HitCounter>();
         target.AddComponentOfType<CounterHitTarget>();
