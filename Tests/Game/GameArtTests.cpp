@@ -62,6 +62,8 @@ TEST(GameArtTest, ShapeMeshesBuildFromTheShapeSets)
         {"stars", "stars3", false, "Stars: 5 33 90 0,0.0477,0 1.5755,0.4523,0 Game Art Sprite none"},
         {"panels", "released", false, "Panels: 2 4 6 0,0,0 0.5,0.5,0 Game Art Sprite box 0,0,0 0.5,0.5,0.5"},
         {"panels", "panel", true, "Panels: 0 16 54 0,0,0 0.5,0.5,0 Game Art Sprite none"},
+        {"sheets", "twinkle", false, "Sheets: 0 4 6 0,0,0 0.5,0.5,0 Twinkle Sheet Sprite none"},
+        {"surfaces", "ripples", false, "Surfaces: 0 4 6 0,0,0 0.5,0.5,0 Ripples Surface none"},
     };
     RunInGameBench(
         [&cases](GameBench& bench)

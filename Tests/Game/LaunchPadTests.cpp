@@ -158,6 +158,9 @@ TEST(LaunchPadTest, TheIndicatorsFollowThePayloadsAndTheLaunches)
         {"other", "payload=i ready=a enabled=false"},
         {"special", "payload=i ready=a enabled=true"},
         {"other", "payload=i ready=a enabled=true"},
+        // Named by its body type, a thrown copy counts.
+        {"typed", "payload=i ready=a enabled=false"},
+        {"throw", "payload=i ready=a enabled=true"},
     };
     RunInGameBench(
         [&](GameBench& bench)

@@ -111,6 +111,40 @@ RgbaImage ArtLooks::SoftDot(int size)
     return image;
 }
 
+RgbaImage ArtLooks::TwinkleSheet(int cell)
+{
+    RgbaImage sheet(cell * 2, cell * 2, Rgba{255, 255, 255, 0});
+    // Texture rows count from the bottom: frame 0 and 1 are the bottom row.
+    const int sizes[4] = {cell, cell * 3 / 4, cell / 2, cell * 3 / 4};
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        const int size = sizes[frame];
+        const int left = (frame % 2) * cell + (cell - size) / 2;
+        const int top = (1 - frame / 2) * cell + (cell - size) / 2;
+        sheet.Paste(SoftDot(size), left, top);
+    }
+    return sheet;
+}
+
+RgbaImage ArtLooks::Ripples(int size)
+{
+    RgbaImage image(size, size, Rgba{255, 255, 255, 0});
+    const double pi = 3.14159265358979323846;
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size; ++x)
+        {
+            // Whole periods along both axes, so the picture tiles.
+            const double u = (x + 0.5) / size;
+            const double v = (y + 0.5) / size;
+            const double wave = std::sin(2.0 * pi * (u + v) * 2.0 + std::sin(2.0 * pi * u) * 1.5);
+            const double band = std::max(0.0, wave);
+            image.Set(x, y, Rgba{255, 255, 255, std::uint8_t(std::lround(40.0 + band * band * 160.0))});
+        }
+    }
+    return image;
+}
+
 RgbaImage ArtLooks::AimDash(int width, int height)
 {
     const Face white = {0.0, 0.0, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};

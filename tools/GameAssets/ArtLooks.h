@@ -16,6 +16,13 @@ public:
     // One dash along x: white with rounded ends over the first half of the
     // width, clear over the second.
     static RgbaImage AimDash(int width, int height);
+    // A flip-book of 2 × 2 cells of cell × cell texels: a soft dot that swells
+    // and shrinks (full, three quarters, half, three quarters across), in
+    // the order a sheet animator shows them (left to right, bottom row first).
+    static RgbaImage TwinkleSheet(int cell);
+    // size × size texels of white diagonal wave bands on a faint ground that
+    // tile seamlessly both ways: a surface to scroll.
+    static RgbaImage Ripples(int size);
 
     // Faces of size × size texels with corners rounded by radius texels and
     // a rim rimWidth texels wide; the fill shades from top to bottom.

@@ -106,7 +106,19 @@ struct ShapeSetDescription
 {
     std::string name;
     std::vector<NamedEntry> entries;
+    // The material every entry draws with.
+    int material = GameArt::kSpriteMaterial;
 };
+
+// The whole texture stretched over the entry's box.
+ShapeTexturing WholeTexture()
+{
+    ShapeTexturing texturing;
+    texturing.stretched = true;
+    texturing.u1 = 1.0;
+    texturing.v1 = 1.0;
+    return texturing;
+}
 
 ShapeGeometry Fan(const ShapeLoop& loop)
 {
@@ -299,14 +311,31 @@ ShapeSetDescription Panels()
             }};
 }
 
+// The twinkle flip-book over the whole of its sheet (a sheet animator steps
+// the material's texture scale and offset through the cells).
+ShapeSetDescription Sheets()
+{
+    ShapeSetDescription set = {"Sheets", {{"twinkle", UnitQuad(), WholeTexture()}}};
+    set.material = GameArt::kTwinkleSheetMaterial;
+    return set;
+}
+
+// The ripples over the whole of their texture, to scroll.
+ShapeSetDescription Surfaces()
+{
+    ShapeSetDescription set = {"Surfaces", {{"ripples", UnitQuad(), WholeTexture()}}};
+    set.material = GameArt::kRipplesMaterial;
+    return set;
+}
+
 nlohmann::json ShapeSetHolder(int objectID, const ShapeSetDescription& set)
 {
     nlohmann::json entries = nlohmann::json::array();
     for (const NamedEntry& entry : set.entries)
-        entries.push_back(entry.geometry.EntryFields(entry.name, entry.texturing, GameArt::kSpriteMaterial));
+        entries.push_back(entry.geometry.EntryFields(entry.name, entry.texturing, set.material));
     nlohmann::json fields = {
         {"entries", std::move(entries)},
-        {"materials", nlohmann::json::array({GameArt::kSpriteMaterial})},
+        {"materials", nlohmann::json::array({set.material})},
         {"name", set.name},
         {"premultiplyTint", false},
         {"pixelScale", 1.0},
@@ -314,14 +343,15 @@ nlohmann::json ShapeSetHolder(int objectID, const ShapeSetDescription& set)
     return BehaviourHolder(objectID, set.name, "ShapeSet", kShapeSetScript, std::move(fields));
 }
 
-nlohmann::json SpriteMaterial()
+// The built-in alpha-blended sprite material over one texture.
+nlohmann::json SpriteMaterial(int localID, const char* name, int textureID)
 {
-    nlohmann::json texture = {{"m_Texture", GameArt::kAtlasTexture}, {"m_Scale", {1, 1}}, {"m_Offset", {0, 0}}};
+    nlohmann::json texture = {{"m_Texture", textureID}, {"m_Scale", {1, 1}}, {"m_Offset", {0, 0}}};
     return {
-        {"id", GameArt::kSpriteMaterial},
+        {"id", localID},
         {"class", "Material"},
         {"fields",
-         {{"m_Name", "Game Art Sprite"},
+         {{"m_Name", name},
           {"m_Shader", Reference(kBuiltinResourcesFile, kAlphaBlendedShader)},
           {"m_SavedProperties",
            {{"m_TexEnvs", nlohmann::json::array({nlohmann::json::array({{{"name", "_MainTex"}}, texture})})}}}}},
@@ -359,12 +389,17 @@ nlohmann::json GameArt::Description()
         ArtLooks::RoundedFace(kSlot, ArtLooks::kPressedButton)
             .TextureObject(kPressedButtonTexture, "Button Pressed", RgbaImage::kPoint, RgbaImage::kClamp),
         atlas.TextureObject(kAtlasTexture, "Game Art", RgbaImage::kPoint, RgbaImage::kClamp),
-        SpriteMaterial(),
+        ArtLooks::TwinkleSheet(16).TextureObject(kTwinkleSheetTexture, "Twinkle Sheet", RgbaImage::kBilinear,
+                                                 RgbaImage::kClamp),
+        ArtLooks::Ripples(32).TextureObject(kRipplesTexture, "Ripples", RgbaImage::kBilinear, RgbaImage::kRepeat),
+        SpriteMaterial(kSpriteMaterial, "Game Art Sprite", kAtlasTexture),
+        SpriteMaterial(kTwinkleSheetMaterial, "Twinkle Sheet Sprite", kTwinkleSheetTexture),
+        SpriteMaterial(kRipplesMaterial, "Ripples Surface", kRipplesTexture),
     });
 
     nlohmann::json gameObjects = nlohmann::json::array(
         {BehaviourHolder(kFontObject, "Game Font", "BitmapFont", kBitmapFontScript, font.GlyphTableFields(atlas))});
-    const std::function<ShapeSetDescription()> sets[] = {Circles, Stars, RoundedSquares, Arrows, DigitBackings, Panels};
+    const std::function<ShapeSetDescription()> sets[] = {Circles, Stars, RoundedSquares, Arrows, DigitBackings, Panels, Sheets, Surfaces};
     int objectID = kFirstShapeSetObject;
     for (const auto& makeSet : sets)
     {

@@ -19,7 +19,11 @@ public:
     static constexpr int kButtonTexture = 14;
     static constexpr int kPressedButtonTexture = 15;
     static constexpr int kAtlasTexture = 16;
+    static constexpr int kTwinkleSheetTexture = 17;
+    static constexpr int kRipplesTexture = 18;
     static constexpr int kSpriteMaterial = 20;
+    static constexpr int kTwinkleSheetMaterial = 21;
+    static constexpr int kRipplesMaterial = 22;
     // A hierarchy's GameObject; its Transform and component follow it.
     static constexpr int kFontObject = 30;
     static constexpr int kFirstShapeSetObject = 100;

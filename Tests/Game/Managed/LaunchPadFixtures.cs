@@ -180,7 +180,9 @@ public static class PadIndicators
     // remove from Pad A's payload, "ready+<item>" and "ready-<item>" the
     // same on "Ready" (items of CollectableScenes: H counted, P not),
     // "throw", "lose" (the body destroyed), "special" and "other" (the
-    // enabler told of "Special" and of the launcher's body).
+    // enabler told of "Special" and of the launcher's body), "typed" (the
+    // enabler's object becomes the launcher's selected body type and its
+    // behaviour is disabled again).
     public static void Run(string script)
     {
         foreach (string statement in script.Split(';'))
@@ -194,6 +196,11 @@ public static class PadIndicators
                 enabler.OnBodyLaunched(BenchScene.Find("Special"));
             else if (statement == "other")
                 enabler.OnBodyLaunched(LauncherScenes.Find().currentBody);
+            else if (statement == "typed")
+            {
+                enabler.launchedObject = LauncherScenes.Find().CurrentBodyType().gameObject;
+                BenchScene.Find("Special").GetComponent<BodyTypeProbe>().enabled = false;
+            }
             else
             {
                 int sign = statement.IndexOfAny(new char[] { '+', '-' });
