@@ -395,7 +395,12 @@ inline btTransform ActorPose(const NxActor& actor)
 {
     if (!actor.dynamic)
         return actor.pose;
-    return actor.body->getWorldTransform() * actor.offset.inverse();
+    // Most bodies have their centre of mass at their origin on their own
+    // axes: their pose is the body's, without a product per read.
+    const btTransform& world = actor.body->getWorldTransform();
+    if (actor.offset.getOrigin().isZero() && actor.offset.getBasis() == btMatrix3x3::getIdentity())
+        return world;
+    return world * actor.offset.inverse();
 }
 
 // The scene's material of that index, or null for a free index.
