@@ -1,8 +1,8 @@
 using OrvexEngine;
 
-// Sets this object's camera to a fixed width-to-height ratio when the scene
-// starts (4:3 unless the scene gives another), so the view keeps its shape
-// whatever the screen's. Without a camera it does nothing.
+// Put beside a camera whose scene is laid out for one screen shape: on Start
+// the camera's projection takes the stored ratio (4:3 by default) instead of
+// following the window's. No camera on the object, nothing happens.
 public class CameraAspectLock : MonoBehaviour
 {
     public float aspect = 4.0f / 3.0f;
