@@ -13,7 +13,8 @@
 // does the rest of the manager's work (poses local to the parent body,
 // records of the touching pairs). The step alone: the kit's simulate on
 // the component scene (its reports included) beside stepSimulation, also
-// alternately. Counters: kit_ns and bullet_ns per body and step (medians),
+// alternately; and the FixedUpdate with no pair reported beside a step and
+// the pose copy. Counters: kit_ns and bullet_ns per body and step (medians),
 // ratio_to_baseline (the median of the per-iteration ratios).
 //
 // Rays: 1000 vertical rays over the settled pile through
@@ -86,7 +87,9 @@ void StartPhysicsEngineOnce()
 class ComponentScene
 {
 public:
-    explicit ComponentScene(int count)
+    // group: the contact group of every box (2: every touching pair
+    // reported; 0: none).
+    explicit ComponentScene(int count, int group = 2)
     {
         StartPhysicsEngineOnce();
         m_Manager = static_cast<PhysicsManager*>(
@@ -113,7 +116,7 @@ public:
             AddComponentUnchecked(box, kClassIDRigidbody, nullptr, nullptr);
             AddComponentUnchecked(box, kClassIDBoxCollider, nullptr, nullptr);
             GetPhysicsSDK()->setActorGroup(static_cast<Rigidbody*>(box.FindComponent(kClassIDRigidbody))->GetActor(),
-                                           2);
+                                           group);
             parent = &box;
         }
     }
@@ -172,14 +175,11 @@ public:
     float FullSteps(int steps)
     {
         float impulses = 0.0F;
-        const std::vector<std::unique_ptr<btRigidBody>>& bodies = m_World.Bodies();
         btCollisionDispatcher& dispatcher = m_World.Dispatcher();
         for (int step = 0; step < steps; ++step)
         {
             m_World.Step(kFixedStep, 1);
-            for (std::size_t index = 0; index < bodies.size(); ++index)
-                if (bodies[index]->isActive())
-                    m_Poses[index] = bodies[index]->getWorldTransform();
+            CopyPoses();
             for (int manifold = 0; manifold < dispatcher.getNumManifolds(); ++manifold)
             {
                 const btPersistentManifold& points = *dispatcher.getManifoldByIndexInternal(manifold);
@@ -188,6 +188,15 @@ public:
             }
         }
         return impulses;
+    }
+    // Step, then each awake body's pose into the array.
+    void PoseSteps(int steps)
+    {
+        for (int step = 0; step < steps; ++step)
+        {
+            m_World.Step(kFixedStep, 1);
+            CopyPoses();
+        }
     }
     // Step, then what the manager does besides with the same bodies: each
     // awake body's pose into the hierarchy (position and rotation local to
@@ -250,6 +259,14 @@ public:
     void StepsOnly(int steps) { m_World.Step(kFixedStep, steps); }
 
 private:
+    void CopyPoses()
+    {
+        const std::vector<std::unique_ptr<btRigidBody>>& bodies = m_World.Bodies();
+        for (std::size_t index = 0; index < bodies.size(); ++index)
+            if (bodies[index]->isActive())
+                m_Poses[index] = bodies[index]->getWorldTransform();
+    }
+
     struct LocalPose
     {
         btVector3 position;
@@ -278,7 +295,8 @@ private:
 
 // Fresh scenes each iteration (outside the timed passes); the kit's pass
 // and Bullet's alternate.
-template <class KitRun, class RawRun> void RunBesideBullet(benchmark::State& state, KitRun kitRun, RawRun rawRun)
+template <class KitRun, class RawRun>
+void RunBesideBullet(benchmark::State& state, KitRun kitRun, RawRun rawRun, int group = 2)
 {
     NovodexAllocator::Install();
     const int count = int(state.range(0));
@@ -288,7 +306,7 @@ template <class KitRun, class RawRun> void RunBesideBullet(benchmark::State& sta
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto kit = std::make_unique<ComponentScene>(count);
+        auto kit = std::make_unique<ComponentScene>(count, group);
         auto raw = std::make_unique<RawScene>(count);
         state.ResumeTiming();
         timing.Run([&] { kitRun(*kit); }, [&] { rawRun(*raw); });
@@ -329,6 +347,22 @@ void BM_FixedUpdateInHierarchiesBesideBulletStepLocalPosesAndContactRecords(benc
         [](RawScene& scene) { benchmark::DoNotOptimize(scene.SameWorkSteps(kSteps)); });
 }
 BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepLocalPosesAndContactRecords)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The same FixedUpdate with no pair reported (contact group 0; the kit
+// still keeps which actors touch) beside a step and the pose copy: what
+// the write-back of the poses into the hierarchies and the telling of
+// the written ones cost.
+void BM_FixedUpdateInHierarchiesUnreportedBesideBulletStepAndPoses(benchmark::State& state)
+{
+    RunBesideBullet(
+        state, [](ComponentScene& scene) { scene.FixedSteps(kSteps); }, [](RawScene& scene) { scene.PoseSteps(kSteps); },
+        0);
+}
+BENCHMARK(BM_FixedUpdateInHierarchiesUnreportedBesideBulletStepAndPoses)
     ->Arg(1000)
     ->Arg(5000)
     ->Unit(benchmark::kMillisecond)
