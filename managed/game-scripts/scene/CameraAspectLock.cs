@@ -1,8 +1,8 @@
 using OrvexEngine;
 
-// Put beside a camera whose scene is laid out for one screen shape: on Start
-// the camera's projection takes the stored ratio (4:3 by default) instead of
-// following the window's. No camera on the object, nothing happens.
+// Keeps the view the shape the level was built for: at Start the camera on
+// this object gets a fixed aspect, whatever the window's shape. An object
+// without a camera is left alone.
 public class CameraAspectLock : MonoBehaviour
 {
     public float aspect = 4.0f / 3.0f;
