@@ -293,6 +293,12 @@ private:
     std::vector<ContactPointRecord> m_Points;
 };
 
+// The sizes of the hierarchy pairs: three iterations of 100 steps each.
+void InHierarchySizes(benchmark::internal::Benchmark* pair)
+{
+    pair->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
 // Fresh scenes each iteration (outside the timed passes); the kit's pass
 // and Bullet's alternate.
 template <class KitRun, class RawRun>
@@ -329,11 +335,7 @@ void BM_FixedUpdateInHierarchiesBesideBulletStepPosesAndManifolds(benchmark::Sta
         state, [](ComponentScene& scene) { scene.FixedSteps(kSteps); },
         [](RawScene& scene) { benchmark::DoNotOptimize(scene.FullSteps(kSteps)); });
 }
-BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepPosesAndManifolds)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepPosesAndManifolds)->Apply(InHierarchySizes);
 
 // The same FixedUpdate beside a raw side that also does the rest of the
 // manager's work: poses local to their parent bodies instead of a copy, and
@@ -346,11 +348,7 @@ void BM_FixedUpdateInHierarchiesBesideBulletStepLocalPosesAndContactRecords(benc
         state, [](ComponentScene& scene) { scene.FixedSteps(kSteps); },
         [](RawScene& scene) { benchmark::DoNotOptimize(scene.SameWorkSteps(kSteps)); });
 }
-BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepLocalPosesAndContactRecords)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_FixedUpdateInHierarchiesBesideBulletStepLocalPosesAndContactRecords)->Apply(InHierarchySizes);
 
 // The same FixedUpdate with no pair reported (contact group 0; the kit
 // still keeps which actors touch) beside a step and the pose copy: what
@@ -362,22 +360,14 @@ void BM_FixedUpdateInHierarchiesUnreportedBesideBulletStepAndPoses(benchmark::St
         state, [](ComponentScene& scene) { scene.FixedSteps(kSteps); }, [](RawScene& scene) { scene.PoseSteps(kSteps); },
         0);
 }
-BENCHMARK(BM_FixedUpdateInHierarchiesUnreportedBesideBulletStepAndPoses)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_FixedUpdateInHierarchiesUnreportedBesideBulletStepAndPoses)->Apply(InHierarchySizes);
 
 void BM_KitSimulateInHierarchiesBesideBulletStep(benchmark::State& state)
 {
     RunBesideBullet(
         state, [](ComponentScene& scene) { scene.KitSteps(kSteps); }, [](RawScene& scene) { scene.StepsOnly(kSteps); });
 }
-BENCHMARK(BM_KitSimulateInHierarchiesBesideBulletStep)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_KitSimulateInHierarchiesBesideBulletStep)->Apply(InHierarchySizes);
 
 // Rays straight down through the pile, spread over it.
 Ray DownRay(int index)
