@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the binding guard's two data files from the engine's design text.
+"""Writes the binding guard's two data files from Markdown binding tables.
 
 Usage: tools/extract-binding-tables.py <text.md> [<output folder>]
 

@@ -1,13 +1,15 @@
-// The engine assembly checked complete: every binding the design's binding
-// tables name is registered and declared, every class at its count, every
-// managed type of the script interface present with its kind, and every
-// class-table entry the bindings and the engine assembly use resolved.
+// The engine assembly checked complete: every binding that
+// BindingTables/binding-names.txt lists is registered and declared, every
+// class at the count binding-classes.txt gives, every managed type of the
+// script interface present with its kind, and every class-table entry the
+// bindings and the engine assembly use resolved.
 //
 // The binding names and the class counts are not typed here: they are read
-// from two files that tools/extract-binding-tables.py writes from the design
-// text (see its usage). What later work still owes is listed below, each
-// entry with the open issue that builds it; that issue removes its entries
-// when it lands, and an entry whose work has landed fails until it is gone.
+// from the two files that tools/extract-binding-tables.py writes from a
+// Markdown text of binding tables (see its usage). What later work still
+// owes is listed below, each entry with the open issue that builds it; that
+// issue removes its entries when it lands, and an entry whose work has
+// landed fails until it is gone.
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
@@ -41,8 +43,9 @@ const std::map<std::string, int> kOwedBindingClasses = {
 const std::map<std::string, int> kOwedTypes = {
 };
 
-// The networking area's bindings: outside the design's tables, listed here
-// so that the guard still fails on any other name it does not know.
+// The networking area's bindings: binding-names.txt does not list them, so
+// they are listed here and the guard still fails on any other name it does
+// not know.
 const std::set<std::string> kNetworkingBindings = {
     "OrvexEngine.BitStream::get_isReading", "OrvexEngine.BitStream::get_isWriting",
     "OrvexEngine.BitStream::Serializeb",    "OrvexEngine.BitStream::Serializec",
