@@ -34,6 +34,11 @@ constexpr size_t kFramingBytes = 64;
 constexpr UInt32 kDefaultTransportHandshakeMs = 3000;
 // Incoming connections from one IPv4 address in their handshakes at once.
 constexpr unsigned kDefaultConnectingPerAddress = 4;
+// Incoming connections in their handshakes at once, from all addresses. A
+// connect beyond it closes the oldest of them: a flood spread over many
+// addresses then turns over handshakes it never finishes, while a real
+// client, done in a round trip or two, is never the oldest for long.
+constexpr unsigned kDefaultConnectingInAll = 32;
 // Refusals of connects for want of room are one kind, whoever asked.
 const char kAnyAddress[] = "any address";
 
@@ -117,10 +122,18 @@ struct NetKitPeer::Implementation : public NetKitTransport
     // inside of). False when it did not.
     bool ServiceOnCallersThread();
     // Whether a connect request from sender may take a transport slot: not
-    // beyond the per-address cap of connections in their handshakes, nor
-    // without a free slot (the transport would drop it silently). A resend
-    // of a connect the transport holds passes. Refusals are logged.
+    // beyond the per-address cap of connections in their handshakes. When
+    // the handshakes in all are at their bound, or no slot is free (the
+    // transport would drop the request silently), the oldest handshake is
+    // closed to make room; without one to close the request is refused. A
+    // resend of a connect the transport holds passes. Refusals and closes
+    // are logged.
     bool AdmitConnect(const ENetAddress& sender, UInt32 connectID, UInt64 now);
+    // Brings the record of incoming handshakes up to date with the slots:
+    // one that appeared since is numbered after all before it.
+    void FollowIncomingHandshakes(UInt64 now);
+    // Closes the incoming handshake in the slot at once, freeing the slot.
+    void CloseIncomingHandshake(size_t slot);
     // Resets incoming connections that did not finish the transport's
     // handshake in time.
     void ExpireTransportHandshakes(UInt64 now);
@@ -151,17 +164,22 @@ struct NetKitPeer::Implementation : public NetKitTransport
     SystemAddress ownAddress;
     NetKitPeer::DatagramObserver observer = nullptr;
     void* observerData = nullptr;
-    // Per transport slot: the incoming connection in the transport's
-    // handshake there (its connect identifier) and since when.
-    struct TransportHandshake
+    // Per transport slot: the incoming connection in its handshake there,
+    // the transport's or the kit's (its connect identifier), since when, and
+    // its number in the order the handshakes were first seen, which tells
+    // the oldest even among those seen in the same millisecond.
+    struct IncomingHandshake
     {
         bool seen = false;
         UInt32 connectID = 0;
         UInt64 since = 0;
+        UInt64 number = 0;
     };
-    std::vector<TransportHandshake> transportHandshakes;
+    std::vector<IncomingHandshake> incomingHandshakes;
+    UInt64 handshakesSeen = 0;
     UInt32 transportHandshakeMs = kDefaultTransportHandshakeMs;
     unsigned connectingPerAddress = kDefaultConnectingPerAddress;
+    unsigned connectingInAll = kDefaultConnectingInAll;
 };
 
 namespace
@@ -206,8 +224,11 @@ void NetKitPeer::Implementation::LogRefusal(const SystemAddress& sender, const s
 bool NetKitPeer::Implementation::AdmitConnect(const ENetAddress& sender, UInt32 connectID, UInt64 now)
 {
     const SystemAddress from = FromEnetAddress(sender);
-    unsigned connecting = protocol.CountIncomingHandshakes(from.binaryAddress);
+    FollowIncomingHandshakes(now);
+    unsigned fromSender = 0;
+    unsigned inAll = 0;
     bool freeSlot = false;
+    size_t oldest = host->peerCount;
     for (size_t index = 0; index < host->peerCount; ++index)
     {
         const ENetPeer& peer = host->peers[index];
@@ -216,55 +237,91 @@ bool NetKitPeer::Implementation::AdmitConnect(const ENetAddress& sender, UInt32 
             freeSlot = true;
             continue;
         }
-        if (peer.address.host != sender.host)
-            continue;
-        if (peer.address.port == sender.port && peer.connectID == connectID)
+        if (peer.address.host == sender.host && peer.address.port == sender.port && peer.connectID == connectID)
             return true;
-        connecting += IsIncomingHandshake(peer) ? 1 : 0;
+        const IncomingHandshake& handshake = incomingHandshakes[index];
+        if (!handshake.seen)
+            continue;
+        ++inAll;
+        fromSender += peer.address.host == sender.host ? 1 : 0;
+        if (oldest == host->peerCount || handshake.number < incomingHandshakes[oldest].number)
+            oldest = index;
     }
     const std::string text = "Network kit: refused a connection from " + from.ToString() + ": ";
-    if (connecting >= connectingPerAddress)
+    if (fromSender >= connectingPerAddress)
     {
         const std::string address = from.ToString(false);
         LogRefusal(SystemAddress(from.binaryAddress, 0), address, "connects beyond the per-address cap",
-                   text + std::to_string(connecting) + " connections from " + address + " are in their handshakes.",
+                   text + std::to_string(fromSender) + " connections from " + address + " are in their handshakes.",
                    now);
         return false;
     }
-    if (!freeSlot)
+    if (inAll < connectingInAll && freeSlot)
+        return true;
+    if (oldest == host->peerCount)
     {
         LogRefusal(SystemAddress(), kAnyAddress, "connects without a free slot",
                    text + "all " + std::to_string(host->peerCount) + " connection slots are taken.", now);
         return false;
     }
+    const SystemAddress closed = FromEnetAddress(host->peers[oldest].address);
+    CloseIncomingHandshake(oldest);
+    LogRefusal(SystemAddress(), kAnyAddress, "handshakes closed for newer connects",
+               "Network kit: closed " + closed.ToString() + ", the oldest of " + std::to_string(inAll) +
+                   " connections in their handshakes, to make room for a newer connect.",
+               now);
     return true;
 }
 
-void NetKitPeer::Implementation::ExpireTransportHandshakes(UInt64 now)
+void NetKitPeer::Implementation::FollowIncomingHandshakes(UInt64 now)
 {
-    transportHandshakes.resize(host->peerCount);
+    incomingHandshakes.resize(host->peerCount);
     for (size_t index = 0; index < host->peerCount; ++index)
     {
         ENetPeer& peer = host->peers[index];
-        TransportHandshake& handshake = transportHandshakes[index];
-        if (!IsIncomingHandshake(peer))
-        {
-            handshake = TransportHandshake();
-            continue;
-        }
-        if (!handshake.seen || handshake.connectID != peer.connectID)
+        IncomingHandshake& handshake = incomingHandshakes[index];
+        if (!IsIncomingHandshake(peer) && !protocol.IsIncomingHandshake(&peer))
+            handshake = IncomingHandshake();
+        else if (!handshake.seen || handshake.connectID != peer.connectID)
         {
             handshake.seen = true;
             handshake.connectID = peer.connectID;
             handshake.since = now;
-            continue;
+            handshake.number = ++handshakesSeen;
         }
-        if (now - handshake.since < transportHandshakeMs)
+    }
+}
+
+void NetKitPeer::Implementation::CloseIncomingHandshake(size_t slot)
+{
+    ENetPeer& peer = host->peers[slot];
+    if (IsIncomingHandshake(peer))
+    {
+        // Nothing is sent to an address that has not answered the
+        // transport's verify: it may not be the one that asked.
+        enet_peer_reset(&peer);
+    }
+    else
+    {
+        // The kit's handshake: the other side is told at once, so that a
+        // real client learns its attempt failed.
+        protocol.ForgetIncomingHandshake(&peer);
+        enet_peer_disconnect_now(&peer, 0);
+    }
+    incomingHandshakes[slot] = IncomingHandshake();
+}
+
+void NetKitPeer::Implementation::ExpireTransportHandshakes(UInt64 now)
+{
+    FollowIncomingHandshakes(now);
+    for (size_t index = 0; index < host->peerCount; ++index)
+    {
+        ENetPeer& peer = host->peers[index];
+        if (!IsIncomingHandshake(peer) || now - incomingHandshakes[index].since < transportHandshakeMs)
             continue;
         const SystemAddress address = FromEnetAddress(peer.address);
         // The transport's own wait would hold the slot for half a minute.
-        enet_peer_reset(&peer);
-        handshake = TransportHandshake();
+        CloseIncomingHandshake(index);
         LogRefusal(SystemAddress(), kAnyAddress, "transport handshakes not finished",
                    "Network kit: closed " + address.ToString() +
                        ", which did not finish the transport's handshake in " + std::to_string(transportHandshakeMs) +

@@ -7,7 +7,9 @@
 // network thread leaves the socket alone and services only when Receive
 // has not for a sleep time. Connections are accepted only after a handshake
 // in which the connecting side proves it knows the incoming password without
-// sending it; nothing is encrypted.
+// sending it; nothing is encrypted. Incoming connections still in their
+// handshakes are bounded per address (beyond it a connect is refused) and in
+// all (beyond it the oldest handshake is closed for the newer connect).
 
 #include "Runtime/Network/Kit/NetKitProtocol.h"
 #include "Runtime/Network/Kit/NetKitTypes.h"

@@ -537,14 +537,16 @@ std::vector<SystemAddress> NetKitProtocol::GetAcceptedAddresses() const
     return addresses;
 }
 
-unsigned NetKitProtocol::CountIncomingHandshakes(UInt32 binaryAddress) const
+bool NetKitProtocol::IsIncomingHandshake(NetKitTransport::Handle connection) const
 {
-    unsigned count = 0;
-    for (const auto& entry : m_Connections)
-        if (!entry.second.outgoing && entry.second.state == kAwaitAnswer &&
-            entry.second.address.binaryAddress == binaryAddress)
-            ++count;
-    return count;
+    auto found = m_Connections.find(connection);
+    return found != m_Connections.end() && !found->second.outgoing && found->second.state == kAwaitAnswer;
+}
+
+void NetKitProtocol::ForgetIncomingHandshake(NetKitTransport::Handle connection)
+{
+    if (IsIncomingHandshake(connection))
+        m_Connections.erase(connection);
 }
 
 NetKitPacket* NetKitProtocol::AllocatePacket(size_t length)

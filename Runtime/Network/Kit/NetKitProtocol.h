@@ -126,9 +126,12 @@ public:
     // An unconnected punch datagram with the attempt's token.
     void SendPunch(const SystemAddress& address, UInt64 token);
     std::vector<SystemAddress> GetAcceptedAddresses() const;
-    // Incoming connections from the IPv4 address (any port) still in the
-    // kit's handshake.
-    unsigned CountIncomingHandshakes(UInt32 binaryAddress) const;
+    // Whether the connection is an incoming one still in the kit's
+    // handshake.
+    bool IsIncomingHandshake(NetKitTransport::Handle connection) const;
+    // Forgets an incoming connection in the kit's handshake that the peer
+    // closes itself (no notice: it was never accepted).
+    void ForgetIncomingHandshake(NetKitTransport::Handle connection);
     // Logs a refusal of the kit's, once per kind and sender and then counted
     // (NetKitRefusalLog).
     void LogRefusal(const NetKitRefusal& refusal, UInt64 now) { m_Refusals.Log(refusal, now); }

@@ -2,6 +2,7 @@
 #include "Runtime/Network/Kit/NetKitClock.h"
 #include "Runtime/Network/Kit/NetKitFrame.h"
 #include "Runtime/Network/Kit/NetKitPlugin.h"
+#include "Runtime/Network/Kit/NetKitTransportHeader.h"
 #include "Tests/Network/Support/FreshProcesses.h"
 #include "Tests/Network/Support/NetKitTestPeer.h"
 #include "Tests/Network/Support/RawEnetHost.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -668,19 +670,19 @@ TEST(NetKitPeerTests, PluginsSeePacketsFirstAndTalkOnTheKitChannel)
     client.Peer().DetachPlugin(&clientPlugin);
 }
 
-// Connect requests to the transport from sockets on a loopback address that
+// Connect requests to the transport from sockets on loopback addresses that
 // never answer the transport's verify, as the cheapest flood of a server's
 // connection slots does it.
 class HalfOpenFlood
 {
 public:
-    // One request from each of count sockets on each address.
+    // One request from each of count sockets on each address, socket by
+    // socket in that order.
     HalfOpenFlood(const std::vector<std::string>& addresses, int count, const SystemAddress& target)
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(target.port);
-        to.sin_addr.s_addr = htonl(target.binaryAddress);
+        m_Target.sin_family = AF_INET;
+        m_Target.sin_port = htons(target.port);
+        m_Target.sin_addr.s_addr = htonl(target.binaryAddress);
         for (const std::string& address : addresses)
         {
             for (int index = 0; index < count; ++index)
@@ -691,12 +693,8 @@ public:
                 from.sin_family = AF_INET;
                 inet_pton(AF_INET, address.c_str(), &from.sin_addr);
                 EXPECT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&from), sizeof(from)), 0) << address;
-                const std::vector<UInt8> request =
-                    Request(UInt16(m_Sockets.size()), UInt32(0x5EED0000 + m_Sockets.size()));
-                EXPECT_EQ(
-                    sendto(socket, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
-                    ssize_t(request.size()));
                 m_Sockets.push_back(socket);
+                SendFrom(m_Sockets.size() - 1);
             }
         }
     }
@@ -704,6 +702,27 @@ public:
     {
         for (int socket : m_Sockets)
             close(socket);
+    }
+
+    size_t Sockets() const { return m_Sockets.size(); }
+    // Requests sent so far.
+    size_t Sent() const { return m_Sent; }
+    // A new request (a new connect identifier) from the socket.
+    void SendFrom(size_t socket)
+    {
+        const std::vector<UInt8> request = Request(UInt16(socket), UInt32(0x5EED0000 + m_Sent));
+        EXPECT_EQ(sendto(m_Sockets[socket], request.data(), request.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&m_Target), sizeof(m_Target)),
+                  ssize_t(request.size()));
+        ++m_Sent;
+    }
+    // The socket's address and port as the log writes it.
+    std::string SocketAddress(size_t socket) const
+    {
+        sockaddr_in bound{};
+        socklen_t length = sizeof(bound);
+        getsockname(m_Sockets[socket], reinterpret_cast<sockaddr*>(&bound), &length);
+        return SystemAddress(ntohl(bound.sin_addr.s_addr), ntohs(bound.sin_port)).ToString();
     }
 
 private:
@@ -724,8 +743,52 @@ private:
         return std::vector<UInt8>(bytes.GetData(), bytes.GetData() + bytes.GetNumberOfBytesUsed());
     }
 
+    sockaddr_in m_Target{};
     std::vector<int> m_Sockets;
+    size_t m_Sent = 0;
 };
+
+// Counts the transport's connect requests a peer's socket received, on the
+// thread that services it; a test waits for the count to learn that the
+// connects it sent were handled.
+class ConnectCount
+{
+public:
+    explicit ConnectCount(NetKitPeer& peer) : m_Peer(peer) { peer.ObserveDatagramsForTests(&Observe, this); }
+    ~ConnectCount() { m_Peer.ObserveDatagramsForTests(nullptr, nullptr); }
+    ConnectCount(const ConnectCount&) = delete;
+    ConnectCount& operator=(const ConnectCount&) = delete;
+
+    size_t Count() const { return m_Count.load(); }
+    // Waits until at least count were received and the service that took
+    // the last of them has ended (it holds the peer's lock, which the
+    // peer's getters take).
+    bool WaitFor(size_t count)
+    {
+        const bool reached = WaitUntil([&] { return m_Count.load() >= count; });
+        m_Peer.GetNumberOfConnections();
+        return reached;
+    }
+
+private:
+    static void Observe(void* self, const UInt8* data, size_t length)
+    {
+        UInt32 connectID = 0;
+        if (ReadTransportConnectRequest(data, length, connectID))
+            ++static_cast<ConnectCount*>(self)->m_Count;
+    }
+
+    NetKitPeer& m_Peer;
+    std::atomic<size_t> m_Count{0};
+};
+
+std::vector<std::string> LoopbackAddresses(const std::string& prefix, int count)
+{
+    std::vector<std::string> addresses;
+    for (int host = 1; host <= count; ++host)
+        addresses.push_back(prefix + std::to_string(host));
+    return addresses;
+}
 
 int CountStartingWith(const LogCapture& log, const std::string& start)
 {
@@ -735,11 +798,15 @@ int CountStartingWith(const LogCapture& log, const std::string& start)
     return count;
 }
 
+const char kRefused[] = "Network kit: refused a connection from ";
+const char kClosed[] = "Network kit: closed ";
+const char kClosedOldest[] = " connections in their handshakes, to make room for a newer connect.";
+
 TEST(NetKitPeerTests, HalfOpenConnectsKeepNoRealClientOut)
 {
     LogCapture log;
     NetKitTestPeer server(4);
-    const std::string refused = "Network kit: refused a connection from ";
+    const std::string refused = kRefused;
     // Forty from one address: four take slots, the others are refused with
     // one line, and a client from another address gets in at once.
     HalfOpenFlood oneAddress({"127.0.0.2"}, 40, server.Address());
@@ -749,19 +816,101 @@ TEST(NetKitPeerTests, HalfOpenConnectsKeepNoRealClientOut)
     EXPECT_EQ(CountStartingWith(log, refused + "127.0.0.2:"), 1) << TestLog::LogText();
     EXPECT_TRUE(TestLog::LogContains("4 connections from 127.0.0.2 are in their handshakes."));
 
-    // One from each of forty addresses fills every slot left; they are
-    // closed once the transport's handshake time has passed, and a client
-    // that keeps asking gets in within its connection attempts.
-    std::vector<std::string> addresses;
-    for (int host = 1; host <= 40; ++host)
-        addresses.push_back("127.0.1." + std::to_string(host));
-    HalfOpenFlood manyAddresses(addresses, 1, server.Address());
-    ASSERT_TRUE(WaitUntil([&] { return TestLog::LogContains("connection slots are taken."); }));
+    // One from each of forty addresses: those beyond the free slots close
+    // the oldest handshakes rather than being refused (one line for all), a
+    // client gets in the same way, and what is left of the flood is closed
+    // once the transport's handshake time has passed.
+    HalfOpenFlood manyAddresses(LoopbackAddresses("127.0.1.", 40), 1, server.Address());
     NetKitTestPeer second;
     ASSERT_TRUE(second.ConnectAndWait(server));
+    ASSERT_TRUE(WaitUntil([&] { return TestLog::LogContains("did not finish the transport's handshake in"); }));
     EXPECT_EQ(server.Peer().GetNumberOfConnections(), 2u);
-    EXPECT_EQ(CountStartingWith(log, refused + "127.0.1."), 1) << TestLog::LogText();
-    EXPECT_EQ(CountStartingWith(log, "Network kit: closed "), 1) << TestLog::LogText();
+    EXPECT_EQ(CountStartingWith(log, refused + "127.0.1."), 0) << TestLog::LogText();
+    EXPECT_FALSE(TestLog::LogContains("connection slots are taken.")) << TestLog::LogText();
+    EXPECT_TRUE(TestLog::LogContains(kClosedOldest)) << TestLog::LogText();
+    EXPECT_EQ(CountStartingWith(log, kClosed), 2) << TestLog::LogText();
+}
+
+TEST(NetKitPeerTests, HandshakesBeyondTheBoundInAllCloseTheOldest)
+{
+    // With slots to spare only the bound of 32 handshakes in all holds. Four
+    // half-open connects from each of eight addresses (the most one address
+    // may have) fill it; the next connect closes the oldest handshake, once
+    // the first of the flood and once, ahead of the flood, a connection
+    // through the transport's handshake that never answers the kit's
+    // challenge (which is told).
+    for (const bool parkedFirst : {false, true})
+    {
+        SCOPED_TRACE(parkedFirst ? "a connection parked in the kit's handshake first" : "the flood alone");
+        LogCapture log;
+        NetKitTestPeer server(64);
+        ConnectCount received(server.Peer());
+        RawEnetHost parked;
+        if (parkedFirst)
+        {
+            ASSERT_TRUE(parked.Connect(server.Address()));
+            ASSERT_TRUE(WaitUntil(
+                [&]
+                {
+                    parked.Service(1);
+                    return !parked.KitFrames().empty();
+                }));
+        }
+        const size_t before = received.Count();
+        HalfOpenFlood flood(LoopbackAddresses("127.0.2.", 8), 4, server.Address());
+        ASSERT_TRUE(received.WaitFor(before + flood.Sent()));
+        if (!parkedFirst)
+        {
+            // The flood alone is just within the bound.
+            EXPECT_FALSE(TestLog::LogContains(kClosed)) << TestLog::LogText();
+            HalfOpenFlood newer({"127.0.2.9"}, 1, server.Address());
+            ASSERT_TRUE(received.WaitFor(before + flood.Sent() + newer.Sent()));
+        }
+        const std::string oldest = parkedFirst ? parked.Address().ToString() : flood.SocketAddress(0);
+        EXPECT_TRUE(log.Contains(kClosed + oldest + ", the oldest of 32" + kClosedOldest)) << TestLog::LogText();
+        EXPECT_EQ(CountStartingWith(log, kClosed), 1) << TestLog::LogText();
+        EXPECT_EQ(CountStartingWith(log, kRefused), 0) << TestLog::LogText();
+        if (parkedFirst)
+            EXPECT_TRUE(parked.WaitForDisconnect(NetKitTestPeer::kWaitSeconds));
+    }
+}
+
+TEST(NetKitPeerTests, AFloodRenewedFromManyAddressesLetsARealClientJoin)
+{
+    LogCapture log;
+    // Half-open connects from forty addresses fill every slot, then one more
+    // comes each round while the client tries to join. Rounds are paced by
+    // the server: each waits until the server has handled what was sent, and
+    // the client's side is serviced between them. A slot freed only when a
+    // handshake times out would be taken again by the flood long before the
+    // client asked again.
+    NetKitTestPeer server(16);
+    ConnectCount received(server.Peer());
+    HalfOpenFlood flood(LoopbackAddresses("127.0.3.", 40), 1, server.Address());
+    ASSERT_TRUE(received.WaitFor(flood.Sent()));
+    NetKitTestPeer client;
+    ASSERT_TRUE(client.Connect(server.Address()));
+    const auto finished = [&](const ReceivedPacket& packet)
+    {
+        return packet.Identifier() == 14 || packet.Identifier() == 15 || packet.Identifier() == 16 ||
+               packet.Identifier() == 18;
+    };
+    ReceivedPacket outcome;
+    size_t rounds = 0;
+    const bool ended = WaitUntil(
+        [&]
+        {
+            flood.SendFrom(rounds++ % flood.Sockets());
+            // The client's connects count too: the wait may end a little early.
+            received.WaitFor(flood.Sent());
+            return client.WaitFor(finished, &outcome, 0, {&server});
+        });
+    ASSERT_TRUE(ended) << rounds << " rounds";
+    ASSERT_EQ(outcome.Identifier(), 14) << "after " << rounds << " rounds\n" << TestLog::LogText();
+    EXPECT_TRUE(server.WaitForIdentifier(17));
+    EXPECT_EQ(server.Peer().GetNumberOfConnections(), 1u);
+    EXPECT_EQ(CountStartingWith(log, kRefused), 0) << TestLog::LogText();
+    EXPECT_EQ(CountStartingWith(log, kClosed), 1) << TestLog::LogText();
 }
 
 TEST(NetKitPeerTests, PeersInSeparateProcessesTalk)
