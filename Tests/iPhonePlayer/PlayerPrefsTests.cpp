@@ -297,17 +297,16 @@ TEST_F(PlayerPrefsFileTest, SynchronizeWritesAFileThatReadsBack)
 
 TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
 {
-    // A folder standing where the file belongs makes the final rename fail.
-    std::filesystem::create_directories(Path("Preferences/player.prefs/inside"));
     LogCapture log;
     PlayerPrefs store(PrefsPath());
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_NE(log.Messages()[0].find("Could not read the player preferences file"), std::string::npos);
+    // A folder made where the file belongs after the store was read makes
+    // the final rename fail.
+    std::filesystem::create_directories(Path("Preferences/player.prefs/inside"));
 
     store.SetInt("a", 1);
     EXPECT_FALSE(store.Synchronize());
-    ASSERT_EQ(log.Messages().size(), 2u);
-    EXPECT_NE(log.Messages()[1].find("renaming the file failed"), std::string::npos) << log.Messages()[1];
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("renaming the file failed"), std::string::npos) << log.Messages()[0];
     // The temporary file is gone.
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
 
