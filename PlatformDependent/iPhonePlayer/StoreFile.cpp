@@ -240,6 +240,12 @@ void StoreFile::RemoveInterruptedSaves() const
 
 bool StoreFile::Save(const std::vector<UInt8>& bytes) const
 {
+    if (bytes.size() > m_MaximumSize)
+    {
+        ErrorString(Format("Could not save the %s to '%s': %zu bytes are more than the %zu it may hold.",
+                           m_Name.c_str(), m_Path.c_str(), bytes.size(), m_MaximumSize));
+        return false;
+    }
     const std::string folder = PathParentDirectory(m_Path);
     if (!folder.empty() && !CreateDirectoryRecursive(folder))
     {

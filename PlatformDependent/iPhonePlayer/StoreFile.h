@@ -5,13 +5,14 @@
 //
 // A save writes a temporary file ("<path>.XXXXXX") in the same folder,
 // flushes it to disk and renames it over the old file, so a crash leaves
-// either the old or the new file. A load reads the file whole, at most
-// maximumSize bytes, and hands the bytes to the caller's decoder; a file
-// that cannot be read (not a regular file, too large, a read error) or that
-// the decoder refuses reads as empty and is logged once. It is first renamed
-// to "<path>.damaged" (or "<path>.damaged-N"), so that the next save does
-// not destroy it. Temporary files of saves cut off before their rename are
-// deleted when the file is loaded.
+// either the old or the new file. A save never writes more than maximumSize
+// bytes, the most a load reads. A load reads the file whole and hands the
+// bytes to the caller's decoder; a file that cannot be read (not a regular
+// file, too large, a read error) or that the decoder refuses reads as empty
+// and is logged once. It is first renamed to "<path>.damaged" (or
+// "<path>.damaged-N"), so that the next save does not destroy it. Temporary
+// files of saves cut off before their rename are deleted when the file is
+// loaded.
 //
 // Several processes may use one file (two players on one root): each load
 // with its clean-up, and each save from its temporary file to the rename,
@@ -48,7 +49,8 @@ public:
     // refuses is kept aside, logged (one error line) and answers kLoadFailed.
     LoadResult Load(const Decoder& decode) const;
     // Replaces the file by bytes, creating its folder when missing. False,
-    // logged, when any step failed (the old file is then left as it was).
+    // logged, when bytes are more than maximumSize (a load would refuse
+    // them) or any step failed; the old file is then left as it was.
     bool Save(const std::vector<UInt8>& bytes) const;
 
     const std::string& GetPath() const { return m_Path; }

@@ -68,6 +68,16 @@ protected:
         EXPECT_TRUE(returned) << "the load waited at its open";
         return result;
     }
+
+    // Sorted.
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 // What stands in the store's place, one after the other in one folder: each
@@ -121,5 +131,18 @@ TEST_F(StoreFileTest, AFileThatCannotBeReadIsKeptAsideUnderAFreeName)
     std::vector<UInt8> decoded;
     EXPECT_EQ(LoadWithoutHanging(decoded), StoreFile::kLoadDecoded);
     EXPECT_EQ(decoded, (std::vector<UInt8>{7, 8}));
+}
+
+// A save the load would refuse is not written: the file keeps what it held.
+TEST_F(StoreFileTest, ASaveLargerThanALoadReadsIsRefusedAndTheOldFileStays)
+{
+    const std::vector<UInt8> full(kTestMaximumSize, 3);
+    ASSERT_TRUE(Store().Save(full));
+    LogCapture log;
+    EXPECT_FALSE(Store().Save(std::vector<UInt8>(kTestMaximumSize + 1, 4)));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Could not save the test store to '" + StorePath() +
+                                                       "': 9 bytes are more than the 8 it may hold."});
+    EXPECT_EQ(ReadStoredBytes(StorePath()), full);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"store", "store.lock"}));
 }
 } // namespace
