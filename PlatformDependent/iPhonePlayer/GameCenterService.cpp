@@ -56,6 +56,21 @@ std::shared_ptr<GameCenterError> ServiceError(const char* description)
 {
     return std::make_shared<GameCenterError>(GameCenterError{description, "GKErrorDomain", 0});
 }
+
+// The file form of the kept records and their file, written once the
+// service's lock is released.
+struct KeptRecordsWrite
+{
+    std::shared_ptr<const StoreFile> file;
+    std::vector<UInt8> bytes;
+
+    // A failed save is logged; what was received stays kept in memory.
+    void Run() const
+    {
+        if (file != nullptr)
+            file->Save(bytes);
+    }
+};
 } // namespace
 
 struct GameCenterService::State
@@ -82,12 +97,44 @@ struct GameCenterService::State
 
     // The game's configuration (null: none), each player's kept best scores
     // (the kept achievements are `achievements`) and their file (null: kept
-    // in memory only). Saves take saveMutex first, so that the last change
-    // is the last written.
+    // in memory only). A change of them takes saveMutex first and holds it
+    // until it is written, so that the last change is the last written.
     std::unique_ptr<GameCenterConfiguration> configuration;
     GameCenterKeptRecords kept;
     std::shared_ptr<const StoreFile> keptFile;
     std::mutex saveMutex;
+
+    // A copy of the kept scores and achievements, to change. Only with mutex
+    // held.
+    GameCenterKeptRecords CopyKeptRecords() const
+    {
+        GameCenterKeptRecords records;
+        records.scores = kept.scores;
+        records.achievements = achievements;
+        return records;
+    }
+    // Makes records the kept scores and achievements and puts their file's
+    // new form in write, unless the file would then hold more than its
+    // reader accepts: the kept ones then stay as they were and the answer is
+    // the error (logged). Only with saveMutex and mutex held.
+    std::shared_ptr<GameCenterError> KeepRecords(GameCenterKeptRecords records, KeptRecordsWrite& write)
+    {
+        if (keptFile != nullptr)
+        {
+            std::vector<UInt8> bytes = records.Encode();
+            if (bytes.size() > kGameCenterKeptRecordsMaximumSize)
+            {
+                ErrorString(Format("Could not keep the Game Center records: they would take %zu bytes, more than the "
+                                   "%zu their file '%s' may hold.",
+                                   bytes.size(), kGameCenterKeptRecordsMaximumSize, keptFile->GetPath().c_str()));
+                return ServiceError("The kept records are full.");
+            }
+            write = KeptRecordsWrite{keptFile, std::move(bytes)};
+        }
+        kept.scores = std::move(records.scores);
+        achievements = std::move(records.achievements);
+        return nullptr;
+    }
 
     // The worker thread runs its queue in order; it is started on first use.
     std::thread worker;
@@ -206,23 +253,6 @@ bool GameCenterService::IsConfigured() const
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
     return m_State->configuration != nullptr;
-}
-
-void GameCenterService::SaveKeptRecords()
-{
-    std::lock_guard<std::mutex> saving(m_State->saveMutex);
-    GameCenterKeptRecords snapshot;
-    std::shared_ptr<const StoreFile> keptFile;
-    {
-        std::lock_guard<std::mutex> lock(m_State->mutex);
-        if (m_State->configuration == nullptr || m_State->keptFile == nullptr)
-            return;
-        snapshot.scores = m_State->kept.scores;
-        snapshot.achievements = m_State->achievements;
-        keptFile = m_State->keptFile;
-    }
-    // A failed save is logged; what was received stays kept in memory.
-    keptFile->Save(snapshot.Encode());
 }
 
 void GameCenterService::SetExists(bool exists)
@@ -552,37 +582,40 @@ void GameCenterService::LoadAchievements(AchievementsCompletion completion)
 void GameCenterService::ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion)
 {
     std::shared_ptr<GameCenterError> error(BeginRequest("reportAchievement"));
-    bool save = false;
     if (error == nullptr)
     {
-        std::lock_guard<std::mutex> lock(m_State->mutex);
-        GameCenterAchievement kept = achievement;
-        if (m_State->configuration != nullptr)
+        std::lock_guard<std::mutex> saving(m_State->saveMutex);
+        KeptRecordsWrite write;
         {
-            const auto description = std::find_if(m_State->descriptions.begin(), m_State->descriptions.end(),
-                                                  [&](const GameCenterAchievementDescription& known)
-                                                  { return known.identifier == achievement.identifier; });
-            if (description == m_State->descriptions.end())
-                error = ServiceError("The achievement is not known.");
-            else if (!std::isfinite(achievement.percentComplete))
-                error = ServiceError("The achievement's percentage is not a number.");
-            else
+            std::lock_guard<std::mutex> lock(m_State->mutex);
+            GameCenterAchievement kept = achievement;
+            if (m_State->configuration != nullptr)
             {
-                kept.hidden = description->hidden;
-                kept.lastReportedDate = SecondsSince1970();
-                save = true;
+                const auto description = std::find_if(m_State->descriptions.begin(), m_State->descriptions.end(),
+                                                      [&](const GameCenterAchievementDescription& known)
+                                                      { return known.identifier == achievement.identifier; });
+                if (description == m_State->descriptions.end())
+                    error = ServiceError("The achievement is not known.");
+                else if (!std::isfinite(achievement.percentComplete))
+                    error = ServiceError("The achievement's percentage is not a number.");
+                else
+                {
+                    kept.hidden = description->hidden;
+                    kept.lastReportedDate = SecondsSince1970();
+                }
+            }
+            if (error == nullptr)
+            {
+                kept.completed = kept.percentComplete >= 100.0;
+                GameCenterKeptRecords records = m_State->CopyKeptRecords();
+                std::erase_if(records.achievements,
+                              [&](const GameCenterAchievement& old) { return old.identifier == kept.identifier; });
+                records.achievements.push_back(kept);
+                error = m_State->KeepRecords(std::move(records), write);
             }
         }
-        if (error == nullptr)
-        {
-            kept.completed = kept.percentComplete >= 100.0;
-            std::erase_if(m_State->achievements,
-                          [&](const GameCenterAchievement& old) { return old.identifier == kept.identifier; });
-            m_State->achievements.push_back(kept);
-        }
+        write.Run();
     }
-    if (save)
-        SaveKeptRecords();
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
 
@@ -591,11 +624,15 @@ void GameCenterService::ResetAchievements(ErrorCompletion completion)
     std::shared_ptr<GameCenterError> error(BeginRequest("resetAchievements"));
     if (error == nullptr)
     {
+        std::lock_guard<std::mutex> saving(m_State->saveMutex);
+        KeptRecordsWrite write;
         {
             std::lock_guard<std::mutex> lock(m_State->mutex);
-            m_State->achievements.clear();
+            GameCenterKeptRecords records = m_State->CopyKeptRecords();
+            records.achievements.clear();
+            error = m_State->KeepRecords(std::move(records), write);
         }
-        SaveKeptRecords();
+        write.Run();
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
@@ -635,32 +672,36 @@ void GameCenterService::LoadScores(const std::shared_ptr<GameCenterLeaderboardRe
 void GameCenterService::ReportScore(const std::string& category, int64_t value, ErrorCompletion completion)
 {
     std::shared_ptr<GameCenterError> error(BeginRequest("reportScore"));
-    bool save = false;
     if (error == nullptr)
     {
-        std::lock_guard<std::mutex> lock(m_State->mutex);
-        const GameCenterLocalPlayer& player = m_State->localPlayer;
-        if (m_State->configuration != nullptr)
+        std::lock_guard<std::mutex> saving(m_State->saveMutex);
+        KeptRecordsWrite write;
         {
-            if (m_State->configuration->FindLeaderboard(category) == nullptr)
-                error = ServiceError("The leaderboard is not known.");
-            else if (!player.authenticated || player.playerID.empty())
-                error = ServiceError("The local player is not signed in.");
-            else
+            std::lock_guard<std::mutex> lock(m_State->mutex);
+            const GameCenterLocalPlayer& player = m_State->localPlayer;
+            if (m_State->configuration != nullptr)
             {
-                GameCenterScore score;
-                score.category = category;
-                score.playerID = player.playerID;
-                score.value = value;
-                score.date = SecondsSince1970();
-                save = m_State->kept.KeepScore(score);
+                if (m_State->configuration->FindLeaderboard(category) == nullptr)
+                    error = ServiceError("The leaderboard is not known.");
+                else if (!player.authenticated || player.playerID.empty())
+                    error = ServiceError("The local player is not signed in.");
+                else
+                {
+                    GameCenterScore score;
+                    score.category = category;
+                    score.playerID = player.playerID;
+                    score.value = value;
+                    score.date = SecondsSince1970();
+                    GameCenterKeptRecords records = m_State->CopyKeptRecords();
+                    if (records.KeepScore(score))
+                        error = m_State->KeepRecords(std::move(records), write);
+                }
             }
+            if (error == nullptr)
+                m_State->scores.push_back(GameCenterReportedScore{category, value});
         }
-        if (error == nullptr)
-            m_State->scores.push_back(GameCenterReportedScore{category, value});
+        write.Run();
     }
-    if (save)
-        SaveKeptRecords();
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
 

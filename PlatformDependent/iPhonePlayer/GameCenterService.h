@@ -310,7 +310,8 @@ public:
     // Configured: an achievement without a description (as configured or
     // set), or a percentage that is not a finite number, fails; a kept one is
     // dated now, hidden as its description says, and written to the
-    // kept-records file.
+    // kept-records file; one that would take that file past the size its
+    // reader accepts fails (logged) and is not kept.
     void ReportAchievement(const GameCenterAchievement& achievement, ErrorCompletion completion);
     // "resetAchievements": the kept achievements are dropped on success (and
     // from the kept-records file when configured).
@@ -326,7 +327,8 @@ public:
     // "reportScore": recorded on success (GetReportedScores). Configured: a
     // leaderboard the configuration does not name, or no signed-in player,
     // fails; the player's best is kept, dated now, and written to the
-    // kept-records file.
+    // kept-records file; one that would take that file past the size its
+    // reader accepts fails (logged) and is not kept.
     void ReportScore(const std::string& category, int64_t value, ErrorCompletion completion);
 
 private:
@@ -335,8 +337,6 @@ private:
     std::unique_ptr<GameCenterError> BeginRequest(const char* name);
     void Complete(std::function<void()> completion);
     void Deliver(std::function<void()> completion);
-    // Writes the kept records when configured with a file.
-    void SaveKeptRecords();
 
     std::unique_ptr<State> m_State;
 };

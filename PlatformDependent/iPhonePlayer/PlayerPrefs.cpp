@@ -2,11 +2,13 @@
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "PlatformDependent/iPhonePlayer/StoreFile.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include <zlib.h>
 
@@ -89,6 +91,22 @@ private:
     size_t m_Position = 0;
 };
 
+// The bytes an entry takes in the file form.
+size_t EntrySize(const std::string& key, const PlayerPrefs::Value& value)
+{
+    const std::string* text = std::get_if<std::string>(&value);
+    return kMinimumEntrySize + key.size() + (text != nullptr ? text->size() : 0);
+}
+
+// The size of the file form of values.
+size_t FileSize(const PlayerPrefs::ValueMap& values)
+{
+    size_t size = kHeaderSize + kChecksumSize;
+    for (const auto& entry : values)
+        size += EntrySize(entry.first, entry.second);
+    return size;
+}
+
 bool Fail(const char* reason, std::string& error, PlayerPrefs::ValueMap& values)
 {
     error = reason;
@@ -104,7 +122,9 @@ StoreFile PreferencesFile(const std::string& path)
 }
 } // namespace
 
-PlayerPrefs::PlayerPrefs() = default;
+PlayerPrefs::PlayerPrefs() : m_FileSize(FileSize(m_Values))
+{
+}
 
 PlayerPrefs::PlayerPrefs(const std::string& path) : m_Path(path)
 {
@@ -115,24 +135,37 @@ PlayerPrefs::~PlayerPrefs() = default;
 
 bool PlayerPrefs::SetInt(const std::string& key, SInt32 value)
 {
-    MutexAutoLock lock(m_Mutex);
-    m_Values[key] = Value(value);
-    m_Dirty = true;
-    return true;
+    return Store(key, Value(value));
 }
 
 bool PlayerPrefs::SetFloat(const std::string& key, float value)
 {
-    MutexAutoLock lock(m_Mutex);
-    m_Values[key] = Value(value);
-    m_Dirty = true;
-    return true;
+    return Store(key, Value(value));
 }
 
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
+    return Store(key, Value(value));
+}
+
+bool PlayerPrefs::Store(const std::string& key, Value value)
+{
     MutexAutoLock lock(m_Mutex);
-    m_Values[key] = Value(value);
+    ValueMap::iterator found = m_Values.find(key);
+    const size_t replaced = found != m_Values.end() ? EntrySize(key, found->second) : 0;
+    const size_t fileSize = m_FileSize - replaced + EntrySize(key, value);
+    if (fileSize > kMaximumFileSize)
+    {
+        ErrorString(Format("Could not store a player preference: the preferences would take %zu bytes, more than the "
+                           "%zu their file may hold.",
+                           fileSize, kMaximumFileSize));
+        return false;
+    }
+    if (found != m_Values.end())
+        found->second = std::move(value);
+    else
+        m_Values.emplace(key, std::move(value));
+    m_FileSize = fileSize;
     m_Dirty = true;
     return true;
 }
@@ -176,8 +209,12 @@ bool PlayerPrefs::HasKey(const std::string& key) const
 void PlayerPrefs::DeleteKey(const std::string& key)
 {
     MutexAutoLock lock(m_Mutex);
-    if (m_Values.erase(key) != 0)
-        m_Dirty = true;
+    ValueMap::iterator found = m_Values.find(key);
+    if (found == m_Values.end())
+        return;
+    m_FileSize -= EntrySize(key, found->second);
+    m_Values.erase(found);
+    m_Dirty = true;
 }
 
 void PlayerPrefs::DeleteAll()
@@ -186,6 +223,7 @@ void PlayerPrefs::DeleteAll()
     if (m_Values.empty())
         return;
     m_Values.clear();
+    m_FileSize = FileSize(m_Values);
     m_Dirty = true;
 }
 
@@ -303,6 +341,7 @@ void PlayerPrefs::Load()
     m_Values.clear();
     PreferencesFile(m_Path).Load([this](const std::vector<UInt8>& bytes, std::string& reason)
                                  { return Decode(bytes.data(), bytes.size(), m_Values, reason); });
+    m_FileSize = FileSize(m_Values);
 }
 
 bool PlayerPrefs::WriteFile(const std::vector<UInt8>& bytes) const

@@ -49,7 +49,9 @@ public:
     PlayerPrefs(const PlayerPrefs&) = delete;
     PlayerPrefs& operator=(const PlayerPrefs&) = delete;
 
-    // Each replaces whatever the key held; always true.
+    // Each replaces whatever the key held. False, logged, with the store
+    // unchanged, when the store's file form would grow past
+    // kMaximumFileSize (a file its reader refuses).
     bool SetInt(const std::string& key, SInt32 value);
     bool SetFloat(const std::string& key, float value);
     bool SetString(const std::string& key, const std::string& value);
@@ -78,7 +80,8 @@ public:
     // error naming the check that failed.
     static bool Decode(const UInt8* data, size_t size, ValueMap& values, std::string& error);
 
-    // Files above this size are not read (a preferences file is small).
+    // Files above this size are not read (a preferences file is small), and
+    // no change takes the store past it.
     static constexpr size_t kMaximumFileSize = 16 * 1024 * 1024;
 
     // Tests only: a save calls hook with its temporary file's path after
@@ -89,11 +92,14 @@ public:
     static void SetBeforeRenameHookForTests(RenameHook hook);
 
 private:
+    bool Store(const std::string& key, Value value);
     void Load();
     bool WriteFile(const std::vector<UInt8>& bytes) const;
 
     mutable Mutex m_Mutex;
     ValueMap m_Values;
+    // The size of m_Values' file form.
+    size_t m_FileSize = 0;
     std::string m_Path;
     bool m_Dirty = false;
 };

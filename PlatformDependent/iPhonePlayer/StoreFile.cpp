@@ -50,7 +50,10 @@ StoreFile::ReadResult StoreFile::ReadWholeFile(const std::string& path, size_t m
                                                std::string& reason)
 {
     bytes.clear();
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a blocking open of a FIFO without a writer in
+    // the file's place would never return. The type is checked before any
+    // read, and a regular file reads as without the flag.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
     {
         if (errno == ENOENT)
@@ -150,12 +153,20 @@ bool IsTemporaryFileName(const std::string& name, const std::string& base)
     return true;
 }
 
-// A name beside path that no file has: "<path>.damaged", then
+// Whether anything has that name: a file of any type, or a link, also one
+// that leads nowhere (a rename would replace it).
+bool IsNameTaken(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+// A name beside path that nothing has: "<path>.damaged", then
 // "<path>.damaged-2", "<path>.damaged-3", ...
 std::string FreeDamagedFileName(const std::string& path)
 {
     std::string candidate = path + ".damaged";
-    for (int number = 2; IsFileCreated(candidate) || IsDirectoryCreated(candidate); ++number)
+    for (int number = 2; IsNameTaken(candidate); ++number)
         candidate = path + ".damaged-" + std::to_string(number);
     return candidate;
 }
@@ -185,26 +196,28 @@ StoreFile::LoadResult StoreFile::Load(const Decoder& decode) const
     case kReadMissing:
         return kLoadMissing;
     case kReadFailed:
-        ErrorString(Format("Could not read the %s file '%s' (%s); %s.", m_Name.c_str(), m_Path.c_str(), reason.c_str(),
-                           m_EmptyState.c_str()));
+        KeepAside(Format("Could not read the %s file '%s' (%s)", m_Name.c_str(), m_Path.c_str(), reason.c_str()));
         return kLoadFailed;
     case kReadOK:
         break;
     }
     if (decode(bytes, reason))
         return kLoadDecoded;
+    KeepAside(Format("The %s file '%s' is damaged (%s)", m_Name.c_str(), m_Path.c_str(), reason.c_str()));
+    return kLoadFailed;
+}
 
-    // The next save would replace the damaged file: keep it under another
-    // name first, so whatever it still holds can be recovered.
+void StoreFile::KeepAside(const std::string& problem) const
+{
+    // The next save would replace the file: keep it under another name
+    // first, so whatever it still holds can be recovered. A rename moves
+    // what stands there whatever its type, without opening it.
     const std::string keptPath = FreeDamagedFileName(m_Path);
     if (rename(m_Path.c_str(), keptPath.c_str()) == 0)
-        ErrorString(Format("The %s file '%s' is damaged (%s); it was kept as '%s' and %s.", m_Name.c_str(),
-                           m_Path.c_str(), reason.c_str(), keptPath.c_str(), m_EmptyState.c_str()));
+        ErrorString(Format("%s; it was kept as '%s' and %s.", problem.c_str(), keptPath.c_str(), m_EmptyState.c_str()));
     else
-        ErrorString(Format("The %s file '%s' is damaged (%s) and could not be kept as '%s' (%s); %s.", m_Name.c_str(),
-                           m_Path.c_str(), reason.c_str(), keptPath.c_str(), std::strerror(errno),
-                           m_EmptyState.c_str()));
-    return kLoadFailed;
+        ErrorString(Format("%s; it could not be kept as '%s' (%s) and %s.", problem.c_str(), keptPath.c_str(),
+                           std::strerror(errno), m_EmptyState.c_str()));
 }
 
 void StoreFile::RemoveInterruptedSaves() const
@@ -227,6 +240,12 @@ void StoreFile::RemoveInterruptedSaves() const
 
 bool StoreFile::Save(const std::vector<UInt8>& bytes) const
 {
+    if (bytes.size() > m_MaximumSize)
+    {
+        ErrorString(Format("Could not save the %s to '%s': %zu bytes are more than the %zu it may hold.",
+                           m_Name.c_str(), m_Path.c_str(), bytes.size(), m_MaximumSize));
+        return false;
+    }
     const std::string folder = PathParentDirectory(m_Path);
     if (!folder.empty() && !CreateDirectoryRecursive(folder))
     {

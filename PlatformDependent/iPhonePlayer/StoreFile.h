@@ -5,10 +5,11 @@
 //
 // A save writes a temporary file ("<path>.XXXXXX") in the same folder,
 // flushes it to disk and renames it over the old file, so a crash leaves
-// either the old or the new file. A load reads the file whole, at most
-// maximumSize bytes, and hands the bytes to the caller's decoder; a file that
-// cannot be read, or that the decoder refuses, reads as empty and is logged
-// once. A refused file is first renamed to "<path>.damaged" (or
+// either the old or the new file. A save never writes more than maximumSize
+// bytes, the most a load reads. A load reads the file whole and hands the
+// bytes to the caller's decoder; a file that cannot be read (not a regular
+// file, too large, a read error) or that the decoder refuses reads as empty
+// and is logged once. It is first renamed to "<path>.damaged" (or
 // "<path>.damaged-N"), so that the next save does not destroy it. Temporary
 // files of saves cut off before their rename are deleted when the file is
 // loaded.
@@ -45,10 +46,11 @@ public:
     };
     // Reads the file and hands its bytes to decode, with the lock held. A
     // missing file calls nothing; a file that cannot be read or that decode
-    // refuses is logged (one error line) and answers kLoadFailed.
+    // refuses is kept aside, logged (one error line) and answers kLoadFailed.
     LoadResult Load(const Decoder& decode) const;
     // Replaces the file by bytes, creating its folder when missing. False,
-    // logged, when any step failed (the old file is then left as it was).
+    // logged, when bytes are more than maximumSize (a load would refuse
+    // them) or any step failed; the old file is then left as it was.
     bool Save(const std::vector<UInt8>& bytes) const;
 
     const std::string& GetPath() const { return m_Path; }
@@ -72,6 +74,10 @@ public:
     static void SetBeforeRenameHookForTests(RenameHook hook);
 
 private:
+    // Renames the file that could not be used to a free "<path>.damaged"
+    // name and logs one error line: problem, where the file went, the empty
+    // state. Only with the lock held.
+    void KeepAside(const std::string& problem) const;
     // Deletes the temporary files of saves that were cut off before their
     // rename. Only with the lock held.
     void RemoveInterruptedSaves() const;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -27,19 +28,21 @@ struct StartCase
     const char* name;
     std::function<void()> stored;
     const char* state;
+    // The stored music volume as the game reads it again.
+    float loadedMusic;
 };
 
 TEST(GameStateTest, StartsUnpausedWithTheStoredVolumesOrFull)
 {
     const StartCase cases[] = {
-        {"empty preferences", [] {}, "paused=false locked=false music=1 sound=1 ratings=0,1,2,3 levels=26"},
+        {"empty preferences", [] {}, "paused=false locked=false music=1 sound=1 ratings=0,1,2,3 levels=26", 1.0F},
         {"both stored",
          []
          {
              PlayerPrefsSetFloat(kMusicKey, 0.25F);
              PlayerPrefsSetFloat(kSoundKey, 0.0F);
          },
-         "paused=false locked=false music=0.25 sound=0 ratings=0,1,2,3 levels=26"},
+         "paused=false locked=false music=0.25 sound=0 ratings=0,1,2,3 levels=26", 0.25F},
         // A volume key holding another type reads as the default.
         {"music as an integer",
          []
@@ -47,7 +50,29 @@ TEST(GameStateTest, StartsUnpausedWithTheStoredVolumesOrFull)
              PlayerPrefsSetInt(kMusicKey, 0);
              PlayerPrefsSetFloat(kSoundKey, 0.75F);
          },
-         "paused=false locked=false music=1 sound=0.75 ratings=0,1,2,3 levels=26"},
+         "paused=false locked=false music=1 sound=0.75 ratings=0,1,2,3 levels=26", 1.0F},
+        // Edited volumes are held to 0 to 1; NaN reads as the default.
+        {"NaN and infinity",
+         []
+         {
+             PlayerPrefsSetFloat(kMusicKey, std::numeric_limits<float>::quiet_NaN());
+             PlayerPrefsSetFloat(kSoundKey, std::numeric_limits<float>::infinity());
+         },
+         "paused=false locked=false music=1 sound=1 ratings=0,1,2,3 levels=26", 1.0F},
+        {"minus infinity and 1e30",
+         []
+         {
+             PlayerPrefsSetFloat(kMusicKey, -std::numeric_limits<float>::infinity());
+             PlayerPrefsSetFloat(kSoundKey, 1e30F);
+         },
+         "paused=false locked=false music=0 sound=1 ratings=0,1,2,3 levels=26", 0.0F},
+        {"past full and below silence",
+         []
+         {
+             PlayerPrefsSetFloat(kMusicKey, 1.5F);
+             PlayerPrefsSetFloat(kSoundKey, -0.5F);
+         },
+         "paused=false locked=false music=1 sound=0 ratings=0,1,2,3 levels=26", 1.0F},
     };
     for (const StartCase& startCase : cases)
     {
@@ -58,6 +83,7 @@ TEST(GameStateTest, StartsUnpausedWithTheStoredVolumesOrFull)
             {
                 startCase.stored();
                 EXPECT_EQ(bench.Text("GameStateChecks", "State"), startCase.state);
+                EXPECT_EQ(bench.Value<float>("GameStateChecks", "LoadMusicVolume"), startCase.loadedMusic);
             });
     }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,35 @@ TEST(LevelStatsTest, FinishesScoreStoreTheBestsUnlockTheNextLevelAndSubmitTheTot
             {
                 int argument = score;
                 EXPECT_EQ(bench.Value<int>("LevelStatsChecks", "RankOf", {&argument}), rank) << score;
+            }
+        });
+}
+// Forged best scores (valid digests) of the bench's two table levels: the
+// total holds at the int limits instead of wrapping.
+TEST(LevelStatsTest, TheTotalOfForgedBestScoresHoldsAtTheIntLimits)
+{
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    const int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct ForgedCase
+    {
+        int32_t level01;
+        int32_t level02;
+        int32_t total;
+    };
+    const ForgedCase cases[] = {
+        {kMax, kMax, kMax}, {kMax, 1, kMax}, {kMin, kMin, kMin}, {kMax, kMin, -1}, {kMax - 1, 1, kMax},
+    };
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            for (const ForgedCase& forged : cases)
+            {
+                int level01 = forged.level01;
+                int level02 = forged.level02;
+                bench.Call("LevelStatsChecks", "ForgeBestScore", {GameBench::String("Level01"), &level01});
+                bench.Call("LevelStatsChecks", "ForgeBestScore", {GameBench::String("Level02"), &level02});
+                EXPECT_EQ(bench.Value<int>("LevelStatsChecks", "TotalScore"), forged.total)
+                    << forged.level01 << " + " << forged.level02;
             }
         });
 }

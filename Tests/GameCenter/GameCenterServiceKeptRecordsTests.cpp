@@ -231,6 +231,44 @@ TEST(GameCenterServiceKeptRecordsTest, WithoutAConfigurationTheServiceIsAsScript
     EXPECT_TRUE(log.Empty()) << TestLog::LogText();
 }
 
+// The kept file never grows past the size its reader accepts: a report that
+// would take it there fails and is not kept, and the file stays readable.
+TEST(GameCenterServiceKeptRecordsTest, AReportThatWouldOverfillTheKeptFileFailsAndIsNotKept)
+{
+    const Folders folders = MakeFolders(kConfiguration);
+    // Another player's score with an ID long enough that the file lacks 40
+    // bytes of its largest size, fewer than another score takes.
+    GameCenterKeptRecords records;
+    records.scores.resize(1);
+    records.scores[0].category = "total";
+    records.scores[0].playerID = "G:2";
+    records.scores[0].value = 1;
+    records.scores[0].playerID.append(kGameCenterKeptRecordsMaximumSize - 40 - records.Encode().size(), 'x');
+    const std::vector<uint8_t> nearlyFull = records.Encode();
+    ASSERT_EQ(nearlyFull.size(), kGameCenterKeptRecordsMaximumSize - 40);
+    WriteText(folders.kept, std::string(nearlyFull.begin(), nearlyFull.end()));
+
+    LogCapture log;
+    std::unique_ptr<GameCenterService> service = StartService(folders);
+    EXPECT_FALSE(ReportScore(*service, "total", 10));
+    EXPECT_FALSE(ReportAchievement(*service, "in", 100.0));
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(messages.size(), 2u) << TestLog::LogText();
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.rfind("Could not keep the Game Center records: they would take ", 0), 0u) << message;
+    EXPECT_NE(messages[0].find("more than the 16777216 their file '" + folders.kept.string() + "' may hold."),
+              std::string::npos)
+        << messages[0];
+
+    EXPECT_TRUE(service->GetReportedScores().empty());
+    EXPECT_TRUE(LoadAchievements(*service).empty());
+    EXPECT_EQ(LoadBoard(*service).maxRange, 1u);
+    EXPECT_FALSE(LoadBoard(*service).hasLocalPlayerScore);
+    EXPECT_EQ(ReadText(folders.kept), std::string(nearlyFull.begin(), nearlyFull.end()));
+    EXPECT_EQ(LoadBoard(*StartService(folders)).maxRange, 1u);
+    EXPECT_EQ(log.Messages().size(), 2u) << TestLog::LogText();
+}
+
 struct DamagedFile
 {
     const char* configuration;

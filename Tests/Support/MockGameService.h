@@ -74,8 +74,11 @@ public:
 private:
     TestHttpResponse Answer(const CapturedRequest& request);
 
-    LoopbackHttpServer m_Server;
     mutable std::mutex m_Mutex;
     std::deque<TestHttpResponse> m_Replies;
     std::vector<ServiceCall> m_Calls;
+    // Last: the server's worker threads answer through the members above, so
+    // it starts after them and its destructor joins the workers before they
+    // go.
+    LoopbackHttpServer m_Server;
 };

@@ -297,17 +297,16 @@ TEST_F(PlayerPrefsFileTest, SynchronizeWritesAFileThatReadsBack)
 
 TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
 {
-    // A folder standing where the file belongs makes the final rename fail.
-    std::filesystem::create_directories(Path("Preferences/player.prefs/inside"));
     LogCapture log;
     PlayerPrefs store(PrefsPath());
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_NE(log.Messages()[0].find("Could not read the player preferences file"), std::string::npos);
+    // A folder made where the file belongs after the store was read makes
+    // the final rename fail.
+    std::filesystem::create_directories(Path("Preferences/player.prefs/inside"));
 
     store.SetInt("a", 1);
     EXPECT_FALSE(store.Synchronize());
-    ASSERT_EQ(log.Messages().size(), 2u);
-    EXPECT_NE(log.Messages()[1].find("renaming the file failed"), std::string::npos) << log.Messages()[1];
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("renaming the file failed"), std::string::npos) << log.Messages()[0];
     // The temporary file is gone.
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
 
@@ -345,6 +344,50 @@ TEST_F(PlayerPrefsFileTest, ADamagedFileReadsAsEmptyAndIsKeptBesideTheNewOne)
     PlayerPrefs again(PrefsPath());
     EXPECT_EQ(ReadBytes(kept), bytes);
     EXPECT_EQ(ReadBytes(PrefsPath() + ".damaged-2"), (std::vector<UInt8>{'O', 'P', 'R', 'F'}));
+}
+
+// The store never grows past the file size its reader accepts: a change that
+// would is refused and leaves the store as it was, so that the file saved
+// reads back whole.
+TEST_F(PlayerPrefsFileTest, AChangePastTheFileSizeLimitIsRefused)
+{
+    // Header and checksum (16 bytes), then type, key length and "big", and
+    // the text's length: the text that fills the file exactly.
+    const size_t fillingSize = PlayerPrefs::kMaximumFileSize - 16 - 1 - 4 - 3 - 4;
+    {
+        PlayerPrefs store(PrefsPath());
+        ASSERT_TRUE(store.SetString("big", std::string(fillingSize, 'b')));
+        ASSERT_TRUE(store.Synchronize());
+    }
+    PlayerPrefs store(PrefsPath());
+    ASSERT_EQ(store.GetString("big", "").size(), fillingSize);
+
+    LogCapture log;
+    EXPECT_FALSE(store.SetInt("more", 1));
+    EXPECT_FALSE(store.SetString("big", std::string(fillingSize + 1, 'c')));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                  "Could not store a player preference: the preferences would take 16777229 bytes, "
+                                  "more than the 16777216 their file may hold.",
+                                  "Could not store a player preference: the preferences would take 16777217 bytes, "
+                                  "more than the 16777216 their file may hold."}));
+    EXPECT_FALSE(store.HasKey("more"));
+    EXPECT_EQ(store.GetString("big", ""), std::string(fillingSize, 'b'));
+
+    // A smaller value in its place, or a deleted key, makes room again.
+    EXPECT_TRUE(store.SetString("big", "small"));
+    EXPECT_TRUE(store.SetInt("more", 1));
+    store.DeleteKey("big");
+    // Beside "more" (13 bytes), a key two letters longer than "big".
+    const size_t otherSize = fillingSize - 13 - 2;
+    EXPECT_TRUE(store.SetString("other", std::string(otherSize, 'o')));
+    EXPECT_FALSE(store.SetFloat("one more", 1.0F));
+    ASSERT_TRUE(store.Synchronize());
+    PlayerPrefs reread(PrefsPath());
+    EXPECT_EQ(reread.GetInt("more", 0), 1);
+    EXPECT_EQ(reread.GetString("other", "").size(), otherSize);
+    EXPECT_EQ(std::filesystem::file_size(PrefsPath()), PlayerPrefs::kMaximumFileSize);
+    reread.DeleteAll();
+    EXPECT_TRUE(reread.SetString("big", std::string(fillingSize, 'b')));
 }
 
 TEST_F(PlayerPrefsFileTest, LeftoversOfInterruptedSavesAreRemovedWhenTheStoreIsRead)

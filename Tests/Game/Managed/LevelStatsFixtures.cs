@@ -46,6 +46,10 @@ public static class LevelStatsChecks
 
     public static int TotalScore() { return ScoreBook.TotalScore(); }
 
+    // A best score as an edited store holds it, its digest made with the
+    // salt the game ships.
+    public static void ForgeBestScore(string sceneName, int score) { SignedPrefs.SetInt(sceneName + "_score", score); }
+
     public static int LevelBestScore(int levelIndex) { return ScoreBook.LevelBestScore(levelIndex); }
 
     public static bool IsLevelCompleted(int levelIndex) { return LevelStats.IsLevelCompleted(levelIndex); }

@@ -50,8 +50,20 @@ public static partial class GameState
         starRatings = new StarRating[] { StarRating.NoStars, StarRating.OneStar, StarRating.TwoStars,
                                          StarRating.ThreeStars };
         levels = MakeLevelTable();
-        musicVolume = PlayerPrefs.GetFloat(MusicVolumeKey, DefaultVolume);
-        soundVolume = PlayerPrefs.GetFloat(SoundVolumeKey, DefaultVolume);
+        musicVolume = StoredVolume(MusicVolumeKey);
+        soundVolume = StoredVolume(SoundVolumeKey);
+    }
+
+    // The volume stored under key, held to 0 to 1: an edited store may hold
+    // any float, and NaN or a volume past full must not reach the audio
+    // sources (nor be stored again from there). None stored, another type or
+    // NaN gives the default.
+    static float StoredVolume(string key)
+    {
+        float volume = PlayerPrefs.GetFloat(key, DefaultVolume);
+        if (float.IsNaN(volume))
+            return DefaultVolume;
+        return ScalarMath.ClampUnit(volume);
     }
 
     static List<LevelEntry> MakeLevelTable()
@@ -103,8 +115,9 @@ public static partial class GameState
         }
     }
 
-    // The stored music volume (1 when none is stored); musicVolume stays.
-    public static float LoadMusicVolume() { return PlayerPrefs.GetFloat(MusicVolumeKey, DefaultVolume); }
+    // The stored music volume, 0 to 1 (1 when none is stored); musicVolume
+    // stays.
+    public static float LoadMusicVolume() { return StoredVolume(MusicVolumeKey); }
 
     // Stores the music volume, then sets it (MusicVolume).
     public static void SaveMusicVolume(float volume)

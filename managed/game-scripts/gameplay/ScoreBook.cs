@@ -52,13 +52,16 @@ public static class ScoreBook
             SocialManager.SubmitScore(total);
     }
 
-    // The sum of the best scores of the level table's levels.
+    // The sum of the best scores of the level table's levels, held at the
+    // int limits: a stored score is any int its digest allows, and an edited
+    // store must not wrap the total. A 64-bit sum of a table of ints is exact,
+    // and far below 2^53, where doubles are exact too.
     public static int TotalScore()
     {
-        int total = 0;
+        long total = 0;
         for (int index = 0; index < GameState.levels.Count; ++index)
             total += LevelBestScore(index);
-        return total;
+        return SaturatingConversion.ToInt32((double)total);
     }
 
     // The best score of the level at that table index; 0 past the table.
