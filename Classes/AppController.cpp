@@ -654,8 +654,17 @@ void AppController::StartRendering()
 
 void AppController::Repaint()
 {
-    if (gPaused || IsApplicationTerminating())
+    if (IsApplicationTerminating())
         return;
+    const ShellSeams& seams = GetShellSeams();
+    if (gPaused)
+    {
+        // No frame while inactive. The window's events are still read: they
+        // carry the focus coming back, which resumes, and a close request.
+        if (seams.pumpWindowEvents != nullptr)
+            seams.pumpWindowEvents();
+        return;
+    }
     if (m_Options.frames >= 0 && gFrameCount >= m_Options.frames)
     {
         // The frames asked for ran: end as the system ends an application.
@@ -663,7 +672,6 @@ void AppController::Repaint()
         return;
     }
 
-    const ShellSeams& seams = GetShellSeams();
     if (seams.recreateSurfaceIfLost != nullptr && seams.recreateSurfaceIfLost())
     {
         gRelayout = true;
@@ -681,6 +689,8 @@ void AppController::Repaint()
     }
     if (seams.updateOrientation != nullptr)
         seams.updateOrientation();
+    if (seams.pumpWindowEvents != nullptr)
+        seams.pumpWindowEvents();
 
     // The system may drop the accelerometer's delegate, or a registration may
     // never yield a sample: register again now and then.

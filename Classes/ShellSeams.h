@@ -52,6 +52,10 @@ struct ShellSeams
     Step probeSurfaceExtensions = nullptr;
     // Applies pending rotation requests.
     Step updateOrientation = nullptr;
+    // Reads the window's pending events (focus, close requests, touches).
+    // Called on every tick, also while the application is inactive: focus
+    // coming back must resume it, and a close request must end it.
+    Step pumpWindowEvents = nullptr;
     // Whether the current context's extension string lists the name.
     // Empty: false.
     bool (*isGLExtensionSupported)(const char* name) = nullptr;

@@ -108,11 +108,8 @@ void InstallSurfaceServices()
     seams.recreateSurfaceIfLost = &RecreateSurfaceIfLost;
     seams.presentSurface = [] { PresentSurface(GetMainSurface()); };
     seams.probeSurfaceExtensions = &ProbeAndDropLaunchImage;
-    seams.updateOrientation = []
-    {
-        UpdateOrientation();
-        PumpSdlEvents();
-    };
+    seams.updateOrientation = &UpdateOrientation;
+    seams.pumpWindowEvents = &PumpSdlEvents;
     seams.isGLExtensionSupported = &IsGLExtensionSupportedByContext;
     seams.convertInterfaceOrientation = &InterfaceToScreenOrientation;
     seams.initPlatformInput = &InitPlatformInput;

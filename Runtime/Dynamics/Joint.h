@@ -6,6 +6,8 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
+#include <limits>
+
 struct NxJoint;
 struct NxRevoluteJointDesc;
 class Rigidbody;
@@ -110,8 +112,9 @@ protected:
     PPtr<Rigidbody> m_ConnectedBody;
     Vector3f m_Anchor = Vector3f(0.0F, 0.0F, 0.0F);
     Vector3f m_Axis = Vector3f(1.0F, 0.0F, 0.0F);
-    float m_BreakForce = 3.4028235e38F;
-    float m_BreakTorque = 3.4028235e38F;
+    // A new joint never breaks; a stored limit is taken as it was stored.
+    float m_BreakForce = std::numeric_limits<float>::infinity();
+    float m_BreakTorque = std::numeric_limits<float>::infinity();
 
 private:
     // Reads the live descriptor, lets change recompute some frames, loads it.

@@ -158,6 +158,32 @@ TEST_F(HingeJointTest, MotorLimitsAndSpringMoveTheDoor)
     }
 }
 
+// A new joint never breaks: its limits read as +infinity, which the kit gets
+// as its largest force. Stored limits, the kit's largest among them, read back
+// as they were stored.
+TEST_F(HingeJointTest, ANewJointsBreakLimitsAreInfiniteAndStoredOnesStayAsStored)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    Orvex::HingeJoint& hinge = Door();
+    EXPECT_EQ(hinge.GetBreakForce(), infinity);
+    EXPECT_EQ(hinge.GetBreakTorque(), infinity);
+    NxRevoluteJointDesc desc;
+    Kit().saveRevoluteJointToDesc(hinge.GetKitJoint(), desc);
+    EXPECT_EQ(desc.maxForce, 3.4028235e38F);
+    EXPECT_EQ(desc.maxTorque, 3.4028235e38F);
+
+    const std::vector<UInt8> fresh = WriteStoredForm(hinge);
+    hinge.SetBreakForce(3.4028235e38F);
+    hinge.SetBreakTorque(5.0F);
+    const std::vector<UInt8> stored = WriteStoredForm(hinge);
+    ReadStoredForm(hinge, fresh);
+    EXPECT_EQ(hinge.GetBreakForce(), infinity);
+    EXPECT_EQ(hinge.GetBreakTorque(), infinity);
+    ReadStoredForm(hinge, stored);
+    EXPECT_EQ(hinge.GetBreakForce(), 3.4028235e38F);
+    EXPECT_EQ(hinge.GetBreakTorque(), 5.0F);
+}
+
 TEST_F(HingeJointTest, AHeavyBodyBreaksAWeakHingeInTheFirstStepAndNeverAnInfiniteOne)
 {
     for (const float limit : {1.0F, std::numeric_limits<float>::infinity()})

@@ -1,10 +1,13 @@
 // The delegate and its pacing, run through the application framework with a
 // manual clock: launch order, frames per tick, frame intervals, the pacing
-// thread, pause and resume, the accelerometer watchdog and the quit.
+// thread, pause and resume (also through the window's own events), the
+// accelerometer watchdog and the quit.
 
 #include "Classes/AppController.h"
 #include "Classes/PlayerOptions.h"
 #include "Classes/ShellSeams.h"
+#include "Classes/SurfaceServices.h"
+#include "External/glimmer/Library/GlimmerLibrary.h"
 #include "PlatformDependent/iPhonePlayer/Accelerometer.h"
 #include "PlatformDependent/iPhonePlayer/Application.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -303,6 +307,79 @@ TEST(AppControllerTest, ResigningTwiceAndBecomingActiveOnceResumesOnceAndPausedT
                                                        "repaint", "frame 4", "repaint"};
             EXPECT_EQ(EventNames(), expected);
             EXPECT_GE(FindEvent("frame 3")->time - FindEvent("frame 2")->time, 0.5);
+        });
+}
+
+namespace
+{
+// A window event as the window system queues it.
+void PushWindowEvent(Uint8 windowEvent)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+// The window loses the focus now; half a second later, while the
+// application is inactive, the given event comes.
+void LoseFocusThenPush(const char* name, Uint8 windowEvent)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    GetMainRunLoop().PerformAfterDelay(0.5,
+                                       [name, windowEvent]
+                                       {
+                                           Record(name);
+                                           PushWindowEvent(windowEvent);
+                                       });
+}
+} // namespace
+
+TEST(AppControllerTest, AnInactiveWindowStillReadsItsEventsSoFocusBackResumesAndACloseEndsThePlayer)
+{
+    RunInFreshProcess(
+        []
+        {
+            ManualPlatformClock clock;
+            ScopedPlatformClock installed(clock);
+            gClock = &clock;
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            Glimmer::RegisterGlimmer();
+            InstallSurfaceServices();
+            AppController::SetFrameHook(
+                [](int frame)
+                {
+                    Record("frame " + std::to_string(frame));
+                    // A player that never reads the events that end the
+                    // pause would wait for ever: end it, long after the close.
+                    if (frame == 0)
+                        GetMainRunLoop().PerformAfterDelay(10.0,
+                                                           []
+                                                           {
+                                                               Record("never ended");
+                                                               RequestApplicationTermination();
+                                                           });
+                    if (frame == 2)
+                        LoseFocusThenPush("focus back", SDL_WINDOWEVENT_FOCUS_GAINED);
+                    if (frame == 4)
+                        LoseFocusThenPush("close", SDL_WINDOWEVENT_CLOSE);
+                });
+            PlayerOptions options = HeadlessOptions(DefaultDataFolder(), -1);
+            options.headless = false;
+            const std::string output = RunCapturingOutput(options);
+
+            // No frame while inactive; frames again once the focus is back;
+            // none after the close.
+            const std::vector<std::string> expected = {"frame 0", "frame 1", "frame 2", "focus back",
+                                                       "frame 3", "frame 4", "close"};
+            EXPECT_EQ(EventNames(), expected);
+            ASSERT_NE(FindEvent("frame 3"), nullptr);
+            EXPECT_GE(FindEvent("frame 3")->time - FindEvent("frame 2")->time, 0.5);
+            const size_t resigned = output.find("-> applicationWillResignActive()\n");
+            EXPECT_NE(output.find("-> applicationDidBecomeActive()\n", resigned), std::string::npos) << output;
+            EXPECT_EQ(CountOccurrences(output, "-> applicationWillResignActive()\n"), 2);
+            EXPECT_EQ(CountOccurrences(output, "-> applicationWillTerminate()\n"), 1);
+            EXPECT_EQ(GetPersistentManager(), nullptr) << "the clean-up ran";
         });
 }
 

@@ -1,12 +1,17 @@
 // The temporary folders of a test and its fresh processes: a fresh process
 // finds the folders its test made before it, as the test left them, whether
 // it is a fork or the test program executed anew; what it makes itself is
-// new, and so is what the test makes after it.
+// new, and so is what the test makes after it. A player started there keeps
+// its own folders inside the test's temporary root.
+#include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Runtime/Misc/Player.h"
+#include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -61,4 +66,26 @@ TEST(FreshProcessTest, AFreshProcessFindsTheFoldersItsTestMadeBeforeItAndMakesNe
         EXPECT_NE(after, childOwn);
         EXPECT_TRUE(std::filesystem::is_empty(after));
     }
+}
+
+// A player that a test starts without setting a root keeps its folders (the
+// preferences' Library among them) inside the test's temporary root, never
+// in the user's data folder.
+TEST(FreshProcessTest, APlayerStartedWithoutARootKeepsItsFoldersInsideTheTemporaryRoot)
+{
+    // Stands for the user's own data folder.
+    const std::string userData = MakeTemporaryFolder("user-data");
+    ASSERT_FALSE(userData.empty());
+    const std::string temporaryRoot = std::filesystem::path(userData).parent_path().string() + "/";
+    RunInFreshProcess(
+        [&]
+        {
+            setenv("XDG_DATA_HOME", userData.c_str(), 1);
+            ASSERT_TRUE(StartPlayer(DefaultDataFolder()));
+            const std::string library = GetLibraryDirectory();
+            EXPECT_TRUE(PlayerCleanup());
+            EXPECT_EQ(library.rfind(temporaryRoot, 0), 0u) << library;
+            EXPECT_EQ(library.rfind(userData, 0), std::string::npos) << library;
+        });
+    EXPECT_TRUE(std::filesystem::is_empty(userData));
 }

@@ -11,6 +11,9 @@ namespace
 {
 // The environment variable that names the test process's temporary root.
 const char kTemporaryRootVariable[] = "ORVEX_TEST_TEMPORARY_ROOT";
+// The platform layer's root of the player's own folders, which wins over the
+// user's data folder.
+const char kPlatformRootVariable[] = "ORVEX_ROOT";
 
 // How the folders of the running test are named (NameTemporaryFoldersAfterTests).
 struct TestFolderNaming
@@ -55,8 +58,7 @@ std::string MakeTemporaryFolder(const std::string& purpose)
     bool inherited = false;
     {
         const std::lock_guard<std::mutex> lock(naming.mutex);
-        const std::string test =
-            naming.random || naming.runningTest == nullptr ? std::string() : naming.runningTest();
+        const std::string test = naming.random || naming.runningTest == nullptr ? std::string() : naming.runningTest();
         if (!test.empty())
         {
             char digest[2 * sizeof(size_t) + 1];
@@ -126,4 +128,16 @@ TemporaryRoot::~TemporaryRoot()
     std::error_code ignored;
     std::filesystem::remove_all(m_Owned, ignored);
     unsetenv(kTemporaryRootVariable);
+    if (m_NamedPlatformRoot)
+        unsetenv(kPlatformRootVariable);
+}
+
+void TemporaryRoot::NamePlatformRootInside()
+{
+    if (m_Owned.empty())
+        return;
+    // Made by the platform layer when first asked for.
+    const std::string root = (std::filesystem::path(m_Owned) / "platform-root").string();
+    setenv(kPlatformRootVariable, root.c_str(), 1);
+    m_NamedPlatformRoot = true;
 }

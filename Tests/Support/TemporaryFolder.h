@@ -50,6 +50,16 @@ public:
     TemporaryRoot(const TemporaryRoot&) = delete;
     TemporaryRoot& operator=(const TemporaryRoot&) = delete;
 
+    // Names a folder inside this root to the platform layer (ORVEX_ROOT) as
+    // the root of the player's own folders (Caches, Documents, Library): a
+    // player that a test starts without setting a root of its own, in the
+    // test process or in a child, keeps them there and never reaches the
+    // user's data folder. A process that inherited the temporary root keeps
+    // the platform root its parent named, so that both find the same
+    // preferences. Call before any thread starts: it sets the environment.
+    void NamePlatformRootInside();
+
 private:
     std::string m_Owned;
+    bool m_NamedPlatformRoot = false;
 };

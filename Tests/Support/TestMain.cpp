@@ -33,6 +33,8 @@ int main(int argc, char** argv)
     // What the tests write to temporary folders goes with the run; a test's
     // folders are named after it, so that its fresh processes find them.
     TemporaryRoot temporaryRoot;
+    // No test, nor a player it starts, works on the user's own data folder.
+    temporaryRoot.NamePlatformRootInside();
     NameTemporaryFoldersAfterTests(&RunningTestName);
     testing::UnitTest::GetInstance()->listeners().Append(new TemporaryFolderSequence);
     return RUN_ALL_TESTS();
