@@ -243,6 +243,8 @@ void ShellPlayerLoopStep()
     if (GetPlayerPause() != kPlayerRunning)
         return;
     PlayerLoop();
+    if (GetShellSeams().drawOverFrame != nullptr)
+        GetShellSeams().drawOverFrame();
     const InputManager* input = GetInputManagerIfExists();
     if (input != nullptr && input->GetQuitRequested())
     {

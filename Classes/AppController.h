@@ -26,8 +26,9 @@ void ShellInitEngine(const char* bundlePath);
 GfxDevice* ShellCreateGfxDevice();
 // The first level, the device's frame statistics, then the engine-ready flag.
 void ShellLoadFirstLevel();
-// One engine frame unless paused; after a frame that asked to quit, the
-// clean-up and the end of the process with exit code 0.
+// One engine frame unless paused, then what the shell draws over it; after a
+// frame that asked to quit, the clean-up and the end of the process with exit
+// code 0.
 void ShellPlayerLoopStep();
 // The frame-start input work unless paused: gyroscope sample, touch phases.
 void ShellInputStep();

@@ -87,6 +87,10 @@ struct ShellSeams
     // time) and dismisses it. Empty: nothing is presented.
     void (*presentModalController)(void* controller) = nullptr;
     void (*dismissModalController)() = nullptr;
+    // Draws what the shell shows over the engine's picture (the game
+    // service's presented view, its sign-in banner) into the frame the player
+    // loop has just rendered, before it is presented. Empty: nothing.
+    Step drawOverFrame = nullptr;
 
     // Notification hand-overs.
     void (*receiveLocalNotification)(const void* notification) = nullptr;

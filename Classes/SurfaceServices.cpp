@@ -1,6 +1,7 @@
 #include "Classes/SurfaceServices.h"
 
 #include "Classes/AppController.h"
+#include "Classes/GameCenterOverlay.h"
 #include "Classes/KeyboardDelegate.h"
 #include "Classes/ShellSeams.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
@@ -130,6 +131,7 @@ void InstallSurfaceServices()
         if (OrvexViewController* root = GetMainViewController())
             root->DismissModalController();
     };
+    seams.drawOverFrame = [] { GetGameCenterOverlay().DrawOverFrame(); };
 
     SurfaceHost& host = GetSurfaceHost();
     host.isRelayout = &ShellIsRelayout;
@@ -159,6 +161,7 @@ void InstallSurfaceServices()
             manager->QueueEvent(event);
     };
     host.consumeOrientationRefreshRequest = &ConsumeOrientationRefreshRequest;
+    host.takeTouch = [](const PlatformTouch& touch) { return GetGameCenterOverlay().TakeTouch(touch); };
     host.isVersion30 = &ShellIsVersion30;
     host.isVersion50 = &ShellIsVersion50;
     host.isVersion60 = &ShellIsVersion60;

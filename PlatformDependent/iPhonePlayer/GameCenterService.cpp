@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/GameCenterConfiguration.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterKeptRecords.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterViewContent.h"
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
 #include "PlatformDependent/iPhonePlayer/StoreFile.h"
 #include "Runtime/Utilities/Format.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -71,6 +73,19 @@ struct KeptRecordsWrite
             file->Save(bytes);
     }
 };
+
+// The ranks a leaderboard view lists, as the platform's view loads them.
+constexpr int kViewedRanks = 100;
+
+// Tells the view's delegate, once; it may make another view, so the
+// service's lock is not held.
+void TellDidFinish(GameCenterViewController& view)
+{
+    std::function<void()> didFinish = std::move(view.didFinish);
+    view.didFinish = nullptr;
+    if (didFinish)
+        didFinish();
+}
 } // namespace
 
 struct GameCenterService::State
@@ -94,6 +109,8 @@ struct GameCenterService::State
     std::vector<GameCenterLeaderboardQuery> leaderboardQueries;
     bool viewCreationFails = false;
     std::vector<std::weak_ptr<GameCenterViewController>> views;
+    // The banner of the last successful authentication, until taken.
+    std::string signInBanner;
 
     // The game's configuration (null: none), each player's kept best scores
     // (the kept achievements are `achievements`) and their file (null: kept
@@ -190,6 +207,7 @@ void GameCenterService::Reset()
     m_State->leaderboardQueries.clear();
     m_State->viewCreationFails = false;
     m_State->views.clear();
+    m_State->signInBanner.clear();
     m_State->configuration.reset();
     m_State->kept = GameCenterKeptRecords();
     m_State->keptFile.reset();
@@ -396,15 +414,50 @@ int GameCenterService::FinishViews()
         }
         m_State->views.clear();
     }
-    // Outside the lock: a delegate may make another view.
     for (const std::shared_ptr<GameCenterViewController>& view : alive)
-    {
-        std::function<void()> didFinish = std::move(view->didFinish);
-        view->didFinish = nullptr;
-        if (didFinish)
-            didFinish();
-    }
+        TellDidFinish(*view);
     return int(alive.size());
+}
+
+bool GameCenterService::FinishView(const GameCenterViewController* view)
+{
+    std::shared_ptr<GameCenterViewController> finished;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        std::vector<std::weak_ptr<GameCenterViewController>>& views = m_State->views;
+        for (auto entry = views.begin(); entry != views.end(); ++entry)
+        {
+            std::shared_ptr<GameCenterViewController> alive = entry->lock();
+            if (alive != nullptr && alive.get() == view)
+            {
+                finished = std::move(alive);
+                views.erase(entry);
+                break;
+            }
+        }
+    }
+    if (finished == nullptr)
+        return false;
+    TellDidFinish(*finished);
+    return true;
+}
+
+std::shared_ptr<GameCenterViewController> GameCenterService::FindView(const void* controller) const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    for (const std::weak_ptr<GameCenterViewController>& entry : m_State->views)
+    {
+        std::shared_ptr<GameCenterViewController> alive = entry.lock();
+        if (alive != nullptr && alive.get() == controller)
+            return alive;
+    }
+    return nullptr;
+}
+
+std::string GameCenterService::TakeSignInBanner()
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return std::exchange(m_State->signInBanner, std::string());
 }
 
 std::shared_ptr<GameCenterViewController> GameCenterService::CreateAchievementViewController()
@@ -415,6 +468,8 @@ std::shared_ptr<GameCenterViewController> GameCenterService::CreateAchievementVi
         return nullptr;
     auto view = std::make_shared<GameCenterViewController>();
     view->kind = GameCenterViewController::kAchievements;
+    view->title = "Achievements";
+    view->rows = MakeAchievementViewRows(m_State->descriptions, m_State->achievements);
     m_State->views.push_back(view);
     return view;
 }
@@ -427,6 +482,19 @@ std::shared_ptr<GameCenterViewController> GameCenterService::CreateLeaderboardVi
         return nullptr;
     auto view = std::make_shared<GameCenterViewController>();
     view->kind = GameCenterViewController::kLeaderboard;
+    // The game's default leaderboard: the configuration's first, else the
+    // first one set.
+    GameCenterLeaderboardQuery query;
+    if (m_State->configuration != nullptr && !m_State->configuration->leaderboards.empty())
+        query.category = m_State->configuration->leaderboards.front().identifier;
+    else if (!m_State->leaderboards.empty())
+        query.category = m_State->leaderboards.begin()->first;
+    query.rangeStart = 1;
+    query.rangeLength = kViewedRanks;
+    const GameCenterLeaderboardData board =
+        query.category.empty() ? GameCenterLeaderboardData() : MakeLeaderboardLocked(query);
+    view->title = board.title.empty() ? "Leaderboard" : board.title;
+    view->rows = MakeLeaderboardViewRows(board, m_State->localPlayer, m_State->players);
     m_State->views.push_back(view);
     return view;
 }
@@ -451,6 +519,8 @@ void GameCenterService::AuthenticateLocalPlayer(ErrorCompletion completion)
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->localPlayer = m_State->scriptedPlayer;
         m_State->localPlayer.authenticated = true;
+        const std::string& alias = m_State->localPlayer.alias;
+        m_State->signInBanner = alias.empty() ? "Welcome back" : "Welcome back, " + alias;
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
@@ -647,18 +717,7 @@ void GameCenterService::LoadScores(const std::shared_ptr<GameCenterLeaderboardRe
         m_State->leaderboardQueries.push_back(GameCenterLeaderboardQuery{request->category, request->timeScope,
                                                                          request->playerScope, request->rangeStart,
                                                                          request->rangeLength, request->playerIDs});
-        const GameCenterLeaderboardQuery& query = m_State->leaderboardQueries.back();
-        auto found = m_State->leaderboards.find(request->category);
-        const GameCenterLeaderboardConfiguration* configured =
-            m_State->configuration != nullptr ? m_State->configuration->FindLeaderboard(request->category) : nullptr;
-        if (found != m_State->leaderboards.end())
-            *leaderboard = found->second;
-        else if (configured != nullptr)
-        {
-            const GameCenterLocalPlayer& player = m_State->localPlayer;
-            *leaderboard = m_State->kept.MakeLeaderboard(
-                query, configured->title, player.authenticated ? player.playerID : std::string(), m_State->friendIDs);
-        }
+        *leaderboard = MakeLeaderboardLocked(m_State->leaderboardQueries.back());
     }
     request->loading = true;
     Complete(
@@ -703,6 +762,20 @@ void GameCenterService::ReportScore(const std::string& category, int64_t value, 
         write.Run();
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
+}
+
+GameCenterLeaderboardData GameCenterService::MakeLeaderboardLocked(const GameCenterLeaderboardQuery& query) const
+{
+    auto found = m_State->leaderboards.find(query.category);
+    if (found != m_State->leaderboards.end())
+        return found->second;
+    const GameCenterLeaderboardConfiguration* configured =
+        m_State->configuration != nullptr ? m_State->configuration->FindLeaderboard(query.category) : nullptr;
+    if (configured == nullptr)
+        return GameCenterLeaderboardData();
+    const GameCenterLocalPlayer& player = m_State->localPlayer;
+    return m_State->kept.MakeLeaderboard(query, configured->title,
+                                         player.authenticated ? player.playerID : std::string(), m_State->friendIDs);
 }
 
 std::unique_ptr<GameCenterError> GameCenterService::BeginRequest(const char* name)

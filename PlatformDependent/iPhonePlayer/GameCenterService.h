@@ -172,9 +172,22 @@ struct GameCenterLeaderboardQuery
     std::vector<std::string> playerIDs;
 };
 
+// One line of a standard view as the stand-in shows it, in three columns.
+// Leaderboard: the rank, the player's alias and the formatted score, marked
+// for the local player. Achievements: the points, the title and the
+// completion ("Completed" or a percentage), marked when completed.
+struct GameCenterViewRow
+{
+    std::string lead;
+    std::string label;
+    std::string detail;
+    bool marked = false;
+};
+
 // One of the service's standard views (achievements or leaderboards), a
-// modal controller. The test finishes it; the service then tells its
-// delegate, once.
+// modal controller. Its Done button (FinishView) or the test (FinishViews)
+// finishes it; the service then tells its delegate, once. What it shows is
+// taken when it is made (GameCenterViewContent.h).
 struct GameCenterViewController
 {
     enum Kind
@@ -184,6 +197,8 @@ struct GameCenterViewController
     };
     Kind kind = kAchievements;
     std::function<void()> didFinish;
+    std::string title;
+    std::vector<GameCenterViewRow> rows;
 };
 
 struct GameCenterConfiguration;
@@ -286,6 +301,17 @@ public:
     // Finishes every standard view still alive: each delegate is told once,
     // on the calling thread. Answers how many were finished.
     int FinishViews();
+    // Finishes one live view, as its Done button does: its delegate is told
+    // once, on the calling thread. False when view is not a live view.
+    bool FinishView(const GameCenterViewController* view);
+    // The live standard view at the address (a controller the shell
+    // presents, say); null when the address holds none.
+    std::shared_ptr<GameCenterViewController> FindView(const void* controller) const;
+    // The banner the platform shows once the local player has signed in
+    // ("Welcome back, <alias>"): the one of the last successful
+    // authentication, handed out once; empty when none succeeded since the
+    // last call.
+    std::string TakeSignInBanner();
 
     // Bridge side: the service's interface.
     // Whether the service's player class is present on this device.
@@ -321,7 +347,10 @@ public:
     // one; the request is loading until the completion ran.
     void LoadScores(const std::shared_ptr<GameCenterLeaderboardRequest>& request, LeaderboardCompletion completion);
     // "createAchievementView" / "createLeaderboardView": a new view; null
-    // when creation was told to fail.
+    // when creation was told to fail. The achievements view shows the
+    // described achievements with the kept progress; the leaderboard view
+    // the game's first configured leaderboard (else the first one set) as a
+    // score load of its top 100 ranks answers it.
     std::shared_ptr<GameCenterViewController> CreateAchievementViewController();
     std::shared_ptr<GameCenterViewController> CreateLeaderboardViewController();
     // "reportScore": recorded on success (GetReportedScores). Configured: a
@@ -335,6 +364,8 @@ private:
     struct State;
     // Records the request and answers its scripted failure (null for none).
     std::unique_ptr<GameCenterError> BeginRequest(const char* name);
+    // The leaderboard a score load of the query answers. Under the lock.
+    GameCenterLeaderboardData MakeLeaderboardLocked(const GameCenterLeaderboardQuery& query) const;
     void Complete(std::function<void()> completion);
     void Deliver(std::function<void()> completion);
 

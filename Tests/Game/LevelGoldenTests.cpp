@@ -1,6 +1,7 @@
 // The training level (table entry 0, Level01) drawn by the running player on
 // the game's own data, as GameDataShot.h takes the pictures: in its first
-// frames, the level bar loaded and nothing thrown yet; and its results screen
+// frames, the level bar loaded and nothing thrown yet (the banner of the
+// game's sign-in at start-up still over the bar); and its results screen
 // with the buttons shown, after its stored solution's finish, played by
 // fingers from the frame hook.
 #include "Runtime/Misc/LevelLoading.h"

@@ -7,6 +7,7 @@
 // only.
 
 struct InputEvent;
+struct PlatformTouch;
 
 struct SurfaceHost
 {
@@ -63,6 +64,10 @@ struct SurfaceHost
 
     // The immediate-mode GUI's event queue (GUIManager::QueueEvent).
     void (*queueGUIEvent)(const InputEvent& event) = nullptr;
+    // Whether a touch event belongs to a view the shell shows over the
+    // engine, which then handles it; the touch table never sees such a
+    // touch. Empty: false.
+    bool (*takeTouch)(const PlatformTouch& touch) = nullptr;
 
     // The screen manager's idle-timer flag. Empty: false.
     bool (*isIdleTimerDisabled)() = nullptr;

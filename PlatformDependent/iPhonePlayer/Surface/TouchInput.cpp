@@ -167,9 +167,9 @@ void EmulateMouseWithTouches()
     }
     QueueEmulatedMouseEvents();
 }
-} // namespace
 
-void ProcessTouches(const PlatformTouchSet& touches, const PlatformTouchSet& allTouches)
+// The touch events the engine sees: the table updated, stale touches cancelled.
+void ProcessEngineTouches(const PlatformTouchSet& touches, const PlatformTouchSet& allTouches)
 {
     const uint32_t frame = gFrame;
     for (TouchSlot& slot : gSlots)
@@ -233,6 +233,25 @@ void ProcessTouches(const PlatformTouchSet& touches, const PlatformTouchSet& all
         LogMessageString("Stale touch detected!", 0, kStaleTouchSourceFile, kStaleTouchSourceLine, kLogEngineError, 0,
                          0);
     }
+}
+} // namespace
+
+void ProcessTouches(const PlatformTouchSet& touches, const PlatformTouchSet& allTouches)
+{
+    const SurfaceHost& host = GetSurfaceHost();
+    if (host.takeTouch == nullptr)
+    {
+        ProcessEngineTouches(touches, allTouches);
+        return;
+    }
+    // Touches of a view the shell shows over the engine never reach the
+    // table. The set's storage is kept between events.
+    static PlatformTouchSet engineTouches;
+    engineTouches.clear();
+    for (const PlatformTouch* touch : touches)
+        if (!host.takeTouch(*touch))
+            engineTouches.push_back(touch);
+    ProcessEngineTouches(engineTouches, allTouches);
 }
 
 void BeginTouchFrame()

@@ -129,11 +129,21 @@ void WriteLevelSolution(const std::string& path, const LevelSolution& solution)
         const nlohmann::json point = {action.point.x, action.point.y};
         switch (action.kind)
         {
-        case SolutionAction::kPress: entry["press"] = point; break;
-        case SolutionAction::kMove: entry["move"] = point; break;
-        case SolutionAction::kLift: entry["lift"] = true; break;
-        case SolutionAction::kTap: entry["tap"] = action.target; break;
-        case SolutionAction::kWait: entry["wait"] = action.target; break;
+        case SolutionAction::kPress:
+            entry["press"] = point;
+            break;
+        case SolutionAction::kMove:
+            entry["move"] = point;
+            break;
+        case SolutionAction::kLift:
+            entry["lift"] = true;
+            break;
+        case SolutionAction::kTap:
+            entry["tap"] = action.target;
+            break;
+        case SolutionAction::kWait:
+            entry["wait"] = action.target;
+            break;
         }
         out << separator << "  " << entry.dump();
         separator = ",\n";
@@ -155,7 +165,7 @@ Orvex::GameObject* FindActiveObject(const std::string& name)
     return nullptr;
 }
 
-bool TapObject(GameBench& bench, const std::string& name)
+bool ScreenPointOfObject(const std::string& name, Vector2f& screenPoint)
 {
     Orvex::GameObject* target = FindActiveObject(name);
     if (target == nullptr)
@@ -174,13 +184,22 @@ bool TapObject(GameBench& bench, const std::string& name)
             viewport.z < camera->GetNear() || viewport.z > camera->GetFar())
             continue;
         const Vector3f screen = camera->WorldToScreenPoint(position);
-        bench.Fingers().Press(1, Vector2f(screen.x, screen.y));
-        bench.StepFrames(1);
-        bench.Fingers().Lift(1);
-        bench.StepFrames(1);
+        screenPoint = Vector2f(screen.x, screen.y);
         return true;
     }
     return false;
+}
+
+bool TapObject(GameBench& bench, const std::string& name)
+{
+    Vector2f screenPoint;
+    if (!ScreenPointOfObject(name, screenPoint))
+        return false;
+    bench.Fingers().Press(1, screenPoint);
+    bench.StepFrames(1);
+    bench.Fingers().Lift(1);
+    bench.StepFrames(1);
+    return true;
 }
 
 int SignedPrefsInt(GameBench& bench, const std::string& key)
@@ -216,9 +235,15 @@ bool SolutionPlayer::Apply(const SolutionAction& action, std::string& error)
     SolutionAction played = action;
     switch (action.kind)
     {
-    case SolutionAction::kPress: m_Bench.Fingers().PressAt(kFinger, action.point); break;
-    case SolutionAction::kMove: m_Bench.Fingers().MoveTo(kFinger, action.point); break;
-    case SolutionAction::kLift: m_Bench.Fingers().Lift(kFinger); break;
+    case SolutionAction::kPress:
+        m_Bench.Fingers().PressAt(kFinger, action.point);
+        break;
+    case SolutionAction::kMove:
+        m_Bench.Fingers().MoveTo(kFinger, action.point);
+        break;
+    case SolutionAction::kLift:
+        m_Bench.Fingers().Lift(kFinger);
+        break;
     case SolutionAction::kTap:
         if (!TapObject(m_Bench, action.target))
         {

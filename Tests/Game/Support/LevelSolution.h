@@ -12,6 +12,7 @@
 //   ]}
 #pragma once
 
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <ctime>
@@ -57,6 +58,10 @@ void WriteLevelSolution(const std::string& path, const LevelSolution& solution);
 
 // The active scene object of the name; null when there is none.
 Orvex::GameObject* FindActiveObject(const std::string& name);
+// Where the active object of the name shows on the screen (pixels from the
+// bottom left), through the camera that draws its layer and sees it. False
+// when there is no such object or camera.
+bool ScreenPointOfObject(const std::string& name, Vector2f& screenPoint);
 // A tap (press, then lift a frame later) on the active object of the name,
 // through the camera that draws its layer and sees it. False when there is
 // no such object or camera.
