@@ -2,7 +2,9 @@
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Tests/Dynamics/PhysicsComponentTestSupport.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -35,6 +37,37 @@ TEST_F(UnrecordedPhysicsTest, ASteadySceneOfRestingBodiesStepsWithoutAllocating)
     EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
     // The scene really is busy: every crate touches what is under it.
     EXPECT_GE(BulletPhysicsSDK::CountContactPoints(Scene()), 100 * 4);
+}
+
+// Colliders without a rigid body that a script moves before every step: each
+// move makes Bullet take the collider's proxy out of its broadphase tree and
+// insert it anew (into the tree of moving proxies, and back into the one of
+// resting proxies once it has rested a while). After a warm-up the moves
+// allocate nothing.
+TEST_F(UnrecordedPhysicsTest, CollidersWithoutABodyMovedEveryStepMoveWithoutAllocating)
+{
+    std::vector<Transform*> posts;
+    for (int index = 0; index < 8; ++index)
+        posts.push_back(Make("Post", {"BoxCollider"}, nullptr, Vector3f(float(index) * 3.0F, 5, 0)).QueryTransform());
+    const auto stepWithMoves = [&](int step)
+    {
+        // Every post moves each step but one, which rests for a few steps
+        // now and then.
+        for (size_t index = 0; index < posts.size(); ++index)
+        {
+            if (index == 1 && step % 10 < 4)
+                continue;
+            const float phase = float(step) * 0.05F + float(index);
+            posts[index]->SetPosition(Vector3f(float(index) * 3.0F, 5.0F * std::cos(phase), 0));
+        }
+        m_Manager->FixedUpdate();
+    };
+    for (int step = 0; step < 200; ++step)
+        stepWithMoves(step);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int step = 200; step < 400; ++step)
+        stepWithMoves(step);
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
 }
 
 // FNV-1a over the bits of every body's final pose.
