@@ -70,6 +70,53 @@ TEST_F(UnrecordedPhysicsTest, CollidersWithoutABodyMovedEveryStepMoveWithoutAllo
     EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
 }
 
+// Bodies that a script turns before every step, their colliders on their own
+// objects, half of them off centre: a turn leaves the shape's pose on the
+// body as it was, and after a warm-up the turns allocate nothing (the kit
+// keeps the bodies' Bullet objects as they are). Under a parent stretched
+// along x a turn does move an off-centre shape on its body, and the shape
+// follows.
+TEST_F(UnrecordedPhysicsTest, BodiesTurnedEveryStepKeepTheirActorsUnlessATurnMovesTheShapeOnTheBody)
+{
+    const Vector3f centre(0.5F, 0.25F, 0);
+    std::vector<Orvex::GameObject*> turned;
+    for (int index = 0; index < 4; ++index)
+    {
+        turned.push_back(&Make("Comet", {"Rigidbody", "BoxCollider"}, nullptr, Vector3f(float(index) * 3.0F, 0, 0)));
+        Get<Rigidbody>(*turned.back()).SetUseGravity(false);
+        if (index % 2 == 1)
+            Get<BoxCollider>(*turned.back()).SetCenter(centre);
+    }
+    const auto stepWithTurns = [&](int step)
+    {
+        for (size_t index = 0; index < turned.size(); ++index)
+            turned[index]->QueryTransform()->SetRotation(
+                AxisAngleToQuaternion(Vector3f(0, 0, 1), float(step) * 0.1F + float(index)));
+        m_Manager->FixedUpdate();
+    };
+    for (int step = 0; step < 50; ++step)
+        stepWithTurns(step);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int step = 50; step < 150; ++step)
+        stepWithTurns(step);
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+    Vector3f position;
+    Quaternionf rotation;
+    Kit().getShapeLocalPose(Get<BoxCollider>(*turned[1]).GetShape(), position, rotation);
+    EXPECT_TRUE(CompareApproximately(position, centre, 1e-5F));
+
+    Orvex::GameObject& stretched = Make("Stretched", {}, nullptr, Vector3f(0, 10, 0), Vector3f(2, 1, 1));
+    Orvex::GameObject& body = Make("Comet", {"Rigidbody", "BoxCollider"}, &stretched);
+    Get<Rigidbody>(body).SetUseGravity(false);
+    BoxCollider& box = Get<BoxCollider>(body);
+    box.SetCenter(Vector3f(1, 0, 0));
+    Kit().getShapeLocalPose(box.GetShape(), position, rotation);
+    EXPECT_TRUE(CompareApproximately(position, Vector3f(2, 0, 0), 1e-5F));
+    body.QueryTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964F));
+    Kit().getShapeLocalPose(box.GetShape(), position, rotation);
+    EXPECT_TRUE(CompareApproximately(position, Vector3f(1, 0, 0), 1e-5F));
+}
+
 // FNV-1a over the bits of every body's final pose.
 UInt64 HashPoses(PhysicsSDK& kit, const std::vector<NxActor*>& actors)
 {
