@@ -628,6 +628,11 @@ int BulletPhysicsSDK::CountObjectPairs(NxScene* scene)
     return count;
 }
 
+UInt64 BulletPhysicsSDK::CountManifoldsMade(NxScene* scene)
+{
+    return BulletKit::CountManifoldsMade(*scene->dispatcher);
+}
+
 void BulletPhysicsSDK::SetReportsWalkEveryPair(NxScene* scene, bool every)
 {
     scene->walkEveryPair = every;

@@ -98,6 +98,11 @@ public:
     // had not before (the step then makes Bullet's and the reports' memory
     // for the new pair).
     static int CountObjectPairs(NxScene* scene);
+    // The manifolds Bullet has made for the scene's pairs since the scene was
+    // made: it grows in every step in which two objects start to near or
+    // touch, which makes a manifold for their pair (and the actors' lists of
+    // their manifolds grow with it).
+    static UInt64 CountManifoldsMade(NxScene* scene);
     // A skeleton as the kit keeps it, and the radius of the swept sphere it
     // gives its body.
     static const std::vector<Vector3f>& GetSkeletonVertices(const NxCCDSkeleton& skeleton);

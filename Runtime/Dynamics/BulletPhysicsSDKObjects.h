@@ -484,6 +484,8 @@ void ReportContactsAndTriggers(NxScene& scene, float dt);
 // Bullet's dispatcher, listing every manifold it makes under the actors of
 // its objects (and the scene's kinematic manifolds) until it releases it.
 btCollisionDispatcher* MakeManifoldListingDispatcher(btCollisionConfiguration* configuration);
+// The manifolds such a dispatcher has made since it was made.
+UInt64 CountManifoldsMade(const btCollisionDispatcher& dispatcher);
 
 // Takes the actor's object out of its world, lets change alter it, and adds
 // it again: its pairs and contact points go, and the broadphase asks the

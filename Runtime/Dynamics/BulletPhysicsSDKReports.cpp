@@ -372,6 +372,7 @@ public:
     btPersistentManifold* getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1) override
     {
         btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(body0, body1);
+        ++m_ManifoldsMade;
         NxActor* actors[2] = {const_cast<NxActor*>(KitActor(body0)), const_cast<NxActor*>(KitActor(body1))};
         for (int side = 0; side < 2; ++side)
             if (actors[side] != nullptr && (side == 0 || actors[1] != actors[0]))
@@ -395,6 +396,8 @@ public:
         btCollisionDispatcher::releaseManifold(manifold);
     }
 
+    UInt64 ManifoldsMade() const { return m_ManifoldsMade; }
+
 private:
     static void Unlist(std::vector<btPersistentManifold*>& list, btPersistentManifold* manifold)
     {
@@ -404,6 +407,8 @@ private:
         *found = list.back();
         list.pop_back();
     }
+
+    UInt64 m_ManifoldsMade = 0;
 };
 
 // The pairs that could have ended in this step, in the order of their
@@ -541,6 +546,11 @@ void ForgetReportedPairs(NxScene& scene, const NxActor* actor, const NxShape* sh
 btCollisionDispatcher* MakeManifoldListingDispatcher(btCollisionConfiguration* configuration)
 {
     return new ManifoldListingDispatcher(configuration);
+}
+
+UInt64 CountManifoldsMade(const btCollisionDispatcher& dispatcher)
+{
+    return static_cast<const ManifoldListingDispatcher&>(dispatcher).ManifoldsMade();
 }
 
 void ReportContactsAndTriggers(NxScene& scene, float dt)

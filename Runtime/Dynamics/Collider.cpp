@@ -34,6 +34,23 @@ bool IsFinitePose(const Matrix4x4f& matrix)
     return true;
 }
 
+// Whether a transform change leaves a collider's pose on its body as it was,
+// so that the body's actor (which the kit rebuilds whenever a shape is given
+// a pose) is left alone. On the body's own object the pose follows from the
+// collider's centre or frame and the object's scale: a move keeps it, and so
+// does a turn while no scale in the object's chain is non-uniform (under one
+// a turn could shear the centre). Computed anew it would differ by rounding
+// at most, and a body that a script turns every frame would be rebuilt every
+// frame.
+bool ChangeKeepsPoseOnBody(Transform& own, Transform& bodyTransform, UInt32 bits)
+{
+    if (&own != &bodyTransform || (bits & (kScaleChanged | kParentingChanged | kColliderTransformChanged)) != 0)
+        return false;
+    if ((bits & kRotationChanged) == 0)
+        return true;
+    Matrix4x4f world;
+    return (own.GetLocalToWorldMatrix(world) & kNonUniformScaleTransform) == 0;
+}
 } // namespace
 
 void MatrixToPose(const Matrix4x4f& matrix, Vector3f& position, Quaternionf& rotation)
@@ -281,7 +298,8 @@ void Collider::PrimitiveTransformChanged(int mask)
         Transform* own = GetTransformPtr();
         Transform* bodyTransform = body->GetGameObject().QueryTransform();
         Matrix4x4f pose;
-        if (own != nullptr && bodyTransform != nullptr && GetRelativeToParentPose(*own, *bodyTransform, pose))
+        if (own != nullptr && bodyTransform != nullptr && !ChangeKeepsPoseOnBody(*own, *bodyTransform, bits) &&
+            GetRelativeToParentPose(*own, *bodyTransform, pose))
         {
             Vector3f position;
             Quaternionf rotation;

@@ -104,9 +104,10 @@ protected:
                                            const Vector3f& center, Matrix4x4f& out);
     void UpdateGlobalPoseFromTransformWithCenter(const Vector3f& center);
     // The primitives' transform handling: the base's parent check, then a
-    // body's shape takes its new local pose (and the body its mass when it
-    // sits on another game object, or on bit 8 or 31), a static one its
-    // world pose; bit 8 refits the dimensions.
+    // body's shape takes its new local pose unless the change cannot have
+    // moved it on the body (a move or turn of the body's own object), and
+    // the body its mass when it sits on another game object, or on bit 8 or
+    // 31; a static shape takes its world pose; bit 8 refits the dimensions.
     void PrimitiveTransformChanged(int mask);
     // A static actor's pose, quietly left alone when not finite.
     void SetStaticPose(const Vector3f& position, const Quaternionf& rotation, bool wholeActor);

@@ -2,7 +2,9 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/ThreadBlockCache.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <atomic>
@@ -18,6 +20,49 @@ std::atomic<std::size_t> gMisaligned{0};
 std::atomic<std::size_t> gAllocations{0};
 
 constexpr std::size_t kKitAlignment = 16;
+constexpr std::size_t kTreeNodeSize = sizeof(btDbvtNode);
+
+// Freed blocks of the tree's node size, linked through their first word,
+// from any thread (the kit runs on the main thread and cooks meshes on the
+// loading thread). Under AddressSanitizer a waiting block is poisoned, so a
+// use after release is still reported.
+class SpareTreeNodes
+{
+public:
+    // A waiting block, or null when none waits.
+    void* Take()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        void* block = m_Head;
+        if (block == nullptr)
+            return nullptr;
+        ORVEX_CACHE_UNPOISON(block, kTreeNodeSize);
+        m_Head = *static_cast<void**>(block);
+        --m_Count;
+        return block;
+    }
+
+    // Keeps a freed block; false when the list is full and the caller
+    // releases it.
+    bool Keep(void* block)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Count >= NovodexAllocator::kMostSpareTreeNodes)
+            return false;
+        *static_cast<void**>(block) = m_Head;
+        ORVEX_CACHE_POISON(block, kTreeNodeSize);
+        m_Head = block;
+        ++m_Count;
+        return true;
+    }
+
+private:
+    std::mutex m_Mutex;
+    void* m_Head = nullptr;
+    std::size_t m_Count = 0;
+};
+
+constinit SpareTreeNodes gSpareTreeNodes;
 
 void* AllocateUnaligned(std::size_t size)
 {
@@ -39,7 +84,11 @@ void NovodexAllocator::Install()
 void* NovodexAllocator::Allocate(std::size_t size, int alignment)
 {
     const std::size_t align = std::size_t(alignment) > kKitAlignment ? std::size_t(alignment) : kKitAlignment;
-    void* memory = AllocateWithLabel(size, align, kMemPhysics, kAllocateOptionNone, __FILE__, __LINE__);
+    // Every engine block is 16-byte aligned, so a spare one serves any
+    // request of its size up to that alignment.
+    void* memory = size == kTreeNodeSize && align == kKitAlignment ? gSpareTreeNodes.Take() : nullptr;
+    if (memory == nullptr)
+        memory = AllocateWithLabel(size, align, kMemPhysics, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -59,6 +108,8 @@ void NovodexAllocator::Free(void* memory)
         size = allocator->GetBlockSize(memory);
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
     gLiveBytes.fetch_sub(size, std::memory_order_relaxed);
+    if (size == kTreeNodeSize && gSpareTreeNodes.Keep(memory))
+        return;
     FreeWithLabel(memory, kMemPhysics);
 }
 

@@ -6,6 +6,15 @@
 // becomes an engine allocation of the requested size with 16-byte alignment
 // under kMemPhysics, and is released under the same label.
 //
+// Blocks of the broadphase tree's node size are the exception: Bullet's
+// dynamic tree keeps one spare node, and a proxy moved between its trees (a
+// collider without a rigid body that a script moves, every step) frees and
+// makes two nodes a move. Such blocks, once freed, wait on a free list of at
+// most kMostSpareTreeNodes and are handed out again before the engine is
+// asked, so a scene whose objects only move allocates nothing per step. A
+// waiting block stays engine memory under kMemPhysics; the kit's live counts
+// below leave it out.
+//
 // The hook is process-wide and must be installed before the first Bullet
 // object of the process and never swapped while Bullet blocks live: a block
 // freed through another allocator than the one that made it corrupts the
@@ -15,6 +24,8 @@
 class NovodexAllocator
 {
 public:
+    static constexpr std::size_t kMostSpareTreeNodes = 1024;
+
     static void Install();
 
     // Blocks the kit holds now, and their bytes as requested.
@@ -23,7 +34,8 @@ public:
     // Blocks handed to the kit at an address that is not a multiple of 16
     // (0 unless the engine allocator breaks its promise).
     static std::size_t GetMisalignedBlockCount();
-    // Blocks handed to the kit since the process started.
+    // Blocks handed to the kit since the process started, spare ones
+    // included.
     static std::size_t GetAllocationCount();
 
     // The kit's entries: (size, alignment) and release.

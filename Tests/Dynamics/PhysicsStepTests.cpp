@@ -2,7 +2,9 @@
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Tests/Dynamics/PhysicsComponentTestSupport.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -35,6 +37,84 @@ TEST_F(UnrecordedPhysicsTest, ASteadySceneOfRestingBodiesStepsWithoutAllocating)
     EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
     // The scene really is busy: every crate touches what is under it.
     EXPECT_GE(BulletPhysicsSDK::CountContactPoints(Scene()), 100 * 4);
+}
+
+// Colliders without a rigid body that a script moves before every step: each
+// move makes Bullet take the collider's proxy out of its broadphase tree and
+// insert it anew (into the tree of moving proxies, and back into the one of
+// resting proxies once it has rested a while). After a warm-up the moves
+// allocate nothing.
+TEST_F(UnrecordedPhysicsTest, CollidersWithoutABodyMovedEveryStepMoveWithoutAllocating)
+{
+    std::vector<Transform*> posts;
+    for (int index = 0; index < 8; ++index)
+        posts.push_back(Make("Post", {"BoxCollider"}, nullptr, Vector3f(float(index) * 3.0F, 5, 0)).QueryTransform());
+    const auto stepWithMoves = [&](int step)
+    {
+        // Every post moves each step but one, which rests for a few steps
+        // now and then.
+        for (size_t index = 0; index < posts.size(); ++index)
+        {
+            if (index == 1 && step % 10 < 4)
+                continue;
+            const float phase = float(step) * 0.05F + float(index);
+            posts[index]->SetPosition(Vector3f(float(index) * 3.0F, 5.0F * std::cos(phase), 0));
+        }
+        m_Manager->FixedUpdate();
+    };
+    for (int step = 0; step < 200; ++step)
+        stepWithMoves(step);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int step = 200; step < 400; ++step)
+        stepWithMoves(step);
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+}
+
+// Bodies that a script turns before every step, their colliders on their own
+// objects, half of them off centre: a turn leaves the shape's pose on the
+// body as it was, and after a warm-up the turns allocate nothing (the kit
+// keeps the bodies' Bullet objects as they are). Under a parent stretched
+// along x a turn does move an off-centre shape on its body, and the shape
+// follows.
+TEST_F(UnrecordedPhysicsTest, BodiesTurnedEveryStepKeepTheirActorsUnlessATurnMovesTheShapeOnTheBody)
+{
+    const Vector3f centre(0.5F, 0.25F, 0);
+    std::vector<Orvex::GameObject*> turned;
+    for (int index = 0; index < 4; ++index)
+    {
+        turned.push_back(&Make("Comet", {"Rigidbody", "BoxCollider"}, nullptr, Vector3f(float(index) * 3.0F, 0, 0)));
+        Get<Rigidbody>(*turned.back()).SetUseGravity(false);
+        if (index % 2 == 1)
+            Get<BoxCollider>(*turned.back()).SetCenter(centre);
+    }
+    const auto stepWithTurns = [&](int step)
+    {
+        for (size_t index = 0; index < turned.size(); ++index)
+            turned[index]->QueryTransform()->SetRotation(
+                AxisAngleToQuaternion(Vector3f(0, 0, 1), float(step) * 0.1F + float(index)));
+        m_Manager->FixedUpdate();
+    };
+    for (int step = 0; step < 50; ++step)
+        stepWithTurns(step);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int step = 50; step < 150; ++step)
+        stepWithTurns(step);
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+    Vector3f position;
+    Quaternionf rotation;
+    Kit().getShapeLocalPose(Get<BoxCollider>(*turned[1]).GetShape(), position, rotation);
+    EXPECT_TRUE(CompareApproximately(position, centre, 1e-5F));
+
+    Orvex::GameObject& stretched = Make("Stretched", {}, nullptr, Vector3f(0, 10, 0), Vector3f(2, 1, 1));
+    Orvex::GameObject& body = Make("Comet", {"Rigidbody", "BoxCollider"}, &stretched);
+    Get<Rigidbody>(body).SetUseGravity(false);
+    BoxCollider& box = Get<BoxCollider>(body);
+    box.SetCenter(Vector3f(1, 0, 0));
+    Kit().getShapeLocalPose(box.GetShape(), position, rotation);
+    EXPECT_TRUE(CompareApproximately(position, Vector3f(2, 0, 0), 1e-5F));
+    body.QueryTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964F));
+    Kit().getShapeLocalPose(box.GetShape(), position, rotation);
+    EXPECT_TRUE(CompareApproximately(position, Vector3f(1, 0, 0), 1e-5F));
 }
 
 // FNV-1a over the bits of every body's final pose.

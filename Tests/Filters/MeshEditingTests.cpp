@@ -1,3 +1,4 @@
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Tests/Filters/MeshTestSupport.h"
 
@@ -323,6 +324,46 @@ TEST_F(MeshEditing, SubMeshIndicesResizeInPlaceAndLaterSubMeshesFollow)
     m_Mesh->SetSubMeshCount(1);
     EXPECT_EQ(m_Mesh->GetIndexCount(), 8);
     EXPECT_TRUE(Notices().empty());
+}
+
+// A script that switches a sprite between two frames sets the triangles of
+// a mesh again and again: once the index buffer has grown to the larger
+// frame, the switches keep its memory, with a later submesh moving along.
+// Indices read from the mesh's own buffer go in as they were, also when
+// their submesh grows over where they lay.
+TEST_F(MeshEditing, TrianglesSetAgainKeepTheIndexMemoryAndLaterSubMeshesFollow)
+{
+    // No user: a user's notices are recorded in strings.
+    ObjectHandle<Mesh> mesh = MakeMesh();
+    const std::vector<Vector3f> positions = Positions(6);
+    mesh->SetVertices(positions.data(), 6);
+    mesh->SetSubMeshCount(2);
+    const UInt32 triangle[] = {0, 1, 2};
+    const UInt32 quad[] = {0, 1, 2, 2, 1, 3};
+    const UInt32 second[] = {3, 4, 5, 5, 4, 0};
+    ASSERT_TRUE(mesh->SetSubMeshTriangles(second, 6, 1, false));
+    ASSERT_TRUE(mesh->SetSubMeshTriangles(quad, 6, 0, false));
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(mesh->SetSubMeshTriangles(quad, 6, 0, false));
+        ASSERT_TRUE(mesh->SetSubMeshTriangles(triangle, 3, 0, false));
+    }
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+    TriangleIndices32 out;
+    mesh->GetTriangles(out, 0);
+    EXPECT_EQ(std::vector<UInt32>(out.begin(), out.end()), std::vector<UInt32>(triangle, triangle + 3));
+    mesh->GetTriangles(out, 1);
+    EXPECT_EQ(std::vector<UInt32>(out.begin(), out.end()), std::vector<UInt32>(second, second + 6));
+
+    // Submesh 1's indices become submesh 0's, which grows over them.
+    ASSERT_TRUE(mesh->SetSubMeshIndices16(mesh->GetSubMeshBuffer16(1), 6, 0, false));
+    for (int subMesh : {0, 1})
+    {
+        mesh->GetTriangles(out, subMesh);
+        EXPECT_EQ(std::vector<UInt32>(out.begin(), out.end()), std::vector<UInt32>(second, second + 6)) << subMesh;
+    }
+    EXPECT_EQ(mesh->GetIndexCount(), 12);
 }
 
 TEST_F(MeshEditing, ClearKeepsOrDropsTheLayoutAndKeepsBoundsAndBindPoses)

@@ -1,3 +1,4 @@
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GLBufferRing.h"
@@ -112,6 +113,22 @@ TEST_F(MesaBufferTest, StaticMeshDrawnTwiceThroughOneVertexArray)
     EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 16, 8, 48, 40));
     EXPECT_EQ(m_Device->GetFrameStats().drawCalls, 2);
     EXPECT_EQ(m_Device->GetFrameStats().primitives, 4);
+}
+
+// A sprite whose frame a script changes uploads vertices of the size it
+// had: they go into the buffer's CPU copy, which no new one replaces, and the
+// quad draws where it now is.
+TEST_F(MesaBufferTest, AnUploadOfTheSameSizeKeepsTheCpuCopyAndDrawsTheNewVertices)
+{
+    PackedVertex quad[4];
+    Corners(0, 0, 8, 8, quad);
+    auto vbo = MakeMesh(quad, 4, kQuadIndices, 6);
+    Corners(16, 8, 48, 40, quad);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    vbo->UpdateVertexData(Interleaved(quad, 4));
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+    vbo->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
+    EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 16, 8, 48, 40));
 }
 
 TEST_F(MesaBufferTest, StreamBufferWrittenThroughTheMappedStream)

@@ -2,8 +2,8 @@
 // scroll by the previewed speed; the drag's decay of the predicted velocity;
 // paths through wells (the one-step delay at every entry, the contact
 // messages, untagged wells, a guide well's own steering); previews without a
-// body or unarmed; and a real throw from the launcher against the prediction,
-// fixed step by fixed step.
+// body or unarmed; an aim line without a launcher; and a real throw from the
+// launcher against the prediction, fixed step by fixed step.
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -364,6 +364,28 @@ TEST(AimLineTest, APreviewWithoutABodyKeepsThePreviousPathAndAnUnarmedOneHidesTh
             AimFor(bench, Vector3f(0.0F, 5.0F, 0.0F), true, true);
             EXPECT_TRUE(bench.Value<bool>("AimChecks", "LineEnabled"));
             EXPECT_EQ(bench.Value<int>("AimChecks", "PointCount"), 15);
+        });
+}
+
+// A level whose aim line lost its launcher: the aim line says so once and
+// predicts nothing while the level's launcher is armed and dragged, frame
+// after frame, and nothing raises.
+TEST(AimLineTest, WithoutALauncherOnItsParentItSaysSoOnceAndAimsNothing)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.Log().Expect("has no launcher");
+            bench.Call("AimChecks", "MakeWithoutLauncher");
+            bench.StepFrames(1);
+            bench.Fingers().PressAt(1, Vector3f(-5.0F, 0.0F, 0.0F));
+            bench.StepFrames(1);
+            bench.Fingers().MoveTo(1, Vector3f(1.0F, 0.5F, 0.0F));
+            bench.StepFrames(10);
+            EXPECT_EQ(bench.Value<int>("AimChecks", "PointCount"), 0);
+            bench.Fingers().Lift(1);
+            bench.StepFrames(2);
+            EXPECT_EQ(bench.Log().CountFailures("has no launcher"), 1);
         });
 }
 

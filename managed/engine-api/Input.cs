@@ -49,15 +49,21 @@ public sealed class Input
     [MethodImpl(MethodImplOptions.InternalCall)]
     private static extern void INTERNAL_set_compositionCursorPos(ref Vector2 value);
 
+    static readonly Touch[] NoTouches = new Touch[0];
+
     // Whether the key went down this frame.
     public static bool GetKeyDown(KeyCode key) { return GetKeyDownInt((int)key); }
 
-    // Every touch of the frame, in table order.
+    // Every touch of the frame, in table order: a new array while a touch is
+    // down; without one, one shared empty array (nothing can be stored in
+    // it), so that a frame without touches makes no garbage.
     public static Touch[] AllTouches
     {
         get
         {
             int count = touchCount;
+            if (count == 0)
+                return NoTouches;
             Touch[] touches = new Touch[count];
             for (int i = 0; i < count; ++i)
                 touches[i] = GetTouch(i);

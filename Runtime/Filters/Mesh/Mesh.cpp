@@ -650,19 +650,45 @@ bool Mesh::SetSubMeshIndices(const void* indices, int count, int subMesh, UInt32
     SubMesh& target = m_SubMeshes[subMesh];
     const std::size_t start = target.firstByte;
     const std::size_t oldEnd = start + 2 * std::size_t(target.indexCount);
-    IndexContainer rebuilt(kMemGeometry);
-    rebuilt.resize_uninitialized(m_IndexBuffer.size() - (oldEnd - start) + 2 * std::size_t(count));
-    if (start != 0)
-        std::memcpy(rebuilt.data(), m_IndexBuffer.data(), start);
-    for (int i = 0; i < count; ++i)
+    const std::size_t newEnd = start + 2 * std::size_t(count);
+    const std::size_t tail = m_IndexBuffer.size() - oldEnd;
+    const std::size_t newSize = m_IndexBuffer.size() - (oldEnd - start) + 2 * std::size_t(count);
+    // The mesh's own buffer takes the indices in place, so that a mesh whose
+    // triangles a script sets again and again (a sprite changing its frame)
+    // keeps its memory; a buffer the mesh does not own (read in place from
+    // a file) or indices read from the buffer itself go to a new one.
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(indices);
+    const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(m_IndexBuffer.data());
+    const bool overlaps =
+        count > 0 && from < own + m_IndexBuffer.capacity() && own < from + std::size_t(count) * (is16 ? 2 : 4);
+    auto writeIndices = [&](UInt8* buffer)
     {
-        const UInt16 value = UInt16(indexAt(i));
-        std::memcpy(rebuilt.data() + start + 2 * std::size_t(i), &value, 2);
+        for (int i = 0; i < count; ++i)
+        {
+            const UInt16 value = UInt16(indexAt(i));
+            std::memcpy(buffer + start + 2 * std::size_t(i), &value, 2);
+        }
+    };
+    if (m_IndexBuffer.owns_data() && !overlaps)
+    {
+        if (newEnd > oldEnd)
+            m_IndexBuffer.resize_uninitialized(newSize);
+        if (tail != 0 && newEnd != oldEnd)
+            std::memmove(m_IndexBuffer.data() + newEnd, m_IndexBuffer.data() + oldEnd, tail);
+        m_IndexBuffer.resize_uninitialized(newSize);
+        writeIndices(m_IndexBuffer.data());
     }
-    if (m_IndexBuffer.size() > oldEnd)
-        std::memcpy(rebuilt.data() + start + 2 * std::size_t(count), m_IndexBuffer.data() + oldEnd,
-                    m_IndexBuffer.size() - oldEnd);
-    m_IndexBuffer = std::move(rebuilt);
+    else
+    {
+        IndexContainer rebuilt(kMemGeometry);
+        rebuilt.resize_uninitialized(newSize);
+        if (start != 0)
+            std::memcpy(rebuilt.data(), m_IndexBuffer.data(), start);
+        if (tail != 0)
+            std::memcpy(rebuilt.data() + newEnd, m_IndexBuffer.data() + oldEnd, tail);
+        writeIndices(rebuilt.data());
+        m_IndexBuffer = std::move(rebuilt);
+    }
 
     target.indexCount = UInt32(count);
     target.isTriStrip = flags & kIndicesStrip;

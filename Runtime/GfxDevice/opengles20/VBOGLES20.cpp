@@ -180,8 +180,14 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& data)
     m_Usage = m_StreamMode == 1 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
 
     const size_t newSize = ComputeVertexDataSize(data) + 32;
-    FreeCpuCopy();
-    m_CpuCopy = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemVertexData, newSize, 32));
+    // Data of the size the copy has goes into it, as on the ES 1.1 device: a
+    // mesh whose vertices a script sets again (a sprite changing its frame)
+    // makes no new copy.
+    if (m_CpuCopy == nullptr || newSize != m_CpuCopySize)
+    {
+        FreeCpuCopy();
+        m_CpuCopy = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemVertexData, newSize, 32));
+    }
     std::memset(m_CpuCopy, 0, 32);
     m_Stride = PackVertexData(data, m_CpuCopy + 32);
     m_ChannelMask = 0;

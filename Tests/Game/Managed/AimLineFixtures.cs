@@ -63,6 +63,20 @@ public static class AimChecks
         scripted = BenchScene.Make("Scripted Preview").AddComponentOfType(typeof(ScriptedPreview)) as ScriptedPreview;
     }
 
+    // The launcher scene of Make without its aim line, at (-5, 0, 0), and an
+    // aim line (a line renderer and the aim line) under "Broken Link", an
+    // object without a launcher: a level whose aim line lost its launcher.
+    public static void MakeWithoutLauncher()
+    {
+        LauncherScenes.Make(new Vector3(-5.0f, 0.0f, 0.0f), 1, 0.0f, false);
+        GameObject parent = BenchScene.Make("Broken Link");
+        GameObject aim = BenchScene.MakeInactive("Aim Line");
+        aim.transform.parent = parent.transform;
+        aim.AddComponentOfType(typeof(LineRenderer));
+        aim.AddComponentOfType(typeof(AimLine));
+        aim.active = true;
+    }
+
     // What the scripted source answers from now on; the aim line takes it as
     // its source.
     public static void Aim(Vector3 velocity, bool armed, bool withBody)

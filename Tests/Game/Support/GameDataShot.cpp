@@ -33,25 +33,30 @@ void QueueGameDataShot()
     QueueScreenshot(kShotFile, 0);
 }
 
+void RunGameDataHeadless(AppController::FrameHook hook, int frames)
+{
+    ManualPlatformClock clock;
+    ScopedPlatformClock installed(clock);
+    SeedScriptRand(&FixedCalendarClock);
+    // The game's data is landscape: portrait bounds of 160 × 240 make the
+    // surface 240 × 160.
+    MainScreen screen;
+    screen.width = 160.0F;
+    screen.height = 240.0F;
+    screen.scale = 1.0F;
+    SetMainScreen(screen);
+    AppController::SetFrameHook(hook);
+    ErrorLog log;
+    RunDataHeadless(GameDataFolder(), frames);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+}
+
 void ShootGameData(AppController::FrameHook hook, int frames, const char* golden, const std::function<void()>& checks)
 {
     RunInFreshProcess(
         [&]
         {
-            ManualPlatformClock clock;
-            ScopedPlatformClock installed(clock);
-            SeedScriptRand(&FixedCalendarClock);
-            // The game's data is landscape: portrait bounds of 160 × 240
-            // make the surface 240 × 160.
-            MainScreen screen;
-            screen.width = 160.0F;
-            screen.height = 240.0F;
-            screen.scale = 1.0F;
-            SetMainScreen(screen);
-            AppController::SetFrameHook(hook);
-            ErrorLog log;
-            RunDataHeadless(GameDataFolder(), frames);
-            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+            RunGameDataHeadless(hook, frames);
             checks();
             ASSERT_EQ(gShots, 1) << "screenshots queued";
             EXPECT_EQ(gRenderer, kGfxRendererOpenGLES20Mobile);

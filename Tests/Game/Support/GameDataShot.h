@@ -11,6 +11,10 @@
 
 #include <functional>
 
+// Runs the player on the game's own data in this process as the pictures
+// are taken, for frames frames with the hook before each, and expects a log
+// without error entries.
+void RunGameDataHeadless(AppController::FrameHook hook, int frames);
 // Queues the screenshot at the end of this frame; call it from the frame
 // hook, once.
 void QueueGameDataShot();

@@ -347,6 +347,23 @@ TEST(InputBindingTest, TouchesComeInTableOrderAndBadIndexesRaise)
         });
 }
 
+// Without a touch every read of the touches gives one shared empty array
+// (a frame without input makes no garbage); with touches each read gives a
+// new array.
+TEST(InputBindingTest, NoTouchGivesOneSharedEmptyArrayAndTouchesAFreshOne)
+{
+    RunInPlayer(
+        [](ManualPlatformClock&)
+        {
+            EXPECT_EQ(gChecks.Text("TouchArrays"), "0 shared");
+            PlatformTouch finger;
+            finger.location = Vector2f(10.0F, 5.0F);
+            Send(finger, kTouchBegan, PlatformTouchSet{&finger});
+            BeginTouchFrame();
+            EXPECT_EQ(gChecks.Text("TouchArrays"), "1 fresh");
+        });
+}
+
 TEST(InputBindingTest, KeysMouseButtonsAndNamedButtons)
 {
     RunInPlayer(

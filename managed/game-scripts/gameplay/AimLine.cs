@@ -65,15 +65,19 @@ public class AimLine : MonoBehaviour
             launcher = parent.gameObject.GetComponent(typeof(Launcher)) as Launcher;
     }
 
+    // Without a launcher on the parent (a fault of the scene) the aim line
+    // says so once, here, and shows no aim from then on.
     void Start()
     {
         line = GetComponent(typeof(LineRenderer)) as LineRenderer;
         preview = launcher;
-        if (launcher)
+        if (!launcher)
         {
-            minSpeed = launcher.minSpeed;
-            speedRangeInverse = (float)(1.0 / ((double)launcher.maxSpeed - launcher.minSpeed));
+            Debug.WriteError("The aim line " + name + " has no launcher on its parent; it shows no aim.");
+            return;
         }
+        minSpeed = launcher.minSpeed;
+        speedRangeInverse = (float)(1.0 / ((double)launcher.maxSpeed - launcher.minSpeed));
     }
 
     // As the late update: the launcher's state of the frame (its press and

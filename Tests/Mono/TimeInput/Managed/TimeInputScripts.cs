@@ -51,6 +51,14 @@ public static class Checks
                 .Append(",").Append(F(touch.Position.y));
         return text.ToString();
     }
+    // The touches' count, and whether two reads of the touches in a row give
+    // one array.
+    public static string TouchArrays()
+    {
+        Touch[] first = Input.AllTouches;
+        Touch[] second = Input.AllTouches;
+        return first.Length + (object.ReferenceEquals(first, second) ? " shared" : " fresh");
+    }
     public static string TouchAt(int index)
     {
         return Outcome(() => { Touch touch = Input.GetTouch(index); return touch.FingerId + ":" + touch.Phase; });
