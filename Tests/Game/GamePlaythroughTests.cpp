@@ -17,6 +17,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Scripting/RandomBindings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/TestPaths.h"
@@ -86,7 +87,9 @@ std::string PlayFromTheTitle(GameBench& bench)
     EXPECT_TRUE(overlayShown) << "the loading overlay was not shown";
     journal << " overlay=" << overlayShown << " level=" << GetLoadedLevelName();
 
-    // The shared scenes the level adds, then the fixed time of the throw.
+    // The shared scenes the level adds, in place between frames whatever the
+    // loading thread's speed, then the fixed time of the throw.
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     EXPECT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Level Bar") != nullptr && FindActiveObject("Results Router"); }))
         << "the shared scenes did not load";
     journal << " bar=" << (FindActiveObject("Pause Button") != nullptr);
