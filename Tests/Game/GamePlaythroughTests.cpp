@@ -208,6 +208,11 @@ const int kFirstContinueEntry = 1;
 const int kSlotsPerPage = 10;
 // Frames a finish may take after a solution's last action.
 const int kPlaythroughFinishFrames = 600;
+// Frames a step of the play may wait for what it taps or reaches: two minutes
+// of game time, so that a step that never comes fails well within the test's
+// timeout. The longest, a results screen counting up a large score, takes
+// about half a minute.
+const int kPlaythroughWaitFrames = 2 * 60 * 30;
 
 std::string EntryLevel(int entry)
 {
@@ -268,7 +273,7 @@ public:
 private:
     bool Tap(const std::string& name)
     {
-        if (!m_Bench.RunFramesUntil([&] { return FindActiveObject(name) != nullptr; }))
+        if (!m_Bench.RunFramesUntil([&] { return FindActiveObject(name) != nullptr; }, kPlaythroughWaitFrames))
         {
             ADD_FAILURE() << "no \"" << name << "\" in " << GetLoadedLevelName();
             return false;
@@ -280,7 +285,7 @@ private:
 
     bool ReachScene(const std::string& scene)
     {
-        if (m_Bench.RunFramesUntil([&] { return GetLoadedLevelName() == scene; }))
+        if (m_Bench.RunFramesUntil([&] { return GetLoadedLevelName() == scene; }, kPlaythroughWaitFrames))
             return true;
         ADD_FAILURE() << scene << " did not load; the loaded scene is " << GetLoadedLevelName();
         return false;
