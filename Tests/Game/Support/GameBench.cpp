@@ -484,6 +484,13 @@ std::function<void(GameBench&)> FixtureCall(const char* className, const char* m
     return [className, method](GameBench& bench) { bench.Call(className, method); };
 }
 
+bool GameBench::StepFrameWithEvents(const std::function<bool()>& done)
+{
+    GetMainRunLoop().RunInMode(0.0, false);
+    StepFrames(1);
+    return done();
+}
+
 bool GameBench::RunFramesUntil(const std::function<bool()>& done, int maxFrames)
 {
     bool holds = false;
@@ -491,13 +498,21 @@ bool GameBench::RunFramesUntil(const std::function<bool()>& done, int maxFrames)
     WaitUntil(
         [&]
         {
-            GetMainRunLoop().RunInMode(0.0, false);
-            StepFrames(1);
-            holds = done();
+            holds = StepFrameWithEvents(done);
             return holds || ++frames >= maxFrames;
         },
         kFrameWaitHangGuardSeconds);
     return holds;
+}
+
+bool GameBench::StepFramesUntil(const std::function<bool()>& done, int maxFrames)
+{
+    for (int frame = 0; frame < maxFrames; ++frame)
+    {
+        if (StepFrameWithEvents(done))
+            return true;
+    }
+    return false;
 }
 
 bool GameBench::LoadLevel(int index)
