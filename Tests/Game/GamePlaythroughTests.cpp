@@ -17,6 +17,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Scripting/RandomBindings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/TestPaths.h"
@@ -42,6 +43,11 @@ const char kLevelAfterIt[] = "Level03";
 // scenes have loaded long before, so the finish time (and the score's time
 // bonus) does not depend on how fast the loading thread was.
 const float kThrowAtLevelSeconds = 4.0F;
+// Frames a step of the play may wait for what it taps or reaches: two minutes
+// of game time, so that a step that never comes fails well within the test's
+// timeout. The longest, a results screen counting up a large score, takes
+// about half a minute.
+const int kPlaythroughWaitFrames = 2 * 60 * 30;
 
 // The quads a text object's mesh lays out: the unused ones collapse at the
 // origin.
@@ -86,7 +92,9 @@ std::string PlayFromTheTitle(GameBench& bench)
     EXPECT_TRUE(overlayShown) << "the loading overlay was not shown";
     journal << " overlay=" << overlayShown << " level=" << GetLoadedLevelName();
 
-    // The shared scenes the level adds, then the fixed time of the throw.
+    // The shared scenes the level adds, in place between frames whatever the
+    // loading thread's speed, then the fixed time of the throw.
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     EXPECT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Level Bar") != nullptr && FindActiveObject("Results Router"); }))
         << "the shared scenes did not load";
     journal << " bar=" << (FindActiveObject("Pause Button") != nullptr);
@@ -116,7 +124,8 @@ std::string PlayFromTheTitle(GameBench& bench)
         EXPECT_EQ(FindActiveObject(tap.hidden), nullptr);
         journal << " " << tap.button << "=" << paused << locked;
     }
-    EXPECT_TRUE(bench.RunFramesUntil([] { return GetTimeManager().GetTimeSinceLevelLoad() >= kThrowAtLevelSeconds; }));
+    EXPECT_TRUE(bench.StepFramesUntil([] { return GetTimeManager().GetTimeSinceLevelLoad() >= kThrowAtLevelSeconds; },
+                                      kPlaythroughWaitFrames));
 
     EXPECT_EQ(FindActiveObject("Goal Reached"), nullptr) << "the goal's finish burst shows before the finish";
 
@@ -135,7 +144,8 @@ std::string PlayFromTheTitle(GameBench& bench)
         counted = true;
         EXPECT_TRUE(player.Apply(action, error)) << error;
     }
-    EXPECT_TRUE(bench.RunFramesUntil([&] { return bench.GameValue<bool>("LevelStats", "IsFinished"); }))
+    EXPECT_TRUE(bench.StepFramesUntil([&] { return bench.GameValue<bool>("LevelStats", "IsFinished"); },
+                                      kPlaythroughWaitFrames))
         << "the body did not reach the goal";
     journal << " star=" << (FindActiveObject("Star") != nullptr ? "shown" : "collected")
             << " burst=" << (FindActiveObject("Goal Reached") != nullptr);
@@ -145,7 +155,8 @@ std::string PlayFromTheTitle(GameBench& bench)
     EXPECT_EQ(stars, solution.stars);
 
     // The results screen counts up and shows its buttons.
-    EXPECT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Next Button") != nullptr; }))
+    EXPECT_TRUE(
+        bench.StepFramesUntil([] { return FindActiveObject("Next Button") != nullptr; }, kPlaythroughWaitFrames))
         << "the results screen did not reach its buttons";
     const std::string level = kContinuedLevel;
     const int bestStars = SignedPrefsInt(bench, level + "_stars");
@@ -263,9 +274,10 @@ public:
     }
 
 private:
+    // What it taps comes in game time: its scene was reached before.
     bool Tap(const std::string& name)
     {
-        if (!m_Bench.RunFramesUntil([&] { return FindActiveObject(name) != nullptr; }))
+        if (!m_Bench.StepFramesUntil([&] { return FindActiveObject(name) != nullptr; }, kPlaythroughWaitFrames))
         {
             ADD_FAILURE() << "no \"" << name << "\" in " << GetLoadedLevelName();
             return false;
@@ -277,7 +289,7 @@ private:
 
     bool ReachScene(const std::string& scene)
     {
-        if (m_Bench.RunFramesUntil([&] { return GetLoadedLevelName() == scene; }))
+        if (m_Bench.RunFramesUntil([&] { return GetLoadedLevelName() == scene; }, kPlaythroughWaitFrames))
             return true;
         ADD_FAILURE() << scene << " did not load; the loaded scene is " << GetLoadedLevelName();
         return false;

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Scripting/RandomBindings.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Game/Support/LevelPlan.h"
@@ -96,6 +97,32 @@ TEST_P(LevelReplayTest, TheSolutionFinishesWithItsStars)
             EXPECT_EQ(SignedPrefsInt(bench, level + "_stars"), stars);
             EXPECT_GT(score, 0);
             EXPECT_EQ(SignedPrefsInt(bench, level + "_score"), score);
+        },
+        options);
+}
+
+// A solution's wait ends with the scenes the level queued in the background
+// (its bar, pause menu and results) in place, in the frame after it, however
+// slow the loading thread: the results screen is awake before any finish.
+TEST(SolutionPlayerTest, AWaitEndsWithTheLevelsBackgroundScenesInPlace)
+{
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            ASSERT_TRUE(StartLevel(bench, "Level02"));
+            ASSERT_TRUE(GetPreloadManager().IsLoadingOrQueued());
+            SolutionPlayer player(bench);
+            SolutionAction wait;
+            wait.kind = SolutionAction::kWait;
+            wait.target = "Level Bar";
+            std::string error;
+            ASSERT_TRUE(player.Apply(wait, error)) << error;
+            EXPECT_EQ(player.Frame(), 1);
+            EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+            EXPECT_NE(FindActiveObject("Results Router"), nullptr);
         },
         options);
 }

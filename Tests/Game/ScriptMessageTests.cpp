@@ -30,6 +30,28 @@ TEST(GameBenchTest, TheGameAssemblyLoadsBesideTheEngineAndTheFixtures)
         });
 }
 
+// Both waits run frames until their condition holds, and give up after the
+// frames they were given: their bound is game time, not the wall clock.
+TEST(GameBenchTest, AWaitEndsWhenItsConditionHoldsOrItsFramesRunOut)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            typedef bool (GameBench::*Wait)(const std::function<bool()>&, int);
+            for (Wait wait : {&GameBench::RunFramesUntil, &GameBench::StepFramesUntil})
+            {
+                const double start = bench.Clock().GetTime();
+                int frames = 0;
+                EXPECT_TRUE((bench.*wait)([&] { return ++frames == 3; }, 10));
+                EXPECT_EQ(frames, 3);
+                EXPECT_FALSE((bench.*wait)([&] { return ++frames == 0; }, 10));
+                EXPECT_EQ(frames, 13);
+                EXPECT_NEAR(bench.Clock().GetTime() - start, 13 * GameBench::kFrameSeconds, 1e-9);
+            }
+        });
+}
+
 TEST(GameBenchTest, TheLogGuardFailsOnUnannouncedErrorsAndExceptionsOnly)
 {
     RunInGameBench(

@@ -71,6 +71,9 @@ namespace
 const char kFixtureAssembly[] = "GameBenchFixtures.dll";
 const char kGameAssembly[] = "GameScripts.dll";
 const char kJournalClass[] = "Journal";
+// RunFramesUntil's guard against a true hang, in wall seconds: its bound is
+// frames, and no loaded machine makes its frames last this long.
+constexpr double kFrameWaitHangGuardSeconds = 5.0 * 60.0;
 
 void SetTrigger(MonoObject* collider, MonoBoolean trigger)
 {
@@ -481,15 +484,35 @@ std::function<void(GameBench&)> FixtureCall(const char* className, const char* m
     return [className, method](GameBench& bench) { bench.Call(className, method); };
 }
 
-bool GameBench::RunFramesUntil(const std::function<bool()>& done)
+bool GameBench::StepFrameWithEvents(const std::function<bool()>& done)
 {
-    return WaitUntil(
+    GetMainRunLoop().RunInMode(0.0, false);
+    StepFrames(1);
+    return done();
+}
+
+bool GameBench::RunFramesUntil(const std::function<bool()>& done, int maxFrames)
+{
+    bool holds = false;
+    int frames = 0;
+    WaitUntil(
         [&]
         {
-            GetMainRunLoop().RunInMode(0.0, false);
-            StepFrames(1);
-            return done();
-        });
+            holds = StepFrameWithEvents(done);
+            return holds || ++frames >= maxFrames;
+        },
+        kFrameWaitHangGuardSeconds);
+    return holds;
+}
+
+bool GameBench::StepFramesUntil(const std::function<bool()>& done, int maxFrames)
+{
+    for (int frame = 0; frame < maxFrames; ++frame)
+    {
+        if (StepFrameWithEvents(done))
+            return true;
+    }
+    return false;
 }
 
 bool GameBench::LoadLevel(int index)

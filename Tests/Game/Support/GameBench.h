@@ -105,6 +105,9 @@ public:
     // display link's 30 frames a second).
     static constexpr double kStartSeconds = 50.0;
     static constexpr double kFrameSeconds = 1.0 / 30.0;
+    // The frames RunFramesUntil runs at most unless given its own bound: ten
+    // minutes of game time, far beyond anything a test waits for.
+    static constexpr int kWaitFrames = 10 * 60 * 30;
     // The screen in pixels, landscape, as scripts see it (touch positions from
     // the bottom left).
     static constexpr int kScreenWidth = 480;
@@ -139,9 +142,19 @@ public:
     // a time scale makes shorter game steps.
     void StepFrameLasting(double seconds);
     // Frames (with the run loop's pending events before each) until done
-    // holds; false when the hang guard passed first. For work of other
-    // threads, such as web requests.
-    bool RunFramesUntil(const std::function<bool()>& done);
+    // holds; false once maxFrames frames ran without it. The bound is game
+    // time: a slow machine runs the same frames, only later. A pause of about
+    // a millisecond after each frame lets the work of other threads (web
+    // requests, levels loading in the background) go on meanwhile. A
+    // wall-clock guard of five minutes ends only a true hang.
+    bool RunFramesUntil(const std::function<bool()>& done, int maxFrames = kWaitFrames);
+    // Frames (with the run loop's pending events before each) until done
+    // holds, without a pause between them; false once maxFrames frames ran
+    // without it. For what game time alone brings about (a coroutine's
+    // waits, a screen counting up): on a loaded machine each pause of
+    // RunFramesUntil lasts until the scheduler runs the test again, which
+    // over thousands of frames adds minutes.
+    bool StepFramesUntil(const std::function<bool()>& done, int maxFrames);
     // Runs the steps in order and expects the journal of each; a failure
     // names the step by its index.
     void ExpectJournalSteps(const std::vector<JournalStep>& steps);
@@ -185,6 +198,8 @@ private:
     bool StartPlayerOn(const GameBenchOptions& options);
     // One frame as the display link runs it, seconds after the last.
     void RunFrame(double seconds);
+    // The run loop's pending events, one frame; whether done holds after it.
+    bool StepFrameWithEvents(const std::function<bool()>& done);
     static void* Unbox(MonoObject* boxed);
     void ReadGameStatic(const char* className, const char* field, void* value);
 

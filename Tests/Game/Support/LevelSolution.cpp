@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Support/TestPaths.h"
 
@@ -253,6 +254,11 @@ bool SolutionPlayer::Apply(const SolutionAction& action, std::string& error)
         m_Frame += 2;
         break;
     case SolutionAction::kWait:
+        // The scenes the level queued in the background (its bar, pause menu
+        // and results) come in place first, between frames: game time then
+        // does not depend on how fast the loading thread is, and a finish
+        // never comes before the results screen that waits for it.
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         if (!m_Bench.RunFramesUntil(
                 [&]
                 {

@@ -8,7 +8,9 @@
 //     {"frame": 91, "move": [3, 1]},      finger 0 moves to a world point
 //     {"frame": 92, "lift": true},        finger 0 up where it last was
 //     {"frame": 95, "tap": "Lock Tap"},   press and lift on a named object
-//     {"frame": 96, "wait": "Level Bar"}  frames until the object is active
+//     {"frame": 96, "wait": "Level Bar"}  frames until the object is active,
+//                                          once the level's background loads
+//                                          are in place
 //   ]}
 #pragma once
 
