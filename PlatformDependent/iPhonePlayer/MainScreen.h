@@ -18,3 +18,14 @@ struct MainScreen
 
 const MainScreen& GetMainScreen();
 void SetMainScreen(const MainScreen& screen);
+
+// The environment variable that chooses the desktop player's screen scale.
+extern const char* const kScreenScaleVariable;
+
+// The scale the desktop player's main screen answers. A run without a window
+// answers 1. With a window: requested ("1" or "2", from the variable; null or
+// anything else is not a choice) wins; otherwise 2 where a desktop of
+// desktopWidth x desktopHeight pixels holds the screen's bounds doubled and
+// turned landscape (the window a landscape game opens), else 1.
+float ChooseMainScreenScale(const MainScreen& screen, bool windowed, int desktopWidth, int desktopHeight,
+                            const char* requested);
