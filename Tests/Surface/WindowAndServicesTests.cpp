@@ -184,12 +184,22 @@ TEST(SdlWindowScaleTest, WindowIsTwiceThePointsAndMousePixelsBecomePoints)
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 960);
     EXPECT_EQ(gTestContentScale, 2.0F);
+    // The window opened at 320 x 480 grows about its centre, its corner kept
+    // on the desktop.
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowPosition(window, 200, 100);
     PumpSdlEvents();
     int windowWidth = 0;
     int windowHeight = 0;
     GetSdlWindowSize(windowWidth, windowHeight);
     EXPECT_EQ(windowWidth, 640);
     EXPECT_EQ(windowHeight, 960);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 0);
 
     InitPlatformInput();
     SDL_Event press{};
@@ -219,6 +229,9 @@ TEST(SdlWindowScaleTest, WindowIsTwiceThePointsAndMousePixelsBecomePoints)
     GetSdlWindowSize(windowWidth, windowHeight);
     EXPECT_EQ(windowWidth, 960);
     EXPECT_EQ(windowHeight, 640);
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 160);
     DestroyWindowAndContext();
     unsetenv("SDL_VIDEODRIVER");
     GetSurfaceHost() = SurfaceHost();

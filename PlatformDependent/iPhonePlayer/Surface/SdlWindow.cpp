@@ -13,6 +13,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -418,7 +419,18 @@ void PumpSdlEvents()
         int currentHeight = 0;
         SDL_GetWindowSize(gWindowContext->GetWindow(), &current, &currentHeight);
         if (current != width || currentHeight != height)
-            SDL_SetWindowSize(gWindowContext->GetWindow(), width, height);
+        {
+            // The centre stays where it was (the top-left corner no further
+            // up or left than the desktop's), so a window that grows at the
+            // first surface or at a turn stays on the desktop it was placed on.
+            SDL_Window* window = gWindowContext->GetWindow();
+            int x = 0;
+            int y = 0;
+            SDL_GetWindowPosition(window, &x, &y);
+            SDL_SetWindowSize(window, width, height);
+            SDL_SetWindowPosition(window, std::max(0, x + (current - width) / 2),
+                                  std::max(0, y + (currentHeight - height) / 2));
+        }
     }
     const SurfaceHost& host = GetSurfaceHost();
     const bool keepAwake = host.isIdleTimerDisabled != nullptr && host.isIdleTimerDisabled();
