@@ -179,6 +179,8 @@ void ChooseDesktopScreenScale(bool headless)
 {
     const bool windowed = !headless && ChooseSdlVideoDriver();
     const char* requested = std::getenv(kScreenScaleVariable);
+    if (requested != nullptr && *requested == '\0')
+        requested = nullptr;
     if (windowed && requested != nullptr && std::strcmp(requested, "1") != 0 && std::strcmp(requested, "2") != 0)
     {
         std::fprintf(stderr, "%s is \"%s\": only 1 or 2 is a screen scale; the desktop's size chooses it.\n",

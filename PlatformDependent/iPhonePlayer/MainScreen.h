@@ -1,8 +1,9 @@
 #pragma once
 
 // The main screen stand-in: its bounds in points, its scale, and whether the
-// device is a phone or a pad. A 320 x 480 phone at scale 2 unless a test or
-// the player's options inject another.
+// device is a phone or a pad. A 320 x 480 phone at scale 2 unless a test
+// injects another; the desktop player sets the scale its run chooses
+// (ChooseMainScreenScale).
 struct MainScreen
 {
     float width = 320.0F;

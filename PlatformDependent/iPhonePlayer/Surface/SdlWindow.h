@@ -3,10 +3,10 @@
 // The player's window through SDL2: an OpenGL ES context on a window of the
 // main view's size in pixels (its bounds in points times its content scale
 // factor, so a surface made at the screen's scale is shown one to one). Its
-// events drive the application's lifecycle (focus
-// gained and lost, minimised and restored, closed), the left mouse button
-// and SDL's fingers become touches, and the screen manager's idle-timer flag
-// becomes SDL's screen saver. Main thread only.
+// events drive the application's lifecycle (focus gained and lost, minimised
+// and restored, closed), the left mouse button and SDL's fingers become
+// touches, and the screen manager's idle-timer flag becomes SDL's screen
+// saver. Main thread only.
 
 #include <string>
 
