@@ -25,6 +25,8 @@
 #include "Runtime/Misc/Screenshot.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -174,4 +176,25 @@ void InstallSurfaceServices()
     GetEngineSeams().resetPlatformInput = &ResetPlatformInput;
     GetEngineSeams().getActiveTouchCount = &GetActiveTouchCount;
     GetEngineSeams().getTouch = &GetTouch;
+}
+
+void ChooseDesktopScreenScale(bool headless)
+{
+    const bool windowed = !headless && ChooseSdlVideoDriver();
+    const char* requested = std::getenv(kScreenScaleVariable);
+    if (requested != nullptr && *requested == '\0')
+        requested = nullptr;
+    if (windowed && requested != nullptr && std::strcmp(requested, "1") != 0 && std::strcmp(requested, "2") != 0)
+    {
+        std::fprintf(stderr, "%s is \"%s\": only 1 or 2 is a screen scale; the desktop's size chooses it.\n",
+                     kScreenScaleVariable, requested);
+        std::fflush(stderr);
+    }
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    if (windowed)
+        GetSdlDesktopSize(desktopWidth, desktopHeight);
+    MainScreen screen = GetMainScreen();
+    screen.scale = ChooseMainScreenScale(screen, windowed, desktopWidth, desktopHeight, requested);
+    SetMainScreen(screen);
 }

@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     Glimmer::RegisterGlimmer();
     InstallScriptingRuntime();
     InstallSurfaceServices();
+    ChooseDesktopScreenScale(options.headless);
     InstallDeviceServices();
     RunApplication(options);
     return 0;

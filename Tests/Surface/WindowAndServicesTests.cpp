@@ -153,3 +153,113 @@ TEST_P(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
 INSTANTIATE_TEST_SUITE_P(BothApis, SdlWindowTest, ::testing::Values(2, 1),
                          [](const ::testing::TestParamInfo<int>& info)
                          { return info.param == 2 ? std::string("Gles2") : std::string("Gles11"); });
+
+namespace
+{
+float gTestContentScale = 1.0F;
+}
+
+// At the screen's scale 2 the window is the view's bounds in pixels, and a
+// press at window pixel (x, y) is the touch at point (x / 2, y / 2), which the
+// touch layer reports at surface pixel (x, height - y).
+TEST(SdlWindowScaleTest, WindowIsTwiceThePointsAndMousePixelsBecomePoints)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(ChooseSdlVideoDriver());
+    SetMainScreen(MainScreen());
+    ASSERT_EQ(GetMainScreen().scale, 2.0F);
+    GetSurfaceHost() = SurfaceHost();
+    gTestContentScale = 1.0F;
+    GetSurfaceHost().getTargetResolution = [] { return 0; };
+    GetSurfaceHost().setContentScale = [](float scale) { gTestContentScale = scale; };
+    GetSurfaceHost().getContentScale = [] { return gTestContentScale; };
+    GetSurfaceHost().getScreenHeight = [] { return 960; };
+    SetGlesContextFactory(&CreateSdlWindowContext);
+    int width = 0;
+    int height = 0;
+    int api = 0;
+    const bool made = CreateWindowAndContext(nullptr, &width, &height, &api);
+    SetGlesContextFactory(nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 960);
+    EXPECT_EQ(gTestContentScale, 2.0F);
+    // The window opened at 320 x 480 grows about its centre, its corner kept
+    // on the desktop.
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowPosition(window, 200, 100);
+    PumpSdlEvents();
+    int windowWidth = 0;
+    int windowHeight = 0;
+    GetSdlWindowSize(windowWidth, windowHeight);
+    EXPECT_EQ(windowWidth, 640);
+    EXPECT_EQ(windowHeight, 960);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 0);
+
+    InitPlatformInput();
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 30;
+    press.button.y = 50;
+    press.button.clicks = 1;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    PumpSdlEvents();
+    BeginTouchFrame();
+    Touch touch;
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchBegan);
+    EXPECT_EQ(touch.position.x, 30.0F);
+    EXPECT_EQ(touch.position.y, 910.0F);
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    ASSERT_EQ(SDL_PushEvent(&release), 1);
+    PumpSdlEvents();
+    BeginTouchFrame();
+    ShutdownPlatformInput();
+
+    // A landscape turn: 960 x 640 pixels.
+    ApplyInterfaceOrientation(3);
+    PumpSdlEvents();
+    GetSdlWindowSize(windowWidth, windowHeight);
+    EXPECT_EQ(windowWidth, 960);
+    EXPECT_EQ(windowHeight, 640);
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 160);
+    DestroyWindowAndContext();
+    unsetenv("SDL_VIDEODRIVER");
+    GetSurfaceHost() = SurfaceHost();
+}
+
+// The player's choice: the variable wins with a window, and a headless run
+// keeps scale 1 whatever it asks.
+TEST(SdlWindowScaleTest, PlayerScaleFollowsTheVariableAndIsOneHeadless)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    struct Case
+    {
+        const char* requested;
+        bool headless;
+        float scale;
+    };
+    const Case cases[] = {{"1", false, 1.0F}, {"2", false, 2.0F}, {"2", true, 1.0F}, {"1", true, 1.0F}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.requested) + (c.headless ? " headless" : " windowed"));
+        MainScreen screen;
+        screen.scale = c.scale == 1.0F ? 2.0F : 1.0F;
+        SetMainScreen(screen);
+        setenv(kScreenScaleVariable, c.requested, 1);
+        ChooseDesktopScreenScale(c.headless);
+        EXPECT_EQ(GetMainScreen().scale, c.scale);
+    }
+    unsetenv(kScreenScaleVariable);
+    unsetenv("SDL_VIDEODRIVER");
+    SetMainScreen(MainScreen());
+}

@@ -13,6 +13,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -218,11 +219,34 @@ void MoveTouch(PlatformTouch& touch, int phase, const Vector2f& location, double
     touch.timestamp = timestamp;
 }
 
+// Window pixels per view point: the view's content scale factor (1 until a
+// surface is made at the screen's scale, and without a view).
+float WindowPixelsPerPoint()
+{
+    const GlesView* view = GetMainView();
+    return view != nullptr && view->GetContentScaleFactor() > 0.0F ? view->GetContentScaleFactor() : 1.0F;
+}
+
+// The window's size in pixels for the view's bounds; 320 x 480 without a view.
+void WindowSizeForView(int& width, int& height)
+{
+    width = 320;
+    height = 480;
+    if (const GlesView* view = GetMainView())
+    {
+        const float scale = WindowPixelsPerPoint();
+        width = int(std::lround(view->GetBounds().width * scale));
+        height = int(std::lround(view->GetBounds().height * scale));
+    }
+}
+
 void HandleEvent(const SDL_Event& event)
 {
     const double now = SDL_GetTicks() / 1000.0;
-    // The window is the view's size in points: its coordinates are points,
-    // which the touch layer scales by the content scale.
+    // Window coordinates are pixels: divided by the window's pixels per point
+    // they are the view's points, which the touch layer scales back to the
+    // surface's pixels by the content scale.
+    const float pixelsPerPoint = WindowPixelsPerPoint();
     switch (event.type)
     {
     case SDL_QUIT:
@@ -260,9 +284,9 @@ void HandleEvent(const SDL_Event& event)
             break;
         if (event.type != SDL_MOUSEMOTION && event.button.which == SDL_TOUCH_MOUSEID)
             break;
-        const Vector2f location = event.type == SDL_MOUSEMOTION
-                                      ? Vector2f(float(event.motion.x), float(event.motion.y))
-                                      : Vector2f(float(event.button.x), float(event.button.y));
+        const Vector2f pixel = event.type == SDL_MOUSEMOTION ? Vector2f(float(event.motion.x), float(event.motion.y))
+                                                             : Vector2f(float(event.button.x), float(event.button.y));
+        const Vector2f location(pixel.x / pixelsPerPoint, pixel.y / pixelsPerPoint);
         int phase = kTouchMoved;
         if (event.type == SDL_MOUSEBUTTONDOWN)
         {
@@ -287,7 +311,8 @@ void HandleEvent(const SDL_Event& event)
         int windowHeight = 0;
         if (gWindowContext != nullptr)
             SDL_GetWindowSize(gWindowContext->GetWindow(), &windowWidth, &windowHeight);
-        const Vector2f location(event.tfinger.x * float(windowWidth), event.tfinger.y * float(windowHeight));
+        const Vector2f location(event.tfinger.x * float(windowWidth) / pixelsPerPoint,
+                                event.tfinger.y * float(windowHeight) / pixelsPerPoint);
         PlatformTouch& touch = gFingers[event.tfinger.fingerId];
         const int phase = event.type == SDL_FINGERDOWN ? kTouchBegan
                           : event.type == SDL_FINGERUP ? kTouchEnded
@@ -338,13 +363,9 @@ GlesContext* CreateSdlWindowContext(int api)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api == 2 ? 0 : 1);
-    int width = 320;
-    int height = 480;
-    if (const GlesView* view = GetMainView())
-    {
-        width = int(std::lround(view->GetBounds().width));
-        height = int(std::lround(view->GetBounds().height));
-    }
+    int width = 0;
+    int height = 0;
+    WindowSizeForView(width, height);
     SDL_Window* window = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (window == nullptr)
@@ -369,20 +390,47 @@ const std::string& GetSdlWindowFailure()
     return gWindowFailure;
 }
 
+bool GetSdlDesktopSize(int& width, int& height)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_DisplayMode mode{};
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!known)
+        return false;
+    width = mode.w;
+    height = mode.h;
+    return true;
+}
+
 void PumpSdlEvents()
 {
     if (gWindowContext == nullptr)
         return;
-    // The window takes the view's bounds: a landscape turn swaps them.
-    if (const GlesView* view = GetMainView())
+    // The window takes the view's bounds in pixels: a landscape turn swaps
+    // them, and the surface made at the screen's scale doubles them.
+    if (GetMainView() != nullptr)
     {
-        const int width = int(std::lround(view->GetBounds().width));
-        const int height = int(std::lround(view->GetBounds().height));
+        int width = 0;
+        int height = 0;
+        WindowSizeForView(width, height);
         int current = 0;
         int currentHeight = 0;
         SDL_GetWindowSize(gWindowContext->GetWindow(), &current, &currentHeight);
         if (current != width || currentHeight != height)
-            SDL_SetWindowSize(gWindowContext->GetWindow(), width, height);
+        {
+            // The centre stays where it was (the top-left corner no further
+            // up or left than the desktop's), so a window that grows at the
+            // first surface or at a turn stays on the desktop it was placed on.
+            SDL_Window* window = gWindowContext->GetWindow();
+            int x = 0;
+            int y = 0;
+            SDL_GetWindowPosition(window, &x, &y);
+            SDL_SetWindowSize(window, width, height);
+            SDL_SetWindowPosition(window, std::max(0, x + (current - width) / 2),
+                                  std::max(0, y + (currentHeight - height) / 2));
+        }
     }
     const SurfaceHost& host = GetSurfaceHost();
     const bool keepAwake = host.isIdleTimerDisabled != nullptr && host.isIdleTimerDisabled();

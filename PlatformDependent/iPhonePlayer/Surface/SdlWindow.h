@@ -1,10 +1,12 @@
 #pragma once
 
 // The player's window through SDL2: an OpenGL ES context on a window of the
-// main view's size. Its events drive the application's lifecycle (focus
-// gained and lost, minimised and restored, closed), the left mouse button
-// and SDL's fingers become touches, and the screen manager's idle-timer flag
-// becomes SDL's screen saver. Main thread only.
+// main view's size in pixels (its bounds in points times its content scale
+// factor, so a surface made at the screen's scale is shown one to one). Its
+// events drive the application's lifecycle (focus gained and lost, minimised
+// and restored, closed), the left mouse button and SDL's fingers become
+// touches, and the screen manager's idle-timer flag becomes SDL's screen
+// saver. Main thread only.
 
 #include <string>
 
@@ -20,7 +22,11 @@ GlesContext* CreateSdlWindowContext(int api);
 // SDL's reason (SDL_GetError) for the last window or context that
 // CreateSdlWindowContext could not make; empty while none failed.
 const std::string& GetSdlWindowFailure();
-// Handles the window's pending events; nothing without a window.
+// The desktop's size in pixels (SDL's desktop mode of the first display);
+// false, leaving both as they are, when the video driver cannot tell.
+bool GetSdlDesktopSize(int& width, int& height);
+// Handles the window's pending events; nothing without a window. Mouse and
+// finger positions reach the touch layer in the view's points.
 void PumpSdlEvents();
 // The window's size in pixels, 0 x 0 without a window.
 void GetSdlWindowSize(int& width, int& height);
