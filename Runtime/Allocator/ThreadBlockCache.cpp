@@ -10,7 +10,8 @@ constinit thread_local ThreadBlockCache::Lists ThreadBlockCache::t_Lists = {};
 // file: its allocators use the cache). Settings named in LSAN_OPTIONS win.
 // - use_poisoned: a cached block holds the link to the next one but is
 //   poisoned; without it the checker ignores the link and reports every
-//   cached block but the first of each list as leaked.
+//   cached block but the first of each list as leaked. The exiting thread's
+//   cache is empty by then; those of threads still running are not.
 // - print_suppressions: a clean run ends without the table of the
 //   suppressions below.
 extern "C" const char* __lsan_default_options()
@@ -32,6 +33,7 @@ pthread_key_t gExitKey;
 // 1 when the key exists, -1 when it could not be made.
 int gExitKeyState = 0;
 pthread_once_t gExitKeyOnce = PTHREAD_ONCE_INIT;
+pthread_once_t gProcessExitOnce = PTHREAD_ONCE_INIT;
 } // namespace
 
 bool ThreadBlockCache::Arm()
@@ -45,11 +47,20 @@ bool ThreadBlockCache::Arm()
                  [] { gExitKeyState = pthread_key_create(&gExitKey, &ThreadBlockCache::OnThreadExit) == 0 ? 1 : -1; });
     if (gExitKeyState != 1 || pthread_setspecific(gExitKey, &lists) != 0)
         return false;
+    // Registered at the first block kept, so the handler runs after those of
+    // everything set up later, whose releases it then takes along. Without
+    // it the process still ends; only its last blocks stay cached.
+    pthread_once(&gProcessExitOnce, [] { atexit(&ThreadBlockCache::Close); });
     lists.state = kOpen;
     return true;
 }
 
 void ThreadBlockCache::OnThreadExit(void*)
+{
+    Close();
+}
+
+void ThreadBlockCache::Close()
 {
     Flush();
     t_Lists.state = kClosed;

@@ -17,8 +17,10 @@
 // Bounds: at most kMaxBlocksPerClass blocks in a class and kMaxBytes bytes in
 // all; a release beyond them goes to the heap. When a thread ends, its cache
 // gives every block back to the heap and refuses blocks from then on (releases
-// that run later in the thread's exit go straight to the heap). The main
-// thread keeps its cache to process exit.
+// that run later in the thread's exit go straight to the heap). The thread
+// that ends the process (the main thread, as a rule, which has no thread end)
+// does the same when exit runs its handlers: a leak checker that looks at the
+// heap after them sees every block the engine released as free.
 //
 // Under AddressSanitizer a cached block is poisoned, so a use after release is
 // still reported; poison left in a released block by its owner is no fault.
@@ -70,10 +72,14 @@ private:
     static int ClassOf(size_t n) { return int((n - 1) / kGranularity); }
     static size_t ClassBytes(int sizeClass) { return size_t(sizeClass + 1) * kGranularity; }
 
-    // Sets the thread's exit hook on the first Give; false when the cache is
-    // closed or the hook cannot be set.
+    // Sets the thread's exit hook on the first Give (and, once per process,
+    // the process's); false when the cache is closed or the thread's hook
+    // cannot be set.
     static bool Arm();
     static void OnThreadExit(void*);
+    // Gives the calling thread's blocks back and keeps none from then on; the
+    // process's exit hook.
+    static void Close();
 
     // Constant-initialised and trivially destructible, so a thread reaches it
     // with no initialisation check.

@@ -216,3 +216,43 @@ TEST_F(ThreadBlockCacheTest, AnEndingThreadGivesItsBlocksBack)
     EXPECT_EQ(0, gCachedAtLateExit);
     EXPECT_EQ(0, gCachedAfterLateRelease);
 }
+
+namespace
+{
+// Set by a child process just before it calls exit. The loader runs the
+// function below after exit's handlers (a program's destructor functions run
+// after them): it ends the child with 0 when the exiting thread's cache held
+// nothing by then and keeps nothing of one more release.
+bool gCheckAfterExitHandlers = false;
+
+__attribute__((destructor)) void CheckAfterExitHandlers()
+{
+    if (!gCheckAfterExitHandlers)
+        return;
+    const int cachedAtExit = ThreadBlockCache::GetCachedBlockCount();
+    LowLevelAllocator::Free(LowLevelAllocator::Malloc(8));
+    const int cachedAfterRelease = ThreadBlockCache::GetCachedBlockCount();
+    _exit(cachedAtExit == 0 && cachedAfterRelease == 0 ? 0 : 1);
+}
+} // namespace
+
+// The thread that ends the process (the main thread, which has no thread end
+// of its own) gives its blocks back when exit runs its handlers, so a leak
+// checker that runs after them sees them released, and keeps none from then
+// on.
+TEST_F(ThreadBlockCacheTest, TheThreadThatEndsTheProcessGivesItsBlocksBack)
+{
+    EXPECT_EXIT(
+        {
+            void* blocks[20];
+            for (int i = 0; i < 20; ++i)
+                blocks[i] = LowLevelAllocator::Malloc(24 + size_t(i) * 8);
+            for (void* block : blocks)
+                LowLevelAllocator::Free(block);
+            if (ThreadBlockCache::GetCachedBlockCount() == 0)
+                _exit(2);
+            gCheckAfterExitHandlers = true;
+            exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}

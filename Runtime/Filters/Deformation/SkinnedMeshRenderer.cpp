@@ -66,10 +66,15 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
     dynamic_array<SkinnedMeshRenderer*>& lastPass = GetLastPass();
     SkinnedMeshRenderer** kept = std::remove(lastPass.begin(), lastPass.end(), this);
     lastPass.resize_uninitialized(UInt32(kept - lastPass.begin()));
+    // The buffer is the renderer's whether or not a device is still
+    // installed: with none (the device went first), the buffer's own
+    // destructor leaves the device's list and frees what it holds.
     if (m_VBO != nullptr)
     {
         if (GfxDevice* device = GetGfxDevicePtr())
             device->DeleteVBO(m_VBO);
+        else
+            delete m_VBO;
         m_VBO = nullptr;
     }
 }

@@ -46,7 +46,8 @@ public:
     // Joins the registry; refill pending.
     SkinnedMeshRenderer(MemLabel label, ObjectCreationMode mode);
     // Leaves the registry, the last-pass array and the mesh's skinned users,
-    // and deletes the vertex buffer.
+    // and deletes the vertex buffer, also when no device is installed any
+    // more.
     ~SkinnedMeshRenderer() override;
 
     // BaseRenderer

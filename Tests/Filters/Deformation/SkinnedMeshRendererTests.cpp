@@ -59,6 +59,14 @@ public:
         Record("EndSkinning");
         GfxDeviceNull::EndSkinning();
     }
+    // The buffers made by this device that still exist.
+    int LiveBuffers()
+    {
+        int count = 0;
+        for (auto i = m_VBOList.begin(); i != m_VBOList.end(); ++i)
+            ++count;
+        return count;
+    }
 
 private:
     UInt32 m_NextFence = 1;
@@ -486,6 +494,23 @@ TEST_F(SkinnedMeshUpdate, DestroyingTheRendererOrItsMeshTakesItOutOfThePasses)
     EXPECT_EQ(kept.GetCachedMesh(), nullptr);
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
     EXPECT_TRUE(SkinningCalls().empty());
+}
+
+// The device may be removed before the scene's objects go: a renderer still
+// owns its buffer then, and frees it.
+TEST_F(SkinnedMeshUpdate, ARendererDestroyedAfterItsDeviceWasRemovedStillFreesItsBuffer)
+{
+    std::vector<PPtr<Transform>> bones = MakeBones(1);
+    SkinnedMeshRenderer& kept = MakeRenderer(&MakeMesh({OneBone(0)}, 1), bones);
+    SkinnedMeshRenderer& dropped = MakeRenderer(&MakeMesh({OneBone(0)}, 1), bones);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
+    ASSERT_EQ(m_Device.LiveBuffers(), 2);
+
+    SetGfxDevice(nullptr);
+    DestroyObjectImmediate(&dropped, true);
+    SetGfxDevice(&m_Device);
+    EXPECT_EQ(m_Device.LiveBuffers(), 1);
+    EXPECT_NE(kept.GetVBO(), nullptr);
 }
 
 TEST_F(SkinnedMeshUpdate, ThePlayerLoopSlotRunsThePasses)

@@ -2,6 +2,7 @@
 // engine assembly and the scripts compiled against it.
 #include "Tests/Mono/EngineApi/EngineApiTestSupport.h"
 
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
@@ -32,6 +33,16 @@ public:
             MakeLoadedMonoManager(data, {"OrvexEngine.dll", "NeverLoaded.dll", "EngineApiScripts.dll"});
         gLoadLog = log.Entries();
         ASSERT_NE(manager, nullptr);
+    }
+    // Ends the runtime as the player's clean-up does: the loading thread
+    // first (the runtime's clean-up waits for every thread attached to it),
+    // then the runtime, which finalizes the wrappers still alive so that they
+    // free the native objects they own (the curve of a script's
+    // AnimationCurve, for one).
+    void TearDown() override
+    {
+        DeletePreloadManager();
+        CleanupScriptingRuntime();
     }
 };
 
