@@ -9,6 +9,11 @@
 struct PreparedHttpRequest;
 class HttpConnection;
 
+// The largest piece of a body libcurl hands the transport at once, bytes. A
+// transfer holds at most the pending limit (HttpSettings) and one such piece
+// for the main thread, which takes them in one go.
+constexpr size_t kHttpLargestPiece = 512 * 1024;
+
 // Settings of the HTTP layer, read when a transfer starts.
 struct HttpSettings
 {

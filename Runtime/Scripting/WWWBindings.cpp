@@ -90,21 +90,22 @@ MonoString* GetWWWResponseHeadersString(MonoObject* self)
     return request != nullptr ? CreateScriptingStringFromStdString(request->GetResponseHeaders()) : nullptr;
 }
 
-// A new copy on every call: empty until the transfer has finished, then
-// every received byte.
+// A new copy on every call: the bytes received so far (every byte once the
+// transfer has finished), empty before any arrived. The bytes arrive on the
+// main thread, so no transfer appends to them during the copy.
 MonoArray* GetWWWBytes(MonoObject* self)
 {
     WWW* request = WWWRequestOrRaise(self);
     if (request == nullptr)
         return nullptr;
     MonoClass* byteClass = GetScriptingClassTable().GetClass(kScriptingByte);
-    if (!request->HasDownloaded())
-        return mono_array_new(mono_domain_get(), byteClass, 0);
-    const UInt8* data = request->GetData();
-    const size_t size = data != nullptr ? request->GetSize() : 0;
+    request->LockPartialData();
+    const UInt8* data = request->GetPartialData();
+    const size_t size = data != nullptr ? request->GetPartialSize() : 0;
     MonoArray* bytes = mono_array_new(mono_domain_get(), byteClass, uintptr_t(size));
-    if (size != 0)
+    if (size != 0 && bytes != nullptr)
         std::memcpy(mono_array_addr_with_size(bytes, 1, 0), data, size);
+    request->UnlockPartialData();
     return bytes;
 }
 } // namespace

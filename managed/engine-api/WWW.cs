@@ -176,7 +176,8 @@ public class WWW : IDisposable
     {
         [MethodImpl(MethodImplOptions.InternalCall)] get;
     }
-    // A new copy on every read; empty until the transfer has finished.
+    // A new copy on every read: the bytes received so far, every byte once
+    // the request is done.
     public extern byte[] bytes
     {
         [MethodImpl(MethodImplOptions.InternalCall)] get;

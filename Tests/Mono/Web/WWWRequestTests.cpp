@@ -133,7 +133,9 @@ TEST(WWWFormRequestTest, AFormIsPostedUrlEncodedInTheOrderItsFieldsWereAdded)
         });
 }
 
-TEST(WWWBytesTest, BytesBeforeTheTransferHasFinishedAreAnEmptyArrayAndEachReadIsANewCopy)
+// A reply's size can be watched as it grows: each read copies what has
+// arrived, and once done every byte.
+TEST(WWWBytesTest, BytesAreWhatHasArrivedSoFarAndEachReadIsANewCopy)
 {
     RunInWebPlayer(
         []
@@ -147,9 +149,8 @@ TEST(WWWBytesTest, BytesBeforeTheTransferHasFinishedAreAnEmptyArrayAndEachReadIs
             Held request(Probe("Get", {ManagedString(server.Url("/gated"))}).result);
             EXPECT_EQ(BytesOf(Bytes(request.Get())), "");
             // The first piece has arrived, the transfer has not finished.
-            ASSERT_TRUE(RunFramesUntil([&request] { return ScriptingWWWGetNative(request.Get())->GetPartialSize() == 3; }));
+            ASSERT_TRUE(RunFramesUntil([&request] { return BytesOf(Bytes(request.Get())) == "abc"; }));
             EXPECT_FALSE(IsDone(request.Get()));
-            EXPECT_EQ(BytesOf(Bytes(request.Get())), "");
             server.ReleaseGate();
             ASSERT_TRUE(RunFramesUntil([&request] { return IsDone(request.Get()); }));
             MonoObject* first = Bytes(request.Get());

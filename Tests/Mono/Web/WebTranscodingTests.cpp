@@ -250,7 +250,8 @@ TEST(WebTextEncodingTest, HeadersAndTextBeforeTheRequestIsDoneRaiseAndChangeNoth
                 EXPECT_EQ(early.exception, "OrvexException") << property;
                 EXPECT_FALSE(early.message.empty());
             }
-            EXPECT_EQ(BytesOf(Call(EngineClass("WWW"), "get_bytes", 0, request).result), "");
+            // The bytes so far are there to read; only the text waits.
+            EXPECT_EQ(BytesOf(Call(EngineClass("WWW"), "get_bytes", 0, request).result), "body");
             native->done = true;
             EXPECT_EQ(Text(request), "body");
             const ManagedCall headers = Call(EngineClass("WWW"), "get_ResponseHeaders", 0, request);
