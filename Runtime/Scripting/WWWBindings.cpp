@@ -90,22 +90,21 @@ MonoString* GetWWWResponseHeadersString(MonoObject* self)
     return request != nullptr ? CreateScriptingStringFromStdString(request->GetResponseHeaders()) : nullptr;
 }
 
-// A new copy on every call: the bytes received so far (every byte once the
-// transfer has finished), empty before any arrived. The bytes arrive on the
-// main thread, so no transfer appends to them during the copy.
+// A new copy on every call: empty until the transfer has finished, then
+// every received byte.
 MonoArray* GetWWWBytes(MonoObject* self)
 {
     WWW* request = WWWRequestOrRaise(self);
     if (request == nullptr)
         return nullptr;
     MonoClass* byteClass = GetScriptingClassTable().GetClass(kScriptingByte);
-    request->LockPartialData();
-    const UInt8* data = request->GetPartialData();
-    const size_t size = data != nullptr ? request->GetPartialSize() : 0;
+    if (!request->HasDownloaded())
+        return mono_array_new(mono_domain_get(), byteClass, 0);
+    const UInt8* data = request->GetData();
+    const size_t size = data != nullptr ? request->GetSize() : 0;
     MonoArray* bytes = mono_array_new(mono_domain_get(), byteClass, uintptr_t(size));
-    if (size != 0 && bytes != nullptr)
+    if (size != 0)
         std::memcpy(mono_array_addr_with_size(bytes, 1, 0), data, size);
-    request->UnlockPartialData();
     return bytes;
 }
 } // namespace

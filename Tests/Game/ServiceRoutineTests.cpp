@@ -399,22 +399,21 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
 
 namespace
 {
-// The bytes that had arrived when a request was abandoned, as its log line
-// gives them ("... (N bytes had arrived).").
-size_t ArrivedBytes(const std::string& line)
+// The size of the reply a request was abandoned for, as its log line gives
+// it ("... (the reply has N bytes)."); 0 when the line gives none.
+size_t ReplyBytes(const std::string& line)
 {
-    const size_t open = line.rfind('(');
-    return open == std::string::npos ? 0 : size_t(std::stoull(line.substr(open + 1)));
+    static const std::string kMark = "(the reply has ";
+    const size_t open = line.rfind(kMark);
+    return open == std::string::npos ? 0 : size_t(std::stoull(line.substr(open + kMark.size())));
 }
 } // namespace
 
-// An endless reply is abandoned once it passes the reply bound, a stalled
-// one once the time bound (counted on the game's clock, frame by frame)
-// passed: either fails as a failed request does, with one log line naming
-// the request, and the transfer ends. A bench frame hands a transfer's
-// waiting bytes to the game at most once and the routine looks at the size
-// at least every eight frames (every frame while a reply floods in), so the
-// bytes held never grow past the bound by more than what eight frames bring.
+// A finished reply past the reply bound is abandoned before anything reads
+// it, whether it came whole or the transport ended an endless one at its
+// body limit; a stalled one is abandoned once the time bound (counted on the
+// game's clock, frame by frame) passed. Either fails as a failed request
+// does, with one log line naming the request, and the transfer ends.
 TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFailsAsAFailedRequestDoes)
 {
     RunInGameBench(
@@ -432,11 +431,11 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
             };
             HttpSettings settings = HttpTransport::GetSettings();
             settings.pendingLimit = 65536;
-            // Neither ends a transfer here: the bounds do.
+            // The idle timeout ends no transfer here; the body limit ends
+            // the endless reply.
             settings.idleTimeoutSeconds = 3600;
-            settings.maxBodySize = 64 << 20;
+            settings.maxBodySize = 1 << 20;
             HttpTransport::SetSettings(settings);
-            const size_t betweenLooks = 8 * (settings.pendingLimit + kHttpLargestPiece);
             bench.Log().TakeLines();
 
             TestHttpResponse endless;
@@ -472,15 +471,19 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
                 ASSERT_EQ(lines.size(), 1U);
                 const std::string start = "The service request GameVarsApi.LoadOneRoutine was abandoned: " + row.reason;
                 EXPECT_EQ(lines[0].substr(0, start.size()), start) << lines[0];
-                const size_t arrived = ArrivedBytes(lines[0]);
-                EXPECT_LE(arrived, size_t(maxReplyBytes) + betweenLooks) << lines[0];
+                const size_t replyBytes = ReplyBytes(lines[0]);
                 if (row.timeoutSeconds > 1.0)
                 {
-                    EXPECT_GT(arrived, size_t(maxReplyBytes)) << lines[0];
+                    EXPECT_GT(replyBytes, size_t(maxReplyBytes)) << lines[0];
+                    EXPECT_LE(replyBytes, settings.maxBodySize) << lines[0];
+                }
+                else
+                {
+                    EXPECT_EQ(lines[0], start + ".");
                 }
                 if (row.reply.endless)
                 {
-                    // The transfer ends at the next bytes the frames take.
+                    // The transport ended it at the body limit.
                     EXPECT_TRUE(bench.RunFramesUntil([&] { return service.Server().WaitForPeerClose(0.0) >= 0; }));
                 }
                 useTimeBound(3600.0);

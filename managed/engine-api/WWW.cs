@@ -176,8 +176,7 @@ public class WWW : IDisposable
     {
         [MethodImpl(MethodImplOptions.InternalCall)] get;
     }
-    // A new copy on every read: the bytes received so far, every byte once
-    // the request is done.
+    // A new copy on every read; empty until the transfer has finished.
     public extern byte[] bytes
     {
         [MethodImpl(MethodImplOptions.InternalCall)] get;

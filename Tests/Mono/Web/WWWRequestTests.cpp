@@ -133,9 +133,7 @@ TEST(WWWFormRequestTest, AFormIsPostedUrlEncodedInTheOrderItsFieldsWereAdded)
         });
 }
 
-// A reply's size can be watched as it grows: each read copies what has
-// arrived, and once done every byte.
-TEST(WWWBytesTest, BytesAreWhatHasArrivedSoFarAndEachReadIsANewCopy)
+TEST(WWWBytesTest, BytesBeforeTheTransferHasFinishedAreAnEmptyArrayAndEachReadIsANewCopy)
 {
     RunInWebPlayer(
         []
@@ -149,8 +147,9 @@ TEST(WWWBytesTest, BytesAreWhatHasArrivedSoFarAndEachReadIsANewCopy)
             Held request(Probe("Get", {ManagedString(server.Url("/gated"))}).result);
             EXPECT_EQ(BytesOf(Bytes(request.Get())), "");
             // The first piece has arrived, the transfer has not finished.
-            ASSERT_TRUE(RunFramesUntil([&request] { return BytesOf(Bytes(request.Get())) == "abc"; }));
+            ASSERT_TRUE(RunFramesUntil([&request] { return ScriptingWWWGetNative(request.Get())->GetPartialSize() == 3; }));
             EXPECT_FALSE(IsDone(request.Get()));
+            EXPECT_EQ(BytesOf(Bytes(request.Get())), "");
             server.ReleaseGate();
             ASSERT_TRUE(RunFramesUntil([&request] { return IsDone(request.Get()); }));
             MonoObject* first = Bytes(request.Get());

@@ -250,8 +250,7 @@ TEST(WebTextEncodingTest, HeadersAndTextBeforeTheRequestIsDoneRaiseAndChangeNoth
                 EXPECT_EQ(early.exception, "OrvexException") << property;
                 EXPECT_FALSE(early.message.empty());
             }
-            // The bytes so far are there to read; only the text waits.
-            EXPECT_EQ(BytesOf(Call(EngineClass("WWW"), "get_bytes", 0, request).result), "body");
+            EXPECT_EQ(BytesOf(Call(EngineClass("WWW"), "get_bytes", 0, request).result), "");
             native->done = true;
             EXPECT_EQ(Text(request), "body");
             const ManagedCall headers = Call(EngineClass("WWW"), "get_ResponseHeaders", 0, request);

@@ -1,28 +1,21 @@
-using System;
 using System.Globalization;
 using OrvexEngine;
 
 // One service request in flight, held to the client's bounds
 // (ServiceSettings.maxReplyBytes and requestTimeoutSeconds). Its routine
 // yields null and asks InFlight once a frame until the request is done or
-// abandoned. A reply of more bytes than the reply bound (finished or still
-// arriving), or a request not done within the time bound (real time, so that
-// a paused game still ends it), is abandoned: the request is disposed, which
-// ends its transfer, one log line names the request and the bound, and
-// Abandonment gives the routine the error text for its failure.
+// abandoned. A request not done within the time bound (real time, so that a
+// paused game still ends it), or whose finished reply has more bytes than
+// the reply bound, is abandoned: the request is disposed, which ends its
+// transfer, one log line names the request and the bound, and Abandonment
+// gives the routine the error text for its failure.
 //
-// The size is seen by reading the bytes received so far, which copies them.
-// That is done once the request is done and, while it is not, at a pace that
-// follows the reply: every frame until two looks in a row have seen bytes
-// (nothing to copy before; the pace is not known before), then after as many
-// frames as the reply needs to cover half the room left below the bound at
-// the pace it grew since the last look: every frame for a flood, which is so
-// held past the bound by about what one frame brings, and now and then (at
-// most MaxFramesBetweenLooks frames apart) for a slow reply or one that
-// stopped growing, whose copy would cost each frame for little.
+// A request's bytes are there to read only once it is done, so the reply
+// bound is checked on the finished reply, before anything decodes it. While
+// a reply arrives, the transport's own body limit bounds what it holds, and
+// the time bound ends a reply that stalls or never ends.
 public sealed class BoundedServiceRequest
 {
-    const int MaxFramesBetweenLooks = 8;
     const string LinePrefix = "The service request ";
     const string AbandonedText = " was abandoned: ";
     const string ErrorPrefix = "The service request was abandoned: ";
@@ -32,9 +25,6 @@ public sealed class BoundedServiceRequest
     readonly int maxReplyBytes;
     readonly double timeoutSeconds;
     readonly float startTime;
-    int framesSinceLook;
-    int framesToNextLook = 1;
-    int bytesSeen;
     string abandonment;
 
     // Posts the form to address now; name is the request's name for the log.
@@ -61,48 +51,29 @@ public sealed class BoundedServiceRequest
     {
         if (abandonment != null)
             return false;
-        bool done = request.isDone;
-        bool late = !done && Time.realtimeSinceStartup - startTime > timeoutSeconds;
-        if (done || late || ++framesSinceLook >= framesToNextLook)
-            LookAtTheSize();
-        if (abandonment != null)
+        if (request.isDone)
+        {
+            int size = request.bytes.Length;
+            if (size > maxReplyBytes)
+                Abandon("its reply passed the reply bound of " + Text(maxReplyBytes) + " bytes",
+                        " (the reply has " + Text(size) + " bytes).");
             return false;
-        if (late)
+        }
+        if (Time.realtimeSinceStartup - startTime > timeoutSeconds)
         {
             Abandon("it was not done within the time bound of " +
-                    timeoutSeconds.ToString(CultureInfo.InvariantCulture) + " s");
+                    timeoutSeconds.ToString(CultureInfo.InvariantCulture) + " s", ".");
             return false;
         }
-        return !done;
+        return true;
     }
 
-    // Reads the size; abandons a reply past the bound, else sets when to look
-    // next.
-    void LookAtTheSize()
-    {
-        int seen = request.bytes.Length;
-        int before = bytesSeen;
-        int growthPerFrame = (seen - before) / (framesSinceLook > 0 ? framesSinceLook : 1);
-        bytesSeen = seen;
-        framesSinceLook = 0;
-        if (seen > maxReplyBytes)
-        {
-            Abandon("its reply passed the reply bound of " + Text(maxReplyBytes) + " bytes");
-            return;
-        }
-        if (before == 0)
-            framesToNextLook = 1;
-        else if (growthPerFrame <= 0)
-            framesToNextLook = MaxFramesBetweenLooks;
-        else
-            framesToNextLook = Math.Max(1, Math.Min(MaxFramesBetweenLooks, (maxReplyBytes - seen) / 2 / growthPerFrame));
-    }
-
-    void Abandon(string reason)
+    // lineEnd closes the log line after the reason.
+    void Abandon(string reason, string lineEnd)
     {
         request.Dispose();
         abandonment = ErrorPrefix + reason + ".";
-        Debug.Write(LinePrefix + name + AbandonedText + reason + " (" + Text(bytesSeen) + " bytes had arrived).");
+        Debug.Write(LinePrefix + name + AbandonedText + reason + lineEnd);
     }
 
     static string Text(int number) { return number.ToString(CultureInfo.InvariantCulture); }
