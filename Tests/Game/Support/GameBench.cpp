@@ -486,7 +486,7 @@ std::function<void(GameBench&)> FixtureCall(const char* className, const char* m
 
 bool GameBench::StepFrameWithEvents(const std::function<bool()>& done)
 {
-    GetMainRunLoop().RunInMode(0.0, false);
+    GetMainRunLoop().RunPendingSources();
     StepFrames(1);
     return done();
 }
