@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,22 @@ float HearUntilHidden(GameBench& bench, AudioManager& audio, const std::string& 
     return -1.0F;
 }
 
+// The body on a bench of the game's own data, its audio on the loopback
+// output, once the clock is followed.
+void ListenToTheGame(const std::function<void(GameBench&, AudioManager&)>& body)
+{
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    options.loopbackAudio = true;
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            body(bench, *GetAudioManagerIfExists());
+        },
+        options);
+}
+
 void StartLevel02(GameBench& bench)
 {
     ASSERT_TRUE(StartSolvedLevel(bench, "Level02"));
@@ -130,14 +147,9 @@ void StartLevel02(GameBench& bench)
 
 TEST(GameSoundTest, TheLevelsMusicPlaysAsLoudAsTheTitles)
 {
-    GameBenchOptions options;
-    options.dataFolder = GameDataFolder();
-    options.loopbackAudio = true;
-    RunInGameBench(
-        [&](GameBench& bench)
+    ListenToTheGame(
+        [](GameBench& bench, AudioManager& audio)
         {
-            AudioManager& audio = *GetAudioManagerIfExists();
-            bench.FollowTheClock();
             // The host's ready poll starts the music within a second.
             bench.StepFrames(40);
             const double title = RmsDecibels(RenderLoopback(audio, 200));
@@ -146,20 +158,14 @@ TEST(GameSoundTest, TheLevelsMusicPlaysAsLoudAsTheTitles)
             bench.StepFrames(30);
             const double level = RmsDecibels(RenderLoopback(audio, 200));
             EXPECT_NEAR(level, title, 3.0) << "title " << title << " dBFS, Level02 " << level << " dBFS";
-        },
-        options);
+        });
 }
 
 TEST(GameSoundTest, ButtonTapsACollectAPopAndTheGoalAreHeardAndNoDisabledSourcePlays)
 {
-    GameBenchOptions options;
-    options.dataFolder = GameDataFolder();
-    options.loopbackAudio = true;
-    RunInGameBench(
-        [&](GameBench& bench)
+    ListenToTheGame(
+        [](GameBench& bench, AudioManager& audio)
         {
-            AudioManager& audio = *GetAudioManagerIfExists();
-            bench.FollowTheClock();
             float off = 0.0F;
             bench.CallGame("GameState", "SaveMusicVolume", {&off});
             StartLevel02(bench);
@@ -202,8 +208,7 @@ TEST(GameSoundTest, ButtonTapsACollectAPopAndTheGoalAreHeardAndNoDisabledSourceP
             finish = std::max(finish, StepAndHear(bench, audio, 2));
             EXPECT_GT(finish, kHeardPeak) << "the goal";
             EXPECT_EQ(bench.Log().CountWarnings(kDisabledSourceWarning), 0);
-        },
-        options);
+        });
 }
 // The goal's sound of the loaded level: the source on its finish burst
 // "Goal Reached", shown or not; null when there is none or several.
@@ -236,13 +241,9 @@ TEST_P(GoalSoundTest, TheGoalSoundsAtTheFinishAndNotBefore)
     LevelSolution solution;
     std::string error;
     ASSERT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", solution, error)) << error;
-    GameBenchOptions options;
-    options.dataFolder = GameDataFolder();
-    options.loopbackAudio = true;
-    RunInGameBench(
-        [&](GameBench& bench)
+    ListenToTheGame(
+        [&](GameBench& bench, AudioManager&)
         {
-            bench.FollowTheClock();
             ASSERT_TRUE(StartSolvedLevel(bench, level));
             AudioSource* goal = GoalSound();
             ASSERT_NE(goal, nullptr) << "no one goal sound";
@@ -262,8 +263,7 @@ TEST_P(GoalSoundTest, TheGoalSoundsAtTheFinishAndNotBefore)
             // the latest in the frame after.
             player.Step(1);
             EXPECT_TRUE(goal->IsPlaying());
-        },
-        options);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Solutions, GoalSoundTest, testing::ValuesIn(SolvedLevels()),
