@@ -39,8 +39,6 @@ const float kHeardPeak = 0.01F;
 // Blocks mixed at most to let a frame's sounds play out.
 const int kMostBlocks = 400;
 const char kDisabledSourceWarning[] = "Can not play a disabled audio source";
-// Frames a finish may take after a solution's last action.
-const int kFinishFrames = 600;
 
 float Peak(const std::vector<float>& mix)
 {
@@ -253,7 +251,7 @@ TEST_P(GoalSoundTest, TheGoalSoundsAtTheFinishAndNotBefore)
                 ASSERT_TRUE(player.Apply(action, error)) << error;
                 ASSERT_FALSE(goal->IsPlaying()) << "the goal sounds at frame " << player.Frame();
             }
-            for (int frame = 0; frame < kFinishFrames && !bench.GameValue<bool>("LevelStats", "IsFinished"); ++frame)
+            for (int frame = 0; frame < kSolutionFinishFrames && !bench.GameValue<bool>("LevelStats", "IsFinished"); ++frame)
             {
                 ASSERT_FALSE(goal->IsPlaying()) << "the goal sounds at frame " << player.Frame();
                 player.Step(1);

@@ -32,9 +32,6 @@
 
 namespace
 {
-// Frames a finish may take after the last action.
-const int kFinishFrames = 600;
-
 class LevelReplayTest : public testing::TestWithParam<std::string>
 {
 };
@@ -57,7 +54,7 @@ TEST_P(LevelReplayTest, TheSolutionFinishesWithItsStars)
             SolutionPlayer player(bench);
             for (const SolutionAction& action : solution.actions)
                 ASSERT_TRUE(player.Apply(action, error)) << error;
-            ASSERT_TRUE(player.RunUntilFinished(kFinishFrames)) << "the level did not finish";
+            ASSERT_TRUE(player.RunUntilFinished(kSolutionFinishFrames)) << "the level did not finish";
             const int stars = bench.GameStatic<int>("LevelStats", "stars");
             const int score = bench.GameStatic<int>("LevelStats", "score");
             EXPECT_EQ(stars, solution.stars);
@@ -79,7 +76,7 @@ TEST(SolutionPlayerTest, AWaitEndsWithTheLevelsBackgroundScenesInPlace)
         [](GameBench& bench)
         {
             bench.FollowTheClock();
-            ASSERT_TRUE(StartLevel(bench, "Level02"));
+            ASSERT_TRUE(StartSolvedLevel(bench, "Level02"));
             ASSERT_TRUE(GetPreloadManager().IsLoadingOrQueued());
             SolutionPlayer player(bench);
             SolutionAction wait;
@@ -187,7 +184,7 @@ bool TryPlan(GameBench& bench, const LevelPlan& plan, std::size_t lastStep, cons
         return false;
     if (lastStep + 1 < plan.steps.size())
         return true;
-    if (!player.RunUntilFinished(kFinishFrames))
+    if (!player.RunUntilFinished(kSolutionFinishFrames))
     {
         error = "the level does not finish";
         return false;

@@ -44,6 +44,9 @@ struct SolutionAction
     std::string target;
 };
 
+// Frames a level may take to finish after a solution's last action.
+constexpr int kSolutionFinishFrames = 600;
+
 struct LevelSolution
 {
     std::string level;
