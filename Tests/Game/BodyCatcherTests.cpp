@@ -57,9 +57,12 @@ TEST(BodyCatcherTest, ACaughtBodyIsReplacedByAFreshOneAtTheSpawnPoint)
 
 // The spawn sound plays once, at the spawn point and the sound volume, on an
 // object of its own made in the frame the new body appears, which goes once
-// the clip (0.1 s) has played.
+// the clip (0.1 s) has played in game time. The audio is never mixed, so the
+// sound is still playing when it is looked at however slow the machine.
 TEST(BodyCatcherTest, TheSpawnSoundPlaysAtTheSpawnPointAsTheNewBodyAppears)
 {
+    GameBenchOptions options;
+    options.loopbackAudio = true;
     RunInGameBench(
         [](GameBench& bench)
         {
@@ -82,7 +85,8 @@ TEST(BodyCatcherTest, TheSpawnSoundPlaysAtTheSpawnPointAsTheNewBodyAppears)
             bench.StepFrames(5);
             EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"), "none");
             EXPECT_EQ(bench.TakeJournal(), "");
-        });
+        },
+        options);
 }
 
 TEST(BodyCatcherTest, UntaggedObjectsPassAndTwoCatchesRelaunchTwice)

@@ -23,6 +23,16 @@ std::function<void(GameBench&)> Frames(int count)
     };
 }
 
+// The body on a bench whose audio is never mixed: the pop sound's one-shots
+// stay until the test ends, so "shots" counts the sounds started, whatever
+// the real clock does meanwhile.
+void RunWithUnmixedAudio(const std::function<void(GameBench&)>& body)
+{
+    GameBenchOptions options;
+    options.loopbackAudio = true;
+    RunInGameBench(body, options);
+}
+
 void MakePopper(GameBench& bench, const char* starter, bool withSequence = true)
 {
     bench.Call("SequenceScenes", "MakePopper", {GameBench::String(starter), &withSequence});
@@ -44,7 +54,7 @@ const std::vector<TextStep> kDefaultPop = {
 
 TEST(MotionSequenceTest, TheDefaultPopSlidesWithItsSoundAndGrowsFromNothingAndASecondRunStartsOver)
 {
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [](GameBench& bench)
         {
             bench.FollowTheClock();
@@ -94,7 +104,7 @@ TEST(MotionSequenceTest, EachStarterRunsTheSequenceOnItsTrigger)
         {"none", [](GameBench& bench) { bench.Call("SequenceScenes", "MakeLink"); }, true},
         {"EventCoroutineStarter", [](GameBench& bench) { bench.Call("SequenceScenes", "ChangePad"); }, false},
     };
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [&](GameBench& bench)
         {
             bench.FollowTheClock();
@@ -123,7 +133,7 @@ TEST(MotionSequenceTest, EachStarterRunsTheSequenceOnItsTrigger)
 
 TEST(MotionSequenceTest, APlayerRestartsOnEachEnableAndItsDisableStopsOnlyTheWait)
 {
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [](GameBench& bench)
         {
             bench.FollowTheClock();

@@ -43,7 +43,9 @@ struct GameBenchOptions
     // The data's audio manager plays on the audio kit's loopback output from
     // the start, mixed only when the test asks (RenderLoopback of
     // Tests/Mono/Objects/AudioScriptTestSupport.h on GetAudioManager()), so
-    // that the first level's sounds are heard too.
+    // that the first level's sounds are heard too. A sound moves on only as
+    // the test mixes, not with the real clock: one that is never mixed plays
+    // (and its one-shot stays) until it is stopped, however slow the machine.
     bool loopbackAudio = false;
 };
 
