@@ -61,9 +61,7 @@ TEST(BodyCatcherTest, ACaughtBodyIsReplacedByAFreshOneAtTheSpawnPoint)
 // sound is still playing when it is looked at however slow the machine.
 TEST(BodyCatcherTest, TheSpawnSoundPlaysAtTheSpawnPointAsTheNewBodyAppears)
 {
-    GameBenchOptions options;
-    options.loopbackAudio = true;
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [](GameBench& bench)
         {
             float volume = 0.25F;
@@ -80,13 +78,11 @@ TEST(BodyCatcherTest, TheSpawnSoundPlaysAtTheSpawnPointAsTheNewBodyAppears)
                 journal = bench.TakeJournal();
             }
             EXPECT_EQ(journal, "Body B(Clone).awake");
-            EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"),
-                      "One shot audio@(0, 3, 0) volume=0.25 playing=true");
+            EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"), "One shot audio@(0, 3, 0) volume=0.25 playing=true");
             bench.StepFrames(5);
             EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"), "none");
             EXPECT_EQ(bench.TakeJournal(), "");
-        },
-        options);
+        });
 }
 
 TEST(BodyCatcherTest, UntaggedObjectsPassAndTwoCatchesRelaunchTwice)

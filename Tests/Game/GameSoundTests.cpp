@@ -251,7 +251,8 @@ TEST_P(GoalSoundTest, TheGoalSoundsAtTheFinishAndNotBefore)
                 ASSERT_TRUE(player.Apply(action, error)) << error;
                 ASSERT_FALSE(goal->IsPlaying()) << "the goal sounds at frame " << player.Frame();
             }
-            for (int frame = 0; frame < kSolutionFinishFrames && !bench.GameValue<bool>("LevelStats", "IsFinished"); ++frame)
+            for (int frame = 0; frame < kSolutionFinishFrames && !bench.GameValue<bool>("LevelStats", "IsFinished");
+                 ++frame)
             {
                 ASSERT_FALSE(goal->IsPlaying()) << "the goal sounds at frame " << player.Frame();
                 player.Step(1);

@@ -23,20 +23,13 @@ std::function<void(GameBench&)> Frames(int count)
     };
 }
 
-// The body on a bench whose audio is never mixed: the pop sound's one-shots
-// stay until the test ends, so "shots" counts the sounds started, whatever
-// the real clock does meanwhile.
-void RunWithUnmixedAudio(const std::function<void(GameBench&)>& body)
-{
-    GameBenchOptions options;
-    options.loopbackAudio = true;
-    RunInGameBench(body, options);
-}
-
 void MakePopper(GameBench& bench, const char* starter, bool withSequence = true)
 {
     bench.Call("SequenceScenes", "MakePopper", {GameBench::String(starter), &withSequence});
 }
+
+// The pop tests run with unmixed audio: the pop sound's one-shots stay, so
+// "shots" counts the sounds started.
 
 // The default pop from the frame its run starts (frame 1): home at z 3, size
 // zero; the slide after 0.1 s (frame 4, t = 0.9375, then 1) with the sound;

@@ -184,10 +184,11 @@ TEST(TouchButtonTest, HidingTheButtonEndsAPressAndTheNextPressStartsAnew)
 }
 
 // The button's sounds follow the player's sound volume: none once the sounds
-// are switched off.
+// are switched off. The audio is never mixed, so the press sound is still
+// playing when it is looked at however slow the machine.
 TEST(TouchButtonTest, SoundsPlayAtTheSoundVolume)
 {
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [](GameBench& bench)
         {
             for (float volume : {1.0F, 0.25F, 0.0F})
