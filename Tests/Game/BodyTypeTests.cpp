@@ -109,7 +109,7 @@ TEST(BodyTypeTest, TheGamesLauncherAndBarButtonShowTheSelectedTypeAndATapCyclesI
         {
             bench.FollowTheClock();
             // A level of both body types.
-            ASSERT_TRUE(StartSolvedLevel(bench, "Level02"));
+            ASSERT_TRUE(StartTableLevel(bench, "Level02"));
             ASSERT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Body Type Button") != nullptr; }));
             bench.StepFrames(2);
             EXPECT_EQ(shown(), "positive positive");

@@ -138,7 +138,7 @@ void ListenToTheGame(const std::function<void(GameBench&, AudioManager&)>& body)
 
 void StartLevel02(GameBench& bench)
 {
-    ASSERT_TRUE(StartSolvedLevel(bench, "Level02"));
+    ASSERT_TRUE(StartTableLevel(bench, "Level02"));
     ASSERT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Results Router") != nullptr; }))
         << "the shared scenes did not load";
 }
@@ -242,7 +242,7 @@ TEST_P(GoalSoundTest, TheGoalSoundsAtTheFinishAndNotBefore)
     ListenToTheGame(
         [&](GameBench& bench, AudioManager&)
         {
-            ASSERT_TRUE(StartSolvedLevel(bench, level));
+            ASSERT_TRUE(StartTableLevel(bench, level));
             AudioSource* goal = GoalSound();
             ASSERT_NE(goal, nullptr) << "no one goal sound";
             SolutionPlayer player(bench);

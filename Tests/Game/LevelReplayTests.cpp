@@ -20,10 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -50,7 +48,7 @@ TEST_P(LevelReplayTest, TheSolutionFinishesWithItsStars)
         [&](GameBench& bench)
         {
             bench.FollowTheClock();
-            ASSERT_TRUE(StartSolvedLevel(bench, level)) << "the loaded level is " << GetLoadedLevelName();
+            ASSERT_TRUE(StartTableLevel(bench, level)) << "the loaded level is " << GetLoadedLevelName();
             SolutionPlayer player(bench);
             for (const SolutionAction& action : solution.actions)
                 ASSERT_TRUE(player.Apply(action, error)) << error;
@@ -76,7 +74,7 @@ TEST(SolutionPlayerTest, AWaitEndsWithTheLevelsBackgroundScenesInPlace)
         [](GameBench& bench)
         {
             bench.FollowTheClock();
-            ASSERT_TRUE(StartSolvedLevel(bench, "Level02"));
+            ASSERT_TRUE(StartTableLevel(bench, "Level02"));
             ASSERT_TRUE(GetPreloadManager().IsLoadingOrQueued());
             SolutionPlayer player(bench);
             SolutionAction wait;
@@ -174,7 +172,7 @@ bool TryPlan(GameBench& bench, const LevelPlan& plan, std::size_t lastStep, cons
              std::vector<SolutionAction>& played, std::string& error, std::size_t& failedStep)
 {
     failedStep = 0;
-    if (!StartSolvedLevel(bench, plan.level))
+    if (!StartTableLevel(bench, plan.level))
     {
         error = "the level does not load";
         return false;

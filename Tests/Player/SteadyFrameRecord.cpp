@@ -36,12 +36,18 @@ int SteadyFrameRecord::CountSleepingBodies()
     if (m_BodiesLevel != GetLoadedLevel())
     {
         m_BodiesLevel = GetLoadedLevel();
+        m_Listed.clear();
+        Object::FindAllDerivedObjectPointers(kClassIDRigidbody, &m_Listed, false);
         m_Bodies.clear();
-        Object::FindAllDerivedObjectPointers(kClassIDRigidbody, &m_Bodies, false);
+        for (const Object* body : m_Listed)
+            m_Bodies.push_back(body->GetInstanceID());
     }
     int sleeping = 0;
-    for (const Object* body : m_Bodies)
-        sleeping += static_cast<const Rigidbody*>(body)->IsSleeping() ? 1 : 0;
+    for (InstanceID id : m_Bodies)
+    {
+        const Object* body = Object::LookupInstanceID(id);
+        sleeping += body != nullptr && static_cast<const Rigidbody*>(body)->IsSleeping() ? 1 : 0;
+    }
     return sleeping;
 }
 

@@ -17,6 +17,7 @@
 // fly into and expiring), a frame in which that happens.
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/BaseTypes.h"
 
 #include <array>
 #include <cstddef>
@@ -80,7 +81,9 @@ private:
     std::array<unsigned long long, kMostFrames> m_ManifoldsMade{};
     std::array<ThreadSnapshot, kMostStretches> m_StretchStarts;
     std::array<ThreadSnapshot, kMostStretches> m_StretchEnds;
-    // The loaded level's rigid bodies, listed in its first frame.
-    std::vector<Object*> m_Bodies;
+    // The loaded level's rigid bodies, listed in its first frame by instance
+    // ID: a level may destroy one later (a prop that falls into a hazard).
+    std::vector<Object*> m_Listed;
+    std::vector<InstanceID> m_Bodies;
     int m_BodiesLevel = -1;
 };

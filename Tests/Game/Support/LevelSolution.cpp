@@ -4,8 +4,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Scripting/RandomBindings.h"
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Support/TestPaths.h"
@@ -65,7 +65,7 @@ int LevelBuildIndex(const std::string& level)
     return kFirstLevelIndex + std::stoi(level.substr(5)) - 1;
 }
 
-bool StartSolvedLevel(GameBench& bench, const std::string& level)
+bool StartTableLevel(GameBench& bench, const std::string& level)
 {
     SeedScriptRand(&FixedCalendarClock);
     return bench.LoadLevel(LevelBuildIndex(level)) && GetLoadedLevelName() == level;

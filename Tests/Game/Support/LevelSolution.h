@@ -58,11 +58,13 @@ struct LevelSolution
 std::string LevelSolutionsFolder();
 // The levels with a solution in that folder, by name, in order.
 std::vector<std::string> SolvedLevels();
-// The build index of "LevelNN"; -1 for another name.
+// The build index of the level table's "LevelNN" in the game's data; -1 for
+// another name.
 int LevelBuildIndex(const std::string& level);
-// Loads the level on a started bench, the scripts' generator seeded from
-// FixedCalendarClock; false when the level does not load.
-bool StartSolvedLevel(GameBench& bench, const std::string& level);
+// Loads the level of the table on a started bench, the scripts' generator
+// seeded from FixedCalendarClock first, as every solution is played; false
+// when that level did not load.
+bool StartTableLevel(GameBench& bench, const std::string& level);
 // Reads a solution file; false with the reason in error on a missing file or
 // a malformed one.
 bool ReadLevelSolution(const std::string& path, LevelSolution& solution, std::string& error);
