@@ -39,8 +39,8 @@ const int kFirstSweptLevel = 3;
 // Levels still to be redesigned, each won by some straight throw: their
 // sweeps are skipped until their redesign comes (and the level leaves this
 // list).
-const std::set<std::string> kLevelsAwaitingRedesign = {"Level12", "Level14", "Level23",
-                                                       "Level24", "Level25", "Level26"};
+const std::set<std::string> kLevelsAwaitingRedesign = {"Level12", "Level14", "Level24", "Level25",
+                                                       "Level26"};
 
 // "Level01" to "Level26", from the entry of the number given.
 std::vector<std::string> TableLevels(int first)
