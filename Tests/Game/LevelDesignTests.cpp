@@ -39,8 +39,7 @@ const int kFirstSweptLevel = 3;
 // Levels still to be redesigned, each won by some straight throw: their
 // sweeps are skipped until their redesign comes (and the level leaves this
 // list).
-const std::set<std::string> kLevelsAwaitingRedesign = {"Level12", "Level14",
-                                                       "Level26"};
+const std::set<std::string> kLevelsAwaitingRedesign = {"Level12", "Level14"};
 
 // "Level01" to "Level26", from the entry of the number given.
 std::vector<std::string> TableLevels(int first)
