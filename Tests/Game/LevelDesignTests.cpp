@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,10 +35,6 @@ const int kFlightFrames = 600;
 // Level02 brings in the wells.
 const int kFirstSweptLevel = 3;
 
-// Levels still to be redesigned, each won by some straight throw: their
-// sweeps are skipped until their redesign comes (and the level leaves this
-// list).
-const std::set<std::string> kLevelsAwaitingRedesign = {"Level23", "Level24", "Level25", "Level26"};
 
 // "Level01" to "Level26", from the entry of the number given.
 std::vector<std::string> TableLevels(int first)
@@ -162,8 +157,6 @@ class StraightThrowTest : public testing::TestWithParam<std::string>
 TEST_P(StraightThrowTest, NoneFinishesWithThreeStars)
 {
     const std::string level = GetParam();
-    if (kLevelsAwaitingRedesign.count(level) != 0)
-        GTEST_SKIP() << level << " awaits its redesign";
     GameBenchOptions options;
     options.dataFolder = GameDataFolder();
     RunInGameBench(
