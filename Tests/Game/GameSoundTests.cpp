@@ -262,6 +262,9 @@ TEST_P(GoalSoundTest, TheGoalSoundsAtTheFinishAndNotBefore)
             // the latest in the frame after.
             player.Step(1);
             EXPECT_TRUE(goal->IsPlaying());
+            // Every star the solution collects plays its sound from a source
+            // the star's hiding leaves enabled.
+            EXPECT_EQ(bench.Log().CountWarnings(kDisabledSourceWarning), 0);
         });
 }
 
