@@ -31,9 +31,10 @@ struct HttpSettings
     long idleTimeoutSeconds = 60;
     // The largest response body, bytes. A body past it fails the download
     // with HttpBodyLimitText as soon as it passes, so a reply without end
-    // holds at most this much memory; 64 MB lies far above what a player's
-    // downloads need. Sizes reach scripts as 32-bit ints.
-    uint64_t maxBodySize = uint64_t(64) << 20;
+    // holds at most this much memory, and a script that reads it copies no
+    // more. 16 MB, as much as the player keeps of any file it reads, lies far
+    // above what a player's downloads need. Sizes reach scripts as 32-bit ints.
+    uint64_t maxBodySize = uint64_t(16) << 20;
     // An announced length (the response's, or a web stream's total size) is
     // trusted for growing the receive buffer in one step only up to this.
     uint64_t preallocationLimit = uint64_t(256) << 20;
