@@ -17,13 +17,12 @@
 // fly into and expiring), a frame in which that happens.
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/BaseTypes.h"
 
 #include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
-
-class Object;
 
 class SteadyFrameRecord
 {
@@ -80,7 +79,8 @@ private:
     std::array<unsigned long long, kMostFrames> m_ManifoldsMade{};
     std::array<ThreadSnapshot, kMostStretches> m_StretchStarts;
     std::array<ThreadSnapshot, kMostStretches> m_StretchEnds;
-    // The loaded level's rigid bodies, listed in its first frame.
-    std::vector<Object*> m_Bodies;
+    // The loaded level's rigid bodies, listed in its first frame by ID: the
+    // level may destroy some of them later.
+    std::vector<InstanceID> m_Bodies;
     int m_BodiesLevel = -1;
 };
