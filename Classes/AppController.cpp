@@ -75,8 +75,6 @@ int gAccelerometerWatchdogCounter = 0;
 constexpr int kAccelerometerWatchdogFrames = 90;
 // The delay between launch and the first level.
 constexpr double kPrepareRunLoopDelay = 0.1;
-// The longest slice of one run of the run loop inside a tick.
-constexpr double kRunLoopDrainSlice = 0.001;
 
 const PlayerOptions* gOptions = nullptr;
 // Players a server started from the command line takes.
@@ -624,9 +622,10 @@ void AppController::PrepareRunLoop()
 void AppController::RepaintDisplayLink()
 {
     gDisplayLink->SetPaused(true);
-    while (GetMainRunLoop().RunInMode(kRunLoopDrainSlice, true) == RunLoop::kRunHandledSource)
-    {
-    }
+    // What came in since the last tick, and no more: a source that keeps
+    // posting (a download whose bytes arrive as fast as they are taken) is
+    // served once a tick instead of holding the frame back.
+    GetMainRunLoop().RunPendingSources();
     gDisplayLink->SetPaused(false);
     Repaint();
 }

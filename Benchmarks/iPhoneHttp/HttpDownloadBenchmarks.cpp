@@ -44,6 +44,8 @@ HttpSettings BenchmarkSettings()
     settings.proxy = std::string();
     settings.loopbackOnly = true;
     settings.caFile = TestCertificates::Get().GetCaFile();
+    // The body is larger than the default limit.
+    settings.maxBodySize = kBodySize;
     return settings;
 }
 

@@ -68,6 +68,32 @@ bool IsHttpToken(const std::string& text)
     return true;
 }
 
+bool IsBodyHeader(const std::string& name)
+{
+    static const char kPrefix[] = "Content-";
+    const size_t prefixLength = sizeof(kPrefix) - 1;
+    return name.size() > prefixLength && strncasecmp(name.c_str(), kPrefix, prefixLength) == 0;
+}
+
+int HttpStatusOfLine(const char* line, size_t length)
+{
+    static const char kPrefix[] = "HTTP/";
+    const size_t prefixLength = sizeof(kPrefix) - 1;
+    if (length <= prefixLength || std::memcmp(line, kPrefix, prefixLength) != 0)
+        return 0;
+    const char* space = static_cast<const char*>(std::memchr(line, ' ', length));
+    if (space == nullptr || size_t(space - line) + 4 > length)
+        return 0;
+    int status = 0;
+    for (const char* digit = space + 1; digit < space + 4; ++digit)
+    {
+        if (*digit < '0' || *digit > '9')
+            return 0;
+        status = status * 10 + (*digit - '0');
+    }
+    return status;
+}
+
 PreparedHttpRequest PrepareHttpRequest(const char* url, const void* body, long long bodyLength,
                                        const std::map<std::string, std::string>& headers)
 {

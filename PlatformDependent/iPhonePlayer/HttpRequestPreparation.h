@@ -43,3 +43,13 @@ PreparedHttpRequest PrepareHttpRequest(const char* url, const void* body, long l
 
 // Whether text is a non-empty HTTP token (a header name).
 bool IsHttpToken(const std::string& text);
+
+// Whether the header of that name describes the request's body (its name
+// begins with "Content-", in any case): it has no place in a request that
+// sends none, such as the GET a redirect makes of a POST.
+bool IsBodyHeader(const std::string& name);
+
+// The status code of a response's status line ("HTTP/<version> <code>
+// <reason>", length bytes, not terminated), or 0 for any other line, such as
+// a header line.
+int HttpStatusOfLine(const char* line, size_t length);

@@ -43,6 +43,9 @@ public:
     std::string failure;
     // Started on https: redirects may lead to https only.
     bool httpsOnly = false;
+    // Sent as a POST, until a redirect turned it into a GET (then the body's
+    // headers are dropped from the header list).
+    bool sendsBody = false;
     // Progress last seen and when it last moved (steady clock), for the idle
     // timeout.
     curl_off_t lastDownloaded = 0;
@@ -82,8 +85,6 @@ struct Command
 
 // Redirects followed before a transfer fails.
 constexpr long kMaxRedirects = 10;
-// Largest piece libcurl hands to the write callback.
-constexpr long kReceiveBufferSize = 512 * 1024;
 // The network thread looks at its commands at least this often, ms.
 constexpr int kPollTimeoutMs = 1000;
 
@@ -207,6 +208,35 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* userData)
     return bytes;
 }
 
+// Sees the status line and header lines of every response, one line a call.
+// A 301, 302 or 303 makes libcurl follow a POST with a GET that sends no
+// body, but it keeps sending the header list: the body's headers become
+// removal entries ("Name:") before it builds that request, so the GET
+// announces no body (a Content-Length it does not send would hold the server
+// waiting for it). libcurl reads the list afresh for every request of the
+// transfer; a 307 or 308 repeats the POST with its body and the list as it is.
+size_t HeaderCallback(char* data, size_t size, size_t count, void* userData)
+{
+    HttpConnection& connection = *static_cast<HttpConnection*>(userData);
+    const size_t bytes = size * count;
+    if (!connection.sendsBody)
+        return bytes;
+    const int status = HttpStatusOfLine(data, bytes);
+    if (status != 301 && status != 302 && status != 303)
+        return bytes;
+    connection.sendsBody = false;
+    for (curl_slist* entry = connection.headers; entry != nullptr; entry = entry->next)
+    {
+        char* end = std::strpbrk(entry->data, ":;");
+        if (end != nullptr && IsBodyHeader(std::string(entry->data, end)))
+        {
+            end[0] = ':';
+            end[1] = '\0';
+        }
+    }
+    return bytes;
+}
+
 // Ends a transfer that moved no byte either way for the idle timeout. A
 // transfer paused for the main thread is waiting, not idle.
 int ProgressCallback(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
@@ -282,7 +312,7 @@ bool ConfigureHandle(HttpConnection& connection, const PreparedHttpRequest& requ
     set(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ProgressCallback));
     set(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &connection));
     set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(settings.maxBodySize)));
-    set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize));
+    set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(kHttpLargestPiece)));
     if (request.hasCredentials)
     {
         connection.user = request.user;
@@ -307,6 +337,9 @@ bool ConfigureHandle(HttpConnection& connection, const PreparedHttpRequest& requ
         // No "Expect: 100-continue": it would hold a large body for a second.
         connection.headers = curl_slist_append(connection.headers, "Expect:");
         set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headers));
+        connection.sendsBody = true;
+        set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback));
+        set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &connection));
         set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodyLength)));
         set(curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body));
     }

@@ -9,6 +9,11 @@
 struct PreparedHttpRequest;
 class HttpConnection;
 
+// The largest piece of a body libcurl hands the transport at once, bytes. A
+// transfer holds at most the pending limit (HttpSettings) and one such piece
+// for the main thread, which takes them in one go.
+constexpr size_t kHttpLargestPiece = 512 * 1024;
+
 // Settings of the HTTP layer, read when a transfer starts.
 struct HttpSettings
 {
@@ -24,8 +29,11 @@ struct HttpSettings
     // A transfer that receives no byte for this long fails; also the connect
     // timeout. Whole seconds, at least 1.
     long idleTimeoutSeconds = 60;
-    // The largest response body, bytes; sizes reach scripts as 32-bit ints.
-    uint64_t maxBodySize = 0x7FFFFFFF;
+    // The largest response body, bytes. A body past it fails the download
+    // with HttpBodyLimitText as soon as it passes, so a reply without end
+    // holds at most this much memory; 64 MB lies far above what a player's
+    // downloads need. Sizes reach scripts as 32-bit ints.
+    uint64_t maxBodySize = uint64_t(64) << 20;
     // An announced length (the response's, or a web stream's total size) is
     // trusted for growing the receive buffer in one step only up to this.
     uint64_t preallocationLimit = uint64_t(256) << 20;

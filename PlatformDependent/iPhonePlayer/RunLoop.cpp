@@ -49,11 +49,51 @@ struct Timer
     RunLoop::Task task;
     bool firing = false;
     bool removed = false;
+    // The RunPendingSources call that found the timer due, 0 for none.
+    long pendingCall = 0;
 };
 
 double Now()
 {
     return GetPlatformClock().GetTimeSinceStartup();
+}
+
+// The due timer (fire time at most now, not firing, not removed) with the
+// earliest fire time, the first created among equals; null when none is due.
+std::pair<RunLoop::TimerID, std::shared_ptr<Timer>>
+EarliestDueTimer(const std::map<RunLoop::TimerID, std::shared_ptr<Timer>>& timers, double now)
+{
+    std::pair<RunLoop::TimerID, std::shared_ptr<Timer>> due{0, nullptr};
+    for (const auto& [id, timer] : timers)
+    {
+        if (timer->firing || timer->removed || timer->fireTime > now)
+            continue;
+        if (due.second == nullptr || timer->fireTime < due.second->fireTime)
+            due = {id, timer};
+    }
+    return due;
+}
+
+// Moves a repeating timer to its next tick after now (a one-shot one is
+// removed), then runs its task.
+void FireTimer(std::map<RunLoop::TimerID, std::shared_ptr<Timer>>& timers, RunLoop::TimerID id,
+               const std::shared_ptr<Timer>& timer, double now)
+{
+    if (timer->interval > 0.0)
+    {
+        timer->fireTime += timer->interval;
+        if (timer->fireTime <= now)
+            timer->fireTime += std::floor((now - timer->fireTime) / timer->interval + 1.0) * timer->interval;
+    }
+    else
+    {
+        timer->removed = true;
+    }
+    timer->firing = true;
+    timer->task();
+    timer->firing = false;
+    if (timer->removed)
+        timers.erase(id);
 }
 } // namespace
 
@@ -68,6 +108,11 @@ struct RunLoop::State
     std::deque<QueuedTask> queue;
     bool cancelled = false;
     std::atomic<bool> stopRequested{false};
+    // Queued tasks still to be handled before the due timer HandleOneSource
+    // saw; -1 while it saw none.
+    long tasksAheadOfDueTimer = -1;
+    // Calls of RunPendingSources so far, numbering their timer marks.
+    long pendingSourcesCalls = 0;
 
     // The self-pipe a wait polls: posts, stops and signal handlers write a byte.
     int wakeRead = -1;
@@ -211,56 +256,45 @@ double RunLoop::GetNextTimerFireTime() const
 
 bool RunLoop::HandleOneSource()
 {
-    // Queued tasks and events first, in the order they came.
+    // Queued tasks and events go before timers, but only those queued by the
+    // time a timer is first seen due; later ones wait behind it. A queue that
+    // never empties (a download whose bytes keep coming) so cannot hold a due
+    // timer, such as the display's tick, back.
+    const double now = Now();
+    const auto [dueID, due] = EarliestDueTimer(m_State->timers, now);
+    if (due == nullptr)
+    {
+        m_State->tasksAheadOfDueTimer = -1;
+        return HandleQueuedTask();
+    }
+    if (m_State->tasksAheadOfDueTimer < 0)
+    {
+        std::lock_guard<std::mutex> lock(m_State->queueMutex);
+        m_State->tasksAheadOfDueTimer = long(m_State->queue.size());
+    }
+    if (m_State->tasksAheadOfDueTimer > 0 && HandleQueuedTask())
+    {
+        --m_State->tasksAheadOfDueTimer;
+        return true;
+    }
+    m_State->tasksAheadOfDueTimer = -1;
+    FireTimer(m_State->timers, dueID, due, now);
+    return true;
+}
+
+bool RunLoop::HandleQueuedTask()
+{
     QueuedTask queued;
     {
         std::lock_guard<std::mutex> lock(m_State->queueMutex);
-        if (!m_State->queue.empty())
-        {
-            queued = std::move(m_State->queue.front());
-            m_State->queue.pop_front();
-        }
+        if (m_State->queue.empty())
+            return false;
+        queued = std::move(m_State->queue.front());
+        m_State->queue.pop_front();
     }
-    if (queued.task)
-    {
-        queued.task();
-        if (queued.completion != nullptr)
-            queued.completion->Finish(true);
-        return true;
-    }
-
-    // Then the earliest due timer.
-    const double now = Now();
-    TimerID dueID = 0;
-    std::shared_ptr<Timer> due;
-    for (const auto& [id, timer] : m_State->timers)
-    {
-        if (timer->firing || timer->removed || timer->fireTime > now)
-            continue;
-        if (due == nullptr || timer->fireTime < due->fireTime)
-        {
-            due = timer;
-            dueID = id;
-        }
-    }
-    if (due == nullptr)
-        return false;
-
-    if (due->interval > 0.0)
-    {
-        due->fireTime += due->interval;
-        if (due->fireTime <= now)
-            due->fireTime += std::floor((now - due->fireTime) / due->interval + 1.0) * due->interval;
-    }
-    else
-    {
-        due->removed = true;
-    }
-    due->firing = true;
-    due->task();
-    due->firing = false;
-    if (due->removed)
-        m_State->timers.erase(dueID);
+    queued.task();
+    if (queued.completion != nullptr)
+        queued.completion->Finish(true);
     return true;
 }
 
@@ -332,6 +366,52 @@ RunLoop::RunResult RunLoop::RunInMode(double seconds, bool returnAfterSourceHand
         const double next = GetNextTimerFireTime();
         Wait(next < deadline ? next : deadline);
     }
+}
+
+int RunLoop::RunPendingSources()
+{
+    // The timers due now are marked with this call's number before anything
+    // runs: one a task adds or moves waits for the next call, and a nested
+    // call marks (and fires) what it finds due without confusing this one.
+    // Nothing is allocated, so a frame's drain allocates nothing.
+    const double now = Now();
+    const long call = ++m_State->pendingSourcesCalls;
+    for (const auto& [id, timer] : m_State->timers)
+    {
+        if (!timer->firing && !timer->removed && timer->fireTime <= now)
+            timer->pendingCall = call;
+    }
+    size_t queued;
+    {
+        std::lock_guard<std::mutex> lock(m_State->queueMutex);
+        queued = m_State->queue.size();
+    }
+    int handled = 0;
+    // A cancel meanwhile empties the queue: fewer may be left than counted.
+    for (; size_t(handled) < queued && HandleQueuedTask(); ++handled)
+    {
+    }
+    // The marked timers, earliest first, each once.
+    for (;;)
+    {
+        RunLoop::TimerID firstID = 0;
+        std::shared_ptr<Timer> first;
+        for (const auto& [id, timer] : m_State->timers)
+        {
+            if (timer->pendingCall == call && !timer->firing && !timer->removed &&
+                (first == nullptr || timer->fireTime < first->fireTime))
+            {
+                first = timer;
+                firstID = id;
+            }
+        }
+        if (first == nullptr)
+            break;
+        first->pendingCall = 0;
+        FireTimer(m_State->timers, firstID, first, now);
+        ++handled;
+    }
+    return handled;
 }
 
 RunLoop& GetMainRunLoop()

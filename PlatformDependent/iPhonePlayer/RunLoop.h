@@ -4,9 +4,12 @@
 // thread waits for and handles its sources, one source at a time. Sources are
 // timers (repeating or one-shot, which delayed performs are), tasks posted from
 // any thread (optionally waiting until the main thread ran them) and events
-// injected on the main thread. Time is the installed PlatformClock's, so a
-// manual clock drives every timer; with a manual clock a wait for a timer
-// advances the clock instead of blocking.
+// injected on the main thread. Tasks and events run in the order they came,
+// before timers, except that a due timer waits only for the tasks queued when
+// the loop first saw it due: sources that keep coming cannot starve a timer.
+// Time is the installed PlatformClock's, so a manual clock drives every timer;
+// with a manual clock a wait for a timer advances the clock instead of
+// blocking.
 //
 // Timers, events and running belong to the thread that runs the loop; Post,
 // WakeUp and Stop may be called from any thread, WakeUp and Stop also from a
@@ -59,6 +62,12 @@ public:
     // returnAfterSourceHandled it returns after the first handled source.
     // Returns kRunStopped when Stop was called (the request is consumed).
     RunResult RunInMode(double seconds, bool returnAfterSourceHandled);
+    // Handles the tasks and events queued before the call and the timers due
+    // when it began, each once, then returns without waiting; what they (or
+    // other threads) queue meanwhile waits for the next call. For a caller
+    // that must get back to its own work, such as a frame, however fast the
+    // sources keep coming. Answers how many sources it handled.
+    int RunPendingSources();
     // Asks the running loop to return; any thread, async-signal safe.
     void Stop();
     // Interrupts a wait so the loop looks at its sources again; async-signal
@@ -74,6 +83,7 @@ public:
 private:
     struct State;
     bool HandleOneSource();
+    bool HandleQueuedTask();
     void Wait(double untilTime);
     void DrainWakeUps();
 

@@ -57,10 +57,11 @@ TEST(BodyCatcherTest, ACaughtBodyIsReplacedByAFreshOneAtTheSpawnPoint)
 
 // The spawn sound plays once, at the spawn point and the sound volume, on an
 // object of its own made in the frame the new body appears, which goes once
-// the clip (0.1 s) has played.
+// the clip (0.1 s) has played in game time. The audio is never mixed, so the
+// sound is still playing when it is looked at however slow the machine.
 TEST(BodyCatcherTest, TheSpawnSoundPlaysAtTheSpawnPointAsTheNewBodyAppears)
 {
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [](GameBench& bench)
         {
             float volume = 0.25F;
@@ -77,8 +78,7 @@ TEST(BodyCatcherTest, TheSpawnSoundPlaysAtTheSpawnPointAsTheNewBodyAppears)
                 journal = bench.TakeJournal();
             }
             EXPECT_EQ(journal, "Body B(Clone).awake");
-            EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"),
-                      "One shot audio@(0, 3, 0) volume=0.25 playing=true");
+            EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"), "One shot audio@(0, 3, 0) volume=0.25 playing=true");
             bench.StepFrames(5);
             EXPECT_EQ(bench.Text("CatcherScenes", "SpawnSounds"), "none");
             EXPECT_EQ(bench.TakeJournal(), "");

@@ -1,9 +1,12 @@
 // The body type display in the bench: clicks on the body-type button cycle
 // the launcher through three types; the indicators and the button's clip
 // follow, and a button whose list lacks the type keeps its clip; a finger
-// tap on the button cycles once without arming the launcher.
+// tap on the button cycles once without arming the launcher. On the game's
+// own data, the launcher and the bar's button show the selected type's body
+// and a tap on the button shows the other.
 #include "Runtime/Math/Vector3.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Game/Support/LevelSolution.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +85,39 @@ TEST(BodyTypeTest, ATapOnTheButtonCyclesOnceAndDoesNotArmTheLauncher)
             EXPECT_EQ(bench.Text("BodyTypeScenes", "State"), "A:i/false B:a/true C:i/false clip=walk armed=true");
             EXPECT_EQ(bench.TakeJournal(), "");
         });
+}
+
+TEST(BodyTypeTest, TheGamesLauncherAndBarButtonShowTheSelectedTypeAndATapCyclesIt)
+{
+    // The looks shown as "<launcher's> <bar button's>": the positive body is
+    // the first type, then each tap selects the other.
+    const auto shown = []
+    {
+        const auto pick = [](const char* positive, const char* negative) -> std::string
+        {
+            const bool plus = FindActiveObject(positive) != nullptr;
+            const bool minus = FindActiveObject(negative) != nullptr;
+            return plus == minus ? (plus ? "both" : "none") : (plus ? "positive" : "negative");
+        };
+        return pick("Launcher Body Positive", "Launcher Body Negative") + " " +
+               pick("Body Type Positive", "Body Type Negative");
+    };
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            // A level of both body types.
+            ASSERT_TRUE(StartTableLevel(bench, "Level02"));
+            ASSERT_TRUE(bench.RunFramesUntil([] { return FindActiveObject("Body Type Button") != nullptr; }));
+            bench.StepFrames(2);
+            EXPECT_EQ(shown(), "positive positive");
+            for (const char* expected : {"negative negative", "positive positive"})
+            {
+                ASSERT_TRUE(TapObject(bench, "Body Type Button"));
+                EXPECT_EQ(shown(), expected);
+            }
+        },
+        options);
 }

@@ -131,6 +131,7 @@ TEST(GameDataTest, TheDataCheckNamesTheObjectsOfASpoiltLevel)
                 level + "Spoilt Button: button hit by the rays of Main Camera, Spoilt Camera",
                 level + "Spoilt Body: thrown body uses gravity",
                 level + "Launcher: body type Spoilt Body uses gravity",
+                level + "Launcher: launcher off its start pad by (0, -1)",
             };
             for (const std::string& row : expected)
                 EXPECT_NE(rows.find(row + "\n"), std::string::npos) << row << " not in\n" << rows;

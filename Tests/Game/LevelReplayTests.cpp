@@ -20,10 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,42 +30,6 @@
 
 namespace
 {
-// Build index of Level01; LevelNN is NN − 1 after it.
-const int kFirstLevelIndex = 7;
-// Frames a finish may take after the last action.
-const int kFinishFrames = 600;
-
-// The build index of "LevelNN"; -1 for another name.
-int LevelIndex(const std::string& level)
-{
-    if (level.size() != 7 || level.compare(0, 5, "Level") != 0 || !std::isdigit(level[5]) || !std::isdigit(level[6]))
-        return -1;
-    return kFirstLevelIndex + std::stoi(level.substr(5)) - 1;
-}
-
-std::vector<std::string> SolvedLevels()
-{
-    std::vector<std::string> levels;
-    std::error_code missing;
-    if (!std::filesystem::is_directory(LevelSolutionsFolder(), missing))
-        return levels;
-    for (const auto& entry : std::filesystem::directory_iterator(LevelSolutionsFolder()))
-    {
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
-            levels.push_back(entry.path().stem().string());
-    }
-    std::sort(levels.begin(), levels.end());
-    return levels;
-}
-
-// Loads the level on a started bench, its generator seeded; false when the
-// level does not load.
-bool StartLevel(GameBench& bench, const std::string& level)
-{
-    SeedScriptRand(&FixedCalendarClock);
-    return bench.LoadLevel(LevelIndex(level)) && GetLoadedLevelName() == level;
-}
-
 class LevelReplayTest : public testing::TestWithParam<std::string>
 {
 };
@@ -79,18 +41,18 @@ TEST_P(LevelReplayTest, TheSolutionFinishesWithItsStars)
     std::string error;
     ASSERT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", solution, error)) << error;
     ASSERT_EQ(solution.level, level);
-    ASSERT_NE(LevelIndex(level), -1) << "not a level of the table";
+    ASSERT_NE(LevelBuildIndex(level), -1) << "not a level of the table";
     GameBenchOptions options;
     options.dataFolder = GameDataFolder();
     RunInGameBench(
         [&](GameBench& bench)
         {
             bench.FollowTheClock();
-            ASSERT_TRUE(StartLevel(bench, level)) << "the loaded level is " << GetLoadedLevelName();
+            ASSERT_TRUE(StartTableLevel(bench, level)) << "the loaded level is " << GetLoadedLevelName();
             SolutionPlayer player(bench);
             for (const SolutionAction& action : solution.actions)
                 ASSERT_TRUE(player.Apply(action, error)) << error;
-            ASSERT_TRUE(player.RunUntilFinished(kFinishFrames)) << "the level did not finish";
+            ASSERT_TRUE(player.RunUntilFinished(kSolutionFinishFrames)) << "the level did not finish";
             const int stars = bench.GameStatic<int>("LevelStats", "stars");
             const int score = bench.GameStatic<int>("LevelStats", "score");
             EXPECT_EQ(stars, solution.stars);
@@ -112,7 +74,7 @@ TEST(SolutionPlayerTest, AWaitEndsWithTheLevelsBackgroundScenesInPlace)
         [](GameBench& bench)
         {
             bench.FollowTheClock();
-            ASSERT_TRUE(StartLevel(bench, "Level02"));
+            ASSERT_TRUE(StartTableLevel(bench, "Level02"));
             ASSERT_TRUE(GetPreloadManager().IsLoadingOrQueued());
             SolutionPlayer player(bench);
             SolutionAction wait;
@@ -193,7 +155,7 @@ TEST(LevelPlanTest, EveryStoredPlanReadsForALevelWithASolution)
         std::string error;
         ASSERT_TRUE(ReadLevelPlan(entry.path().string(), plan, error)) << error;
         EXPECT_EQ(plan.level, level);
-        EXPECT_NE(LevelIndex(level), -1);
+        EXPECT_NE(LevelBuildIndex(level), -1);
         EXPECT_TRUE(std::filesystem::exists(LevelSolutionsFolder() + "/" + level + ".json"));
     }
 }
@@ -210,7 +172,7 @@ bool TryPlan(GameBench& bench, const LevelPlan& plan, std::size_t lastStep, cons
              std::vector<SolutionAction>& played, std::string& error, std::size_t& failedStep)
 {
     failedStep = 0;
-    if (!StartLevel(bench, plan.level))
+    if (!StartTableLevel(bench, plan.level))
     {
         error = "the level does not load";
         return false;
@@ -220,7 +182,7 @@ bool TryPlan(GameBench& bench, const LevelPlan& plan, std::size_t lastStep, cons
         return false;
     if (lastStep + 1 < plan.steps.size())
         return true;
-    if (!player.RunUntilFinished(kFinishFrames))
+    if (!player.RunUntilFinished(kSolutionFinishFrames))
     {
         error = "the level does not finish";
         return false;
@@ -247,7 +209,7 @@ TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
     const char* name = std::getenv("ORVEX_REMAKE_LEVEL");
     ASSERT_NE(name, nullptr) << "set ORVEX_REMAKE_LEVEL=LevelNN";
     const std::string level = name;
-    ASSERT_NE(LevelIndex(level), -1);
+    ASSERT_NE(LevelBuildIndex(level), -1);
     LevelPlan plan = SingleThrowPlan(level);
     const std::string planPath = LevelPlansFolder() + "/" + level + ".json";
     std::string error;
@@ -281,10 +243,11 @@ TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
                         kept = TryPlan(bench, plan, index, drags, played, error, failedStep);
                         // A step before the swept one fails whatever this throw is.
                         ASSERT_TRUE(kept || failedStep >= index)
-                            << "step " << failedStep << ": " << error << " (trying drag " << drag << " angle " << degrees
-                            << " for step " << index << ")";
+                            << "step " << failedStep << ": " << error << " (trying drag " << drag << " angle "
+                            << degrees << " for step " << index << ")";
                         if (kept)
-                            std::cout << level << " step " << index << ": drag " << drag << " angle " << degrees << "\n";
+                            std::cout << level << " step " << index << ": drag " << drag << " angle " << degrees
+                                      << "\n";
                     }
                     if (kept)
                         break;

@@ -28,6 +28,9 @@ void MakePopper(GameBench& bench, const char* starter, bool withSequence = true)
     bench.Call("SequenceScenes", "MakePopper", {GameBench::String(starter), &withSequence});
 }
 
+// The pop tests run with unmixed audio: the pop sound's one-shots stay, so
+// "shots" counts the sounds started.
+
 // The default pop from the frame its run starts (frame 1): home at z 3, size
 // zero; the slide after 0.1 s (frame 4, t = 0.9375, then 1) with the sound;
 // the growth after 0.2 s (frame 7, 5/32 a frame, 1 at frame 13).
@@ -44,7 +47,7 @@ const std::vector<TextStep> kDefaultPop = {
 
 TEST(MotionSequenceTest, TheDefaultPopSlidesWithItsSoundAndGrowsFromNothingAndASecondRunStartsOver)
 {
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [](GameBench& bench)
         {
             bench.FollowTheClock();
@@ -94,7 +97,7 @@ TEST(MotionSequenceTest, EachStarterRunsTheSequenceOnItsTrigger)
         {"none", [](GameBench& bench) { bench.Call("SequenceScenes", "MakeLink"); }, true},
         {"EventCoroutineStarter", [](GameBench& bench) { bench.Call("SequenceScenes", "ChangePad"); }, false},
     };
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [&](GameBench& bench)
         {
             bench.FollowTheClock();
@@ -123,7 +126,7 @@ TEST(MotionSequenceTest, EachStarterRunsTheSequenceOnItsTrigger)
 
 TEST(MotionSequenceTest, APlayerRestartsOnEachEnableAndItsDisableStopsOnlyTheWait)
 {
-    RunInGameBench(
+    RunWithUnmixedAudio(
         [](GameBench& bench)
         {
             bench.FollowTheClock();

@@ -503,10 +503,14 @@ TEST(ServiceApiTest, ListRepliesBecomePagesOfScores)
                 EXPECT_TRUE(bench.Log().TakeLines().empty());
             }
 
-            // An empty page; a page of 100,000 scores is read whole.
+            // An empty page; a page of 100,000 scores (about 11 MB) is read
+            // whole under a reply bound that takes it.
             service.ReplyBody(ListReply("{\"total\":0,\"scores\":[]}"));
             CallOnce(bench, service, kListCall);
             EXPECT_TRUE(bench.RunFramesUntil([&] { return Page(bench, "list").find("scores=0") != std::string::npos; }));
+            int maxReplyBytes = 16 << 20;
+            double timeoutSeconds = 3600.0;
+            bench.Call("ServiceBench", "UseBounds", {&maxReplyBytes, &timeoutSeconds});
             int count = 100000;
             service.ReplyBody(bench.Text("ServiceApiChecks", "LargePage", {&count}));
             CallOnce(bench, service, kListCall);

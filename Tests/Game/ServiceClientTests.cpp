@@ -142,6 +142,55 @@ TEST(ServiceClientTest, ASettingsFileWithAProblemLogsOneLineWithoutItsText)
     }
 }
 
+// The bounds are optional numbers: left out, the defaults hold without a
+// line; present, they must be positive (the bytes are taken whole, at most
+// the largest int), or the defaults hold and one line names them.
+TEST(ServiceClientTest, TheSettingsFilesRequestBoundsArePositiveNumbersOrTheDefaults)
+{
+    struct Row
+    {
+        std::string members;
+        std::string bounds;
+        std::string unusable;
+    };
+    const std::vector<Row> rows = {
+        {"", "1048576 bytes, 30 s", ""},
+        {"\"maxReplyBytes\": 4096.9, \"requestTimeoutSeconds\": 2.5", "4096 bytes, 2.5 s", ""},
+        {"\"maxReplyBytes\": 1e12, \"requestTimeoutSeconds\": 1e12", "2147483647 bytes, 1000000000000 s", ""},
+        {"\"maxReplyBytes\": 0.5, \"requestTimeoutSeconds\": -1", "1048576 bytes, 30 s",
+         "\"maxReplyBytes\", \"requestTimeoutSeconds\""},
+        {"\"maxReplyBytes\": \"4096\", \"requestTimeoutSeconds\": null", "1048576 bytes, 30 s",
+         "\"maxReplyBytes\", \"requestTimeoutSeconds\""},
+        {"\"maxReplyBytes\": 0, \"requestTimeoutSeconds\": 0.25", "1048576 bytes, 0.25 s", "\"maxReplyBytes\""},
+    };
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            bench.Log().TakeLines();
+            for (const Row& row : rows)
+            {
+                SCOPED_TRACE(row.members);
+                const std::string text =
+                    "{\"apiKeyA\": \"sk-SECRET-4711\"" + (row.members.empty() ? "" : ", " + row.members) + "}";
+                EXPECT_EQ(bench.Text("ServiceClientChecks", "Bounds", {GameBench::String(text)}), row.bounds);
+                std::vector<std::string> boundLines;
+                for (const std::string& line : bench.Log().TakeLines())
+                {
+                    EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+                    if (line.find("no text member") == std::string::npos)
+                        boundLines.push_back(line);
+                }
+                if (row.unusable.empty())
+                    EXPECT_TRUE(boundLines.empty());
+                else
+                    EXPECT_EQ(boundLines,
+                              std::vector<std::string>{"The service settings file bench.json holds no positive number "
+                                                       "in " +
+                                                       row.unusable + "; the defaults are used for them."});
+            }
+        });
+}
+
 TEST(ServiceClientTest, LogExceptionReportWritesItsLineAndTheException)
 {
     RunInGameBench(

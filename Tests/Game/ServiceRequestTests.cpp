@@ -314,12 +314,21 @@ const std::vector<ReplyRow>& ReplyRows()
 {
     static const std::vector<ReplyRow> rows = {
         {200, "", "success=false code=1 message=null object=none array=none"},
-        {200, "not json", "success=false code=-1 message=null object=none array=none"},
-        {200, "[1, 2]", "success=false code=-1 message=null object=none array=none"},
-        {200, "{\"errorcode\":0}", "success=false code=-1 message=null object=none array=none"},
-        {200, "{\"status\":1}", "success=false code=-1 message=null object=none array=none"},
-        {200, "{\"status\":\"1\",\"errorcode\":0}", "success=false code=-1 message=null object=none array=none"},
-        {200, "{\"status\":1,\"errorcode\":\"0\"}", "success=false code=-1 message=null object=none array=none"},
+        {200, "not json",
+         "success=false code=-1 message=The service's reply is not valid JSON (it fails at character 0). object=none "
+         "array=none"},
+        {200, "[1, 2]",
+         "success=false code=-1 message=The service's reply is not a JSON object. object=none array=none"},
+        {200, "{\"errorcode\":0}",
+         "success=false code=-1 message=The service's reply has no \"status\" member. object=none array=none"},
+        {200, "{\"status\":1}",
+         "success=false code=-1 message=The service's reply has no \"errorcode\" member. object=none array=none"},
+        {200, "{\"status\":\"1\",\"errorcode\":0}",
+         "success=false code=-1 message=The \"status\" member of the service's reply is not a number. object=none "
+         "array=none"},
+        {200, "{\"status\":1,\"errorcode\":\"0\"}",
+         "success=false code=-1 message=The \"errorcode\" member of the service's reply is not a number. object=none "
+         "array=none"},
         {200, "{\"status\":1.0,\"errorcode\":0}", "success=true code=0 message=null object=none array=none"},
         {200, "{\"status\":1,\"errorcode\":0,\"data\":{\"a\":[1,\"x\"]}}",
          "success=true code=0 message=null object={\"a\":[1,\"x\"]} array=none"},
@@ -416,7 +425,8 @@ TEST(ServiceRequestTest, AFailingOrHostileServerGivesAnErrorResponseAndTheNextRe
                 std::optional<TestHttpResponse> reply;
                 std::string addressOverride;
                 // The response's start: a transport error is code 1 with the
-                // transport's text, a reply that cannot be read code -1.
+                // transport's text, a reply that cannot be read code -1 with
+                // what was wrong.
                 std::string start;
             };
             int depth = 513;
@@ -430,7 +440,8 @@ TEST(ServiceRequestTest, AFailingOrHostileServerGivesAnErrorResponseAndTheNextRe
                 {"redirect to a closed port", redirect, "", "success=false code=1 message="},
                 {"unknown CA", std::nullopt, unknownCa.SchemePrefix() + "demo/request",
                  "success=false code=1 message="},
-                {"nesting past the cap", deep, "", "success=false code=-1 message=null object=none array=none"},
+                {"nesting past the cap", deep, "",
+                 "success=false code=-1 message=The service's reply is not valid JSON (it fails at character "},
             };
             for (const Row& row : rows)
             {

@@ -161,6 +161,56 @@ TEST(ServiceRoutineTest, FailedRepliesAreStoredAsTheyAreAndUnreadableValuesStore
         ServiceBenchOptions());
 }
 
+// A reply that cannot be read fails with what was wrong as its message and
+// one log line naming the request and the problem; neither quotes the reply,
+// which may echo the signed request.
+TEST(ServiceRoutineTest, AnUnreadableReplyFailsWithWhatWasWrongAndOneLogLineNamingTheRequest)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            MockGameService service("/demo/");
+            StartServiceClient(bench, service);
+            bench.Call("ServiceRoutineChecks", "UseCodes");
+            struct Row
+            {
+                std::string reply;
+                std::string message;
+            };
+            const std::vector<Row> rows = {
+                {"nonce=1a2b&signature=3c4d", "The service's reply is not valid JSON (it fails at character 0)."},
+                {"{\"status\": 1, \"data\": {{{ not json", "The service's reply is not a JSON object."},
+                {"{\"status\":1,\"errorcode\":0,\"data\":" + std::string(513, '[') + std::string(513, ']') + "}",
+                 "The service's reply is not valid JSON (it fails at character 544)."},
+                {"[\"signature=3c4d\"]", "The service's reply is not a JSON object."},
+                {"{\"errorcode\":0,\"data\":{}}", "The service's reply has no \"status\" member."},
+                {"{\"status\":\"yes\",\"errorcode\":[1,2]}",
+                 "The \"status\" member of the service's reply is not a number."},
+                {"{\"status\":1,\"errorcode\":\"0\"}",
+                 "The \"errorcode\" member of the service's reply is not a number."},
+            };
+            bench.Log().TakeLines();
+            for (const Row& row : rows)
+            {
+                SCOPED_TRACE(row.reply.substr(0, 60));
+                service.ReplyBody(row.reply);
+                RunRoutine(bench, "LoadOne", "speed");
+                EXPECT_EQ(StoredResponse(bench, "loadone"), "success=false code=-1 values={}");
+                EXPECT_EQ(bench.Text("ServiceRoutineChecks", "StoredMessage", {GameBench::String("loadone")}),
+                          row.message);
+                EXPECT_EQ(
+                    bench.Log().TakeLines(),
+                    std::vector<std::string>{"The service request GameVarsApi.LoadOneRoutine failed. " + row.message});
+            }
+            // The service's own code -1 is no unreadable reply: no line.
+            service.ReplyBody("{\"status\":0,\"errorcode\":-1}");
+            RunRoutine(bench, "LoadOne", "speed");
+            EXPECT_EQ(StoredResponse(bench, "loadone"), "success=false code=-1 values={}");
+            EXPECT_TRUE(bench.Log().TakeLines().empty());
+        },
+        ServiceBenchOptions());
+}
+
 TEST(ServiceRoutineTest, OverlappingLoadsStoreTheLaterFinisherAndADestroyedClientStoresNothing)
 {
     RunInGameBench(
@@ -343,7 +393,122 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
             lines = LinesOnceWritten(bench);
             ASSERT_EQ(lines.size(), 1U);
             EXPECT_EQ(lines[0], "Event upload reply: one?Event upload reply: forged???" + std::string(1024 - 33, 'z'));
+        },
+        ServiceBenchOptions());
+}
 
+namespace
+{
+// The size of the reply a request was abandoned for, as its log line gives
+// it ("... (the reply has N bytes)."); 0 when the line gives none.
+size_t ReplyBytes(const std::string& line)
+{
+    static const std::string kMark = "(the reply has ";
+    const size_t open = line.rfind(kMark);
+    return open == std::string::npos ? 0 : size_t(std::stoull(line.substr(open + kMark.size())));
+}
+} // namespace
+
+// A finished reply past the reply bound is abandoned before anything reads
+// it, whether it came whole or the transport ended an endless one at its
+// body limit; a stalled one is abandoned once the time bound (counted on the
+// game's clock, frame by frame) passed. Either fails as a failed request
+// does, with one log line naming the request, and the transfer ends.
+TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFailsAsAFailedRequestDoes)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            MockGameService service("/demo/");
+            StartServiceClient(bench, service);
+            bench.Call("ServiceRoutineChecks", "UseCodes");
+            // The game's clock moves a frame's time whatever a frame takes,
+            // so a request that only the reply bound should end gets a time
+            // bound no frames of the test reach.
+            int maxReplyBytes = 65536;
+            const auto useTimeBound = [&](double seconds) {
+                bench.Call("ServiceBench", "UseBounds", {&maxReplyBytes, &seconds});
+            };
+            HttpSettings settings = HttpTransport::GetSettings();
+            settings.pendingLimit = 65536;
+            // The idle timeout ends no transfer here; the body limit ends
+            // the endless reply.
+            settings.idleTimeoutSeconds = 3600;
+            settings.maxBodySize = 1 << 20;
+            HttpTransport::SetSettings(settings);
+            bench.Log().TakeLines();
+
+            TestHttpResponse endless;
+            endless.sendLength = false;
+            endless.endless = true;
+            TestHttpResponse large;
+            large.body = std::string(100000, ' ') + kReply;
+            TestHttpResponse stall;
+            stall.body = kReply;
+            stall.gateBeforePiece = 0;
+            struct Row
+            {
+                const char* name;
+                TestHttpResponse reply;
+                double timeoutSeconds;
+                std::string reason;
+            };
+            const std::vector<Row> rows = {
+                {"an endless reply", endless, 3600.0, "its reply passed the reply bound of 65536 bytes"},
+                {"a whole reply past the bound", large, 3600.0, "its reply passed the reply bound of 65536 bytes"},
+                {"a stalled reply", stall, 1.0, "it was not done within the time bound of 1 s"},
+            };
+            for (const Row& row : rows)
+            {
+                SCOPED_TRACE(row.name);
+                useTimeBound(row.timeoutSeconds);
+                service.Reply(row.reply);
+                RunRoutine(bench, "LoadOne", "speed");
+                EXPECT_EQ(StoredResponse(bench, "loadone"), "success=false code=1 values={}");
+                EXPECT_EQ(bench.Text("ServiceRoutineChecks", "StoredMessage", {GameBench::String("loadone")}),
+                          "The service request was abandoned: " + row.reason + ".");
+                const std::vector<std::string> lines = bench.Log().TakeLines();
+                ASSERT_EQ(lines.size(), 1U);
+                const std::string start = "The service request GameVarsApi.LoadOneRoutine was abandoned: " + row.reason;
+                EXPECT_EQ(lines[0].substr(0, start.size()), start) << lines[0];
+                const size_t replyBytes = ReplyBytes(lines[0]);
+                if (row.timeoutSeconds > 1.0)
+                {
+                    EXPECT_GT(replyBytes, size_t(maxReplyBytes)) << lines[0];
+                    EXPECT_LE(replyBytes, settings.maxBodySize) << lines[0];
+                }
+                else
+                {
+                    EXPECT_EQ(lines[0], start + ".");
+                }
+                if (row.reply.endless)
+                {
+                    // The transport ended it at the body limit.
+                    EXPECT_TRUE(bench.RunFramesUntil([&] { return service.Server().WaitForPeerClose(0.0) >= 0; }));
+                }
+                useTimeBound(3600.0);
+                service.ReplyBody(kReply);
+                RunRoutine(bench, "LoadOne", "speed");
+                EXPECT_EQ(StoredResponse(bench, "loadone"), kReplyStored);
+            }
+
+            // The analytics posts: the abandonment's line is the only one.
+            service.Reply(endless);
+            PostEvents(bench, "lost");
+            std::vector<std::string> lines = LinesOnceWritten(bench);
+            ASSERT_EQ(lines.size(), 1U);
+            EXPECT_EQ(lines[0].rfind("The service request ServiceRequest.PostEventsRoutine was abandoned: its reply "
+                                     "passed the reply bound of 65536 bytes (",
+                                     0),
+                      0U)
+                << lines[0];
+            service.Reply(endless);
+            bench.Call("ServiceRoutineChecks", "PostRaw", {GameBench::String("text")});
+            lines = LinesOnceWritten(bench);
+            ASSERT_EQ(lines.size(), 1U);
+            EXPECT_EQ(lines[0].rfind("The service request RawPostApi.PostRoutine was abandoned: ", 0), 0U) << lines[0];
+            EXPECT_TRUE(bench.RunFramesUntil([] { return HttpTransport::GetActiveTransferCount() <= 1; }));
+            service.ReleaseGate();
         },
         ServiceBenchOptions());
 }

@@ -5,7 +5,7 @@
 // loaded by name, one after the other, each once the one before has been
 // measured; what a level loads as it starts is waited for, and nothing
 // touches it. Level26's chute throws a comet every 1.3 s, which meets what it
-// flies into and is destroyed 3 s later, and its barrier switches its
+// flies into and is destroyed 1.1 s later, and its barrier switches its
 // collider on and off every second: those frames are not steady ones.
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,77 @@ TEST(TouchButtonTest, PressesFollowTheFingerInAndOutAndClickOnAReleaseInside)
                     }
                 }
                 EXPECT_EQ(bench.TakeJournal(), row.journal);
+                bench.Call("BenchScene", "Clear");
+                bench.StepFrames(1);
+            }
+        });
+}
+
+std::function<void(GameBench&)> Show(bool shown)
+{
+    return [shown](GameBench& bench)
+    {
+        bool value = shown;
+        bench.Call("TouchButtonScenes", "Show", {&value});
+    };
+}
+
+// A press cut short by hiding the button (a click that pauses the game hides
+// the bar's buttons) ends there: shown again, the button is back to its
+// released entry and scale and takes the next press.
+TEST(TouchButtonTest, HidingTheButtonEndsAPressAndTheNextPressStartsAnew)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            float scale = 1.1F;
+            bool collider = false;
+            int target = 0;
+            bench.Call("TouchButtonScenes", "MakeButton", {&scale, &collider, &target});
+            bench.StepFrames(1);
+            const TouchStep steps[] = {
+                {PressOn(), 3, "entry=1 scale=1.1 busy=true sounds=1/0/0 held=1"},
+                {Show(false), 1, ""},
+                {Show(true), 1, "entry=2 scale=1 busy=false sounds=0/0/0 held=1"},
+                {Lift(), 2, "entry=2 scale=1 busy=false sounds=0/0/0 held=1"},
+                {PressOn(), 3, "entry=1 scale=1.1 busy=true sounds=1/0/0 held=2"},
+            };
+            for (size_t index = 0; index < std::size(steps); ++index)
+            {
+                const TouchStep& step = steps[index];
+                step.before(bench);
+                bench.StepFrames(step.frames);
+                if (!step.state.empty())
+                {
+                    EXPECT_EQ(bench.Text("TouchButtonScenes", "State"), step.state) << "step " << index;
+                }
+            }
+            EXPECT_EQ(bench.TakeJournal(), "");
+        });
+}
+
+// The button's sounds follow the player's sound volume: none once the sounds
+// are switched off. The audio is never mixed, so the press sound is still
+// playing when it is looked at however slow the machine.
+TEST(TouchButtonTest, SoundsPlayAtTheSoundVolume)
+{
+    RunWithUnmixedAudio(
+        [](GameBench& bench)
+        {
+            for (float volume : {1.0F, 0.25F, 0.0F})
+            {
+                SCOPED_TRACE(volume);
+                bench.Call("TouchButtonScenes", "SetSoundVolume", {&volume});
+                float scale = 1.0F;
+                bool collider = false;
+                int target = 0;
+                bench.Call("TouchButtonScenes", "MakeButton", {&scale, &collider, &target});
+                bench.StepFrames(1);
+                bench.Fingers().PressAt(0, kOnTouch);
+                bench.StepFrames(1);
+                EXPECT_EQ(bench.Value<float>("TouchButtonScenes", "PressVolume"), volume);
+                bench.Fingers().Lift(0);
+                bench.StepFrames(1);
                 bench.Call("BenchScene", "Clear");
                 bench.StepFrames(1);
             }

@@ -262,6 +262,61 @@ TEST(AppControllerTest, WithoutADisplayLinkThePacingThreadRunsFramesOnTheMainThr
 
 namespace
 {
+// The frame the hook saw last, and how often the endless source ran after
+// each frame (before the next).
+int gLastFrame = -1;
+std::vector<int> gSourceRunsAfterFrame;
+int gSourceRuns = 0;
+// Far more runs than the test has ticks: a tick that served the source until
+// it stopped posting would show them all after one frame.
+constexpr int kSourceRunLimit = 2000;
+
+// Stands for a download whose next bytes are there as soon as the last were
+// taken: every run posts the next one.
+void RunEndlessSource()
+{
+    ++gSourceRunsAfterFrame[size_t(gLastFrame)];
+    if (++gSourceRuns < kSourceRunLimit)
+        GetMainRunLoop().Post(&RunEndlessSource, false);
+}
+} // namespace
+
+TEST(AppControllerTest, ASourceThatKeepsPostingTakesTurnsWithTheFrames)
+{
+    RunInFreshProcess(
+        []
+        {
+            ManualPlatformClock clock;
+            // Time moves while the loop is busy, as a real clock's does: the
+            // source never leaves the loop idle, so no wait would move it.
+            clock.SetTickPerRead(0.001);
+            ScopedPlatformClock installed(clock);
+            gClock = &clock;
+            AppController::SetFrameHook(
+                [](int frame)
+                {
+                    gLastFrame = frame;
+                    gSourceRunsAfterFrame.push_back(0);
+                    if (frame == 1)
+                        GetMainRunLoop().Post(&RunEndlessSource, false);
+                });
+            RunCapturingOutput(HeadlessOptions(DefaultDataFolder(), 8));
+            ASSERT_EQ(gSourceRunsAfterFrame.size(), 8u);
+            // Frames 0 and 1 run at once at launch; from then on the source
+            // and the frames take turns. Between two ticks (1/30 s) the loop
+            // reads the clock at least once per source it handles, so a gap
+            // holds at most about 33 runs.
+            EXPECT_EQ(gSourceRunsAfterFrame[0], 0);
+            for (size_t frame = 1; frame < gSourceRunsAfterFrame.size(); ++frame)
+            {
+                EXPECT_GE(gSourceRunsAfterFrame[frame], 1) << "after frame " << frame;
+                EXPECT_LE(gSourceRunsAfterFrame[frame], 34) << "after frame " << frame;
+            }
+        });
+}
+
+namespace
+{
 std::vector<std::string> gPauseCalls;
 }
 

@@ -36,18 +36,18 @@ int SteadyFrameRecord::CountSleepingBodies()
     if (m_BodiesLevel != GetLoadedLevel())
     {
         m_BodiesLevel = GetLoadedLevel();
-        std::vector<Object*> bodies;
-        Object::FindAllDerivedObjectPointers(kClassIDRigidbody, &bodies, false);
+        m_Listed.clear();
+        Object::FindAllDerivedObjectPointers(kClassIDRigidbody, &m_Listed, false);
         m_Bodies.clear();
-        for (const Object* body : bodies)
+        for (const Object* body : m_Listed)
             m_Bodies.push_back(body->GetInstanceID());
     }
-    // A level's own timers destroy bodies it made (a spawner's copies
-    // expiring): those are looked up again and no longer found.
     int sleeping = 0;
     for (InstanceID id : m_Bodies)
-        if (const Rigidbody* body = DynamicCast<Rigidbody>(Object::LookupInstanceID(id)))
-            sleeping += body->IsSleeping() ? 1 : 0;
+    {
+        const Object* body = Object::LookupInstanceID(id);
+        sleeping += body != nullptr && static_cast<const Rigidbody*>(body)->IsSleeping() ? 1 : 0;
+    }
     return sleeping;
 }
 

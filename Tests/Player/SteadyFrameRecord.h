@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+class Object;
+
 class SteadyFrameRecord
 {
 public:
@@ -79,8 +81,9 @@ private:
     std::array<unsigned long long, kMostFrames> m_ManifoldsMade{};
     std::array<ThreadSnapshot, kMostStretches> m_StretchStarts;
     std::array<ThreadSnapshot, kMostStretches> m_StretchEnds;
-    // The loaded level's rigid bodies, listed in its first frame by ID: the
-    // level may destroy some of them later.
+    // The loaded level's rigid bodies, listed in its first frame by instance
+    // ID: a level may destroy one later (a prop that falls into a hazard).
+    std::vector<Object*> m_Listed;
     std::vector<InstanceID> m_Bodies;
     int m_BodiesLevel = -1;
 };

@@ -136,6 +136,13 @@ struct Channel
         return true;
     }
 
+    // Waits up to timeoutMs until a write would not block; false on timeout.
+    bool WaitWritable(int timeoutMs)
+    {
+        pollfd entry{socket, POLLOUT, 0};
+        return poll(&entry, 1, timeoutMs) > 0;
+    }
+
     // Waits up to timeoutMs for input; false on timeout.
     bool WaitReadable(int timeoutMs)
     {
@@ -514,6 +521,18 @@ void LoopbackHttpServer::Serve(int socket)
         else
             ++written;
         begin = end;
+    }
+    // Small pieces, each once the socket takes more (so none blocks for
+    // long), looking between them whether the server stops: a client paused
+    // for its main thread must not hold the server's end.
+    constexpr size_t kEndlessPiece = 4096;
+    for (size_t offset = 0; !peerClosed && response.endless && !stopping();)
+    {
+        if (!channel.WaitWritable(50))
+            continue;
+        if (!WriteGenerated(channel, offset, offset + kEndlessPiece))
+            peerClosed = true;
+        offset += kEndlessPiece;
     }
     if (!peerClosed && response.holdOpen)
     {

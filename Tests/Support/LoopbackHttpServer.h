@@ -4,7 +4,8 @@
 // thread per connection, TLS through OpenSSL with certificates made in the
 // test process. Each path is scripted: a body in chosen pieces with or without
 // a length, redirects, 401 challenges, a gate that holds a piece until the
-// test releases it, stalls, abrupt closes. Every request is captured raw.
+// test releases it, stalls, abrupt closes, bodies without end. Every request
+// is captured raw.
 // Every response closes its connection.
 
 #include <condition_variable>
@@ -70,6 +71,9 @@ struct TestHttpResponse
     size_t closeAfterBytes = 0;
     // After the body: hold the connection open until the client closes it.
     bool holdOpen = false;
+    // After the body: the pattern without end, until the client closes the
+    // connection or the server stops (send no length with it).
+    bool endless = false;
     // 401 with a Basic challenge while the request has no Authorization;
     // with alwaysReject, also when it has one.
     bool challenge = false;

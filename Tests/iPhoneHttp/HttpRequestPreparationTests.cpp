@@ -113,4 +113,29 @@ TEST(HttpRequestPreparationTest, UnsafeHeadersRefuseTheRequestWithoutQuotingThem
         EXPECT_TRUE(request.headerLines.empty());
     }
 }
+// Lines as the transport sees them: a status line gives its code, anything
+// else (a header line, a cut or malformed status line) gives 0 and is never
+// read past its length.
+TEST(HttpRequestPreparationTest, AStatusLineGivesItsCodeAndNoOtherLineDoes)
+{
+    const std::pair<std::string, int> lines[] = {
+        {"HTTP/1.1 302 Found\r\n", 302},
+        {"HTTP/2 307\r\n", 307},
+        {"HTTP/1.0 200", 200},
+        {"Location: HTTP/1.1 302\r\n", 0},
+        {"http/1.1 302 Found\r\n", 0},
+        {"HTTP/1.1 30", 0},
+        {"HTTP/1.1 3x2 Found", 0},
+        {"HTTP/1.1\r\n", 0},
+        {"HTTP/", 0},
+        {"", 0},
+    };
+    for (const auto& [line, status] : lines)
+    {
+        // A copy of exactly the line's bytes, so that a read past them shows
+        // under the address sanitizer.
+        const std::vector<char> bytes(line.begin(), line.end());
+        EXPECT_EQ(HttpStatusOfLine(bytes.data(), bytes.size()), status) << line;
+    }
+}
 } // namespace

@@ -3,8 +3,10 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "PlatformDependent/iPhonePlayer/ConnectionDelegate.h"
 #include "PlatformDependent/iPhonePlayer/HttpTransport.h"
+#include "PlatformDependent/iPhonePlayer/RunLoop.h"
 #include "Tests/CommonWebPlugin/WebStreamTestData.h"
 #include "Tests/Support/LoopbackHttpServer.h"
+#include "Tests/Support/WaitUntil.h"
 #include "Tests/iPhoneHttp/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -43,13 +46,30 @@ std::string Received(WWW& download)
     return std::string(reinterpret_cast<const char*>(download.GetData()), download.GetSize());
 }
 
-// A redirect of the status (302 "Found" or 307 "Temporary Redirect") to
-// location, with a small body of its own.
+// A redirect of the status (301 to 308) to location, with a small body of
+// its own.
 TestHttpResponse RedirectResponse(int status, const std::string& location)
 {
     TestHttpResponse response;
     response.status = status;
-    response.reason = status == 307 ? "Temporary Redirect" : "Found";
+    switch (status)
+    {
+    case 301:
+        response.reason = "Moved Permanently";
+        break;
+    case 303:
+        response.reason = "See Other";
+        break;
+    case 307:
+        response.reason = "Temporary Redirect";
+        break;
+    case 308:
+        response.reason = "Permanent Redirect";
+        break;
+    default:
+        response.reason = "Found";
+        break;
+    }
     response.headers = {{"Location", location}};
     response.body = "moved";
     return response;
@@ -270,6 +290,51 @@ TEST_P(WWWLoopbackTest, RedirectsAreFollowedWithinLimitsAndSchemes)
     EXPECT_EQ(ftp->GetSize(), 0u);
 }
 
+// 301, 302 and 303 turn a POST into a GET that sends no body, so it may
+// announce none: the server reads the GET's head and answers at once. 307 and
+// 308 repeat the POST, its body and its headers.
+TEST_P(WWWLoopbackTest, ARedirectedPostIsAGetWithoutTheBodysHeadersOrTheSamePost)
+{
+    TestHttpResponse landing;
+    landing.body = "landed";
+    m_Server->Route("/landed", landing);
+    const std::string body = "data=" + Pattern(300);
+    const WWWHeaders headers = {
+        {"Content-Type", "application/x-www-form-urlencoded"}, {"content-language", "en"}, {"X-Kept", "1"}};
+    for (const int status : {301, 302, 303, 307, 308})
+    {
+        SCOPED_TRACE(status);
+        const std::string path = "/moved" + std::to_string(status);
+        m_Server->Route(path, RedirectResponse(status, "/landed"));
+        const size_t before = m_Server->GetRequests().size();
+        WWW* download = Start(m_Server->Url(path), body, headers);
+        ASSERT_TRUE(WaitDone(download));
+        EXPECT_EQ(download->GetError(), nullptr);
+        EXPECT_EQ(Received(*download), "landed");
+
+        const std::vector<CapturedRequest> requests = m_Server->GetRequests();
+        ASSERT_EQ(requests.size(), before + 2);
+        const CapturedRequest& landed = requests.back();
+        EXPECT_EQ(landed.target, "/landed");
+        EXPECT_EQ(landed.Header("X-Kept"), "1");
+        if (status == 307 || status == 308)
+        {
+            EXPECT_EQ(landed.method, "POST");
+            EXPECT_EQ(landed.body, body);
+            EXPECT_EQ(landed.Header("Content-Length"), std::to_string(body.size()));
+            EXPECT_EQ(landed.Header("Content-Type"), "application/x-www-form-urlencoded");
+            EXPECT_EQ(landed.Header("Content-Language"), "en");
+        }
+        else
+        {
+            EXPECT_EQ(landed.method, "GET");
+            EXPECT_EQ(landed.body, "");
+            for (const char* name : {"Content-Length", "Content-Type", "Content-Language", "Transfer-Encoding"})
+                EXPECT_FALSE(landed.HasHeader(name)) << name << " in\n" << landed.rawHead;
+        }
+    }
+}
+
 TEST_P(WWWLoopbackTest, CredentialsAnswerOneChallengeOfTheUrlsOwnHostOnly)
 {
     TestHttpResponse secret;
@@ -365,6 +430,43 @@ TEST_P(WWWLoopbackTest, BodiesBeyondTheSizeCapFailAndStayBounded)
         EXPECT_LE(download->GetSize(), settings.maxBodySize);
         EXPECT_LE(DelegateOf(download).alloc_size, settings.maxBodySize);
     }
+}
+
+// A reply without end, as fast as loopback carries it, taken frame by frame
+// as the display link's ticks take it: every frame gets its turn, takes at
+// most what was pending when it began (the pending limit and one piece), and
+// the body limit ends the download with the bytes held bounded by it.
+TEST_P(WWWLoopbackTest, AnEndlessReplyLeavesTheFramesComingAndEndsAtTheBodyLimit)
+{
+    HttpSettings settings = MakeTestHttpSettings();
+    settings.maxBodySize = 8 << 20;
+    settings.pendingLimit = 256 * 1024;
+    HttpTransport::SetSettings(settings);
+    TestHttpResponse endless;
+    endless.sendLength = false;
+    endless.endless = true;
+    m_Server->Route("/endless", endless);
+
+    WWW* download = Start(m_Server->Url("/endless"));
+    int frames = 0;
+    size_t largestFrame = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            const size_t before = download->GetSize();
+            GetMainRunLoop().RunPendingSources();
+            ++frames;
+            largestFrame = std::max(largestFrame, download->GetSize() - before);
+            download->GetProgress();
+            return download->IsDone();
+        }));
+    ASSERT_NE(download->GetError(), nullptr);
+    EXPECT_NE(std::string(download->GetError()).find("8388608"), std::string::npos) << download->GetError();
+    EXPECT_LE(download->GetSize(), settings.maxBodySize);
+    EXPECT_LE(DelegateOf(download).alloc_size, settings.maxBodySize);
+    EXPECT_LE(largestFrame, settings.pendingLimit + kHttpLargestPiece);
+    EXPECT_GE(size_t(frames), settings.maxBodySize / (settings.pendingLimit + kHttpLargestPiece));
+    EXPECT_TRUE(m_Server->WaitForPeerClose(kTestHangGuardSeconds) >= 0);
 }
 
 TEST_P(WWWLoopbackTest, CancelEndsTheConnectionAtTheNextPieceAndLeavesTheRequestUnfinished)

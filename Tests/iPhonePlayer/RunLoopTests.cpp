@@ -80,6 +80,64 @@ TEST_F(RunLoopTest, EventsAndPostsRunInOrderBeforeTimers)
     EXPECT_EQ(m_Fired, (std::vector<std::string>{"event", "post", "timer"}));
 }
 
+// A task that posts the next one as it runs, as a download whose bytes keep
+// coming does: the loop is never without a queued task.
+class EndlessTask
+{
+public:
+    explicit EndlessTask(RunLoop& loop) : m_Loop(loop) {}
+    void Start()
+    {
+        m_Loop.Post([this] { Run(); }, false);
+    }
+    int GetRuns() const { return m_Runs; }
+
+private:
+    void Run()
+    {
+        ++m_Runs;
+        Start();
+    }
+    RunLoop& m_Loop;
+    int m_Runs = 0;
+};
+
+TEST_F(RunLoopTest, ADueTimerWaitsOnlyForTheTasksQueuedWhenItWasSeenDue)
+{
+    EndlessTask endless(m_Loop);
+    endless.Start();
+    m_Loop.Post([this] { m_Fired.push_back("post"); }, false);
+    m_Loop.AddTimer(0.0, 0.0, [this] { m_Fired.push_back("timer"); });
+    // Both queued tasks go first; the task the endless one posted meanwhile
+    // waits behind the timer.
+    for (int source = 0; source < 3; ++source)
+        EXPECT_EQ(m_Loop.RunInMode(0.0, true), RunLoop::kRunHandledSource);
+    EXPECT_EQ(m_Fired, (std::vector<std::string>{"post", "timer"}));
+    EXPECT_EQ(endless.GetRuns(), 1);
+}
+
+TEST_F(RunLoopTest, RunPendingSourcesHandlesWhatWasPendingAndLeavesWhatTheyPost)
+{
+    EndlessTask endless(m_Loop);
+    endless.Start();
+    m_Loop.InjectEvent([this] { m_Fired.push_back("event"); });
+    m_Loop.AddTimer(0.0, 0.5,
+                    [this]
+                    {
+                        m_Fired.push_back("repeating");
+                        m_Loop.PerformAfterDelay(0.0, [this] { m_Fired.push_back("added"); });
+                    });
+    m_Loop.AddTimer(1.0, 0.0, [this] { m_Fired.push_back("later"); });
+    EXPECT_EQ(m_Loop.RunPendingSources(), 3);
+    EXPECT_EQ(endless.GetRuns(), 1);
+    EXPECT_EQ(m_Fired, (std::vector<std::string>{"event", "repeating"}));
+    // The next call serves what the first left, and waits for nothing.
+    EXPECT_EQ(m_Loop.RunPendingSources(), 2);
+    EXPECT_EQ(endless.GetRuns(), 2);
+    EXPECT_EQ(m_Fired, (std::vector<std::string>{"event", "repeating", "added"}));
+    EXPECT_EQ(m_Clock.GetTime(), 0.0);
+}
+
 TEST_F(RunLoopTest, APosterFromAnotherThreadWaitsUntilTheLoopRanItsTask)
 {
     std::atomic<bool> returned{false};

@@ -7,6 +7,13 @@
 // the text and a snippet of at most 21 characters otherwise. One runtime per process, over the game bench's data
 // folder.
 //
+// The same text is also read whole as a reply (ServiceRequest.ReadReply): an
+// unreadable one must say what was wrong in one of its fixed sentences (at
+// most a character index filled in, never a piece of the reply), agreeing
+// with the decode and the tree's reading; and as a settings file
+// (ServiceSettings.ReadText), whose request bounds must come out positive
+// (the reply bound a whole count of bytes) with at most two log lines.
+//
 // The first byte says how the rest becomes text: an even byte takes each
 // byte as one character (so texts can be written as they read), an odd one
 // takes pairs of bytes as UTF-16 code units (lone surrogates included).
@@ -16,12 +23,14 @@
 // the outcome, the error index, the text lengths) is reported to it as extra
 // counters: inputs that make the codec answer differently are kept.
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +45,7 @@
 // Cleared by libFuzzer before each input; a non-zero counter is a feature.
 extern "C"
 {
-    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[832];
+    __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t gServiceReplyFeatures[1024];
 }
 
 namespace
@@ -75,6 +84,18 @@ MonoClassField* gArrayField = nullptr;
 MonoClass* gTreeClasses[5] = {};
 MonoMethod* gTableCount = nullptr;
 MonoMethod* gListCount = nullptr;
+MonoMethod* gReadReply = nullptr;
+MonoClassField* gMessageField = nullptr;
+MonoMethod* gReadSettingsText = nullptr;
+MonoClassField* gMaxReplyBytesField = nullptr;
+MonoClassField* gRequestTimeoutField = nullptr;
+// Log entries since the step that counts them cleared the count.
+int gLogLines = 0;
+
+void CountLogLine(const char*, const char*, LogType)
+{
+    ++gLogLines;
+}
 
 MonoMethod* ReplyMethod(MonoClass* klass, const char* name, int parameters)
 {
@@ -104,6 +125,14 @@ bool SetUpServices()
     gReadReplyTree = ReplyMethod(request, "ReadReplyTree", 1);
     gReadNamedValues = ReplyMethod(request, "ReadNamedValues", 1);
     gReadScoreList = ReplyMethod(request, "ReadScoreList", 2);
+    gReadReply = ReplyMethod(request, "ReadReply", 1);
+    MonoClass* settings = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceSettings");
+    gReadSettingsText = ReplyMethod(settings, "ReadText", 2);
+    if (settings != nullptr)
+    {
+        gMaxReplyBytesField = mono_class_get_field_from_name(settings, "maxReplyBytes");
+        gRequestTimeoutField = mono_class_get_field_from_name(settings, "requestTimeoutSeconds");
+    }
     MonoClass* response = GetMonoManager().FindClassInAssembly("GameServices.dll", "", "ServiceResponse");
     if (response != nullptr)
     {
@@ -113,6 +142,7 @@ bool SetUpServices()
         gArrayField = mono_class_get_field_from_name(response, "jsonArray");
         gValuesField = mono_class_get_field_from_name(response, "values");
         gScoreListField = mono_class_get_field_from_name(response, "scoreList");
+        gMessageField = mono_class_get_field_from_name(response, "message");
         for (RecordStep& step : gRecordSteps)
         {
             step.step = ReplyMethod(GetMonoManager().FindClassInAssembly("GameServices.dll", "", step.className),
@@ -135,6 +165,10 @@ bool SetUpServices()
         if (step.step == nullptr || step.filled == nullptr)
             return false;
     }
+    SetLogCallback(&CountLogLine, false);
+    if (gReadReply == nullptr || gMessageField == nullptr || gReadSettingsText == nullptr ||
+        gMaxReplyBytesField == nullptr || gRequestTimeoutField == nullptr)
+        return false;
     return gReadReplyTree != nullptr && gReadNamedValues != nullptr && gReadScoreList != nullptr &&
            gScoreListField != nullptr && gValuesCount != nullptr && gSuccessField != nullptr && gErrorCodeField != nullptr &&
            gObjectField != nullptr && gArrayField != nullptr && gTableCount != nullptr && gListCount != nullptr &&
@@ -292,8 +326,9 @@ void RecordSteps(MonoObject* response)
 
 // Reads the decoded tree as a reply: a response must come, with data only
 // on a success and never both kinds; its outcome (success, data kind, the
-// error code's sign and magnitude) goes to libFuzzer as features.
-void ReplyStep(MonoObject* tree)
+// error code's sign and magnitude) goes to libFuzzer as features. The
+// response, for the reading of the whole text.
+MonoObject* ReplyStep(MonoObject* tree)
 {
     void* arguments[] = {tree};
     MonoObject* response = InvokeStep(gReadReplyTree, arguments, "ReadReplyTree");
@@ -320,6 +355,119 @@ void ReplyStep(MonoObject* tree)
         ScoreListStep(response, true);
         RecordSteps(response);
     }
+    return response;
+}
+
+std::string Utf8Of(MonoString* text)
+{
+    if (text == nullptr)
+        return std::string();
+    char* bytes = mono_string_to_utf8(text);
+    std::string copy = bytes != nullptr ? bytes : "";
+    mono_free(bytes);
+    return copy;
+}
+
+// A response's outcome: success, error code and message (empty for none).
+struct Outcome
+{
+    MonoBoolean success = 0;
+    int32_t errorCode = 0;
+    bool hasMessage = false;
+    std::string message;
+
+    bool operator==(const Outcome& other) const
+    {
+        return success == other.success && errorCode == other.errorCode && hasMessage == other.hasMessage &&
+               message == other.message;
+    }
+};
+
+Outcome OutcomeOf(MonoObject* response)
+{
+    Outcome outcome;
+    MonoString* message = nullptr;
+    mono_field_get_value(response, gSuccessField, &outcome.success);
+    mono_field_get_value(response, gErrorCodeField, &outcome.errorCode);
+    mono_field_get_value(response, gMessageField, &message);
+    outcome.hasMessage = message != nullptr;
+    outcome.message = Utf8Of(message);
+    return outcome;
+}
+
+// What an unreadable reply may say: these sentences, the first with the
+// decode's error index after it.
+const char kNotJsonPrefix[] = "The service's reply is not valid JSON (it fails at character ";
+const char* const kUnreadableTexts[] = {
+    "The service's reply is not a JSON object.",
+    "The service's reply has no \"status\" member.",
+    "The service's reply has no \"errorcode\" member.",
+    "The \"status\" member of the service's reply is not a number.",
+    "The \"errorcode\" member of the service's reply is not a number.",
+};
+
+// Reads the whole text as a reply. An empty text is code 1. A text that does
+// not decode is unreadable, saying where the decode failed; one that does
+// gives what the tree's reading gave (treeResponse, null for no text), and
+// any message it has is one of the fixed sentences: nothing of the reply is
+// quoted. Which sentence goes to libFuzzer as a feature.
+void ReplyTextStep(MonoString* text, bool decoded, int32_t errorIndex, MonoObject* treeResponse)
+{
+    void* arguments[] = {text};
+    MonoObject* response = InvokeStep(gReadReply, arguments, "ReadReply");
+    if (response == nullptr)
+        Fail("ReadReply", " gave no response");
+    const Outcome read = OutcomeOf(response);
+    size_t kind = 0;
+    if (mono_string_length(text) == 0)
+    {
+        if (read.errorCode != 1 || read.hasMessage || read.success != 0)
+            Fail("ReadReply", " read an empty text as more than code 1");
+    }
+    else if (!decoded)
+    {
+        if (read.errorCode != -1 || read.success != 0 ||
+            read.message != kNotJsonPrefix + std::to_string(errorIndex) + ").")
+            Fail("ReadReply", " gave a text that does not decode another outcome than its error index");
+        kind = 1;
+    }
+    else
+    {
+        if (!(read == OutcomeOf(treeResponse)))
+            Fail("ReadReply", " disagreed with the tree's reading");
+        if (read.hasMessage)
+        {
+            for (size_t index = 0; index < sizeof(kUnreadableTexts) / sizeof(kUnreadableTexts[0]); ++index)
+                kind = read.message == kUnreadableTexts[index] ? index + 2 : kind;
+            if (kind == 0 || read.errorCode != -1 || read.success != 0)
+                Fail("ReadReply", " gave a message that is no unreadable reply's sentence");
+        }
+    }
+    Feature(13, kind);
+}
+
+// Reads the text as a settings file: the request bounds must come out
+// positive (the reply bound at least one byte, the time bound finite), with
+// at most two log lines (one for text members, one for the bounds, or one
+// for a text that gives no object). The bounds' magnitudes and the line
+// count go to libFuzzer as features.
+void SettingsStep(MonoString* text)
+{
+    gLogLines = 0;
+    void* arguments[] = {text, mono_string_new(mono_domain_get(), "fuzz.json")};
+    MonoObject* settings = InvokeStep(gReadSettingsText, arguments, "ServiceSettings.ReadText");
+    if (settings == nullptr)
+        Fail("ServiceSettings.ReadText", " gave no settings");
+    int32_t maxReplyBytes = 0;
+    double timeoutSeconds = 0.0;
+    mono_field_get_value(settings, gMaxReplyBytesField, &maxReplyBytes);
+    mono_field_get_value(settings, gRequestTimeoutField, &timeoutSeconds);
+    if (maxReplyBytes < 1 || !(timeoutSeconds > 0.0) || !std::isfinite(timeoutSeconds))
+        Fail("ServiceSettings.ReadText", " gave a bound that is not positive");
+    if (gLogLines > 2)
+        Fail("ServiceSettings.ReadText", " wrote more than two log lines");
+    Feature(14, std::min<size_t>(Magnitude(uint64_t(maxReplyBytes)), 31) * 2 + size_t(gLogLines > 1 ? 1 : 0));
+    Feature(15, std::min<size_t>(Magnitude(uint64_t(std::min(timeoutSeconds, 1e18))), 63));
 }
 } // namespace
 
@@ -345,7 +493,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MonoString* text = mono_string_new_utf16(mono_domain_get(), units.data(), int32_t(units.size()));
 
     MonoObject* tree = DecodeStep(text, "Decode", 0);
-    ReplyStep(tree);
+    const bool decoded = UnboxedStep<MonoBoolean>(gLastDecodeSuccessful, "LastDecodeSuccessful") != 0;
+    const int32_t errorIndex = UnboxedStep<int32_t>(gGetLastErrorIndex, "GetLastErrorIndex");
+    MonoObject* treeResponse = ReplyStep(tree);
+    ReplyTextStep(text, decoded, errorIndex, treeResponse);
+    SettingsStep(text);
     void* arguments[] = {tree};
     MonoString* json = reinterpret_cast<MonoString*>(InvokeStep(gEncode, arguments, "Encode"));
     Feature(4, json != nullptr ? 1 + Magnitude(uint64_t(mono_string_length(json))) : 0);

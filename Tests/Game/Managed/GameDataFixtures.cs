@@ -17,6 +17,7 @@ public static class GameDataCheck
     const float Tolerance = 0.0001f;
     // Pixels between the screen points the buttons are checked at.
     const int ButtonGridStep = 8;
+    const string StartPadName = "Start Pad";
 
     static StringBuilder rows = new StringBuilder();
     static string scene;
@@ -49,6 +50,7 @@ public static class GameDataCheck
             CheckFastForward(item);
         }
         CheckButtons(objects);
+        CheckLauncherOnStartPad(objects);
         return rows.ToString();
     }
 
@@ -181,6 +183,34 @@ public static class GameDataCheck
         Add(item, "fast forward outside the in-level bar");
     }
 
+    // The launcher stands in the frame of the level's "Start Pad" (a launch
+    // pad current at start moves it there too): a level that moves the one
+    // moves the other.
+    static void CheckLauncherOnStartPad(List<GameObject> objects)
+    {
+        GameObject pad = null;
+        foreach (GameObject item in objects)
+        {
+            if (item.name == StartPadName)
+                pad = item;
+        }
+        foreach (GameObject item in objects)
+        {
+            if (!item.GetComponent<Launcher>())
+                continue;
+            if (!pad)
+            {
+                Add(item, "launcher without a start pad");
+                continue;
+            }
+            Vector3 off = item.transform.Position - pad.transform.Position;
+            if (ScalarMath.Absolute(off.x) > Tolerance || ScalarMath.Absolute(off.y) > Tolerance)
+                Add(item, "launcher off its start pad by (" + Number(off.x) + ", " + Number(off.y) + ")");
+        }
+    }
+
+    static string Number(float value) { return value.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture); }
+
     // The touch router sends a touch's messages once per camera whose ray
     // hits a button: at points of the screen every few pixels apart, no
     // button may be hit by the rays of two cameras.
@@ -225,8 +255,9 @@ public static class GameDataCheck
     // A level spoiled as the check must show: a well of equal radii, a hit
     // target that wakes without a collector, a released index of 3, a width
     // layout with a margin, fast forward outside the in-level bar, a button
-    // in two cameras' rays and a thrown body under gravity (a new body's
-    // default), also among the launcher's body types.
+    // in two cameras' rays, a thrown body under gravity (a new body's
+    // default), also among the launcher's body types, and the launcher a
+    // unit below its start pad.
     public static void Spoil()
     {
         GameObject well = BenchScene.Make("Spoilt Well");
@@ -258,6 +289,7 @@ public static class GameDataCheck
             List<Component> types = new List<Component>(launcher.bodyTypes ?? new Component[0]);
             types.Add(thrown);
             launcher.bodyTypes = types.ToArray();
+            launcher.transform.Position += new Vector3(0.0f, -1.0f, 0.0f);
         }
     }
 }

@@ -17,11 +17,13 @@ public static class OnlineServicesBench
 
     // The two scheme prefixes, every host suffix "/", the tracking address
     // "track?" on the plain prefix, the scheme kept plain when plain is true,
-    // the test credentials unless defaultCredentials, the invariant culture
-    // and a fixed random address parameter.
+    // the test credentials unless defaultCredentials, the bench's unreached
+    // time bound (ServiceBench), the invariant culture and a fixed random
+    // address parameter.
     public static void UseSettings(string plainPrefix, string securePrefix, bool plain, bool defaultCredentials)
     {
         ServiceSettings settings = new ServiceSettings();
+        settings.requestTimeoutSeconds = ServiceBench.UnreachedTimeBoundSeconds;
         settings.plainSchemePrefix = plainPrefix;
         settings.secureSchemePrefix = securePrefix;
         settings.hostSuffix = "/";

@@ -24,6 +24,14 @@ public static class ServiceClientChecks
 
     public static string DataPath() { return Application.dataPath; }
 
+    // The request bounds a settings file of this text gives.
+    public static string Bounds(string text)
+    {
+        ServiceSettings settings = ServiceSettings.ReadText(text, "bench.json");
+        return settings.maxReplyBytes.ToString(CultureInfo.InvariantCulture) + " bytes, " +
+               settings.requestTimeoutSeconds.ToString(CultureInfo.InvariantCulture) + " s";
+    }
+
     public static int ClientCount() { return Object.FindObjectsOfType(typeof(ServiceClient)).Length; }
 
     public static void StartTicker() { ServiceClient.instance.StartCoroutine(Ticker()); }

@@ -11,12 +11,21 @@ using OrvexEngine;
 
 public static class ServiceBench
 {
+    // The time bound of the bench's settings, seconds of game time. The
+    // bench's clock moves a frame's time however briefly a frame lasts (the
+    // default bound passes in about a second of waiting), so that bound would
+    // race the loopback servers' threads and the transport's idle timeout,
+    // which keep time on their own. This one lies beyond every wait of the
+    // bench; a test of the time bound sets its own (UseBounds).
+    public const double UnreachedTimeBoundSeconds = 3600.0;
+
     // The settings the client composes its addresses of: the defaults, with
     // the prefixes and the host suffixes (both hosts') replaced where the
-    // text is not empty.
+    // text is not empty, and the unreached time bound.
     public static void UseSettings(string plainPrefix, string securePrefix, string hostSuffix)
     {
         ServiceSettings settings = new ServiceSettings();
+        settings.requestTimeoutSeconds = UnreachedTimeBoundSeconds;
         if (plainPrefix.Length > 0)
             settings.plainSchemePrefix = plainPrefix;
         if (securePrefix.Length > 0)
@@ -27,6 +36,13 @@ public static class ServiceBench
             settings.analyticsHostSuffix = hostSuffix;
         }
         ServiceSettings.UseForTests(settings);
+    }
+
+    // The request bounds of the settings in use.
+    public static void UseBounds(int maxReplyBytes, double requestTimeoutSeconds)
+    {
+        ServiceSettings.Current.maxReplyBytes = maxReplyBytes;
+        ServiceSettings.Current.requestTimeoutSeconds = requestTimeoutSeconds;
     }
 
     public static void Initialize(long gameId, string gameCode, string apiKey)
@@ -110,7 +126,7 @@ public static class ServiceRequestChecks
         WebForm form = ServiceRequest.BuildRequest(sectionCode, actionCode, parameters, out address);
         WWW request = new WWW(addressOverride.Length > 0 ? addressOverride : address, form);
         yield return request;
-        api.SetResponse(ServiceRequest.ProcessReply(request), ResultKey);
+        api.SetResponse(ServiceRequest.ProcessReply(request, "ServiceRequestChecks.Exchange"), ResultKey);
         done = true;
     }
 
@@ -118,7 +134,7 @@ public static class ServiceRequestChecks
 
     public static string LastResponse() { return Describe(api.GetResponse(ResultKey)); }
 
-    public static string NullRequest() { return Describe(ServiceRequest.ProcessReply(null)); }
+    public static string NullRequest() { return Describe(ServiceRequest.ProcessReply(null, "none")); }
 
     public static string NoStoredResponse() { return Describe(new ServiceApiBase().GetResponse(ResultKey)); }
 

@@ -107,6 +107,9 @@ public static class ServiceRoutineChecks
                string.Join(",", values.ToArray()) + "}";
     }
 
+    // The stored response's error message (ServiceResponse.ErrorMessage).
+    public static string StoredMessage(string key) { return keptApi.responses[key].ErrorMessage; }
+
     // The stored response's object members, in its enumeration order.
     public static string ObjectKeys(string key)
     {

@@ -79,6 +79,20 @@ public static class TouchButtonScenes
                Shots(source, releaseClip) + "/" + Shots(source, clickClip) + " held=" + held;
     }
 
+    // Hides or shows the button with its object.
+    public static void Show(bool shown) { BenchScene.Find("Touch").SetActiveRecursively(shown); }
+
+    public static void SetSoundVolume(float volume) { GameState.soundVolume = volume; }
+
+    // The volume scale of the last press sound still playing on the button's
+    // source, 0 without any.
+    public static float PressVolume()
+    {
+        float volume;
+        BenchHooks.CountOneShots(BenchScene.Find("Touch").audio, pressClip, out volume);
+        return volume;
+    }
+
     // "<entries pressed/released/clicked> depth=<box depth>".
     public static string Woken()
     {

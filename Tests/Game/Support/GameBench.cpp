@@ -13,6 +13,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
+#include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -59,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <mono/metadata/appdomain.h>
@@ -390,8 +392,11 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     if (options.loopbackWeb)
         UseLoopbackWeb();
     // The data's audio manager plays on the kit's null device, also in the
-    // game's benchmarks.
-    AudioKitEnvironment::UseNullDeviceUnlessSet();
+    // game's benchmarks, unless the test listens.
+    if (options.loopbackAudio)
+        AudioKitOutput::SetDeviceFactory([] { return std::make_unique<AudioKitLoopbackOutput>(); });
+    else
+        AudioKitEnvironment::UseNullDeviceUnlessSet();
     const std::string dataFolder = options.dataFolder.empty() ? GameBenchDataFolder() : options.dataFolder;
     if (!StartScriptingRuntimeForData(dataFolder))
         return false;
@@ -486,7 +491,7 @@ std::function<void(GameBench&)> FixtureCall(const char* className, const char* m
 
 bool GameBench::StepFrameWithEvents(const std::function<bool()>& done)
 {
-    GetMainRunLoop().RunInMode(0.0, false);
+    GetMainRunLoop().RunPendingSources();
     StepFrames(1);
     return done();
 }

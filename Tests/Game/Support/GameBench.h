@@ -40,6 +40,13 @@ struct GameBenchOptions
     // test), with the test certificates trusted; the run loop then delivers
     // their events (RunFramesUntil).
     bool loopbackWeb = false;
+    // The data's audio manager plays on the audio kit's loopback output from
+    // the start, mixed only when the test asks (RenderLoopback of
+    // Tests/Mono/Objects/AudioScriptTestSupport.h on GetAudioManager()), so
+    // that the first level's sounds are heard too. A sound moves on only as
+    // the test mixes, not with the real clock: one that is never mixed plays
+    // (and its one-shot stays) until it is stopped, however slow the machine.
+    bool loopbackAudio = false;
 };
 
 // The bench's data folders, as the build makes them from Tests/Game/Data:

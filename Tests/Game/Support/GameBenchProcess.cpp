@@ -17,3 +17,10 @@ void RunInGameBench(const std::function<void(GameBench&)>& body, const GameBench
             bench.Log().CheckNoUnexpectedEntries();
         });
 }
+
+void RunWithUnmixedAudio(const std::function<void(GameBench&)>& body)
+{
+    GameBenchOptions options;
+    options.loopbackAudio = true;
+    RunInGameBench(body, options);
+}

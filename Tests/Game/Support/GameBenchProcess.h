@@ -12,3 +12,8 @@
 // check follows the body. The test fails when start-up fails, an assertion in
 // body fails or the log holds an unexpected entry.
 void RunInGameBench(const std::function<void(GameBench&)>& body, const GameBenchOptions& options = GameBenchOptions());
+// RunInGameBench on the bench's own data with its audio on the loopback
+// output, never mixed: every sound started plays on (and its one-shot stays)
+// until it is stopped, so a test that looks at playing sounds does not depend
+// on the real clock.
+void RunWithUnmixedAudio(const std::function<void(GameBench&)>& body);

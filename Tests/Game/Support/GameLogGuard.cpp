@@ -17,6 +17,7 @@ struct LoggedEntry
 // Filled by the log's entry callback on the main thread.
 std::vector<LoggedEntry> gEntries;
 std::vector<std::string> gLines;
+std::vector<std::string> gWarnings;
 
 void RecordEntry(const char* message, const char* strippedStackTrace, LogType type)
 {
@@ -24,6 +25,11 @@ void RecordEntry(const char* message, const char* strippedStackTrace, LogType ty
     if (type == kLogTypeLog)
     {
         gLines.push_back(text);
+        return;
+    }
+    if (type == kLogTypeWarning)
+    {
+        gWarnings.push_back(text);
         return;
     }
     // Errors reach ErrorLog as well; assertions and exceptions only come here.
@@ -64,6 +70,11 @@ int GameLogGuard::CountFailures(const std::string& part) const
 int GameLogGuard::CountLines(const std::string& part) const
 {
     return CountContaining(gLines, part);
+}
+
+int GameLogGuard::CountWarnings(const std::string& part) const
+{
+    return CountContaining(gWarnings, part);
 }
 
 std::vector<std::string> GameLogGuard::TakeLines()

@@ -4,7 +4,8 @@
 // that the test did not announce. Errors come through the player tests'
 // ErrorLog; assertions and exceptions (which the log hands to its entry
 // callback without the preprocessing ErrorLog sees) through the log's entry
-// callback. Log lines are kept too, for tests that read what a script wrote.
+// callback. Log lines and warnings are kept too, for tests that read what a
+// script wrote or what the engine warned about.
 // One guard at a time; main-thread entries only.
 
 #include "Tests/Player/PlayerTestSupport.h"
@@ -33,6 +34,8 @@ public:
     // and the lines themselves, since the last TakeLines.
     int CountLines(const std::string& part) const;
     std::vector<std::string> TakeLines();
+    // Warning entries containing part since the guard was installed.
+    int CountWarnings(const std::string& part) const;
 
     // Adds a test failure for every error, assertion or exception entry since
     // the last check that no Expect announced.

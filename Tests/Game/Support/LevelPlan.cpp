@@ -99,9 +99,9 @@ bool ConditionHolds(const PlanStep& step)
         return FindActiveObject(step.untilGone) == nullptr;
     return FindActiveObject(step.untilShown) != nullptr;
 }
+} // namespace
 
-// Press on the launcher, move to the drag point, lift: three frames.
-bool Throw(SolutionPlayer& player, int frame, const Vector3f& drag, std::string& error)
+bool PlayThrow(SolutionPlayer& player, int frame, const Vector3f& drag, std::string& error)
 {
     Orvex::GameObject* launcher = FindActiveObject("Launcher");
     if (launcher == nullptr)
@@ -120,8 +120,6 @@ bool Throw(SolutionPlayer& player, int frame, const Vector3f& drag, std::string&
     }
     return true;
 }
-} // namespace
-
 std::string LevelPlansFolder()
 {
     return LevelSolutionsFolder() + "/Plans";
@@ -209,8 +207,8 @@ bool PlayPlan(SolutionPlayer& player, const LevelPlan& plan, std::size_t lastSte
                 {frame, step.kind == PlanStep::kTap ? SolutionAction::kTap : SolutionAction::kWait, {}, step.target},
                 error);
             break;
-        case PlanStep::kThrow: played = Throw(player, frame, step.drag, error); break;
-        case PlanStep::kSweep: played = Throw(player, frame, sweepDrags.at(index), error); break;
+        case PlanStep::kThrow: played = PlayThrow(player, frame, step.drag, error); break;
+        case PlanStep::kSweep: played = PlayThrow(player, frame, sweepDrags.at(index), error); break;
         }
         if (!played)
             return false;

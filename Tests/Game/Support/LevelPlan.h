@@ -72,6 +72,12 @@ LevelPlan SingleThrowPlan(const std::string& level);
 // malformed file.
 bool ReadLevelPlan(const std::string& path, LevelPlan& plan, std::string& error);
 
+// A throw from the launcher where it stands at the frame: a press on it at
+// that frame, a move to launcher + drag (world units) at the next and a lift
+// at the one after, which shows in the frame that follows. False with the
+// reason when there is no launcher or the frame has passed.
+bool PlayThrow(SolutionPlayer& player, int frame, const Vector3f& drag, std::string& error);
+
 // Plays a plan's steps up to and including the last one given on the level
 // loaded last, a swept step thrown with the drag of sweepDrags (one entry per
 // step, read for sweeps). False with the reason when an action cannot be

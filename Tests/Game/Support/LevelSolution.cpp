@@ -4,18 +4,25 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Scripting/RandomBindings.h"
 #include "Tests/Game/Support/GameBench.h"
 #include "Tests/Support/TestPaths.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace
 {
 const int kFinger = 0;
+// Build index of Level01; LevelNN is NN − 1 after it.
+const int kFirstLevelIndex = 7;
 
 bool ReadPoint(const nlohmann::json& value, Vector3f& point)
 {
@@ -34,6 +41,34 @@ bool ReadPoint(const nlohmann::json& value, Vector3f& point)
 std::string LevelSolutionsFolder()
 {
     return TestsSourceFolder() + "/../Data/Game/Solutions";
+}
+
+std::vector<std::string> SolvedLevels()
+{
+    std::vector<std::string> levels;
+    std::error_code missing;
+    if (!std::filesystem::is_directory(LevelSolutionsFolder(), missing))
+        return levels;
+    for (const auto& entry : std::filesystem::directory_iterator(LevelSolutionsFolder()))
+    {
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            levels.push_back(entry.path().stem().string());
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+int LevelBuildIndex(const std::string& level)
+{
+    if (level.size() != 7 || level.compare(0, 5, "Level") != 0 || !std::isdigit(level[5]) || !std::isdigit(level[6]))
+        return -1;
+    return kFirstLevelIndex + std::stoi(level.substr(5)) - 1;
+}
+
+bool StartTableLevel(GameBench& bench, const std::string& level)
+{
+    SeedScriptRand(&FixedCalendarClock);
+    return bench.LoadLevel(LevelBuildIndex(level)) && GetLoadedLevelName() == level;
 }
 
 bool ReadLevelSolution(const std::string& path, LevelSolution& solution, std::string& error)

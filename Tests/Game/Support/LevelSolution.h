@@ -44,6 +44,9 @@ struct SolutionAction
     std::string target;
 };
 
+// Frames a level may take to finish after a solution's last action.
+constexpr int kSolutionFinishFrames = 600;
+
 struct LevelSolution
 {
     std::string level;
@@ -53,6 +56,15 @@ struct LevelSolution
 
 // The solutions folder of the checkout (Data/Game/Solutions).
 std::string LevelSolutionsFolder();
+// The levels with a solution in that folder, by name, in order.
+std::vector<std::string> SolvedLevels();
+// The build index of the level table's "LevelNN" in the game's data; -1 for
+// another name.
+int LevelBuildIndex(const std::string& level);
+// Loads the level of the table on a started bench, the scripts' generator
+// seeded from FixedCalendarClock first, as every solution is played; false
+// when that level did not load.
+bool StartTableLevel(GameBench& bench, const std::string& level);
 // Reads a solution file; false with the reason in error on a missing file or
 // a malformed one.
 bool ReadLevelSolution(const std::string& path, LevelSolution& solution, std::string& error);

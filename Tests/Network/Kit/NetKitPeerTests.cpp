@@ -881,9 +881,12 @@ TEST(NetKitPeerTests, AFloodRenewedFromManyAddressesLetsARealClientJoin)
     // Half-open connects from forty addresses fill every slot, then one more
     // comes each round while the client tries to join. Rounds are paced by
     // the server: each waits until the server has handled what was sent, and
-    // the client's side is serviced between them. A slot freed only when a
-    // handshake times out would be taken again by the flood long before the
-    // client asked again.
+    // then gives the client's side a moment (its network thread answers the
+    // server's reply; on a loaded machine that thread may lag a few rounds
+    // behind). A slot freed only when a handshake times out would be taken
+    // again by the flood long before the client asked again.
+    // About fifty flood connects a second at most, beside the client.
+    constexpr double kClientMomentSeconds = 0.02;
     NetKitTestPeer server(16);
     ConnectCount received(server.Peer());
     HalfOpenFlood flood(LoopbackAddresses("127.0.3.", 40), 1, server.Address());
@@ -903,7 +906,7 @@ TEST(NetKitPeerTests, AFloodRenewedFromManyAddressesLetsARealClientJoin)
             flood.SendFrom(rounds++ % flood.Sockets());
             // The client's connects count too: the wait may end a little early.
             received.WaitFor(flood.Sent());
-            return client.WaitFor(finished, &outcome, 0, {&server});
+            return client.WaitFor(finished, &outcome, kClientMomentSeconds, {&server});
         });
     ASSERT_TRUE(ended) << rounds << " rounds";
     ASSERT_EQ(outcome.Identifier(), 14) << "after " << rounds << " rounds\n" << TestLog::LogText();

@@ -1,7 +1,9 @@
 // Request preparation from untrusted parts: a URL (possibly with user-info),
 // header pairs and a body length. Checks that a prepared request never holds
 // a header line with CR, LF or NUL, and never hands user-info to the
-// transport in its URL.
+// transport in its URL. The whole input is also read as one response line
+// from a server: a status code only from a line that starts as a status line
+// does, three digits at most, never a read past the line.
 
 #include "PlatformDependent/iPhonePlayer/HttpRequestPreparation.h"
 
@@ -51,6 +53,10 @@ bool UrlHasUserInfo(const std::string& url)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const int status = HttpStatusOfLine(reinterpret_cast<const char*>(data), size);
+    if (status < 0 || status > 999 || (status != 0 && (size < 5 || std::memcmp(data, "HTTP/", 5) != 0)))
+        std::abort();
+
     const std::vector<std::string> parts = Split(data, size);
     std::map<std::string, std::string> headers;
     for (size_t i = 1; i + 1 < parts.size(); i += 2)

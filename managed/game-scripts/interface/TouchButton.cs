@@ -8,7 +8,9 @@ using OrvexEngine;
 // collider with sounds, entries and events; a release inside is a click
 // (click sound and entry, the message to the target, Entered then Clicked),
 // then after the click hold the released entry returns. No new press starts
-// until the routine has ended.
+// until the routine has ended, or until the button is disabled (its object
+// hidden, as a click that pauses the game hides the bar's buttons), which
+// ends the press where it is. Its sounds play at the game's sound volume.
 public class TouchButton : MonoBehaviour
 {
     public const string DefaultPressedEntry = "pressed";
@@ -51,6 +53,9 @@ public class TouchButton : MonoBehaviour
     public float scaleDuration = 0.05f;
     // Seconds the clicked entry stays before the released one.
     public float clickHold = 0.3f;
+
+    // The local scale when the press being followed began.
+    Vector3 pressBaseScale;
 
     // A click, after Entered.
     public event TouchButtonHandler Clicked
@@ -115,6 +120,19 @@ public class TouchButton : MonoBehaviour
         }
     }
 
+    // Hiding the object ends its routines with it: a press cut short there
+    // (or by disabling the button) ends here, with the scale and the released
+    // entry back, so that the button takes presses again once it is shown.
+    void OnDisable()
+    {
+        if (!busy)
+            return;
+        StopAllCoroutines();
+        transform.LocalScale = pressBaseScale;
+        ShowEntry(releasedEntry);
+        busy = false;
+    }
+
     // The entry of a name that is not empty (0 when unmatched); else as it
     // was.
     int LookUpEntry(string entryName, int unchanged)
@@ -140,13 +158,14 @@ public class TouchButton : MonoBehaviour
         return own.CastRay(camera.ScreenPointToRay(Input.mousePosition), out hit, RayLength);
     }
 
-    // Plays the clip once at full volume on the object's audio source, when
+    // Plays the clip once on the object's audio source at the game's sound
+    // volume (a player who switched the sounds off hears no button), when
     // both exist.
     public void PlayClip(AudioClip clip)
     {
         AudioSource source = audio;
         if (source && clip)
-            source.PlayOneShot(clip);
+            source.PlayOneShot(clip, GameState.SoundVolume);
     }
 
     public IEnumerator ScaleRoutine(Vector3 baseScale, float from, float to)
@@ -166,6 +185,7 @@ public class TouchButton : MonoBehaviour
         busy = true;
         bool inside = true;
         Vector3 baseScale = transform.LocalScale;
+        pressBaseScale = baseScale;
         if (pressScale != 1.0f)
             yield return StartCoroutine(ScaleRoutine(baseScale, 1.0f, pressScale));
         PlayClip(pressSound);

@@ -12,12 +12,13 @@ public static partial class ServiceRequest
     const string EventErrorLinePrefix = " (error: ";
 
     // Posts one batch of events, whose text goes into the address as it is
-    // (its fields are escaped and its separators stand unescaped), and logs
-    // the reply: a lost batch shows in the log and is not sent again.
+    // (its fields are escaped and its separators stand unescaped), held to the
+    // client's bounds, and logs the reply (or the abandonment, in place of
+    // it): a lost batch shows in the log and is not sent again.
     public sealed class PostEventsRoutine : ServiceRoutine
     {
         readonly string events;
-        WWW request;
+        BoundedServiceRequest request;
 
         public PostEventsRoutine(string events)
         {
@@ -36,13 +37,16 @@ public static partial class ServiceRequest
                                      PageParameter + EscapeValue(ServiceClient.PageAddress) + RandomParameterPrefix +
                                      (DrawRandom() % EventRandomLimit).ToString(CultureInfo.InvariantCulture) +
                                      AddressTerminator;
-                    request = new WWW(address, form);
-                    current = request;
+                    request = new BoundedServiceRequest(RequestName, address, form);
                     state = 1;
                     return true;
                 case 1:
-                    string line = EventReplyLinePrefix + LoggableText(request.Text);
-                    string error = request.error;
+                    if (request.InFlight())
+                        return true;
+                    if (request.Abandonment != null)
+                        return Finish();
+                    string line = EventReplyLinePrefix + LoggableText(request.Request.Text);
+                    string error = request.Request.error;
                     if (error != null)
                         line += EventErrorLinePrefix + LoggableText(error) + ")";
                     Debug.Write(line);

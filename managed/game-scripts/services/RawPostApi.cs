@@ -36,11 +36,12 @@ public partial class RawPostApi : ServiceApiBase
             client.StartCoroutine(new PostRoutine(text));
     }
 
-    // One form field holding the escaped text, posted to the analytics host;
-    // the reply is not read.
+    // One form field holding the escaped text, posted to the analytics host
+    // and held to the client's bounds; the reply is not read.
     public sealed class PostRoutine : ServiceRoutine
     {
         readonly string text;
+        BoundedServiceRequest request;
 
         public PostRoutine(string text)
         {
@@ -49,17 +50,23 @@ public partial class RawPostApi : ServiceApiBase
 
         public override bool MoveNext()
         {
-            if (state != 0)
-                return Finish();
-            string address = hostAddress + ServiceSettings.Current.rawPostPath + gameQuery +
-                             ServiceRequest.RandomParameterPrefix +
-                             ServiceRequest.DrawRandom().ToString(CultureInfo.InvariantCulture) +
-                             ServiceRequest.AddressTerminator;
-            WebForm form = new WebForm();
-            form.AddField(RawTextField, WWW.EscapeText(text));
-            current = new WWW(address, form);
-            state = 1;
-            return true;
+            switch (state)
+            {
+                case 0:
+                    string address = hostAddress + ServiceSettings.Current.rawPostPath + gameQuery +
+                                     ServiceRequest.RandomParameterPrefix +
+                                     ServiceRequest.DrawRandom().ToString(CultureInfo.InvariantCulture) +
+                                     ServiceRequest.AddressTerminator;
+                    WebForm form = new WebForm();
+                    form.AddField(RawTextField, WWW.EscapeText(text));
+                    request = new BoundedServiceRequest(RequestName, address, form);
+                    state = 1;
+                    return true;
+                case 1:
+                    return request.InFlight() || Finish();
+                default:
+                    return false;
+            }
         }
     }
 }

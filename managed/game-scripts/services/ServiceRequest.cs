@@ -138,38 +138,66 @@ public static partial class ServiceRequest
         return form;
     }
 
-    // The finished request's reply. Never raises: a missing request, a
+    // The finished request's reply; requestName names the request in the log
+    // line of a reply that cannot be read. Never raises: a missing request, a
     // transport error and an unreadable reply end as error responses.
-    public static ServiceResponse ProcessReply(WWW request)
+    public static ServiceResponse ProcessReply(WWW request, string requestName)
     {
         if (request == null)
             return ServiceResponse.GeneralError();
         string error = request.error;
         if (error != null)
             return ServiceResponse.Error(error);
-        return ReadReply(request.Text);
+        ServiceResponse response = ReadReply(request.Text);
+        // Only an unreadable reply has code -1 with a message (the service's
+        // own code -1 comes without). The line names the request and the
+        // problem, never the reply's text (a server may echo the signed
+        // request in it).
+        if (response.errorCode == -1 && response.message != null)
+            Debug.Write(UnreadableLinePrefix + requestName + UnreadableLineMiddle + response.message);
+        return response;
     }
 
-    // A reply's text: empty gives code 1, otherwise the decoded tree's reading.
+    const string UnreadableLinePrefix = "The service request ";
+    const string UnreadableLineMiddle = " failed. ";
+    const string NotJsonPrefix = "The service's reply is not valid JSON (it fails at character ";
+    const string NotAnObjectText = "The service's reply is not a JSON object.";
+    const string NoMemberPrefix = "The service's reply has no \"";
+    const string NoMemberSuffix = "\" member.";
+    const string NotANumberPrefix = "The \"";
+    const string NotANumberSuffix = "\" member of the service's reply is not a number.";
+
+    // A reply's text: empty gives code 1, text that does not decode an
+    // unreadable reply, otherwise the decoded tree's reading.
     public static ServiceResponse ReadReply(string text)
     {
         if (string.IsNullOrEmpty(text))
             return ServiceResponse.ErrorCode(1);
-        return ReadReplyTree(JsonCodec.Decode(text));
+        object root = JsonCodec.Decode(text);
+        if (!JsonCodec.LastDecodeSuccessful())
+            return ServiceResponse.Unreadable(
+                NotJsonPrefix + JsonCodec.GetLastErrorIndex().ToString(CultureInfo.InvariantCulture) + ").");
+        return ReadReplyTree(root);
     }
 
-    // A decoded reply: an object with a numeric status and error code, else a
-    // general error. Status 1 (truncated) is a success, whose data member
-    // becomes jsonObject or jsonArray when it is an object or an array.
+    // A decoded reply: an object with a numeric status and error code, else
+    // an unreadable reply saying which of them it lacks. Status 1 (truncated)
+    // is a success, whose data member becomes jsonObject or jsonArray when it
+    // is an object or an array.
     public static ServiceResponse ReadReplyTree(object root)
     {
         Hashtable reply = root as Hashtable;
-        if (reply == null || !reply.ContainsKey(StatusMember) || !reply.ContainsKey(ErrorCodeMember))
-            return ServiceResponse.GeneralError();
+        if (reply == null)
+            return ServiceResponse.Unreadable(NotAnObjectText);
+        foreach (string member in new string[] { StatusMember, ErrorCodeMember })
+        {
+            if (!reply.ContainsKey(member))
+                return ServiceResponse.Unreadable(NoMemberPrefix + member + NoMemberSuffix);
+            if (!(reply[member] is double))
+                return ServiceResponse.Unreadable(NotANumberPrefix + member + NotANumberSuffix);
+        }
         object status = reply[StatusMember];
         object code = reply[ErrorCodeMember];
-        if (!(status is double) || !(code is double))
-            return ServiceResponse.GeneralError();
         ServiceResponse response = new ServiceResponse();
         response.success = SaturatingConversion.ToInt32((double)status) == 1;
         response.errorCode = SaturatingConversion.ToInt32((double)code);

@@ -2,15 +2,17 @@ using System.Collections.Generic;
 using OrvexEngine;
 
 // The shape of every routine that sends one signed request to the service.
-// The first step builds the parameters, the request and its web request (the
-// value yielded, state 1); the second reads the reply, runs the reply step
-// on a success only and stores the response under the result key of the API
-// object. A reply step that returns false ends the routine with nothing
-// stored, so an earlier response under the key stays.
+// The first step builds the parameters, the request and its web request,
+// held to the client's bounds (state 1); the routine then yields null once a
+// frame until the request is done or abandoned. The last step reads the
+// reply (an abandoned request fails as a failed request does), runs the
+// reply step on a success only and stores the response under the result key
+// of the API object. A reply step that returns false ends the routine with
+// nothing stored, so an earlier response under the key stays.
 public abstract class ServiceRequestRoutine : ServiceRoutine
 {
     protected readonly ServiceApiBase api;
-    protected WWW request;
+    protected BoundedServiceRequest request;
     protected ServiceResponse response;
 
     protected ServiceRequestRoutine(ServiceApiBase api)
@@ -36,12 +38,14 @@ public abstract class ServiceRequestRoutine : ServiceRoutine
             case 0:
                 string address;
                 WebForm form = ServiceRequest.BuildRequest(SectionCode, ActionCode, BuildParameters(), out address);
-                request = new WWW(address, form);
-                current = request;
+                request = new BoundedServiceRequest(RequestName, address, form);
                 state = 1;
                 return true;
             case 1:
-                response = ServiceRequest.ProcessReply(request);
+                if (request.InFlight())
+                    return true;
+                response = request.Abandonment != null ? ServiceResponse.Error(request.Abandonment)
+                                                       : ServiceRequest.ProcessReply(request.Request, RequestName);
                 if (response.success && !ReadReply(response))
                     return Finish();
                 if (api != null)

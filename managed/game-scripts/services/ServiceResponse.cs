@@ -3,9 +3,10 @@ using System.Collections.Generic;
 
 // What one service request ended with: the reply's outcome and data, or the
 // reason there is none. errorCode 0 is no error; -1 a reply that could not be
-// read (none, not a JSON object, no status or error code, or either of them
-// not a number); 1 a transport error, an empty reply or a result key with no
-// stored reply; any other code comes from the service.
+// read (none, not valid JSON, not a JSON object, no status or error code, or
+// either of them not a number; message says which, but for a missing
+// request); 1 a transport error, an abandoned request, an empty reply or a
+// result key with no stored reply; any other code comes from the service.
 public class ServiceResponse
 {
     const string NoErrorText = "No error.";
@@ -83,6 +84,14 @@ public class ServiceResponse
     {
         ServiceResponse response = new ServiceResponse();
         response.errorCode = -1;
+        return response;
+    }
+
+    // A reply that could not be read (code -1), with what was wrong.
+    public static ServiceResponse Unreadable(string message)
+    {
+        ServiceResponse response = GeneralError();
+        response.message = message;
         return response;
     }
 

@@ -26,6 +26,10 @@ public abstract class ServiceRoutine : IEnumerator, IDisposable
         state = -1;
     }
 
+    // The routine's name in log lines: its class, after the class it is
+    // nested in ("LeaderboardApi.ListRoutine").
+    protected string RequestName { get { return GetType().FullName.Replace('+', '.'); } }
+
     // Ends the routine: state -1, nothing more to yield.
     protected bool Finish()
     {

@@ -6,12 +6,14 @@ using System.IO;
 using System.Text;
 using OrvexEngine;
 
-// The client's addresses, scheme and credentials as settings: defaults in
-// code, replaced member by member by an optional JSON object in the data
-// folder (FileName). The file is read once, on first use. A file that cannot be read, does not decode to
-// an object or lacks a member gives one log line naming the file and the
-// problem, never the file's text (it may hold credentials), and the defaults
-// stand for what it did not give.
+// The client's addresses, scheme, credentials and request bounds as
+// settings: defaults in code, replaced member by member by an optional JSON
+// object in the data folder (FileName). The file is read once, on first use.
+// A file that cannot be read, does not decode to an object, lacks a text
+// member or holds a bound that is not a positive number gives one log line
+// naming the file and the problem, never the file's text (it may hold
+// credentials), and the defaults stand for what it did not give. The bounds
+// may be left out without a line.
 public sealed class ServiceSettings
 {
     public const string FileName = "GameServices.json";
@@ -32,6 +34,8 @@ public sealed class ServiceSettings
     const string GameCodeMemberPrefix = "gameCode";
     const string GameIdMemberPrefix = "gameId";
     const string ApiKeyMemberPrefix = "apiKey";
+    const string MaxReplyBytesMember = "maxReplyBytes";
+    const string RequestTimeoutSecondsMember = "requestTimeoutSeconds";
 
     // The values of serviceScheme.
     public const string SecureScheme = "secure";
@@ -70,6 +74,14 @@ public sealed class ServiceSettings
     public string[] gameCodes = { "orvex-a", "orvex-b", "orvex-c", "orvex-d" };
     public long[] gameIds = { 0, 0, 0, 0 };
     public string[] apiKeys = { "", "", "", "" };
+    // The bounds every service request is held to (BoundedServiceRequest): a
+    // reply of more bytes than maxReplyBytes, or a request not done
+    // requestTimeoutSeconds of real time after it was sent, is abandoned.
+    // Far above what the service's replies need. In the file they are JSON
+    // numbers: the bytes are taken whole (at most int.MaxValue, the largest
+    // reply a request holds), the seconds as they are.
+    public int maxReplyBytes = 1 << 20;
+    public double requestTimeoutSeconds = 30.0;
 
     static ServiceSettings current;
 
@@ -92,13 +104,12 @@ public sealed class ServiceSettings
         current = settings;
     }
 
-    // The settings of the file at path: the defaults where it has no text
-    // member, all of them when it does not exist or does not decode.
+    // The settings of the file at path: the defaults when it does not exist
+    // or cannot be read, else those of its text.
     static ServiceSettings ReadFile(string path)
     {
-        ServiceSettings settings = new ServiceSettings();
         if (!File.Exists(path))
-            return settings;
+            return new ServiceSettings();
         string text;
         try
         {
@@ -108,8 +119,17 @@ public sealed class ServiceSettings
         {
             Debug.Write("The service settings file " + path + " could not be read (" + failure.GetType().Name +
                         "); the defaults are used.");
-            return settings;
+            return new ServiceSettings();
         }
+        return ReadText(text, path);
+    }
+
+    // The settings of a settings file's text (path names the file in log
+    // lines): the defaults where it gives no usable member, all of them when
+    // it does not decode to an object.
+    public static ServiceSettings ReadText(string text, string path)
+    {
+        ServiceSettings settings = new ServiceSettings();
         Hashtable members = JsonCodec.Decode(text) as Hashtable;
         if (members == null)
         {
@@ -150,7 +170,32 @@ public sealed class ServiceSettings
         if (missing.Count > 0)
             Debug.Write("The service settings file " + path + " has no text member \"" +
                         string.Join("\", \"", missing.ToArray()) + "\"; the defaults are used for them.");
+        List<string> unusable = new List<string>();
+        double replyBytes = BoundMember(members, MaxReplyBytesMember, settings.maxReplyBytes, true, unusable);
+        settings.maxReplyBytes = replyBytes >= int.MaxValue ? int.MaxValue : (int)replyBytes;
+        settings.requestTimeoutSeconds =
+            BoundMember(members, RequestTimeoutSecondsMember, settings.requestTimeoutSeconds, false, unusable);
+        if (unusable.Count > 0)
+            Debug.Write("The service settings file " + path + " holds no positive number in \"" +
+                        string.Join("\", \"", unusable.ToArray()) + "\"; the defaults are used for them.");
         return settings;
+    }
+
+    // An optional bound: fallback when the member is missing; else its number
+    // (its whole part when whole), which must be positive, or fallback with
+    // the member's name noted in unusable.
+    static double BoundMember(Hashtable members, string name, double fallback, bool whole, List<string> unusable)
+    {
+        if (!members.ContainsKey(name))
+            return fallback;
+        object value = members[name];
+        double number = value is double ? (double)value : 0.0;
+        if (whole)
+            number = Math.Floor(number);
+        if (number > 0.0)
+            return number;
+        unusable.Add(name);
+        return fallback;
     }
 
     // Whether service requests stay on the plain scheme.
