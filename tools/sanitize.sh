@@ -63,17 +63,18 @@ cmake --build "$BUILD_DIR" --target "${BUILD_TARGETS[@]}" -j"$JOBS"
 # halt_on_error: the first report fails the test that caused it.
 # allocator_may_return_null: tests that ask for impossible sizes on purpose
 # expect a null result, not an abort.
-# The suppressions keep to Mono's own library (see the file).
+# The ThreadSanitizer suppressions keep to Mono's and OpenAL's own libraries
+# (see the file).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 # Under ThreadSanitizer Mono's default thread suspension deadlocks when a
 # thread attaches while another collects; cooperative suspension does not.
 if [ "$SANITIZER" = thread ]; then
   export MONO_THREADS_SUSPEND="${MONO_THREADS_SUSPEND:-coop}"
 fi
-# Leak checking stays off for the tests, which do not all free what they
-# make. The build above runs with the default options: the data builder's
-# runs are leak-checked.
-export ASAN_OPTIONS="detect_leaks=0 halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
+# Leaks are checked when each test process ends; what Mesa and LLVM keep to
+# the end is suppressed by their libraries' names (see the file).
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 
 if [ "$LABEL" = all ]; then

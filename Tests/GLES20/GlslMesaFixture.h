@@ -19,13 +19,16 @@ protected:
         SetLogCallback(&RecordLog, true);
     }
 
+    // The seams go back after the device: a test that made a shader started
+    // the shader library, whose seam the device's built-in texture
+    // environments are destroyed through.
     void TearDown() override
     {
         SetLogCallback(nullptr, true);
-        GetGfxDeviceSeams() = m_SavedSeams;
         if (GetGlesRecording() != nullptr)
             RemoveGlesRecording();
         MesaDeviceTest::TearDown();
+        GetGfxDeviceSeams() = m_SavedSeams;
     }
 
     // Messages that reached the engine log, in order.
