@@ -111,8 +111,8 @@ class MissedThrowTest : public testing::TestWithParam<std::string>
 
 // The slowest throw straight away from the goal, its body carrying every
 // star of the level, leaves the view: within two seconds of game time the
-// body is gone, the launcher idle (the next press arms it) and every star
-// shows again.
+// body is gone in one pop, the launcher idle (the next press arms it) and
+// every star shows again.
 TEST_P(MissedThrowTest, ComesBackWithItsStarsWithinTwoSeconds)
 {
     const std::string level = GetParam();
@@ -144,6 +144,7 @@ TEST_P(MissedThrowTest, ComesBackWithItsStarsWithinTwoSeconds)
             EXPECT_TRUE(bench.Value<bool>("LevelDesignBench", "LauncherIdle"))
                 << "after " << frames << " frames: " << bench.Text("LevelDesignBench", "LauncherState");
             EXPECT_EQ(bench.Value<int>("LevelDesignBench", "ShownStars"), stars) << "after " << frames << " frames";
+            EXPECT_EQ(CountSceneObjects("Pop(Clone)"), 1) << "pops of the body";
             EXPECT_FALSE(bench.GameValue<bool>("LevelStats", "IsFinished"));
         },
         options);

@@ -6,8 +6,6 @@
 // lock tap through a finger; a body colliding with a hit relay, and with a
 // switch of two relays under frames as a window paces them; and the throws of
 // the level whose switch steps two wells at once.
-#include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
@@ -15,11 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -381,18 +377,6 @@ TEST(WellHitRelayTest, ABodyMeetingASwitchOfTwoRelaysEntersItOnceUnderAWindowsFr
         });
 }
 
-// Live copies of the object of the name, active or not.
-int CountLiveObjectsNamed(const std::string& name)
-{
-    std::vector<Object*> objects;
-    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
-    return int(std::count_if(objects.begin(), objects.end(),
-                             [&](Object* object) {
-                                 return !object->IsPersistent() &&
-                                        name == static_cast<Orvex::GameObject*>(object)->GetName();
-                             }));
-}
-
 // Level16's switch (a relay to each of its two wells) takes each of the
 // solution's throws at it as one hit: the first steps both wells to 1 and
 // lights lamp A; the second, with well A locked, steps well B to 2 and leaves
@@ -427,8 +411,8 @@ TEST(WellHitRelayTest, EachOfLevel16sThrowsAtItsSwitchStepsEachWellOnce)
                     SCOPED_TRACE(first ? "the first throw" : "the second throw");
                     EXPECT_EQ(bench.TakeJournal(),
                               first ? "Stepped Well A.step(1) Stepped Well B.step(1)" : "Stepped Well B.step(2)");
-                    EXPECT_EQ(CountLiveObjectsNamed(kImpactCopy), first ? 0 : 1);
-                    EXPECT_EQ(FindActiveObject("Lamp A") != nullptr, true);
+                    EXPECT_EQ(CountSceneObjects(kImpactCopy), first ? 0 : 1);
+                    EXPECT_NE(FindActiveObject("Lamp A"), nullptr);
                     EXPECT_EQ(FindActiveObject("Lamp B") != nullptr, !first);
                 }
                 ASSERT_TRUE(player.Apply(action, error)) << error;
