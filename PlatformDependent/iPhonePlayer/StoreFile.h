@@ -17,10 +17,19 @@
 // Several processes may use one file (two players on one root): each load
 // with its clean-up, and each save from its temporary file to the rename,
 // holds an advisory lock (flock) on "<path>.lock", so that one never deletes
-// the temporary file of another's save in progress. A process waits for the
-// lock; it is held only around these short file operations and dropped by
-// the kernel when its process ends. The lock file stays. Each save writes its
-// own contents whole: the last save of the file wins.
+// the temporary file of another's save in progress. The lock is held only
+// around these short file operations and dropped by the kernel when its
+// process ends; a process waits for it up to a bound, and says so once the
+// wait passes a second (a process that was stopped while holding it would
+// hold it for as long as it stays stopped). A load that cannot take the lock (the wait passed its bound, the
+// lock file is not a regular file or cannot be made) reads the file without
+// it and leaves any temporary file in place; a save without the lock fails.
+// Both are logged. The lock file stays. Each save writes its own contents
+// whole: the last save of the file wins.
+//
+// Nothing here waits for anything but that lock: files are opened without
+// blocking (a FIFO in a file's place is refused, not waited on), and a
+// folder that cannot be reached reads as a file that cannot be read.
 
 #include "Runtime/BaseClasses/BaseTypes.h"
 
@@ -67,6 +76,11 @@ public:
     static ReadResult ReadWholeFile(const std::string& path, size_t maximumSize, std::vector<UInt8>& bytes,
                                     std::string& reason);
 
+    // How long a load or a save waits for the lock while another process
+    // holds it, in seconds, for every store file of the process.
+    static constexpr double kDefaultLockWaitSeconds = 5.0;
+    static void SetLockWaitLimit(double seconds);
+
     // Tests only: every save calls hook with its temporary file's path after
     // writing it and before renaming it into place, with the lock held, so
     // that a test can hold the save there. Null (the default) calls nothing.
@@ -74,9 +88,14 @@ public:
     static void SetBeforeRenameHookForTests(RenameHook hook);
 
 private:
+    // ReadWholeFile, with the errno of a failed open (else 0).
+    static ReadResult ReadFile(const std::string& path, size_t maximumSize, std::vector<UInt8>& bytes,
+                               std::string& reason, int& openError);
     // Renames the file that could not be used to a free "<path>.damaged"
-    // name and logs one error line: problem, where the file went, the empty
-    // state. Only with the lock held.
+    // name and logs one error line: problem, where the file went (or why it
+    // could not be kept: no name beside it can be looked at, or the first
+    // thousand are taken), the empty state. With the lock held when it
+    // could be taken.
     void KeepAside(const std::string& problem) const;
     // Deletes the temporary files of saves that were cut off before their
     // rename. Only with the lock held.

@@ -389,6 +389,22 @@ TEST(AimLineTest, WithoutALauncherOnItsParentItSaysSoOnceAndAimsNothing)
         });
 }
 
+// A level whose aim line's parent lists a launcher attached to no game object
+// (its link back is broken): the aim line says so once and aims nothing, and
+// the frames go on without an exception.
+TEST(AimLineTest, WithItsLauncherAttachedToNoGameObjectItSaysSoOnceAndAimsNothing)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            bench.Log().Expect("attached to no game object");
+            bench.Call("AimChecks", "MakeWithDetachedLauncher");
+            bench.StepFrames(60);
+            EXPECT_EQ(bench.Value<int>("AimChecks", "PointCount"), 0);
+            EXPECT_EQ(bench.Log().CountFailures("attached to no game object"), 1);
+        });
+}
+
 TEST(AimLineTest, ABodyThrownThroughAWellFollowsThePredictionStepByStep)
 {
     RunInGameBench(

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "PlatformDependent/iPhonePlayer/StoreFile.h"
 #include "Tests/Support/WaitUntil.h"
 #include "Tests/Utilities/FileTestSupport.h"
 
@@ -15,10 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -492,27 +493,16 @@ private:
     int m_ExitCode = -1;
 };
 
-// Whether the process waits for an flock of the file (a "->" line of
-// /proc/locks naming its pid and the file's inode).
-bool IsWaitingForFileLock(pid_t pid, const std::string& path)
+// A loader reports on this pipe when it starts waiting for the lock (its
+// one warning line).
+int gLoadWaitingPipe[2] = {-1, -1};
+
+void ReportLockWait(std::string& message, std::string&, std::string&, int, std::string&, int&, int, int)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
-        return false;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line))
-    {
-        std::istringstream fields(line);
-        std::string number, arrow, kind, advisory, mode, device;
-        pid_t holder = 0;
-        fields >> number >> arrow >> kind >> advisory >> mode >> holder >> device;
-        const size_t inodeStart = device.rfind(':');
-        if (arrow == "->" && kind == "FLOCK" && holder == pid && inodeStart != std::string::npos &&
-            device.substr(inodeStart + 1) == std::to_string(status.st_ino))
-            return true;
-    }
-    return false;
+    const char byte = 'w';
+    if (message.find("is held by another process: waiting") != std::string::npos &&
+        write(gLoadWaitingPipe[1], &byte, 1) != 1)
+        _exit(91);
 }
 
 // The save of the process under test waits at its rename: it reports on one
@@ -560,16 +550,20 @@ TEST_F(PlayerPrefsFileTest, ALoadWaitsForAnotherProcesssSaveInsteadOfRemovingIts
     ASSERT_TRUE(held) << "the saver ended with " << saver.WaitForExitCode();
     ASSERT_EQ(FolderEntries().size(), 3u) << "the saver's temporary file is there";
 
+    ASSERT_EQ(pipe2(gLoadWaitingPipe, O_NONBLOCK | O_CLOEXEC), 0);
     ChildProcess loader(
         [this]
         {
+            // Waits for as long as the save is held.
+            StoreFile::SetLockWaitLimit(kTestHangGuardSeconds);
+            SetLogPreprocessCallback(&ReportLockWait);
             PlayerPrefs store(PrefsPath());
             return store.GetInt("round", 0);
         });
+    close(gLoadWaitingPipe[1]);
     // The loader can only end early when it did not wait for the lock.
-    EXPECT_TRUE(
-        WaitUntil([&loader, this]
-                  { return IsWaitingForFileLock(loader.GetPid(), PrefsPath() + ".lock") || loader.HasExited(); }));
+    EXPECT_TRUE(WaitUntil([&loader, &byte] { return read(gLoadWaitingPipe[0], &byte, 1) == 1 || loader.HasExited(); }));
+    close(gLoadWaitingPipe[0]);
     EXPECT_FALSE(loader.HasExited()) << "the loader did not wait for the save";
 
     byte = 'g';

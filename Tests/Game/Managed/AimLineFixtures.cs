@@ -77,6 +77,23 @@ public static class AimChecks
         aim.active = true;
     }
 
+    // The launcher scene of Make without its aim line, at (-5, 0, 0), whose
+    // launcher its object still lists while the launcher's link back to that
+    // object is broken, as a damaged level can leave it; then an aim line
+    // under that object: a level whose aim line's launcher is attached to no
+    // game object.
+    public static void MakeWithDetachedLauncher()
+    {
+        Launcher launcher = LauncherScenes.Make(new Vector3(-5.0f, 0.0f, 0.0f), 1, 0.0f, false);
+        GameObject parent = launcher.gameObject;
+        BenchHooks.BreakGameObjectLink(launcher);
+        GameObject aim = BenchScene.MakeInactive("Aim Line");
+        aim.transform.parent = parent.transform;
+        aim.AddComponentOfType(typeof(LineRenderer));
+        aim.AddComponentOfType(typeof(AimLine));
+        aim.active = true;
+    }
+
     // What the scripted source answers from now on; the aim line takes it as
     // its source.
     public static void Aim(Vector3 velocity, bool armed, bool withBody)

@@ -27,6 +27,11 @@ public static class Journal
 // setter of its own (GameBench installs these internal calls).
 public static class BenchHooks
 {
+    // Breaks the component's link to its game object, which still lists it:
+    // a component of a damaged scene, attached to no game object.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void BreakGameObjectLink(Component component);
+
     // Makes the collider a trigger or a solid again.
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void SetTrigger(Collider collider, bool trigger);

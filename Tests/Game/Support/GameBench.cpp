@@ -83,6 +83,12 @@ void SetTrigger(MonoObject* collider, MonoBoolean trigger)
         native->SetIsTrigger(trigger != 0);
 }
 
+void BreakGameObjectLink(MonoObject* component)
+{
+    if (Orvex::Component* native = ScriptingObjectToObjectOrRaise<Orvex::Component>(component))
+        native->SetGameObjectInternal(nullptr);
+}
+
 void SetFieldOfView(MonoObject* camera, float degrees)
 {
     if (Camera* native = ScriptingObjectToObjectOrRaise<Camera>(camera))
@@ -317,6 +323,7 @@ void UseLoopbackWeb()
 void InstallGameBenchHooks()
 {
     mono_add_internal_call("BenchHooks::SetTrigger", reinterpret_cast<const void*>(&SetTrigger));
+    mono_add_internal_call("BenchHooks::BreakGameObjectLink", reinterpret_cast<const void*>(&BreakGameObjectLink));
     mono_add_internal_call("BenchHooks::AddSphereCollider", reinterpret_cast<const void*>(&AddSphereCollider));
     mono_add_internal_call("BenchHooks::IsPlaying", reinterpret_cast<const void*>(&IsPlaying));
     mono_add_internal_call("BenchHooks::CountOneShots", reinterpret_cast<const void*>(&CountOneShots));

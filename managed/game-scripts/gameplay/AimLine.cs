@@ -65,11 +65,20 @@ public class AimLine : MonoBehaviour
             launcher = parent.gameObject.GetComponent(typeof(Launcher)) as Launcher;
     }
 
-    // Without a launcher on the parent (a fault of the scene) the aim line
-    // says so once, here, and shows no aim from then on.
+    // Without a launcher on the parent, or with one that the parent lists
+    // but that is attached to no game object (faults of the scene; such a
+    // launcher raises at every use of its transform), the aim line says so
+    // once, here, and shows no aim from then on.
     void Start()
     {
         line = GetComponent(typeof(LineRenderer)) as LineRenderer;
+        if (launcher && !launcher.gameObject)
+        {
+            Debug.WriteError("The aim line " + name +
+                             " has a launcher on its parent that is attached to no game object; it shows no aim.");
+            launcher = null;
+            return;
+        }
         preview = launcher;
         if (!launcher)
         {
