@@ -192,6 +192,9 @@ TEST_P(ScriptLifecycleTest, ALevelReadInTheBackgroundWakesItsBehavioursInOrder)
             std::string journal = TakeJournal();
             journal += (journal.empty() ? "" : " ") + RunFrames(2);
             EXPECT_EQ(journal.find("LoadedProbe.Awake LoadedProbe.Start LoadedProbe.Update"), 0u) << journal;
+            // The preload data's other script is used by nothing: its class
+            // is not initialised, with compiled entries or without.
+            EXPECT_EQ(journal.find("UnusedProbe"), std::string::npos) << journal;
             EXPECT_EQ(Messages(), "");
         });
 }
@@ -492,6 +495,29 @@ TEST_P(ScriptLifecycleTest, CoroutinesStepByWhatTheyYieldAndEveryRecordIsFreed)
             EXPECT_EQ(Coroutine::GetLiveCount(), 1);
             DestroyObjectImmediate(&gameObject, false);
             EXPECT_EQ(Coroutine::GetLiveCount(), 1);
+        });
+}
+
+// Steps through the compiled entries as through the runtime: an exception
+// thrown in a step is logged once and ends its coroutine; a value-type
+// enumerator keeps its own state from step to step.
+TEST_P(ScriptLifecycleTest, AThrowingStepEndsItsCoroutineAndAValueTypeEnumeratorKeepsItsState)
+{
+    Run(
+        []
+        {
+            AddScript(MakeGameObject("Odd"), "SteppingOddly");
+            TakeJournal();
+            EXPECT_EQ(RunFrames(1), "throws.0 struct.1");
+            EXPECT_EQ(RunFrames(4), "struct.2 struct.3");
+            int exceptions = 0;
+            for (const std::pair<std::string, LogType>& entry : gDelivered)
+            {
+                EXPECT_EQ(entry.second, kLogTypeException) << entry.first;
+                EXPECT_NE(entry.first.find("thrown in a coroutine"), std::string::npos) << entry.first;
+                exceptions += entry.second == kLogTypeException ? 1 : 0;
+            }
+            EXPECT_EQ(exceptions, 1);
         });
 }
 
