@@ -10,12 +10,15 @@
 // frames are not steady ones.
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Tests/Game/Support/ManagedAllocationCounter.h"
 #include "Tests/Game/Support/GameDataShot.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Player/SteadyFrameRecord.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
 
+#include <cstdint>
 #include <string>
 
 namespace
@@ -44,6 +47,8 @@ static_assert(kSteadyRunFrames < SteadyFrameRecord::kMostFrames, "the record hol
 SteadyFrameRecord gRecord;
 LevelStretch gStretch;
 bool gRequested = false;
+// Called in the stretch's end frame, while the level runs.
+void (*gAtStretchEnd)() = nullptr;
 
 // Asks for the level by name; false when the build has no such level.
 bool RequestLevel(LevelStretch& stretch)
@@ -84,11 +89,16 @@ void PlayLevel(int frame)
     {
         stretch.firstFrame = frame;
         gRecord.MarkStretchStart(0);
+        if (ManagedAllocationCounter::IsInstalled())
+            ManagedAllocationCounter::Start();
     }
     else if (frame == stretch.firstFrame + kStretchFrames)
     {
         stretch.endFrame = frame;
         gRecord.MarkStretchEnd(0);
+        ManagedAllocationCounter::Stop();
+        if (gAtStretchEnd != nullptr)
+            gAtStretchEnd();
     }
 }
 
@@ -123,3 +133,41 @@ TEST_P(SteadyFrameTest, TheLevelAllocatesNothingOnAnyEngineThreadOnceItRuns)
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, SteadyFrameTest, testing::Range(1, kGameLevels + 1),
                          [](const testing::TestParamInfo<int>& info) { return LevelName(info.param); });
+
+// The managed side of the same stretch on Level14, whose barrier fades its
+// particles in and out by coroutines, and whose bar's body-type selector is
+// nudged every five seconds (it switches its sprite's shape then): a
+// coroutine step boxes no result, and the sprite's new shape reuses the
+// arrays of the shape it showed. (Counting managed allocations makes engine
+// ones: this run checks no engine allocation.)
+TEST(SteadyFrameManagedTest, CoroutineStepsBoxNothingAndTheBarsNudgeReusesItsShapeArrays)
+{
+    RunInFreshProcess(
+        []
+        {
+            gStretch.level = "Level14";
+            ASSERT_TRUE(ManagedAllocationCounter::Install());
+            static std::uint64_t boxed, vectorArrays, colorArrays, floats, total;
+            static std::string made;
+            gAtStretchEnd = []
+            {
+                boxed = ManagedAllocationCounter::CountOf(mono_get_boolean_class());
+                vectorArrays = ManagedAllocationCounter::CountOf(
+                    ManagedAllocationCounter::ArrayClassOf("OrvexEngine.dll", "OrvexEngine", "Vector3"));
+                colorArrays = ManagedAllocationCounter::CountOf(
+                    ManagedAllocationCounter::ArrayClassOf("OrvexEngine.dll", "OrvexEngine", "Color"));
+                floats = ManagedAllocationCounter::CountOf(mono_get_single_class());
+                total = ManagedAllocationCounter::Total();
+                made = ManagedAllocationCounter::Describe();
+            };
+            RunGameDataHeadless(&PlayLevel, kSteadyRunFrames);
+            ASSERT_GT(gStretch.endFrame, 0) << "the level was not measured";
+            EXPECT_EQ(boxed, 0u) << made;
+            EXPECT_EQ(vectorArrays, 0u) << made;
+            EXPECT_EQ(colorArrays, 0u) << made;
+            // The stretch did nudge the bar (its message boxes the value)
+            // and step coroutines (each fade starts one).
+            EXPECT_GT(floats, 0u) << made;
+            EXPECT_GT(total, floats) << made;
+        });
+}
