@@ -7,18 +7,29 @@
 // own timers make, switch and destroy objects (Level26's chute throws a comet
 // every 1.3 s, which meets what it flies into and is destroyed 1.1 s later,
 // and its barrier switches its collider on and off every second): those
-// frames are not steady ones.
+// frames are not steady ones. The audio mixer mixes a block each frame, asked
+// from the frame (a loopback output), so that its thread works in step with
+// the frames: on a device it runs by the wall clock, and a starved output
+// that starts again allocates in OpenAL Soft whenever a loaded machine makes
+// it starve.
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
+#include "Runtime/Audio/Kit/AudioKitResult.h"
+#include "Runtime/Audio/Kit/AudioKitSystem.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Tests/Game/Support/ManagedAllocationCounter.h"
 #include "Tests/Game/Support/GameDataShot.h"
+#include "Tests/Game/Support/ManagedAllocationCounter.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Player/SteadyFrameRecord.h"
 
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace
@@ -50,6 +61,32 @@ bool gRequested = false;
 // Called in the stretch's end frame, while the level runs.
 void (*gAtStretchEnd)() = nullptr;
 
+// One block of the mixer, mixed and rendered in the frame; the run fails
+// when the mixer cannot (a block of another size, no loopback output).
+bool gAudioFailed = false;
+int gAudioBlocks = 0;
+float gAudioBlock[8192];
+
+void MixABlock()
+{
+    AudioManager* audio = GetAudioManagerIfExists();
+    AudioKitSystem* system = audio != nullptr ? audio->GetSystem() : nullptr;
+    if (system == nullptr)
+        return;
+    unsigned int blockFrames = 0;
+    int blockCount = 0;
+    int rate = 0;
+    int channels = 0;
+    int inputs = 0;
+    if (system->getDSPBufferSize(&blockFrames, &blockCount) != kAudioKitOK ||
+        system->getSoftwareFormat(&rate, &channels, &inputs) != kAudioKitOK ||
+        size_t(blockFrames) * size_t(channels) > std::size(gAudioBlock) ||
+        system->renderLoopback(gAudioBlock, blockFrames) != kAudioKitOK)
+        gAudioFailed = true;
+    else
+        ++gAudioBlocks;
+}
+
 // Asks for the level by name; false when the build has no such level.
 bool RequestLevel(LevelStretch& stretch)
 {
@@ -67,6 +104,7 @@ bool RequestLevel(LevelStretch& stretch)
 void PlayLevel(int frame)
 {
     gRecord.Record(frame);
+    MixABlock();
     LevelStretch& stretch = gStretch;
     if (frame < 1 || stretch.endFrame >= 0)
         return;
@@ -118,7 +156,10 @@ TEST_P(SteadyFrameTest, TheLevelAllocatesNothingOnAnyEngineThreadOnceItRuns)
         [&]
         {
             gStretch.level = LevelName(GetParam());
+            AudioKitOutput::SetDeviceFactory([] { return std::make_unique<AudioKitLoopbackOutput>(); });
             RunGameDataHeadless(&PlayLevel, kSteadyRunFrames);
+            EXPECT_FALSE(gAudioFailed);
+            EXPECT_GE(gAudioBlocks, kWarmUpFrames + kStretchFrames);
             const LevelStretch& stretch = gStretch;
             ASSERT_TRUE(gRequested) << "the game has no level " << stretch.level;
             ASSERT_GT(stretch.endFrame, 0) << "the level was not measured";
