@@ -290,7 +290,7 @@ void* MonoScript::GetCompiledEntry(int index) const
         // runtime would; a cache built on the loading thread makes none.
         if (!Thread::CurrentThreadIsMainThread())
             return nullptr;
-        m_CompiledEntries[at] = GetMethodCompiledEntry(mono_domain_get(), m_MethodCache[at]);
+        m_CompiledEntries[at] = MakeMethodCompiledEntry(m_MethodCache[at]);
         m_EntryMade[at] = 1;
     }
     return m_CompiledEntries[at];
