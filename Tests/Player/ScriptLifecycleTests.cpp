@@ -67,6 +67,20 @@ void ListenToEntry(const char* message, const char*, LogType type)
     gDelivered.emplace_back(message, type);
 }
 
+// How many entries were delivered, each expected to be an exception whose
+// text holds thrown.
+int DeliveredExceptions(const char* thrown)
+{
+    int exceptions = 0;
+    for (const std::pair<std::string, LogType>& entry : gDelivered)
+    {
+        EXPECT_EQ(entry.second, kLogTypeException) << entry.first;
+        EXPECT_NE(entry.first.find(thrown), std::string::npos) << entry.first;
+        exceptions += entry.second == kLogTypeException ? 1 : 0;
+    }
+    return exceptions;
+}
+
 int gGUIListAdds = 0;
 
 void DestroyOwnGameObject(MonoObject* behaviour)
@@ -332,14 +346,7 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
             const std::string journal = RunFrames(3);
             EXPECT_EQ(journal, "Plain.Start ThrowingUpdate.Update Plain.Update ThrowingUpdate.Update Plain.Update "
                                "ThrowingUpdate.Update Plain.Update");
-            int exceptions = 0;
-            for (const std::pair<std::string, LogType>& entry : gDelivered)
-            {
-                EXPECT_EQ(entry.second, kLogTypeException) << entry.first;
-                EXPECT_NE(entry.first.find("thrown in Update"), std::string::npos) << entry.first;
-                exceptions += entry.second == kLogTypeException ? 1 : 0;
-            }
-            EXPECT_EQ(exceptions, 3);
+            EXPECT_EQ(DeliveredExceptions("thrown in Update"), 3);
             EXPECT_NE(thrower->GetInstance(), nullptr);
         });
 }
@@ -510,14 +517,7 @@ TEST_P(ScriptLifecycleTest, AThrowingStepEndsItsCoroutineAndAValueTypeEnumerator
             TakeJournal();
             EXPECT_EQ(RunFrames(1), "throws.0 struct.1");
             EXPECT_EQ(RunFrames(4), "struct.2 struct.3");
-            int exceptions = 0;
-            for (const std::pair<std::string, LogType>& entry : gDelivered)
-            {
-                EXPECT_EQ(entry.second, kLogTypeException) << entry.first;
-                EXPECT_NE(entry.first.find("thrown in a coroutine"), std::string::npos) << entry.first;
-                exceptions += entry.second == kLogTypeException ? 1 : 0;
-            }
-            EXPECT_EQ(exceptions, 1);
+            EXPECT_EQ(DeliveredExceptions("thrown in a coroutine"), 1);
         });
 }
 
