@@ -86,12 +86,22 @@ struct ReportedPair
 // they were first seen; previouslySeen those of the step before. Slots are
 // taken and freed in the order pairs start and end, whichever pairs a
 // step walks.
+//
+// A pair starts only on a manifold, and a manifold may be made steps before
+// its objects touch: the memory a pair needs is made when its manifold is
+// (ReserveFor) or when there are more pairs than ever, so that a touch that
+// starts on an older manifold, and every end, allocates nothing.
 class ReportedPairs
 {
 public:
     static const UInt32 kNone = 0xFFFFFFFFu;
 
     explicit ReportedPairs(int list);
+    // Called as a manifold of the actor is made: its lists of slots keep
+    // room for two pairs of each kind per live manifold of the actor (a
+    // pair whose manifold went in this step is remembered until the step's
+    // end).
+    static void ReserveFor(NxActor& actor);
     UInt32 Find(const ReportedPairKey& key) const;
     UInt32 Insert(const ReportedPairKey& key, const ReportedPair& pair);
     void Erase(UInt32 slot);

@@ -376,7 +376,10 @@ public:
         NxActor* actors[2] = {const_cast<NxActor*>(KitActor(body0)), const_cast<NxActor*>(KitActor(body1))};
         for (int side = 0; side < 2; ++side)
             if (actors[side] != nullptr && (side == 0 || actors[1] != actors[0]))
+            {
                 actors[side]->manifolds.push_back(manifold);
+                ReportedPairs::ReserveFor(*actors[side]);
+            }
         NxActor* actor = actors[0] != nullptr ? actors[0] : actors[1];
         if (actor != nullptr && (body0->isKinematicObject() || body1->isKinematicObject()))
             actor->scene->kinematicManifolds.push_back(manifold);
@@ -459,6 +462,17 @@ ReportedPairs::ReportedPairs(int list) : m_List(list)
 {
     m_Index.set_empty_key(ReportedPairKey{nullptr, nullptr});
     m_Index.set_deleted_key(ReportedPairKey{nullptr, reinterpret_cast<const void*>(std::uintptr_t(1))});
+    // The index never shrinks: it keeps the room of the most pairs the
+    // scene had, as the slots do.
+    m_Index.min_load_factor(0.0F);
+}
+
+void ReportedPairs::ReserveFor(NxActor& actor)
+{
+    const std::size_t room = std::max<std::size_t>(4, 2 * actor.manifolds.size());
+    for (std::vector<UInt32>& slots : actor.reportedPairs)
+        if (slots.capacity() < room)
+            slots.reserve(std::max(room, 2 * slots.capacity()));
 }
 
 UInt32 ReportedPairs::Find(const ReportedPairKey& key) const
@@ -479,6 +493,10 @@ UInt32 ReportedPairs::Insert(const ReportedPairKey& key, const ReportedPair& pai
     {
         slot = UInt32(m_Slots.size());
         m_Slots.emplace_back();
+        // Never more free, or seen in a step, than there are slots.
+        m_FreeSlots.reserve(m_Slots.capacity());
+        seen.reserve(m_Slots.capacity());
+        previouslySeen.reserve(m_Slots.capacity());
     }
     m_Slots[slot] = pair;
     m_Slots[slot].live = true;

@@ -27,7 +27,7 @@ std::atomic<int> gLiveCoroutines{0};
 constexpr int kNextFrameMode = kRunDynamicFrameRate | kWaitForNextFrame;
 
 typedef MonoObject* (*ObjectEntry)(MonoObject* instance, MonoException** exception);
-typedef bool (*BoolEntry)(MonoObject* instance, MonoException** exception);
+typedef MonoBoolean (*BoolEntry)(MonoObject* instance, MonoException** exception);
 
 bool IsOfCommonClass(MonoClass* klass, ScriptingClassIndex index)
 {
@@ -55,6 +55,14 @@ void* NativePointerField(MonoObject* object)
     void* pointer = nullptr;
     mono_field_get_value(object, field, &pointer);
     return pointer;
+}
+
+// What the runtime's invoke takes as the instance of the enumerator's
+// methods: a value-type enumerator's own fields, inside its box (pinned by the
+// coroutine's handle), else the object.
+void* InvokeTarget(MonoObject* enumerator)
+{
+    return mono_class_is_valuetype(mono_object_get_class(enumerator)) ? mono_object_unbox(enumerator) : enumerator;
 }
 
 std::mutex gReleaseQueueMutex;
@@ -91,13 +99,14 @@ void Coroutine::Run(Coroutine* coroutine)
     if (coroutine->m_MoveNextEntry != nullptr)
     {
         MonoException* thrown = nullptr;
-        keepRunning = reinterpret_cast<BoolEntry>(coroutine->m_MoveNextEntry)(coroutine->m_CoroutineEnumerator, &thrown);
+        keepRunning =
+            reinterpret_cast<BoolEntry>(coroutine->m_MoveNextEntry)(coroutine->m_CoroutineEnumerator, &thrown) != 0;
         exception = reinterpret_cast<MonoObject*>(thrown);
     }
     else
     {
-        MonoObject* result = mono_runtime_invoke(coroutine->m_MoveNext, coroutine->m_CoroutineEnumerator, nullptr,
-                                                 &exception);
+        MonoObject* result = mono_runtime_invoke(coroutine->m_MoveNext, InvokeTarget(coroutine->m_CoroutineEnumerator),
+                                                 nullptr, &exception);
         keepRunning = exception == nullptr && result != nullptr && *static_cast<bool*>(mono_object_unbox(result));
     }
     const int countAfterStep = coroutine->m_RefCount;
@@ -135,7 +144,8 @@ void Coroutine::Run(Coroutine* coroutine)
         exception = reinterpret_cast<MonoObject*>(thrown);
     }
     else
-        yielded = mono_runtime_invoke(coroutine->m_Current, coroutine->m_CoroutineEnumerator, nullptr, &exception);
+        yielded = mono_runtime_invoke(coroutine->m_Current, InvokeTarget(coroutine->m_CoroutineEnumerator), nullptr,
+                                      &exception);
     if (exception != nullptr)
     {
         LogScriptingException(exception, owner->GetInstanceID(), nullptr);

@@ -5,7 +5,9 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -123,6 +125,7 @@ bool MonoScript::Rebuild(MonoClass* klass)
     InvalidateBehaviourDirectCalls();
     m_MethodCache.clear();
     m_CompiledEntries.clear();
+    m_EntryMade.clear();
     m_MethodMap.clear();
     m_Class = nullptr;
 
@@ -198,8 +201,9 @@ void MonoScript::BuildMethodCache()
     const int messageCount = GetMessageHandler().GetMessageCount();
     m_MethodCache.assign(size_t(kScriptMethodCount + messageCount), nullptr);
     m_CompiledEntries.assign(m_MethodCache.size(), nullptr);
+    // Without the direct-call flag as the cache is built, no entries.
+    m_EntryMade.assign(m_MethodCache.size(), GetScriptingDirectCallsEnabled() ? 0 : 1);
     MonoClass* enumerator = table.GetClass(kScriptingIEnumerator);
-    MonoDomain* domain = mono_domain_get();
 
     for (int index = 0; index < kScriptMethodCount; ++index)
     {
@@ -257,7 +261,6 @@ void MonoScript::BuildMethodCache()
         if (!accepted)
             continue;
         m_MethodCache[size_t(index)] = method;
-        m_CompiledEntries[size_t(index)] = GetMethodCompiledEntry(domain, method);
     }
 
     const MessageHandler& messages = GetMessageHandler();
@@ -271,8 +274,26 @@ void MonoScript::BuildMethodCache()
             continue;
         const size_t index = size_t(kScriptMethodCount + messageID);
         m_MethodCache[index] = method;
-        m_CompiledEntries[index] = GetMethodCompiledEntry(domain, method);
     }
+}
+
+void* MonoScript::GetCompiledEntry(int index) const
+{
+    if (unsigned(index) >= m_CompiledEntries.size())
+        return nullptr;
+    const size_t at = size_t(index);
+    if (m_EntryMade[at] == 0)
+    {
+        // Making an entry compiles the runtime's call into the class, which
+        // initialises the class: its static constructor runs. That is the
+        // first call's to do, on the main thread, as a call through the
+        // runtime would; a cache built on the loading thread makes none.
+        if (!Thread::CurrentThreadIsMainThread())
+            return nullptr;
+        m_CompiledEntries[at] = MakeMethodCompiledEntry(m_MethodCache[at]);
+        m_EntryMade[at] = 1;
+    }
+    return m_CompiledEntries[at];
 }
 
 bool MonoScript::CheckMessageMethod(MonoMethod* method, int messageID) const

@@ -85,11 +85,11 @@ public:
     {
         return unsigned(index) < m_MethodCache.size() ? m_MethodCache[size_t(index)] : nullptr;
     }
-    // The direct-call entry of a cached method; null when there is none.
-    void* GetCompiledEntry(int index) const
-    {
-        return unsigned(index) < m_CompiledEntries.size() ? m_CompiledEntries[size_t(index)] : nullptr;
-    }
+    // The direct-call entry of a cached method; null when there is none
+    // (none either when the direct-call flag was clear as the cache was
+    // built). Made at the first ask on the main thread (null on other
+    // threads until then).
+    void* GetCompiledEntry(int index) const;
     const MethodMap& GetMethodMap() const { return m_MethodMap; }
     int GetMethodCacheSize() const { return int(m_MethodCache.size()); }
 
@@ -129,7 +129,8 @@ private:
     UInt32 m_PropertiesHash;
     MonoClass* m_Class;
     std::vector<MonoMethod*> m_MethodCache;
-    std::vector<void*> m_CompiledEntries;
+    mutable std::vector<void*> m_CompiledEntries;
+    mutable std::vector<UInt8> m_EntryMade;
     MethodMap m_MethodMap;
     std::string m_ClassName;
     std::string m_Namespace;

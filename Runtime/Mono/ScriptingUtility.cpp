@@ -343,9 +343,12 @@ MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name)
 
 void* GetMethodCompiledEntry(MonoDomain* /*domain*/, MonoMethod* method)
 {
-    if (!GetScriptingDirectCallsEnabled() || method == nullptr)
-        return nullptr;
-    return mono_method_get_unmanaged_thunk(method);
+    return GetScriptingDirectCallsEnabled() ? MakeMethodCompiledEntry(method) : nullptr;
+}
+
+void* MakeMethodCompiledEntry(MonoMethod* method)
+{
+    return method != nullptr ? mono_method_get_unmanaged_thunk(method) : nullptr;
 }
 
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception)

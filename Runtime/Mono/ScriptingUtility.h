@@ -66,6 +66,9 @@ MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name);
 // result (*)(MonoObject* instance, MonoException** exception); null unless the
 // direct-call flag is set.
 void* GetMethodCompiledEntry(MonoDomain* domain, MonoMethod* method);
+// The runtime's direct-call entry of the method whatever the flag (null
+// without a method); making one initialises the method's class.
+void* MakeMethodCompiledEntry(MonoMethod* method);
 // Runs the parameterless ".ctor" of the object's own class (bases are not
 // searched); without one nothing runs. *exception is null or the thrown one.
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception);

@@ -39,6 +39,54 @@ TEST_F(UnrecordedPhysicsTest, ASteadySceneOfRestingBodiesStepsWithoutAllocating)
     EXPECT_GE(BulletPhysicsSDK::CountContactPoints(Scene()), 100 * 4);
 }
 
+// Crates made just above a floor where others rested before: their
+// manifolds with the floor are made as their boxes come near, steps before
+// they touch. Those touches, and the ends and new starts of touches as the
+// crates are lifted off the floor and fall back, allocate nothing.
+TEST_F(UnrecordedPhysicsTest, TouchesThatStartOnManifoldsMadeStepsBeforeAllocateNothing)
+{
+    m_Manager->SetSleepVelocity(0);
+    m_Manager->SetSleepAngularVelocity(0);
+    Make("Floor", {"BoxCollider"}, nullptr, Vector3f(0, -0.5F, 0), Vector3f(40, 1, 40));
+    const int kCrates = 6;
+    const auto makeCrates = [&](float height)
+    {
+        std::vector<Orvex::GameObject*> crates;
+        for (int index = 0; index < kCrates; ++index)
+            crates.push_back(
+                &Make("Crate", {"Rigidbody", "BoxCollider"}, nullptr, Vector3f(float(index) * 3.0F, height, 0)));
+        return crates;
+    };
+    // The scene has had as many crates touching the floor before.
+    for (Orvex::GameObject* crate : makeCrates(0.5F))
+    {
+        for (int step = 0; step < 10; ++step)
+            m_Manager->FixedUpdate();
+        DestroyObjectImmediate(crate, true);
+    }
+    for (int step = 0; step < 10; ++step)
+        m_Manager->FixedUpdate();
+    // 6 cm above the floor: near enough for a manifold, too far for a point.
+    const std::vector<Orvex::GameObject*> crates = makeCrates(0.56F);
+    const UInt64 made = BulletPhysicsSDK::CountManifoldsMade(Scene());
+    m_Manager->FixedUpdate();
+    ASSERT_EQ(BulletPhysicsSDK::CountManifoldsMade(Scene()) - made, UInt64(kCrates));
+    ASSERT_EQ(BulletPhysicsSDK::CountContactPoints(Scene()), 0);
+
+    const unsigned long before = GetThreadEngineAllocationCount();
+    for (int fall = 0; fall < 3; ++fall)
+    {
+        for (int step = 0; step < 30; ++step)
+            m_Manager->FixedUpdate();
+        EXPECT_GE(BulletPhysicsSDK::CountContactPoints(Scene()), kCrates * 4) << "fall " << fall;
+        for (Orvex::GameObject* crate : crates)
+            crate->QueryTransform()->SetPosition(crate->QueryTransform()->GetPosition() + Vector3f(0, 0.06F, 0));
+        m_Manager->FixedUpdate();
+    }
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+    EXPECT_EQ(BulletPhysicsSDK::CountManifoldsMade(Scene()) - made, UInt64(kCrates));
+}
+
 // Colliders without a rigid body that a script moves before every step: each
 // move makes Bullet take the collider's proxy out of its broadphase tree and
 // insert it anew (into the tree of moving proxies, and back into the one of

@@ -115,6 +115,26 @@ TEST_F(MesaBufferTest, StaticMeshDrawnTwiceThroughOneVertexArray)
     EXPECT_EQ(m_Device->GetFrameStats().primitives, 4);
 }
 
+// A mesh drawn for the first time (a copy of a prefab spawned in a level)
+// keeps its vertex-array object without allocating, once the driver has
+// drawn with the binding.
+TEST_F(MesaBufferTest, AFirstDrawOfAMeshAllocatesNothing)
+{
+    PackedVertex quad[4];
+    Corners(0, 0, 8, 8, quad);
+    auto drawnBefore = MakeMesh(quad, 4, kQuadIndices, 6);
+    drawnBefore->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
+    Corners(16, 8, 48, 40, quad);
+    auto vbo = MakeMesh(quad, 4, kQuadIndices, 6);
+    const unsigned long before = GetThreadEngineAllocationCount();
+    vbo->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
+    EXPECT_EQ(GetThreadEngineAllocationCount() - before, 0u);
+    EXPECT_EQ(vbo->GetCachedVertexArrayCount(), 1u);
+    m_Device->Clear(kGfxClearAll, ColorRGBAf(0.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
+    vbo->DrawVBO(PositionAndColor(), 0, 6, false, 2, 0, 4, 0);
+    EXPECT_EQ(Read(), Golden(kGreenRGBA, kBlackRGBA, 16, 8, 48, 40));
+}
+
 // A sprite whose frame a script changes uploads vertices of the size it
 // had: they go into the buffer's CPU copy, which no new one replaces, and the
 // quad draws where it now is.

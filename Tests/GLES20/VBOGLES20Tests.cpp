@@ -106,6 +106,45 @@ TEST_F(RecordedBufferTest, VertexUploadsRespecifyOnlyOnASizeChangeAndStreamModeO
     EXPECT_EQ(stats.indexBufferUploadBytes, 12);
 }
 
+// The buffer keeps a vertex-array object for each of its first four source
+// masks; a fifth is drawn without one, its attributes set up on every draw.
+TEST_F(RecordedBufferTest, BindingsBeyondTheFourthAreDrawnWithoutAVertexArray)
+{
+    auto vbo = std::make_unique<GLES2VBO>();
+    vbo->UpdateVertexData(Vertices(true));
+    IndexBufferData indices;
+    indices.indices = m_Indices;
+    indices.count = 6;
+    vbo->UpdateIndexData(indices);
+    std::vector<ChannelBinding> bindings(5);
+    bindings[0].Bind(kShaderChannelVertex, kVertexCompVertex);
+    bindings[1] = PositionAndColor();
+    bindings[2].Bind(kShaderChannelVertex, kVertexCompVertex);
+    bindings[2].Bind(kShaderChannelTexCoord1, kVertexCompTexCoord1);
+    bindings[3] = PositionAndColor();
+    bindings[3].Bind(kShaderChannelTexCoord1, kVertexCompTexCoord1);
+    bindings[4].Bind(kShaderChannelColor, kVertexCompColor);
+    bindings[4].Bind(kShaderChannelTexCoord1, kVertexCompTexCoord1);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Calls().clear();
+        for (int index = 0; index < 4; ++index)
+            vbo->DrawVBO(bindings[size_t(index)], 0, 6, false, 2, 0, 4, 0);
+        EXPECT_EQ(Count("glGenVertexArrays"), round == 0 ? 4 : 0);
+        EXPECT_EQ(Count("glVertexAttribPointer"), round == 0 ? 8 : 0);
+        EXPECT_EQ(vbo->GetCachedVertexArrayCount(), 4u);
+
+        Calls().clear();
+        vbo->DrawVBO(bindings[4], 0, 6, false, 2, 0, 4, 0);
+        EXPECT_EQ(Count("glGenVertexArrays"), 0);
+        EXPECT_EQ(Count("glBindVertexArray(0x0000)"), 1);
+        EXPECT_EQ(Count("glVertexAttribPointer"), 2);
+        EXPECT_EQ(Count("glDrawElements"), 1);
+        EXPECT_EQ(vbo->GetCachedVertexArrayCount(), 4u);
+    }
+}
+
 TEST_F(RecordedBufferTest, DrawsReuseOneVertexArrayPerSourceMaskUnlessTexGenFeedsPositions)
 {
     auto vbo = MakeBuffer();

@@ -1,21 +1,35 @@
 // The player on the game's own data, run as the game data's pictures are
 // taken (GameDataShot.h): once a level of the game has run a while, no engine
 // thread makes an engine allocation in a steady frame (SteadyFrameRecord.h
-// says how frames are measured and which are not steady). The levels are
-// loaded by name, one after the other, each once the one before has been
-// measured; what a level loads as it starts is waited for, and nothing
-// touches it. Level26's chute throws a comet every 1.3 s, which meets what it
-// flies into and is destroyed 1.1 s later, and its barrier switches its
-// collider on and off every second: those frames are not steady ones.
+// says how frames are measured and which are not steady). Each level of the
+// game runs on a fresh player, loaded by name from the first scene: what a
+// level loads as it starts is waited for, and nothing touches it. Some levels'
+// own timers make, switch and destroy objects (Level26's chute throws a comet
+// every 1.3 s, which meets what it flies into and is destroyed 1.1 s later,
+// and its barrier switches its collider on and off every second): those
+// frames are not steady ones. The audio mixer mixes a block each frame, asked
+// from the frame (a loopback output), so that its thread works in step with
+// the frames: on a device it runs by the wall clock, and a starved output
+// that starts again allocates in OpenAL Soft whenever a loaded machine makes
+// it starve.
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
+#include "Runtime/Audio/Kit/AudioKitResult.h"
+#include "Runtime/Audio/Kit/AudioKitSystem.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Tests/Game/Support/GameDataShot.h"
+#include "Tests/Game/Support/ManagedAllocationCounter.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Player/SteadyFrameRecord.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace
@@ -26,23 +40,52 @@ namespace
 // seconds its chute throws eight comets and its barrier switches ten times.
 constexpr int kWarmUpFrames = 150;
 constexpr int kStretchFrames = 300;
+// The levels of the game's level table.
+constexpr int kGameLevels = 26;
 
 struct LevelStretch
 {
-    const char* level;
+    std::string level;
     int index = -1;
     int loadedFrame = -1;
     int firstFrame = -1;
     int endFrame = -1;
 };
-LevelStretch gStretches[] = {{"Level01"}, {"Level10"}, {"Level26"}};
-constexpr int kLevelCount = int(std::size(gStretches));
-// Each level's load takes a frame or two on top.
-constexpr int kSteadyRunFrames = kLevelCount * (kWarmUpFrames + kStretchFrames + 30);
+// The load takes a frame or two on top.
+constexpr int kSteadyRunFrames = kWarmUpFrames + kStretchFrames + 30;
 static_assert(kSteadyRunFrames < SteadyFrameRecord::kMostFrames, "the record holds the whole run");
 
 SteadyFrameRecord gRecord;
-int gCurrent = 0;
+LevelStretch gStretch;
+bool gRequested = false;
+// Called in the stretch's end frame, while the level runs.
+void (*gAtStretchEnd)() = nullptr;
+
+// One block of the mixer, mixed and rendered in the frame; the run fails
+// when the mixer cannot (a block of another size, no loopback output).
+bool gAudioFailed = false;
+int gAudioBlocks = 0;
+float gAudioBlock[8192];
+
+void MixABlock()
+{
+    AudioManager* audio = GetAudioManagerIfExists();
+    AudioKitSystem* system = audio != nullptr ? audio->GetSystem() : nullptr;
+    if (system == nullptr)
+        return;
+    unsigned int blockFrames = 0;
+    int blockCount = 0;
+    int rate = 0;
+    int channels = 0;
+    int inputs = 0;
+    if (system->getDSPBufferSize(&blockFrames, &blockCount) != kAudioKitOK ||
+        system->getSoftwareFormat(&rate, &channels, &inputs) != kAudioKitOK ||
+        size_t(blockFrames) * size_t(channels) > std::size(gAudioBlock) ||
+        system->renderLoopback(gAudioBlock, blockFrames) != kAudioKitOK)
+        gAudioFailed = true;
+    else
+        ++gAudioBlocks;
+}
 
 // Asks for the level by name; false when the build has no such level.
 bool RequestLevel(LevelStretch& stretch)
@@ -56,19 +99,20 @@ bool RequestLevel(LevelStretch& stretch)
     return true;
 }
 
-// From frame 1 on: loads the current level, warms it up, marks its stretch,
-// then asks for the next level in the stretch's end frame. Nothing here
-// allocates between a stretch's first and end frames.
-void PlayLevels(int frame)
+// From frame 1 on: loads the level, warms it up and marks its stretch.
+// Nothing here allocates between the stretch's first and end frames.
+void PlayLevel(int frame)
 {
     gRecord.Record(frame);
-    if (frame < 1 || gCurrent >= kLevelCount)
+    MixABlock();
+    LevelStretch& stretch = gStretch;
+    if (frame < 1 || stretch.endFrame >= 0)
         return;
-    LevelStretch& stretch = gStretches[gCurrent];
     if (frame == 1)
     {
-        if (!RequestLevel(stretch))
-            gCurrent = kLevelCount;
+        gRequested = RequestLevel(stretch);
+        if (!gRequested)
+            stretch.endFrame = 0;
     }
     else if (stretch.loadedFrame < 0 || frame < stretch.loadedFrame + kWarmUpFrames)
     {
@@ -82,35 +126,89 @@ void PlayLevels(int frame)
     else if (frame == stretch.loadedFrame + kWarmUpFrames)
     {
         stretch.firstFrame = frame;
-        gRecord.MarkStretchStart(gCurrent);
+        gRecord.MarkStretchStart(0);
+        if (ManagedAllocationCounter::IsInstalled())
+            ManagedAllocationCounter::Start();
     }
     else if (frame == stretch.firstFrame + kStretchFrames)
     {
         stretch.endFrame = frame;
-        gRecord.MarkStretchEnd(gCurrent);
-        if (++gCurrent < kLevelCount && !RequestLevel(gStretches[gCurrent]))
-            gCurrent = kLevelCount;
+        gRecord.MarkStretchEnd(0);
+        ManagedAllocationCounter::Stop();
+        if (gAtStretchEnd != nullptr)
+            gAtStretchEnd();
     }
+}
+
+class SteadyFrameTest : public testing::TestWithParam<int>
+{
+};
+
+std::string LevelName(int number)
+{
+    return std::string("Level") + (number < 10 ? "0" : "") + std::to_string(number);
 }
 } // namespace
 
-TEST(SteadyFrameTest, TheGamesLevelsAllocateNothingOnAnyEngineThreadOnceTheyRun)
+TEST_P(SteadyFrameTest, TheLevelAllocatesNothingOnAnyEngineThreadOnceItRuns)
+{
+    RunInFreshProcess(
+        [&]
+        {
+            gStretch.level = LevelName(GetParam());
+            AudioKitOutput::SetDeviceFactory([] { return std::make_unique<AudioKitLoopbackOutput>(); });
+            RunGameDataHeadless(&PlayLevel, kSteadyRunFrames);
+            EXPECT_FALSE(gAudioFailed);
+            EXPECT_GE(gAudioBlocks, kWarmUpFrames + kStretchFrames);
+            const LevelStretch& stretch = gStretch;
+            ASSERT_TRUE(gRequested) << "the game has no level " << stretch.level;
+            ASSERT_GT(stretch.endFrame, 0) << "the level was not measured";
+            for (int frame = stretch.firstFrame; frame < stretch.endFrame; ++frame)
+                ASSERT_EQ(gRecord.LoadedLevelAt(frame), stretch.index) << "frame " << frame;
+            EXPECT_EQ(gRecord.AllocatingFrames(stretch.firstFrame, stretch.endFrame, true), "");
+            EXPECT_LE(gRecord.ThreadsAtStretchEnd(0), SteadyFrameRecord::kMostThreads);
+            EXPECT_EQ(gRecord.OtherThreadAllocations(stretch.firstFrame, stretch.endFrame), 0u)
+                << "other threads:" << gRecord.OtherThreadsThatAllocated(0);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, SteadyFrameTest, testing::Range(1, kGameLevels + 1),
+                         [](const testing::TestParamInfo<int>& info) { return LevelName(info.param); });
+
+// The managed side of the same stretch on Level14, whose barrier fades its
+// particles in and out by coroutines, and whose bar's body-type selector is
+// nudged every five seconds (it switches its sprite's shape then): a
+// coroutine step boxes no result, and the sprite's new shape reuses the
+// arrays of the shape it showed. (Counting managed allocations makes engine
+// ones: this run checks no engine allocation.)
+TEST(SteadyFrameManagedTest, CoroutineStepsBoxNothingAndTheBarsNudgeReusesItsShapeArrays)
 {
     RunInFreshProcess(
         []
         {
-            RunGameDataHeadless(&PlayLevels, kSteadyRunFrames);
-            for (int index = 0; index < kLevelCount; ++index)
+            gStretch.level = "Level14";
+            ASSERT_TRUE(ManagedAllocationCounter::Install());
+            static std::uint64_t boxed, vectorArrays, colorArrays, floats, total;
+            static std::string made;
+            gAtStretchEnd = []
             {
-                const LevelStretch& stretch = gStretches[index];
-                SCOPED_TRACE(stretch.level);
-                ASSERT_GE(stretch.endFrame, 0) << "the level was not measured";
-                for (int frame = stretch.firstFrame; frame < stretch.endFrame; ++frame)
-                    ASSERT_EQ(gRecord.LoadedLevelAt(frame), stretch.index) << "frame " << frame;
-                EXPECT_EQ(gRecord.AllocatingFrames(stretch.firstFrame, stretch.endFrame, true), "");
-                EXPECT_LE(gRecord.ThreadsAtStretchEnd(index), SteadyFrameRecord::kMostThreads);
-                EXPECT_EQ(gRecord.OtherThreadAllocations(stretch.firstFrame, stretch.endFrame), 0u)
-                    << "other threads:" << gRecord.OtherThreadsThatAllocated(index);
-            }
+                boxed = ManagedAllocationCounter::CountOf(mono_get_boolean_class());
+                vectorArrays = ManagedAllocationCounter::CountOf(
+                    ManagedAllocationCounter::ArrayClassOf("OrvexEngine.dll", "OrvexEngine", "Vector3"));
+                colorArrays = ManagedAllocationCounter::CountOf(
+                    ManagedAllocationCounter::ArrayClassOf("OrvexEngine.dll", "OrvexEngine", "Color"));
+                floats = ManagedAllocationCounter::CountOf(mono_get_single_class());
+                total = ManagedAllocationCounter::Total();
+                made = ManagedAllocationCounter::Describe();
+            };
+            RunGameDataHeadless(&PlayLevel, kSteadyRunFrames);
+            ASSERT_GT(gStretch.endFrame, 0) << "the level was not measured";
+            EXPECT_EQ(boxed, 0u) << made;
+            EXPECT_EQ(vectorArrays, 0u) << made;
+            EXPECT_EQ(colorArrays, 0u) << made;
+            // The stretch did nudge the bar (its message boxes the value)
+            // and step coroutines (each fade starts one).
+            EXPECT_GT(floats, 0u) << made;
+            EXPECT_GT(total, floats) << made;
         });
 }

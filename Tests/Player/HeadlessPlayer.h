@@ -7,10 +7,12 @@
 
 #include "Classes/AppController.h"
 #include "Classes/PlayerOptions.h"
+#include "Classes/RegisterAotModules.h"
 #include "Classes/ShellSeams.h"
 #include "Classes/SurfaceServices.h"
 #include "External/glimmer/Library/GlimmerLibrary.h"
 #include "PlatformDependent/iPhonePlayer/MainScreen.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Tests/Player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +36,12 @@ inline void InjectSmallPortraitScreen()
 inline std::string RunDataHeadless(const std::string& dataFolder, int frames,
                                    const std::string& rootFolder = std::string())
 {
-    // As the player's entry does: the shader library's seams are in place
-    // before the device is made, so the device's built-in texture
-    // environments exist when the built-in textures are bound to them.
+    // As the player's entry does: the process options (script methods
+    // called directly), and the shader library's seams in place before the
+    // device is made, so the device's built-in texture environments exist
+    // when the built-in textures are bound to them.
+    RegisterAotModules();
+    SetScriptingDirectCallsEnabled(GetDirectAotCallFlag() != 0);
     Glimmer::RegisterGlimmer();
     InstallSurfaceServices();
     static std::string managedFor;

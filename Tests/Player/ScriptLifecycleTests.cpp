@@ -67,6 +67,20 @@ void ListenToEntry(const char* message, const char*, LogType type)
     gDelivered.emplace_back(message, type);
 }
 
+// How many entries were delivered, each expected to be an exception whose
+// text holds thrown.
+int DeliveredExceptions(const char* thrown)
+{
+    int exceptions = 0;
+    for (const std::pair<std::string, LogType>& entry : gDelivered)
+    {
+        EXPECT_EQ(entry.second, kLogTypeException) << entry.first;
+        EXPECT_NE(entry.first.find(thrown), std::string::npos) << entry.first;
+        exceptions += entry.second == kLogTypeException ? 1 : 0;
+    }
+    return exceptions;
+}
+
 int gGUIListAdds = 0;
 
 void DestroyOwnGameObject(MonoObject* behaviour)
@@ -192,6 +206,9 @@ TEST_P(ScriptLifecycleTest, ALevelReadInTheBackgroundWakesItsBehavioursInOrder)
             std::string journal = TakeJournal();
             journal += (journal.empty() ? "" : " ") + RunFrames(2);
             EXPECT_EQ(journal.find("LoadedProbe.Awake LoadedProbe.Start LoadedProbe.Update"), 0u) << journal;
+            // The preload data's other script is used by nothing: its class
+            // is not initialised, with compiled entries or without.
+            EXPECT_EQ(journal.find("UnusedProbe"), std::string::npos) << journal;
             EXPECT_EQ(Messages(), "");
         });
 }
@@ -329,14 +346,7 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
             const std::string journal = RunFrames(3);
             EXPECT_EQ(journal, "Plain.Start ThrowingUpdate.Update Plain.Update ThrowingUpdate.Update Plain.Update "
                                "ThrowingUpdate.Update Plain.Update");
-            int exceptions = 0;
-            for (const std::pair<std::string, LogType>& entry : gDelivered)
-            {
-                EXPECT_EQ(entry.second, kLogTypeException) << entry.first;
-                EXPECT_NE(entry.first.find("thrown in Update"), std::string::npos) << entry.first;
-                exceptions += entry.second == kLogTypeException ? 1 : 0;
-            }
-            EXPECT_EQ(exceptions, 3);
+            EXPECT_EQ(DeliveredExceptions("thrown in Update"), 3);
             EXPECT_NE(thrower->GetInstance(), nullptr);
         });
 }
@@ -492,6 +502,22 @@ TEST_P(ScriptLifecycleTest, CoroutinesStepByWhatTheyYieldAndEveryRecordIsFreed)
             EXPECT_EQ(Coroutine::GetLiveCount(), 1);
             DestroyObjectImmediate(&gameObject, false);
             EXPECT_EQ(Coroutine::GetLiveCount(), 1);
+        });
+}
+
+// Steps through the compiled entries as through the runtime: an exception
+// thrown in a step is logged once and ends its coroutine; a value-type
+// enumerator keeps its own state from step to step.
+TEST_P(ScriptLifecycleTest, AThrowingStepEndsItsCoroutineAndAValueTypeEnumeratorKeepsItsState)
+{
+    Run(
+        []
+        {
+            AddScript(MakeGameObject("Odd"), "SteppingOddly");
+            TakeJournal();
+            EXPECT_EQ(RunFrames(1), "throws.0 struct.1");
+            EXPECT_EQ(RunFrames(4), "struct.2 struct.3");
+            EXPECT_EQ(DeliveredExceptions("thrown in a coroutine"), 1);
         });
 }
 

@@ -9,12 +9,14 @@
 // thread, the runtime's) is measured over a stretch of frames as a whole,
 // which it runs beside.
 //
-// What makes a frame other than steady: two physics objects near or touch
-// for the first time in the stretch (the step makes the memory for the new
-// pair on the main thread), or a body falls asleep (Bullet's broadphase takes
-// it among the resting objects); and, where a level's own timers make,
+// What makes a frame other than steady: more pairs of physics objects near
+// or touching than ever before in the stretch (the step makes the memory for
+// a new pair on the main thread), or a body falls asleep (Bullet's broadphase
+// takes it among the resting objects); and, where a level's own timers make,
 // switch or destroy objects (a spawner's copies arriving, meeting what they
-// fly into and expiring), a frame in which that happens.
+// fly into and expiring), a frame in which that happens. A touch that starts
+// between objects already near, whose manifold an earlier frame made, is
+// steady work: the memory it needs was made with the manifold.
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseTypes.h"
@@ -48,9 +50,8 @@ public:
     // thread allocated and that did nothing but steady work. With
     // levelEvents, what a level's own timers make happen is not steady work
     // either: a frame that makes or releases physics actors or static
-    // shapes, destroys objects, makes a manifold for a pair of objects that
-    // start to near or touch, or has more pairs near or touching than the
-    // frame before.
+    // shapes, destroys objects, makes a manifold (a pair of objects starts
+    // to near), or has more pairs near or touching than the frame before.
     std::string AllocatingFrames(int first, int end, bool levelEvents) const;
     // The allocations of every thread but the main one over [first, end).
     unsigned long OtherThreadAllocations(int first, int end) const;

@@ -269,17 +269,16 @@ void GLES2VBO::Draw(uint32_t indexBuffer, const ChannelBinding& binding, const v
     if (hasVertexArrays && cache != nullptr && vertexBuffer != 0 && !device.IsPositionRequiredForTexGenAny() &&
         !device.IsNormalRequiredForTexGenAny() && binding.IsDirectlyWired())
     {
-        const auto found = cache->find(binding.GetSourceMap());
-        if (found != cache->end())
+        vertexArray = cache->Find(binding.GetSourceMap());
+        if (vertexArray != 0)
         {
-            vertexArray = found->second;
             cached = true;
         }
-        else
+        else if (!cache->IsFull())
         {
             gl.BindVertexArray(0);
             gl.GenVertexArrays(1, &vertexArray);
-            (*cache)[binding.GetSourceMap()] = vertexArray;
+            cache->Add(binding.GetSourceMap(), vertexArray);
             gEnabledAttributes = 0;
         }
     }
@@ -350,7 +349,7 @@ void GLES2VBO::Recreate()
     GfxDeviceStats& stats = GetRealGfxDevice().GetFrameStats();
     // The old names died with the context: they are forgotten, not deleted.
     for (VertexArrayCache& cache : m_VertexArrays)
-        cache.clear();
+        cache.Clear();
     if (m_VertexBuffers[0] != 0)
     {
         const int buffers = GetBufferCountForMode();
@@ -437,7 +436,7 @@ int GLES2VBO::GetVertexDataSize() const
 
 size_t GLES2VBO::GetCachedVertexArrayCount() const
 {
-    return m_VertexArrays[kCacheOwnIndices].size();
+    return size_t(m_VertexArrays[kCacheOwnIndices].count);
 }
 
 void GLES2VBO::ClearVertexArrayCaches()
@@ -445,15 +444,15 @@ void GLES2VBO::ClearVertexArrayCaches()
     const GlesApi& gl = GetGlesApi();
     for (VertexArrayCache& cache : m_VertexArrays)
     {
-        for (const auto& [key, vertexArray] : cache)
+        for (int index = 0; index < cache.count; ++index)
         {
-            gl.BindVertexArray(vertexArray);
+            gl.BindVertexArray(cache.names[index]);
             gl.BindBuffer(GL_ARRAY_BUFFER, 0);
             gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
             gl.BindVertexArray(0);
-            gl.DeleteVertexArrays(1, &vertexArray);
+            gl.DeleteVertexArrays(1, &cache.names[index]);
         }
-        cache.clear();
+        cache.Clear();
     }
 }
 

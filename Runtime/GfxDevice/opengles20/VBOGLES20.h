@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 
 // A mesh's vertex and index buffer in GL buffer objects, fed to GLSL programs
 // through generic vertex attributes. A CPU copy of the vertices is kept (its
@@ -60,7 +59,34 @@ private:
         kCacheCustomIndices,
         kCacheCount,
     };
-    using VertexArrayCache = std::map<UInt32, uint32_t>;
+    // Vertex-array objects by a binding's source channel mask, in a fixed
+    // store inside the buffer: a mesh is drawn with few bindings, and a draw
+    // with a binding seen for the first time allocates nothing. A binding
+    // that finds the store full is drawn without one.
+    struct VertexArrayCache
+    {
+        static constexpr int kMostArrays = 4;
+        UInt32 keys[kMostArrays] = {};
+        uint32_t names[kMostArrays] = {};
+        int count = 0;
+
+        // The cached name, or 0.
+        uint32_t Find(UInt32 key) const
+        {
+            for (int index = 0; index < count; ++index)
+                if (keys[index] == key)
+                    return names[index];
+            return 0;
+        }
+        bool IsFull() const { return count == kMostArrays; }
+        void Add(UInt32 key, uint32_t name)
+        {
+            keys[count] = key;
+            names[count] = name;
+            ++count;
+        }
+        void Clear() { count = 0; }
+    };
 
     void Draw(uint32_t indexBuffer, const ChannelBinding& binding, const void* indices, UInt32 indexCount, bool strip,
               UInt32 triangleCount, UInt32 vertexCount, UInt32 missingChannels, VertexArrayCache* cache);

@@ -9,6 +9,11 @@ using OrvexEngine;
 public static class Journal
 {
     static StringBuilder text = new StringBuilder();
+    // The thread that first used the journal: the tests take the journal on
+    // the main thread before anything else.
+    static int mainThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+
+    public static bool OnMainThread() { return System.Threading.Thread.CurrentThread.ManagedThreadId == mainThread; }
 
     public static void Add(string entry) { text.Append(entry).Append(' '); }
 
@@ -119,6 +124,16 @@ public class LoadedProbe : MonoBehaviour
     void Update() { Journal.Add("LoadedProbe.Update"); }
 }
 
+// A script the level's preload data holds but no object uses: its class is
+// never initialised, so its static constructor never runs.
+public class UnusedProbe : MonoBehaviour
+{
+    static UnusedProbe() { Journal.Add(Journal.OnMainThread() ? "UnusedProbe.static" : "UnusedProbe.static-elsewhere"); }
+
+    void Update() { Journal.Add("UnusedProbe.Update"); }
+    void OnCollisionEnter(Collision collision) { Journal.Add("UnusedProbe.OnCollisionEnter"); }
+}
+
 public class Other : MonoBehaviour
 {
     void Update() { Journal.Add("Other.Update"); }
@@ -156,6 +171,37 @@ public class Stepping : MonoBehaviour
             Journal.Add(name + "." + i);
             yield return null;
         }
+    }
+}
+
+// A coroutine that throws in its second step, and one whose enumerator is a
+// value type: each step writes the count the enumerator holds.
+public class SteppingOddly : MonoBehaviour
+{
+    struct Counter : IEnumerator
+    {
+        int count;
+        public object Current { get { return null; } }
+        public bool MoveNext()
+        {
+            ++count;
+            Journal.Add("struct." + count);
+            return count < 3;
+        }
+        public void Reset() { count = 0; }
+    }
+
+    void Start()
+    {
+        StartCoroutine(Throws());
+        StartCoroutine(new Counter());
+    }
+
+    IEnumerator Throws()
+    {
+        Journal.Add("throws.0");
+        yield return null;
+        throw new InvalidOperationException("thrown in a coroutine");
     }
 }
 

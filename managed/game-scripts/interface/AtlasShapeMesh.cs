@@ -85,7 +85,8 @@ public class AtlasShapeMesh : ShapeMesh
             mesh.triangles = entry.triangles;
         }
         mesh.bounds = GetBounds();
-        normals = new Vector3[count];
+        if (LengthOf(normals) != count)
+            normals = new Vector3[count];
         FillNormals(normals);
         mesh.normals = normals;
     }
@@ -123,12 +124,15 @@ public class AtlasShapeMesh : ShapeMesh
             target[index] = Vector3.NegAxisZ;
     }
 
-    // New position and colour arrays of count elements for the entry, set
-    // on the mesh with the entry's texture coordinates.
+    // Position and colour arrays of count elements for the entry (those
+    // shown before when they have that many: the mesh keeps copies), set on
+    // the mesh with the entry's texture coordinates.
     void RefillVerticesAndColors(int count, ShapeEntry entry)
     {
-        vertices = new Vector3[count];
-        colors = new Color[count];
+        if (LengthOf(vertices) != count)
+            vertices = new Vector3[count];
+        if (LengthOf(colors) != count)
+            colors = new Color[count];
         CopyScaledVertices(vertices);
         FillTintColors(colors);
         mesh.vertices = vertices;
