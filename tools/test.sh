@@ -22,33 +22,43 @@ duration() {
   if [ "$1" -ge 60 ]; then printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); else printf '%d s' "$1"; fi
 }
 
-# "<n> run, <n> passed, <n> failed" from a ctest log's result line, and then
-# the failed tests, one a line, as ctest lists them; nothing without a
-# result line.
+# The tests ctest lists after a heading of its closing lines, one a line.
+ctest_list() {
+  awk -v heading="$2" '$0 == heading { listing = 1; next }
+       listing && /^\t/ { sub(/^\t *[0-9]+ - /, ""); print; next }
+       { listing = 0 }' "$1"
+}
+
+# "<n> run, <n> passed, <n> failed" from a ctest log's result line, with
+# the tests that did not run (disabled, skipped), a bar and the seconds ctest
+# gives its tests; then the failed tests, one a line, as ctest lists them.
+# Nothing without a result line.
 ctest_results() {
-  local line total failed
+  local line total failed not_run seconds
   line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1 || true)"
   [ -n "$line" ] || return 0
   failed="$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")"
   total="$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")"
-  echo "$total run, $((total - failed)) passed, $failed failed"
-  awk '/^The following tests FAILED:/ { listing = 1; next }
-       listing && /^\t/ { sub(/^\t *[0-9]+ - /, ""); print; next }
-       { listing = 0 }' "$1"
+  not_run="$(ctest_list "$1" "The following tests did not run:" | wc -l)"
+  seconds="$(sed -nE 's/^Total Test time \(real\) = *([0-9]+)\..*/\1/p' "$1" | tail -n 1)"
+  echo "$total run, $((total - failed)) passed, $failed failed$([ "$not_run" -eq 0 ] || echo ", $not_run not run")|${seconds:-}"
+  ctest_list "$1" "The following tests FAILED:"
 }
 
 # One summary line (indented, within 120 columns) per step; a failed test's
 # name that is too long for one line with its reason gets a line of its own.
 step_lines() {
-  local name="$1" took="$2" log="$3" results counts failure test_name
+  local name="$1" took="$2" log="$3" results counts seconds failure test_name
   results="$(ctest_results "$log")"
   if [ -z "$results" ]; then
-    printf '  %-22s %s\n' "$name:" "no test results; $(duration "$took")"
+    printf '  %-22s %s\n' "$name:" "no result line from ctest; $(duration "$took")"
     return
   fi
   counts="$(head -n 1 <<<"$results")"
-  printf '  %-22s %s; %s\n' "$name:" "$counts" "$(duration "$took")"
-  tail -n +2 <<<"$results" | head -n 30 | while IFS= read -r failure; do
+  seconds="${counts##*|}"
+  printf '  %-22s %s; %s%s\n' "$name:" "${counts%|*}" "$(duration "$took")" \
+    "${seconds:+, ctest $(duration "$seconds")}"
+  sed -n '2,31p' <<<"$results" | while IFS= read -r failure; do
     test_name="${failure% (*}"
     if [ $((${#failure} + 6)) -le 120 ]; then
       echo "    x $failure"
@@ -77,6 +87,8 @@ phase() {
 summary() {
   local rc=$? took=$((SECONDS - PHASE_START)) line
   trap - EXIT
+  # Nothing here may end the script before it exits with the steps' code.
+  set +e
   echo
   echo "test.sh summary"
   for line in "${DONE_LINES[@]}"; do echo "$line"; done
