@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -37,7 +39,15 @@ struct LevelShot
     // Plays the level's solution and shoots the results; else shoots the
     // level's start.
     bool results = false;
+    // Holds the loading thread before each operation, as a loaded machine
+    // does: the picture must not change.
+    bool slowLoadingThread = false;
 };
+
+// How long a slow loading thread is held before each operation: many frames
+// of the run (far more than the banner's two seconds over a load) pass in
+// that time when nothing waits for it.
+constexpr std::chrono::milliseconds kSlowLoadingHold(250);
 
 LevelShot gLevelShot;
 LevelSolution gSolution;
@@ -107,17 +117,31 @@ void Shoot()
     QueueGameDataShot();
 }
 
+void HoldTheLoadingThread(PreloadManagerOperation&)
+{
+    std::this_thread::sleep_for(kSlowLoadingHold);
+}
+
 void PlayAndShoot(int frame)
 {
+    if (gShotTaken)
+        return;
     if (frame == 1)
     {
         // Touch times come from the clock the run installed.
         gFingers = std::make_unique<TouchFingers>(GetPlatformClock());
+        if (gLevelShot.slowLoadingThread)
+            PreloadManager::SetBeforePerformHookForTests(&HoldTheLoadingThread);
         if (PreloadLevelOperation* operation = LoadLevelAsync("", kTrainingLevelIndex, false, true))
             operation->Release();
-        return;
     }
-    if (gShotTaken)
+    // What is loading (the level, then the scenes its bootstrap adds: the
+    // bar, the pause menu, the results) is in place in the next frame,
+    // however long the loading thread takes: the frames of the run, and so
+    // the sign-in banner's two seconds of game time, do not depend on the
+    // machine's load.
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    if (frame == 1)
         return;
     if (gLevelLoadFrame < 0)
     {
@@ -157,6 +181,11 @@ void ShootTrainingLevel(const LevelShot& shot, const char* golden)
 TEST(LevelGoldenTest, TheTrainingLevelBeforeAThrow)
 {
     ShootTrainingLevel(LevelShot{false}, "LevelTrainingStart");
+}
+
+TEST(LevelGoldenTest, TheTrainingLevelBeforeAThrowWhileTheLoadingThreadLags)
+{
+    ShootTrainingLevel(LevelShot{false, true}, "LevelTrainingStart");
 }
 
 TEST(LevelGoldenTest, TheTrainingLevelsResultsAfterItsSolution)

@@ -47,9 +47,14 @@ void LoadAndShoot(int frame)
             operation->Release();
         gLoadFrame = frame;
     }
+    if (gShotLevel >= 0)
+        return;
+    // What is loading is in place in the next frame, however long the
+    // loading thread takes: the scene has run the same frames at the shot
+    // whatever the machine's load.
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     // Once, at the shot frame or after it as soon as no scene is loading.
-    if (gShotLevel >= 0 || frame < gLoadFrame + kShotFrame || IsLoadingLevel() ||
-        GetPreloadManager().IsLoadingOrQueued())
+    if (frame < gLoadFrame + kShotFrame || IsLoadingLevel() || GetPreloadManager().IsLoadingOrQueued())
         return;
     gShotLevel = GetLoadedLevel();
     QueueGameDataShot();

@@ -871,7 +871,9 @@ TEST(NetKitPeerTests, HandshakesBeyondTheBoundInAllCloseTheOldest)
         EXPECT_EQ(CountStartingWith(log, kClosed), 1) << TestLog::LogText();
         EXPECT_EQ(CountStartingWith(log, kRefused), 0) << TestLog::LogText();
         if (parkedFirst)
+        {
             EXPECT_TRUE(parked.WaitForDisconnect(NetKitTestPeer::kWaitSeconds));
+        }
     }
 }
 
