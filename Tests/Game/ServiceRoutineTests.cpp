@@ -488,6 +488,15 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
                 EXPECT_EQ(StoredResponse(bench, "loadone"), kReplyStored);
             }
             service.ReleaseGate();
+
+            // An event upload: the abandonment's line is the only one.
+            service.Reply(large);
+            PostEvents(bench, "lost");
+            EXPECT_EQ(LinesOnceWritten(bench),
+                      std::vector<std::string>{"The service request ServiceRequest.PostEventsRoutine was abandoned: " +
+                                               rows[0].reason + rows[0].lineEnd});
+            bench.StepFrames(5);
+            EXPECT_EQ(bench.Log().TakeLines(), std::vector<std::string>{});
         },
         ServiceBenchOptions());
 }
