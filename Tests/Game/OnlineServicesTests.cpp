@@ -514,6 +514,8 @@ TEST(OnlineServicesTest, AFailingServerLosesOnlyItsBatchWhileTheLevelsPlayOn)
             MockGameService service("/demo/");
             UseOnlineMock(bench, ClosedLoopbackPrefix(), service.SchemePrefix());
             UseShortIdleTimeout();
+            const std::string failed = "The service request ServiceRequest.PostEventsRoutine failed: ";
+            // An upload's line: its reply, or its failure in place of it.
             std::vector<std::string> replies;
             const auto waitForReplies = [&](size_t count)
             {
@@ -521,7 +523,7 @@ TEST(OnlineServicesTest, AFailingServerLosesOnlyItsBatchWhileTheLevelsPlayOn)
                     [&]
                     {
                         for (const std::string& line : KeylessLines(bench))
-                            if (line.rfind("Event upload reply: ", 0) == 0)
+                            if (line.rfind("Event upload reply: ", 0) == 0 || line.rfind(failed, 0) == 0)
                                 replies.push_back(line);
                         return replies.size() >= count;
                     }));
@@ -557,7 +559,7 @@ TEST(OnlineServicesTest, AFailingServerLosesOnlyItsBatchWhileTheLevelsPlayOn)
             // batches, each lost with one line.
             playLevel();
             for (const std::string& line : waitForReplies(5))
-                EXPECT_EQ(line.rfind("Event upload reply:  (error: ", 0), 0U) << line;
+                EXPECT_EQ(line.rfind(failed, 0), 0U) << line;
             finish(2);
 
             bench.Call("ServiceBench", "EnableSecureAddresses");
@@ -575,7 +577,7 @@ TEST(OnlineServicesTest, AFailingServerLosesOnlyItsBatchWhileTheLevelsPlayOn)
                 playLevel();
                 const std::vector<std::string> lost = waitForReplies(1);
                 ASSERT_EQ(lost.size(), 1U);
-                EXPECT_NE(lost[0].find(" (error: "), std::string::npos) << lost[0];
+                EXPECT_EQ(lost[0].rfind(failed, 0), 0U) << lost[0];
                 finish(1);
             }
             service.ReleaseGate();

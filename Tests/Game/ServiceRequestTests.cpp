@@ -377,8 +377,12 @@ TEST(ServiceRequestTest, RepliesOfEveryShapeBecomeResponsesOverHttpAndHttps)
             EXPECT_EQ(bench.Text("ServiceRequestChecks", "NoStoredResponse"),
                       "success=false code=1 message=No reply has been stored under this result key yet. object=none "
                       "array=none");
+            bench.Log().TakeLines();
             ExpectReplies(bench, plain, ReplyRows());
             EXPECT_EQ(plain.Calls().size(), ReplyRows().size());
+            // The finished request alone gives the response; it names no
+            // request to log, and logs nothing.
+            EXPECT_EQ(bench.Log().TakeLines(), std::vector<std::string>{});
 
             // The main rows over TLS, the peer checked against the test CA.
             bench.Call("ServiceBench", "EnableSecureAddresses");

@@ -98,6 +98,19 @@ TEST(ServiceRoutineTest, NamedValuesRoutinesSendTheirParametersInOrderAndStoreTh
             const std::string order = bench.Text("ServiceRoutineChecks", "ObjectKeys", {GameBench::String("load")});
             const std::string later = order.substr(order.find(' ') + 1) == "k+k" ? "second" : "first";
             EXPECT_EQ(StoredResponse(bench, "load"), "success=true code=0 values={k k=" + later + "}");
+
+            // The reply's bytes are read as UTF-8, as the web request's text
+            // is: a byte that is not UTF-8 becomes the replacement character.
+            const std::vector<std::pair<std::string, std::string>> texts = {
+                {"Ren\xC3\xA9", "Ren\xC3\xA9"},
+                {"Ren\xE9", "Ren\xEF\xBF\xBD"},
+            };
+            for (const auto& [sent, stored] : texts)
+            {
+                service.ReplyBody("{\"status\":1,\"errorcode\":0,\"data\":{\"n\":\"" + sent + "\"}}");
+                RunRoutine(bench, "LoadAll");
+                EXPECT_EQ(StoredResponse(bench, "load"), "success=true code=0 values={n=" + stored + "}");
+            }
         },
         ServiceBenchOptions());
 }
@@ -136,6 +149,20 @@ TEST(ServiceRoutineTest, FailedRepliesAreStoredAsTheyAreAndUnreadableValuesStore
                 service.Reply(reply);
                 RunRoutine(bench, "LoadOne", "speed");
                 EXPECT_EQ(StoredResponse(bench, "loadone"), row.stored);
+                // Only the failed transfer has a line: the transport's error,
+                // which is also the stored message.
+                const std::vector<std::string> lines = bench.Log().TakeLines();
+                if (row.reply.empty())
+                {
+                    ASSERT_EQ(lines.size(), 1U);
+                    const std::string message =
+                        bench.Text("ServiceRoutineChecks", "StoredMessage", {GameBench::String("loadone")});
+                    EXPECT_EQ(lines[0], "The service request GameVarsApi.LoadOneRoutine failed: " + message);
+                }
+                else
+                {
+                    EXPECT_TRUE(lines.empty()) << lines[0];
+                }
             }
 
             service.ReplyBody(kReply);
@@ -322,13 +349,17 @@ TEST(ServiceRoutineTest, TheAnalyticsPostsArriveByteForByte)
             EXPECT_EQ(calls[1].request.Header("Content-Type"), "application/x-www-form-urlencoded");
             EXPECT_EQ(calls[1].request.body, "text=a%2Bb%252Fc%2525%25C3%25A9");
 
-            // After an abrupt close too: nothing read, nothing logged.
+            // After an abrupt close: nothing read, the transport's error the
+            // one line.
             TestHttpResponse cut;
             cut.body = std::string(200, 'x');
             cut.closeAfterBytes = 20;
             service.Reply(cut);
             bench.Call("ServiceRoutineChecks", "PostRaw", {GameBench::String("text")});
             EXPECT_TRUE(bench.RunFramesUntil([&] { return service.Calls().size() == 3; }));
+            const std::vector<std::string> lines = LinesOnceWritten(bench);
+            ASSERT_EQ(lines.size(), 1U);
+            EXPECT_EQ(lines[0].rfind("The service request RawPostApi.PostRoutine failed: ", 0), 0U) << lines[0];
             bench.StepFrames(10);
             EXPECT_TRUE(bench.Log().TakeLines().empty());
         },
@@ -357,10 +388,12 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
             UseShortIdleTimeout();
             bench.Log().TakeLines();
 
+            const std::string failed = "The service request ServiceRequest.PostEventsRoutine failed: ";
             PostEvents(bench, "refused");
             std::vector<std::string> lines = LinesOnceWritten(bench);
             ASSERT_EQ(lines.size(), 1U);
-            EXPECT_EQ(lines[0].rfind("Event upload reply:  (error: ", 0), 0U) << lines[0];
+            EXPECT_EQ(lines[0].rfind(failed, 0), 0U) << lines[0];
+            EXPECT_GT(lines[0].size(), failed.size()) << lines[0];
             bench.Call("ServiceBench", "EnableSecureAddresses");
             bench.Log().TakeLines();
 
@@ -377,7 +410,8 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
                 PostEvents(bench, "lost");
                 lines = LinesOnceWritten(bench);
                 ASSERT_EQ(lines.size(), 1U);
-                EXPECT_NE(lines[0].find(" (error: "), std::string::npos) << lines[0];
+                EXPECT_EQ(lines[0].rfind(failed, 0), 0U) << lines[0];
+                EXPECT_GT(lines[0].size(), failed.size()) << lines[0];
                 service.ReplyBody("ok");
                 PostEvents(bench, "next");
                 EXPECT_EQ(LinesOnceWritten(bench), std::vector<std::string>{"Event upload reply: ok"});
@@ -397,23 +431,10 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
         ServiceBenchOptions());
 }
 
-namespace
-{
-// The size of the reply a request was abandoned for, as its log line gives
-// it ("... (the reply has N bytes)."); 0 when the line gives none.
-size_t ReplyBytes(const std::string& line)
-{
-    static const std::string kMark = "(the reply has ";
-    const size_t open = line.rfind(kMark);
-    return open == std::string::npos ? 0 : size_t(std::stoull(line.substr(open + kMark.size())));
-}
-} // namespace
-
-// A finished reply past the reply bound is abandoned before anything reads
-// it, whether it came whole or the transport ended an endless one at its
-// body limit; a stalled one is abandoned once the time bound (counted on the
-// game's clock, frame by frame) passed. Either fails as a failed request
-// does, with one log line naming the request, and the transfer ends.
+// A complete reply past the reply bound is abandoned before anything decodes
+// it, and a stalled one once the time bound (counted on the game's clock,
+// frame by frame) passed. Either fails as a failed request does, with one log
+// line naming the request, and the transfer ends.
 TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFailsAsAFailedRequestDoes)
 {
     RunInGameBench(
@@ -429,18 +450,8 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
             const auto useTimeBound = [&](double seconds) {
                 bench.Call("ServiceBench", "UseBounds", {&maxReplyBytes, &seconds});
             };
-            HttpSettings settings = HttpTransport::GetSettings();
-            settings.pendingLimit = 65536;
-            // The idle timeout ends no transfer here; the body limit ends
-            // the endless reply.
-            settings.idleTimeoutSeconds = 3600;
-            settings.maxBodySize = 1 << 20;
-            HttpTransport::SetSettings(settings);
             bench.Log().TakeLines();
 
-            TestHttpResponse endless;
-            endless.sendLength = false;
-            endless.endless = true;
             TestHttpResponse large;
             large.body = std::string(100000, ' ') + kReply;
             TestHttpResponse stall;
@@ -452,11 +463,12 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
                 TestHttpResponse reply;
                 double timeoutSeconds;
                 std::string reason;
+                std::string lineEnd;
             };
             const std::vector<Row> rows = {
-                {"an endless reply", endless, 3600.0, "its reply passed the reply bound of 65536 bytes"},
-                {"a whole reply past the bound", large, 3600.0, "its reply passed the reply bound of 65536 bytes"},
-                {"a stalled reply", stall, 1.0, "it was not done within the time bound of 1 s"},
+                {"a whole reply past the bound", large, 3600.0, "its reply passed the reply bound of 65536 bytes",
+                 " (the reply has " + std::to_string(large.body.size()) + " bytes)."},
+                {"a stalled reply", stall, 1.0, "it was not done within the time bound of 1 s", "."},
             };
             for (const Row& row : rows)
             {
@@ -467,48 +479,82 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
                 EXPECT_EQ(StoredResponse(bench, "loadone"), "success=false code=1 values={}");
                 EXPECT_EQ(bench.Text("ServiceRoutineChecks", "StoredMessage", {GameBench::String("loadone")}),
                           "The service request was abandoned: " + row.reason + ".");
-                const std::vector<std::string> lines = bench.Log().TakeLines();
-                ASSERT_EQ(lines.size(), 1U);
-                const std::string start = "The service request GameVarsApi.LoadOneRoutine was abandoned: " + row.reason;
-                EXPECT_EQ(lines[0].substr(0, start.size()), start) << lines[0];
-                const size_t replyBytes = ReplyBytes(lines[0]);
-                if (row.timeoutSeconds > 1.0)
-                {
-                    EXPECT_GT(replyBytes, size_t(maxReplyBytes)) << lines[0];
-                    EXPECT_LE(replyBytes, settings.maxBodySize) << lines[0];
-                }
-                else
-                {
-                    EXPECT_EQ(lines[0], start + ".");
-                }
-                if (row.reply.endless)
-                {
-                    // The transport ended it at the body limit.
-                    EXPECT_TRUE(bench.RunFramesUntil([&] { return service.Server().WaitForPeerClose(0.0) >= 0; }));
-                }
+                EXPECT_EQ(bench.Log().TakeLines(),
+                          std::vector<std::string>{"The service request GameVarsApi.LoadOneRoutine was abandoned: " +
+                                                   row.reason + row.lineEnd});
                 useTimeBound(3600.0);
                 service.ReplyBody(kReply);
                 RunRoutine(bench, "LoadOne", "speed");
                 EXPECT_EQ(StoredResponse(bench, "loadone"), kReplyStored);
             }
+            service.ReleaseGate();
 
-            // The analytics posts: the abandonment's line is the only one.
+            // An event upload: the abandonment's line is the only one.
+            service.Reply(large);
+            PostEvents(bench, "lost");
+            EXPECT_EQ(LinesOnceWritten(bench),
+                      std::vector<std::string>{"The service request ServiceRequest.PostEventsRoutine was abandoned: " +
+                                               rows[0].reason + rows[0].lineEnd});
+            bench.StepFrames(5);
+            EXPECT_EQ(bench.Log().TakeLines(), std::vector<std::string>{});
+        },
+        ServiceBenchOptions());
+}
+
+// A reply that the transport ended at its body limit is a failed request,
+// whatever the reply bound: the transport's error is its one line and its
+// stored message, and no byte of what arrived is read. An endless reply to
+// the analytics posts ends the same way.
+TEST(ServiceRoutineTest, AReplyCutOffAtTheTransportsBodyLimitFailsWithItsErrorAndNoByteOfItIsRead)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            MockGameService service("/demo/");
+            StartServiceClient(bench, service);
+            bench.Call("ServiceRoutineChecks", "UseCodes");
+            int maxReplyBytes = 65536;
+            double timeoutSeconds = 3600.0;
+            bench.Call("ServiceBench", "UseBounds", {&maxReplyBytes, &timeoutSeconds});
+            HttpSettings settings = HttpTransport::GetSettings();
+            settings.pendingLimit = 256 * 1024;
+            // The idle timeout ends no transfer here; the body limit ends
+            // the endless replies.
+            settings.idleTimeoutSeconds = 3600;
+            settings.maxBodySize = 4 << 20;
+            HttpTransport::SetSettings(settings);
+            const std::string limitText = HttpBodyLimitText(settings.maxBodySize);
+            bench.Log().TakeLines();
+
+            TestHttpResponse endless;
+            endless.sendLength = false;
+            endless.endless = true;
+            service.Reply(endless);
+            const int64_t allocatedBefore = bench.Value<int64_t>("ServiceRoutineChecks", "AllocatedBytes");
+            RunRoutine(bench, "LoadOne", "speed");
+            // What the routine and its frames made on the main thread, far
+            // below one copy of the body it did not read.
+            const int64_t allocated = bench.Value<int64_t>("ServiceRoutineChecks", "AllocatedBytes") - allocatedBefore;
+            EXPECT_LT(allocated, int64_t(settings.maxBodySize / 8));
+            EXPECT_EQ(StoredResponse(bench, "loadone"), "success=false code=1 values={}");
+            EXPECT_EQ(bench.Text("ServiceRoutineChecks", "StoredMessage", {GameBench::String("loadone")}), limitText);
+            EXPECT_EQ(bench.Log().TakeLines(),
+                      std::vector<std::string>{"The service request GameVarsApi.LoadOneRoutine failed: " + limitText});
+            EXPECT_TRUE(bench.RunFramesUntil([&] { return service.Server().WaitForPeerClose(0.0) >= 0; }));
+            service.ReplyBody(kReply);
+            RunRoutine(bench, "LoadOne", "speed");
+            EXPECT_EQ(StoredResponse(bench, "loadone"), kReplyStored);
+
             service.Reply(endless);
             PostEvents(bench, "lost");
-            std::vector<std::string> lines = LinesOnceWritten(bench);
-            ASSERT_EQ(lines.size(), 1U);
-            EXPECT_EQ(lines[0].rfind("The service request ServiceRequest.PostEventsRoutine was abandoned: its reply "
-                                     "passed the reply bound of 65536 bytes (",
-                                     0),
-                      0U)
-                << lines[0];
+            EXPECT_EQ(
+                LinesOnceWritten(bench),
+                std::vector<std::string>{"The service request ServiceRequest.PostEventsRoutine failed: " + limitText});
             service.Reply(endless);
             bench.Call("ServiceRoutineChecks", "PostRaw", {GameBench::String("text")});
-            lines = LinesOnceWritten(bench);
-            ASSERT_EQ(lines.size(), 1U);
-            EXPECT_EQ(lines[0].rfind("The service request RawPostApi.PostRoutine was abandoned: ", 0), 0U) << lines[0];
-            EXPECT_TRUE(bench.RunFramesUntil([] { return HttpTransport::GetActiveTransferCount() <= 1; }));
-            service.ReleaseGate();
+            EXPECT_EQ(LinesOnceWritten(bench),
+                      std::vector<std::string>{"The service request RawPostApi.PostRoutine failed: " + limitText});
+            EXPECT_TRUE(bench.RunFramesUntil([] { return HttpTransport::GetActiveTransferCount() == 0; }));
         },
         ServiceBenchOptions());
 }

@@ -126,7 +126,7 @@ public static class ServiceRequestChecks
         WebForm form = ServiceRequest.BuildRequest(sectionCode, actionCode, parameters, out address);
         WWW request = new WWW(addressOverride.Length > 0 ? addressOverride : address, form);
         yield return request;
-        api.SetResponse(ServiceRequest.ProcessReply(request, "ServiceRequestChecks.Exchange"), ResultKey);
+        api.SetResponse(ServiceRequest.ProcessReply(request), ResultKey);
         done = true;
     }
 
@@ -134,7 +134,7 @@ public static class ServiceRequestChecks
 
     public static string LastResponse() { return Describe(api.GetResponse(ResultKey)); }
 
-    public static string NullRequest() { return Describe(ServiceRequest.ProcessReply(null, "none")); }
+    public static string NullRequest() { return Describe(ServiceRequest.ProcessReply(null)); }
 
     public static string NoStoredResponse() { return Describe(new ServiceApiBase().GetResponse(ResultKey)); }
 

@@ -147,6 +147,10 @@ public static class ServiceRoutineChecks
 
     public static string Loggable(string text) { return ServiceRequest.LoggableText(text); }
 
+    // Managed bytes allocated so far on the calling thread (the one that runs
+    // the routines).
+    public static long AllocatedBytes() { return GC.GetAllocatedBytesForCurrentThread(); }
+
     public static string Repeat(string text, int count)
     {
         StringBuilder repeated = new StringBuilder();

@@ -1,31 +1,45 @@
 using System.Globalization;
+using System.Text;
 using OrvexEngine;
 
 // One service request in flight, held to the client's bounds
 // (ServiceSettings.maxReplyBytes and requestTimeoutSeconds). Its routine
-// yields null and asks InFlight once a frame until the request is done or
-// abandoned. A request not done within the time bound (real time, so that a
-// paused game still ends it), or whose finished reply has more bytes than
-// the reply bound, is abandoned: the request is disposed, which ends its
-// transfer, one log line names the request and the bound, and Abandonment
-// gives the routine the error text for its failure.
+// yields null and asks InFlight once a frame until the request has ended,
+// in one of three ways:
+// - failed: done with the transport's error text (a refused connection, a
+//   reply cut off, one past the transport's body limit). One log line names
+//   the request and gives the error; the reply's bytes are never read, since
+//   what arrived of a failed reply is no reply, and the request is disposed.
+// - abandoned: not done within the time bound (real time, so that a paused
+//   game still ends it), or a complete reply of more bytes than the reply
+//   bound. The request is disposed, which ends its transfer, one log line
+//   names the request and the bound, and Abandonment gives the routine the
+//   error text for its failure.
+// - replied: a complete reply within the reply bound, which ReplyText
+//   decodes.
 //
-// A request's bytes are there to read only once it is done, so the reply
-// bound is checked on the finished reply, before anything decodes it. While
-// a reply arrives, the transport's own body limit bounds what it holds, and
-// the time bound ends a reply that stalls or never ends.
+// A request's bytes are there to read only once it is done, and each read
+// copies the whole body, so a complete reply is read exactly once: that read
+// gives the size the reply bound is checked on and the bytes the reply is
+// decoded from. While a reply arrives, the transport's own body limit bounds
+// what it holds, and the time bound ends a reply that stalls or never ends.
 public sealed class BoundedServiceRequest
 {
     const string LinePrefix = "The service request ";
     const string AbandonedText = " was abandoned: ";
+    const string FailedText = " failed: ";
     const string ErrorPrefix = "The service request was abandoned: ";
+    const string ContentTypeHeader = "CONTENT-TYPE";
 
     readonly WWW request;
     readonly string name;
     readonly int maxReplyBytes;
     readonly double timeoutSeconds;
     readonly float startTime;
+    bool ended;
     string abandonment;
+    string failure;
+    byte[] reply;
 
     // Posts the form to address now; name is the request's name for the log.
     public BoundedServiceRequest(string name, string address, WebForm form)
@@ -38,34 +52,67 @@ public sealed class BoundedServiceRequest
         request = new WWW(address, form);
     }
 
-    // The request; disposed once abandoned.
+    // The request; disposed once it failed or was abandoned.
     public WWW Request { get { return request; } }
+
+    // The request's name in the log.
+    public string Name { get { return name; } }
 
     // Why the request was abandoned, as the routine's error text; null while
     // it was not.
     public string Abandonment { get { return abandonment; } }
 
-    // True while the routine waits another frame. False once the request is
-    // done within the bounds (its reply may be read) or abandoned.
+    // The transport's error text of a failed request; null otherwise.
+    public string Failure { get { return failure; } }
+
+    // True while the routine waits another frame. False once the request has
+    // ended: failed, abandoned, or replied within the bounds.
     public bool InFlight()
     {
-        if (abandonment != null)
+        if (ended)
             return false;
         if (request.isDone)
         {
-            int size = request.bytes.Length;
-            if (size > maxReplyBytes)
+            ended = true;
+            string error = request.error;
+            if (error != null)
+            {
+                // Nothing of it is read: its transfer's buffer goes at once.
+                request.Dispose();
+                failure = error;
+                Debug.Write(LinePrefix + name + FailedText + ServiceRequest.LoggableText(error));
+                return false;
+            }
+            byte[] bytes = request.bytes;
+            if (bytes.Length > maxReplyBytes)
                 Abandon("its reply passed the reply bound of " + Text(maxReplyBytes) + " bytes",
-                        " (the reply has " + Text(size) + " bytes).");
+                        " (the reply has " + Text(bytes.Length) + " bytes).");
+            else
+                reply = bytes;
             return false;
         }
         if (Time.realtimeSinceStartup - startTime > timeoutSeconds)
         {
+            ended = true;
             Abandon("it was not done within the time bound of " +
                     timeoutSeconds.ToString(CultureInfo.InvariantCulture) + " s", ".");
             return false;
         }
         return true;
+    }
+
+    // The complete reply as text, as WWW.Text gives it: decoded from the
+    // bytes read once as UTF-8 when the reply names no content type (a
+    // download that keeps no response headers names none); one that does is
+    // left to WWW.Text, which decodes it with its charset. Null unless the
+    // request replied within the bounds.
+    public string ReplyText()
+    {
+        if (reply == null)
+            return null;
+        if (request.ResponseHeaders.ContainsKey(ContentTypeHeader))
+            return request.Text;
+        return Encoding.UTF8.GetString(reply);
     }
 
     // lineEnd closes the log line after the reason.

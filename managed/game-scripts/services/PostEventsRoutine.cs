@@ -9,12 +9,12 @@ public static partial class ServiceRequest
     public const string EventFormText = "e";
     public const int EventRandomLimit = 1000000;
     const string EventReplyLinePrefix = "Event upload reply: ";
-    const string EventErrorLinePrefix = " (error: ";
 
     // Posts one batch of events, whose text goes into the address as it is
     // (its fields are escaped and its separators stand unescaped), held to the
-    // client's bounds, and logs the reply (or the abandonment, in place of
-    // it): a lost batch shows in the log and is not sent again.
+    // client's bounds, and logs the reply; a failed or abandoned request's
+    // line stands in its place. A lost batch shows in the log and is not
+    // sent again.
     public sealed class PostEventsRoutine : ServiceRoutine
     {
         readonly string events;
@@ -43,13 +43,9 @@ public static partial class ServiceRequest
                 case 1:
                     if (request.InFlight())
                         return true;
-                    if (request.Abandonment != null)
-                        return Finish();
-                    string line = EventReplyLinePrefix + LoggableText(request.Request.Text);
-                    string error = request.Request.error;
-                    if (error != null)
-                        line += EventErrorLinePrefix + LoggableText(error) + ")";
-                    Debug.Write(line);
+                    // A failed or abandoned request has written its own line.
+                    if (request.Failure == null && request.Abandonment == null)
+                        Debug.Write(EventReplyLinePrefix + LoggableText(request.ReplyText()));
                     return Finish();
                 default:
                     return false;

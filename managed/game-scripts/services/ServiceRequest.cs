@@ -138,23 +138,38 @@ public static partial class ServiceRequest
         return form;
     }
 
-    // The finished request's reply; requestName names the request in the log
-    // line of a reply that cannot be read. Never raises: a missing request, a
+    // The finished request's reply. Never raises: a missing request, a
     // transport error and an unreadable reply end as error responses.
-    public static ServiceResponse ProcessReply(WWW request, string requestName)
+    public static ServiceResponse ProcessReply(WWW request)
     {
         if (request == null)
             return ServiceResponse.GeneralError();
         string error = request.error;
         if (error != null)
             return ServiceResponse.Error(error);
-        ServiceResponse response = ReadReply(request.Text);
+        return ReadReply(request.Text);
+    }
+
+    // The reply of a request held to the client's bounds, read as
+    // ProcessReply reads a finished request's, from the bytes the bounded
+    // request read once: a failed request gives its transport error and an
+    // abandoned one its abandonment, neither reading a byte. An unreadable
+    // reply also gets one log line naming the request and the problem, never
+    // the reply's text (a server may echo the signed request in it). Never
+    // raises.
+    public static ServiceResponse ProcessBoundedReply(BoundedServiceRequest request)
+    {
+        if (request == null)
+            return ServiceResponse.GeneralError();
+        if (request.Abandonment != null)
+            return ServiceResponse.Error(request.Abandonment);
+        if (request.Failure != null)
+            return ServiceResponse.Error(request.Failure);
+        ServiceResponse response = ReadReply(request.ReplyText());
         // Only an unreadable reply has code -1 with a message (the service's
-        // own code -1 comes without). The line names the request and the
-        // problem, never the reply's text (a server may echo the signed
-        // request in it).
+        // own code -1 comes without).
         if (response.errorCode == -1 && response.message != null)
-            Debug.Write(UnreadableLinePrefix + requestName + UnreadableLineMiddle + response.message);
+            Debug.Write(UnreadableLinePrefix + request.Name + UnreadableLineMiddle + response.message);
         return response;
     }
 

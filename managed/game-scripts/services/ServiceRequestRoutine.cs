@@ -4,8 +4,8 @@ using OrvexEngine;
 // The shape of every routine that sends one signed request to the service.
 // The first step builds the parameters, the request and its web request,
 // held to the client's bounds (state 1); the routine then yields null once a
-// frame until the request is done or abandoned. The last step reads the
-// reply (an abandoned request fails as a failed request does), runs the
+// frame until the request has ended. The last step reads the reply (an
+// abandoned request fails as a failed request does), runs the
 // reply step on a success only and stores the response under the result key
 // of the API object. A reply step that returns false ends the routine with
 // nothing stored, so an earlier response under the key stays.
@@ -44,8 +44,7 @@ public abstract class ServiceRequestRoutine : ServiceRoutine
             case 1:
                 if (request.InFlight())
                     return true;
-                response = request.Abandonment != null ? ServiceResponse.Error(request.Abandonment)
-                                                       : ServiceRequest.ProcessReply(request.Request, RequestName);
+                response = ServiceRequest.ProcessBoundedReply(request);
                 if (response.success && !ReadReply(response))
                     return Finish();
                 if (api != null)
