@@ -39,8 +39,10 @@ struct HttpSettings
     // trusted for growing the receive buffer in one step only up to this.
     uint64_t preallocationLimit = uint64_t(256) << 20;
     // Received bytes waiting for the main thread above which a transfer
-    // pauses until the main thread took them.
-    size_t pendingLimit = size_t(4) << 20;
+    // pauses until the main thread took them. It bounds what one frame
+    // appends of one download: 1 MB a frame is 30 MB a second at 30 frames,
+    // while several large downloads ending together stay within a frame.
+    size_t pendingLimit = size_t(1) << 20;
 };
 
 // The failure text of a body larger than maxBodySize.
