@@ -213,12 +213,14 @@ void BM_ParticleSystemUpdateAll(benchmark::State& state)
     DestroyJobScheduler();
 }
 // The time column is a frame with workers; ratio_to_baseline is the median of
-// its ratio to the frame without workers.
+// its ratio to the frame without workers. An iteration also makes and joins
+// the workers twice: a short minimum time still gives a few hundred pairs.
 BENCHMARK(BM_ParticleSystemUpdateAll)
     ->Args({50, 1000})
     ->Args({5, 10000})
     ->Unit(benchmark::kMicrosecond)
-    ->UseManualTime();
+    ->UseManualTime()
+    ->MinTime(0.1);
 
 // The raw baseline: the same particle count, one pass a frame over plain
 // arrays: lifetime, gravity, the animated velocity, position, and removal by
