@@ -138,9 +138,10 @@ JobScheduler::~JobScheduler()
     if (m_WorkerCount > 0)
     {
         // Each worker loads m_Quit (seq_cst) after every wake: this store
-        // comes before the semaphore's posts below in this thread, and a
-        // post happens before the wait it ends, so a worker woken by one of
-        // them reads true.
+        // comes before the signals below in this thread, and a signal
+        // happens before the wait that takes it (the count's release and
+        // acquire, or the post that wakes a sleeper), so a worker released
+        // by one of them reads true.
         m_Quit.store(true, std::memory_order_seq_cst);
         gJobSemaphore.Signal(m_WorkerCount);
         for (int i = 0; i < m_WorkerCount; ++i)
