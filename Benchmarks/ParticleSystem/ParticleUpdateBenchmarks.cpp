@@ -1,13 +1,14 @@
 // The frame update of the modular particle systems: ParticleSystem::UpdateAll
 // over 50 systems of 1 000 live particles and over 5 systems of 10 000
 // (gravity and a constant velocity over lifetime, particles born at the
-// emitter without a shape, frames of 1/60 s), once with a job scheduler
-// without workers and once with every worker the machine gives. Beside it, in
-// the same run: the raw baseline, a bare loop of the same integration over
-// plain arrays (lifetime, gravity, position, swap-remove), and the cost of one
-// empty job group of as many jobs as systems (the join). The counter
-// allocs/frame is the engine allocations the main thread makes per frame
-// (workers count their own).
+// emitter without a shape, frames of 1/60 s), with every worker the machine
+// gives beside the same frames with a job scheduler without workers, both
+// timed in every iteration: the counters give each one's median frame and
+// their ratio. Beside it, in the same run: the raw baseline, a bare loop of
+// the same integration over plain arrays (lifetime, gravity, position,
+// swap-remove), and the cost of one empty job group of as many jobs as
+// systems (the join). The counter allocs/frame is the engine allocations the
+// main thread makes per frame (workers count their own).
 //
 // One system of 1 000, 10 000 and 100 000 particles, its update timed
 // alternately with bare loops doing the same work over a copy of the same
@@ -34,7 +35,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -132,33 +135,92 @@ struct Scene
     }
 };
 
-// Arguments: systems, particles per system, workers (-1: the machine's).
+// Frames of one timed pass; each pass starts on a fresh scheduler, after one
+// untimed frame that wakes its workers.
+constexpr int kFramesPerPass = 8;
+
+void* HoldUntilReleased(void* userData)
+{
+    const std::atomic<bool>& release = *static_cast<std::atomic<bool>*>(userData);
+    while (!release.load())
+        std::this_thread::yield();
+    return nullptr;
+}
+
+// A fresh scheduler makes a job record whenever more jobs are outstanding
+// than ever before. One group of jobs that all wait for the last submission
+// makes as many as a frame can need, so that timed frames make none. Only for
+// a scheduler with workers: without them each job runs inside SubmitJob.
+void MakeJobRecords(int jobs)
+{
+    JobScheduler& scheduler = *GetJobScheduler();
+    std::atomic<bool> release{false};
+    const JobGroupID group = scheduler.BeginGroup(0);
+    for (int i = 0; i < jobs; ++i)
+        scheduler.SubmitJob(group, &HoldUntilReleased, &release, nullptr);
+    release.store(true);
+    scheduler.WaitForGroup(group);
+}
+
+// Arguments: systems, particles per system. The pass with workers and the
+// pass without alternate on one scene; the scheduler is made anew (outside
+// the timing) for each pass.
 void BM_ParticleSystemUpdateAll(benchmark::State& state)
 {
-    const int workers = int(state.range(2));
-    if (workers < 0)
-        CreateJobScheduler();
-    else
-        CreateJobScheduler(workers);
+    CreateJobScheduler();
+    const int workers = GetJobScheduler()->GetWorkerCount();
     {
         Scene scene(int(state.range(0)), int(state.range(1)));
-        const unsigned long before = GetThreadEngineAllocationCount();
-        for (auto _ : state)
+        unsigned long allocations = 0;
+        auto pass = [&](bool withWorkers)
+        {
+            DestroyJobScheduler();
+            if (withWorkers)
+            {
+                CreateJobScheduler();
+                MakeJobRecords(int(state.range(0)));
+            }
+            else
+                CreateJobScheduler(0);
             scene.Frame();
+            const unsigned long before = GetThreadEngineAllocationCount();
+            const double start = AlternatingBaseline::WallSeconds();
+            for (int frame = 0; frame < kFramesPerPass; ++frame)
+                scene.Frame();
+            const double seconds = AlternatingBaseline::WallSeconds() - start;
+            allocations += GetThreadEngineAllocationCount() - before;
+            return seconds;
+        };
+        AlternatingBaseline passes(AlternatingBaseline::kWallTime);
+        for (auto _ : state)
+        {
+            double seconds = 0.0;
+            passes.RunSelfTimed(
+                [&]
+                {
+                    seconds = pass(true);
+                    return seconds;
+                },
+                [&] { return pass(false); });
+            state.SetIterationTime(seconds / kFramesPerPass);
+        }
+        passes.Report(state, kFramesPerPass, "workers_ns_per_frame", "no_workers_ns_per_frame");
         state.counters["allocs/frame"] =
-            double(GetThreadEngineAllocationCount() - before) / double(std::max<int64_t>(state.iterations(), 1));
-        state.counters["workers"] = GetJobScheduler()->GetWorkerCount();
-        state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+            double(allocations) / double(std::max<int64_t>(2 * state.iterations() * kFramesPerPass, 1));
+        state.counters["workers"] = workers;
+        state.SetItemsProcessed(state.iterations() * kFramesPerPass * state.range(0) * state.range(1));
     }
     DestroyJobScheduler();
 }
+// The time column is a frame with workers; ratio_to_baseline is the median of
+// its ratio to the frame without workers. An iteration also makes and joins
+// the workers twice: a short minimum time still gives a few hundred pairs.
 BENCHMARK(BM_ParticleSystemUpdateAll)
-    ->Args({50, 1000, 0})
-    ->Args({50, 1000, -1})
-    ->Args({5, 10000, 0})
-    ->Args({5, 10000, -1})
+    ->Args({50, 1000})
+    ->Args({5, 10000})
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->UseManualTime()
+    ->MinTime(0.1);
 
 // The raw baseline: the same particle count, one pass a frame over plain
 // arrays: lifetime, gravity, the animated velocity, position, and removal by

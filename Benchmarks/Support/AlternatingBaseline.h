@@ -74,15 +74,15 @@ public:
         return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
     }
 
-private:
-    double Now() const
+    static double WallSeconds()
     {
-        if (m_Clock == kThreadCPUTime)
-            return ThreadCPUSeconds();
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
     }
+
+private:
+    double Now() const { return m_Clock == kThreadCPUTime ? ThreadCPUSeconds() : WallSeconds(); }
 
     static double Median(std::vector<double> values)
     {

@@ -1,8 +1,9 @@
 #include "Runtime/Threads/JobScheduler.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Threads/CpuRelax.h"
+#include "Runtime/Threads/LightweightSemaphore.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -14,11 +15,41 @@ const int kJobGroupCount = 4;
 
 // Guards every group and list of the scheduler.
 Mutex gJobMutex;
+// How long an idle worker, or a thread waiting for a group, looks for the next
+// signal before it sleeps. Jobs come in bursts (a frame's group after the
+// main thread's preparation); a worker that sleeps between two of them costs
+// the submitter a wake-up each and starts its job late.
+const int kSpinMicroseconds = 100;
+
 // Signalled once per submitted job; idle workers sleep on it. A worker that
 // wakes and finds nothing (a waiting thread ran the job itself) waits again.
-Semaphore gJobSemaphore;
+LightweightSemaphore gJobSemaphore(kSpinMicroseconds);
 
 JobScheduler* gJobScheduler = nullptr;
+
+// The job mutex is held for a few list operations at a time. A thread that
+// finds it taken tries again for a moment before it blocks: blocking costs
+// both sides a system call and the blocked thread a wake-up.
+void LockJobMutex()
+{
+    const int kTries = 200;
+    for (int i = 0; i < kTries; ++i)
+    {
+        if (gJobMutex.TryLock())
+            return;
+        CpuRelax();
+    }
+    gJobMutex.Lock();
+}
+
+class JobMutexLock
+{
+public:
+    JobMutexLock() { LockJobMutex(); }
+    ~JobMutexLock() { gJobMutex.Unlock(); }
+    JobMutexLock(const JobMutexLock&) = delete;
+    JobMutexLock& operator=(const JobMutexLock&) = delete;
+};
 } // namespace
 
 struct JobScheduler::JobInfo
@@ -85,7 +116,7 @@ struct JobScheduler::JobGroup
     // Jobs being executed.
     JobList active;
     // Signalled once per finished job of the group.
-    Semaphore finished;
+    LightweightSemaphore finished{kSpinMicroseconds};
 };
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
@@ -107,12 +138,12 @@ JobScheduler::~JobScheduler()
     if (m_WorkerCount > 0)
     {
         // Each worker loads m_Quit (seq_cst) after every wake: this store
-        // comes before the semaphore's posts below in this thread, and a
-        // post happens before the wait it ends, so a worker woken by one of
-        // them reads true.
+        // comes before the signals below in this thread, and a signal
+        // happens before the wait that takes it (the count's release and
+        // acquire, or the post that wakes a sleeper), so a worker released
+        // by one of them reads true.
         m_Quit.store(true, std::memory_order_seq_cst);
-        for (int i = 0; i < m_WorkerCount; ++i)
-            gJobSemaphore.Signal();
+        gJobSemaphore.Signal(m_WorkerCount);
         for (int i = 0; i < m_WorkerCount; ++i)
             m_Workers[i].WaitForExit(true);
         m_Workers.reset();
@@ -130,7 +161,7 @@ JobScheduler::~JobScheduler()
 
 JobGroupID JobScheduler::BeginGroup(int16_t priority)
 {
-    MutexAutoLock lock(gJobMutex);
+    JobMutexLock lock;
     for (int i = 0; i < m_GroupCount; ++i)
     {
         JobGroup& group = m_Groups[i];
@@ -162,20 +193,20 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
     }
 
     // Finished records are kept for reuse, so a frame that submits as many
-    // jobs as the frame before makes no allocation.
-    gJobMutex.Lock();
+    // jobs as the frame before makes no allocation. A new record is made
+    // outside the lock.
+    LockJobMutex();
     JobInfo* job = m_FreeJobs;
     if (job != nullptr)
         m_FreeJobs = job->next;
-    gJobMutex.Unlock();
-    if (job == nullptr)
+    else
     {
+        gJobMutex.Unlock();
         job = new (std::nothrow) JobInfo;
         if (job == nullptr)
             return false;
+        LockJobMutex();
     }
-
-    gJobMutex.Lock();
     job->function = function;
     job->userData = userData;
     job->result = result;
@@ -198,7 +229,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     }
 
     JobGroup& group = m_Groups[groupID];
-    gJobMutex.Lock();
+    LockJobMutex();
     if (m_WorkerCount > 0)
     {
         // Work through the group's own queue instead of sleeping.
@@ -209,7 +240,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
             group.active.PushBack(job);
             gJobMutex.Unlock();
             ExecuteJob(job);
-            gJobMutex.Lock();
+            LockJobMutex();
         }
         // Sleep only for the jobs workers have already started. The group's
         // semaphore also counts the jobs run above, so re-check after every
@@ -218,7 +249,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         {
             gJobMutex.Unlock();
             group.finished.WaitForSignal();
-            gJobMutex.Lock();
+            LockJobMutex();
         }
     }
     group.free = true;
@@ -227,7 +258,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
 
 JobScheduler::JobInfo* JobScheduler::FetchNextJob()
 {
-    MutexAutoLock lock(gJobMutex);
+    JobMutexLock lock;
     JobInfo* best = nullptr;
     for (int i = 0; i < m_GroupCount; ++i)
     {
@@ -268,7 +299,7 @@ void JobScheduler::ExecuteJob(JobInfo* job)
         *job->result = value;
     }
 
-    gJobMutex.Lock();
+    LockJobMutex();
     JobGroup& group = m_Groups[job->group];
     group.active.Remove(job);
     job->next = m_FreeJobs;

@@ -19,7 +19,9 @@ typedef int JobGroupID;
 // job of the highest-priority group, between equal priorities the one
 // submitted first. Without workers every job runs inside SubmitJob.
 // All list and group changes happen under one process-wide recursive mutex;
-// job functions run outside it.
+// job functions run outside it. An idle worker, and a thread waiting for a
+// group, look for the next signal for a moment before they sleep, so that a
+// burst of short jobs is not paid for in wake-ups.
 class JobScheduler
 {
 public:

@@ -1,0 +1,103 @@
+#include "Runtime/Threads/LightweightSemaphore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Without a spin a wait that finds no signal sleeps at once; with one it
+// looks for a signal first. Both must count alike.
+class LightweightSemaphoreTest : public testing::TestWithParam<int>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Spin, LightweightSemaphoreTest, testing::Values(0, 20),
+                         [](const testing::TestParamInfo<int>& info)
+                         { return info.param == 0 ? std::string("SleepsAtOnce") : std::string("SpinsFirst"); });
+} // namespace
+
+TEST_P(LightweightSemaphoreTest, EverySignalReleasesOneWait)
+{
+    LightweightSemaphore semaphore(GetParam());
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+    semaphore.Signal(2);
+    semaphore.Signal();
+    semaphore.Signal(0);
+    semaphore.Signal(-3);
+    // Three counts: none of these waits may block.
+    semaphore.WaitForSignal();
+    EXPECT_TRUE(semaphore.TryWaitForSignal());
+    semaphore.WaitForSignal();
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+
+    // The count is back to 0: the next wait needs a new signal.
+    std::atomic<bool> released{false};
+    std::thread waiter(
+        [&]
+        {
+            semaphore.WaitForSignal();
+            released = true;
+        });
+    semaphore.Signal();
+    waiter.join();
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+// One Signal of n releases n waiters, whether they already sleep or come
+// after it; the signals beyond the waiters stay counted.
+TEST_P(LightweightSemaphoreTest, OneSignalOfManyReleasesAsManyWaiters)
+{
+    const int kWaiters = 4;
+    const int kRounds = 50;
+    LightweightSemaphore semaphore(GetParam());
+    for (int round = 0; round < kRounds; ++round)
+    {
+        std::atomic<int> released{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < kWaiters; ++i)
+            waiters.emplace_back(
+                [&]
+                {
+                    semaphore.WaitForSignal();
+                    ++released;
+                });
+        semaphore.Signal(kWaiters + 2);
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(kWaiters, released.load());
+        EXPECT_TRUE(semaphore.TryWaitForSignal());
+        EXPECT_TRUE(semaphore.TryWaitForSignal());
+        EXPECT_FALSE(semaphore.TryWaitForSignal());
+    }
+}
+
+TEST_P(LightweightSemaphoreTest, SignalsFromManyThreadsReachManyWaiters)
+{
+    const int kThreads = 4;
+    const int kSignalsPerThread = 600;
+    LightweightSemaphore semaphore(GetParam());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+    {
+        // Signals in runs of 1, 2 and 3.
+        threads.emplace_back(
+            [&]
+            {
+                for (int sent = 0, run = 1; sent < kSignalsPerThread; sent += run, run = run % 3 + 1)
+                    semaphore.Signal(run);
+            });
+        threads.emplace_back(
+            [&]
+            {
+                for (int n = 0; n < kSignalsPerThread; ++n)
+                    semaphore.WaitForSignal();
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
