@@ -4,16 +4,15 @@
 
 // Runs body in a fresh child process; the test fails when an assertion inside
 // body fails (the failures are shown with the child's output), when the
-// child dies or, under LeakSanitizer, when body leaves a leak. For engine state that exists once per process (the instance-ID
-// table, the managers, the managed runtime). With
-// ORVEX_PLAYER_TEST_IN_PROCESS set in the environment the body runs in the
-// test process itself, for a debugger.
+// child dies or, under LeakSanitizer, when body leaves a leak. For engine
+// state that exists once per process (the instance-ID table, the managers,
+// the managed runtime). With ORVEX_PLAYER_TEST_IN_PROCESS set in the
+// environment the body runs in the test process itself, for a debugger.
 void RunInFreshProcess(const std::function<void()>& body);
 
 // Runs body with every assertion result captured, prints the failures to
 // standard error and ends the process (ExitAfterLeakCheck): 0 when nothing
-// failed. What a child
-// process runs (here and in RunInFreshProcesses).
+// failed. What a child process runs (here and in RunInFreshProcesses).
 [[noreturn]] void RunAndExitWithResult(const std::function<void()>& body);
 
 // Ends a child process at once with code, as std::_Exit does: no exit
