@@ -24,6 +24,12 @@
 //
 // Under AddressSanitizer a cached block is poisoned, so a use after release is
 // still reported; poison left in a released block by its owner is no fault.
+// The block is also cleared when it is kept: the leak checker reads cached
+// blocks (they are live to it), and what a released block still pointed at
+// would otherwise count as reachable, hiding a leak. A leak report names the
+// stack of the heap allocation that made the block; for a block handed out
+// by a cache that is the allocation of an earlier owner, not of the one that
+// lost it.
 
 #include <cstddef>
 #include <cstdint>
@@ -107,9 +113,12 @@ extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t si
 extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
 #define ORVEX_CACHE_POISON(p, n) __asan_poison_memory_region((p), (n))
 #define ORVEX_CACHE_UNPOISON(p, n) __asan_unpoison_memory_region((p), (n))
+// Unpoisons the block and clears it (see the file's header).
+#define ORVEX_CACHE_CLEAR(p, n) (__asan_unpoison_memory_region((p), (n)), (void)__builtin_memset((p), 0, (n)))
 #else
 #define ORVEX_CACHE_POISON(p, n) ((void)(p), (void)(n))
 #define ORVEX_CACHE_UNPOISON(p, n) ((void)(p), (void)(n))
+#define ORVEX_CACHE_CLEAR(p, n) ((void)(p), (void)(n))
 #endif
 
 inline void* ThreadBlockCache::Take(size_t n)
@@ -136,9 +145,10 @@ inline bool ThreadBlockCache::Give(void* block, size_t capacity)
     const size_t classBytes = ClassBytes(sizeClass);
     if (t_Lists.counts[sizeClass] >= kMaxBlocksPerClass || t_Lists.bytes + classBytes > kMaxBytes)
         return false;
-    // The block's last owner may have left its first bytes poisoned (clang
-    // poisons the array cookie of new[]): the link goes there all the same.
-    ORVEX_CACHE_UNPOISON(block, sizeof(void*));
+    // The block's last owner may have left parts of it poisoned (clang
+    // poisons the array cookie of new[]): the block is cleared all the same,
+    // and the link goes in its first word.
+    ORVEX_CACHE_CLEAR(block, classBytes);
     *static_cast<void**>(block) = t_Lists.heads[sizeClass];
     ORVEX_CACHE_POISON(block, classBytes);
     t_Lists.heads[sizeClass] = block;

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Coroutine.h"
 
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -307,6 +308,7 @@ MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
         return nullptr;
     mono_field_set_value(object, field, &coroutine);
     coroutine->m_IsReferencedByMono = true;
+    MarkOwnedByManagedObject(coroutine);
     return object;
 }
 

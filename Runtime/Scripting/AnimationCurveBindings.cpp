@@ -1,5 +1,6 @@
 // Bindings of OrvexEngine.AnimationCurve: a pointer wrapper owning a native
 // float curve from Init until its finalizer's Cleanup.
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -63,6 +64,7 @@ void SetKeys(MonoObject* self, MonoArray* keys)
 void Init(MonoObject* self, MonoArray* keys)
 {
     AnimationCurve* curve = new AnimationCurve();
+    MarkOwnedByManagedObject(curve);
     gLiveCurves.fetch_add(1, std::memory_order_relaxed);
     SetPointerWrapperAddress(self, curve);
     if (keys != nullptr)

@@ -3,6 +3,7 @@
 // callback and user authorization.
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -186,6 +187,7 @@ MonoObject* WrapAsyncOperation(AsyncOperation* operation)
         operation->Release();
         return nullptr;
     }
+    MarkOwnedByManagedObject(operation);
     SetPointerWrapperAddress(handle, operation);
     return handle;
 }

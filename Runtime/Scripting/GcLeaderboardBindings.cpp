@@ -1,6 +1,7 @@
 // Bindings of OrvexEngine.SocialPlatforms.GameCenter.GcLeaderboard, a pointer
 // wrapper ("m_Ptr") of one native leaderboard load. None of them raises.
 #include "PlatformDependent/iPhonePlayer/GameCenterLeaderboard.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
@@ -15,6 +16,7 @@ namespace
 GameCenterLeaderboard* MakeLeaderboard(MonoObject* self)
 {
     auto* leaderboard = new GameCenterLeaderboard();
+    MarkOwnedByManagedObject(leaderboard);
     SetPointerWrapperAddress(self, leaderboard);
     return leaderboard;
 }

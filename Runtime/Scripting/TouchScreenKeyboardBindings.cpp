@@ -2,6 +2,7 @@
 // pointer wrappers of a keyboard record made through the shell's keyboard
 // operations, from the constructor binding until Destroy, together with the
 // text last read from it.
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
 #include "Runtime/Scripting/ScriptBindingUnits.h"
@@ -47,7 +48,9 @@ void KeyboardConstructorHelper(MonoObject* self, KeyboardOpenArguments arguments
         return;
     void* record = keyboard->open(text, int(arguments.layoutKind), arguments.autocorrection != 0,
                                   arguments.multiline != 0, arguments.secure != 0, arguments.alert != 0, placeholder);
-    SetPointerWrapperAddress(self, record != nullptr ? new KeyboardBinding{record, std::string(), 0} : nullptr);
+    KeyboardBinding* binding = record != nullptr ? new KeyboardBinding{record, std::string(), 0} : nullptr;
+    MarkOwnedByManagedObject(binding);
+    SetPointerWrapperAddress(self, binding);
 }
 
 MonoString* KeyboardGetText(MonoObject* self)

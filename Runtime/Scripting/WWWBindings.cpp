@@ -4,6 +4,7 @@
 //
 // The platform download is always a plain download whose bytes may be handed
 // out (type 1, security policy 1), so the bytes need no test of either.
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -53,6 +54,7 @@ void InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArray* 
         dataLength = GetScriptingArrayLength(postData);
     }
     WWW* request = WWW::Create(urlText.c_str(), data, dataLength, headers, false, 0);
+    MarkOwnedByManagedObject(request);
     SetPointerWrapperAddress(self, request);
     if (request != nullptr)
         request->Retain();

@@ -97,6 +97,25 @@ TEST_F(ThreadBlockCacheTest, ABlockReleasedWithPoisonedBytesIsKeptWithoutAReport
     free(taken);
 }
 
+// Under AddressSanitizer a kept block holds nothing of its last owner: the
+// leak checker reads cached blocks, and an address left in one would keep
+// what it points at from being reported when that is lost.
+TEST_F(ThreadBlockCacheTest, UnderAddressSanitizerAKeptBlockIsCleared)
+{
+#if ORVEX_THREAD_BLOCK_CACHE_POISONS
+    const size_t bytes = 64;
+    unsigned char* block = static_cast<unsigned char*>(malloc(bytes));
+    ASSERT_NE(nullptr, block);
+    memset(block, 0xAB, bytes);
+    ASSERT_TRUE(ThreadBlockCache::Give(block, bytes));
+    ASSERT_EQ(block, ThreadBlockCache::Take(bytes));
+    EXPECT_EQ(std::vector<unsigned char>(block, block + bytes), std::vector<unsigned char>(bytes, 0));
+    free(block);
+#else
+    GTEST_SKIP() << "kept blocks are cleared under AddressSanitizer only";
+#endif
+}
+
 // The cache keeps at most its bounds and gives the rest to the heap.
 TEST_F(ThreadBlockCacheTest, KeepsAtMostItsBounds)
 {

@@ -445,7 +445,8 @@ TEST(NetworkViewTest, RigidBodyAndAnimationStatesTravelInTheirOrder)
             Orvex::GameObject& walker = CreateGameObject("walker", {"Transform", "Animation", "NetworkView"});
             Orvex::GameObject& mirror = CreateGameObject("mirror", {"Transform", "Animation", "NetworkView"});
             AnimationClip* clip = static_cast<AnimationClip*>(
-                ConstructObjectWithLabel<AnimationClip>(kMemBaseObject, kCreateObjectDefault, __FILE__, __LINE__));
+                Object::Produce(kClassIDAnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+            ASSERT_NE(clip, nullptr);
             clip->AfterLoad(kAfterLoadInstantiateOrCode);
             Animation* animations[] = {static_cast<Animation*>(walker.FindComponent(kClassIDAnimation)),
                                        static_cast<Animation*>(mirror.FindComponent(kClassIDAnimation))};

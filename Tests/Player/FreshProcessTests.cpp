@@ -2,16 +2,20 @@
 // finds the folders its test made before it, as the test left them, whether
 // it is a fork or the test program executed anew; what it makes itself is
 // new, and so is what the test makes after it. A player started there keeps
-// its own folders inside the test's temporary root.
+// its own folders inside the test's temporary root. Under the leak checker a
+// fresh process's leaks fail its test.
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Misc/Player.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/TemporaryFolder.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -25,6 +29,25 @@ std::string ReadWhole(const std::string& path)
 {
     std::ifstream file(path);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void* volatile gLostBlock = nullptr;
+
+// Whether the leak checker runs when a process ends (it can be turned off in
+// the sanitizer's options).
+bool LeaksAreChecked()
+{
+#if ORVEX_LEAK_CHECK
+    for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS"})
+    {
+        const char* options = std::getenv(variable);
+        if (options != nullptr && std::strstr(options, "detect_leaks=0") != nullptr)
+            return false;
+    }
+    return true;
+#else
+    return false;
+#endif
 }
 } // namespace
 
@@ -88,4 +111,35 @@ TEST(FreshProcessTest, APlayerStartedWithoutARootKeepsItsFoldersInsideTheTempora
             EXPECT_EQ(library.rfind(userData, 0), std::string::npos) << library;
         });
     EXPECT_TRUE(std::filesystem::is_empty(userData));
+}
+
+// A block that nothing points at any more when the fresh process ends fails
+// the test with the checker's report, although the process ends without its
+// exit handlers (where the checker would run otherwise).
+TEST(FreshProcessTest, UnderTheLeakCheckerABlockLeftByAFreshProcessFailsItsTest)
+{
+    if (!LeaksAreChecked())
+        GTEST_SKIP() << "no leak checker in this build";
+    for (const bool executedAnew : {false, true})
+    {
+        SCOPED_TRACE(executedAnew ? "executed anew" : "forked when alone");
+        std::promise<void> release;
+        std::thread waiting;
+        if (executedAnew)
+            waiting = std::thread([done = release.get_future()] { done.wait(); });
+        EXPECT_NONFATAL_FAILURE(RunInFreshProcess(
+                                    []
+                                    {
+                                        // Made and lost on a thread that has ended, so that no
+                                        // register or stack slot of a live thread still holds it.
+                                        std::thread([] { gLostBlock = std::malloc(48); }).join();
+                                        gLostBlock = nullptr;
+                                    }),
+                                "LeakSanitizer found leaks in this child process");
+        if (waiting.joinable())
+        {
+            release.set_value();
+            waiting.join();
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // for objects made on the main thread and for a level read in the
 // background, message delivery, destruction, failures and cloning. Every case
 // runs with the direct-call entries off and on.
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
@@ -624,6 +625,7 @@ MonoObject* PendingOperation()
 {
     MonoClass* klass = GetScriptingClassTable().GetClass(kScriptingAsyncOperation);
     MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
+    MarkOwnedByManagedObject(gOperation);
     gOperation->Retain();
     mono_field_set_value(wrapper, mono_class_get_field_from_name(klass, "m_Ptr"), &gOperation);
     gOperationWrapper = mono_gchandle_new(wrapper, false);

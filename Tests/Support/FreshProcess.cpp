@@ -1,5 +1,6 @@
 #include "Tests/Support/FreshProcess.h"
 
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest-spi.h>
@@ -10,6 +11,10 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+
+#if ORVEX_LEAK_CHECK
+extern "C" int __lsan_do_recoverable_leak_check();
+#endif
 
 namespace
 {
@@ -35,7 +40,8 @@ bool ForkIsAFreshStart()
 // Runs body with every assertion result captured, prints the failures to
 // standard error (which the parent shows) and ends the process: 0 when
 // nothing failed. Static destructors are skipped: the engine is torn down
-// only by the tests that test its shutdown.
+// only by the tests that test its shutdown. Leaks are checked all the same
+// (ExitAfterLeakCheck).
 void RunAndExitWithResult(const std::function<void()>& body)
 {
     // The folders the body makes are its own, never one its test makes
@@ -57,8 +63,23 @@ void RunAndExitWithResult(const std::function<void()>& body)
         std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "?",
                      result.line_number(), result.message());
     }
+    ExitAfterLeakCheck(failures == 0 ? 0 : 1);
+}
+
+void ExitAfterLeakCheck(int code)
+{
     std::fflush(nullptr);
-    std::_Exit(failures == 0 ? 0 : 1);
+#if ORVEX_LEAK_CHECK
+    // What the process still reaches at this point (its globals, the stacks
+    // of its threads) is not a leak: only what nothing points at any more.
+    if (__lsan_do_recoverable_leak_check() != 0)
+    {
+        std::fprintf(stderr, "LeakSanitizer found leaks in this child process (exit code %d).\n", code);
+        code = 23;
+    }
+    std::fflush(nullptr);
+#endif
+    std::_Exit(code);
 }
 
 void RunInFreshProcess(const std::function<void()>& body)

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "PlatformDependent/iPhonePlayer/StoreFile.h"
+#include "Tests/Support/FreshProcess.h"
 #include "Tests/Support/WaitUntil.h"
 #include "Tests/Utilities/FileTestSupport.h"
 
@@ -440,8 +441,8 @@ TEST_F(PlayerPrefsFileTest, AMissingFileIsAnEmptyStoreWithoutALogLine)
     EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
 }
 
-// A child process running body and ending with its result as exit code;
-// killed and reaped if the test ends first.
+// A child process running body and ending with its result as exit code (23
+// when the leak checker reports); killed and reaped if the test ends first.
 class ChildProcess
 {
 public:
@@ -450,7 +451,7 @@ public:
         std::fflush(nullptr);
         m_Pid = fork();
         if (m_Pid == 0)
-            _exit(body());
+            ExitAfterLeakCheck(body());
     }
     ~ChildProcess()
     {

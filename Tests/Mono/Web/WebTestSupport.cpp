@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/HttpTransport.h"
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
 #include "PlatformDependent/iPhonePlayer/RunLoop.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -174,6 +175,7 @@ int ScriptedRequest::Release()
 MonoObject* BindManagedWWW(WWW* request)
 {
     MonoObject* wrapper = mono_object_new(mono_domain_get(), EngineClass("WWW"));
+    MarkOwnedByManagedObject(request);
     SetPointerWrapperAddress(wrapper, request);
     request->Retain();
     return wrapper;
