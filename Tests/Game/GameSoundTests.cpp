@@ -208,6 +208,92 @@ TEST(GameSoundTest, ButtonTapsACollectAPopAndTheGoalAreHeardAndNoDisabledSourceP
             EXPECT_EQ(bench.Log().CountWarnings(kDisabledSourceWarning), 0);
         });
 }
+
+// Frames mixed as the output plays them: each frame mixes the blocks of
+// 1024 samples at 44.1 kHz its 1/30 s has filled.
+class PacedMix
+{
+public:
+    explicit PacedMix(AudioManager& audio) : m_Audio(audio) {}
+
+    // One frame, then the blocks due; the loudest sample of them.
+    float StepAndMix(GameBench& bench)
+    {
+        bench.StepFrames(1);
+        m_Due += 44100.0 / 30.0;
+        float loudest = 0.0F;
+        for (; m_Due >= double(kLoopbackBlockFrames); m_Due -= double(kLoopbackBlockFrames))
+        {
+            const std::vector<float> block = RenderLoopback(m_Audio, 1);
+            loudest = std::max(loudest, Peak(block));
+            for (float sample : block)
+                m_FullScale += std::fabs(sample) >= 1.0F ? 1 : 0;
+        }
+        return loudest;
+    }
+    // Samples mixed at full scale.
+    int FullScale() const { return m_FullScale; }
+
+private:
+    AudioManager& m_Audio;
+    double m_Due = 0.0;
+    int m_FullScale = 0;
+};
+
+// A throw that misses (down, out of the view) ends on the view's lower edge
+// in one pop, no louder than the pop of a body that a press on the launcher
+// takes; with the music on, six misses in a row stay below full scale, mixed
+// as the output plays them.
+TEST(GameSoundTest, AMissedThrowEndsInOnePopNoLouderThanALaunchersPopAndNothingClipsWithTheMusic)
+{
+    const char kPopCopy[] = "Pop(Clone)";
+    ListenToTheGame(
+        [&](GameBench& bench, AudioManager& audio)
+        {
+            float off = 0.0F;
+            bench.CallGame("GameState", "SaveMusicVolume", {&off});
+            StartLevel02(bench);
+            StepAndHear(bench, audio, 30);
+
+            ThrowAndHear(bench, audio, kMissPoint);
+            StepAndHear(bench, audio, 2);
+            const float launchers = TapAndHear(bench, audio, "Launcher");
+            EXPECT_EQ(CountSceneObjects(kPopCopy), 1);
+            StepAndHear(bench, audio, 70);
+            ASSERT_EQ(CountSceneObjects(kPopCopy), 0);
+
+            ThrowAndHear(bench, audio, kMissPoint);
+            float missed = 0.0F;
+            for (int frame = 0; frame < 90 && CountSceneObjects(kPopCopy) == 0; ++frame)
+                missed = StepAndHear(bench, audio);
+            EXPECT_EQ(CountSceneObjects(kPopCopy), 1) << "pops of the miss";
+            missed = std::max(missed, StepAndHear(bench, audio, 2));
+            EXPECT_LE(missed, launchers * 1.01F)
+                << "the missed throw's pop " << missed << ", the launcher's " << launchers;
+            StepAndHear(bench, audio, 70);
+
+            float on = 1.0F;
+            bench.CallGame("GameState", "SaveMusicVolume", {&on});
+            PacedMix mix(audio);
+            float music = 0.0F;
+            for (int frame = 0; frame < 60; ++frame)
+                music = std::max(music, mix.StepAndMix(bench));
+            ASSERT_GT(music, kHeardPeak) << "no music";
+            for (int miss = 0; miss < 6; ++miss)
+            {
+                bench.Fingers().PressAt(0, kLauncherPoint);
+                float loudest = mix.StepAndMix(bench);
+                bench.Fingers().MoveTo(0, kMissPoint);
+                loudest = std::max(loudest, mix.StepAndMix(bench));
+                bench.Fingers().Lift(0);
+                for (int frame = 0; frame < 120; ++frame)
+                    loudest = std::max(loudest, mix.StepAndMix(bench));
+                EXPECT_LT(loudest, 1.0F) << "miss " << miss << " over music peaking at " << music;
+            }
+            EXPECT_EQ(mix.FullScale(), 0) << "samples at full scale";
+        });
+}
+
 // The goal's sound of the loaded level: the source on its finish burst
 // "Goal Reached", shown or not; null when there is none or several.
 AudioSource* GoalSound()

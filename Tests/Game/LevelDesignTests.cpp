@@ -4,9 +4,12 @@
 // just outside its view that destroys a thrown body; and after the training
 // level and the one that brings in the wells, no straight throw (aimed at the
 // goal or at a star, at any of the launcher's speeds) finishes with three
-// stars: the wells, pads, counters and props of a level are what wins it.
+// stars: the wells, pads, counters and props of a level are what wins it. An
+// object that answers collisions meets a body as one collider.
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
@@ -34,7 +37,6 @@ const int kFlightFrames = 600;
 // The first level whose straight throws are swept: Level01 trains the throw,
 // Level02 brings in the wells.
 const int kFirstSweptLevel = 3;
-
 
 // "Level01" to "Level26", from the entry of the number given.
 std::vector<std::string> TableLevels(int first)
@@ -109,8 +111,8 @@ class MissedThrowTest : public testing::TestWithParam<std::string>
 
 // The slowest throw straight away from the goal, its body carrying every
 // star of the level, leaves the view: within two seconds of game time the
-// body is gone, the launcher idle (the next press arms it) and every star
-// shows again.
+// body is gone in one pop, the launcher idle (the next press arms it) and
+// every star shows again.
 TEST_P(MissedThrowTest, ComesBackWithItsStarsWithinTwoSeconds)
 {
     const std::string level = GetParam();
@@ -142,6 +144,7 @@ TEST_P(MissedThrowTest, ComesBackWithItsStarsWithinTwoSeconds)
             EXPECT_TRUE(bench.Value<bool>("LevelDesignBench", "LauncherIdle"))
                 << "after " << frames << " frames: " << bench.Text("LevelDesignBench", "LauncherState");
             EXPECT_EQ(bench.Value<int>("LevelDesignBench", "ShownStars"), stars) << "after " << frames << " frames";
+            EXPECT_EQ(CountSceneObjects("Pop(Clone)"), 1) << "pops of the body";
             EXPECT_FALSE(bench.GameValue<bool>("LevelStats", "IsFinished"));
         },
         options);
@@ -198,6 +201,58 @@ TEST_P(StraightThrowTest, NoneFinishesWithThreeStars)
         },
         options);
 }
+
+class LevelColliderTest : public testing::TestWithParam<std::string>
+{
+};
+
+// A collider without a body is an actor of its own, and each actor a body
+// touches sends its game object messages of its own: an object with two such
+// colliders that a body meets at once gets two OnCollisionEnter in one step.
+// So once the level is up (shape meshes add their colliders when they wake),
+// an object whose scripts answer collision messages has at most one solid
+// collider without a body.
+TEST_P(LevelColliderTest, AnObjectAnsweringCollisionsHasOneSolidColliderWithoutABody)
+{
+    const std::string level = GetParam();
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            SolutionPlayer player(bench);
+            std::string error;
+            ASSERT_TRUE(ReachThrowFrame(player, level, error)) << error;
+            std::vector<Object*> objects;
+            Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
+            std::string doubled;
+            for (Object* object : objects)
+            {
+                auto& gameObject = *static_cast<Orvex::GameObject*>(object);
+                if (gameObject.IsPersistent() || !gameObject.IsActive() ||
+                    (gameObject.GetSupportedMessages() & (Orvex::kHasCollisionStay | Orvex::kHasCollisionEnterExit)) ==
+                        0)
+                    continue;
+                int solid = 0;
+                for (int index = 0; index < gameObject.GetComponentCount(); ++index)
+                {
+                    auto* collider = dynamic_cast<Collider*>(gameObject.GetComponentPtrAtIndex(index));
+                    solid += collider != nullptr && collider->GetShape() != nullptr && !collider->GetIsTrigger() &&
+                                     collider->FindAttachedRigidbody(nullptr) == nullptr
+                                 ? 1
+                                 : 0;
+                }
+                if (solid > 1)
+                    doubled += gameObject.GetName() + std::string(" has ") + std::to_string(solid) + "\n";
+            }
+            EXPECT_EQ(doubled, "");
+        },
+        options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelColliderTest, testing::ValuesIn(TableLevels(1)),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Levels, StraightThrowTest, testing::ValuesIn(TableLevels(kFirstSweptLevel)),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });

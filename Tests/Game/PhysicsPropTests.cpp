@@ -13,7 +13,10 @@
 
 namespace
 {
-void UseGravity() { GetPhysicsManager().SetGravity(Vector3f(0.0F, -10.0F, 0.0F)); }
+void UseGravity()
+{
+    GetPhysicsManager().SetGravity(Vector3f(0.0F, -10.0F, 0.0F));
+}
 
 TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
 {
@@ -26,11 +29,11 @@ TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
         const char* late;
         const char* journal;
     };
-    // The body rests on the box's top at (0, 0.5, 0). At 0 the entry and the
-    // stay of the same step both act before the body is gone.
+    // The body rests on the box's top at (0, 0.5, 0). At 0 the entry acts,
+    // and the stay of the same step (the body not gone yet) leaves no second
+    // splash.
     const HazardCase cases[] = {
-        {"on entry", 0.0F, "missing timer=0.00", "missing timer=0.00",
-         "Splash(Clone)@(0.00, 0.50, 0.00) Splash(Clone)@(0.00, 0.50, 0.00)"},
+        {"on entry", 0.0F, "missing timer=0.00", "missing timer=0.00", "Splash(Clone)@(0.00, 0.50, 0.00)"},
         {"after half a second", 0.5F, "active timer=0.40", "missing timer=0.00", "Splash(Clone)@(0.00, 0.50, 0.00)"},
         {"off", -1.0F, "active timer=0.00", "active timer=0.00", ""},
     };

@@ -3,14 +3,18 @@
 // locked) with the step, the impact effect and the events each leaves; the
 // well's sound at start and on later steps; the followers that hide their own
 // objects and keep following; goal-group checks over a table of groups; the
-// lock tap through a finger; and a body colliding with a hit relay.
+// lock tap through a finger; a body colliding with a hit relay, and with a
+// switch of two relays under frames as a window paces them; and the throws of
+// the level whose switch steps two wells at once.
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/EngineSeams.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Game/Support/LevelSolution.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace
@@ -18,6 +22,11 @@ namespace
 // Where the hits' bodies stand, as the impact effect's copies journal it:
 // unturned, though the effect itself is turned.
 const char kImpact[] = "Impact(Clone)@(1, 2, 0)/0,0,0,1";
+
+// Frame lengths (seconds) as a loaded machine gives them to a window, p99
+// 51 ms, at most 67 ms: a frame holds up to four fixed steps of 0.02 s, and
+// up to fourteen under fast forward's 4x.
+const double kWindowFrames[] = {0.051, 0.067, 0.019, 0.044, 0.067, 0.031, 0.058, 0.024, 0.036};
 
 struct HitCase
 {
@@ -313,5 +322,111 @@ TEST(WellHitRelayTest, ABodyWithAWellThatHitsTheRelayStepsItsWellAndIsDestroyed)
                 bench.StepFrames(1);
             }
         });
+}
+// One touch of a body and a static collider raises one enter on each of the
+// collider's receivers, however many fixed steps a frame holds: a body with a
+// well steps each of the two wells once and is gone, one without a well stays
+// against the box and enters once.
+TEST(WellHitRelayTest, ABodyMeetingASwitchOfTwoRelaysEntersItOnceUnderAWindowsFrames)
+{
+    struct SwitchCase
+    {
+        const char* name;
+        bool bodyHasWell;
+        // A finger held down elsewhere: fast forward's 4x.
+        bool fingerDown;
+        const char* journal;
+        const char* steps;
+        const char* body;
+    };
+    const SwitchCase cases[] = {
+        {"a body with a well", true, false, "stepChanged(2) stepChanged(2) Switch.enter(Body)", "2 2", "missing"},
+        {"a body with a well, fast", true, true, "stepChanged(2) stepChanged(2) Switch.enter(Body)", "2 2", "missing"},
+        {"a body without a well", false, false, "Switch.enter(Body)", "1 1", "active"},
+        {"a body without a well, fast", false, true, "Switch.enter(Body)", "1 1", "active"},
+    };
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            for (const SwitchCase& row : cases)
+            {
+                SCOPED_TRACE(row.name);
+                bool bodyHasWell = row.bodyHasWell;
+                bench.Call("SwitchChecks", "Make", {&bodyHasWell});
+                if (row.fingerDown)
+                    bench.Fingers().Press(0, Vector2f(10.0F, 10.0F));
+                bench.StepFrames(1);
+                bench.TakeJournal();
+                // 1.25 units to the box's face at 6 units a second, then as
+                // long again against it.
+                double gameTime = 0.0;
+                for (int frame = 0; gameTime < 0.5; ++frame)
+                {
+                    const double seconds = kWindowFrames[std::size_t(frame) % std::size(kWindowFrames)];
+                    bench.StepFrameLasting(seconds);
+                    gameTime += seconds * (row.fingerDown ? 4.0 : 1.0);
+                }
+                EXPECT_EQ(bench.TakeJournal(), row.journal);
+                EXPECT_EQ(bench.Text("SwitchChecks", "Steps"), row.steps);
+                EXPECT_EQ(bench.Text("BenchScene", "Active", {GameBench::String("Body")}), row.body);
+                if (row.fingerDown)
+                    bench.Fingers().Lift(0);
+                bench.Call("BenchScene", "Clear");
+                bench.StepFrames(2);
+            }
+        });
+}
+
+// Level16's switch (a relay to each of its two wells) takes each of the
+// solution's throws at it as one hit: the first steps both wells to 1 and
+// lights lamp A; the second, with well A locked, steps well B to 2 and leaves
+// one impact effect (well A's: a hit that moves a well nothing leaves it).
+TEST(WellHitRelayTest, EachOfLevel16sThrowsAtItsSwitchStepsEachWellOnce)
+{
+    LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/Level16.json", solution, error)) << error;
+    // The frames before the lock tap and before the third throw: the bodies
+    // of the throws before them have hit.
+    const int kFirstThrowDone = 121;
+    const int kSecondThrowDone = 164;
+    const char kImpactCopy[] = "Hit Sparks(Clone)";
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            ASSERT_TRUE(StartTableLevel(bench, "Level16"));
+            SolutionPlayer player(bench);
+            bool watching = false;
+            for (const SolutionAction& action : solution.actions)
+            {
+                for (const int done : {kFirstThrowDone, kSecondThrowDone})
+                {
+                    if (action.frame <= done || player.Frame() > done)
+                        continue;
+                    ASSERT_TRUE(player.StepTo(done));
+                    const bool first = done == kFirstThrowDone;
+                    SCOPED_TRACE(first ? "the first throw" : "the second throw");
+                    EXPECT_EQ(bench.TakeJournal(),
+                              first ? "Stepped Well A.step(1) Stepped Well B.step(1)" : "Stepped Well B.step(2)");
+                    EXPECT_EQ(CountSceneObjects(kImpactCopy), first ? 0 : 1);
+                    EXPECT_NE(FindActiveObject("Lamp A"), nullptr);
+                    EXPECT_EQ(FindActiveObject("Lamp B") != nullptr, !first);
+                }
+                ASSERT_TRUE(player.Apply(action, error)) << error;
+                if (!watching)
+                {
+                    for (const char* well : {"Stepped Well A", "Stepped Well B"})
+                        ASSERT_TRUE(bench.Value<bool>("SwitchChecks", "WatchLevelWell", {GameBench::String(well)}));
+                    bench.TakeJournal();
+                    watching = true;
+                }
+            }
+            ASSERT_TRUE(player.RunUntilFinished(kSolutionFinishFrames)) << "the level did not finish";
+            EXPECT_EQ(bench.GameStatic<int>("LevelStats", "stars"), solution.stars);
+        },
+        options);
 }
 } // namespace

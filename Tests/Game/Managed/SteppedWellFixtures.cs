@@ -18,6 +18,17 @@ public class ImpactProbe : MonoBehaviour
     }
 }
 
+// Journals every collision enter its object receives:
+// "<object>.enter(<other object>)".
+public class EnterProbe : MonoBehaviour
+{
+    void OnCollisionEnter(Collision collision)
+    {
+        GameObject other = collision != null ? collision.gameObject : null;
+        Journal.Add(name + ".enter(" + (other ? other.name : "none") + ")");
+    }
+}
+
 // A behaviour the lock indicator switches.
 public class LampProbe : MonoBehaviour
 {
@@ -292,5 +303,61 @@ public static class RelayChecks
             (body.AddComponentOfType(typeof(ForceWell)) as ForceWell).strengthAtOuter = charge;
         body.active = true;
         rigidbody.velocity = new Vector3(6.0f, 0.0f, 0.0f);
+    }
+}
+
+public static class SwitchChecks
+{
+    // The stepped wells "Well A" and "Well B" (step 1) away from the flight,
+    // and the static box "Switch" at (0, 20, 0) with a relay feeding each and
+    // an EnterProbe; a body "Body" (radius 0.25, moving +x at 6 units a
+    // second from (-2, 20, 0)) with a positive well of its own, or without a
+    // well (it then stays against the box). A FastForward runs game time at
+    // its 4× while a finger is down, as in a level.
+    public static void Make(bool bodyHasWell)
+    {
+        SteppedWell wellA = SteppedScenes.Make("Well A", new Vector3(0.0f, -20.0f, 0.0f), 1, true);
+        SteppedWell wellB = SteppedScenes.Make("Well B", new Vector3(10.0f, -20.0f, 0.0f), 1, true);
+        GameObject relays = BenchScene.MakeBox("Switch", new Vector3(0.0f, 20.0f, 0.0f), 0);
+        (relays.AddComponentOfType(typeof(WellHitRelay)) as WellHitRelay).well = wellA;
+        (relays.AddComponentOfType(typeof(WellHitRelay)) as WellHitRelay).well = wellB;
+        relays.AddComponentOfType(typeof(EnterProbe));
+
+        GameObject body = BenchScene.MakeInactive("Body");
+        body.transform.Position = new Vector3(-2.0f, 20.0f, 0.0f);
+        WellScenes.Sphere(body, 0.25f, false);
+        Rigidbody rigidbody = body.AddComponentOfType(typeof(Rigidbody)) as Rigidbody;
+        if (bodyHasWell)
+            (body.AddComponentOfType(typeof(ForceWell)) as ForceWell).strengthAtOuter = 1.0f;
+        body.active = true;
+        rigidbody.velocity = new Vector3(6.0f, 0.0f, 0.0f);
+        BenchScene.Make("Fast Forward").AddComponentOfType(typeof(FastForward));
+    }
+
+    // The steps of the two wells: "<A> <B>".
+    public static string Steps()
+    {
+        return SteppedScenes.Find("Well A").currentStep + " " + SteppedScenes.Find("Well B").currentStep;
+    }
+
+    // Every step change of the level's stepped well of the name journals
+    // "<well>.step(<key>)"; false when no active object has such a well.
+    public static bool WatchLevelWell(string name)
+    {
+        GameObject found = GameObject.Find(name);
+        SteppedWell well = found ? found.GetComponent(typeof(SteppedWell)) as SteppedWell : null;
+        if (!well)
+            return false;
+        well.stepChanged += key => Journal.Add(name + ".step(" + key + ")");
+        return true;
+    }
+
+    // The current step of the level's stepped well of the name; -1 without
+    // one.
+    public static int LevelWellStep(string name)
+    {
+        GameObject found = GameObject.Find(name);
+        SteppedWell well = found ? found.GetComponent(typeof(SteppedWell)) as SteppedWell : null;
+        return well ? well.currentStep : -1;
     }
 }

@@ -201,6 +201,16 @@ Orvex::GameObject* FindActiveObject(const std::string& name)
     return nullptr;
 }
 
+int CountSceneObjects(const std::string& name)
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(kClassIDGameObject, &objects, false);
+    int count = 0;
+    for (Object* object : objects)
+        count += !object->IsPersistent() && name == static_cast<Orvex::GameObject*>(object)->GetName() ? 1 : 0;
+    return count;
+}
+
 bool ScreenPointOfObject(const std::string& name, Vector2f& screenPoint)
 {
     Orvex::GameObject* target = FindActiveObject(name);

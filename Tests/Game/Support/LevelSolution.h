@@ -72,6 +72,9 @@ void WriteLevelSolution(const std::string& path, const LevelSolution& solution);
 
 // The active scene object of the name; null when there is none.
 Orvex::GameObject* FindActiveObject(const std::string& name);
+// The scene objects of the name, active or not (copies of a prefab are named
+// "<prefab>(Clone)").
+int CountSceneObjects(const std::string& name);
 // Where the active object of the name shows on the screen (pixels from the
 // bottom left), through the camera that draws its layer and sees it. False
 // when there is no such object or camera.

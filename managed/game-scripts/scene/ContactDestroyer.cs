@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using OrvexEngine;
 
 // A hazard: destroys an object with one of tags once it has touched this one
@@ -5,7 +6,10 @@ using OrvexEngine;
 // contact time is one timer for the component: every contact message of a
 // tagged object adds the frame time of that moment (the fixed step, as the
 // messages come from the physics step) and the end of any contact resets it.
-// A contactTime of 0 destroys at the first contact; below 0 it is off.
+// A contactTime of 0 destroys at the first contact; below 0 it is off. An
+// object it destroyed counts no more: the destruction comes after the physics
+// step, and the stay message that a first contact brings with its enter must
+// not destroy it again and leave a second effect.
 public class ContactDestroyer : MonoBehaviour
 {
     public Object effectPrefab;
@@ -13,6 +17,9 @@ public class ContactDestroyer : MonoBehaviour
     public float contactTime;
     // Contact time gathered so far, seconds.
     public float timer;
+
+    // The objects destroyed that may still be there.
+    readonly List<GameObject> destroyed = new List<GameObject>();
 
     void OnCollisionEnter(Collision collision)
     {
@@ -29,7 +36,7 @@ public class ContactDestroyer : MonoBehaviour
         if (contactTime < 0.0f || collision == null)
             return;
         GameObject other = collision.gameObject;
-        if (!other || !HasTag(other))
+        if (!other || !HasTag(other) || WasDestroyed(other))
             return;
         timer += Time.deltaTime;
         if (timer < contactTime)
@@ -44,7 +51,23 @@ public class ContactDestroyer : MonoBehaviour
         }
         // Never inside the physics step that reported the contact.
         Destroy(other, float.Epsilon);
+        destroyed.Add(other);
         timer = 0.0f;
+    }
+
+    // Whether this destroyed the object already; forgets the objects gone.
+    bool WasDestroyed(GameObject other)
+    {
+        bool found = false;
+        for (int index = destroyed.Count - 1; index >= 0; --index)
+        {
+            GameObject entry = destroyed[index];
+            if (!entry)
+                destroyed.RemoveAt(index);
+            else if (entry == other)
+                found = true;
+        }
+        return found;
     }
 
     bool HasTag(GameObject other) { return TagFilter.CarriesAnyTag(other, tags); }
