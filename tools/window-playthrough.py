@@ -13,8 +13,9 @@ Starts Xvfb (1280x800x24) and openbox on the display unless an X server answers 
 left alone), and the player that tools/play.sh runs (<build>/Classes/orvex-player on <build>/Game/Data) in a window
 on a fresh --root. From the title it goes to the level select, taps the first level (Level01 by default; --first
 Level02 starts from the second slot, as the continue button would) and plays each level by its stored solution
-(Data/Game/Solutions): each throw is a press on the launcher, a drag over several mouse moves at a person's pace
-(about a third of a second) and a release; each tap a short click. After a finish it waits for the results screen
+(Data/Game/Solutions), once its bar shows: each throw is a press on the launcher that rests a tenth of a second,
+a drag over several mouse moves at a person's pace (about a third of a second in all) and a release; each tap a
+short click. After a finish it waits for the results screen
 and takes its Next button to the next level, up to Level26, whose Next leads back to the level select. At the end
 it closes the window as a person does (the window manager's close), reads the stars and scores the game stored
 from <root>/Library/Preferences/player.prefs, and prints per level whether it finished, its stars and score, the
@@ -26,9 +27,11 @@ the wall time since the load (the player's log line of the load) plus three time
 Each release and tap is timed to the game time of the solution's replay on the bench, which the game tests write
 (LevelSolutionTimeline; the driver runs <build>/Tests/Game/TestGame for it unless --timeline names such a file),
 together with the screen point of each press, move and tap as the bench saw it. The press comes early enough for
-the drag to end on time, but never before the body of the throw before has been gone for a moment (the timeline
-gives since when the launcher was idle before each press): a press on the launcher while a body flies pops it.
-A drag that then has too little time left is made quicker, and released late if it must.
+the drag to end on time, but never while the body of the throw before may still fly: a press on the launcher
+then pops it. The timeline gives since when the launcher was idle before each press, and the driver looks as a
+person does: it presses only once no body's colour has shown away from the launcher for half a second (a body
+that has left the view is gone a moment later), and taps the launcher to pop a body on a pad only once the body
+stands still. A drag that then has too little time left is made quicker, and released late if it must.
 
 Screenshots (PNG, the window only) go to --out: the title, the level select, each level shortly after its load
 and on its results screen, and the level select pages at the end; player.log is the player's output. Needs
@@ -49,6 +52,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCREEN_W, SCREEN_H = 480.0, 320.0  # the game's screen in points, as the bench plays it
 FAST_SCALE = 4.0  # the bar's fast forward while a finger is down
+VIEW_HALF_HEIGHT = 5.773503  # world units from the level camera's centre to the view's top on the play plane
 # Window fractions of the menu buttons (the 3:2 window at any size).
 TITLE_LEVELS = (0.5, 0.544)
 SLOT_COLUMNS = (0.166, 0.332, 0.499, 0.666, 0.832)
@@ -59,14 +63,18 @@ BAR_PAUSE = (0.025, 0.031)  # on the bar's pause button, left of its bars
 BAR_BOTTOM = 0.14  # the bar's lower edge, a fraction of the window's height
 # The bodies' colours: positive and negative.
 BODY_COLOURS = ((255, 115, 89), (89, 166, 255))
-# A hand's drag: moves this far apart, real seconds.
+# A hand's drag: moves this far apart, real seconds; the whole drag from the press to the release, the shortest
+# one, and how long the finger rests where it pressed before it moves (within the drag).
 MOVE_GAP = 0.035
 DRAG_SECONDS = 0.35
-SHORTEST_DRAG = 0.1
+SHORTEST_DRAG = 0.15
+PRESS_HOLD = 0.1
 TAP_SECONDS = 0.06
 # A frame as the window paces it, about: an event shows in the frame after it, half a frame later on average, so
 # releases and taps are made that much before their game time.
 FRAME_GUESS = 1.0 / 30.0
+# Real seconds no body may have shown before a press that follows another throw.
+GONE_FOR = 0.5
 # Game seconds a press keeps after the body of the throw before is gone.
 AFTER_BODY_GONE = 0.3
 # Real seconds a level may take after its last action before it counts as not finished.
@@ -159,9 +167,10 @@ class Window:
         """Where a body's colour shows below the bar, on a grid of every fourth pixel; none within 50 pixels
         of exclude (the launcher, which shows the selected body on itself)."""
         w, h = self.w // 4, self.h // 4
-        data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (self.w, self.h, self.x, self.y),
-                               "+repage", "-sample", "%dx%d!" % (w, h), "-depth", "8", "rgb:-"],
-                              capture_output=True, env=self.env).stdout
+        shot = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (self.w, self.h, self.x, self.y),
+                               "+repage", "miff:-"], capture_output=True, env=self.env).stdout
+        data = subprocess.run(["convert", "miff:-", "-sample", "%dx%d!" % (w, h), "-depth", "8", "rgb:-"],
+                              input=shot, capture_output=True).stdout
         found = set()
         if len(data) != w * h * 3:
             return found
@@ -176,20 +185,45 @@ class Window:
                 found.add((x, y))
         return found
 
-    def wait_for_bodies(self, settled, exclude=None, seconds=8.0):
-        """Until no body shows away from the launcher (settled false), or every body shown stands still (settled:
-        two looks a fifth of a second apart alike), as a person watches; false after seconds."""
+    def wait_for_bodies(self, settled, exclude=None, seconds=5.0):
+        """Until no body has shown away from the launcher for GONE_FOR (settled false: a body that has just left
+        the view is gone a moment later), or every body shown stands still (settled: two looks a fifth of a
+        second apart alike), as a person watches; false after seconds."""
         end = time.monotonic() + seconds
         before = self.body_pixels(exclude)
+        clear_since = None if before else time.monotonic()
         while time.monotonic() < end:
-            if not settled and not before:
+            if not settled and clear_since is not None and time.monotonic() - clear_since >= GONE_FOR:
                 return True
-            time.sleep(0.2)
+            time.sleep(0.1 if not settled else 0.2)
             now = self.body_pixels(exclude)
             if settled and now == before:
                 return True
+            if now:
+                clear_since = None
+            elif clear_since is None:
+                clear_since = time.monotonic()
             before = now
         return False
+
+    def find_launcher(self, near, radius=320):
+        """The centre (window pixels) of the selected body's colour on the launcher: the blob of it nearest to
+        near (where the bench saw the launcher), once it stands still (the camera may still glide after a
+        throw); None when no such colour shows within radius."""
+        last = None
+        for _ in range(25):
+            points = [(x * 4, y * 4) for x, y in self.body_pixels()
+                      if math.hypot(x * 4 - near[0], y * 4 - near[1]) <= radius]
+            if not points:
+                return None
+            first = min(points, key=lambda p: math.hypot(p[0] - near[0], p[1] - near[1]))
+            blob = [p for p in points if math.hypot(p[0] - first[0], p[1] - first[1]) <= 30]
+            centre = (sum(p[0] for p in blob) / len(blob), sum(p[1] for p in blob) / len(blob))
+            if last and math.hypot(centre[0] - last[0], centre[1] - last[1]) <= 2.0:
+                return round(centre[0]), round(centre[1])
+            last = centre
+            time.sleep(0.2)
+        return round(last[0]), round(last[1])
 
     def shows_bar(self):
         """Whether the level's bar is in place: its pause button's blue at the top left."""
@@ -254,13 +288,14 @@ class LevelClock:
             time.sleep(min(left, 0.002) if left < 0.01 else left - 0.005)
 
 
-def play_level(window, log, player, level, clock):
+def play_level(window, log, player, level, clock, shots):
     """Plays the level's actions on the window; returns the throws' release lateness (game seconds) and taps'."""
     # The solutions wait for the bar first: the level's shared scenes load in the background, and until then
     # the launcher cannot be used. A loaded machine can take seconds over it.
     end = time.monotonic() + 30.0
     while not window.shows_bar() and time.monotonic() < end:
         time.sleep(0.05)
+    window.shot(level["level"] + "-start")
     actions = [a for a in level["actions"] if "wait" not in a]
     timings = []
     notes = []
@@ -272,8 +307,13 @@ def play_level(window, log, player, level, clock):
             pixel = window.screen_point(action["screen"])
             window.move(pixel)
             clock.sleep_until(action["time"] - FRAME_GUESS / 2.0)
-            if action["tap"] == "Launcher" and not window.wait_for_bodies(settled=True):
-                notes.append("the body did not come to rest before the launcher's tap")
+            if action["tap"] == "Launcher":
+                if not window.wait_for_bodies(settled=True):
+                    notes.append("the body did not come to rest before the launcher's tap")
+                found = window.find_launcher(pixel)
+                if found:
+                    pixel = found
+                    window.move(pixel)
             window.down()
             clock.press()
             timings.append(("tap " + action["tap"], clock.now() - action["time"]))
@@ -282,11 +322,11 @@ def play_level(window, log, player, level, clock):
             clock.lift()
             index += 1
             continue
-        # A throw: the press, its moves and the lift.
-        path = [action["press"]]
+        # A throw: the press, its moves and the lift, as world points from the press.
+        worlds = [action["world"]]
         index += 1
         while index < len(actions) and "move" in actions[index]:
-            path.append(actions[index]["move"])
+            worlds.append(actions[index]["world"])
             index += 1
         release = actions[index]["time"]
         index += 1
@@ -294,21 +334,39 @@ def play_level(window, log, player, level, clock):
         drag = DRAG_SECONDS
         if release - FAST_SCALE * drag < earliest:
             drag = max(SHORTEST_DRAG, (release - earliest) / FAST_SCALE)
-        window.move(window.screen_point(path[0]))
-        clock.sleep_until(max(earliest, release - FAST_SCALE * drag))
+        start = window.screen_point(action["press"])
+        window.move(start)
+        press_at = max(earliest, release - FAST_SCALE * drag)
         if action["idleSince"] > 0:
-            # A body still in flight would be popped by the press: wait until it is gone.
-            seen = time.monotonic()
-            if not window.wait_for_bodies(settled=False, exclude=window.screen_point(path[0])):
+            # A body still in flight would be popped by the press: watch until it has been gone a moment
+            # (away from the launcher, wherever it shows now).
+            clock.sleep_until(press_at - GONE_FOR)
+            if not window.wait_for_bodies(settled=False, exclude=window.find_launcher(start) or start):
                 notes.append("a body still showed before a press")
-            waited = time.monotonic() - seen
-            if waited > 0.25:
-                notes.append("waited %.1f s for a body in flight" % waited)
-                drag = SHORTEST_DRAG if clock.now() + FAST_SCALE * SHORTEST_DRAG > release else \
-                    min(DRAG_SECONDS, (release - clock.now()) / FAST_SCALE)
+            if clock.now() > press_at + 0.1:
+                notes.append("waited %.1f s more for a body in flight" % (clock.now() - press_at))
+                press_at = clock.now()
+                drag = max(SHORTEST_DRAG, min(DRAG_SECONDS, (release - press_at) / FAST_SCALE))
+        # Pressed where the launcher shows (a level whose camera follows may show it elsewhere than the bench
+        # did), and dragged by the solution's world offsets at the window's scale.
+        found = window.find_launcher(start)
+        if found is None:
+            notes.append("the launcher was not found on the screen")
+        elif math.hypot(found[0] - start[0], found[1] - start[1]) > 6:
+            notes.append("the launcher showed %d pixels from where the bench saw it" %
+                         math.hypot(found[0] - start[0], found[1] - start[1]))
+            start = found
+        window.move(start)
+        scale = window.h / (2.0 * VIEW_HALF_HEIGHT)
+        path = [(start[0] + (w[0] - worlds[0][0]) * scale, start[1] - (w[1] - worlds[0][1]) * scale) for w in worlds]
+        clock.sleep_until(press_at)
         window.down()
         clock.press()
+        # The finger rests a moment before it moves: a move before the game's next frame would show the touch
+        # beginning where the move went, off the launcher.
+        time.sleep(PRESS_HOLD)
         pressed = time.monotonic()
+        drag -= PRESS_HOLD
         moves = max(1, int(drag / MOVE_GAP))
         for move in range(1, moves + 1):
             t = move / moves
@@ -317,7 +375,7 @@ def play_level(window, log, player, level, clock):
             leg = min(int(eased * legs), legs - 1)
             within = eased * legs - leg
             point = [path[leg][k] + (path[leg + 1][k] - path[leg][k]) * within for k in (0, 1)]
-            window.move(window.screen_point(point))
+            window.move((round(point[0]), round(point[1])))
             wait = pressed + drag * move / moves - time.monotonic()
             if wait > 0:
                 time.sleep(wait)
@@ -326,6 +384,8 @@ def play_level(window, log, player, level, clock):
         late = clock.now() - release
         clock.lift()
         timings.append(("release", late))
+        for shot in range(shots):
+            window.shot("%s-release-%d-%d" % (level["level"], len(timings), shot))
     return timings + [(note, None) for note in notes]
 
 
@@ -380,6 +440,7 @@ def main():
     parser.add_argument("--first", default="Level01")
     parser.add_argument("--last", default="Level26")
     parser.add_argument("--timeline", default=None)
+    parser.add_argument("--shots", type=int, default=0, help="screenshots to take after each release")
     parser.add_argument("--root", default=None, help="an existing root to go on from (default: a fresh one)")
     args = parser.parse_args()
     out = args.out or tempfile.mkdtemp(prefix="window-playthrough-")
@@ -446,7 +507,7 @@ def main():
                 break
             clock = LevelClock(loaded)
             loads.append(os.getloadavg()[0])
-            timings = play_level(window, log, player, level, clock)
+            timings = play_level(window, log, player, level, clock, args.shots)
             last = clock.now()
             time.sleep(0.3)
             window.shot(name + "-flight")

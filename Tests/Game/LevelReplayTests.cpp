@@ -373,7 +373,8 @@ TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
 // solution to the file ORVEX_TIMELINE_OUT names: each level's actions as its
 // replay on the bench plays them, with the game time of the frame that shows
 // each one (a lift: the release), the screen point (pixels of the 480 × 320
-// screen from the bottom left) of each press, move and tap at that moment,
+// screen from the bottom left) of each press, move and tap at that moment
+// (and the world point of each press and move),
 // for each press the game time since which the launcher had been idle (no
 // body in flight before it), and the game time of the finish.
 TEST(LevelSolutionTimeline, DISABLED_Write)
@@ -420,11 +421,13 @@ TEST(LevelSolutionTimeline, DISABLED_Write)
                     case SolutionAction::kPress:
                         screen = TouchFingers::ScreenPointOf(action.point);
                         written["press"] = {screen.x, screen.y};
+                        written["world"] = {action.point.x, action.point.y};
                         written["idleSince"] = idleSince;
                         break;
                     case SolutionAction::kMove:
                         screen = TouchFingers::ScreenPointOf(action.point);
                         written["move"] = {screen.x, screen.y};
+                        written["world"] = {action.point.x, action.point.y};
                         break;
                     case SolutionAction::kLift:
                         written["lift"] = true;
