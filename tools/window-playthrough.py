@@ -132,13 +132,14 @@ class Window:
 
     def screen_point(self, point):
         """A point of the game's screen (points from the bottom left) in window pixels."""
-        return round(point[0] * self.w / SCREEN_W), round((SCREEN_H - point[1]) * self.h / SCREEN_H)
+        return point[0] * self.w / SCREEN_W, (SCREEN_H - point[1]) * self.h / SCREEN_H
 
     def fraction_point(self, fraction):
         return round(fraction[0] * self.w), round(fraction[1] * self.h)
 
     def move(self, pixel):
-        self.pointer.move(self.x + pixel[0], self.y + pixel[1])
+        """To the window pixel nearest the point: a mouse, like a finger on the glass, lands on whole pixels."""
+        self.pointer.move(self.x + round(pixel[0]), self.y + round(pixel[1]))
 
     def down(self):
         self.pointer.button(True)
@@ -375,7 +376,7 @@ def play_level(window, log, player, level, clock, shots):
             leg = min(int(eased * legs), legs - 1)
             within = eased * legs - leg
             point = [path[leg][k] + (path[leg + 1][k] - path[leg][k]) * within for k in (0, 1)]
-            window.move((round(point[0]), round(point[1])))
+            window.move(point)
             wait = pressed + drag * move / moves - time.monotonic()
             if wait > 0:
                 time.sleep(wait)
