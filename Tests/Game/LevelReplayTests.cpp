@@ -12,19 +12,24 @@
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Scripting/RandomBindings.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
+#include "Tests/Game/Support/HandPacedPlayer.h"
 #include "Tests/Game/Support/LevelPlan.h"
 #include "Tests/Game/Support/LevelSolution.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +64,100 @@ TEST_P(LevelReplayTest, TheSolutionFinishesWithItsStars)
             EXPECT_EQ(SignedPrefsInt(bench, level + "_stars"), stars);
             EXPECT_GT(score, 0);
             EXPECT_EQ(SignedPrefsInt(bench, level + "_score"), score);
+        },
+        options);
+}
+
+// The seeds of the frame lengths and the hand's choices a solution is
+// replayed with at a hand's pace.
+const std::uint32_t kHandPacedSeeds[] = {1, 2, 3};
+
+class HandPacedReplayTest : public testing::TestWithParam<std::string>
+{
+};
+
+// Each solution replayed as a person plays it on a busy phone (frames of 1/45
+// to 1/20 s, the drag over several frames before the release), once for each
+// seed on a fresh bench: each release and tap comes on the frame nearest to
+// its game time in the solution's replay (or later, when its press had to
+// wait for the body in flight), and the level finishes with the claimed
+// stars.
+TEST_P(HandPacedReplayTest, TheSolutionFinishesWithItsStars)
+{
+    const std::string level = GetParam();
+    LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", solution, error)) << error;
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    for (const std::uint32_t seed : kHandPacedSeeds)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RunInGameBench(
+            [&](GameBench& bench)
+            {
+                bench.FollowTheClock();
+                ASSERT_TRUE(StartTableLevel(bench, level)) << "the loaded level is " << GetLoadedLevelName();
+                HandPacedPlayer player(bench, seed);
+                ASSERT_TRUE(player.Play(solution, error)) << error;
+                std::ostringstream moments;
+                for (const HandPacedPlayer::Moment& moment : player.Moments())
+                {
+                    moments << (moment.kind == SolutionAction::kTap ? "tap" : "release") << " at " << moment.played
+                            << " s for " << moment.recorded << " s" << (moment.heldBack ? " (held back)" : "") << "\n";
+                    // Half the longest frame a finger makes: the nearest frame is never farther.
+                    if (!moment.heldBack)
+                    {
+                        EXPECT_LE(std::fabs(moment.played - moment.recorded),
+                                  HandPacedPlayer::kLongestFrame * HandPacedPlayer::kFastScale / 2.0)
+                            << moments.str();
+                    }
+                }
+                ASSERT_TRUE(player.RunUntilFinished(kSolutionFinishFrames * GameBench::kFrameSeconds))
+                    << "the level did not finish:\n"
+                    << moments.str();
+                const int stars = bench.GameStatic<int>("LevelStats", "stars");
+                EXPECT_EQ(stars, solution.stars) << moments.str();
+                EXPECT_EQ(SignedPrefsInt(bench, level + "_stars"), stars);
+            },
+            options);
+    }
+}
+
+// The game times the hand-paced replay aims at are those of the solution's
+// own replay: frame by frame through a solution with taps and throws, game
+// time since the load is what RecordedFrameTimes gives.
+TEST(HandPacedPlayerTest, RecordedFrameTimesAreTheReplaysGameTimes)
+{
+    LevelSolution solution;
+    std::string error;
+    ASSERT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/Level18.json", solution, error)) << error;
+    const std::vector<double> times = HandPacedPlayer::RecordedFrameTimes(solution);
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            ASSERT_TRUE(StartTableLevel(bench, solution.level));
+            const double start = GetTimeManager().GetCurTime();
+            SolutionPlayer player(bench);
+            for (const SolutionAction& action : solution.actions)
+            {
+                while (player.Frame() < action.frame)
+                {
+                    player.Step(1);
+                    ASSERT_NEAR(GetTimeManager().GetCurTime() - start, times[std::size_t(player.Frame())], 1e-4)
+                        << "frame " << player.Frame();
+                }
+                ASSERT_TRUE(player.Apply(action, error)) << error;
+            }
+            while (std::size_t(player.Frame()) + 1 < times.size())
+            {
+                player.Step(1);
+                ASSERT_NEAR(GetTimeManager().GetCurTime() - start, times[std::size_t(player.Frame())], 1e-4)
+                    << "frame " << player.Frame();
+            }
         },
         options);
 }
@@ -163,6 +262,9 @@ TEST(LevelPlanTest, EveryStoredPlanReadsForALevelWithASolution)
 INSTANTIATE_TEST_SUITE_P(Solutions, LevelReplayTest, testing::ValuesIn(SolvedLevels()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayTest);
+INSTANTIATE_TEST_SUITE_P(Solutions, HandPacedReplayTest, testing::ValuesIn(SolvedLevels()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HandPacedReplayTest);
 
 // Plays the plan through its step lastStep on a freshly started level, the
 // sweeps thrown with their drags; true when the steps play and, if lastStep
@@ -265,4 +367,91 @@ TEST(LevelSolutionRecorder, DISABLED_RemakeSolution)
             WriteLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", {level, 3, played});
         },
         options);
+}
+
+// Writes, for tools/window-playthrough.py, the timeline of every stored
+// solution to the file ORVEX_TIMELINE_OUT names: each level's actions as its
+// replay on the bench plays them, with the game time of the frame that shows
+// each one (a lift: the release), the screen point (pixels of the 480 × 320
+// screen from the bottom left) of each press, move and tap at that moment
+// (and the world point of each press and move),
+// for each press the game time since which the launcher had been idle (no
+// body in flight before it), and the game time of the finish.
+TEST(LevelSolutionTimeline, DISABLED_Write)
+{
+    const char* out = std::getenv("ORVEX_TIMELINE_OUT");
+    ASSERT_NE(out, nullptr) << "set ORVEX_TIMELINE_OUT=<file>";
+    nlohmann::json levels = nlohmann::json::array();
+    for (const std::string& level : SolvedLevels())
+    {
+        SCOPED_TRACE(level);
+        LevelSolution solution;
+        std::string error;
+        ASSERT_TRUE(ReadLevelSolution(LevelSolutionsFolder() + "/" + level + ".json", solution, error)) << error;
+        const std::vector<double> times = HandPacedPlayer::RecordedFrameTimes(solution);
+        nlohmann::json entry = {{"level", level}, {"stars", solution.stars}, {"actions", nlohmann::json::array()}};
+        GameBenchOptions options;
+        options.dataFolder = GameDataFolder();
+        const std::string part = std::string(out) + "." + level;
+        RunInGameBench(
+            [&](GameBench& bench)
+            {
+                bench.FollowTheClock();
+                ASSERT_TRUE(StartTableLevel(bench, level));
+                const double start = GetTimeManager().GetCurTime();
+                SolutionPlayer player(bench);
+                double idleSince = 0.0;
+                const auto step = [&]
+                {
+                    player.Step(1);
+                    if (!bench.Value<bool>("LevelDesignBench", "LauncherIdle"))
+                        idleSince = -1.0;
+                    else if (idleSince < 0.0)
+                        idleSince = GetTimeManager().GetCurTime() - start;
+                };
+                for (const SolutionAction& action : solution.actions)
+                {
+                    while (player.Frame() < action.frame)
+                        step();
+                    nlohmann::json written = {{"frame", action.frame},
+                                              {"time", times.at(std::size_t(action.frame) + 1)}};
+                    Vector2f screen;
+                    switch (action.kind)
+                    {
+                    case SolutionAction::kPress:
+                        screen = TouchFingers::ScreenPointOf(action.point);
+                        written["press"] = {screen.x, screen.y};
+                        written["world"] = {action.point.x, action.point.y};
+                        written["idleSince"] = idleSince;
+                        break;
+                    case SolutionAction::kMove:
+                        screen = TouchFingers::ScreenPointOf(action.point);
+                        written["move"] = {screen.x, screen.y};
+                        written["world"] = {action.point.x, action.point.y};
+                        break;
+                    case SolutionAction::kLift:
+                        written["lift"] = true;
+                        break;
+                    case SolutionAction::kTap:
+                        ASSERT_TRUE(ScreenPointOfObject(action.target, screen)) << action.target;
+                        written["tap"] = action.target;
+                        written["screen"] = {screen.x, screen.y};
+                        break;
+                    case SolutionAction::kWait:
+                        written["wait"] = action.target;
+                        break;
+                    }
+                    ASSERT_TRUE(player.Apply(action, error)) << error;
+                    entry["actions"].push_back(written);
+                }
+                ASSERT_TRUE(player.RunUntilFinished(kSolutionFinishFrames));
+                entry["finish"] = GetTimeManager().GetCurTime() - start;
+                std::ofstream(part) << entry.dump();
+            },
+            options);
+        std::ifstream in(part);
+        levels.push_back(nlohmann::json::parse(in));
+        std::filesystem::remove(part);
+    }
+    std::ofstream(out) << levels.dump(1) << "\n";
 }
