@@ -52,9 +52,6 @@ public sealed class BoundedServiceRequest
         request = new WWW(address, form);
     }
 
-    // The request; disposed once it failed or was abandoned.
-    public WWW Request { get { return request; } }
-
     // The request's name in the log.
     public string Name { get { return name; } }
 
