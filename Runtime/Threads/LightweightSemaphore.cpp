@@ -5,16 +5,20 @@
 #include <algorithm>
 #include <chrono>
 
+// Every operation on the three counts is sequentially consistent: a sleeper
+// adds itself to m_Sleepers and then reads m_Count, a Signal adds to m_Count
+// and then reads m_Sleepers, so at least one of them sees the other.
+
 LightweightSemaphore::LightweightSemaphore(int spinMicroseconds) : m_SpinMicroseconds(std::max(spinMicroseconds, 0))
 {
 }
 
 bool LightweightSemaphore::TryWaitForSignal()
 {
-    int count = m_Count.load(std::memory_order_relaxed);
+    int count = m_Count.load();
     while (count > 0)
     {
-        if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (m_Count.compare_exchange_weak(count, count - 1))
             return true;
     }
     return false;
@@ -28,16 +32,44 @@ bool LightweightSemaphore::SpinForSignal()
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(m_SpinMicroseconds);
     // The clock is read every few rounds only: a read costs more than a pause.
     const int kRoundsPerClockRead = 16;
+    m_Spinners.fetch_add(1);
     for (;;)
     {
         for (int round = 0; round < kRoundsPerClockRead; ++round)
         {
-            if (m_Count.load(std::memory_order_relaxed) > 0 && TryWaitForSignal())
-                return true;
+            if (m_Count.load(std::memory_order_relaxed) > 0)
+            {
+                m_Spinners.fetch_sub(1);
+                if (TryWaitForSignal())
+                    return true;
+                m_Spinners.fetch_add(1);
+            }
             CpuRelax();
         }
         if (Clock::now() >= deadline)
+        {
+            m_Spinners.fetch_sub(1);
             return false;
+        }
+    }
+}
+
+void LightweightSemaphore::SleepForSignal()
+{
+    for (;;)
+    {
+        m_Sleepers.fetch_add(1);
+        if (TryWaitForSignal())
+        {
+            m_Sleepers.fetch_sub(1);
+            return;
+        }
+        m_Sleep.WaitForSignal();
+        m_Sleepers.fetch_sub(1);
+        // A spinning thread may have taken the signal this wake-up was
+        // posted for.
+        if (TryWaitForSignal())
+            return;
     }
 }
 
@@ -45,20 +77,21 @@ void LightweightSemaphore::WaitForSignal()
 {
     if (TryWaitForSignal() || SpinForSignal())
         return;
-    // Takes a signal when one is there, or registers this thread as a sleeper
-    // that the next Signal wakes through m_Sleep.
-    if (m_Count.fetch_sub(1, std::memory_order_acquire) > 0)
-        return;
-    m_Sleep.WaitForSignal();
+    SleepForSignal();
 }
 
 void LightweightSemaphore::Signal(int count)
 {
     if (count <= 0)
         return;
-    const int previous = m_Count.fetch_add(count, std::memory_order_release);
-    // Each sleeper (counted below 0) released by this signal gets one post.
-    const int toWake = previous < 0 ? std::min(-previous, count) : 0;
+    const int available = m_Count.fetch_add(count) + count;
+    const int sleepers = m_Sleepers.load();
+    if (sleepers == 0)
+        return;
+    // Each spinner counted here takes a signal or, when it gives up, looks
+    // at the count again before it sleeps: only the signals beyond them need
+    // a sleeper woken.
+    const int toWake = std::min(sleepers, available - m_Spinners.load());
     for (int i = 0; i < toWake; ++i)
         m_Sleep.Signal();
 }

@@ -5,11 +5,12 @@
 #include <atomic>
 
 // A counting semaphore, like Semaphore, whose count lives in user space: a
-// Signal enters the kernel only when a thread sleeps on it, and a wait first
-// spins for a bounded time, so that a signal that comes soon is taken without
-// a sleep and a wake-up. Meant for hand-overs that come in bursts of short
-// work (job workers, a thread waiting for a group of jobs), where a sleep and
-// a wake-up cost more than the work.
+// Signal enters the kernel only when a thread sleeps on it and no spinning
+// thread is there to take the signal, and a wait first spins for a bounded
+// time, so that a signal that comes soon is taken without a sleep and a
+// wake-up. Meant for hand-overs that come in bursts of short work (job
+// workers, a thread waiting for a group of jobs), where a sleep and a wake-up
+// cost more than the work.
 class LightweightSemaphore
 {
 public:
@@ -23,16 +24,28 @@ public:
     void WaitForSignal();
     // Takes one when the count is above 0; never blocks.
     bool TryWaitForSignal();
-    // Adds count to the count, waking as many sleeping threads as it can
-    // release.
+    // Adds count to the count, waking as many sleeping threads as the
+    // spinning ones cannot take.
     void Signal(int count = 1);
 
 private:
     bool SpinForSignal();
+    void SleepForSignal();
 
-    // Above 0: signals not yet taken. Below 0: minus the threads that sleep
-    // (or are about to sleep) on m_Sleep.
+    // Signals not yet taken; never below 0. Any waiting thread may take one,
+    // whether it spins or was woken, so a signal never waits for a wake-up
+    // while a spinning thread is there.
     std::atomic<int> m_Count{0};
+    // Threads in the spin phase of a wait. A spinner leaves this count before
+    // it takes a signal, so a Signal that counts it on to take one of its
+    // signals finds either the spinner or the signal's count still there.
+    std::atomic<int> m_Spinners{0};
+    // Threads sleeping on m_Sleep or about to; each looks at the count after
+    // it is counted here, so a Signal either sees it or is seen by it.
+    std::atomic<int> m_Sleepers{0};
     int m_SpinMicroseconds;
+    // One post per wake-up. A post may find its sleeper gone (it took a
+    // signal on its own): the next sleeper then wakes at once, finds no
+    // signal, and sleeps again.
     Semaphore m_Sleep;
 };

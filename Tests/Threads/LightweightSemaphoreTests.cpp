@@ -9,14 +9,20 @@
 namespace
 {
 // Without a spin a wait that finds no signal sleeps at once; with one it
-// looks for a signal first. Both must count alike.
+// looks for a signal first, and with a long one sleeping and spinning
+// waiters meet the same signals (a signal goes to a spinner, and a sleeper is
+// woken only for the signals the spinners cannot take). All must count alike.
 class LightweightSemaphoreTest : public testing::TestWithParam<int>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(Spin, LightweightSemaphoreTest, testing::Values(0, 20),
+INSTANTIATE_TEST_SUITE_P(Spin, LightweightSemaphoreTest, testing::Values(0, 20, 500),
                          [](const testing::TestParamInfo<int>& info)
-                         { return info.param == 0 ? std::string("SleepsAtOnce") : std::string("SpinsFirst"); });
+                         {
+                             return info.param == 0   ? std::string("SleepsAtOnce")
+                                    : info.param < 100 ? std::string("SpinsFirst")
+                                                       : std::string("SpinsLong");
+                         });
 } // namespace
 
 TEST_P(LightweightSemaphoreTest, EverySignalReleasesOneWait)
