@@ -35,9 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace
@@ -136,31 +134,8 @@ struct Scene
 };
 
 // Frames of one timed pass; each pass starts on a fresh scheduler, after one
-// untimed frame that wakes its workers.
+// untimed frame that wakes its workers and makes its job records.
 constexpr int kFramesPerPass = 8;
-
-void* HoldUntilReleased(void* userData)
-{
-    const std::atomic<bool>& release = *static_cast<std::atomic<bool>*>(userData);
-    while (!release.load())
-        std::this_thread::yield();
-    return nullptr;
-}
-
-// A fresh scheduler makes a job record whenever more jobs are outstanding
-// than ever before. One group of jobs that all wait for the last submission
-// makes as many as a frame can need, so that timed frames make none. Only for
-// a scheduler with workers: without them each job runs inside SubmitJob.
-void MakeJobRecords(int jobs)
-{
-    JobScheduler& scheduler = *GetJobScheduler();
-    std::atomic<bool> release{false};
-    const JobGroupID group = scheduler.BeginGroup(0);
-    for (int i = 0; i < jobs; ++i)
-        scheduler.SubmitJob(group, &HoldUntilReleased, &release, nullptr);
-    release.store(true);
-    scheduler.WaitForGroup(group);
-}
 
 // Arguments: systems, particles per system. The pass with workers and the
 // pass without alternate on one scene; the scheduler is made anew (outside
@@ -176,10 +151,7 @@ void BM_ParticleSystemUpdateAll(benchmark::State& state)
         {
             DestroyJobScheduler();
             if (withWorkers)
-            {
                 CreateJobScheduler();
-                MakeJobRecords(int(state.range(0)));
-            }
             else
                 CreateJobScheduler(0);
             scene.Frame();

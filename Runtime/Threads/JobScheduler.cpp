@@ -115,6 +115,8 @@ struct JobScheduler::JobGroup
     JobList pending;
     // Jobs being executed.
     JobList active;
+    // Jobs submitted since the group was begun.
+    int submitted = 0;
     // Signalled once per finished job of the group.
     LightweightSemaphore finished{kSpinMicroseconds};
 };
@@ -194,19 +196,24 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
 
     // Finished records are kept for reuse, so a frame that submits as many
     // jobs as the frame before makes no allocation. A new record is made
-    // outside the lock.
+    // outside the lock. Every outstanding job belongs to an open group, so
+    // while the records outnumber the open submissions one is free.
     LockJobMutex();
-    JobInfo* job = m_FreeJobs;
-    if (job != nullptr)
-        m_FreeJobs = job->next;
-    else
+    while (m_RecordsMade <= m_OpenSubmissions)
     {
         gJobMutex.Unlock();
-        job = new (std::nothrow) JobInfo;
-        if (job == nullptr)
+        JobInfo* made = new (std::nothrow) JobInfo;
+        if (made == nullptr)
             return false;
         LockJobMutex();
+        made->next = m_FreeJobs;
+        m_FreeJobs = made;
+        ++m_RecordsMade;
     }
+    JobInfo* job = m_FreeJobs;
+    m_FreeJobs = job->next;
+    ++m_OpenSubmissions;
+    ++m_Groups[group].submitted;
     job->function = function;
     job->userData = userData;
     job->result = result;
@@ -252,6 +259,8 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
             LockJobMutex();
         }
     }
+    m_OpenSubmissions -= group.submitted;
+    group.submitted = 0;
     group.free = true;
     gJobMutex.Unlock();
 }

@@ -65,6 +65,13 @@ private:
     uint32_t m_NextJobSequence = 0;
     // Records of finished jobs, linked through `next`, under the job mutex.
     JobInfo* m_FreeJobs = nullptr;
+    // Under the job mutex: the records made so far, and the jobs submitted to
+    // the groups not yet waited for. Records are made until they outnumber
+    // the submissions, whether or not earlier jobs have finished, so that how
+    // many a frame makes depends on what it submits, not on how fast the
+    // workers are: a frame that submits as the frames before makes none.
+    int m_RecordsMade = 0;
+    int m_OpenSubmissions = 0;
     std::atomic<bool> m_Quit{false};
 };
 

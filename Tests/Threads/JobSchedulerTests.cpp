@@ -240,8 +240,16 @@ TEST(JobScheduler, ManyJobsFromSeveralGroupsAllDeliverTheirResults)
         EXPECT_EQ(uintptr_t(index) * uintptr_t(index), reinterpret_cast<uintptr_t>(results[index]));
 }
 
+// Counts the jobs that have run.
+void* CountRun(void* userData)
+{
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+    return nullptr;
+}
+
 // A frame that submits as many jobs as the frame before reuses the finished
-// jobs' records: the steady frame of a player with workers allocates nothing.
+// jobs' records: the steady frame of a player with workers allocates nothing,
+// however far the workers lag behind in one frame or the other.
 TEST(JobScheduler, ARepeatedGroupReusesTheJobRecordsOfTheLastOne)
 {
     const int kJobs = 16;
@@ -254,18 +262,34 @@ TEST(JobScheduler, ARepeatedGroupReusesTheJobRecordsOfTheLastOne)
             ASSERT_TRUE(scheduler.SubmitJob(group, Square, reinterpret_cast<void*>(uintptr_t(i + 1)), &results[i]));
         scheduler.WaitForGroup(group);
     };
-    // Records are reused within a frame as soon as a job finishes, so how many
-    // a frame needs depends on how far the workers lag behind. Warm up with
-    // every job outstanding at once: jobs that hold until all are submitted.
+    // Every job outstanding at once: jobs that hold until all are submitted.
     std::atomic<bool> release{false};
-    const JobGroupID warmUp = scheduler.BeginGroup(0);
+    auto runHeldGroup = [&]
+    {
+        release.store(false);
+        const JobGroupID group = scheduler.BeginGroup(0);
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, HoldUntilReleased, &release, nullptr));
+        release.store(true);
+        scheduler.WaitForGroup(group);
+    };
+    // The first frame's workers keep up: each job has run before the next
+    // is submitted, so one record would do for it.
+    std::atomic<int> ran{0};
+    const JobGroupID first = scheduler.BeginGroup(0);
     for (int i = 0; i < kJobs; ++i)
-        ASSERT_TRUE(scheduler.SubmitJob(warmUp, HoldUntilReleased, &release, nullptr));
-    release.store(true);
-    scheduler.WaitForGroup(warmUp);
+    {
+        ASSERT_TRUE(scheduler.SubmitJob(first, CountRun, &ran, nullptr));
+        while (ran.load() <= i)
+            std::this_thread::yield();
+    }
+    scheduler.WaitForGroup(first);
     const unsigned long before = GetThreadEngineAllocationCount();
     for (int frame = 0; frame < 10; ++frame)
+    {
         runGroup();
+        runHeldGroup();
+    }
     EXPECT_EQ(GetThreadEngineAllocationCount(), before);
     for (int i = 0; i < kJobs; ++i)
         EXPECT_EQ(uintptr_t(i + 1) * uintptr_t(i + 1), reinterpret_cast<uintptr_t>(results[i]));
