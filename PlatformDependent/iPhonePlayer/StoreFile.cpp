@@ -412,14 +412,18 @@ void StoreFile::KeepAside(const std::string& problem) const
     // what stands there whatever its type, without opening it.
     std::string keptPath;
     std::string reason;
-    if (!FreeDamagedFileName(m_Path, keptPath, reason))
-        ErrorString(Format("%s; it could not be kept as '%s' (%s) and %s.", problem.c_str(), keptPath.c_str(),
-                           reason.c_str(), m_EmptyState.c_str()));
-    else if (rename(m_Path.c_str(), keptPath.c_str()) == 0)
-        ErrorString(Format("%s; it was kept as '%s' and %s.", problem.c_str(), keptPath.c_str(), m_EmptyState.c_str()));
-    else
-        ErrorString(Format("%s; it could not be kept as '%s' (%s) and %s.", problem.c_str(), keptPath.c_str(),
-                           std::strerror(errno), m_EmptyState.c_str()));
+    if (FreeDamagedFileName(m_Path, keptPath, reason))
+    {
+        if (rename(m_Path.c_str(), keptPath.c_str()) == 0)
+        {
+            ErrorString(
+                Format("%s; it was kept as '%s' and %s.", problem.c_str(), keptPath.c_str(), m_EmptyState.c_str()));
+            return;
+        }
+        reason = std::strerror(errno);
+    }
+    ErrorString(Format("%s; it could not be kept as '%s' (%s) and %s.", problem.c_str(), keptPath.c_str(),
+                       reason.c_str(), m_EmptyState.c_str()));
 }
 
 void StoreFile::RemoveInterruptedSaves() const

@@ -21,10 +21,10 @@
 // around these short file operations and dropped by the kernel when its
 // process ends; a process waits for it up to a bound, and says so once the
 // wait passes a second (a process that was stopped while holding it would
-// hold it for as long as it stays stopped). A load that cannot take the lock (the wait passed its bound, the
-// lock file is not a regular file or cannot be made) reads the file without
-// it and leaves any temporary file in place; a save without the lock fails.
-// Both are logged. The lock file stays. Each save writes its own contents
+// hold it for as long as it stays stopped). A load that cannot take the lock
+// (the wait passed its bound, the lock file is not a regular file or cannot
+// be made) reads the file without it and leaves any temporary file in place;
+// a save without the lock fails. Both are logged. The lock file stays. Each save writes its own contents
 // whole: the last save of the file wins.
 //
 // Nothing here waits for anything but that lock: files are opened without

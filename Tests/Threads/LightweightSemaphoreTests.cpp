@@ -19,7 +19,7 @@ class LightweightSemaphoreTest : public testing::TestWithParam<int>
 INSTANTIATE_TEST_SUITE_P(Spin, LightweightSemaphoreTest, testing::Values(0, 20, 500),
                          [](const testing::TestParamInfo<int>& info)
                          {
-                             return info.param == 0   ? std::string("SleepsAtOnce")
+                             return info.param == 0    ? std::string("SleepsAtOnce")
                                     : info.param < 100 ? std::string("SpinsFirst")
                                                        : std::string("SpinsLong");
                          });
