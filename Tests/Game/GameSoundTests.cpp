@@ -32,6 +32,9 @@ const Vector3f kLauncherPoint(-6.0F, -2.0F, 0.0F);
 const Vector3f kThrowPoint(4.0F, -2.0F, 0.0F);
 // A release that throws the body down, away from every star.
 const Vector3f kMissPoint(-6.0F, -6.0F, 0.0F);
+// A release that throws it at 6 units a second at 234 degrees, into the lower
+// left corner of the view, where its left and lower edges overlap.
+const Vector3f kCornerMissPoint(-7.8473F, -4.5426F, 0.0F);
 // A block is silent below this peak; a sound is heard above the other
 // (−40 dBFS).
 const float kSilentPeak = 1e-5F;
@@ -290,6 +293,69 @@ TEST(GameSoundTest, AMissedThrowEndsInOnePopNoLouderThanALaunchersPopAndNothingC
                     loudest = std::max(loudest, mix.StepAndMix(bench));
                 EXPECT_LT(loudest, 1.0F) << "miss " << miss << " over music peaking at " << music;
             }
+            EXPECT_EQ(mix.FullScale(), 0) << "samples at full scale";
+        });
+}
+
+// A throw into the lower left corner meets the view's left and lower edges in
+// the same step. It ends in one pop, no louder than the pop of a throw onto
+// the lower edge; with the music on, three of each, mixed as the output plays
+// them: the corner misses peak no higher than the edge misses, and no sample
+// reaches full scale.
+TEST(GameSoundTest, ACornerMissEndsInOnePopNoLouderThanAnEdgeMissWithTheMusicOnOrOff)
+{
+    const char kPopCopy[] = "Pop(Clone)";
+    struct Miss
+    {
+        const char* name;
+        Vector3f releasePoint;
+    };
+    const Miss misses[] = {{"onto the lower edge", kMissPoint}, {"into the lower left corner", kCornerMissPoint}};
+    ListenToTheGame(
+        [&](GameBench& bench, AudioManager& audio)
+        {
+            float off = 0.0F;
+            bench.CallGame("GameState", "SaveMusicVolume", {&off});
+            StartLevel02(bench);
+            StepAndHear(bench, audio, 30);
+
+            float pops[2] = {};
+            for (int kind = 0; kind < 2; ++kind)
+            {
+                SCOPED_TRACE(misses[kind].name);
+                ThrowAndHear(bench, audio, misses[kind].releasePoint);
+                for (int frame = 0; frame < 90 && CountSceneObjects(kPopCopy) == 0; ++frame)
+                    pops[kind] = StepAndHear(bench, audio);
+                EXPECT_EQ(CountSceneObjects(kPopCopy), 1) << "pops of the miss";
+                pops[kind] = std::max(pops[kind], StepAndHear(bench, audio, 2));
+                StepAndHear(bench, audio, 70);
+                ASSERT_EQ(CountSceneObjects(kPopCopy), 0);
+            }
+            EXPECT_LE(pops[1], pops[0] * 1.01F) << "the corner's pop " << pops[1] << ", the edge's " << pops[0];
+
+            float on = 1.0F;
+            bench.CallGame("GameState", "SaveMusicVolume", {&on});
+            PacedMix mix(audio);
+            float music = 0.0F;
+            for (int frame = 0; frame < 60; ++frame)
+                music = std::max(music, mix.StepAndMix(bench));
+            ASSERT_GT(music, kHeardPeak) << "no music";
+            float loudest[2] = {};
+            for (int kind = 0; kind < 2; ++kind)
+            {
+                for (int throwIndex = 0; throwIndex < 3; ++throwIndex)
+                {
+                    bench.Fingers().PressAt(0, kLauncherPoint);
+                    loudest[kind] = std::max(loudest[kind], mix.StepAndMix(bench));
+                    bench.Fingers().MoveTo(0, misses[kind].releasePoint);
+                    loudest[kind] = std::max(loudest[kind], mix.StepAndMix(bench));
+                    bench.Fingers().Lift(0);
+                    for (int frame = 0; frame < 120; ++frame)
+                        loudest[kind] = std::max(loudest[kind], mix.StepAndMix(bench));
+                }
+            }
+            EXPECT_LE(loudest[1], loudest[0] * 1.01F)
+                << "the corner misses peak at " << loudest[1] << ", the edge misses at " << loudest[0];
             EXPECT_EQ(mix.FullScale(), 0) << "samples at full scale";
         });
 }

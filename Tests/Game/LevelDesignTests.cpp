@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ const int kReturnFrames = 60;
 // The launcher's shortest drag (its minDrag): the slowest throw, 5 units a
 // second, which takes longest to leave the view.
 const float kSlowestDrag = 2.0F;
+// The drag of a throw at 6 units a second, a seventh of the way from its
+// minDrag (2, 5 units a second) to its maxDrag (10, 12 units a second).
+const float kSixUnitsASecondDrag = 2.0F + 8.0F / 7.0F;
 // Drag lengths across the launcher's speed range, a unit apart (5 units a
 // second at its minDrag of 2 to 12 at its maxDrag of 10).
 const float kStraightDrags[] = {2.0F, 3.0F, 4.0F, 5.0F, 6.0F, 7.0F, 8.0F, 9.0F, 10.0F};
@@ -146,6 +151,47 @@ TEST_P(MissedThrowTest, ComesBackWithItsStarsWithinTwoSeconds)
             EXPECT_EQ(bench.Value<int>("LevelDesignBench", "ShownStars"), stars) << "after " << frames << " frames";
             EXPECT_EQ(CountSceneObjects("Pop(Clone)"), 1) << "pops of the body";
             EXPECT_FALSE(bench.GameValue<bool>("LevelStats", "IsFinished"));
+        },
+        options);
+}
+
+// Level02's throws that miss: straight down onto the view's lower edge, and
+// into its lower left corner, where the left and lower edges overlap and the
+// body meets both in one step (at 234 degrees, 6 units a second and faster).
+// Each ends in one pop, and the launcher is idle again.
+TEST(Level02MissTest, EndsInOnePopOnAnEdgeAndInACorner)
+{
+    struct Miss
+    {
+        const char* name;
+        float degrees;
+        float drag;
+    };
+    const Miss misses[] = {
+        {"down onto the lower edge", 270.0F, kSlowestDrag},
+        {"into the lower left corner at 6 units a second", 234.0F, kSixUnitsASecondDrag},
+        {"into the lower left corner at 12 units a second", 234.0F, 10.0F},
+    };
+    GameBenchOptions options;
+    options.dataFolder = GameDataFolder();
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            bench.FollowTheClock();
+            for (const Miss& miss : misses)
+            {
+                SCOPED_TRACE(miss.name);
+                SolutionPlayer player(bench);
+                std::string error;
+                ASSERT_TRUE(ReachThrowFrame(player, "Level02", error)) << error;
+                const float radians = miss.degrees * kDeg2Rad;
+                const Vector3f drag(std::cos(radians) * miss.drag, std::sin(radians) * miss.drag, 0.0F);
+                ASSERT_TRUE(PlayThrow(player, player.Frame(), drag, error)) << error;
+                player.Step(kReturnFrames);
+                EXPECT_EQ(CountSceneObjects("Pop(Clone)"), 1) << "pops of the body";
+                EXPECT_TRUE(bench.Value<bool>("LevelDesignBench", "LauncherIdle"))
+                    << bench.Text("LevelDesignBench", "LauncherState");
+            }
         },
         options);
 }

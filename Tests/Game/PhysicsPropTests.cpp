@@ -69,6 +69,31 @@ TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
         });
 }
 
+// Two hazards that a body touches in the same step (as the view's edges meet
+// at its corners) leave one splash between them: the one that acts first
+// destroys the body, and the other sees a body already destroyed.
+TEST(ContactDestroyerTest, TwoHazardsReachingTheirContactTimeInOneStepLeaveOneSplash)
+{
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            UseGravity();
+            GetPhysicsManager().SetSleepVelocity(0.0F);
+            bench.FollowTheClock();
+            for (float contactTime : {0.0F, 0.5F})
+            {
+                SCOPED_TRACE(contactTime == 0.0F ? "on entry" : "after half a second");
+                bench.Call("PropScenes", "MakeHazardPair", {&contactTime});
+                bench.TakeJournal();
+                bench.StepFrames(21);
+                EXPECT_EQ(bench.Text("PropScenes", "Hazard").rfind("missing", 0), 0U) << "the body stays";
+                EXPECT_EQ(bench.TakeJournal(), "Splash(Clone)@(0.00, 0.50, 0.00)");
+                bench.Call("PropScenes", "Clear");
+                bench.StepFrames(1);
+            }
+        });
+}
+
 TEST(RandomKickerTest, KicksAtRandomPausesBelowItsSpeedLimitAndEachKinematicChangeAddsAChain)
 {
     RunInGameBench(

@@ -1,8 +1,8 @@
-// Fixtures of the physics prop tests: a hazard with a body resting on it, a
-// started and a kicked body, sleepers in and out of a camera's view, a hinge
-// and a held body under gravity, an orbiter, a moved child and a velocity
-// marker. Positions are read to two decimals (CopyProbe.Rounded): contacts
-// and integration leave rounding noise.
+// Fixtures of the physics prop tests: a hazard, or two overlapping ones, with
+// a body resting on it, a started and a kicked body, sleepers in and out of a
+// camera's view, a hinge and a held body under gravity, an orbiter, a moved
+// child and a velocity marker. Positions are read to two decimals
+// (CopyProbe.Rounded): contacts and integration leave rounding noise.
 using System.Collections.Generic;
 using System.Globalization;
 using OrvexEngine;
@@ -25,16 +25,33 @@ public static class PropScenes
     // tagged "Body") sinking 0.01 into its top from the first step.
     public static void MakeHazard(float contactTime)
     {
-        GameObject hazard = BenchScene.MakeInactive("Hazard");
-        hazard.AddComponentOfType<BoxCollider>();
-        ContactDestroyer destroyer = hazard.AddComponentOfType<ContactDestroyer>();
-        destroyer.tags = new string[] { GameTexts.BodyTag };
-        destroyer.contactTime = contactTime;
+        MakeHazards(contactTime, new Vector3[] { Vector3.Zero });
+    }
+
+    // Two such hazards, "Hazard" and "Hazard 2", a quarter of a unit to
+    // either side of the origin: they overlap under the body, which sinks
+    // into both tops in the same step.
+    public static void MakeHazardPair(float contactTime)
+    {
+        MakeHazards(contactTime, new Vector3[] { new Vector3(-0.25f, 0.0f, 0.0f), new Vector3(0.25f, 0.0f, 0.0f) });
+    }
+
+    static void MakeHazards(float contactTime, Vector3[] positions)
+    {
         GameObject splash = BenchScene.Make("Splash");
         splash.transform.Position = new Vector3(0.0f, 0.0f, 100.0f);
         splash.AddComponentOfType<CopyProbe>();
-        destroyer.effectPrefab = splash;
-        hazard.active = true;
+        for (int index = 0; index < positions.Length; ++index)
+        {
+            GameObject hazard = BenchScene.MakeInactive(index == 0 ? "Hazard" : "Hazard " + (index + 1));
+            hazard.transform.Position = positions[index];
+            hazard.AddComponentOfType<BoxCollider>();
+            ContactDestroyer destroyer = hazard.AddComponentOfType<ContactDestroyer>();
+            destroyer.tags = new string[] { GameTexts.BodyTag };
+            destroyer.contactTime = contactTime;
+            destroyer.effectPrefab = splash;
+            hazard.active = true;
+        }
         GameObject body = Sphere("Body", new Vector3(0.0f, 0.99f, 0.0f), 0.5f);
         body.tag = GameTexts.BodyTag;
         body.active = true;

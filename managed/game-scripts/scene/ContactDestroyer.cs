@@ -7,9 +7,11 @@ using OrvexEngine;
 // tagged object adds the frame time of that moment (the fixed step, as the
 // messages come from the physics step) and the end of any contact resets it.
 // A contactTime of 0 destroys at the first contact; below 0 it is off. An
-// object it destroyed counts no more: the destruction comes after the physics
-// step, and the stay message that a first contact brings with its enter must
-// not destroy it again and leave a second effect.
+// object that a destroyer has destroyed counts no more for any destroyer:
+// the destruction comes after the physics step, and neither the stay message
+// that a first contact brings with its enter nor another destroyer touching
+// it in the same step (where two hazards overlap) may destroy it again and
+// leave a second effect.
 public class ContactDestroyer : MonoBehaviour
 {
     public Object effectPrefab;
@@ -18,8 +20,8 @@ public class ContactDestroyer : MonoBehaviour
     // Contact time gathered so far, seconds.
     public float timer;
 
-    // The objects destroyed that may still be there.
-    readonly List<GameObject> destroyed = new List<GameObject>();
+    // The objects destroyed by any destroyer that may still be there.
+    static readonly List<GameObject> destroyed = new List<GameObject>();
 
     void OnCollisionEnter(Collision collision)
     {
@@ -55,8 +57,9 @@ public class ContactDestroyer : MonoBehaviour
         timer = 0.0f;
     }
 
-    // Whether this destroyed the object already; forgets the objects gone.
-    bool WasDestroyed(GameObject other)
+    // Whether a destroyer destroyed the object already; forgets the objects
+    // gone.
+    static bool WasDestroyed(GameObject other)
     {
         bool found = false;
         for (int index = destroyed.Count - 1; index >= 0; --index)
