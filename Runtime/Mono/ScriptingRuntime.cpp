@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Mono/NativeSendMessageQueue.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -124,6 +125,8 @@ bool StartScriptingRuntime(const std::vector<std::string>& searchPaths, const st
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
     mono_config_parse(nullptr);
     mono_config_parse_memory(kLegacyUnhandledExceptionPolicy);
+    // Script methods keep their frames under their direct-call entries.
+    InstallCompiledEntryInliningFilter();
 
     gRootDomain = mono_jit_init_version(kRootDomainName, kRuntimeVersion);
     if (gRootDomain == nullptr)

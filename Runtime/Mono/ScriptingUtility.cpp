@@ -17,6 +17,7 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/metadata.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/profiler.h>
 #include <mono/metadata/reflection.h>
 #include <mono/utils/mono-error.h>
 
@@ -346,9 +347,47 @@ void* GetMethodCompiledEntry(MonoDomain* /*domain*/, MonoMethod* method)
     return GetScriptingDirectCallsEnabled() ? MakeMethodCompiledEntry(method) : nullptr;
 }
 
+namespace
+{
+// The method whose direct-call entry this thread is making, while the runtime
+// compiles the entry.
+thread_local MonoMethod* tEntryCallee = nullptr;
+
+// The runtime inlines a short method into the entry that calls it, and an
+// inlined method has no frame of its own: what it throws would be logged
+// without its file and line. The runtime never inlines a method that a
+// profiler's filter instruments, so this filter names the method whose entry
+// is being made, and only while that entry compiles. Only that decision sees
+// it: the method itself is compiled later, at its first call, when the
+// filter no longer names it, and other managed callers still inline it.
+MonoProfilerCallInstrumentationFlags KeepEntryCalleeOutOfLine(MonoProfiler*, MonoMethod* method)
+{
+    return method != nullptr && method == tEntryCallee ? MONO_PROFILER_CALL_INSTRUMENTATION_EXCEPTION_LEAVE
+                                                       : MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
+}
+} // namespace
+
+void InstallCompiledEntryInliningFilter()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    MonoProfilerHandle handle = mono_profiler_create(nullptr);
+    mono_profiler_set_call_instrumentation_filter_callback(handle, &KeepEntryCalleeOutOfLine);
+}
+
 void* MakeMethodCompiledEntry(MonoMethod* method)
 {
-    return method != nullptr ? mono_method_get_unmanaged_thunk(method) : nullptr;
+    if (method == nullptr)
+        return nullptr;
+    // Making the entry initialises the class, whose static constructor may
+    // make entries of its own.
+    MonoMethod* const outer = tEntryCallee;
+    tEntryCallee = method;
+    void* entry = mono_method_get_unmanaged_thunk(method);
+    tEntryCallee = outer;
+    return entry;
 }
 
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception)

@@ -67,8 +67,13 @@ MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name);
 // direct-call flag is set.
 void* GetMethodCompiledEntry(MonoDomain* domain, MonoMethod* method);
 // The runtime's direct-call entry of the method whatever the flag (null
-// without a method); making one initialises the method's class.
+// without a method); making one initialises the method's class. The method
+// keeps its own frame under the entry (it is not inlined into it), so that
+// what it throws is logged with its file and line.
 void* MakeMethodCompiledEntry(MonoMethod* method);
+// Tells the runtime not to inline a method into the entry made for it. Run
+// once by StartScriptingRuntime before the runtime starts.
+void InstallCompiledEntryInliningFilter();
 // Runs the parameterless ".ctor" of the object's own class (bases are not
 // searched); without one nothing runs. *exception is null or the thrown one.
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception);

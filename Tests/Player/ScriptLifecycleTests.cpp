@@ -29,10 +29,12 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,10 +64,13 @@ void RecordEntry(std::string& message, std::string&, std::string&, int, std::str
 // What the log core delivers, also the script exceptions (which it takes
 // without the preprocessing step).
 std::vector<std::pair<std::string, LogType>> gDelivered;
+// The stack trace of each delivered entry, as scripts' log callbacks get it.
+std::vector<std::string> gDeliveredTraces;
 
-void ListenToEntry(const char* message, const char*, LogType type)
+void ListenToEntry(const char* message, const char* strippedStackTrace, LogType type)
 {
     gDelivered.emplace_back(message, type);
+    gDeliveredTraces.emplace_back(strippedStackTrace);
 }
 
 // How many entries were delivered, each expected to be an exception whose
@@ -349,6 +354,81 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
                                "ThrowingUpdate.Update Plain.Update");
             EXPECT_EQ(DeliveredExceptions("thrown in Update"), 3);
             EXPECT_NE(thrower->GetInstance(), nullptr);
+        });
+}
+
+// The line of the scripts' source that holds text (1 for the first); -1 when
+// none does.
+int ScriptsSourceLineOf(const std::string& text)
+{
+    std::ifstream source(TestsSourceFolder() + "/Player/Managed/LifecycleScripts.cs");
+    std::string line;
+    for (int number = 1; std::getline(source, line); ++number)
+    {
+        if (line.find(text) != std::string::npos)
+            return number;
+    }
+    return -1;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A one-line script method that throws is logged with the file and line of
+// its throw, on the console and in what the log callbacks get, and the
+// runtime's frame that called it into the script shows nowhere.
+TEST_P(ScriptLifecycleTest, AOneLineMethodThatThrowsIsLoggedAtItsOwnLine)
+{
+    struct Case
+    {
+        const char* script;
+        const char* message;
+        int frames;
+    };
+    // Update and LateUpdate run for three frames: the first through the
+    // behaviour, the next ones straight from the manager's slot. The step
+    // throws as Start starts its coroutine; the message is sent from Update.
+    const Case cases[] = {
+        {"ThrowsInUpdate", "one-line Update", 3},
+        {"ThrowsInLateUpdate", "one-line LateUpdate", 3},
+        {"ThrowsInCoroutineStep", "one-line coroutine step", 1},
+        {"ThrowsInMessageTarget", "one-line message target", 1},
+    };
+    Run(
+        [&]
+        {
+            for (const Case& entry : cases)
+            {
+                SCOPED_TRACE(entry.script);
+                const int line = ScriptsSourceLineOf('"' + std::string(entry.message) + '"');
+                ASSERT_GT(line, 0);
+                const std::string location = "LifecycleScripts.cs:" + std::to_string(line) + ")";
+                Orvex::GameObject& gameObject = MakeGameObject(entry.script);
+                AddScript(gameObject, entry.script);
+                gDelivered.clear();
+                gDeliveredTraces.clear();
+                testing::internal::CaptureStdout();
+                RunFrames(entry.frames);
+                const std::string console = testing::internal::GetCapturedStdout();
+                DestroyObjectImmediate(&gameObject, false);
+
+                EXPECT_EQ(DeliveredExceptions(entry.message), entry.frames);
+                for (const std::string& trace : gDeliveredTraces)
+                {
+                    // The first frame is the one that threw.
+                    EXPECT_TRUE(trace.substr(0, trace.find('\n')).ends_with(location)) << trace;
+                    EXPECT_EQ(trace.find("wrapper"), std::string::npos) << trace;
+                }
+                EXPECT_EQ(CountOf(console, "LifecycleScripts.cs Line: " + std::to_string(line) + ")"),
+                          size_t(entry.frames))
+                    << console;
+                EXPECT_EQ(console.find("native-to-managed"), std::string::npos) << console;
+            }
         });
 }
 

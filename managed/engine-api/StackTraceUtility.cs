@@ -17,6 +17,7 @@ public static class StackTraceUtility
     const string kClose = ")";
     const string kMonoLocation = ") in ";
     const string kMonoLocationReplacement = ")" + kLocationOpen;
+    const string kEntryFrame = "at (wrapper native-to-managed) ";
 
     static readonly string[] kSystemFramePrefixes = {
         "at System.", "at Mono.", "at Microsoft.", "System.", "Mono.", "Microsoft."
@@ -60,7 +61,8 @@ public static class StackTraceUtility
         string trace = "";
         for (Exception e = exception; e != null; e = e.InnerException)
         {
-            trace = trace.Length == 0 ? e.StackTrace : e.StackTrace + "\n" + trace;
+            string own = WithoutEntryFrames(e.StackTrace);
+            trace = trace.Length == 0 ? own : own + "\n" + trace;
             string name = e.GetType().Name;
             if (e.Message != null && e.Message.Trim().Length != 0)
                 name = name + ": " + e.Message;
@@ -71,6 +73,27 @@ public static class StackTraceUtility
         builder.Append(trace + kLineEnd);
         builder.Append(FormatStackTrace(new StackTrace(1, true)));
         stackTrace = builder.ToString();
+    }
+
+    // The engine calls script methods through the runtime's native-to-managed
+    // entries, which catch what the script throws: the entry's frame ends the
+    // trace, without a location, and is not the script's.
+    static string WithoutEntryFrames(string trace)
+    {
+        if (trace == null || trace.IndexOf(kEntryFrame, StringComparison.Ordinal) == -1)
+            return trace;
+        StringBuilder kept = new StringBuilder(trace.Length);
+        bool first = true;
+        foreach (string line in trace.Split('\n'))
+        {
+            if (line.TrimStart().StartsWith(kEntryFrame, StringComparison.Ordinal))
+                continue;
+            if (!first)
+                kept.Append('\n');
+            kept.Append(line);
+            first = false;
+        }
+        return kept.ToString();
     }
 
     internal static string PostprocessStacktrace(string oldString, bool stripEngineInternalInformation)

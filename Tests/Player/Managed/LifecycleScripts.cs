@@ -111,6 +111,41 @@ public class ThrowingUpdate : MonoBehaviour
     }
 }
 
+// One-line methods that throw, as the engine calls them: Update, LateUpdate,
+// a coroutine step and the target of a message a script sends. Each message
+// stands on the line of its throw only.
+public class ThrowsInUpdate : MonoBehaviour
+{
+    void Update() { throw new InvalidOperationException("one-line Update"); }
+}
+
+public class ThrowsInLateUpdate : MonoBehaviour
+{
+    void LateUpdate() { throw new InvalidOperationException("one-line LateUpdate"); }
+}
+
+public class ThrowsInCoroutineStep : MonoBehaviour
+{
+    sealed class Step : IEnumerator
+    {
+        public object Current { get { return null; } }
+        public bool MoveNext() { throw new InvalidOperationException("one-line coroutine step"); }
+        public void Reset() {}
+    }
+
+    void Start() { StartCoroutine(new Step()); }
+}
+
+public class ThrowsInMessageTarget : MonoBehaviour
+{
+    void Update()
+    {
+        gameObject.SendMessage("Target");
+    }
+
+    void Target() { throw new InvalidOperationException("one-line message target"); }
+}
+
 public class Listener : MonoBehaviour
 {
     void OnWillRenderObject() { Journal.Add("Listener.OnWillRenderObject"); }
