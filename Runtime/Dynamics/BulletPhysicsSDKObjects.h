@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/BulletObjectPool.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/ErrorStream.h"
+#include "Runtime/Dynamics/ObjectPairIndex.h"
 #include "Runtime/Dynamics/PhysicsSDK.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -22,7 +23,6 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btTransform.h>
-#include <sparsehash/dense_hash_map>
 
 #include <algorithm>
 #include <cmath>
@@ -58,16 +58,6 @@ struct MaterialSlot
 
 // What the scene remembers of a pair that touched (two actors) or overlapped
 // (a trigger shape and another shape) in an earlier step.
-struct ReportedPairKey
-{
-    const void* first = nullptr;
-    const void* second = nullptr;
-    bool operator==(const ReportedPairKey& other) const { return first == other.first && second == other.second; }
-};
-struct ReportedPairKeyHash
-{
-    std::size_t operator()(const ReportedPairKey& key) const;
-};
 struct ReportedPair
 {
     NxActor* actors[2] = {nullptr, nullptr};
@@ -91,6 +81,12 @@ struct ReportedPair
 // its objects touch: the memory a pair needs is made when its manifold is
 // (ReserveFor) or when there are more pairs than ever, so that a touch that
 // starts on an older manifold, and every end, allocates nothing.
+//
+// The index from a pair's key to its slot keeps room for as many pairs as
+// there are slots, and slots are made only when more pairs are remembered at
+// once than ever before: pairs that come and go under ever new keys (new
+// actors, or actors meeting for the first time) take neither more slots nor
+// more of the index.
 class ReportedPairs
 {
 public:
@@ -102,8 +98,8 @@ public:
     // pair whose manifold went in this step is remembered until the step's
     // end).
     static void ReserveFor(NxActor& actor);
-    UInt32 Find(const ReportedPairKey& key) const;
-    UInt32 Insert(const ReportedPairKey& key, const ReportedPair& pair);
+    UInt32 Find(const ObjectPairKey& key) const;
+    UInt32 Insert(const ObjectPairKey& key, const ReportedPair& pair);
     void Erase(UInt32 slot);
     ReportedPair& operator[](UInt32 slot) { return m_Slots[slot]; }
     UInt32 SlotCount() const { return UInt32(m_Slots.size()); }
@@ -117,7 +113,7 @@ public:
 
 private:
     int m_List;
-    google::dense_hash_map<ReportedPairKey, UInt32, ReportedPairKeyHash> m_Index;
+    ObjectPairIndex m_Index;
     std::vector<ReportedPair> m_Slots;
     std::vector<UInt32> m_FreeSlots;
 };

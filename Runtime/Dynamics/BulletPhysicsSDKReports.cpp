@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -72,9 +71,9 @@ bool PairRests(const NxActor& a, const NxActor& b)
     return IsResting(a) && IsResting(b);
 }
 
-ReportedPairKey UnorderedKey(const void* a, const void* b)
+ObjectPairKey UnorderedKey(const void* a, const void* b)
 {
-    return a < b ? ReportedPairKey{a, b} : ReportedPairKey{b, a};
+    return a < b ? ObjectPairKey{a, b} : ObjectPairKey{b, a};
 }
 
 // The step's contact entry of an actor pair that reports in this step;
@@ -129,7 +128,7 @@ Vector3f FromBulletVector(const btVector3& v)
 // A trigger shape's overlap with another shape, seen at a manifold point.
 void ReportOverlap(NxScene& scene, NxActor* actors[2], NxShape* shapes[2], int t)
 {
-    const ReportedPairKey key{shapes[t], shapes[1 - t]};
+    const ObjectPairKey key{shapes[t], shapes[1 - t]};
     UInt32 slot = scene.overlappingShapes.Find(key);
     const bool entered = slot == ReportedPairs::kNone;
     if (entered)
@@ -156,7 +155,7 @@ void ReportOverlap(NxScene& scene, NxActor* actors[2], NxShape* shapes[2], int t
 // started tells which.
 UInt32 TouchingPair(NxScene& scene, NxActor* actors[2], bool& started)
 {
-    const ReportedPairKey key = UnorderedKey(actors[0], actors[1]);
+    const ObjectPairKey key = UnorderedKey(actors[0], actors[1]);
     UInt32 slot = scene.touchingActors.Find(key);
     started = slot == ReportedPairs::kNone;
     if (started)
@@ -447,24 +446,8 @@ template <class Visit> void VisitEndCandidates(ReportedPairs& pairs, bool all, V
 
 namespace BulletKit
 {
-std::size_t ReportedPairKeyHash::operator()(const ReportedPairKey& key) const
-{
-    // Pointers are aligned: their low bits carry nothing, so both are mixed
-    // through a multiply before the table takes its low bits.
-    const UInt64 a = UInt64(reinterpret_cast<std::uintptr_t>(key.first));
-    const UInt64 b = UInt64(reinterpret_cast<std::uintptr_t>(key.second));
-    UInt64 h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-    return std::size_t(h);
-}
-
 ReportedPairs::ReportedPairs(int list) : m_List(list)
 {
-    m_Index.set_empty_key(ReportedPairKey{nullptr, nullptr});
-    m_Index.set_deleted_key(ReportedPairKey{nullptr, reinterpret_cast<const void*>(std::uintptr_t(1))});
-    // The index never shrinks: it keeps the room of the most pairs the
-    // scene had, as the slots do.
-    m_Index.min_load_factor(0.0F);
 }
 
 void ReportedPairs::ReserveFor(NxActor& actor)
@@ -475,13 +458,12 @@ void ReportedPairs::ReserveFor(NxActor& actor)
             slots.reserve(std::max(room, 2 * slots.capacity()));
 }
 
-UInt32 ReportedPairs::Find(const ReportedPairKey& key) const
+UInt32 ReportedPairs::Find(const ObjectPairKey& key) const
 {
-    const auto found = m_Index.find(key);
-    return found != m_Index.end() ? found->second : kNone;
+    return m_Index.Find(key);
 }
 
-UInt32 ReportedPairs::Insert(const ReportedPairKey& key, const ReportedPair& pair)
+UInt32 ReportedPairs::Insert(const ObjectPairKey& key, const ReportedPair& pair)
 {
     UInt32 slot;
     if (!m_FreeSlots.empty())
@@ -493,14 +475,16 @@ UInt32 ReportedPairs::Insert(const ReportedPairKey& key, const ReportedPair& pai
     {
         slot = UInt32(m_Slots.size());
         m_Slots.emplace_back();
-        // Never more free, or seen in a step, than there are slots.
+        // Never more free, or seen in a step, or in the index, than there
+        // are slots.
         m_FreeSlots.reserve(m_Slots.capacity());
         seen.reserve(m_Slots.capacity());
         previouslySeen.reserve(m_Slots.capacity());
+        m_Index.Reserve(m_Slots.capacity());
     }
     m_Slots[slot] = pair;
     m_Slots[slot].live = true;
-    m_Index[key] = slot;
+    m_Index.Insert(key, slot);
     for (NxActor* actor : pair.actors)
         actor->reportedPairs[m_List].push_back(slot);
     return slot;
@@ -510,9 +494,9 @@ void ReportedPairs::Erase(UInt32 slot)
 {
     ReportedPair& pair = m_Slots[slot];
     if (m_List == 0)
-        m_Index.erase(UnorderedKey(pair.actors[0], pair.actors[1]));
+        m_Index.Erase(UnorderedKey(pair.actors[0], pair.actors[1]));
     else
-        m_Index.erase(ReportedPairKey{pair.shapes[0], pair.shapes[1]});
+        m_Index.Erase(ObjectPairKey{pair.shapes[0], pair.shapes[1]});
     for (NxActor* actor : pair.actors)
     {
         std::vector<UInt32>& slots = actor->reportedPairs[m_List];

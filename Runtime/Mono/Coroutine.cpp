@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <vector>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -66,8 +65,12 @@ void* InvokeTarget(MonoObject* enumerator)
     return mono_class_is_valuetype(mono_object_get_class(enumerator)) ? mono_object_unbox(enumerator) : enumerator;
 }
 
+// The records whose managed wrapper was finalized, in the order they came,
+// linked through the records themselves: the finalizer thread queues a record
+// without allocating.
 std::mutex gReleaseQueueMutex;
-std::vector<Coroutine*> gReleaseQueue;
+Coroutine* gReleaseQueueFirst = nullptr;
+Coroutine* gReleaseQueueLast = nullptr;
 } // namespace
 
 Coroutine::Coroutine() : m_Node(this)
@@ -317,18 +320,30 @@ void QueueCoroutineRelease(Coroutine* coroutine)
     if (coroutine == nullptr)
         return;
     std::lock_guard<std::mutex> lock(gReleaseQueueMutex);
-    gReleaseQueue.push_back(coroutine);
+    coroutine->m_NextCollected = nullptr;
+    if (gReleaseQueueLast != nullptr)
+        gReleaseQueueLast->m_NextCollected = coroutine;
+    else
+        gReleaseQueueFirst = coroutine;
+    gReleaseQueueLast = coroutine;
 }
 
 void ReleaseQueuedCoroutines()
 {
-    std::vector<Coroutine*> queued;
+    Coroutine* queued = nullptr;
     {
         std::lock_guard<std::mutex> lock(gReleaseQueueMutex);
-        queued.swap(gReleaseQueue);
+        queued = gReleaseQueueFirst;
+        gReleaseQueueFirst = nullptr;
+        gReleaseQueueLast = nullptr;
     }
-    for (Coroutine* coroutine : queued)
-        Coroutine::CleanupCoroutineGC(coroutine);
+    while (queued != nullptr)
+    {
+        // The clean-up may delete the record.
+        Coroutine* next = queued->m_NextCollected;
+        Coroutine::CleanupCoroutineGC(queued);
+        queued = next;
+    }
 }
 
 void DropQueuedCoroutines()

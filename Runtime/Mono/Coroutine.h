@@ -47,6 +47,8 @@ public:
 private:
     friend class MonoBehaviour;
     friend MonoObject* CreateManagedCoroutine(Coroutine* coroutine);
+    friend void QueueCoroutineRelease(Coroutine* coroutine);
+    friend void ReleaseQueuedCoroutines();
 
     void ScheduleNextFrame(int mode, float delay);
     void HandleYield(MonoObject* yielded);
@@ -66,13 +68,16 @@ private:
     Coroutine* m_ContinueWhenFinished = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;
     ListNode<Coroutine> m_Node;
+    // The next record in the queue of those whose managed wrapper was
+    // finalized (QueueCoroutineRelease); guarded by the queue's mutex.
+    Coroutine* m_NextCollected = nullptr;
 };
 
 // A new managed OrvexEngine.Coroutine pointing at the record; null for null.
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine);
 
 // The managed wrapper's finalizer (any thread): hands the record to the main
-// thread's queue.
+// thread's queue, without allocating.
 void QueueCoroutineRelease(Coroutine* coroutine);
 // Main thread, once a frame before the first delayed-call pass: runs
 // Coroutine::CleanupCoroutineGC for every queued record.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -303,5 +304,64 @@ TEST_F(PhysicsTest, ASilentTouchIsRememberedAndReportsAllItsPointsOnceItsGroupRe
     const int points = BulletPhysicsSDK::CountContactPoints(world.Scene());
     EXPECT_GE(points, 3);
     EXPECT_EQ(std::count(line.begin(), line.end(), '('), points) << line;
+}
+
+// Eight boxes rest on a floor while eighty boxes without gravity meet a row
+// of eighty blocks, one pair at a time, each box each block once: thousands
+// of touches start and end under keys never seen before, a handful at once.
+// Once each box has met a few blocks, the heap stays as it is: the pairs'
+// memory is that of the most pairs at once, not of every pair seen.
+TEST_F(PhysicsTest, TouchesUnderEverNewKeysDoNotGrowTheReportsMemory)
+{
+    ReportingWorld world(false);
+    PhysicsSDK& kit = world.Kit();
+    world.Make(Vector3f(0, -0.5F, -20), {{Vector3f(20, 0.5F, 2), Vector3f(0, 0, 0), false}}, false, 0);
+    for (int resting = 0; resting < 8; ++resting)
+        world.Make(Vector3f(-14 + 4 * float(resting), 0.5F, -20), {{kReportBoxHalf, Vector3f(0, 0, 0), false}}, true,
+                   0);
+    const int kSide = 80;
+    const auto parked = [](int box) { return Vector3f(3 * float(box), 20, 10); };
+    std::vector<NxActor*> boxes;
+    for (int index = 0; index < kSide; ++index)
+    {
+        world.Make(Vector3f(3 * float(index), 0, 0), {{kReportBoxHalf, Vector3f(0, 0, 0), false}}, false, 0);
+        boxes.push_back(
+            world.Make(parked(index), {{kReportBoxHalf, Vector3f(0, 0, 0), false}}, true, 0, kNxBodyDisableGravity));
+    }
+    for (int step = 0; step < 300 && world.CountAwake() > 0; ++step)
+        world.Step();
+    ASSERT_EQ(world.CountAwake(), 0);
+    const int restingPoints = BulletPhysicsSDK::CountContactPoints(world.Scene());
+    ASSERT_GE(restingPoints, 8 * 4);
+
+    // A box put onto a block touches it for a step; put back, it touches
+    // nothing the next step.
+    int missed = 0;
+    const auto meet = [&](int box, int block)
+    {
+        NxActor* actor = boxes[std::size_t(box)];
+        kit.setGlobalPosition(actor, Vector3f(3 * float(block), 0.995F, 0));
+        kit.wakeUp(actor, 0.4F);
+        world.Step();
+        missed += BulletPhysicsSDK::CountContactPoints(world.Scene()) > restingPoints ? 0 : 1;
+        kit.setGlobalPosition(actor, parked(box));
+        kit.setLinearVelocity(actor, Vector3f(0, 0, 0));
+        kit.setAngularVelocity(actor, Vector3f(0, 0, 0));
+        kit.wakeUp(actor, 0.4F);
+        world.Step();
+        missed += BulletPhysicsSDK::CountContactPoints(world.Scene()) == restingPoints ? 0 : 1;
+    };
+    const int kFirstBlocks = 10;
+    for (int box = 0; box < kSide; ++box)
+        for (int block = 0; block < kFirstBlocks; ++block)
+            meet(box, block);
+    const std::int64_t heap = HeapBytesInUse();
+    for (int box = 0; box < kSide; ++box)
+        for (int block = kFirstBlocks; block < kSide; ++block)
+            meet(box, block);
+    const std::int64_t grown = HeapBytesInUse() - heap;
+    EXPECT_EQ(missed, 0);
+    EXPECT_LT(grown, 64 * 1024);
+    EXPECT_TRUE(world.Lines().empty());
 }
 } // namespace

@@ -10,8 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+
+// The process's heap in use: the engine's allocators' blocks and memory
+// taken from the C library directly alike.
+inline std::int64_t HeapBytesInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return std::int64_t(heap.uordblks + heap.hblkhd);
+}
 
 // A kit triangle mesh cooked from points and 16-bit index triples; null
 // when it cannot be made. Released with PhysicsMeshCooking::ReleaseTriangleMesh.

@@ -11,7 +11,10 @@
 // from the frame (a loopback output), so that its thread works in step with
 // the frames: on a device it runs by the wall clock, and a starved output
 // that starts again allocates in OpenAL Soft whenever a loaded machine makes
-// it starve.
+// it starve. Halfway through the stretch the runtime collects its nursery and
+// the frame waits for the finalizers that collection queued: in play the
+// first one comes minutes into a level, further than a stretch reaches, and
+// the finalizer thread is measured with the others.
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
@@ -25,6 +28,9 @@
 
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +57,8 @@ struct LevelStretch
     int firstFrame = -1;
     int endFrame = -1;
 };
+// The stretch's frame that collects the runtime's nursery.
+constexpr int kNurseryFrame = kStretchFrames / 2;
 // The load takes a frame or two on top.
 constexpr int kSteadyRunFrames = kWarmUpFrames + kStretchFrames + 30;
 static_assert(kSteadyRunFrames < SteadyFrameRecord::kMostFrames, "the record holds the whole run");
@@ -60,6 +68,26 @@ LevelStretch gStretch;
 bool gRequested = false;
 // Called in the stretch's end frame, while the level runs.
 void (*gAtStretchEnd)() = nullptr;
+
+// What the stretch's nursery collection did: how many nursery collections
+// ran, and whether the finalizers they queued were waited for.
+int gNurseryCollections = 0;
+bool gFinalizersWaitedFor = false;
+
+// A nursery collection, then the managed wait for the finalizer thread to run
+// what it queued (the runtime has no native call for that wait).
+void CollectTheNursery()
+{
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* wait = gc != nullptr ? mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0) : nullptr;
+    const int before = mono_gc_collection_count(0);
+    mono_gc_collect(0);
+    gNurseryCollections = mono_gc_collection_count(0) - before;
+    MonoObject* exception = nullptr;
+    if (wait != nullptr)
+        mono_runtime_invoke(wait, nullptr, nullptr, &exception);
+    gFinalizersWaitedFor = wait != nullptr && exception == nullptr;
+}
 
 // One block of the mixer, mixed and rendered in the frame; the run fails
 // when the mixer cannot (a block of another size, no loopback output).
@@ -130,6 +158,10 @@ void PlayLevel(int frame)
         if (ManagedAllocationCounter::IsInstalled())
             ManagedAllocationCounter::Start();
     }
+    else if (frame == stretch.firstFrame + kNurseryFrame)
+    {
+        CollectTheNursery();
+    }
     else if (frame == stretch.firstFrame + kStretchFrames)
     {
         stretch.endFrame = frame;
@@ -165,6 +197,8 @@ TEST_P(SteadyFrameTest, TheLevelAllocatesNothingOnAnyEngineThreadOnceItRuns)
             ASSERT_GT(stretch.endFrame, 0) << "the level was not measured";
             for (int frame = stretch.firstFrame; frame < stretch.endFrame; ++frame)
                 ASSERT_EQ(gRecord.LoadedLevelAt(frame), stretch.index) << "frame " << frame;
+            EXPECT_GE(gNurseryCollections, 1);
+            EXPECT_TRUE(gFinalizersWaitedFor);
             EXPECT_EQ(gRecord.AllocatingFrames(stretch.firstFrame, stretch.endFrame, true), "");
             EXPECT_LE(gRecord.ThreadsAtStretchEnd(0), SteadyFrameRecord::kMostThreads);
             EXPECT_EQ(gRecord.OtherThreadAllocations(stretch.firstFrame, stretch.endFrame), 0u)

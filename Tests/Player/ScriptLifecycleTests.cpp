@@ -3,6 +3,7 @@
 // background, message delivery, destruction, failures and cloning. Every case
 // runs with the direct-call entries off and on.
 #include "Runtime/Allocator/LeakCheck.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
@@ -33,8 +34,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -959,6 +963,37 @@ TEST_P(ScriptLifecycleTest, FinalizersRunningWhileCoroutinesStepOnlyQueueTheirRe
             EXPECT_EQ(Messages(), "");
             DestroyObjectImmediate(&gameObject, false);
             EXPECT_EQ(LiveRecordsAfterCollection(), 0);
+        });
+}
+
+// The engine allocations of the runtime's finalizer thread so far (0 before
+// it first allocates).
+unsigned long FinalizerThreadAllocations()
+{
+    ThreadEngineAllocations threads[128];
+    const size_t count = GetEngineAllocationsByThread(threads, std::size(threads));
+    unsigned long made = 0;
+    for (size_t index = 0; index < std::min(count, std::size(threads)); ++index)
+        if (std::strcmp(threads[index].name, "Finalizer") == 0)
+            made += threads[index].count;
+    return made;
+}
+
+// Every frame of the script starts twenty coroutines with managed wrappers
+// and collects: the finalizer thread hands hundreds of records over to the
+// frames, in batches of every size, and allocates nothing doing so.
+TEST_P(ScriptLifecycleTest, TheFinalizerThreadHandsCollectedRecordsOverWithoutAllocating)
+{
+    Run(
+        []
+        {
+            Orvex::GameObject& gameObject = MakeGameObject("Made");
+            AddScript(gameObject, "Churning");
+            const unsigned long before = FinalizerThreadAllocations();
+            RunFrames(30);
+            DestroyObjectImmediate(&gameObject, false);
+            EXPECT_EQ(LiveRecordsAfterCollection(), 0);
+            EXPECT_EQ(FinalizerThreadAllocations() - before, 0u);
         });
 }
 
