@@ -1,5 +1,7 @@
 #include "Classes/PlayerOptions.h"
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +28,13 @@ bool ParseCount(const char* text, int& count)
 bool ParsePort(const char* text, int& port)
 {
     return ParseCount(text, port) && port <= 65535;
+}
+
+// Four numbers from 0 to 255 with dots between them, such as 127.0.0.1.
+bool IsIPv4Address(const char* text)
+{
+    in_addr address{};
+    return inet_pton(AF_INET, text, &address) == 1;
 }
 
 // HOST:PORT, the port after the last colon.
@@ -111,9 +120,10 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         }
         else if (std::strcmp(argument, "--net-bind") == 0)
         {
-            if (!hasValue)
+            if (!hasValue || !IsIPv4Address(argv[i + 1]))
             {
-                error = "The option --net-bind needs an address.";
+                error = "The option --net-bind needs an IPv4 address, such as 127.0.0.1";
+                error += hasValue ? std::string(", not '") + argv[i + 1] + "'." : std::string(".");
                 return false;
             }
             options.netBindAddress = argv[++i];

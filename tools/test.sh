@@ -29,19 +29,27 @@ ctest_list() {
        { listing = 0 }' "$1"
 }
 
-# "<n> run, <n> passed, <n> failed" from a ctest log's result line, with
-# the tests that did not run (disabled, skipped), a bar and the seconds ctest
-# gives its tests; then the failed tests, one a line, as ctest lists them.
-# Nothing without a result line.
+# "<n> run, <n> passed, <n> failed, <n> not run (<n> skipped, <n> disabled)"
+# from a ctest log, each test counted once, so that the figures add up to
+# the tests ctest knows; then a bar and the seconds ctest gives its tests;
+# then the failed tests, one a line, as ctest lists them. Nothing without a
+# result line. ctest's "out of" leaves the disabled tests out but counts
+# the skipped ones, as passed; both are listed as not run.
 ctest_results() {
-  local line total failed not_run seconds
+  local line total failed not_run disabled skipped reasons seconds
   line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1 || true)"
   [ -n "$line" ] || return 0
   failed="$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")"
   total="$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")"
   not_run="$(ctest_list "$1" "The following tests did not run:" | wc -l)"
+  disabled="$(ctest_list "$1" "The following tests did not run:" | grep -c ' (Disabled)$' || true)"
+  skipped=$((not_run - disabled))
+  reasons=""
+  [ "$skipped" -eq 0 ] || reasons="$skipped skipped"
+  [ "$disabled" -eq 0 ] || reasons="${reasons:+$reasons, }$disabled disabled"
   seconds="$(sed -nE 's/^Total Test time \(real\) = *([0-9]+)\..*/\1/p' "$1" | tail -n 1)"
-  echo "$total run, $((total - failed)) passed, $failed failed$([ "$not_run" -eq 0 ] || echo ", $not_run not run")|${seconds:-}"
+  echo "$((total - skipped)) run, $((total - skipped - failed)) passed, $failed failed$([ "$not_run" -eq 0 ] ||
+    echo ", $not_run not run ($reasons)")|${seconds:-}"
   ctest_list "$1" "The following tests FAILED:"
 }
 

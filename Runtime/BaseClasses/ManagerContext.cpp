@@ -69,7 +69,12 @@ bool IsWorldRunning()
     return gWorldRunning != 0;
 }
 
-void SetWorldRunningForTests(bool running)
+void SetWorldRunning(bool running)
 {
     gWorldRunning = running ? 1 : 0;
+}
+
+void SetWorldRunningForTests(bool running)
+{
+    SetWorldRunning(running);
 }

@@ -64,5 +64,8 @@ void SetGameManager(int slot, GameManager* manager);
 
 // The player never leaves the world-running state; true for the whole run.
 bool IsWorldRunning();
+// False in a tool that makes data outside play (the data builder's managed
+// runtime): its objects take the edit-time paths, as in the editor.
+void SetWorldRunning(bool running);
 // Tests only: the edit-time paths the player never takes.
 void SetWorldRunningForTests(bool running);

@@ -23,7 +23,9 @@ namespace
 const char kSignedIn[] = "Game Center: the player is signed in.";
 const char kNotSignedIn[] = "Game Center: the player could not be signed in.";
 const char kProgressReported[] = "Game Center: the achievement was reported.";
-const char kProgressNotReported[] = "Game Center: the achievement could not be reported.";
+// Also what every sign-in after the first logs: the achievement is complete.
+const char kProgressNotReported[] =
+    "Game Center: the achievement is unchanged (complete already, or the report was not taken).";
 
 typedef std::vector<std::string> Calls;
 

@@ -8,7 +8,10 @@
 #include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +170,138 @@ TEST_F(GoldenImageTest, AnRGBPictureMatchesAnOpaqueGolden)
             rgb.push_back(rgba[i]);
     EXPECT_TRUE(GoldenImage::MatchesGoldenFile(GoldenFile(), Output(), "scene",
                                                ImageReference(4, 3, 12, kTexFormatRGB24, rgb.data())));
+}
+
+// How a golden is stored when an image tool saves it again: another colour
+// type or depth, and colour chunks the tool adds.
+struct StoredForm
+{
+    const char* name;
+    int colourType;
+    int bitDepth;
+    // The file gamma of a gAMA chunk (0: none).
+    double gamma;
+    bool sRGB;
+};
+
+constexpr int kStoredWidth = 4;
+constexpr int kStoredHeight = 3;
+
+// libpng's part of WriteStored, which owns no object with a destructor:
+// libpng's errors jump back to its setjmp.
+bool WritePNGRows(FILE* file, const StoredForm& form, png_bytep* rows, const png_color* palette, int paletteSize)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kStoredWidth, kStoredHeight, form.bitDepth, form.colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (paletteSize > 0)
+        png_set_PLTE(png, info, palette, paletteSize);
+    if (form.gamma > 0)
+        png_set_gAMA(png, info, form.gamma);
+    if (form.sRGB)
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Writes the 4 x 3 RGBA picture (bottom row first) in form with libpng, so
+// that the file stores exactly the picture's values.
+void WriteStored(const std::string& path, const std::vector<uint8_t>& rgba, const StoredForm& form)
+{
+    std::vector<png_color> palette;
+    std::vector<std::vector<uint8_t>> rows(kStoredHeight);
+    std::vector<png_bytep> rowPointers;
+    for (int row = 0; row < kStoredHeight; ++row)
+    {
+        std::vector<uint8_t>& out = rows[size_t(row)];
+        const uint8_t* pixel = &rgba[size_t(kStoredHeight - 1 - row) * kStoredWidth * 4];
+        for (int x = 0; x < kStoredWidth; ++x, pixel += 4)
+        {
+            switch (form.colourType)
+            {
+            case PNG_COLOR_TYPE_PALETTE:
+            {
+                const auto found =
+                    std::find_if(palette.begin(), palette.end(),
+                                 [&](const png_color& entry) {
+                                     return entry.red == pixel[0] && entry.green == pixel[1] && entry.blue == pixel[2];
+                                 });
+                out.push_back(uint8_t(found - palette.begin()));
+                if (found == palette.end())
+                    palette.push_back(png_color{pixel[0], pixel[1], pixel[2]});
+                break;
+            }
+            case PNG_COLOR_TYPE_GRAY:
+                out.push_back(pixel[0]);
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                out.insert(out.end(), pixel, pixel + 3);
+                break;
+            default:
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    out.push_back(pixel[channel]);
+                    // A 16-bit channel stores the byte twice (v * 257).
+                    if (form.bitDepth == 16)
+                        out.push_back(pixel[channel]);
+                }
+            }
+        }
+        rowPointers.push_back(out.data());
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    const bool written = WritePNGRows(file, form, rowPointers.data(), palette.data(), int(palette.size()));
+    std::fclose(file);
+    ASSERT_TRUE(written) << form.name;
+}
+
+// A golden is compared with the values its file stores, in whatever form an
+// image tool saved it, with its gamma and sRGB chunks not applied: the same
+// picture matches, a one-pixel edit is one differing pixel.
+TEST_F(GoldenImageTest, AGoldenIsComparedAsStoredWhateverColourChunksItCarries)
+{
+    // Greys, so that the grey file stores the same picture.
+    std::vector<uint8_t> grey = Picture();
+    for (size_t i = 0; i < grey.size(); i += 4)
+        grey[i + 1] = grey[i + 2] = grey[i];
+    const StoredForm forms[] = {
+        {"RGBA with a gamma chunk", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1 / 2.2, false},
+        {"RGB with gamma and sRGB chunks", PNG_COLOR_TYPE_RGB, 8, 0.45455, true},
+        {"palette with a gamma chunk", PNG_COLOR_TYPE_PALETTE, 8, 0.45455, false},
+        {"grey with a gamma chunk", PNG_COLOR_TYPE_GRAY, 8, 0.45455, false},
+        {"16-bit RGBA with a gamma chunk", PNG_COLOR_TYPE_RGB_ALPHA, 16, 0.45455, false},
+        {"RGBA with an sRGB chunk", PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, true},
+    };
+    for (const StoredForm& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        const std::vector<uint8_t> picture = form.colourType == PNG_COLOR_TYPE_GRAY ? grey : Picture();
+        WriteStored(GoldenFile(), picture, form);
+        std::vector<uint8_t> same = picture;
+        EXPECT_TRUE(Compare(same));
+        std::vector<uint8_t> edited = picture;
+        // Pixel (1, 0) of the bottom-first rows: x 1 of the bottom row.
+        edited[1 * 4 + 1] ^= 1;
+        const testing::AssertionResult result = Compare(edited);
+        EXPECT_FALSE(result);
+        EXPECT_NE(std::string(result.message())
+                      .find("1 of 12 pixels differ (largest channel difference 1, first at "
+                            "x 1, y 2 from the top)"),
+                  std::string::npos)
+            << result.message();
+        fs::remove_all(Output());
+    }
 }
 
 TEST_F(GoldenImageTest, GoldensLiveUnderTheirAreaAndFailuresBesideTheExecutable)

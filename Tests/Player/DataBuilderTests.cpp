@@ -26,6 +26,7 @@
 #include "tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Player/PlayerTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
@@ -387,6 +388,34 @@ TEST(DataBuilderTest, ScriptsSeeTheEditorOutsidePlay)
                 ASSERT_NE(answer, nullptr) << getter;
                 EXPECT_EQ(*static_cast<uint8_t*>(mono_object_unbox(answer)) != 0, expected) << getter;
             }
+        });
+}
+
+// A behaviour whose description names no script class refers to a script in
+// a file the build does not load (the player loads it): outside play that is
+// no fault, and the build says nothing of a missing script.
+TEST(DataBuilderTest, ABehaviourWhoseScriptLiesInAnotherFileBuildsSilently)
+{
+    RunInFreshProcess(
+        []
+        {
+            InitializeClasses();
+            std::string runtimeError;
+            ASSERT_TRUE(StartDataBuilderRuntime(DefaultDataFolder() + "/Managed", runtimeError)) << runtimeError;
+            DescriptionSet set;
+            set.AddText("level0.json", R"({ "gameObjects": [ { "name": "Aim", "components": [
+                { "class": "MonoBehaviour", "fields": { "m_Script": { "file": "sharedassets0.assets", "id": 2 } } } ] } ] })");
+            LogCapture log;
+            try
+            {
+                // Destroying a built object may clear the log's callback.
+                BuildSerializedFile(set.Get("level0.json"), [] { SetLogPreprocessCallback(&TestLog::RecordLog); });
+            }
+            catch (const DataError& error)
+            {
+                ADD_FAILURE() << error.what();
+            }
+            EXPECT_TRUE(log.Empty()) << TestLog::LogText();
         });
 }
 

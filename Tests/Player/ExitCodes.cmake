@@ -17,11 +17,17 @@ set(usage "usage: orvex-player ")
 # and its creation line.
 set(device "Renderer: [^\n]*\nVendor:   [^\n]*\nVersion:  [^\n]*\n[^\n]*\nCreating OpenGLES2.0 graphics device\n")
 
-set(names bad-option retired-option help builder-help no-main-data no-headless no-window gfx-failure frames)
+set(names bad-option bad-bind-address retired-option help builder-help no-main-data no-headless no-window gfx-failure frames)
 set(bad-option_args --frames -3)
 set(bad-option_code 2)
 set(bad-option_out "^$")
 set(bad-option_err "^The option --frames needs a whole number of frames, 0 or more.\n${usage}")
+# An address that is not an IPv4 address is a bad option value too, named
+# in the sentence, not a listen port that is in use.
+set(bad-bind-address_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3 --net-server 0 --net-bind 999.1.1.1)
+set(bad-bind-address_code 2)
+set(bad-bind-address_out "^$")
+set(bad-bind-address_err "^The option --net-bind needs an IPv4 address, such as 127.0.0.1, not '999.1.1.1'.\n${usage}")
 # The level-loading test aid is gone: scripts load levels.
 set(retired-option_args --load-level 1)
 set(retired-option_code 2)

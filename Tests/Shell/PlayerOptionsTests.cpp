@@ -33,6 +33,10 @@ TEST(PlayerOptionsTest, NetworkOptions)
         {{"--net-connect", "127.0.0.1:0"}, false, -1, "", -1, ""},
         {{"--net-connect", ":25000"}, false, -1, "", -1, ""},
         {{"--net-bind"}, false, -1, "", -1, ""},
+        {{"--net-bind", "999.1.1.1", "--net-server", "25000"}, false, -1, "", -1, ""},
+        {{"--net-bind", "localhost", "--net-server", "25000"}, false, -1, "", -1, ""},
+        {{"--net-bind", "127.0.0.1:25000", "--net-server", "25000"}, false, -1, "", -1, ""},
+        {{"--net-bind", "0.0.0.0", "--net-server", "25000"}, true, 25000, "", -1, "0.0.0.0"},
         {{"--net-server", "1", "--net-connect", "127.0.0.1:2"}, false, -1, "", -1, ""},
     };
     for (const OptionCase& row : cases)

@@ -2,7 +2,7 @@
 
 #include "Tests/Support/GoldenFiles.h"
 
-#include "Runtime/Graphics/ImageDecodeDestination.h"
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,18 +18,89 @@ namespace GoldenImage
 {
 namespace
 {
-// Owns the one level the decoder asks for.
-class OwnedDestination : public ImageDecodeDestination
+struct PNGBytes
 {
-public:
-    bool PrepareLevel(int width, int height, TextureFormat format, ImageReference& level) override
-    {
-        image = Image(width, height, format);
-        level = image;
-        return image.IsValid();
-    }
-    Image image;
+    const uint8_t* cursor;
+    size_t left;
 };
+
+void ReadPNGBytes(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* source = static_cast<PNGBytes*>(png_get_io_ptr(png));
+    if (length > source->left)
+        png_error(png, "Read Error");
+    std::memcpy(out, source->cursor, length);
+    source->cursor += length;
+    source->left -= length;
+}
+
+void IgnorePNGWarning(png_structp, png_const_charp)
+{
+}
+
+// Runs under the jump buffer set by ReadStoredPNG: every colour type becomes
+// 8-bit R, G, B, A, with no colour correction, rows bottom first.
+bool ReadStoredRows(png_structp png, png_infop info, Image& rgba)
+{
+    png_read_info(png, info);
+    png_uint_32 width, height;
+    int bitDepth, colourType, interlace;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        return false;
+    rgba = Image(int(width), int(height), kTexFormatRGBA32);
+    if (!rgba.IsValid())
+        return false;
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 row = 0; row < height; ++row)
+            png_read_row(png, rgba.GetRowPtr(int(height - 1 - row)), nullptr);
+    png_read_end(png, info);
+    return true;
+}
+
+// The golden's pixels as stored in the file. The engine's decoder corrects a
+// file that has a gamma chunk for the display, and image tools add such
+// chunks when they save: a golden is compared as it was written, whatever
+// colour chunks (gamma, sRGB, ICC profile) it carries.
+bool ReadStoredPNG(const std::vector<uint8_t>& bytes, Image& rgba)
+{
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnorePNGWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PNGBytes source = {bytes.data(), bytes.size()};
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, ReadPNGBytes);
+    const png_uint_32 limit = png_uint_32(GetImageDecodeSizeLimit());
+    png_set_user_limits(png, limit, limit);
+    const bool read = ReadStoredRows(png, info, rgba);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read;
+}
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
@@ -93,13 +164,12 @@ testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const 
     }
 
     std::vector<uint8_t> bytes;
-    OwnedDestination decoded;
-    if (!ReadFile(goldenPath, bytes) || !DecodePNGImage(bytes.data(), bytes.size(), decoded))
+    Image golden;
+    if (!ReadFile(goldenPath, bytes) || !ReadStoredPNG(bytes, golden))
         return testing::AssertionFailure()
                << "golden " << goldenPath << " is missing or not a PNG; actual picture written to "
                << Write(actual, folder, name + ".actual.png")
                << " (tools/update-goldens.sh makes goldens on purpose; none is written automatically)";
-    const Image golden = ToRGBA(decoded.image);
     if (golden.GetWidth() != actual.GetWidth() || golden.GetHeight() != actual.GetHeight())
         return testing::AssertionFailure()
                << "golden " << goldenPath << " is " << golden.GetWidth() << " x " << golden.GetHeight()

@@ -16,7 +16,10 @@
 //   whose name contains "Golden".
 //
 // Pictures are compared as RGBA bytes; an RGB source (format 3) and an RGB
-// golden read as alpha 255.
+// golden read as alpha 255. A golden is read as its file stores it (any
+// colour type, 16-bit channels as their high byte), without applying a gamma,
+// sRGB or ICC chunk: a golden that an image tool saved again, adding such
+// chunks, still matches, and a one-pixel edit is one differing pixel.
 
 #include "Runtime/Graphics/Image.h"
 

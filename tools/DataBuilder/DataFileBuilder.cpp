@@ -550,6 +550,11 @@ bool StartDataBuilderRuntime(const std::string& managedFolder, std::string& erro
     std::sort(others.begin(), others.end());
     names.insert(names.end(), others.begin(), others.end());
 
+    // Outside play, the engine's side too: a behaviour whose script lies in
+    // a file this build does not load (its description names no script
+    // class) is written without a "missing script" warning, which belongs to
+    // a running world.
+    SetWorldRunning(false);
     InstallScriptBindings();
     SetRegisterScriptBindingsFunction(&RegisterBuilderInternalCalls);
     if (!StartScriptingRuntime({folder.string()}, folder.string()))

@@ -118,12 +118,15 @@ public class SocialManager : MonoBehaviour
         SocialFacade.ReportProgress(AchievementId, CompletePercent, progressCallback);
     }
 
+    // The platform answers false for an achievement it holds complete already
+    // without asking the service (every sign-in after the first reports it
+    // again), as for a report the service did not take.
     static void OnProgressReported(bool success)
     {
         if (success)
             Debug.Write("Game Center: the achievement was reported.");
         else
-            Debug.Write("Game Center: the achievement could not be reported.");
+            Debug.Write("Game Center: the achievement is unchanged (complete already, or the report was not taken).");
     }
 
     static void OnScoreReported(bool success) { Debug.Write("Game Center: score reported: " + success); }
