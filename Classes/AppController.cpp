@@ -263,7 +263,9 @@ void ShellInputStep()
 void ShellPause(bool pause)
 {
     ShellSetPlayerPause(pause ? kPlayerPaused : kPlayerRunning);
-    PlayerPrefsSynchronize();
+    // On the main thread between frames: a lock another process holds is not
+    // waited for, the changes stay for a later save.
+    PlayerPrefsSynchronize(StoreFile::kTryLockOnce);
 }
 
 void ShellCleanup()
@@ -271,6 +273,8 @@ void ShellCleanup()
     // Unfinished downloads end without further events before the engine goes.
     HttpTransport::GlobalCleanup();
     PlayerCleanup();
+    // Game service records that a save during play could not write.
+    GameCenterService::Get().SaveUnsavedRecords();
     SetGfxDevice(nullptr);
     gGfxDevice.reset();
 }

@@ -65,13 +65,6 @@ struct KeptRecordsWrite
 {
     std::shared_ptr<const StoreFile> file;
     std::vector<UInt8> bytes;
-
-    // A failed save is logged; what was received stays kept in memory.
-    void Run() const
-    {
-        if (file != nullptr)
-            file->Save(bytes);
-    }
 };
 
 // The ranks a leaderboard view lists, as the platform's view loads them.
@@ -120,6 +113,20 @@ struct GameCenterService::State
     GameCenterKeptRecords kept;
     std::shared_ptr<const StoreFile> keptFile;
     std::mutex saveMutex;
+    // A change of the kept records is not in their file yet: its save
+    // failed, or found the file's lock held by another process (a save
+    // during play does not wait for it). The next save writes it, or
+    // SaveUnsavedRecords at the exit. Only with saveMutex held.
+    bool keptUnsaved = false;
+
+    // Writes write's form of the kept records, if any. Only with saveMutex
+    // held. A failed save is logged; what was received stays kept in
+    // memory.
+    void Save(const KeptRecordsWrite& write, StoreFile::LockWait wait)
+    {
+        if (write.file != nullptr)
+            keptUnsaved = !write.file->Save(write.bytes, wait);
+    }
 
     // A copy of the kept scores and achievements, to change. Only with mutex
     // held.
@@ -188,6 +195,7 @@ GameCenterService& GameCenterService::Get()
 void GameCenterService::Reset()
 {
     WaitForThreads();
+    std::lock_guard<std::mutex> saving(m_State->saveMutex);
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->exists = true;
     m_State->scriptedPlayer = DefaultLocalPlayer();
@@ -211,6 +219,21 @@ void GameCenterService::Reset()
     m_State->configuration.reset();
     m_State->kept = GameCenterKeptRecords();
     m_State->keptFile.reset();
+    m_State->keptUnsaved = false;
+}
+
+void GameCenterService::SaveUnsavedRecords()
+{
+    std::lock_guard<std::mutex> saving(m_State->saveMutex);
+    if (!m_State->keptUnsaved)
+        return;
+    KeptRecordsWrite write;
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        if (m_State->keptFile != nullptr)
+            write = KeptRecordsWrite{m_State->keptFile, m_State->CopyKeptRecords().Encode()};
+    }
+    m_State->Save(write, StoreFile::kWaitForLock);
 }
 
 void GameCenterService::Configure(const GameCenterConfiguration& configuration, const std::string& keptRecordsPath)
@@ -225,6 +248,7 @@ void GameCenterService::Configure(const GameCenterConfiguration& configuration, 
         keptFile->Load([&kept](const std::vector<UInt8>& bytes, std::string& reason)
                        { return GameCenterKeptRecords::Decode(bytes.data(), bytes.size(), kept, reason); });
     }
+    std::lock_guard<std::mutex> saving(m_State->saveMutex);
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->configuration = std::make_unique<GameCenterConfiguration>(configuration);
     m_State->descriptions = configuration.achievements;
@@ -232,6 +256,7 @@ void GameCenterService::Configure(const GameCenterConfiguration& configuration, 
     kept.achievements.clear();
     m_State->kept = std::move(kept);
     m_State->keptFile = std::move(keptFile);
+    m_State->keptUnsaved = false;
 }
 
 void GameCenterService::ConfigureFromDataFolder(const std::string& dataFolder, const std::string& keptRecordsFolder)
@@ -684,7 +709,7 @@ void GameCenterService::ReportAchievement(const GameCenterAchievement& achieveme
                 error = m_State->KeepRecords(std::move(records), write);
             }
         }
-        write.Run();
+        m_State->Save(write, StoreFile::kTryLockOnce);
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
@@ -702,7 +727,7 @@ void GameCenterService::ResetAchievements(ErrorCompletion completion)
             records.achievements.clear();
             error = m_State->KeepRecords(std::move(records), write);
         }
-        write.Run();
+        m_State->Save(write, StoreFile::kTryLockOnce);
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }
@@ -759,7 +784,7 @@ void GameCenterService::ReportScore(const std::string& category, int64_t value, 
             if (error == nullptr)
                 m_State->scores.push_back(GameCenterReportedScore{category, value});
         }
-        write.Run();
+        m_State->Save(write, StoreFile::kTryLockOnce);
     }
     Complete([completion = std::move(completion), error] { completion(error.get()); });
 }

@@ -26,7 +26,8 @@
 // beside the player preferences (GameCenterKeptRecords.h, written as the
 // preferences are): each player's best score on each leaderboard, and the
 // local player's achievements, so that a best score and its rank survive a
-// restart. A score load of a named leaderboard answers its title and the kept
+// restart. A report's save does not wait for the file's lock when another
+// process holds it; the exit's SaveUnsavedRecords writes what it left. A score load of a named leaderboard answers its title and the kept
 // scores ranked highest first; reports to leaderboards or achievements the
 // file does not name fail. Achievements have no pictures. Without the file
 // the service is as tests script it (SetLeaderboard, ...). A damaged
@@ -253,6 +254,11 @@ public:
     // only). Without the file nothing changes; a file that cannot be read or
     // is damaged is logged once and leaves the service unconfigured.
     void ConfigureFromDataFolder(const std::string& dataFolder, const std::string& keptRecordsFolder);
+    // The exit's last save of the kept records: writes them when a save
+    // during play could not (a report's save does not wait for a lock that
+    // another process holds), waiting for that lock up to StoreFile's bound.
+    // Nothing when the file is up to date.
+    void SaveUnsavedRecords();
     // Whether a configuration is in use.
     bool IsConfigured() const;
 

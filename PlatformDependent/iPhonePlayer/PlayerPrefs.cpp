@@ -1,7 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
-#include "PlatformDependent/iPhonePlayer/StoreFile.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -116,9 +115,10 @@ bool Fail(const char* reason, std::string& error, PlayerPrefs::ValueMap& values)
 
 std::atomic<PlayerPrefs*> gInstalledStore{nullptr};
 // The file behind a file-backed store.
-StoreFile PreferencesFile(const std::string& path)
+std::unique_ptr<StoreFile> PreferencesFile(const std::string& path)
 {
-    return StoreFile(path, "player preferences", "the preferences start empty", PlayerPrefs::kMaximumFileSize);
+    return std::make_unique<StoreFile>(path, "player preferences", "the preferences start empty",
+                                       PlayerPrefs::kMaximumFileSize);
 }
 } // namespace
 
@@ -126,7 +126,7 @@ PlayerPrefs::PlayerPrefs() : m_FileSize(FileSize(m_Values))
 {
 }
 
-PlayerPrefs::PlayerPrefs(const std::string& path) : m_Path(path)
+PlayerPrefs::PlayerPrefs(const std::string& path) : m_Path(path), m_File(PreferencesFile(path))
 {
     Load();
 }
@@ -227,12 +227,12 @@ void PlayerPrefs::DeleteAll()
     m_Dirty = true;
 }
 
-bool PlayerPrefs::Synchronize()
+bool PlayerPrefs::Synchronize(StoreFile::LockWait wait)
 {
     MutexAutoLock lock(m_Mutex);
-    if (m_Path.empty() || !m_Dirty)
+    if (m_File == nullptr || m_Path.empty() || !m_Dirty)
         return true;
-    if (!WriteFile(Encode(m_Values)))
+    if (!m_File->Save(Encode(m_Values), wait))
         return false;
     m_Dirty = false;
     return true;
@@ -339,14 +339,9 @@ bool PlayerPrefs::Decode(const UInt8* data, size_t size, ValueMap& values, std::
 void PlayerPrefs::Load()
 {
     m_Values.clear();
-    PreferencesFile(m_Path).Load([this](const std::vector<UInt8>& bytes, std::string& reason)
-                                 { return Decode(bytes.data(), bytes.size(), m_Values, reason); });
+    m_File->Load([this](const std::vector<UInt8>& bytes, std::string& reason)
+                 { return Decode(bytes.data(), bytes.size(), m_Values, reason); });
     m_FileSize = FileSize(m_Values);
-}
-
-bool PlayerPrefs::WriteFile(const std::vector<UInt8>& bytes) const
-{
-    return PreferencesFile(m_Path).Save(bytes);
 }
 
 void PlayerPrefs::SetBeforeRenameHookForTests(RenameHook hook)
@@ -428,7 +423,7 @@ void PlayerPrefsDeleteAll()
     GetPlayerPrefs().DeleteAll();
 }
 
-void PlayerPrefsSynchronize()
+void PlayerPrefsSynchronize(StoreFile::LockWait wait)
 {
-    GetPlayerPrefs().Synchronize();
+    GetPlayerPrefs().Synchronize(wait);
 }

@@ -18,7 +18,10 @@
 // with its clean-up, and each save from its temporary file to the rename,
 // holds an advisory lock (flock) on "<path>.lock" (StoreFile), so that one
 // never deletes the temporary file of another's save in progress. Each save
-// still writes its own store whole: the last save of the file wins.
+// still writes its own store whole: the last save of the file wins. The read
+// at the start and the save at the exit wait for a lock held elsewhere, up
+// to StoreFile's bound; a save during play (a pause) does not wait: the
+// changes stay pending for the next save (said once).
 //
 // File layout, little-endian:
 //   "OPRF", UInt32 version (1), UInt32 entry count,
@@ -26,10 +29,12 @@
 //   bytes, then SInt32 | float | UInt32 length and text bytes,
 //   UInt32 CRC-32 of every byte before it.
 
+#include "PlatformDependent/iPhonePlayer/StoreFile.h"
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -68,8 +73,10 @@ public:
 
     // Writes the store to its file when it changed since the last write. True
     // when the file is up to date (always for a memory-only store); false,
-    // logged, when writing failed (the changes stay pending).
-    bool Synchronize();
+    // logged, when writing failed (the changes stay pending). During play a
+    // lock held by another process fails it at once (kTryLockOnce); the
+    // exit's final save waits for it (kWaitForLock).
+    bool Synchronize(StoreFile::LockWait wait = StoreFile::kTryLockOnce);
 
     // Empty for a memory-only store.
     const std::string& GetPath() const { return m_Path; }
@@ -94,13 +101,14 @@ public:
 private:
     bool Store(const std::string& key, Value value);
     void Load();
-    bool WriteFile(const std::vector<UInt8>& bytes) const;
 
     mutable Mutex m_Mutex;
     ValueMap m_Values;
     // The size of m_Values' file form.
     size_t m_FileSize = 0;
     std::string m_Path;
+    // The file behind m_Path; null for a memory-only store.
+    std::unique_ptr<StoreFile> m_File;
     bool m_Dirty = false;
 };
 
@@ -127,5 +135,5 @@ std::string PlayerPrefsGetString(const std::string& key, const std::string& defa
 bool PlayerPrefsHasKey(const std::string& key);
 void PlayerPrefsDeleteKey(const std::string& key);
 void PlayerPrefsDeleteAll();
-// Writes the store to disk.
-void PlayerPrefsSynchronize();
+// Writes the store to disk (PlayerPrefs::Synchronize).
+void PlayerPrefsSynchronize(StoreFile::LockWait wait = StoreFile::kTryLockOnce);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -27,8 +28,8 @@
 
 namespace
 {
-// Beside the file: "<path>.lock". Not a temporary file's name (the suffix is
-// not six letters), so the clean-up never removes it.
+// Beside the file: "<path>.lock". Not a temporary file's name (it lacks
+// their mark), so the clean-up never removes it.
 const char kLockFileSuffix[] = ".lock";
 
 std::atomic<StoreFile::RenameHook> gBeforeRenameHook{nullptr};
@@ -126,74 +127,73 @@ std::atomic<double> gLockWaitSeconds{StoreFile::kDefaultLockWaitSeconds};
 // A wait for the lock shorter than this is not logged, in seconds.
 constexpr double kQuietLockWaitSeconds = 1.0;
 
-// A blocking flock of an open file on a thread of its own, so that the
-// caller can stop waiting for it: the kernel hands a released lock to a
-// blocked waiter, where retrying without blocking could miss it for as long
-// as another process takes it again at once. The thread holds its own
-// duplicate of the descriptor, which shares the lock with the caller's; it
-// closes it once flock returns, so a lock taken after the caller gave up
-// (and closed its descriptor) goes with that last descriptor at once. The
-// thread ends when flock returns; it is never joined.
-class LockWait
+// A lock file, as flock sees it.
+typedef std::pair<dev_t, ino_t> LockFileKey;
+
+// A blocking flock of one lock file on a thread of its own, so that a wait
+// can stop waiting for it: the kernel hands a released lock to a blocked
+// waiter, where retrying without blocking could miss it for as long as
+// another process takes it again at once. The thread holds an open file of
+// its own (the descriptor of the wait that started it), so once flock
+// returns the lock belongs to that open file: a wait of the process takes the
+// descriptor over, or, when none waits any more, the thread closes it, which
+// lets the lock go at once. Then the thread ends; it is never joined.
+//
+// A wait that gives up leaves the thread blocked for as long as the holder
+// keeps the lock (a process stopped while holding it), and every later wait
+// for that lock file waits on the same thread: one thread and one descriptor
+// per lock file, however often a wait gives up.
+struct LockWaiter
 {
-public:
-    enum Outcome
-    {
-        kWaiting,
-        kTaken,
-        kFailed,
-    };
-
-    // Null, with errno, when the thread cannot be started.
-    static std::shared_ptr<LockWait> Start(int descriptor)
-    {
-        const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        if (duplicate < 0)
-            return nullptr;
-        std::shared_ptr<LockWait> wait = std::make_shared<LockWait>();
-        try
-        {
-            std::thread(&LockWait::Run, wait, duplicate).detach();
-        }
-        catch (const std::system_error& failure)
-        {
-            close(duplicate);
-            errno = failure.code().value();
-            return nullptr;
-        }
-        return wait;
-    }
-
-    // Waits up to duration for flock to return; error is its errno when it
-    // failed.
-    Outcome WaitFor(std::chrono::duration<double> duration, int& error)
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Changed.wait_for(lock, duration, [this] { return m_Outcome != kWaiting; });
-        error = m_Error;
-        return m_Outcome;
-    }
-
-private:
-    static void Run(const std::shared_ptr<LockWait>& wait, int duplicate)
-    {
-        int result = 0;
-        do
-            result = flock(duplicate, LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        const int error = result != 0 ? errno : 0;
-        close(duplicate);
-        std::lock_guard<std::mutex> lock(wait->m_Mutex);
-        wait->m_Outcome = result == 0 ? kTaken : kFailed;
-        wait->m_Error = error;
-        wait->m_Changed.notify_all();
-    }
-
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    Outcome m_Outcome = kWaiting;
-    int m_Error = 0;
+    // The thread's, until flock failed or it was taken over or closed (-1).
+    int descriptor = -1;
+    // flock returned; error is its errno when it failed.
+    bool done = false;
+    int error = 0;
+    // The waits that wait on it now.
+    int waits = 0;
 };
+
+// The waiting threads of the process by lock file, and a condition each
+// change of them is told by. Made once and never destroyed: its threads may
+// outlive the process's static objects.
+struct LockWaiters
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<LockFileKey, std::shared_ptr<LockWaiter>> byFile;
+};
+
+LockWaiters& GetLockWaiters()
+{
+    static LockWaiters* waiters = new LockWaiters();
+    return *waiters;
+}
+
+void RunLockWaiter(LockFileKey key, std::shared_ptr<LockWaiter> waiter)
+{
+    int result = 0;
+    do
+        result = flock(waiter->descriptor, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    const int error = result != 0 ? errno : 0;
+
+    LockWaiters& waiters = GetLockWaiters();
+    const std::lock_guard<std::mutex> lock(waiters.mutex);
+    waiter->done = true;
+    waiter->error = error;
+    // Taken with no wait to hand it to, or not taken: nothing is left to wait
+    // on. Else the lock stays with the descriptor for a wait to take over.
+    if (error != 0 || waiter->waits == 0)
+    {
+        close(waiter->descriptor);
+        waiter->descriptor = -1;
+        const auto found = waiters.byFile.find(key);
+        if (found != waiters.byFile.end() && found->second == waiter)
+            waiters.byFile.erase(found);
+    }
+    waiters.changed.notify_all();
+}
 
 // An exclusive advisory lock (flock) on the lock file beside a store file,
 // held for its scope; the kernel also drops it when the process ends. Every
@@ -201,29 +201,16 @@ private:
 // which are short, so a lock held elsewhere is waited for, but at most
 // gLockWaitSeconds: a process stopped while it holds the lock holds it for as
 // long as it stays stopped. A wait past kQuietLockWaitSeconds is logged once
-// (one warning line naming the lock).
+// (one warning line naming the lock). A lock that only tries once does not
+// wait at all.
 class StoreFileLock
 {
 public:
-    StoreFileLock(const std::string& storePath, const std::string& storeName)
+    StoreFileLock(const std::string& storePath, const std::string& storeName, StoreFile::LockWait wait)
+        : m_LockPath(storePath + kLockFileSuffix)
     {
-        const std::string lockPath = storePath + kLockFileSuffix;
-        // Opened without waiting: a blocking open of a FIFO in the lock's
-        // place would never return. Reading is enough for flock, and the
-        // file is created when missing and never written.
-        m_Descriptor = open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        if (m_Descriptor < 0)
-        {
-            Fail(errno, std::strerror(errno));
-            return;
-        }
-        struct stat status;
-        if (fstat(m_Descriptor, &status) != 0)
-            Fail(errno, std::strerror(errno));
-        else if (!S_ISREG(status.st_mode))
-            Fail(0, "the lock file is not a regular file");
-        else
-            TakeLock(lockPath, storeName);
+        if (Open())
+            TakeLock(storeName, wait);
     }
     ~StoreFileLock()
     {
@@ -235,13 +222,47 @@ public:
     StoreFileLock& operator=(const StoreFileLock&) = delete;
 
     bool IsHeld() const { return m_Descriptor >= 0; }
-    // When the lock is not held: the errno of a failed open (0 when the lock
-    // file was opened) and why, for the log.
+    // When the lock is not held: whether it only tried once and another
+    // holder had it, the errno of a failed open (0 when the lock file was
+    // opened) and why, for the log.
+    bool WasHeldElsewhere() const { return m_HeldElsewhere; }
     int GetOpenError() const { return m_OpenError; }
     const std::string& GetReason() const { return m_Reason; }
 
 private:
-    void TakeLock(const std::string& lockPath, const std::string& storeName)
+    // Opens the lock file into m_Descriptor and learns its key. False,
+    // failed, when it cannot be opened or is not a regular file.
+    bool Open()
+    {
+        // Opened without waiting: a blocking open of a FIFO in the lock's
+        // place would never return. Reading is enough for flock, and the
+        // file is created when missing and never written. A link is not
+        // followed, so nothing is made where it leads.
+        m_Descriptor =
+            open(m_LockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
+        if (m_Descriptor < 0)
+        {
+            const int error = errno;
+            struct stat status;
+            if (error == ELOOP && lstat(m_LockPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+                Fail(0, "the lock file is a link");
+            else
+                Fail(error, std::strerror(error));
+            return false;
+        }
+        struct stat status;
+        if (fstat(m_Descriptor, &status) != 0)
+            Fail(errno, std::strerror(errno));
+        else if (!S_ISREG(status.st_mode))
+            Fail(0, "the lock file is not a regular file");
+        else
+        {
+            m_Key = LockFileKey(status.st_dev, status.st_ino);
+            return true;
+        }
+        return false;
+    }
+    void TakeLock(const std::string& storeName, StoreFile::LockWait wait)
     {
         if (TryLock())
             return;
@@ -250,28 +271,93 @@ private:
             Fail(0, std::strerror(errno));
             return;
         }
+        if (wait == StoreFile::kTryLockOnce)
+        {
+            Fail(0, "another process holds the lock");
+            m_HeldElsewhere = true;
+            return;
+        }
         // Another process's save or load holds it for moments: only a
         // longer wait is logged.
         const double waitSeconds = gLockWaitSeconds.load();
-        const std::shared_ptr<LockWait> wait = LockWait::Start(m_Descriptor);
-        if (wait == nullptr)
+        const auto start = std::chrono::steady_clock::now();
+        const auto quietEnd = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(std::min(kQuietLockWaitSeconds, waitSeconds)));
+        const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(waitSeconds));
+        bool said = false;
+        LockWaiters& waiters = GetLockWaiters();
+        std::unique_lock<std::mutex> lock(waiters.mutex);
+        for (;;)
         {
-            Fail(0, std::strerror(errno));
-            return;
-        }
-        const std::chrono::duration<double> quiet(std::min(kQuietLockWaitSeconds, waitSeconds));
-        int error = 0;
-        LockWait::Outcome outcome = wait->WaitFor(quiet, error);
-        if (outcome == LockWait::kWaiting)
-        {
+            std::shared_ptr<LockWaiter> waiter;
+            const auto found = waiters.byFile.find(m_Key);
+            if (found != waiters.byFile.end())
+                waiter = found->second;
+            else
+            {
+                // The first wait for this lock file: its descriptor goes to
+                // the thread. A wait whose descriptor went to a thread that
+                // another wait of the process took the lock from opens the
+                // lock file again.
+                if (m_Descriptor < 0)
+                {
+                    lock.unlock();
+                    if (!Open())
+                        return;
+                    lock.lock();
+                    continue;
+                }
+                waiter = std::make_shared<LockWaiter>();
+                waiter->descriptor = m_Descriptor;
+                try
+                {
+                    std::thread(&RunLockWaiter, m_Key, waiter).detach();
+                }
+                catch (const std::system_error& failure)
+                {
+                    Fail(0, std::strerror(failure.code().value()));
+                    return;
+                }
+                m_Descriptor = -1;
+                waiters.byFile.emplace(m_Key, waiter);
+            }
+
+            ++waiter->waits;
+            waiters.changed.wait_until(lock, said ? end : quietEnd, [&waiter] { return waiter->done; });
+            --waiter->waits;
+            if (waiter->done)
+            {
+                if (waiter->error != 0)
+                {
+                    Fail(0, std::strerror(waiter->error));
+                    return;
+                }
+                if (waiter->descriptor >= 0)
+                {
+                    // Taken: the thread's open file holds the lock now.
+                    const auto current = waiters.byFile.find(m_Key);
+                    if (current != waiters.byFile.end() && current->second == waiter)
+                        waiters.byFile.erase(current);
+                    if (m_Descriptor >= 0)
+                        close(m_Descriptor);
+                    m_Descriptor = waiter->descriptor;
+                    waiter->descriptor = -1;
+                    return;
+                }
+                // Another wait of the process took it first: wait again.
+                continue;
+            }
+            if (said)
+                break;
+            said = true;
+            lock.unlock();
             WarningString(Format("The lock '%s' of the %s file is held by another process: waiting for it up to %g s.",
-                                 lockPath.c_str(), storeName.c_str(), waitSeconds));
-            outcome = wait->WaitFor(std::chrono::duration<double>(waitSeconds) - quiet, error);
+                                 m_LockPath.c_str(), storeName.c_str(), waitSeconds));
+            lock.lock();
         }
-        if (outcome == LockWait::kTaken)
-            return;
-        Fail(0, outcome == LockWait::kFailed ? std::strerror(error)
-                                             : Format("another process held the lock for %g s", waitSeconds));
+        // The thread stays for the next wait for this lock file.
+        Fail(0, Format("another process held the lock for %g s", waitSeconds));
     }
     // False with errno when the lock is not taken (EWOULDBLOCK: held
     // elsewhere).
@@ -293,18 +379,31 @@ private:
         m_Reason = std::move(reason);
     }
 
+    std::string m_LockPath;
+    LockFileKey m_Key;
     int m_Descriptor = -1;
+    bool m_HeldElsewhere = false;
     int m_OpenError = 0;
     std::string m_Reason;
 };
 
-// Whether name is base followed by "." and the six letters or digits that
-// mkostemp puts in place of "XXXXXX": a save's temporary file.
+// Between the store's name and the six letters or digits mkostemp puts in
+// place of "XXXXXX" in a save's temporary file's name: a mark of the store's
+// own, so that no other file beside it (a user's "<name>.backup" or
+// "<name>.copy01") is taken for a temporary file. Temporary files of older
+// players ("<name>.XXXXXX") cannot be told from such files and are left.
+const char kTemporaryFileMark[] = ".orvex-save-";
+constexpr size_t kTemporaryFileMarkLength = sizeof(kTemporaryFileMark) - 1;
+constexpr size_t kTemporaryFileRandomLength = 6;
+
+// Whether name is a save's temporary file of the store named base.
 bool IsTemporaryFileName(const std::string& name, const std::string& base)
 {
-    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+    const size_t prefixLength = base.size() + kTemporaryFileMarkLength;
+    if (name.size() != prefixLength + kTemporaryFileRandomLength || name.compare(0, base.size(), base) != 0 ||
+        name.compare(base.size(), kTemporaryFileMarkLength, kTemporaryFileMark) != 0)
         return false;
-    for (size_t index = base.size() + 1; index < name.size(); ++index)
+    for (size_t index = prefixLength; index < name.size(); ++index)
     {
         const unsigned char character = static_cast<unsigned char>(name[index]);
         if (!std::isalnum(character))
@@ -374,7 +473,7 @@ StoreFile::LoadResult StoreFile::Load(const Decoder& decode) const
     // Held until the read and a damaged file's renaming are done: no save of
     // another process runs meanwhile, so every temporary file left is one of
     // an interrupted save.
-    const StoreFileLock lock(m_Path, m_Name);
+    const StoreFileLock lock(m_Path, m_Name, kWaitForLock);
     if (lock.IsHeld())
         RemoveInterruptedSaves();
     std::vector<UInt8> bytes;
@@ -389,19 +488,32 @@ StoreFile::LoadResult StoreFile::Load(const Decoder& decode) const
         WarningString(Format("Could not lock the %s file '%s' (%s); temporary files of interrupted saves are left in "
                              "place.",
                              m_Name.c_str(), m_Path.c_str(), lock.GetReason().c_str()));
+    std::string problem;
     switch (read)
     {
     case kReadMissing:
         return kLoadMissing;
     case kReadFailed:
-        KeepAside(Format("Could not read the %s file '%s' (%s)", m_Name.c_str(), m_Path.c_str(), reason.c_str()));
-        return kLoadFailed;
+        problem = Format("Could not read the %s file '%s' (%s)", m_Name.c_str(), m_Path.c_str(), reason.c_str());
+        break;
     case kReadOK:
+        if (decode(bytes, reason))
+            return kLoadDecoded;
+        problem = Format("The %s file '%s' is damaged (%s)", m_Name.c_str(), m_Path.c_str(), reason.c_str());
         break;
     }
-    if (decode(bytes, reason))
-        return kLoadDecoded;
-    KeepAside(Format("The %s file '%s' is damaged (%s)", m_Name.c_str(), m_Path.c_str(), reason.c_str()));
+    if (lock.IsHeld())
+        KeepAside(problem);
+    // Without the lock another process's save may have put its file in the
+    // place of the one read since: nothing is renamed. A folder that cannot
+    // be reached (the lock file could not be opened for the reason the file
+    // could not) has no name beside the file to keep it under.
+    else if (lock.GetOpenError() != 0 && lock.GetOpenError() == openError)
+        ErrorString(Format("%s; it could not be kept as '%s.damaged' (%s) and %s.", problem.c_str(), m_Path.c_str(),
+                           lock.GetReason().c_str(), m_EmptyState.c_str()));
+    else
+        ErrorString(Format("%s; it was left in place, as its lock was not taken, and %s.", problem.c_str(),
+                           m_EmptyState.c_str()));
     return kLoadFailed;
 }
 
@@ -440,11 +552,19 @@ void StoreFile::RemoveInterruptedSaves() const
             leftovers.push_back(PathJoin(folder, entry->d_name));
     }
     closedir(directory);
+    std::sort(leftovers.begin(), leftovers.end());
+    std::string removed;
     for (const std::string& leftover : leftovers)
-        unlink(leftover.c_str());
+    {
+        if (unlink(leftover.c_str()) == 0)
+            removed += Format("%s'%s'", removed.empty() ? "" : ", ", leftover.c_str());
+    }
+    if (!removed.empty())
+        WarningString(Format("Temporary files of interrupted saves of the %s file '%s' were removed: %s.",
+                             m_Name.c_str(), m_Path.c_str(), removed.c_str()));
 }
 
-bool StoreFile::Save(const std::vector<UInt8>& bytes) const
+bool StoreFile::Save(const std::vector<UInt8>& bytes, LockWait wait) const
 {
     if (bytes.size() > m_MaximumSize)
     {
@@ -462,7 +582,16 @@ bool StoreFile::Save(const std::vector<UInt8>& bytes) const
 
     // Held from the temporary file's making to its rename (or removal), so
     // that another process's load never takes it for a leftover.
-    const StoreFileLock lock(m_Path, m_Name);
+    const StoreFileLock lock(m_Path, m_Name, wait);
+    if (lock.WasHeldElsewhere())
+    {
+        // Once, not at every save of a change made in each frame.
+        if (!m_HeldLockSaid.exchange(true))
+            WarningString(Format("The lock '%s%s' of the %s file is held by another process: the changes are kept in "
+                                 "memory for the next save.",
+                                 m_Path.c_str(), kLockFileSuffix, m_Name.c_str()));
+        return false;
+    }
     if (!lock.IsHeld())
     {
         ErrorString(Format("Could not save the %s to '%s': locking '%s%s' failed (%s).", m_Name.c_str(), m_Path.c_str(),
@@ -472,7 +601,7 @@ bool StoreFile::Save(const std::vector<UInt8>& bytes) const
 
     // A temporary file in the same folder, so that the rename stays on one
     // file system and replaces the old file in one step.
-    std::string pattern = m_Path + ".XXXXXX";
+    std::string pattern = m_Path + kTemporaryFileMark + std::string(kTemporaryFileRandomLength, 'X');
     const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0)
     {
@@ -520,6 +649,7 @@ bool StoreFile::Save(const std::vector<UInt8>& bytes) const
         fsync(folderDescriptor);
         close(folderDescriptor);
     }
+    m_HeldLockSaid = false;
     return true;
 }
 

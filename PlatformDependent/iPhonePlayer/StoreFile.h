@@ -3,29 +3,34 @@
 // A small file that the player keeps between runs and always writes whole
 // (the preferences, the game service's kept records).
 //
-// A save writes a temporary file ("<path>.XXXXXX") in the same folder,
-// flushes it to disk and renames it over the old file, so a crash leaves
-// either the old or the new file. A save never writes more than maximumSize
-// bytes, the most a load reads. A load reads the file whole and hands the
-// bytes to the caller's decoder; a file that cannot be read (not a regular
-// file, too large, a read error) or that the decoder refuses reads as empty
-// and is logged once. It is first renamed to "<path>.damaged" (or
+// A save writes a temporary file ("<path>.orvex-save-XXXXXX") in the same
+// folder, flushes it to disk and renames it over the old file, so a crash
+// leaves either the old or the new file. A save never writes more than
+// maximumSize bytes, the most a load reads. A load reads the file whole and
+// hands the bytes to the caller's decoder; a file that cannot be read (not a
+// regular file, too large, a read error) or that the decoder refuses reads as
+// empty and is logged once. It is first renamed to "<path>.damaged" (or
 // "<path>.damaged-N"), so that the next save does not destroy it. Temporary
 // files of saves cut off before their rename are deleted when the file is
-// loaded.
+// loaded, with one line naming them; other files beside it (a user's copy
+// such as "<path>.backup") are left alone.
 //
 // Several processes may use one file (two players on one root): each load
 // with its clean-up, and each save from its temporary file to the rename,
 // holds an advisory lock (flock) on "<path>.lock", so that one never deletes
 // the temporary file of another's save in progress. The lock is held only
 // around these short file operations and dropped by the kernel when its
-// process ends; a process waits for it up to a bound, and says so once the
-// wait passes a second (a process that was stopped while holding it would
-// hold it for as long as it stays stopped). A load that cannot take the lock
-// (the wait passed its bound, the lock file is not a regular file or cannot
-// be made) reads the file without it and leaves any temporary file in place;
-// a save without the lock fails. Both are logged. The lock file stays. Each save writes its own contents
-// whole: the last save of the file wins.
+// process ends. A load, and a save asked to (the final save at the exit),
+// waits for it up to a bound, and says so once the wait passes a second (a
+// process that was stopped while holding it would hold it for as long as it
+// stays stopped); a save during play only tries it once. A wait that gives
+// up leaves one waiting thread per lock file behind, which later waits for
+// that lock file use, until the lock is let go. A load that cannot take the
+// lock (the wait passed its bound, the lock file is a link or not a regular
+// file or cannot be made) reads the file without it, leaves any temporary
+// file in place and renames nothing, also a file it cannot use; a save
+// without the lock fails. Both are logged. The lock file stays. Each save
+// writes its own contents whole: the last save of the file wins.
 //
 // Nothing here waits for anything but that lock: files are opened without
 // blocking (a FIFO in a file's place is refused, not waited on), and a
@@ -33,6 +38,7 @@
 
 #include "Runtime/BaseClasses/BaseTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -57,10 +63,23 @@ public:
     // missing file calls nothing; a file that cannot be read or that decode
     // refuses is kept aside, logged (one error line) and answers kLoadFailed.
     LoadResult Load(const Decoder& decode) const;
+    // How a save takes the lock while another process holds it.
+    enum LockWait
+    {
+        // Waits up to the bound (SetLockWaitLimit), as a load does: the
+        // final save at the exit.
+        kWaitForLock,
+        // Tries once, for a save during play, which must not hold the frame:
+        // a lock held elsewhere fails the save at once with one warning line,
+        // said again only once a save succeeded in between. The caller keeps
+        // the change for a later save.
+        kTryLockOnce,
+    };
     // Replaces the file by bytes, creating its folder when missing. False,
     // logged, when bytes are more than maximumSize (a load would refuse
-    // them) or any step failed; the old file is then left as it was.
-    bool Save(const std::vector<UInt8>& bytes) const;
+    // them), the lock was not taken or any step failed; the old file is then
+    // left as it was.
+    bool Save(const std::vector<UInt8>& bytes, LockWait wait = kWaitForLock) const;
 
     const std::string& GetPath() const { return m_Path; }
 
@@ -76,8 +95,8 @@ public:
     static ReadResult ReadWholeFile(const std::string& path, size_t maximumSize, std::vector<UInt8>& bytes,
                                     std::string& reason);
 
-    // How long a load or a save waits for the lock while another process
-    // holds it, in seconds, for every store file of the process.
+    // How long a load or a waiting save waits for the lock while another
+    // process holds it, in seconds, for every store file of the process.
     static constexpr double kDefaultLockWaitSeconds = 5.0;
     static void SetLockWaitLimit(double seconds);
 
@@ -94,15 +113,17 @@ private:
     // Renames the file that could not be used to a free "<path>.damaged"
     // name and logs one error line: problem, where the file went (or why it
     // could not be kept: no name beside it can be looked at, or the first
-    // thousand are taken), the empty state. With the lock held when it
-    // could be taken.
+    // thousand are taken), the empty state. Only with the lock held.
     void KeepAside(const std::string& problem) const;
     // Deletes the temporary files of saves that were cut off before their
-    // rename. Only with the lock held.
+    // rename, with one warning line naming them. Only with the lock held.
     void RemoveInterruptedSaves() const;
 
     std::string m_Path;
     std::string m_Name;
     std::string m_EmptyState;
     size_t m_MaximumSize;
+    // Whether a save that tried the lock once found it held elsewhere and
+    // said so, since the last save that succeeded.
+    mutable std::atomic<bool> m_HeldLockSaid{false};
 };

@@ -160,7 +160,9 @@ bool PlayerCleanup()
 
     const PlayerLoopSeams& seams = GetPlayerLoopSeams();
     RunPlayerLoopStep(seams.deletePreloadManager);
-    PlayerPrefsSynchronize();
+    // The last save: a lock another process holds is waited for, up to the
+    // store's bound.
+    PlayerPrefsSynchronize(StoreFile::kWaitForLock);
     RunPlayerLoopStep(seams.cleanupEngine);
     RunPlayerLoopStep(seams.shutdownScriptingRuntime);
     RunPlayerLoopStep(seams.shutdownPlatformInput);

@@ -5,8 +5,10 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterConfiguration.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterKeptRecords.h"
 #include "PlatformDependent/iPhonePlayer/GameCenterService.h"
+#include "PlatformDependent/iPhonePlayer/StoreFile.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -315,5 +323,73 @@ TEST(GameCenterServiceKeptRecordsTest, ADamagedFileGivesOneLogLineAndAnEmptyBoar
         EXPECT_EQ(LoadBoard(*StartService(folders)).localPlayerScore.value, 42);
         EXPECT_EQ(log.Messages().size(), 1u) << TestLog::LogText();
     }
+}
+
+// The kept file's lock, held by another open file as another player on the
+// same root would hold it, until the end of the scope.
+struct KeptFileLockHolder
+{
+    explicit KeptFileLockHolder(const Folders& folders)
+        : descriptor(open((folders.kept.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666))
+    {
+        EXPECT_GE(descriptor, 0);
+        EXPECT_EQ(flock(descriptor, LOCK_EX | LOCK_NB), 0);
+    }
+    ~KeptFileLockHolder() { close(descriptor); }
+    KeptFileLockHolder(const KeptFileLockHolder&) = delete;
+    KeptFileLockHolder& operator=(const KeptFileLockHolder&) = delete;
+
+    int descriptor;
+};
+
+// Another process holds the kept file's lock. Reports during play do not
+// wait for it: they succeed, say once that the records are kept in memory,
+// and the exit's save writes them, waiting for the lock.
+TEST(GameCenterServiceKeptRecordsTest, ReportsDoNotWaitForALockHeldElsewhereAndTheExitSavesThem)
+{
+    const Folders folders = MakeFolders(kConfiguration);
+    std::unique_ptr<GameCenterService> service = StartService(folders);
+    const std::string held = "The lock '" + folders.kept.string() +
+                             ".lock' of the Game Center records file is held by another process: the changes are "
+                             "kept in memory for the next save.";
+    LogCapture log;
+    {
+        // Small, so that a save that waits ends soon too.
+        StoreFile::SetLockWaitLimit(0.05);
+        const KeptFileLockHolder holder(folders);
+        EXPECT_TRUE(ReportScore(*service, "total", 42));
+        EXPECT_TRUE(ReportAchievement(*service, "in", 100.0));
+        StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
+        EXPECT_EQ(LoadBoard(*service).localPlayerScore.value, 42);
+        EXPECT_FALSE(std::filesystem::exists(folders.kept));
+    }
+    service->SaveUnsavedRecords();
+    EXPECT_EQ(LoadBoard(*StartService(folders)).localPlayerScore.value, 42);
+    EXPECT_EQ(LoadAchievements(*StartService(folders)).size(), 1u);
+
+    // Held again: the next report says so again, and the exit's save waits
+    // until the holder lets go.
+    std::optional<KeptFileLockHolder> holder(std::in_place, folders);
+    TestLog::ClearLog();
+    EXPECT_TRUE(ReportScore(*service, "total", 50));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
+    StoreFile::SetLockWaitLimit(kTestHangGuardSeconds);
+    std::thread exitSave([&service] { service->SaveUnsavedRecords(); });
+    EXPECT_TRUE(WaitUntil([&log] { return log.Messages().size() == 2; }));
+    holder.reset();
+    exitSave.join();
+    StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds);
+    EXPECT_EQ(log.Messages().back(), "The lock '" + folders.kept.string() +
+                                         ".lock' of the Game Center records file is held by another process: waiting "
+                                         "for it up to 60 s.");
+    EXPECT_EQ(LoadBoard(*StartService(folders)).localPlayerScore.value, 50);
+    // Written: nothing more to save.
+    TestLog::ClearLog();
+    {
+        const KeptFileLockHolder again(folders);
+        service->SaveUnsavedRecords();
+    }
+    EXPECT_TRUE(log.Empty()) << TestLog::LogText();
 }
 } // namespace

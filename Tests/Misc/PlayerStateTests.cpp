@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/StoreFile.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/GameObjectTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -335,5 +341,38 @@ TEST_F(PlayerStateTest, CleanupShutsEverythingDownForGood)
     // Written to disk before the engine was cleaned up.
     EXPECT_EQ(PlayerPrefs(prefsPath).GetInt("score", 0), 7);
     EXPECT_EQ(GetPersistentManager(), nullptr);
+}
+
+// The clean-up's save is the last one: a preferences lock that another
+// process holds is waited for (up to the bound), where a save during play
+// only tries it once.
+TEST_F(PlayerStateTest, TheCleanupsSaveWaitsForALockHeldElsewhere)
+{
+    const std::string folder = MakeTemporaryFolder("player-state");
+    ASSERT_FALSE(folder.empty());
+    const std::string prefsPath = folder + "/player.prefs";
+    const std::string lockPath = prefsPath + ".lock";
+    const int holder = open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    LogCapture log;
+    {
+        // Small: the holder never lets go.
+        StoreFile::SetLockWaitLimit(0.01);
+        PlayerPrefs filePrefs(prefsPath);
+        SetPlayerPrefs(&filePrefs);
+        PlayerPrefsSetInt("score", 7);
+        EXPECT_TRUE(PlayerCleanup());
+        StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds);
+        SetPlayerPrefs(&m_Prefs);
+    }
+    close(holder);
+    EXPECT_TRUE(
+        log.Contains("The lock '" + lockPath +
+                     "' of the player preferences file is held by another process: waiting for it up to 0.01 s."))
+        << TestLog::LogText();
+    EXPECT_TRUE(log.Contains("Could not save the player preferences to '" + prefsPath + "': locking '" + lockPath +
+                             "' failed (another process held the lock for 0.01 s)."))
+        << TestLog::LogText();
 }
 } // namespace

@@ -18,9 +18,11 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +244,13 @@ TEST(PlayerPrefsTest, EveryTruncationIsRejected)
     }
 }
 
+// Restores the default bound of the lock wait.
+struct PreferencesLockWaitLimit
+{
+    explicit PreferencesLockWaitLimit(double seconds) { StoreFile::SetLockWaitLimit(seconds); }
+    ~PreferencesLockWaitLimit() { StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds); }
+};
+
 class PlayerPrefsFileTest : public TemporaryFolderTest
 {
 protected:
@@ -397,16 +406,33 @@ TEST_F(PlayerPrefsFileTest, LeftoversOfInterruptedSavesAreRemovedWhenTheStoreIsR
     std::filesystem::create_directories(Path("Preferences"));
     WriteBytes(PrefsPath(), PlayerPrefs::Encode(SampleValues()));
     // Temporary files of saves cut off before their rename, and files of
-    // other names that only look alike.
-    for (const char* name : {"player.prefs.a1B2c3", "player.prefs.ZZZZZZ"})
+    // other names that only look alike: a user's copies, and names as older
+    // players gave their temporary files, which a user's file may have too.
+    for (const char* name : {"player.prefs.orvex-save-a1B2c3", "player.prefs.orvex-save-ZZZZZZ"})
         WriteBytes(Path(std::string("Preferences/") + name), {1, 2, 3});
-    const std::vector<std::string> others = {"player.prefs.damaged", "player.prefs.abc", "player.prefs.abcdefg",
-                                             "player.prefs.ab-cde", "other.prefs.a1B2c3"};
+    const std::vector<std::string> others = {"player.prefs.damaged",
+                                             "player.prefs.abc",
+                                             "player.prefs.abcdefg",
+                                             "player.prefs.ab-cde",
+                                             "other.prefs.a1B2c3",
+                                             "player.prefs.a1B2c3",
+                                             "player.prefs.backup",
+                                             "player.prefs.copy01",
+                                             "player.prefs.saved1",
+                                             "player.prefs.bak",
+                                             "player.prefs.orvex-save-a1B2c",
+                                             "player.prefs.orvex-save-a1B2c3d",
+                                             "other.prefs.orvex-save-a1B2c3"};
     for (const std::string& name : others)
         WriteBytes(Path("Preferences/" + name), {4});
 
+    LogCapture log;
     PlayerPrefs store(PrefsPath());
     EXPECT_EQ(store.GetInt("OrvexGraphicsQuality", 0), 4);
+    const std::string removed = "'" + PrefsPath() + ".orvex-save-ZZZZZZ', '" + PrefsPath() + ".orvex-save-a1B2c3'";
+    const std::string line =
+        "Temporary files of interrupted saves of the player preferences file '" + PrefsPath() + "' were removed: ";
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{line + removed + "."});
     const std::vector<std::string> entries = FolderEntries();
     std::vector<std::string> expected = others;
     expected.push_back("player.prefs");
@@ -596,7 +622,8 @@ TEST_F(PlayerPrefsFileTest, TwoProcessesReadingAndSavingOneFileLoseNoSave)
             if (store.GetInt("origin", 0) != 1)
                 return 2;
             store.SetInt(key, round);
-            if (!store.Synchronize())
+            // As at the exit, waiting for the other's lock.
+            if (!store.Synchronize(StoreFile::kWaitForLock))
                 return 1;
         }
         return log.Messages().empty() ? 0 : 3;
@@ -614,6 +641,55 @@ TEST_F(PlayerPrefsFileTest, TwoProcessesReadingAndSavingOneFileLoseNoSave)
     EXPECT_EQ(store.GetInt("origin", 0), 1);
     // The last save wrote its own last round.
     EXPECT_EQ(std::max(store.GetInt("first", 0), store.GetInt("second", 0)), kRounds - 1);
+}
+
+// Another process holds the store's lock. A save during play does not wait
+// for it: it fails, says so once, and the changes stay for a later save,
+// which writes them; the exit's save waits for the lock.
+TEST_F(PlayerPrefsFileTest, ASaveDuringPlayKeepsTheChangesWhileAnotherProcessHoldsTheLock)
+{
+    PlayerPrefs store(PrefsPath());
+    store.SetInt("a", 1);
+    ASSERT_TRUE(store.Synchronize());
+    const std::string lockPath = PrefsPath() + ".lock";
+    const int holder = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    LogCapture log;
+    {
+        // Small, so that a save that waits ends soon too.
+        const PreferencesLockWaitLimit shortWait(0.05);
+        store.SetInt("a", 2);
+        EXPECT_FALSE(store.Synchronize());
+        // The engine's own call during play (a pause).
+        PlayerPrefs* installed = SetPlayerPrefs(&store);
+        PlayerPrefsSetInt("b", 3);
+        PlayerPrefsSynchronize();
+        SetPlayerPrefs(installed);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"The lock '" + lockPath +
+                                                           "' of the player preferences file is held by another "
+                                                           "process: the changes are kept in memory for the next "
+                                                           "save."});
+        EXPECT_EQ(store.GetInt("a", 0), 2);
+        EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("a", 0), 1);
+    }
+
+    // The exit's save waits until the holder lets go.
+    const PreferencesLockWaitLimit longWait(kTestHangGuardSeconds);
+    TestLog::ClearLog();
+    bool saved = false;
+    std::thread exitSave([&saved, &store] { saved = store.Synchronize(StoreFile::kWaitForLock); });
+    EXPECT_TRUE(WaitUntil([&log] { return !log.Empty(); }));
+    close(holder);
+    exitSave.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"The lock '" + lockPath +
+                                                       "' of the player preferences file is held by another process: "
+                                                       "waiting for it up to 60 s."});
+    PlayerPrefs reread(PrefsPath());
+    EXPECT_EQ(reread.GetInt("a", 0), 2);
+    EXPECT_EQ(reread.GetInt("b", 0), 3);
 }
 
 TEST_F(PlayerPrefsFileTest, TheDefaultStoreLivesInTheLibraryFolder)

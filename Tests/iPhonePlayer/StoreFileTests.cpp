@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/StoreFile.h"
 
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/WaitUntil.h"
 #include "Tests/Utilities/FileTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +69,47 @@ private:
     __user_cap_data_struct m_Saved[2] = {};
     bool m_Lowered = false;
 };
+
+// How many entries a folder of /proc has (the process's threads, its open
+// descriptors).
+size_t CountEntries(const char* folder)
+{
+    return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// Another open file of the lock file beside a store, holding its lock as
+// another process would (flock makes other open files of one process wait
+// for each other too) until Release or its end.
+class LockHolder
+{
+public:
+    explicit LockHolder(const std::string& storePath)
+        : m_Descriptor(open((storePath + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666))
+    {
+        EXPECT_GE(m_Descriptor, 0);
+        EXPECT_EQ(flock(m_Descriptor, LOCK_EX | LOCK_NB), 0);
+    }
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    void Release()
+    {
+        if (m_Descriptor >= 0)
+            close(m_Descriptor);
+        m_Descriptor = -1;
+    }
+
+private:
+    int m_Descriptor;
+};
+
+// The temporary file of the last save that reached its rename.
+std::string gLastTemporaryPath;
+void RecordTemporaryPath(const std::string& temporaryPath)
+{
+    gLastTemporaryPath = temporaryPath;
+}
 
 // Restores the default bound of the lock wait.
 struct LockWaitLimit
@@ -369,5 +412,260 @@ TEST_F(StoreFileTest, ALockHeldElsewhereIsWaitedForUpToTheBound)
                                                        "' of the test store file is held by another process: waiting "
                                                        "for it up to 60 s."});
     EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{8});
+}
+
+// A lock that stays held (by a process stopped while holding it): the waits
+// that give up, however many, leave one waiting thread and one descriptor
+// per lock file behind, which end once the holder lets go; the lock is then
+// free for the next wait.
+TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
+{
+    const std::string otherPath = Path("other");
+    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store(otherPath).Save({7}));
+    LockHolder holder(StorePath());
+    LockHolder otherHolder(otherPath);
+    const size_t threads = CountEntries("/proc/self/task");
+    const size_t descriptors = CountEntries("/proc/self/fd");
+    {
+        const LockWaitLimit shortWait(0.01);
+        LogCapture log;
+        for (int round = 0; round < 20; ++round)
+        {
+            std::vector<UInt8> decoded;
+            EXPECT_EQ(Store().Load(
+                          [&decoded](const std::vector<UInt8>& bytes, std::string&)
+                          {
+                              decoded = bytes;
+                              return true;
+                          }),
+                      StoreFile::kLoadDecoded);
+            EXPECT_EQ(decoded, (std::vector<UInt8>{5, 6}));
+            EXPECT_FALSE(Store().Save({8}));
+            EXPECT_FALSE(Store(otherPath).Save({9}));
+        }
+        EXPECT_EQ(log.Messages().size(), 120u);
+    }
+    EXPECT_LE(CountEntries("/proc/self/task"), threads + 2);
+    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors + 2);
+
+    holder.Release();
+    otherHolder.Release();
+    const LockWaitLimit longWait(kTestHangGuardSeconds);
+    EXPECT_TRUE(Store().Save({8}));
+    EXPECT_TRUE(Store(otherPath).Save({9}));
+    EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{8});
+    EXPECT_EQ(ReadStoredBytes(otherPath), std::vector<UInt8>{9});
+    EXPECT_TRUE(WaitUntil([threads] { return CountEntries("/proc/self/task") <= threads; }));
+    EXPECT_TRUE(WaitUntil([descriptors] { return CountEntries("/proc/self/fd") <= descriptors - 2; }))
+        << "the holders' descriptors are closed";
+}
+
+// Two saves of one process wait for one lock held elsewhere: once it is let
+// go, each takes it in turn and both are written.
+TEST_F(StoreFileTest, TwoWaitsOfOneProcessForOneLockBothTakeIt)
+{
+    ASSERT_TRUE(Store().Save({5, 6}));
+    LockHolder holder(StorePath());
+    const LockWaitLimit longWait(kTestHangGuardSeconds);
+    LogCapture log;
+    bool saved[2] = {false, false};
+    std::thread first([&saved, this] { saved[0] = Store().Save({1}); });
+    std::thread second([&saved, this] { saved[1] = Store().Save({2}); });
+    // Each says it waits.
+    EXPECT_TRUE(WaitUntil([&log] { return log.Messages().size() == 2; }));
+    holder.Release();
+    first.join();
+    second.join();
+    EXPECT_TRUE(saved[0]);
+    EXPECT_TRUE(saved[1]);
+    const std::vector<UInt8> stored = ReadStoredBytes(StorePath());
+    EXPECT_TRUE(stored == std::vector<UInt8>{1} || stored == std::vector<UInt8>{2});
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"store", "store.lock"}));
+    EXPECT_EQ(log.Messages().size(), 2u);
+}
+
+// A save during play tries the lock once: while another holder keeps it,
+// each save fails at once, without a waiting thread, and says so once. After
+// a save that succeeded, a lock held again is said again.
+TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnce)
+{
+    ASSERT_TRUE(Store().Save({5, 6}));
+    const StoreFile store = Store();
+    const std::string held = "The lock '" + StorePath() +
+                             ".lock' of the test store file is held by another process: the changes are kept in "
+                             "memory for the next save.";
+    // Small, so that a save that waits ends soon too.
+    const LockWaitLimit shortWait(0.05);
+    LogCapture log;
+    {
+        LockHolder holder(StorePath());
+        const size_t threads = CountEntries("/proc/self/task");
+        for (int round = 0; round < 3; ++round)
+            EXPECT_FALSE(store.Save({7}, StoreFile::kTryLockOnce));
+        EXPECT_EQ(CountEntries("/proc/self/task"), threads) << "no thread waits for the lock";
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
+        EXPECT_EQ(ReadStoredBytes(StorePath()), (std::vector<UInt8>{5, 6}));
+    }
+    EXPECT_TRUE(store.Save({7}, StoreFile::kTryLockOnce));
+    EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{7});
+    LockHolder holder(StorePath());
+    EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
+    EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{held, held}));
+}
+
+// A load that could not take the lock renames nothing, also a file it
+// cannot use: another process's save may have put its good file there since
+// the read. The line says the file was left in place.
+TEST_F(StoreFileTest, ALoadWithoutTheLockLeavesAFileItCannotUseInPlace)
+{
+    struct Case
+    {
+        const char* what;
+        // Makes the lock unavailable for the load; the holder (if any) stays
+        // until the case ends.
+        std::function<std::unique_ptr<LockHolder>(const std::string& storePath)> lockOut;
+        // What stands in the store's place before the load, and after it.
+        std::vector<UInt8> before;
+        std::vector<UInt8> after;
+        // The lines: the wait's (if any), why the lock was not taken, and the
+        // problem with the file (its start and end around the path).
+        bool waits;
+        const char* lockReason;
+        const char* problemStart;
+        const char* problemEnd;
+    };
+    const Case cases[] = {
+        {"a lock held elsewhere; the file is refused while another save replaces it",
+         [](const std::string& path) { return std::make_unique<LockHolder>(path); }, std::vector<UInt8>{1, 2, 3},
+         std::vector<UInt8>{'g', 'o', 'o', 'd'}, true, "another process held the lock for 0.01 s",
+         "The test store file '", "' is damaged (refused)"},
+        {"a FIFO as the lock file; the file cannot be read",
+         [](const std::string& path)
+         {
+             EXPECT_EQ(mkfifo((path + ".lock").c_str(), 0600), 0);
+             return std::unique_ptr<LockHolder>();
+         },
+         std::vector<UInt8>(kTestMaximumSize + 1, 1), std::vector<UInt8>(kTestMaximumSize + 1, 1), false,
+         "the lock file is not a regular file", "Could not read the test store file '", "' (it is too large)"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        const std::string path = Path("store-" + std::to_string(&test - cases));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(test.before.data()), std::streamsize(test.before.size()));
+        const std::unique_ptr<LockHolder> holder = test.lockOut(path);
+        const LockWaitLimit shortWait(0.01);
+        LogCapture log;
+        // Another process's save puts its file in the store's place between
+        // the read and the decoder's answer.
+        const StoreFile::LoadResult result = Store(path).Load(
+            [&path](const std::vector<UInt8>&, std::string& reason)
+            {
+                std::ofstream(path + ".other", std::ios::binary) << "good";
+                EXPECT_EQ(rename((path + ".other").c_str(), path.c_str()), 0);
+                reason = "refused";
+                return false;
+            });
+        EXPECT_EQ(result, StoreFile::kLoadFailed);
+        std::vector<std::string> expected;
+        if (test.waits)
+            expected.push_back(
+                "The lock '" + path +
+                ".lock' of the test store file is held by another process: waiting for it up to 0.01 s.");
+        expected.push_back("Could not lock the test store file '" + path + "' (" + test.lockReason +
+                           "); temporary files of interrupted saves are left in place.");
+        expected.push_back(test.problemStart + path + test.problemEnd +
+                           "; it was left in place, as its lock was not taken, and the test store starts empty.");
+        EXPECT_EQ(log.Messages(), expected);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".damaged")));
+        EXPECT_EQ(ReadStoredBytes(path), test.after);
+    }
+}
+
+// Only a save's own temporary files are removed when the store is loaded,
+// with one line naming them: a user's copies beside the store stay, and so do
+// names that only look like a temporary file, also those of older players.
+TEST_F(StoreFileTest, OnlyTheStoresOwnTemporaryFilesAreRemovedWithOneLine)
+{
+    // The name a save gives its temporary file, taken from a save.
+    StoreFile::SetBeforeRenameHookForTests(&RecordTemporaryPath);
+    const bool saved = Store().Save({5, 6});
+    StoreFile::SetBeforeRenameHookForTests(nullptr);
+    ASSERT_TRUE(saved);
+    const std::string leftover = gLastTemporaryPath;
+    ASSERT_EQ(PathFileName(leftover).rfind("store.", 0), 0u) << leftover;
+    // Left by saves cut off before their rename.
+    MakeFile(PathFileName(leftover), "cut");
+    std::string second = leftover;
+    second.back() = second.back() == 'Z' ? 'Y' : 'Z';
+    MakeFile(PathFileName(second), "cut");
+
+    const std::vector<std::string> others = {
+        "store.backup",
+        "store.copy01",
+        "store.saved1",
+        "store.bak",
+        "store.a1B2c3",
+        "store.damaged",
+        "other.a1B2c3",
+        PathFileName(leftover) + "0",
+        "other" + PathFileName(leftover).substr(5),
+    };
+    for (const std::string& name : others)
+        MakeFile(name, "user");
+
+    LogCapture log;
+    std::vector<UInt8> decoded;
+    EXPECT_EQ(LoadWithoutHanging(decoded), StoreFile::kLoadDecoded);
+    EXPECT_EQ(decoded, (std::vector<UInt8>{5, 6}));
+    const std::string first = std::min(leftover, second);
+    const std::string last = std::max(leftover, second);
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Temporary files of interrupted saves of the test store file '" + StorePath() +
+                                       "' were removed: '" + first + "', '" + last + "'."});
+    std::vector<std::string> expected = others;
+    expected.push_back("store");
+    expected.push_back("store.lock");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(), expected);
+}
+
+// A link in the lock file's place, leading nowhere or to a file, is refused
+// as a lock file that is not a regular file is: nothing is made or locked
+// where it leads, the load reads without the lock and the save fails, one
+// line each.
+TEST_F(StoreFileTest, ALinkInTheLockFilesPlaceIsRefused)
+{
+    std::filesystem::create_directories(Path("elsewhere"));
+    MakeFile("elsewhere/kept", "kept");
+    const std::string targets[] = {Path("elsewhere/created-by-the-store"), Path("elsewhere/kept")};
+    for (const std::string& target : targets)
+    {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(Store().Save({5, 6}));
+        const std::string lockPath = StorePath() + ".lock";
+        ASSERT_EQ(unlink(lockPath.c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0);
+
+        LogCapture log;
+        std::vector<UInt8> decoded;
+        EXPECT_EQ(LoadWithoutHanging(decoded), StoreFile::kLoadDecoded);
+        EXPECT_EQ(decoded, (std::vector<UInt8>{5, 6}));
+        EXPECT_FALSE(SaveWithoutHanging(StorePath(), {7}));
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{"Could not lock the test store file '" + StorePath() +
+                                                "' (the lock file is a link); temporary files of interrupted saves "
+                                                "are left in place.",
+                                            "Could not save the test store to '" + StorePath() + "': locking '" +
+                                                lockPath + "' failed (the lock file is a link)."}));
+        EXPECT_EQ(ReadStoredBytes(StorePath()), (std::vector<UInt8>{5, 6}));
+        EXPECT_EQ(std::filesystem::symlink_status(lockPath).type(), std::filesystem::file_type::symlink);
+        ASSERT_EQ(unlink(lockPath.c_str()), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(targets[0])));
+    EXPECT_EQ(ReadStoredBytes(targets[1]), (std::vector<UInt8>{'k', 'e', 'p', 't'}));
 }
 } // namespace
