@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <new>
+#include <sched.h>
 
 namespace
 {
@@ -28,6 +29,10 @@ const int kSearchMicroseconds = 20;
 // for their end before it sleeps: a sleep and a wake-up cost more than most
 // jobs.
 const int kWaitSpinMicroseconds = 100;
+// kWakeUpWorthNanoseconds: waking a worker costs the waking thread 5 to 30
+// microseconds of system call on the machines measured, and the woken worker
+// starts 10 to 100 microseconds later: for less work the waking thread is
+// done sooner on its own.
 
 JobScheduler* gJobScheduler = nullptr;
 
@@ -88,6 +93,65 @@ inline uint32_t SegmentSize(int segment)
 }
 } // namespace
 
+// What the jobs of each job function took lately, learnt from every job run
+// (by any thread): the estimate of a job of that function when it is
+// submitted. A function not seen yet is estimated at a wake-up's worth, so
+// that its first jobs are run as if waking a worker paid.
+struct JobScheduler::JobCosts
+{
+    static constexpr int kEntries = 32;
+    static constexpr uint32_t kUnknownNanoseconds = uint32_t(JobScheduler::kWakeUpWorthNanoseconds);
+
+    struct Entry
+    {
+        std::atomic<JobFunction> function{nullptr};
+        // Moves an eighth of the way to each new run time.
+        std::atomic<uint32_t> nanoseconds{0};
+    };
+    Entry entries[kEntries];
+
+    // The entry of the function, made when makeEntry; null when it has none
+    // (or every entry is taken by other functions).
+    Entry* Find(JobFunction function, bool makeEntry)
+    {
+        const uintptr_t hash = (reinterpret_cast<uintptr_t>(function) >> 4) * 0x9E3779B97F4A7C15ull;
+        for (int probe = 0; probe < kEntries; ++probe)
+        {
+            Entry& entry = entries[(hash + probe) % kEntries];
+            JobFunction seen = entry.function.load(std::memory_order_acquire);
+            if (seen == function)
+                return &entry;
+            if (seen != nullptr)
+                continue;
+            if (!makeEntry)
+                return nullptr;
+            if (entry.function.compare_exchange_strong(seen, function, std::memory_order_acq_rel) || seen == function)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    uint32_t Estimate(JobFunction function)
+    {
+        const Entry* entry = Find(function, false);
+        const uint32_t nanoseconds = entry != nullptr ? entry->nanoseconds.load(std::memory_order_relaxed) : 0;
+        return nanoseconds != 0 ? nanoseconds : kUnknownNanoseconds;
+    }
+
+    void Record(JobFunction function, uint64_t nanoseconds)
+    {
+        Entry* entry = Find(function, true);
+        if (entry == nullptr)
+            return;
+        const uint64_t ran = std::clamp<uint64_t>(nanoseconds, 1, UINT32_MAX / 2);
+        const uint64_t before = entry->nanoseconds.load(std::memory_order_relaxed);
+        const uint64_t after = before == 0 ? ran : before - before / 8 + ran / 8;
+        // Two threads recording at once may lose one of the two runs: an
+        // estimate needs no more.
+        entry->nanoseconds.store(static_cast<uint32_t>(std::max<uint64_t>(after, 1)), std::memory_order_relaxed);
+    }
+};
+
 struct JobScheduler::JobInfo
 {
     JobFunction function = nullptr;
@@ -139,6 +203,9 @@ struct JobScheduler::JobGroup
     // Under the job mutex.
     bool free = true;
     std::atomic<int16_t> priority{0};
+    // The estimated run time of each of the group's jobs: the largest
+    // estimate of the functions submitted to it since it was begun.
+    std::atomic<uint32_t> jobNanoseconds{0};
     // Submitted and claimed jobs (above). Submissions add to it under the job
     // mutex; claims are compare-and-swaps from any thread.
     alignas(64) std::atomic<uint64_t> state{0};
@@ -151,7 +218,7 @@ struct JobScheduler::JobGroup
 };
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
-    : m_Groups(new JobGroup[std::max(groupCount, 0)]), m_GroupCount(std::max(groupCount, 0)),
+    : m_Groups(new JobGroup[std::max(groupCount, 0)]), m_Costs(new JobCosts), m_GroupCount(std::max(groupCount, 0)),
       m_WorkerCount(std::max(workerCount, 0))
 {
     if (m_WorkerCount == 0)
@@ -215,6 +282,7 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
     }
 
     JobGroup& group = m_Groups[groupID];
+    m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
     {
         JobMutexLock lock;
         // Only submissions, under this mutex, change the submitted count.
@@ -226,12 +294,15 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         job->result = result;
         job->extra = extra;
         job->sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
+        const uint32_t estimate = m_Costs->Estimate(function);
+        if (estimate > group.jobNanoseconds.load(std::memory_order_relaxed))
+            group.jobNanoseconds.store(estimate, std::memory_order_relaxed);
         // Publishes the slot to whoever claims it (sequentially consistent:
         // it also comes before the look at m_Searching below, which a worker
         // about to sleep pairs with).
         group.state.fetch_add(kOneSubmitted);
     }
-    if (m_Searching.load() == 0)
+    if (m_Searching.load() == 0 && IsWorthAWakeUp())
         WakeWorker();
     return true;
 }
@@ -248,10 +319,13 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     if (m_WorkerCount > 0)
     {
         // Run every job of the group no worker has taken yet, in submission
-        // order, instead of waiting for a worker to wake for it.
+        // order, instead of waiting for a worker to wake for it; wake one
+        // meanwhile when what is left has turned out to be worth it.
         uint64_t state = group.state.load(std::memory_order_acquire);
         while (Claimed(state) < Submitted(state))
         {
+            if (m_Searching.load(std::memory_order_relaxed) == 0 && IsWorthAWakeUp())
+                WakeWorker();
             if (group.state.compare_exchange_weak(state, state + 1, std::memory_order_acquire))
             {
                 ExecuteJob(group, group.Slot(Claimed(state)));
@@ -273,6 +347,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     JobMutexLock lock;
     group.state.store(0, std::memory_order_relaxed);
     group.finished.store(0, std::memory_order_relaxed);
+    group.jobNanoseconds.store(0, std::memory_order_relaxed);
     group.free = true;
 }
 
@@ -316,6 +391,22 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
     }
 }
 
+bool JobScheduler::IsWorthAWakeUp() const
+{
+    uint64_t nanoseconds = 0;
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        const JobGroup& group = m_Groups[i];
+        const uint64_t state = group.state.load();
+        if (Claimed(state) < Submitted(state))
+            nanoseconds +=
+                uint64_t(Submitted(state) - Claimed(state)) * group.jobNanoseconds.load(std::memory_order_relaxed);
+        if (nanoseconds >= kWakeUpWorthNanoseconds)
+            return true;
+    }
+    return false;
+}
+
 bool JobScheduler::HasUnclaimedJobs() const
 {
     for (int i = 0; i < m_GroupCount; ++i)
@@ -329,7 +420,10 @@ bool JobScheduler::HasUnclaimedJobs() const
 
 void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     void* value = job.function(job.userData);
+    m_Costs->Record(job.function, std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
     if (job.result != nullptr)
     {
         // The result is visible before the job counts as finished: the
@@ -387,13 +481,14 @@ void JobScheduler::WakeWorker()
             return;
         if (TakeSleeper())
         {
+            m_WakerProcessor.store(sched_getcpu(), std::memory_order_relaxed);
             m_WorkerWake.Signal();
             return;
         }
         // Every worker is running a job and looks again when it is done;
         // unless one has gone to sleep meanwhile.
         m_Searching.fetch_sub(1);
-        if (m_Sleeping.load() == 0 || !HasUnclaimedJobs())
+        if (m_Sleeping.load() == 0 || !IsWorthAWakeUp())
             return;
     }
 }
@@ -407,9 +502,9 @@ void JobScheduler::RunWorker()
         if (JobInfo* job = SearchForJob(group))
         {
             // The worker stops looking while it runs the job. When it was
-            // the last one looking and more jobs wait, another is woken for
-            // them.
-            if (m_Searching.fetch_sub(1) == 1 && HasUnclaimedJobs())
+            // the last one looking and the jobs left are worth it, another is
+            // woken for them.
+            if (m_Searching.fetch_sub(1) == 1 && IsWorthAWakeUp())
                 WakeWorker();
             ExecuteJob(*group, *job);
             m_Searching.fetch_add(1);
@@ -434,7 +529,15 @@ void JobScheduler::RunWorker()
         m_WorkerWake.WaitForSignal();
         if (m_Quit.load())
             return;
-        // The waker counted this worker as looking.
+        // The waker counted this worker as looking. Woken on the processor
+        // of the waker or of the submitting thread, it has preempted one of
+        // them, which would wait for this worker's job and its look
+        // afterwards: the worker runs once that processor is free, or on
+        // another that becomes free.
+        const int processor = sched_getcpu();
+        if (processor >= 0 && (processor == m_WakerProcessor.load(std::memory_order_relaxed) ||
+                               processor == m_SubmitterProcessor.load(std::memory_order_relaxed)))
+            sched_yield();
     }
 }
 

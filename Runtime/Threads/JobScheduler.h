@@ -24,16 +24,26 @@ typedef int JobGroupID;
 // index: a worker, or the waiting thread, takes the group's next job with one
 // atomic step, so taking and finishing jobs holds no lock; the one
 // process-wide mutex orders the submissions and the groups' beginnings and
-// ends. Workers are woken one at a time: a submission wakes a sleeping worker
-// only when no worker is looking for a job, and a worker that takes a job
-// while more wait and no other is looking wakes the next one. So a frame's
-// group wakes no more workers than it has jobs for, and none for the jobs the
-// waiting thread runs before a worker arrives. A worker without a job looks
-// for one for a moment before it sleeps, so that a burst of short jobs is not
-// paid for in wake-ups.
+// ends. Workers are woken one at a time, and only for work that outlasts a
+// wake-up: a submission wakes a sleeping worker when no worker is looking for
+// a job and the jobs waiting are estimated to take long enough (each job
+// function's run time is learnt from its jobs run before), and a worker that
+// takes a job while such work is left and no other is looking wakes the next
+// one. So a frame's group wakes no more workers than it has jobs for, none for
+// a group its waiting thread runs sooner than a worker could arrive, and none
+// for the jobs the waiting thread runs before a worker arrives. A worker
+// without a job looks for one for a moment before it sleeps, so that a burst
+// of short jobs is not paid for in wake-ups; a worker that is awake takes any
+// job. A worker woken on the processor of the thread that woke it, or of the
+// thread that submits the jobs (the system puts it there when no processor is
+// free), yields it back at once rather than making that thread wait.
 class JobScheduler
 {
 public:
+    // The estimated run time of waiting jobs for which a sleeping worker is
+    // woken.
+    static constexpr uint64_t kWakeUpWorthNanoseconds = 50000;
+
     // processorBase < 0: no processor preference; otherwise worker i asks for
     // processor processorBase + i.
     JobScheduler(int workerCount, int groupCount, int processorBase = -1);
@@ -59,6 +69,7 @@ public:
 private:
     struct JobInfo;
     struct JobGroup;
+    struct JobCosts;
 
     static void* WorkLoop(void* userData);
     void RunWorker();
@@ -70,12 +81,17 @@ private:
     // search time has passed (null).
     JobInfo* SearchForJob(JobGroup*& group);
     bool HasUnclaimedJobs() const;
+    // Whether the jobs waiting are estimated to take long enough to wake a
+    // sleeping worker for them.
+    bool IsWorthAWakeUp() const;
     void ExecuteJob(JobGroup& group, JobInfo& job);
-    // Wakes one sleeping worker when none is looking for a job.
+    // Wakes one sleeping worker when none is looking for a job and the
+    // waiting jobs are worth it.
     void WakeWorker();
     bool TakeSleeper();
 
     std::unique_ptr<JobGroup[]> m_Groups;
+    std::unique_ptr<JobCosts> m_Costs;
     int m_GroupCount;
     int m_WorkerCount;
     std::unique_ptr<Thread[]> m_Workers;
@@ -90,6 +106,11 @@ private:
     // One post per wake-up of a sleeping worker.
     Semaphore m_WorkerWake;
     std::atomic<bool> m_Quit{false};
+    // The processors of the thread that posted the last wake-up and of the
+    // thread that submitted last (-1: unknown). A worker woken on one of them
+    // has taken it from that thread: it gives it back at once.
+    std::atomic<int> m_WakerProcessor{-1};
+    std::atomic<int> m_SubmitterProcessor{-1};
 };
 
 // Makes the process's scheduler with one worker fewer than the processor count

@@ -415,11 +415,12 @@ bool SpinUntil(const std::function<bool()>& poll)
 
 // A job submitted while every worker sleeps, or while the last worker
 // looking for one gives up and goes to sleep, is taken by a worker without
-// the submitting thread waiting for the group: no wake-up is lost. Each
-// round submits a job as soon as the previous one has run, after a stretch
-// of busy work that grows from round to round in small steps, so that the
-// submissions meet the worker that ran the previous job in every phase:
-// looking for the next one, giving up and going to sleep, asleep.
+// the submitting thread waiting for the group: no wake-up is lost. The jobs
+// run long enough to be worth a wake-up. Each round submits a job as soon as
+// the previous one has run, after a stretch of busy work that grows from
+// round to round in small steps, so that the submissions meet the worker that
+// ran the previous job in every phase: looking for the next one, giving up
+// and going to sleep, asleep.
 TEST(JobScheduler, AJobSubmittedAsWorkersFallAsleepIsStillTakenByAWorker)
 {
     const int kRounds = 20000;
@@ -430,6 +431,12 @@ TEST(JobScheduler, AJobSubmittedAsWorkersFallAsleepIsStillTakenByAWorker)
         std::atomic<bool> ran{false};
         static void* Run(void* userData)
         {
+            // At least a wake-up's worth of work, however fast the machine.
+            const auto end =
+                std::chrono::steady_clock::now() + std::chrono::nanoseconds(JobScheduler::kWakeUpWorthNanoseconds);
+            while (std::chrono::steady_clock::now() < end)
+            {
+            }
             static_cast<Probe*>(userData)->ran.store(true);
             return nullptr;
         }
