@@ -1,14 +1,16 @@
 // The frame update of the modular particle systems: ParticleSystem::UpdateAll
-// over 50 systems of 1 000 live particles and over 5 systems of 10 000
+// over 50 systems of 1 000 live particles, 5 systems of 10 000 and 200 of 100
 // (gravity and a constant velocity over lifetime, particles born at the
 // emitter without a shape, frames of 1/60 s), with every worker the machine
 // gives beside the same frames with a job scheduler without workers, both
-// timed in every iteration: the counters give each one's median frame and
-// their ratio. Beside it, in the same run: the raw baseline, a bare loop of
-// the same integration over plain arrays (lifetime, gravity, position,
-// swap-remove), and the cost of one empty job group of as many jobs as
-// systems (the join). The counter allocs/frame is the engine allocations the
-// main thread makes per frame (workers count their own).
+// timed in every iteration, frames back to back: the counters give each one's
+// median frame and their ratio. The same at the player's pace, one update a
+// frame at 30 frames a second (BM_ParticleSystemPacedUpdate, below), with the
+// process's CPU time per frame. Beside it, in the same run: the raw
+// baseline, a bare loop of the same integration over plain arrays (lifetime,
+// gravity, position, swap-remove), and the cost of one empty job group of as
+// many jobs as systems (the join). The counter allocs/frame is the engine
+// allocations the main thread makes per frame (workers count their own).
 //
 // One system of 1 000, 10 000 and 100 000 particles, its update timed
 // alternately with bare loops doing the same work over a copy of the same
@@ -197,6 +199,7 @@ void BM_ParticleSystemUpdateAll(benchmark::State& state)
 BENCHMARK(BM_ParticleSystemUpdateAll)
     ->Args({50, 1000})
     ->Args({5, 10000})
+    ->Args({200, 100})
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->MinTime(0.1);
