@@ -24,7 +24,7 @@ Mutex gJobMutex;
 // to take the next job of a burst (a group being filled, the next group of a
 // frame run back to back), short enough that the workers woken for a frame's
 // group cost little once it is done.
-const int kSearchMicroseconds = 20;
+const int kSearchMicroseconds = 100;
 // How long a thread waiting for the jobs of its group that workers run looks
 // for their end before it sleeps: a sleep and a wake-up cost more than most
 // jobs.
@@ -140,6 +140,12 @@ struct JobScheduler::JobCosts
 
     void Record(JobFunction function, uint64_t nanoseconds)
     {
+        // Every thread records its first job and one in eight after it: an
+        // estimate needs no more, and a record of every short job would have
+        // every thread write the entry's line.
+        thread_local unsigned jobsRun = 0;
+        if (jobsRun++ % 8 != 0)
+            return;
         Entry* entry = Find(function, true);
         if (entry == nullptr)
             return;
@@ -200,21 +206,24 @@ struct JobScheduler::JobGroup
         return &Slot(index);
     }
 
-    // Under the job mutex.
-    bool free = true;
+    // Read at every look for a job, written when the group is begun or
+    // grows: apart from the counts below, which every claim or end of a job
+    // writes.
+    std::atomic<JobInfo*> segments[kSegmentCount] = {};
     std::atomic<int16_t> priority{0};
     // The estimated run time of each of the group's jobs: the largest
     // estimate of the functions submitted to it since it was begun.
     std::atomic<uint32_t> jobNanoseconds{0};
+    // Under the job mutex.
+    bool free = true;
     // Submitted and claimed jobs (above). Submissions add to it under the job
     // mutex; claims are compare-and-swaps from any thread.
     alignas(64) std::atomic<uint64_t> state{0};
     // Jobs finished since the group was begun.
     alignas(64) std::atomic<uint32_t> finished{0};
-    std::atomic<JobInfo*> segments[kSegmentCount] = {};
     // Signalled when a job finishes that brings the finished jobs up to the
     // submitted ones; the waiting thread sleeps on it for the jobs workers run.
-    LightweightSemaphore done{kWaitSpinMicroseconds};
+    alignas(64) LightweightSemaphore done{kWaitSpinMicroseconds};
 };
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
@@ -358,7 +367,6 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
         JobGroup* best = nullptr;
         uint64_t bestState = 0;
         int16_t bestPriority = 0;
-        uint32_t bestSequence = 0;
         for (int i = 0; i < m_GroupCount; ++i)
         {
             JobGroup& group = m_Groups[i];
@@ -366,15 +374,22 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
             if (Claimed(state) >= Submitted(state))
                 continue;
             const int16_t priority = group.priority.load(std::memory_order_relaxed);
-            const uint32_t sequence = group.Slot(Claimed(state)).sequence.load(std::memory_order_relaxed);
-            // The sequence counter may wrap: compare by signed difference.
-            if (best == nullptr || priority > bestPriority ||
-                (priority == bestPriority && static_cast<int32_t>(sequence - bestSequence) < 0))
+            bool better = best == nullptr || priority > bestPriority;
+            if (!better && priority == bestPriority)
+            {
+                // The jobs' slots are read only to order groups of equal
+                // priority: the slot of a job just submitted is still in the
+                // submitting thread's cache. The sequence counter may wrap:
+                // compare by signed difference.
+                const uint32_t sequence = group.Slot(Claimed(state)).sequence.load(std::memory_order_relaxed);
+                const uint32_t bestSequence = best->Slot(Claimed(bestState)).sequence.load(std::memory_order_relaxed);
+                better = static_cast<int32_t>(sequence - bestSequence) < 0;
+            }
+            if (better)
             {
                 best = &group;
                 bestState = state;
                 bestPriority = priority;
-                bestSequence = sequence;
             }
         }
         if (best == nullptr)
@@ -501,12 +516,15 @@ void JobScheduler::RunWorker()
         JobGroup* group = nullptr;
         if (JobInfo* job = SearchForJob(group))
         {
-            // The worker stops looking while it runs the job. When it was
-            // the last one looking and the jobs left are worth it, another is
-            // woken for them.
+            // The worker stops looking while it runs jobs. When it was the
+            // last one looking and the jobs left are worth it, another is
+            // woken for them. Jobs that wait when a job is done are taken at
+            // once, without looking anew.
             if (m_Searching.fetch_sub(1) == 1 && IsWorthAWakeUp())
                 WakeWorker();
-            ExecuteJob(*group, *job);
+            do
+                ExecuteJob(*group, *job);
+            while (!m_Quit.load(std::memory_order_relaxed) && (job = FetchNextJob(group)) != nullptr);
             m_Searching.fetch_add(1);
             continue;
         }

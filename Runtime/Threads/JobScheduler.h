@@ -95,21 +95,24 @@ private:
     int m_GroupCount;
     int m_WorkerCount;
     std::unique_ptr<Thread[]> m_Workers;
-    // Under the job mutex.
-    uint32_t m_NextJobSequence = 0;
+    // One post per wake-up of a sleeping worker.
+    Semaphore m_WorkerWake;
+    // Read by looking workers at every round.
+    alignas(64) std::atomic<bool> m_Quit{false};
     // Workers looking for a job, counting a woken one from the moment it is
     // woken. While one looks, submissions wake nobody.
-    std::atomic<int> m_Searching{0};
+    alignas(64) std::atomic<int> m_Searching{0};
     // Workers asleep on m_WorkerWake, or about to sleep, that no wake-up has
     // been posted for.
     std::atomic<int> m_Sleeping{0};
-    // One post per wake-up of a sleeping worker.
-    Semaphore m_WorkerWake;
-    std::atomic<bool> m_Quit{false};
-    // The processors of the thread that posted the last wake-up and of the
-    // thread that submitted last (-1: unknown). A worker woken on one of them
-    // has taken it from that thread: it gives it back at once.
+    // The processor of the thread that posted the last wake-up (-1:
+    // unknown).
     std::atomic<int> m_WakerProcessor{-1};
+    // Written at every submission. Under the job mutex.
+    alignas(64) uint32_t m_NextJobSequence = 0;
+    // The processor of the thread that submitted last (-1: unknown). A worker
+    // woken on its waker's or the submitter's processor has taken it from
+    // that thread: it gives it back at once.
     std::atomic<int> m_SubmitterProcessor{-1};
 };
 
