@@ -140,12 +140,6 @@ struct JobScheduler::JobCosts
 
     void Record(JobFunction function, uint64_t nanoseconds)
     {
-        // Every thread records its first job and one in eight after it: an
-        // estimate needs no more, and a record of every short job would have
-        // every thread write the entry's line.
-        thread_local unsigned jobsRun = 0;
-        if (jobsRun++ % 8 != 0)
-            return;
         Entry* entry = Find(function, true);
         if (entry == nullptr)
             return;
@@ -164,6 +158,11 @@ struct JobScheduler::JobInfo
     void* userData = nullptr;
     void** result = nullptr;
     void* extra = nullptr;
+    // Whether the job's run time is measured for the estimate of its
+    // function: every job of a function not estimated yet, and one in eight
+    // after that. An estimate needs no more, and reading the clock twice
+    // and writing the estimate costs a short job more than its hand-over.
+    bool timed = false;
     // Read by a worker that compares the groups' next jobs before it claims
     // one, possibly while a later use of the group writes the slot anew.
     std::atomic<uint32_t> sequence{0};
@@ -267,6 +266,7 @@ JobGroupID JobScheduler::BeginGroup(int16_t priority)
             continue;
         group.priority.store(priority, std::memory_order_relaxed);
         group.free = false;
+        m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
         return i;
     }
     ErrorString("JobScheduler: too many job groups");
@@ -291,7 +291,6 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
     }
 
     JobGroup& group = m_Groups[groupID];
-    m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
     {
         JobMutexLock lock;
         // Only submissions, under this mutex, change the submitted count.
@@ -302,8 +301,9 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         job->userData = userData;
         job->result = result;
         job->extra = extra;
-        job->sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
         const uint32_t estimate = m_Costs->Estimate(function);
+        job->timed = estimate == JobCosts::kUnknownNanoseconds || m_NextJobSequence % 8 == 0;
+        job->sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
         if (estimate > group.jobNanoseconds.load(std::memory_order_relaxed))
             group.jobNanoseconds.store(estimate, std::memory_order_relaxed);
         // Publishes the slot to whoever claims it (sequentially consistent:
@@ -435,10 +435,17 @@ bool JobScheduler::HasUnclaimedJobs() const
 
 void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    void* value = job.function(job.userData);
-    m_Costs->Record(job.function, std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+    void* value = nullptr;
+    if (job.timed)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        value = job.function(job.userData);
+        m_Costs->Record(job.function,
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+    }
+    else
+        value = job.function(job.userData);
     if (job.result != nullptr)
     {
         // The result is visible before the job counts as finished: the

@@ -110,9 +110,10 @@ private:
     std::atomic<int> m_WakerProcessor{-1};
     // Written at every submission. Under the job mutex.
     alignas(64) uint32_t m_NextJobSequence = 0;
-    // The processor of the thread that submitted last (-1: unknown). A worker
-    // woken on its waker's or the submitter's processor has taken it from
-    // that thread: it gives it back at once.
+    // The processor of the thread that began a group last (-1: unknown),
+    // which submits its jobs and waits for it. A worker woken on its waker's
+    // or the submitter's processor has taken it from that thread: it gives it
+    // back at once.
     std::atomic<int> m_SubmitterProcessor{-1};
 };
 
