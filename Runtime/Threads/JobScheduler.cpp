@@ -29,10 +29,10 @@ const int kSearchMicroseconds = 100;
 // for their end before it sleeps: a sleep and a wake-up cost more than most
 // jobs.
 const int kWaitSpinMicroseconds = 100;
-// kWakeUpWorthNanoseconds: waking a worker costs the waking thread 5 to 30
-// microseconds of system call on the machines measured, and the woken worker
-// starts 10 to 100 microseconds later: for less work the waking thread is
-// done sooner on its own.
+// JobScheduler::kWakeUpWorthNanoseconds (50 µs): on the machine measured,
+// waking a sleeping worker costs the waking thread 10 to 30 µs, and a worker
+// woken on another processor starts 75 to 150 µs later: waiting jobs that
+// take less are done sooner by the threads already running.
 
 JobScheduler* gJobScheduler = nullptr;
 
@@ -93,9 +93,9 @@ inline uint32_t SegmentSize(int segment)
 }
 } // namespace
 
-// What the jobs of each job function took lately, learnt from every job run
-// (by any thread): the estimate of a job of that function when it is
-// submitted. A function not seen yet is estimated at a wake-up's worth, so
+// What the jobs of each job function took lately, learnt from a sample of
+// the jobs run (by any thread): the estimate of a job of that function when
+// it is submitted. A function not seen yet is estimated at a wake-up's worth, so
 // that its first jobs are run as if waking a worker paid.
 struct JobScheduler::JobCosts
 {
