@@ -35,8 +35,10 @@ typedef int JobGroupID;
 // without a job looks for one for a moment before it sleeps, so that a burst
 // of short jobs is not paid for in wake-ups; a worker that is awake takes any
 // job. A worker woken on the processor of the thread that woke it, or of the
-// thread that submits the jobs (the system puts it there when no processor is
-// free), yields it back at once rather than making that thread wait.
+// thread that submits the jobs (where the system often puts it), yields it
+// back at once rather than making that thread wait. A job must not wait for
+// another job: a short one may be left for the thread that waits for its
+// group, as every job is on a device without workers.
 class JobScheduler
 {
 public:
