@@ -1,14 +1,16 @@
 // The frame update of the modular particle systems: ParticleSystem::UpdateAll
-// over 50 systems of 1 000 live particles and over 5 systems of 10 000
+// over 50 systems of 1 000 live particles, 5 systems of 10 000 and 200 of 100
 // (gravity and a constant velocity over lifetime, particles born at the
 // emitter without a shape, frames of 1/60 s), with every worker the machine
 // gives beside the same frames with a job scheduler without workers, both
-// timed in every iteration: the counters give each one's median frame and
-// their ratio. Beside it, in the same run: the raw baseline, a bare loop of
-// the same integration over plain arrays (lifetime, gravity, position,
-// swap-remove), and the cost of one empty job group of as many jobs as
-// systems (the join). The counter allocs/frame is the engine allocations the
-// main thread makes per frame (workers count their own).
+// timed in every iteration, frames back to back: the counters give each one's
+// median frame and their ratio. The same at the player's pace, one update a
+// frame at 30 frames a second (BM_ParticleSystemPacedUpdate, below), with the
+// process's CPU time per frame. Beside it, in the same run: the raw
+// baseline, a bare loop of the same integration over plain arrays (lifetime,
+// gravity, position, swap-remove), and the cost of one empty job group of as
+// many jobs as systems (the join). The counter allocs/frame is the engine
+// allocations the main thread makes per frame (workers count their own).
 //
 // One system of 1 000, 10 000 and 100 000 particles, its update timed
 // alternately with bare loops doing the same work over a copy of the same
@@ -35,6 +37,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -125,10 +129,15 @@ struct Scene
         SetGameManager(ManagerContext::kTimeManager, nullptr);
         DestroySingleObject(time);
     }
-    void Frame()
+    // The time manager's frame, without the particle update.
+    void Advance()
     {
         clock.Advance(kFrameTime);
         time->Update();
+    }
+    void Frame()
+    {
+        Advance();
         ParticleSystem::UpdateAll();
     }
 };
@@ -190,9 +199,140 @@ void BM_ParticleSystemUpdateAll(benchmark::State& state)
 BENCHMARK(BM_ParticleSystemUpdateAll)
     ->Args({50, 1000})
     ->Args({5, 10000})
+    ->Args({200, 100})
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->MinTime(0.1);
+
+// The same update at the player's pace: one update a frame at 30 frames a
+// second, the rest of the frame asleep, so that every frame begins with the
+// workers asleep as a player's does (back to back they never sleep). Each
+// iteration runs a pass of paced frames with 7 workers and one on a scheduler
+// without workers, in alternating order, each on a scheduler made anew outside
+// the measured frames. Counters, medians over the iterations: the update's own
+// time per frame (the median frame of a pass) and the process's CPU time per
+// frame (over whole frames, sleep included: the workers' spinning, sleeping
+// and waking after the update and the main thread's own wake-up are in it),
+// each with workers and without, and the medians of their per-iteration
+// ratios. The time column is the update with workers.
+constexpr double kPacedFramePeriod = 1.0 / 30.0;
+constexpr int kPacedFramesPerPass = 15;
+constexpr int kPacedWorkers = 7;
+
+double ProcessCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Sleeps until the next frame's start on the monotonic clock.
+class FramePacer
+{
+public:
+    FramePacer() { clock_gettime(CLOCK_MONOTONIC, &m_Next); }
+    void SleepUntilNextFrame()
+    {
+        m_Next.tv_nsec += long(kPacedFramePeriod * 1e9);
+        while (m_Next.tv_nsec >= 1000000000L)
+        {
+            m_Next.tv_nsec -= 1000000000L;
+            ++m_Next.tv_sec;
+        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &m_Next, nullptr) == EINTR)
+        {
+        }
+    }
+
+private:
+    timespec m_Next{};
+};
+
+struct PacedPass
+{
+    double updateSeconds = 0.0;
+    double cpuSecondsPerFrame = 0.0;
+};
+
+PacedPass RunPacedPass(Scene& scene, int workers)
+{
+    DestroyJobScheduler();
+    CreateJobScheduler(workers);
+    FramePacer pacer;
+    // One frame that makes the job records, then the measured ones, each
+    // after a sleep.
+    pacer.SleepUntilNextFrame();
+    scene.Frame();
+    pacer.SleepUntilNextFrame();
+    std::vector<double> updates;
+    const double cpuStart = ProcessCPUSeconds();
+    for (int frame = 0; frame < kPacedFramesPerPass; ++frame)
+    {
+        scene.Advance();
+        const double start = AlternatingBaseline::WallSeconds();
+        ParticleSystem::UpdateAll();
+        updates.push_back(AlternatingBaseline::WallSeconds() - start);
+        pacer.SleepUntilNextFrame();
+    }
+    PacedPass pass;
+    pass.updateSeconds = Median(updates);
+    pass.cpuSecondsPerFrame = (ProcessCPUSeconds() - cpuStart) / kPacedFramesPerPass;
+    return pass;
+}
+
+// Arguments: systems, particles per system.
+void BM_ParticleSystemPacedUpdate(benchmark::State& state)
+{
+    CreateJobScheduler(0);
+    {
+        Scene scene(int(state.range(0)), int(state.range(1)));
+        std::vector<double> updates[2], cpu[2], updateRatios, cpuRatios;
+        bool workersFirst = true;
+        for (auto _ : state)
+        {
+            PacedPass passes[2];
+            for (int half = 0; half < 2; ++half)
+            {
+                const bool withWorkers = (half == 0) == workersFirst;
+                passes[withWorkers ? 0 : 1] = RunPacedPass(scene, withWorkers ? kPacedWorkers : 0);
+            }
+            workersFirst = !workersFirst;
+            for (int i = 0; i < 2; ++i)
+            {
+                updates[i].push_back(passes[i].updateSeconds);
+                cpu[i].push_back(passes[i].cpuSecondsPerFrame);
+            }
+            updateRatios.push_back(passes[0].updateSeconds / std::max(passes[1].updateSeconds, 1e-9));
+            cpuRatios.push_back(passes[0].cpuSecondsPerFrame / std::max(passes[1].cpuSecondsPerFrame, 1e-9));
+            state.SetIterationTime(passes[0].updateSeconds);
+        }
+        state.counters["workers_update_us"] = Median(updates[0]) * 1e6;
+        state.counters["no_workers_update_us"] = Median(updates[1]) * 1e6;
+        state.counters["update_ratio"] = Median(updateRatios);
+        state.counters["workers_cpu_us_per_frame"] = Median(cpu[0]) * 1e6;
+        state.counters["no_workers_cpu_us_per_frame"] = Median(cpu[1]) * 1e6;
+        state.counters["cpu_ratio"] = Median(cpuRatios);
+    }
+    DestroyJobScheduler();
+}
+BENCHMARK(BM_ParticleSystemPacedUpdate)
+    ->Args({2, 1000})
+    ->Args({5, 1000})
+    ->Args({50, 1000})
+    ->Args({5, 10000})
+    ->Args({200, 100})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 // The raw baseline: the same particle count, one pass a frame over plain
 // arrays: lifetime, gravity, the animated velocity, position, and removal by

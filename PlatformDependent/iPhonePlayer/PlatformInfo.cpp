@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
 #include <mutex>
 #include <net/if.h>
+#include <sched.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@ namespace
 {
 // 0: no override.
 std::atomic<int> gProcessorCountOverride{0};
+// The largest processor set GetProcessorCount asks for.
+constexpr int kMaxAffinityProcessors = 1 << 16;
 
 struct PlatformInfoState
 {
@@ -102,6 +106,27 @@ int GetProcessorCount()
     const int overrideCount = gProcessorCountOverride.load();
     if (overrideCount > 0)
         return overrideCount;
+    // The processors this thread may run on, which for the main thread at
+    // start-up are the process's: a player started on some of the machine's
+    // processors (taskset, a container's processor set) sizes its work for
+    // those. A machine with more processors than the fixed set holds needs a
+    // larger set.
+    for (int processors = CPU_SETSIZE; processors <= kMaxAffinityProcessors; processors *= 2)
+    {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (set == nullptr)
+            break;
+        const size_t size = CPU_ALLOC_SIZE(processors);
+        const bool read = sched_getaffinity(0, size, set) == 0;
+        const int error = errno;
+        const int count = read ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (count > 0)
+            return count;
+        if (read || error != EINVAL)
+            break;
+    }
+    // Without an affinity mask, the processors online.
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<int>(count) : 1;
 }

@@ -7,8 +7,11 @@
 
 #include <string>
 
-// Number of processors the system reports as online, or the override when one
-// is set; at least 1. The job scheduler starts one worker fewer than this.
+// Number of processors the calling thread may run on (its affinity mask, which
+// a thread inherits from the one that made it: for the main thread, the
+// process's), or the override when one is set; the processors online when the
+// mask cannot be read; at least 1. The job scheduler starts one worker fewer
+// than this. Read anew at every call: the mask may change.
 int GetProcessorCount();
 // Makes GetProcessorCount answer the given count, so that code sized by the
 // processor count can be run with several workers on a small machine (tests,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
@@ -18,13 +19,33 @@ typedef int JobGroupID;
 // only for the jobs workers have already started. Workers pick the pending
 // job of the highest-priority group, between equal priorities the one
 // submitted first. Without workers every job runs inside SubmitJob.
-// All list and group changes happen under one process-wide recursive mutex;
-// job functions run outside it. An idle worker, and a thread waiting for a
-// group, look for the next signal for a moment before they sleep, so that a
-// burst of short jobs is not paid for in wake-ups.
+//
+// Each group keeps its jobs in submission order in slots that are claimed by
+// index: a worker, or the waiting thread, takes the group's next job with one
+// atomic step, so taking and finishing jobs holds no lock; the one
+// process-wide mutex orders the submissions and the groups' beginnings and
+// ends. Workers are woken one at a time, and only for work that outlasts a
+// wake-up: a submission wakes a sleeping worker when no worker is looking for
+// a job and the jobs waiting are estimated to take long enough (each job
+// function's run time is learnt from its jobs run before), and a worker that
+// takes a job while such work is left and no other is looking wakes the next
+// one. So a frame's group wakes no more workers than it has jobs for, none for
+// a group its waiting thread runs sooner than a worker could arrive, and none
+// for the jobs the waiting thread runs before a worker arrives. A worker
+// without a job looks for one for a moment before it sleeps, so that a burst
+// of short jobs is not paid for in wake-ups; a worker that is awake takes any
+// job. A worker woken on the processor of the thread that woke it, or of the
+// thread that submits the jobs (where the system often puts it), yields it
+// back at once rather than making that thread wait. A job must not wait for
+// another job: a short one may be left for the thread that waits for its
+// group, as every job is on a device without workers.
 class JobScheduler
 {
 public:
+    // The estimated run time of waiting jobs for which a sleeping worker is
+    // woken.
+    static constexpr uint64_t kWakeUpWorthNanoseconds = 50000;
+
     // processorBase < 0: no processor preference; otherwise worker i asks for
     // processor processorBase + i.
     JobScheduler(int workerCount, int groupCount, int processorBase = -1);
@@ -49,30 +70,53 @@ public:
 
 private:
     struct JobInfo;
-    struct JobList;
     struct JobGroup;
+    struct JobCosts;
 
     static void* WorkLoop(void* userData);
-    // Under the mutex: moves the next job to run from its group's pending
-    // list to its active list; null when nothing is pending.
-    JobInfo* FetchNextJob();
-    void ExecuteJob(JobInfo* job);
+    void RunWorker();
+    // Claims the next job to run: the first unclaimed job of the group with
+    // the highest priority, between equal priorities the one submitted
+    // first. Null when no job waits.
+    JobInfo* FetchNextJob(JobGroup*& group);
+    // Looks for a job until one is claimed, the scheduler quits or the
+    // search time has passed (null).
+    JobInfo* SearchForJob(JobGroup*& group);
+    bool HasUnclaimedJobs() const;
+    // Whether the jobs waiting are estimated to take long enough to wake a
+    // sleeping worker for them.
+    bool IsWorthAWakeUp() const;
+    void ExecuteJob(JobGroup& group, JobInfo& job);
+    // Wakes one sleeping worker when none is looking for a job and the
+    // waiting jobs are worth it.
+    void WakeWorker();
+    bool TakeSleeper();
 
     std::unique_ptr<JobGroup[]> m_Groups;
+    std::unique_ptr<JobCosts> m_Costs;
     int m_GroupCount;
     int m_WorkerCount;
     std::unique_ptr<Thread[]> m_Workers;
-    uint32_t m_NextJobSequence = 0;
-    // Records of finished jobs, linked through `next`, under the job mutex.
-    JobInfo* m_FreeJobs = nullptr;
-    // Under the job mutex: the records made so far, and the jobs submitted to
-    // the groups not yet waited for. Records are made until they outnumber
-    // the submissions, whether or not earlier jobs have finished, so that how
-    // many a frame makes depends on what it submits, not on how fast the
-    // workers are: a frame that submits as the frames before makes none.
-    int m_RecordsMade = 0;
-    int m_OpenSubmissions = 0;
-    std::atomic<bool> m_Quit{false};
+    // One post per wake-up of a sleeping worker.
+    Semaphore m_WorkerWake;
+    // Read by looking workers at every round.
+    alignas(64) std::atomic<bool> m_Quit{false};
+    // Workers looking for a job, counting a woken one from the moment it is
+    // woken. While one looks, submissions wake nobody.
+    alignas(64) std::atomic<int> m_Searching{0};
+    // Workers asleep on m_WorkerWake, or about to sleep, that no wake-up has
+    // been posted for.
+    std::atomic<int> m_Sleeping{0};
+    // The processor of the thread that posted the last wake-up (-1:
+    // unknown).
+    std::atomic<int> m_WakerProcessor{-1};
+    // Written at every submission. Under the job mutex.
+    alignas(64) uint32_t m_NextJobSequence = 0;
+    // The processor of the thread that began a group last (-1: unknown),
+    // which submits its jobs and waits for it. A worker woken on its waker's
+    // or the submitter's processor has taken it from that thread: it gives it
+    // back at once.
+    std::atomic<int> m_SubmitterProcessor{-1};
 };
 
 // Makes the process's scheduler with one worker fewer than the processor count

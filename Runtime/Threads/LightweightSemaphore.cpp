@@ -1,8 +1,11 @@
 #include "Runtime/Threads/LightweightSemaphore.h"
 
 #include "Runtime/Threads/CpuRelax.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 // Every operation on the three counts is sequentially consistent: a sleeper
@@ -84,7 +87,17 @@ void LightweightSemaphore::Signal(int count)
 {
     if (count <= 0)
         return;
-    const int available = m_Count.fetch_add(count) + count;
+    int previous = m_Count.load();
+    int added = 0;
+    do
+    {
+        added = std::min(count, kMaxCount - previous);
+    } while (added > 0 && !m_Count.compare_exchange_weak(previous, previous + added));
+    if (added < count)
+        ErrorString(Format("Failed to %s a semaphore (errno:%d)\n", "post to", EOVERFLOW));
+    if (added <= 0)
+        return;
+    const int available = previous + added;
     const int sleepers = m_Sleepers.load();
     if (sleepers == 0)
         return;

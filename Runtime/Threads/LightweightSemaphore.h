@@ -3,6 +3,8 @@
 #include "Runtime/Threads/Semaphore.h"
 
 #include <atomic>
+#include <climits>
+#include <semaphore.h>
 
 // A counting semaphore, like Semaphore, whose count lives in user space: a
 // Signal enters the kernel only when a thread sleeps on it and no spinning
@@ -14,6 +16,12 @@
 class LightweightSemaphore
 {
 public:
+    // The largest count, the system semaphore's: Signal stops the count
+    // there, refuses the signals beyond it and reports them as a failed post
+    // to a system semaphore would be, so that the count never wraps into one
+    // that no wait can take.
+    static constexpr int kMaxCount = SEM_VALUE_MAX;
+
     // spinMicroseconds: how long a wait looks for a signal before it sleeps
     // (0: it sleeps at once).
     explicit LightweightSemaphore(int spinMicroseconds);
@@ -24,15 +32,16 @@ public:
     void WaitForSignal();
     // Takes one when the count is above 0; never blocks.
     bool TryWaitForSignal();
-    // Adds count to the count, waking as many sleeping threads as the
-    // spinning ones cannot take.
+    // Adds count to the count, up to kMaxCount, waking as many sleeping
+    // threads as the spinning ones cannot take. A call that would pass
+    // kMaxCount logs one "Failed to post to a semaphore (errno:75)" line.
     void Signal(int count = 1);
 
 private:
     bool SpinForSignal();
     void SleepForSignal();
 
-    // Signals not yet taken; never below 0. Any waiting thread may take one,
+    // Signals not yet taken; between 0 and kMaxCount. Any waiting thread may take one,
     // whether it spins or was woken, so a signal never waits for a wake-up
     // while a spinning thread is there.
     std::atomic<int> m_Count{0};

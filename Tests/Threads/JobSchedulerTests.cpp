@@ -3,12 +3,18 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/WaitUntil.h"
 #include "Tests/Threads/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -351,4 +357,101 @@ TEST(JobScheduler, ProcessSchedulerTakesItsWorkerCountFromTheProcessorCountOverr
     scheduler.WaitForGroup(group);
     for (void* result : results)
         EXPECT_EQ(7u, reinterpret_cast<uintptr_t>(result));
+}
+
+// A player started on two processors (taskset -c 0,1) makes one worker beside
+// its main thread, and on one processor none, whatever the machine has.
+TEST(JobScheduler, ProcessSchedulerMakesOneWorkerFewerThanTheProcessorsTheProcessMayRunOn)
+{
+    ASSERT_EQ(nullptr, GetJobScheduler());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    std::vector<int> processors;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+        if (CPU_ISSET(processor, &allowed))
+            processors.push_back(processor);
+    ASSERT_FALSE(processors.empty());
+
+    RunInFreshProcess(
+        [&]
+        {
+            const struct
+            {
+                std::vector<int> processors;
+                int workers;
+            } cases[] = {
+                {{processors.front(), processors.back()}, processors.size() >= 2 ? 1 : 0},
+                {{processors.front()}, 0},
+            };
+            for (const auto& limit : cases)
+            {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (int processor : limit.processors)
+                    CPU_SET(processor, &set);
+                ASSERT_EQ(0, sched_setaffinity(0, sizeof(set), &set));
+                CreateJobScheduler();
+                ASSERT_NE(nullptr, GetJobScheduler());
+                EXPECT_EQ(limit.workers, GetJobScheduler()->GetWorkerCount())
+                    << "on " << limit.processors.size() << " processor(s)";
+                DestroyJobScheduler();
+            }
+        });
+}
+
+// Spins until poll answers true; false when the hang guard passed first.
+bool SpinUntil(const std::function<bool()>& poll)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTestHangGuardSeconds);
+    while (!poll())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A job submitted while every worker sleeps, or while the last worker
+// looking for one gives up and goes to sleep, is taken by a worker without
+// the submitting thread waiting for the group: no wake-up is lost. The jobs
+// run long enough to be worth a wake-up. Each round submits a job as soon as
+// the previous one has run, after a stretch of busy work that grows from
+// round to round in small steps, so that the submissions meet the worker that
+// ran the previous job in every phase: looking for the next one, giving up
+// and going to sleep, asleep.
+TEST(JobScheduler, AJobSubmittedAsWorkersFallAsleepIsStillTakenByAWorker)
+{
+    const int kRounds = 20000;
+    const int kSteps = 600;
+    JobScheduler scheduler(1, 4);
+    struct Probe
+    {
+        std::atomic<bool> ran{false};
+        static void* Run(void* userData)
+        {
+            // At least a wake-up's worth of work, however fast the machine.
+            const auto end =
+                std::chrono::steady_clock::now() + std::chrono::nanoseconds(JobScheduler::kWakeUpWorthNanoseconds);
+            while (std::chrono::steady_clock::now() < end)
+            {
+            }
+            static_cast<Probe*>(userData)->ran.store(true);
+            return nullptr;
+        }
+    };
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // From none to a few tens of microseconds of busy work.
+        volatile unsigned spin = 0;
+        for (int i = 0; i < (round % kSteps) * 50; ++i)
+            spin = spin + 1;
+        Probe probe;
+        const JobGroupID group = scheduler.BeginGroup(0);
+        ASSERT_TRUE(scheduler.SubmitJob(group, Probe::Run, &probe, nullptr));
+        // The group is waited for only once a worker has run the job.
+        ASSERT_TRUE(SpinUntil([&] { return probe.ran.load(); })) << "round " << round;
+        scheduler.WaitForGroup(group);
+    }
 }

@@ -1,8 +1,11 @@
 #include "Runtime/Threads/LightweightSemaphore.h"
 
+#include "Tests/Threads/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -106,4 +109,36 @@ TEST_P(LightweightSemaphoreTest, SignalsFromManyThreadsReachManyWaiters)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+// At its maximum the count stops, as the system semaphore's does: what would
+// pass it is refused with the system semaphore's error line, one a call, and
+// the count stays one that waits can take, so a waiter is never stranded by a
+// count that wrapped.
+TEST_P(LightweightSemaphoreTest, ACountAtItsMaximumStopsThereAndStillReleasesWaits)
+{
+    const std::string kOverflow = "Failed to post to a semaphore (errno:75)\n";
+    LogRecorder log;
+    LightweightSemaphore semaphore(GetParam());
+
+    // A waiter asleep at 0 is released by a signal that fills the count.
+    std::thread waiter([&] { semaphore.WaitForSignal(); });
+    semaphore.Signal(LightweightSemaphore::kMaxCount);
+    waiter.join();
+    // One below the maximum: one signal fits, the next call is refused.
+    semaphore.Signal(1);
+    EXPECT_TRUE(log.GetMessages().empty());
+    semaphore.Signal(1);
+    semaphore.Signal(LightweightSemaphore::kMaxCount);
+    ASSERT_TRUE(semaphore.TryWaitForSignal());
+    semaphore.WaitForSignal();
+
+    // Two below: a signal of five adds two and is refused once.
+    semaphore.Signal(5);
+    EXPECT_EQ(std::vector<std::string>(3, kOverflow), log.GetMessages());
+    ASSERT_TRUE(semaphore.TryWaitForSignal());
+    semaphore.WaitForSignal();
+    // The count left waits for takers as any other: a new waiter passes.
+    std::thread late([&] { semaphore.WaitForSignal(); });
+    late.join();
 }

@@ -1,26 +1,70 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
+#include "Tests/Support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace
 {
-TEST(PlatformInfo, ProcessorCountIsTheOnlineCount)
+// The processors the calling thread may run on.
+std::vector<int> AllowedProcessors()
 {
-    EXPECT_GE(GetProcessorCount(), 1);
-    EXPECT_EQ(GetProcessorCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return processors;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+        if (CPU_ISSET(processor, &set))
+            processors.push_back(processor);
+    return processors;
+}
+
+bool RunOnlyOn(const std::vector<int>& processors)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int processor : processors)
+        CPU_SET(processor, &set);
+    return sched_setaffinity(0, sizeof(set), &set) == 0;
+}
+
+TEST(PlatformInfo, ProcessorCountIsTheCountOfProcessorsTheProcessMayRunOn)
+{
+    const std::vector<int> allowed = AllowedProcessors();
+    ASSERT_FALSE(allowed.empty());
+    EXPECT_EQ(GetProcessorCount(), static_cast<int>(allowed.size()));
+
+    // A child process limited to one processor, then to two when it may run
+    // on two, as a player started under taskset: the count follows the
+    // limit, not the machine.
+    RunInFreshProcess(
+        [&]
+        {
+            ASSERT_TRUE(RunOnlyOn({allowed[0]}));
+            EXPECT_EQ(1, GetProcessorCount());
+            if (allowed.size() >= 2)
+            {
+                ASSERT_TRUE(RunOnlyOn({allowed[0], allowed.back()}));
+                EXPECT_EQ(2, GetProcessorCount());
+            }
+        });
 }
 
 TEST(PlatformInfo, OverrideReplacesTheCountUntilClearedByZeroOrLess)
 {
-    const int online = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    const int allowed = static_cast<int>(AllowedProcessors().size());
     const struct
     {
         int set;
         int expected;
     } steps[] = {
-        {online + 5, online + 5}, {1, 1}, {0, online}, {3, 3}, {-2, online},
+        {allowed + 5, allowed + 5}, {1, 1}, {0, allowed}, {3, 3}, {-2, allowed},
     };
     for (const auto& step : steps)
     {
