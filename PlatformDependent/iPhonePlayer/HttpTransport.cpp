@@ -58,6 +58,11 @@ public:
     std::vector<uint8_t> pending;
     bool drainPosted = false;
     bool paused = false;
+    // Main thread: an empty buffer that keeps its capacity, which the next
+    // drain leaves in place of the bytes it takes. The two buffers change
+    // places at every drain, so after the first ones neither thread
+    // allocates, grows or frees a buffer for the bytes it passes on.
+    std::vector<uint8_t> spare;
 
     ~HttpConnection()
     {
@@ -141,6 +146,7 @@ void Drain(HttpConnection& connection, const std::shared_ptr<HttpConnection>& se
     {
         std::lock_guard<std::mutex> lock(connection.pendingMutex);
         bytes.swap(connection.pending);
+        connection.pending.swap(connection.spare);
         connection.drainPosted = false;
         resume = connection.paused;
         connection.paused = false;
@@ -157,6 +163,8 @@ void Drain(HttpConnection& connection, const std::shared_ptr<HttpConnection>& se
     }
     if (!bytes.empty())
         connection.client->DidReceiveData(bytes.data(), bytes.size());
+    bytes.clear();
+    connection.spare.swap(bytes);
 }
 
 size_t WriteCallback(char* data, size_t size, size_t count, void* userData)

@@ -12,7 +12,7 @@ class HttpConnection;
 // The largest piece of a body libcurl hands the transport at once, bytes. A
 // transfer holds at most the pending limit (HttpSettings) and one such piece
 // for the main thread, which takes them in one go.
-constexpr size_t kHttpLargestPiece = 512 * 1024;
+constexpr size_t kHttpLargestPiece = 32 * 1024;
 
 // Settings of the HTTP layer, read when a transfer starts.
 struct HttpSettings
@@ -39,10 +39,14 @@ struct HttpSettings
     // trusted for growing the receive buffer in one step only up to this.
     uint64_t preallocationLimit = uint64_t(256) << 20;
     // Received bytes waiting for the main thread above which a transfer
-    // pauses until the main thread took them. It bounds what one frame
-    // appends of one download: 1 MB a frame is 30 MB a second at 30 frames,
-    // while several large downloads ending together stay within a frame.
-    size_t pendingLimit = size_t(1) << 20;
+    // pauses until the main thread took them: the main thread appends at
+    // most this and one piece of a download in one step. Steps run between
+    // the display's ticks as the bytes come, and a tick waits for at most two
+    // steps of each download (those queued when it fell due and those queued
+    // when it began), so small steps keep several large downloads ending
+    // together from stretching a frame: appending is mostly first touches of
+    // fresh pages, several milliseconds a megabyte on a loaded machine.
+    size_t pendingLimit = size_t(128) << 10;
 };
 
 // The failure text of a body larger than maxBodySize.

@@ -16,7 +16,9 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -92,6 +94,15 @@ MonoString* GetWWWResponseHeadersString(MonoObject* self)
     return request != nullptr ? CreateScriptingStringFromStdString(request->GetResponseHeaders()) : nullptr;
 }
 
+// What bytes hands out: nothing until the transfer has finished, then every
+// received byte.
+size_t FinishedSize(WWW& request)
+{
+    if (!request.HasDownloaded() || request.GetData() == nullptr)
+        return 0;
+    return request.GetSize();
+}
+
 // A new copy on every call: empty until the transfer has finished, then
 // every received byte.
 MonoArray* GetWWWBytes(MonoObject* self)
@@ -100,14 +111,23 @@ MonoArray* GetWWWBytes(MonoObject* self)
     if (request == nullptr)
         return nullptr;
     MonoClass* byteClass = GetScriptingClassTable().GetClass(kScriptingByte);
-    if (!request->HasDownloaded())
-        return mono_array_new(mono_domain_get(), byteClass, 0);
+    const size_t size = FinishedSize(*request);
     const UInt8* data = request->GetData();
-    const size_t size = data != nullptr ? request->GetSize() : 0;
     MonoArray* bytes = mono_array_new(mono_domain_get(), byteClass, uintptr_t(size));
     if (size != 0)
         std::memcpy(mono_array_addr_with_size(bytes, 1, 0), data, size);
     return bytes;
+}
+
+// The length of the array bytes would give, without making it: a script
+// learns how large a reply is before it decides to copy it.
+int GetWWWSize(MonoObject* self)
+{
+    WWW* request = WWWRequestOrRaise(self);
+    if (request == nullptr)
+        return 0;
+    const size_t size = FinishedSize(*request);
+    return size > size_t(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int(size);
 }
 } // namespace
 
@@ -119,4 +139,5 @@ void RegisterWWWBindings()
     AddInternalCall("OrvexEngine.WWW::get_error", &GetWWWError);
     AddInternalCall("OrvexEngine.WWW::get_responseHeadersString", &GetWWWResponseHeadersString);
     AddInternalCall("OrvexEngine.WWW::get_bytes", &GetWWWBytes);
+    AddInternalCall("OrvexEngine.WWW::get_size", &GetWWWSize);
 }

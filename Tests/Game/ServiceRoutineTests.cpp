@@ -432,9 +432,9 @@ TEST(ServiceRoutineTest, AFailingOrHostileServerLosesOnlyThatBatchAndTheLogShows
 }
 
 // A complete reply past the reply bound is abandoned before anything decodes
-// it, and a stalled one once the time bound (counted on the game's clock,
-// frame by frame) passed. Either fails as a failed request does, with one log
-// line naming the request, and the transfer ends.
+// or copies it, and a stalled one once the time bound (counted on the game's
+// clock, frame by frame) passed. Either fails as a failed request does, with
+// one log line naming the request, and the transfer ends.
 TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFailsAsAFailedRequestDoes)
 {
     RunInGameBench(
@@ -453,7 +453,7 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
             bench.Log().TakeLines();
 
             TestHttpResponse large;
-            large.body = std::string(100000, ' ') + kReply;
+            large.body = std::string(4 << 20, ' ') + kReply;
             TestHttpResponse stall;
             stall.body = kReply;
             stall.gateBeforePiece = 0;
@@ -475,7 +475,13 @@ TEST(ServiceRoutineTest, ARequestPastTheReplyBoundOrTheTimeBoundIsAbandonedAndFa
                 SCOPED_TRACE(row.name);
                 useTimeBound(row.timeoutSeconds);
                 service.Reply(row.reply);
+                const int64_t allocatedBefore = bench.Value<int64_t>("ServiceRoutineChecks", "AllocatedBytes");
                 RunRoutine(bench, "LoadOne", "speed");
+                // What the routine and its frames made on the main thread,
+                // far below one copy of the large reply.
+                const int64_t allocated =
+                    bench.Value<int64_t>("ServiceRoutineChecks", "AllocatedBytes") - allocatedBefore;
+                EXPECT_LT(allocated, int64_t(large.body.size() / 8));
                 EXPECT_EQ(StoredResponse(bench, "loadone"), "success=false code=1 values={}");
                 EXPECT_EQ(bench.Text("ServiceRoutineChecks", "StoredMessage", {GameBench::String("loadone")}),
                           "The service request was abandoned: " + row.reason + ".");

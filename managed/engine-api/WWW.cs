@@ -181,5 +181,11 @@ public class WWW : IDisposable
     {
         [MethodImpl(MethodImplOptions.InternalCall)] get;
     }
+    // The length of the array bytes gives, without copying: 0 until the
+    // transfer has finished.
+    public extern int size
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+    }
 }
 }

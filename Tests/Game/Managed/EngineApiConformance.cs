@@ -517,5 +517,7 @@ static class EngineApiConformance
         Keep<string>(fetching.Text);
         Keep<string>(posting.error);
         Keep<bool>(posting.isDone);
+        Keep<int>(posting.size);
+        Keep<byte[]>(posting.bytes);
     }
 }

@@ -90,7 +90,7 @@ TEST(BindingTableTest, ClassesBuiltSoFarHaveTheirBindingCountsInDeclarationOrder
         {"OrvexEngine.GUIText", 1},
         {"OrvexEngine.GUITexture", 2},
         {"OrvexEngine.Texture", 2},
-        {"OrvexEngine.WWW", 6},
+        {"OrvexEngine.WWW", 7},
         {"OrvexEngine.BoxCollider", 3},
         {"OrvexEngine.Collider", 3},
         {"OrvexEngine.Joint", 2},

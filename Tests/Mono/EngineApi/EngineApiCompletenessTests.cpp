@@ -54,6 +54,13 @@ const std::set<std::string> kNetworkingBindings = {
     "OrvexEngine.BitStream::Serializen",
 };
 
+// Bindings the engine adds to the classes of the tables: the class list's
+// counts leave them out, binding-names.txt does not list them.
+const std::set<std::string> kAddedBindings = {
+    // The byte count of a finished download, without the copy bytes makes.
+    "OrvexEngine.WWW::get_size",
+};
+
 // Class-table entries that do not resolve yet, with the open issue that
 // declares what they look up.
 const std::map<ScriptingClassIndex, int> kOwedClassTableEntries = {
@@ -139,7 +146,8 @@ TEST(BindingCompletenessTest, EveryClassOfTheListIsDeclaredWithItsCount)
 {
     std::map<std::string, size_t> declared;
     for (const DeclaredCall& call : DeclaredInternalCalls())
-        ++declared[call.className];
+        if (kAddedBindings.count(call.name) == 0)
+            ++declared[call.className];
     const ClassList list = ReadClassList(TablesFolder());
     for (const auto& [className, count] : list.counts)
     {
@@ -176,7 +184,7 @@ TEST(BindingCompletenessTest, RegisteredNamesEqualTheTableNames)
         if (registeredSet.count(name) == 0 && kOwedBindingClasses.count(ClassOf(name)) == 0)
             missing.push_back(name);
     for (const std::string& name : registeredSet)
-        if (listed.count(name) == 0 && kNetworkingBindings.count(name) == 0)
+        if (listed.count(name) == 0 && kNetworkingBindings.count(name) == 0 && kAddedBindings.count(name) == 0)
             extra.push_back(name);
     EXPECT_TRUE(missing.empty()) << "listed, not registered:" << Listed(missing);
     EXPECT_TRUE(extra.empty()) << "registered, not listed:" << Listed(extra);

@@ -33,6 +33,11 @@ MonoObject* Bytes(MonoObject* request)
     return Call(EngineClass("WWW"), "get_bytes", 0, request).result;
 }
 
+int Size(MonoObject* request)
+{
+    return *static_cast<int*>(mono_object_unbox(Call(EngineClass("WWW"), "get_size", 0, request).result));
+}
+
 // Keeps a managed object alive across collections while it lives.
 class Held
 {
@@ -133,6 +138,7 @@ TEST(WWWFormRequestTest, AFormIsPostedUrlEncodedInTheOrderItsFieldsWereAdded)
         });
 }
 
+// size is the length bytes gives, read without a copy.
 TEST(WWWBytesTest, BytesBeforeTheTransferHasFinishedAreAnEmptyArrayAndEachReadIsANewCopy)
 {
     RunInWebPlayer(
@@ -146,12 +152,15 @@ TEST(WWWBytesTest, BytesBeforeTheTransferHasFinishedAreAnEmptyArrayAndEachReadIs
             server.Route("/gated", gated);
             Held request(Probe("Get", {ManagedString(server.Url("/gated"))}).result);
             EXPECT_EQ(BytesOf(Bytes(request.Get())), "");
+            EXPECT_EQ(Size(request.Get()), 0);
             // The first piece has arrived, the transfer has not finished.
             ASSERT_TRUE(RunFramesUntil([&request] { return ScriptingWWWGetNative(request.Get())->GetPartialSize() == 3; }));
             EXPECT_FALSE(IsDone(request.Get()));
             EXPECT_EQ(BytesOf(Bytes(request.Get())), "");
+            EXPECT_EQ(Size(request.Get()), 0);
             server.ReleaseGate();
             ASSERT_TRUE(RunFramesUntil([&request] { return IsDone(request.Get()); }));
+            EXPECT_EQ(Size(request.Get()), 6);
             MonoObject* first = Bytes(request.Get());
             MonoObject* second = Bytes(request.Get());
             EXPECT_EQ(BytesOf(first), "abcdef");
@@ -240,7 +249,7 @@ TEST(WWWDisposeTest, DisposeCancelsTheTransferAndEveryReaderThenRaises)
                 }));
             EXPECT_EQ(piecesWritten, 2);
 
-            const std::string everyReader = std::string(kDisposed) + kDisposed + kDisposed + kDisposed;
+            const std::string everyReader = std::string(kDisposed) + kDisposed + kDisposed + kDisposed + kDisposed;
             EXPECT_EQ(TextOf(Probe("ReadDisposed", {request.Get()}).result), everyReader);
             EXPECT_FALSE(Call(EngineClass("WWW"), "Dispose", 0, request.Get()).Raised());
             EXPECT_EQ(TextOf(Probe("ReadDisposed", {request.Get()}).result), everyReader);

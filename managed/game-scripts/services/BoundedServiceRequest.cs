@@ -19,10 +19,11 @@ using OrvexEngine;
 //   decodes.
 //
 // A request's bytes are there to read only once it is done, and each read
-// copies the whole body, so a complete reply is read exactly once: that read
-// gives the size the reply bound is checked on and the bytes the reply is
-// decoded from. While a reply arrives, the transport's own body limit bounds
-// what it holds, and the time bound ends a reply that stalls or never ends.
+// copies the whole body. The reply bound is checked on the request's size,
+// which copies nothing, and only a reply within it is read, exactly once: the
+// bytes it is decoded from. While a reply arrives, the transport's own body
+// limit bounds what it holds, and the time bound ends a reply that stalls or
+// never ends.
 public sealed class BoundedServiceRequest
 {
     const string LinePrefix = "The service request ";
@@ -80,12 +81,12 @@ public sealed class BoundedServiceRequest
                 Debug.Write(LinePrefix + name + FailedText + ServiceRequest.LoggableText(error));
                 return false;
             }
-            byte[] bytes = request.bytes;
-            if (bytes.Length > maxReplyBytes)
+            int size = request.size;
+            if (size > maxReplyBytes)
                 Abandon("its reply passed the reply bound of " + Text(maxReplyBytes) + " bytes",
-                        " (the reply has " + Text(bytes.Length) + " bytes).");
+                        " (the reply has " + Text(size) + " bytes).");
             else
-                reply = bytes;
+                reply = request.bytes;
             return false;
         }
         if (Time.realtimeSinceStartup - startTime > timeoutSeconds)

@@ -80,6 +80,7 @@ public static class WebProbe
         text.Append(Raised(delegate { string unused = request.error; }));
         text.Append(Raised(delegate { string unused = request.responseHeadersString; }));
         text.Append(Raised(delegate { byte[] unused = request.bytes; }));
+        text.Append(Raised(delegate { int unused = request.size; }));
         return text.ToString();
     }
 
