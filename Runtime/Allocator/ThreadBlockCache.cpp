@@ -13,17 +13,10 @@ constinit thread_local ThreadBlockCache::Lists ThreadBlockCache::t_Lists = {};
 //   cached block but the first of each list as leaked. The exiting thread's
 //   cache is empty by then; those of threads still running are not.
 // - print_suppressions: a clean run ends without the table of the
-//   suppressions below.
+//   suppressions that matched.
 extern "C" const char* __lsan_default_options()
 {
     return "use_poisoned=1:print_suppressions=0";
-}
-
-// The managed runtime keeps part of what it allocates until the process ends,
-// even after its clean-up.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonosgen-2.0.so\n";
 }
 #endif
 

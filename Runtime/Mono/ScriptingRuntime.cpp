@@ -5,6 +5,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Mono/NativeSendMessageQueue.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -86,6 +87,7 @@ bool StartScriptingRuntime(const std::vector<std::string>& searchPaths, const st
 {
     if (gStarted || gRootDomain != nullptr)
         return false;
+    IgnoreBlocksTheRuntimeKeeps();
 
     // A folder that does not exist is left out of the runtime's path: the
     // runtime would print a warning of its own for it.

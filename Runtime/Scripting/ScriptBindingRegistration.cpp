@@ -16,7 +16,13 @@ std::vector<std::string>* gCollectedNames = nullptr;
 void AddInternalCall(const char* name, const void* function)
 {
     if (gCollectedNames != nullptr)
+    {
         gCollectedNames->emplace_back(name);
+        // The runtime's table of internal calls exists only while it runs:
+        // before, it would refuse each entry and lose its copies.
+        if (!IsScriptingRuntimeStarted())
+            return;
+    }
     // The runtime copies the name and takes its loader lock itself.
     mono_add_internal_call(name, function);
 }

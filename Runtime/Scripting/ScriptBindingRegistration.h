@@ -24,8 +24,9 @@ template <class Function> void AddInternalCall(const char* name, Function* funct
 void RegisterScriptBindings();
 
 // The registration table: runs RegisterScriptBindings again (each name gets
-// the function it already has) and returns the names it registered, in
-// order, repeats kept so that a name registered twice shows.
+// the function it already has; before the runtime starts, nothing is
+// registered) and returns the names it registered, in order, repeats kept so
+// that a name registered twice shows.
 std::vector<std::string> CollectScriptBindingNames();
 
 // What the scripting runtime runs once, right after its root domain exists

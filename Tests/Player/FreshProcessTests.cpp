@@ -5,7 +5,6 @@
 // its own folders inside the test's temporary root. Under the leak checker a
 // fresh process's leaks fail its test.
 #include "PlatformDependent/iPhonePlayer/PlatformFolders.h"
-#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Misc/Player.h"
 #include "Tests/Player/PlayerTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
@@ -15,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -32,23 +30,6 @@ std::string ReadWhole(const std::string& path)
 }
 
 void* volatile gLostBlock = nullptr;
-
-// Whether the leak checker runs when a process ends (it can be turned off in
-// the sanitizer's options).
-bool LeaksAreChecked()
-{
-#if ORVEX_LEAK_CHECK
-    for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS"})
-    {
-        const char* options = std::getenv(variable);
-        if (options != nullptr && std::strstr(options, "detect_leaks=0") != nullptr)
-            return false;
-    }
-    return true;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 TEST(FreshProcessTest, AFreshProcessFindsTheFoldersItsTestMadeBeforeItAndMakesNewOnes)

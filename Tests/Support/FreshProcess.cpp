@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -80,6 +81,21 @@ void ExitAfterLeakCheck(int code)
     std::fflush(nullptr);
 #endif
     std::_Exit(code);
+}
+
+bool LeaksAreChecked()
+{
+#if ORVEX_LEAK_CHECK
+    for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS"})
+    {
+        const char* options = std::getenv(variable);
+        if (options != nullptr && std::strstr(options, "detect_leaks=0") != nullptr)
+            return false;
+    }
+    return true;
+#else
+    return false;
+#endif
 }
 
 void RunInFreshProcess(const std::function<void()>& body)

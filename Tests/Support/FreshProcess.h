@@ -21,3 +21,7 @@ void RunInFreshProcess(const std::function<void()>& body);
 // with 23 (the checker's own exit code for leaks) whatever code was, so that
 // the parent sees the leak as a failure.
 [[noreturn]] void ExitAfterLeakCheck(int code);
+
+// Whether LeakSanitizer checks for leaks in this build and run (it can be
+// turned off in the sanitizer's options).
+bool LeaksAreChecked();

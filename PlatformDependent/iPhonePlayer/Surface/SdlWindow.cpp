@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
+#include "Runtime/Allocator/LeakCheck.h"
 
 #include <SDL2/SDL.h>
 
@@ -19,6 +20,11 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#if ORVEX_LEAK_CHECK
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace
 {
@@ -329,6 +335,35 @@ void HandleEvent(const SDL_Event& event)
         break;
     }
 }
+
+// The GL driver loads libraries of its own with the context and unloads them
+// when the video subsystem quits, before the leak checker runs at exit: their
+// globals go with them, so what only those pointed at would be reported, by
+// a stack whose driver frames the report can no longer name. Under the leak
+// checker every library loaded once the first context exists stays loaded to
+// the end of the process.
+void KeepTheDriverLoaded()
+{
+#if ORVEX_LEAK_CHECK
+    static bool kept = false;
+    if (kept)
+        return;
+    kept = true;
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* argument)
+        {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(argument)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    // The handles are never closed: a library opened with RTLD_NODELETE stays
+    // whatever its other users close.
+    for (const std::string& path : paths)
+        dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 } // namespace
 
 bool ChooseSdlVideoDriver()
@@ -382,6 +417,7 @@ GlesContext* CreateSdlWindowContext(int api)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    KeepTheDriverLoaded();
     return new SdlWindowContext(api, window, context);
 }
 

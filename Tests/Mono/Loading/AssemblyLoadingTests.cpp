@@ -76,7 +76,9 @@ TEST(AssemblyLoadingTest, TwoSearchPathsAreJoinedAndPrinted)
             MonoImageOpenStatus status = MONO_IMAGE_OK;
             MonoAssemblyName* name = mono_assembly_name_new("GameScripts");
             EXPECT_NE(mono_assembly_load(name, nullptr, &status), nullptr);
+            // The runtime's free releases the name's members, not the name.
             mono_assembly_name_free(name);
+            mono_free(name);
             EXPECT_EQ(GetPlatformAssemblyFolders(), (std::vector<std::string>{empty, MonoTestManagedFolder()}));
         });
 }

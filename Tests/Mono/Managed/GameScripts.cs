@@ -131,6 +131,45 @@ public static class RaiseProbe
     }
 }
 
+// Calls the internal call "NativeCallProbe::Call" (which a test registers)
+// from a script: on the calling thread, on a managed thread of its own, and
+// from finalizers on the runtime's finalizer thread.
+public static class NativeCallProbe
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void Call();
+
+    class Finalized
+    {
+        ~Finalized() { Call(); }
+    }
+
+    public static void OnThisThread() { Call(); }
+
+    public static void OnAThreadOfItsOwn()
+    {
+        Thread thread = new Thread(Call);
+        thread.Start();
+        thread.Join();
+    }
+
+    [MethodImpl(MethodImplOptions.NoInlining)]
+    static void Drop(int count)
+    {
+        for (int index = 0; index < count; ++index)
+            new Finalized();
+    }
+
+    // Many objects, so that a stale copy of one on a stack keeps no more than
+    // that one from its finalizer.
+    public static void FromFinalizers()
+    {
+        Drop(64);
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+    }
+}
+
 // The receiver of the animation-event benchmark: one float argument.
 public class AnimationEventTarget : MonoBehaviour
 {

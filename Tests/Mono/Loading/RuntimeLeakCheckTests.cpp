@@ -1,0 +1,167 @@
+// What the leak checker reports around the managed runtime: a block lost in
+// native code that a script calls, whichever thread the runtime calls it on,
+// and a result of the runtime's that its caller frees and lost. What the
+// runtime keeps for itself is not reported (every fresh-process test that
+// starts the runtime shows that; so do the cases here that free the result).
+#include "Tests/Mono/MonoTestSupport.h"
+#include "Tests/Support/FreshProcess.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+const char kLeakMarker[] = "LeakSanitizer found leaks in this child process";
+
+void* volatile gLostBlock = nullptr;
+
+// The internal call "NativeCallProbe::Call": one block, lost at once, or
+// given back.
+[[gnu::noinline]] void LoseABlockFromAScript()
+{
+    gLostBlock = std::malloc(40);
+    gLostBlock = nullptr;
+}
+
+[[gnu::noinline]] void GiveABlockBackFromAScript()
+{
+    gLostBlock = std::malloc(40);
+    std::free(gLostBlock);
+    gLostBlock = nullptr;
+}
+
+// The messages of the failures that running body in a fresh process gives,
+// one after the other (empty when it passed).
+std::string FailuresOf(const std::function<void()>& body)
+{
+    testing::TestPartResultArray failures;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        RunInFreshProcess(body);
+    }
+    std::string messages;
+    for (int index = 0; index < failures.size(); ++index)
+        messages += failures.GetTestPartResult(index).message();
+    return messages;
+}
+
+TEST(RuntimeLeakCheckTest, ABlockLostInAnInternalCallFailsTheTest)
+{
+    if (!LeaksAreChecked())
+        GTEST_SKIP() << "no leak checker in this build";
+    for (const char* caller : {"OnThisThread", "OnAThreadOfItsOwn", "FromFinalizers"})
+    {
+        for (const bool lost : {true, false})
+        {
+            SCOPED_TRACE(std::string(caller) + (lost ? ", lost" : ", given back"));
+            const std::string failures = FailuresOf(
+                [caller, lost]
+                {
+                    ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
+                    mono_add_internal_call("NativeCallProbe::Call",
+                                           lost ? reinterpret_cast<const void*>(&LoseABlockFromAScript)
+                                                : reinterpret_cast<const void*>(&GiveABlockBackFromAScript));
+                    testing::internal::CaptureStdout();
+                    ASSERT_NE(MakeLoadedMonoManager(MonoTestDataFolder(), DefaultTestAssemblyNames()), nullptr);
+                    testing::internal::GetCapturedStdout();
+                    CallScript("NativeCallProbe", caller);
+                });
+            if (!lost)
+            {
+                EXPECT_EQ(failures, "");
+                continue;
+            }
+            EXPECT_NE(failures.find(kLeakMarker), std::string::npos) << failures;
+            // The report names the internal call where the block was made.
+            EXPECT_NE(failures.find("LoseABlockFromAScript"), std::string::npos) << failures;
+        }
+    }
+}
+
+// A call of the runtime whose result the caller frees: the call, then the
+// release.
+struct HandedOverCase
+{
+    const char* name;
+    void* (*call)();
+    void (*release)(void*);
+};
+
+MonoString* AText()
+{
+    return mono_string_new(mono_domain_get(), "a converted text");
+}
+
+void ReleaseWithTheRuntime(void* block)
+{
+    mono_free(block);
+}
+
+const HandedOverCase kHandedOverCases[] = {
+    {"mono_string_to_utf8", [] { return static_cast<void*>(mono_string_to_utf8(AText())); }, &ReleaseWithTheRuntime},
+    {"mono_string_to_utf8_checked",
+     []
+     {
+         MonoError error;
+         return static_cast<void*>(mono_string_to_utf8_checked(AText(), &error));
+     },
+     &ReleaseWithTheRuntime},
+    {"mono_assembly_name_new", [] { return static_cast<void*>(mono_assembly_name_new("GameScripts")); },
+     [](void* block)
+     {
+         // The runtime's free releases the name's members, not the name.
+         mono_assembly_name_free(static_cast<MonoAssemblyName*>(block));
+         mono_free(block);
+     }},
+    {"mono_type_get_name",
+     [] { return static_cast<void*>(mono_type_get_name(mono_class_get_type(mono_get_string_class()))); },
+     &ReleaseWithTheRuntime},
+    {"mono_method_desc_new", [] { return static_cast<void*>(mono_method_desc_new("System.String:Concat", true)); },
+     [](void* block) { mono_method_desc_free(static_cast<MonoMethodDesc*>(block)); }},
+};
+
+// Made and lost in a frame of its own, which no live frame holds on to.
+[[gnu::noinline]] void CallAndLose(void* (*call)())
+{
+    gLostBlock = call();
+    gLostBlock = nullptr;
+}
+
+TEST(RuntimeLeakCheckTest, AResultOfTheRuntimeThatItsCallerLosesFailsTheTest)
+{
+    if (!LeaksAreChecked())
+        GTEST_SKIP() << "no leak checker in this build";
+    for (const HandedOverCase& handedOver : kHandedOverCases)
+    {
+        for (const bool lost : {true, false})
+        {
+            SCOPED_TRACE(std::string(handedOver.name) + (lost ? ", lost" : ", released"));
+            const std::string failures = FailuresOf(
+                [&handedOver, lost]
+                {
+                    ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
+                    if (lost)
+                        CallAndLose(handedOver.call);
+                    else
+                        handedOver.release(handedOver.call());
+                });
+            if (lost)
+                EXPECT_NE(failures.find(kLeakMarker), std::string::npos) << failures;
+            else
+                EXPECT_EQ(failures, "");
+        }
+    }
+}
+} // namespace
