@@ -110,6 +110,18 @@ float ThrowAndHear(GameBench& bench, AudioManager& audio, const Vector3f& releas
     return std::max(loudest, StepAndHear(bench, audio));
 }
 
+// A throw released at releasePoint that misses, heard until its pop shows
+// (at most 90 frames) and two frames more: the loudest sample of the frame
+// that showed the pop and of the two after it.
+float MissAndHearThePop(GameBench& bench, AudioManager& audio, const Vector3f& releasePoint)
+{
+    ThrowAndHear(bench, audio, releasePoint);
+    float loudest = 0.0F;
+    for (int frame = 0; frame < 90 && CountSceneObjects("Pop(Clone)") == 0; ++frame)
+        loudest = StepAndHear(bench, audio);
+    return std::max(loudest, StepAndHear(bench, audio, 2));
+}
+
 // Frames until the named object is hidden (at most limit); the loudest sample
 // of the frame that hid it, or -1 when it stayed.
 float HearUntilHidden(GameBench& bench, AudioManager& audio, const std::string& name, int limit)
@@ -234,6 +246,19 @@ public:
         }
         return loudest;
     }
+    // A throw from the launcher released at releasePoint, and the 120 frames
+    // after it; the loudest sample mixed.
+    float ThrowAndMix(GameBench& bench, const Vector3f& releasePoint)
+    {
+        bench.Fingers().PressAt(0, kLauncherPoint);
+        float loudest = StepAndMix(bench);
+        bench.Fingers().MoveTo(0, releasePoint);
+        loudest = std::max(loudest, StepAndMix(bench));
+        bench.Fingers().Lift(0);
+        for (int frame = 0; frame < 120; ++frame)
+            loudest = std::max(loudest, StepAndMix(bench));
+        return loudest;
+    }
     // Samples mixed at full scale.
     int FullScale() const { return m_FullScale; }
 
@@ -265,12 +290,8 @@ TEST(GameSoundTest, AMissedThrowEndsInOnePopNoLouderThanALaunchersPopAndNothingC
             StepAndHear(bench, audio, 70);
             ASSERT_EQ(CountSceneObjects(kPopCopy), 0);
 
-            ThrowAndHear(bench, audio, kMissPoint);
-            float missed = 0.0F;
-            for (int frame = 0; frame < 90 && CountSceneObjects(kPopCopy) == 0; ++frame)
-                missed = StepAndHear(bench, audio);
+            const float missed = MissAndHearThePop(bench, audio, kMissPoint);
             EXPECT_EQ(CountSceneObjects(kPopCopy), 1) << "pops of the miss";
-            missed = std::max(missed, StepAndHear(bench, audio, 2));
             EXPECT_LE(missed, launchers * 1.01F)
                 << "the missed throw's pop " << missed << ", the launcher's " << launchers;
             StepAndHear(bench, audio, 70);
@@ -284,13 +305,7 @@ TEST(GameSoundTest, AMissedThrowEndsInOnePopNoLouderThanALaunchersPopAndNothingC
             ASSERT_GT(music, kHeardPeak) << "no music";
             for (int miss = 0; miss < 6; ++miss)
             {
-                bench.Fingers().PressAt(0, kLauncherPoint);
-                float loudest = mix.StepAndMix(bench);
-                bench.Fingers().MoveTo(0, kMissPoint);
-                loudest = std::max(loudest, mix.StepAndMix(bench));
-                bench.Fingers().Lift(0);
-                for (int frame = 0; frame < 120; ++frame)
-                    loudest = std::max(loudest, mix.StepAndMix(bench));
+                const float loudest = mix.ThrowAndMix(bench, kMissPoint);
                 EXPECT_LT(loudest, 1.0F) << "miss " << miss << " over music peaking at " << music;
             }
             EXPECT_EQ(mix.FullScale(), 0) << "samples at full scale";
@@ -323,11 +338,8 @@ TEST(GameSoundTest, ACornerMissEndsInOnePopNoLouderThanAnEdgeMissWithTheMusicOnO
             for (int kind = 0; kind < 2; ++kind)
             {
                 SCOPED_TRACE(misses[kind].name);
-                ThrowAndHear(bench, audio, misses[kind].releasePoint);
-                for (int frame = 0; frame < 90 && CountSceneObjects(kPopCopy) == 0; ++frame)
-                    pops[kind] = StepAndHear(bench, audio);
+                pops[kind] = MissAndHearThePop(bench, audio, misses[kind].releasePoint);
                 EXPECT_EQ(CountSceneObjects(kPopCopy), 1) << "pops of the miss";
-                pops[kind] = std::max(pops[kind], StepAndHear(bench, audio, 2));
                 StepAndHear(bench, audio, 70);
                 ASSERT_EQ(CountSceneObjects(kPopCopy), 0);
             }
@@ -344,15 +356,7 @@ TEST(GameSoundTest, ACornerMissEndsInOnePopNoLouderThanAnEdgeMissWithTheMusicOnO
             for (int kind = 0; kind < 2; ++kind)
             {
                 for (int throwIndex = 0; throwIndex < 3; ++throwIndex)
-                {
-                    bench.Fingers().PressAt(0, kLauncherPoint);
-                    loudest[kind] = std::max(loudest[kind], mix.StepAndMix(bench));
-                    bench.Fingers().MoveTo(0, misses[kind].releasePoint);
-                    loudest[kind] = std::max(loudest[kind], mix.StepAndMix(bench));
-                    bench.Fingers().Lift(0);
-                    for (int frame = 0; frame < 120; ++frame)
-                        loudest[kind] = std::max(loudest[kind], mix.StepAndMix(bench));
-                }
+                    loudest[kind] = std::max(loudest[kind], mix.ThrowAndMix(bench, misses[kind].releasePoint));
             }
             EXPECT_LE(loudest[1], loudest[0] * 1.01F)
                 << "the corner misses peak at " << loudest[1] << ", the edge misses at " << loudest[0];
