@@ -1,6 +1,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Threads/AtomicCount.h"
 #include "Runtime/Threads/CpuRelax.h"
 #include "Runtime/Threads/LightweightSemaphore.h"
 #include "Runtime/Threads/Mutex.h"
@@ -483,13 +484,7 @@ JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group)
 
 bool JobScheduler::TakeSleeper()
 {
-    int sleeping = m_Sleeping.load();
-    while (sleeping > 0)
-    {
-        if (m_Sleeping.compare_exchange_weak(sleeping, sleeping - 1))
-            return true;
-    }
-    return false;
+    return TakeOneIfAboveZero(m_Sleeping);
 }
 
 void JobScheduler::WakeWorker()

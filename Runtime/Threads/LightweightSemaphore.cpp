@@ -1,5 +1,6 @@
 #include "Runtime/Threads/LightweightSemaphore.h"
 
+#include "Runtime/Threads/AtomicCount.h"
 #include "Runtime/Threads/CpuRelax.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -18,13 +19,7 @@ LightweightSemaphore::LightweightSemaphore(int spinMicroseconds) : m_SpinMicrose
 
 bool LightweightSemaphore::TryWaitForSignal()
 {
-    int count = m_Count.load();
-    while (count > 0)
-    {
-        if (m_Count.compare_exchange_weak(count, count - 1))
-            return true;
-    }
-    return false;
+    return TakeOneIfAboveZero(m_Count);
 }
 
 bool LightweightSemaphore::SpinForSignal()
