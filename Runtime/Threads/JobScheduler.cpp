@@ -12,6 +12,7 @@
 #include <chrono>
 #include <new>
 #include <sched.h>
+#include <sys/prctl.h>
 
 namespace
 {
@@ -24,18 +25,69 @@ Mutex gJobMutex;
 // How long a worker without a job looks for one before it sleeps: long enough
 // to take the next job of a burst (a group being filled, the next group of a
 // frame run back to back), short enough that the workers woken for a frame's
-// group cost little once it is done.
-const int kSearchMicroseconds = 100;
+// group cost little once it is done: at a game's pace every look that finds
+// nothing is paid once a frame by every worker that ran a job.
+const int64_t kSearchNanoseconds = 30000;
 // How long a thread waiting for the jobs of its group that workers run looks
 // for their end before it sleeps: a sleep and a wake-up cost more than most
 // jobs.
 const int kWaitSpinMicroseconds = 100;
-// JobScheduler::kWakeUpWorthNanoseconds (50 µs): on the machine measured,
-// waking a sleeping worker costs the waking thread 10 to 30 µs, and a worker
-// woken on another processor starts 75 to 150 µs later: waiting jobs that
-// take less are done sooner by the threads already running.
+// JobScheduler::kWakeUpWorthNanoseconds (100 µs): on the machine measured,
+// waking a sleeping worker costs the waking thread 10 to 30 µs and the process
+// about 40 µs of processor time, and a worker woken on another processor starts
+// 75 to 150 µs later: waiting jobs that take less are done sooner by the
+// threads already running.
+
+// Up to this many sleeping workers wake themselves shortly before a burst of
+// jobs is due, when the bursts come in a steady rhythm (a game's frames): a
+// worker woken by the burst's first submission arrives late for a short
+// burst, after the waiting thread has run most of it. Each one costs a
+// wake-up and a short look per burst.
+const int kPrewakeWorkers = 2;
+// How long before the burst is due such a worker is to be awake, beyond the
+// lateness of its timed wake-up, and how long it looks for the burst's jobs
+// after it is due.
+const int64_t kPrewakeMarginNanoseconds = 30000;
+const int64_t kPrewakeWindowNanoseconds = 100000;
+// What a timed wake-up comes late by, before it is learnt.
+const int64_t kInitialWakeLatenessNanoseconds = 120000;
 
 JobScheduler* gJobScheduler = nullptr;
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// While a worker sleeps until shortly before a burst, it stays off the
+// processor the submitting thread ran on: woken there, it would wait for that
+// thread or take the processor from it, when the burst begins.
+class AvoidProcessor
+{
+public:
+    explicit AvoidProcessor(int processor)
+    {
+        if (processor < 0 || processor >= CPU_SETSIZE || sched_getcpu() != processor)
+            return;
+        if (sched_getaffinity(0, sizeof(m_Allowed), &m_Allowed) != 0 || !CPU_ISSET(processor, &m_Allowed))
+            return;
+        cpu_set_t narrowed = m_Allowed;
+        CPU_CLR(processor, &narrowed);
+        m_Narrowed = CPU_COUNT(&narrowed) > 0 && sched_setaffinity(0, sizeof(narrowed), &narrowed) == 0;
+    }
+    ~AvoidProcessor()
+    {
+        if (m_Narrowed)
+            sched_setaffinity(0, sizeof(m_Allowed), &m_Allowed);
+    }
+    AvoidProcessor(const AvoidProcessor&) = delete;
+    AvoidProcessor& operator=(const AvoidProcessor&) = delete;
+
+private:
+    cpu_set_t m_Allowed;
+    bool m_Narrowed = false;
+};
 
 // The job mutex is held for a few steps at a time. A thread that finds it
 // taken tries again for a moment before it blocks: blocking costs both sides a
@@ -228,7 +280,7 @@ struct JobScheduler::JobGroup
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
     : m_Groups(new JobGroup[std::max(groupCount, 0)]), m_Costs(new JobCosts), m_GroupCount(std::max(groupCount, 0)),
-      m_WorkerCount(std::max(workerCount, 0))
+      m_WorkerCount(std::max(workerCount, 0)), m_WakeLateness(kInitialWakeLatenessNanoseconds)
 {
     if (m_WorkerCount == 0)
         return;
@@ -461,10 +513,8 @@ void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job)
         group.done.Signal();
 }
 
-JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group)
+JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group, int64_t deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(kSearchMicroseconds);
     // The clock is read every few rounds only: a read costs more than a look.
     const int kRoundsPerClockRead = 16;
     for (;;)
@@ -477,7 +527,7 @@ JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group)
                 return job;
             CpuRelax();
         }
-        if (Clock::now() >= deadline)
+        if (SteadyNanoseconds() >= deadline)
             return nullptr;
     }
 }
@@ -500,6 +550,7 @@ void JobScheduler::WakeWorker()
         {
             m_WakerProcessor.store(sched_getcpu(), std::memory_order_relaxed);
             m_WorkerWake.Signal();
+            NoteWorkerNeeded();
             return;
         }
         // Every worker is running a job and looks again when it is done;
@@ -510,14 +561,69 @@ void JobScheduler::WakeWorker()
     }
 }
 
+void JobScheduler::NoteWorkerNeeded()
+{
+    if (m_RhythmLock.test_and_set(std::memory_order_acquire))
+        return;
+    m_Rhythm.NoteWork(SteadyNanoseconds());
+    m_NextBurst.store(m_Rhythm.NextBurst(), std::memory_order_relaxed);
+    m_RhythmLock.clear(std::memory_order_release);
+}
+
+bool JobScheduler::Sleep(int64_t& prewokenFor)
+{
+    const int64_t due = m_NextBurst.load(std::memory_order_relaxed);
+    const int64_t now = SteadyNanoseconds();
+    const int64_t wakeAt = due - m_WakeLateness.load(std::memory_order_relaxed) - kPrewakeMarginNanoseconds;
+    if (due == 0 || due == prewokenFor || wakeAt <= now || !AddOneIfBelow(m_Prewaking, kPrewakeWorkers))
+    {
+        m_WorkerWake.WaitForSignal();
+        return false;
+    }
+    bool signalled = false;
+    int64_t woke = 0;
+    {
+        AvoidProcessor avoid(m_SubmitterProcessor.load(std::memory_order_relaxed));
+        signalled = m_WorkerWake.WaitForSignalFor(wakeAt - now);
+        woke = SteadyNanoseconds();
+    }
+    m_Prewaking.fetch_sub(1);
+    // Woken by a post (meant for any sleeper), the worker looks as any
+    // woken one, and may wait for this burst again after.
+    if (signalled)
+        return false;
+    prewokenFor = due;
+    // The lateness moves a quarter of the way to this one's.
+    const int64_t late = std::clamp<int64_t>(woke - wakeAt, 0, 2000000);
+    const int64_t lateness = m_WakeLateness.load(std::memory_order_relaxed);
+    m_WakeLateness.store(lateness + (late - lateness) / 4, std::memory_order_relaxed);
+    if (TakeSleeper())
+        return true;
+    // A wake-up was posted meanwhile, for this worker or another sleeper:
+    // this wait returns at once.
+    m_WorkerWake.WaitForSignal();
+    return false;
+}
+
 void JobScheduler::RunWorker()
 {
+    // Timed wake-ups come when asked for, not up to the default slack after.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
     m_Searching.fetch_add(1);
+    int64_t prewokenFor = 0;
+    int64_t searchUntil = 0;
     for (;;)
     {
         JobGroup* group = nullptr;
-        if (JobInfo* job = SearchForJob(group))
+        const bool prewoken = searchUntil != 0;
+        JobInfo* job = SearchForJob(group, prewoken ? searchUntil : SteadyNanoseconds() + kSearchNanoseconds);
+        searchUntil = 0;
+        if (job != nullptr)
         {
+            // A worker that woke itself for this burst was looking when its
+            // jobs came, so nobody was woken for them: it notes the burst.
+            if (prewoken)
+                NoteWorkerNeeded();
             // The worker stops looking while it runs jobs. When it was the
             // last one looking and the jobs left are worth it, another is
             // woken for them. Jobs that wait when a job is done are taken at
@@ -546,7 +652,12 @@ void JobScheduler::RunWorker()
         }
         // When the worker could not take itself back as a sleeper, a wake-up
         // was posted meanwhile: this wait returns at once.
-        m_WorkerWake.WaitForSignal();
+        if (Sleep(prewokenFor))
+        {
+            m_Searching.fetch_add(1);
+            searchUntil = prewokenFor + kPrewakeWindowNanoseconds;
+            continue;
+        }
         if (m_Quit.load())
             return;
         // The waker counted this worker as looking. Woken on the processor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Threads/BurstRhythm.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -36,15 +37,23 @@ typedef int JobGroupID;
 // of short jobs is not paid for in wake-ups; a worker that is awake takes any
 // job. A worker woken on the processor of the thread that woke it, or of the
 // thread that submits the jobs (where the system often puts it), yields it
-// back at once rather than making that thread wait. A job must not wait for
-// another job: a short one may be left for the thread that waits for its
-// group, as every job is on a device without workers.
+// back at once rather than making that thread wait.
+//
+// At a game's pace, one burst of jobs a frame and the workers asleep in
+// between, a worker woken by a burst arrives after much of it is done. So the
+// scheduler learns the rhythm of the bursts that woke a worker (BurstRhythm),
+// and while they keep a steady period, up to two sleeping workers sleep only
+// until shortly before the next is due (the lateness of their timed wake-ups
+// learnt as well), then look for its jobs for a moment, off the submitting
+// thread's processor. A job must not wait for another job: a short one may be
+// left for the thread that waits for its group, as every job is on a device
+// without workers.
 class JobScheduler
 {
 public:
     // The estimated run time of waiting jobs for which a sleeping worker is
-    // woken.
-    static constexpr uint64_t kWakeUpWorthNanoseconds = 50000;
+    // woken, and of a burst of them for which workers wake before it.
+    static constexpr uint64_t kWakeUpWorthNanoseconds = 100000;
 
     // processorBase < 0: no processor preference; otherwise worker i asks for
     // processor processorBase + i.
@@ -80,8 +89,8 @@ private:
     // first. Null when no job waits.
     JobInfo* FetchNextJob(JobGroup*& group);
     // Looks for a job until one is claimed, the scheduler quits or the
-    // search time has passed (null).
-    JobInfo* SearchForJob(JobGroup*& group);
+    // steady clock passes the deadline (null).
+    JobInfo* SearchForJob(JobGroup*& group, int64_t deadline);
     bool HasUnclaimedJobs() const;
     // Whether the jobs waiting are estimated to take long enough to wake a
     // sleeping worker for them.
@@ -91,6 +100,13 @@ private:
     // waiting jobs are worth it.
     void WakeWorker();
     bool TakeSleeper();
+    // Notes in the rhythm of bursts that the jobs waiting needed a worker.
+    void NoteWorkerNeeded();
+    // Sleeps until woken, or, for a worker that may wake itself for the
+    // next burst due (prewokenFor: the last it woke for), until shortly
+    // before it. True when it woke itself and took itself back from the
+    // sleepers: it then looks for the burst's jobs.
+    bool Sleep(int64_t& prewokenFor);
 
     std::unique_ptr<JobGroup[]> m_Groups;
     std::unique_ptr<JobCosts> m_Costs;
@@ -117,6 +133,16 @@ private:
     // or the submitter's processor has taken it from that thread: it gives it
     // back at once.
     std::atomic<int> m_SubmitterProcessor{-1};
+    // The rhythm of the bursts of jobs that woke a worker. A thread that
+    // finds the lock taken notes nothing: the holder notes the same burst.
+    std::atomic_flag m_RhythmLock = ATOMIC_FLAG_INIT;
+    BurstRhythm m_Rhythm;
+    // The steady-clock time the next burst is due; 0 when none is.
+    alignas(64) std::atomic<int64_t> m_NextBurst{0};
+    // How late a timed wake-up comes, learnt from the last ones.
+    std::atomic<int64_t> m_WakeLateness;
+    // Workers in a timed sleep until shortly before the next burst.
+    std::atomic<int> m_Prewaking{0};
 };
 
 // Makes the process's scheduler with one worker fewer than the processor count

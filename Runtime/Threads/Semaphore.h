@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <semaphore.h>
 
 // A counting semaphore with an initial count of 0. Signal adds one to the
@@ -19,6 +20,9 @@ public:
     // Releases the semaphore; a second call does nothing.
     void Destroy();
     void WaitForSignal();
+    // Waits as WaitForSignal for at most the given time; false, taking
+    // nothing, when it passed without a signal.
+    bool WaitForSignalFor(int64_t nanoseconds);
     void Signal();
 
 private:

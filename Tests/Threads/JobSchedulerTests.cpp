@@ -413,6 +413,23 @@ bool SpinUntil(const std::function<bool()>& poll)
     return true;
 }
 
+// A job of at least a wake-up's worth of work, however fast the machine, that
+// tells when it has run.
+struct Probe
+{
+    std::atomic<bool> ran{false};
+    static void* Run(void* userData)
+    {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::nanoseconds(JobScheduler::kWakeUpWorthNanoseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+        }
+        static_cast<Probe*>(userData)->ran.store(true);
+        return nullptr;
+    }
+};
+
 // A job submitted while every worker sleeps, or while the last worker
 // looking for one gives up and goes to sleep, is taken by a worker without
 // the submitting thread waiting for the group: no wake-up is lost. The jobs
@@ -426,21 +443,6 @@ TEST(JobScheduler, AJobSubmittedAsWorkersFallAsleepIsStillTakenByAWorker)
     const int kRounds = 20000;
     const int kSteps = 600;
     JobScheduler scheduler(1, 4);
-    struct Probe
-    {
-        std::atomic<bool> ran{false};
-        static void* Run(void* userData)
-        {
-            // At least a wake-up's worth of work, however fast the machine.
-            const auto end =
-                std::chrono::steady_clock::now() + std::chrono::nanoseconds(JobScheduler::kWakeUpWorthNanoseconds);
-            while (std::chrono::steady_clock::now() < end)
-            {
-            }
-            static_cast<Probe*>(userData)->ran.store(true);
-            return nullptr;
-        }
-    };
     for (int round = 0; round < kRounds; ++round)
     {
         // From none to a few tens of microseconds of busy work.
@@ -451,6 +453,31 @@ TEST(JobScheduler, AJobSubmittedAsWorkersFallAsleepIsStillTakenByAWorker)
         const JobGroupID group = scheduler.BeginGroup(0);
         ASSERT_TRUE(scheduler.SubmitJob(group, Probe::Run, &probe, nullptr));
         // The group is waited for only once a worker has run the job.
+        ASSERT_TRUE(SpinUntil([&] { return probe.ran.load(); })) << "round " << round;
+        scheduler.WaitForGroup(group);
+    }
+}
+
+// Bursts of jobs at a steady pace, as a game's frames submit them, let
+// workers wake themselves shortly before the next burst is due. The bursts
+// here come from a little before to a little after that time, so that they
+// meet such a worker asleep, waking, looking and gone back to sleep: each job
+// is still taken by a worker, none of the wake-ups involved is lost, and the
+// scheduler stops with workers in a timed sleep.
+TEST(JobScheduler, JobsSubmittedInASteadyRhythmAreTakenByAWorkerAtEveryPhase)
+{
+    const int kRounds = 300;
+    const auto kPeriod = std::chrono::milliseconds(3);
+    JobScheduler scheduler(2, 4);
+    auto tick = std::chrono::steady_clock::now();
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // From 300 µs before the tick to 300 µs after it, in steps of 20 µs.
+        tick += kPeriod;
+        std::this_thread::sleep_until(tick + std::chrono::microseconds((round % 31 - 15) * 20));
+        Probe probe;
+        const JobGroupID group = scheduler.BeginGroup(0);
+        ASSERT_TRUE(scheduler.SubmitJob(group, Probe::Run, &probe, nullptr));
         ASSERT_TRUE(SpinUntil([&] { return probe.ran.load(); })) << "round " << round;
         scheduler.WaitForGroup(group);
     }
