@@ -67,6 +67,7 @@ TEST(BurstRhythm, IrregularBurstsLeaveNothingDue)
         {"after the skip, the old period again", {0, kPeriod, 2 * kPeriod, 4 * kPeriod, 5 * kPeriod}, 0},
         {"two intervals agree again", {0, kPeriod, 2 * kPeriod, 4 * kPeriod, 5 * kPeriod, 6 * kPeriod}, 7 * kPeriod},
         {"an interval an eighth and more short", {0, kPeriod, 2 * kPeriod, 3 * kPeriod - kPeriod / 8 - 1000}, 0},
+        {"an interval an eighth and more long", {0, kPeriod, 2 * kPeriod, 3 * kPeriod + kPeriod / 8 + 1000}, 0},
         {"work that never pauses is one burst", {0, kMs, 2 * kMs, 3 * kMs, 4 * kMs, 5 * kMs}, 0},
         {"a period longer than followed", {0, kLongest + kMs, 2 * (kLongest + kMs), 3 * (kLongest + kMs)}, 0},
     };
