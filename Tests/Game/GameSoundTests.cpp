@@ -259,6 +259,16 @@ public:
             loudest = std::max(loudest, StepAndMix(bench));
         return loudest;
     }
+    // Turns the music on and mixes 60 frames of it; its loudest sample.
+    float TurnTheMusicOn(GameBench& bench)
+    {
+        float on = 1.0F;
+        bench.CallGame("GameState", "SaveMusicVolume", {&on});
+        float music = 0.0F;
+        for (int frame = 0; frame < 60; ++frame)
+            music = std::max(music, StepAndMix(bench));
+        return music;
+    }
     // Samples mixed at full scale.
     int FullScale() const { return m_FullScale; }
 
@@ -267,6 +277,15 @@ private:
     double m_Due = 0.0;
     int m_FullScale = 0;
 };
+
+// Level02 with the music off, a second into it.
+void StartLevel02WithoutMusic(GameBench& bench, AudioManager& audio)
+{
+    float off = 0.0F;
+    bench.CallGame("GameState", "SaveMusicVolume", {&off});
+    StartLevel02(bench);
+    StepAndHear(bench, audio, 30);
+}
 
 // A throw that misses (down, out of the view) ends on the view's lower edge
 // in one pop, no louder than the pop of a body that a press on the launcher
@@ -278,10 +297,7 @@ TEST(GameSoundTest, AMissedThrowEndsInOnePopNoLouderThanALaunchersPopAndNothingC
     ListenToTheGame(
         [&](GameBench& bench, AudioManager& audio)
         {
-            float off = 0.0F;
-            bench.CallGame("GameState", "SaveMusicVolume", {&off});
-            StartLevel02(bench);
-            StepAndHear(bench, audio, 30);
+            StartLevel02WithoutMusic(bench, audio);
 
             ThrowAndHear(bench, audio, kMissPoint);
             StepAndHear(bench, audio, 2);
@@ -296,12 +312,8 @@ TEST(GameSoundTest, AMissedThrowEndsInOnePopNoLouderThanALaunchersPopAndNothingC
                 << "the missed throw's pop " << missed << ", the launcher's " << launchers;
             StepAndHear(bench, audio, 70);
 
-            float on = 1.0F;
-            bench.CallGame("GameState", "SaveMusicVolume", {&on});
             PacedMix mix(audio);
-            float music = 0.0F;
-            for (int frame = 0; frame < 60; ++frame)
-                music = std::max(music, mix.StepAndMix(bench));
+            const float music = mix.TurnTheMusicOn(bench);
             ASSERT_GT(music, kHeardPeak) << "no music";
             for (int miss = 0; miss < 6; ++miss)
             {
@@ -329,10 +341,7 @@ TEST(GameSoundTest, ACornerMissEndsInOnePopNoLouderThanAnEdgeMissWithTheMusicOnO
     ListenToTheGame(
         [&](GameBench& bench, AudioManager& audio)
         {
-            float off = 0.0F;
-            bench.CallGame("GameState", "SaveMusicVolume", {&off});
-            StartLevel02(bench);
-            StepAndHear(bench, audio, 30);
+            StartLevel02WithoutMusic(bench, audio);
 
             float pops[2] = {};
             for (int kind = 0; kind < 2; ++kind)
@@ -345,12 +354,8 @@ TEST(GameSoundTest, ACornerMissEndsInOnePopNoLouderThanAnEdgeMissWithTheMusicOnO
             }
             EXPECT_LE(pops[1], pops[0] * 1.01F) << "the corner's pop " << pops[1] << ", the edge's " << pops[0];
 
-            float on = 1.0F;
-            bench.CallGame("GameState", "SaveMusicVolume", {&on});
             PacedMix mix(audio);
-            float music = 0.0F;
-            for (int frame = 0; frame < 60; ++frame)
-                music = std::max(music, mix.StepAndMix(bench));
+            const float music = mix.TurnTheMusicOn(bench);
             ASSERT_GT(music, kHeardPeak) << "no music";
             float loudest[2] = {};
             for (int kind = 0; kind < 2; ++kind)
