@@ -7,8 +7,7 @@ bool BurstRhythm::NoteWork(int64_t now)
     if (!begins)
         return false;
     const int64_t interval = now - m_LastBurst;
-    const bool steady =
-        m_Seen && m_Period > 0 && interval >= m_Period - m_Period / 8 && interval <= m_Period + m_Period / 8;
+    const bool steady = m_Period > 0 && interval >= m_Period - m_Period / 8 && interval <= m_Period + m_Period / 8;
     if (steady)
     {
         // The phase moves a quarter of the way from the time the burst was

@@ -491,11 +491,9 @@ void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job)
     void* value = nullptr;
     if (job.timed)
     {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now();
+        const int64_t start = SteadyNanoseconds();
         value = job.function(job.userData);
-        m_Costs->Record(job.function,
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        m_Costs->Record(job.function, uint64_t(SteadyNanoseconds() - start));
     }
     else
         value = job.function(job.userData);

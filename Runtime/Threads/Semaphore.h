@@ -21,7 +21,8 @@ public:
     void Destroy();
     void WaitForSignal();
     // Waits as WaitForSignal for at most the given time; false, taking
-    // nothing, when it passed without a signal.
+    // nothing, when it passed without a signal. The end of the wait is a
+    // date on the wall clock: a change of the wall clock meanwhile moves it.
     bool WaitForSignalFor(int64_t nanoseconds);
     void Signal();
 
