@@ -325,6 +325,19 @@ private:
 
             ++waiter->waits;
             waiters.changed.wait_until(lock, said ? end : quietEnd, [&waiter] { return waiter->done; });
+            if (!waiter->done && !said)
+            {
+                // Said while still counted as waiting: a lock the thread
+                // takes meanwhile stays with it for this wait.
+                said = true;
+                lock.unlock();
+                WarningString(
+                    Format("The lock '%s' of the %s file is held by another process: waiting for it up to %g s.",
+                           m_LockPath.c_str(), storeName.c_str(), waitSeconds));
+                lock.lock();
+                --waiter->waits;
+                continue;
+            }
             --waiter->waits;
             if (waiter->done)
             {
@@ -348,13 +361,8 @@ private:
                 // Another wait of the process took it first: wait again.
                 continue;
             }
-            if (said)
-                break;
-            said = true;
-            lock.unlock();
-            WarningString(Format("The lock '%s' of the %s file is held by another process: waiting for it up to %g s.",
-                                 m_LockPath.c_str(), storeName.c_str(), waitSeconds));
-            lock.lock();
+            // Waited the whole bound.
+            break;
         }
         // The thread stays for the next wait for this lock file.
         Fail(0, Format("another process held the lock for %g s", waitSeconds));

@@ -461,6 +461,58 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
         << "the holders' descriptors are closed";
 }
 
+// What the log hook below needs: the holder's descriptor it lets go, the
+// lock file, and whether another open file could take the lock then.
+std::atomic<int> gHolderToRelease{-1};
+std::string gHookLockPath;
+std::atomic<bool> gLockTakenByAnother{false};
+
+// Records the entry; at the line that says a wait waits, lets the holder go,
+// waits for the process's waiting thread to take the lock and end, and tries
+// the lock from another open file, as another process would.
+void ReleaseTheHolderWhileTheWaitLogs(std::string& message, std::string& strippedStackTrace, std::string& stackTrace,
+                                      int errorNum, std::string& file, int& line, int mode, int instanceID)
+{
+    TestLog::RecordLog(message, strippedStackTrace, stackTrace, errorNum, file, line, mode, instanceID);
+    if (message.find("is held by another process") == std::string::npos)
+        return;
+    const int holder = gHolderToRelease.exchange(-1);
+    if (holder < 0)
+        return;
+    const size_t threads = CountEntries("/proc/self/task");
+    close(holder);
+    EXPECT_TRUE(WaitUntil([threads] { return CountEntries("/proc/self/task") < threads; }))
+        << "the waiting thread ends once it has the lock";
+    const int other = open(gHookLockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    if (flock(other, LOCK_EX | LOCK_NB) == 0)
+        gLockTakenByAnother = true;
+    close(other);
+}
+
+// A lock let go while the wait logs that it waits is kept for that wait: the
+// process's waiting thread holds it from then on, and no other process can
+// take it in between.
+TEST_F(StoreFileTest, ALockLetGoWhileTheWaitSaysItWaitsIsKeptForIt)
+{
+    ASSERT_TRUE(Store().Save({5, 6}));
+    gHookLockPath = StorePath() + ".lock";
+    const int holder = open(gHookLockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    gHolderToRelease = holder;
+    gLockTakenByAnother = false;
+    const LockWaitLimit longWait(kTestHangGuardSeconds);
+    LogCapture log;
+    SetLogPreprocessCallback(&ReleaseTheHolderWhileTheWaitLogs);
+    EXPECT_TRUE(Store().Save({7}));
+    SetLogPreprocessCallback(&TestLog::RecordLog);
+    EXPECT_EQ(gHolderToRelease.load(), -1) << "the wait said it waits";
+    EXPECT_FALSE(gLockTakenByAnother.load()) << "the lock was free while the wait logged";
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{7});
+}
+
 // Two saves of one process wait for one lock held elsewhere: once it is let
 // go, each takes it in turn and both are written.
 TEST_F(StoreFileTest, TwoWaitsOfOneProcessForOneLockBothTakeIt)
