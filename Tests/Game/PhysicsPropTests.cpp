@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -88,6 +89,67 @@ TEST(ContactDestroyerTest, TwoHazardsReachingTheirContactTimeInOneStepLeaveOneSp
                 bench.StepFrames(21);
                 EXPECT_EQ(bench.Text("PropScenes", "Hazard").rfind("missing", 0), 0U) << "the body stays";
                 EXPECT_EQ(bench.TakeJournal(), "Splash(Clone)@(0.00, 0.50, 0.00)");
+                bench.Call("PropScenes", "Clear");
+                bench.StepFrames(1);
+            }
+        });
+}
+
+// A body's contact with a hazard ends when the body is destroyed, however it
+// is: the contact time it gathered goes with it, and the next body on that
+// hazard rests there its whole contact time (0.5 s: there after 0.4 s, gone
+// by 0.7 s). Where two overlapping hazards touch the body, the one that does
+// not destroy it sees it destroyed one step short of its own contact time;
+// a body that a script destroys had rested 0.3 s on its hazard.
+TEST(ContactDestroyerTest, ABodyDestroyedOnAHazardTakesItsContactTimeWithIt)
+{
+    struct NextBody
+    {
+        const char* name;
+        float x;
+    };
+    struct DestroyedCase
+    {
+        const char* name;
+        bool pair;
+        std::vector<NextBody> nextBodies;
+    };
+    const DestroyedCase cases[] = {
+        {"by the other hazard", true, {{"on the first hazard", -0.6F}, {"on the second hazard", 0.6F}}},
+        {"by a script", false, {{"on the hazard", 0.0F}}},
+    };
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            UseGravity();
+            GetPhysicsManager().SetSleepVelocity(0.0F);
+            bench.FollowTheClock();
+            for (const DestroyedCase& row : cases)
+            {
+                SCOPED_TRACE(row.name);
+                float contactTime = 0.5F;
+                bench.Call("PropScenes", row.pair ? "MakeHazardPair" : "MakeHazard", {&contactTime});
+                if (row.pair)
+                {
+                    bench.StepFrames(21);
+                }
+                else
+                {
+                    bench.StepFrames(9);
+                    bench.Call("PropScenes", "DestroyBody");
+                    bench.StepFrames(1);
+                }
+                ASSERT_EQ(bench.Text("PropScenes", "BodyState"), "missing") << "the first body stays";
+                for (const NextBody& next : row.nextBodies)
+                {
+                    SCOPED_TRACE(next.name);
+                    float x = next.x;
+                    bench.Call("PropScenes", "PlaceBody", {&x});
+                    bench.StepFrames(12);
+                    EXPECT_EQ(bench.Text("PropScenes", "BodyState"), "active") << "destroyed early";
+                    bench.StepFrames(9);
+                    EXPECT_EQ(bench.Text("PropScenes", "BodyState"), "missing") << "never destroyed";
+                }
                 bench.Call("PropScenes", "Clear");
                 bench.StepFrames(1);
             }
