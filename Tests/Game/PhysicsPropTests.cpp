@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,6 +18,21 @@ namespace
 void UseGravity()
 {
     GetPhysicsManager().SetGravity(Vector3f(0.0F, -10.0F, 0.0F));
+}
+
+// The body on a bench under gravity whose resting bodies stay awake (a
+// sleeping body sends no stay messages to the hazard it rests on), once the
+// clock is followed.
+void RunHazardBench(const std::function<void(GameBench&)>& body)
+{
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            UseGravity();
+            GetPhysicsManager().SetSleepVelocity(0.0F);
+            bench.FollowTheClock();
+            body(bench);
+        });
 }
 
 TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
@@ -38,14 +54,9 @@ TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
         {"after half a second", 0.5F, "active timer=0.40", "missing timer=0.00", "Splash(Clone)@(0.00, 0.50, 0.00)"},
         {"off", -1.0F, "active timer=0.00", "active timer=0.00", ""},
     };
-    RunInGameBench(
+    RunHazardBench(
         [&](GameBench& bench)
         {
-            UseGravity();
-            // A sleeping body sends no stay messages: the resting body stays
-            // awake here.
-            GetPhysicsManager().SetSleepVelocity(0.0F);
-            bench.FollowTheClock();
             for (const HazardCase& row : cases)
             {
                 SCOPED_TRACE(row.name);
@@ -75,12 +86,9 @@ TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
 // destroys the body, and the other sees a body already destroyed.
 TEST(ContactDestroyerTest, TwoHazardsReachingTheirContactTimeInOneStepLeaveOneSplash)
 {
-    RunInGameBench(
+    RunHazardBench(
         [&](GameBench& bench)
         {
-            UseGravity();
-            GetPhysicsManager().SetSleepVelocity(0.0F);
-            bench.FollowTheClock();
             for (float contactTime : {0.0F, 0.5F})
             {
                 SCOPED_TRACE(contactTime == 0.0F ? "on entry" : "after half a second");
@@ -118,12 +126,9 @@ TEST(ContactDestroyerTest, ABodyDestroyedOnAHazardTakesItsContactTimeWithIt)
         {"by the other hazard", true, {{"on the first hazard", -0.6F}, {"on the second hazard", 0.6F}}},
         {"by a script", false, {{"on the hazard", 0.0F}}},
     };
-    RunInGameBench(
+    RunHazardBench(
         [&](GameBench& bench)
         {
-            UseGravity();
-            GetPhysicsManager().SetSleepVelocity(0.0F);
-            bench.FollowTheClock();
             for (const DestroyedCase& row : cases)
             {
                 SCOPED_TRACE(row.name);
