@@ -3,9 +3,10 @@
 // sound is heard in the frame that started it (a sound started and cut within
 // one frame mixes nothing). The music plays at the title's loudness in the
 // levels; with the music off, a star's collect, a button's tap, a pop and the
-// goal are each heard, and no source is played while disabled. Every solved
-// level's goal sounds at its finish and not before (some levels show their
-// goal only once its wells stand right).
+// goal are each heard, and no source is played while disabled. A pop that
+// hands back three stars, over the music, puts no sample at full scale.
+// Every solved level's goal sounds at its finish and not before (some levels
+// show their goal only once its wells stand right).
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -365,6 +366,45 @@ TEST(GameSoundTest, ACornerMissEndsInOnePopNoLouderThanAnEdgeMissWithTheMusicOnO
             }
             EXPECT_LE(loudest[1], loudest[0] * 1.01F)
                 << "the corner misses peak at " << loudest[1] << ", the edge misses at " << loudest[0];
+            EXPECT_EQ(mix.FullScale(), 0) << "samples at full scale";
+        });
+}
+
+// A body popped with Level02's three stars (a tap on the launcher once the
+// third is collected): the pop and the three stars' release sounds start in
+// one frame. With the music on, three such pops, mixed as the output plays
+// them, stand out above the music and put no sample at full scale.
+TEST(GameSoundTest, AThreeStarPopWithTheMusicOnPutsNoSampleAtFullScale)
+{
+    ListenToTheGame(
+        [&](GameBench& bench, AudioManager& audio)
+        {
+            StartLevel02WithoutMusic(bench, audio);
+            PacedMix mix(audio);
+            const float music = mix.TurnTheMusicOn(bench);
+            ASSERT_GT(music, kHeardPeak) << "no music";
+            Vector2f launcher;
+            ASSERT_TRUE(ScreenPointOfObject("Launcher", launcher));
+            for (int pop = 0; pop < 3; ++pop)
+            {
+                SCOPED_TRACE(pop);
+                bench.Fingers().PressAt(0, kLauncherPoint);
+                mix.StepAndMix(bench);
+                bench.Fingers().MoveTo(0, kThrowPoint);
+                mix.StepAndMix(bench);
+                bench.Fingers().Lift(0);
+                for (int frame = 0; frame < 90 && FindActiveObject("Star 3") != nullptr; ++frame)
+                    mix.StepAndMix(bench);
+                ASSERT_EQ(FindActiveObject("Star 3"), nullptr) << "the third star was not collected";
+                bench.Fingers().Press(1, launcher);
+                float loudest = mix.StepAndMix(bench);
+                bench.Fingers().Lift(1);
+                for (int frame = 0; frame < 60; ++frame)
+                    loudest = std::max(loudest, mix.StepAndMix(bench));
+                for (const char* star : {"Star", "Star 2", "Star 3"})
+                    ASSERT_NE(FindActiveObject(star), nullptr) << star << " did not come back";
+                EXPECT_GT(loudest, music) << "the pop is not heard over the music";
+            }
             EXPECT_EQ(mix.FullScale(), 0) << "samples at full scale";
         });
 }

@@ -8,14 +8,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
 void UseGravity()
 {
     GetPhysicsManager().SetGravity(Vector3f(0.0F, -10.0F, 0.0F));
+}
+
+// The body on a bench under gravity whose resting bodies stay awake (a
+// sleeping body sends no stay messages to the hazard it rests on), once the
+// clock is followed.
+void RunHazardBench(const std::function<void(GameBench&)>& body)
+{
+    RunInGameBench(
+        [&](GameBench& bench)
+        {
+            UseGravity();
+            GetPhysicsManager().SetSleepVelocity(0.0F);
+            bench.FollowTheClock();
+            body(bench);
+        });
 }
 
 TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
@@ -37,14 +54,9 @@ TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
         {"after half a second", 0.5F, "active timer=0.40", "missing timer=0.00", "Splash(Clone)@(0.00, 0.50, 0.00)"},
         {"off", -1.0F, "active timer=0.00", "active timer=0.00", ""},
     };
-    RunInGameBench(
+    RunHazardBench(
         [&](GameBench& bench)
         {
-            UseGravity();
-            // A sleeping body sends no stay messages: the resting body stays
-            // awake here.
-            GetPhysicsManager().SetSleepVelocity(0.0F);
-            bench.FollowTheClock();
             for (const HazardCase& row : cases)
             {
                 SCOPED_TRACE(row.name);
@@ -74,12 +86,9 @@ TEST(ContactDestroyerTest, DestroysATaggedBodyOnEntryAfterEnoughContactOrNever)
 // destroys the body, and the other sees a body already destroyed.
 TEST(ContactDestroyerTest, TwoHazardsReachingTheirContactTimeInOneStepLeaveOneSplash)
 {
-    RunInGameBench(
+    RunHazardBench(
         [&](GameBench& bench)
         {
-            UseGravity();
-            GetPhysicsManager().SetSleepVelocity(0.0F);
-            bench.FollowTheClock();
             for (float contactTime : {0.0F, 0.5F})
             {
                 SCOPED_TRACE(contactTime == 0.0F ? "on entry" : "after half a second");
@@ -88,6 +97,64 @@ TEST(ContactDestroyerTest, TwoHazardsReachingTheirContactTimeInOneStepLeaveOneSp
                 bench.StepFrames(21);
                 EXPECT_EQ(bench.Text("PropScenes", "Hazard").rfind("missing", 0), 0U) << "the body stays";
                 EXPECT_EQ(bench.TakeJournal(), "Splash(Clone)@(0.00, 0.50, 0.00)");
+                bench.Call("PropScenes", "Clear");
+                bench.StepFrames(1);
+            }
+        });
+}
+
+// A body's contact with a hazard ends when the body is destroyed, however it
+// is: the contact time it gathered goes with it, and the next body on that
+// hazard rests there its whole contact time (0.5 s: there after 0.4 s, gone
+// by 0.7 s). Where two overlapping hazards touch the body, the one that does
+// not destroy it sees it destroyed one step short of its own contact time;
+// a body that a script destroys had rested 0.3 s on its hazard.
+TEST(ContactDestroyerTest, ABodyDestroyedOnAHazardTakesItsContactTimeWithIt)
+{
+    struct NextBody
+    {
+        const char* name;
+        float x;
+    };
+    struct DestroyedCase
+    {
+        const char* name;
+        bool pair;
+        std::vector<NextBody> nextBodies;
+    };
+    const DestroyedCase cases[] = {
+        {"by the other hazard", true, {{"on the first hazard", -0.6F}, {"on the second hazard", 0.6F}}},
+        {"by a script", false, {{"on the hazard", 0.0F}}},
+    };
+    RunHazardBench(
+        [&](GameBench& bench)
+        {
+            for (const DestroyedCase& row : cases)
+            {
+                SCOPED_TRACE(row.name);
+                float contactTime = 0.5F;
+                bench.Call("PropScenes", row.pair ? "MakeHazardPair" : "MakeHazard", {&contactTime});
+                if (row.pair)
+                {
+                    bench.StepFrames(21);
+                }
+                else
+                {
+                    bench.StepFrames(9);
+                    bench.Call("PropScenes", "DestroyBody");
+                    bench.StepFrames(1);
+                }
+                ASSERT_EQ(bench.Text("PropScenes", "BodyState"), "missing") << "the first body stays";
+                for (const NextBody& next : row.nextBodies)
+                {
+                    SCOPED_TRACE(next.name);
+                    float x = next.x;
+                    bench.Call("PropScenes", "PlaceBody", {&x});
+                    bench.StepFrames(12);
+                    EXPECT_EQ(bench.Text("PropScenes", "BodyState"), "active") << "destroyed early";
+                    bench.StepFrames(9);
+                    EXPECT_EQ(bench.Text("PropScenes", "BodyState"), "missing") << "never destroyed";
+                }
                 bench.Call("PropScenes", "Clear");
                 bench.StepFrames(1);
             }

@@ -48,7 +48,8 @@ uint64_t StreamAheadFrames(unsigned int size, unsigned int unit, int format, int
 } // namespace
 
 AudioKitMixer::AudioKitMixer(AudioKitSystem& system, unsigned int blockFrames, int outputChannels, int rate)
-    : m_System(system), m_BlockFrames(blockFrames), m_OutputChannels(outputChannels), m_Rate(rate)
+    : m_System(system), m_BlockFrames(blockFrames), m_OutputChannels(outputChannels), m_Rate(rate),
+      m_Limiter(outputChannels, rate)
 {
     m_Voices.resize(system.m_Slots.size());
     m_Silence.assign(static_cast<size_t>(blockFrames) * outputChannels, 0.0f);
@@ -551,6 +552,7 @@ void AudioKitMixer::MixBlock(float* out)
         if (group.parent >= 0)
             AddSamples(m_GroupBuffers[static_cast<size_t>(group.parent)].data(), buffer.data(), samples);
     }
+    m_Limiter.Process(m_GroupBuffers[0].data(), m_BlockFrames);
     std::memcpy(out, m_GroupBuffers[0].data(), samples * sizeof(float));
     KeepGroupVolumes();
 

@@ -8,6 +8,7 @@
 // channels stay the same a block allocates nothing: the plans, buffers and
 // volume records keep their memory from block to block.
 
+#include "Runtime/Audio/Kit/AudioKitLimiter.h"
 #include "Runtime/Audio/Kit/AudioKitPanner.h"
 #include "Runtime/Audio/Kit/AudioKitTypes.h"
 
@@ -137,4 +138,6 @@ private:
     std::vector<float> m_VoiceBuffer;
     std::vector<float> m_ReverbOut;
     std::unique_ptr<AudioKitSFXReverb> m_3DReverb;
+    // Last on the master's output, after its DSP chain and volume.
+    AudioKitLimiter m_Limiter;
 };

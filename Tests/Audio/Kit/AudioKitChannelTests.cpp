@@ -105,7 +105,10 @@ TEST_F(AudioKitLoopbackTest, TheHundredAndFirstPlayStealsTheLeastImportant)
 
 TEST_F(AudioKitLoopbackTest, LoopNormalRepeatsARampExactly)
 {
-    const std::vector<float> ramp = Ramp(100);
+    // Up to 0.5: below the master's limiter, which leaves it as it is.
+    std::vector<float> ramp = Ramp(100);
+    for (float& sample : ramp)
+        sample *= 0.5f;
     std::vector<float> stereo;
     for (float sample : ramp)
         stereo.insert(stereo.end(), {sample, sample});

@@ -35,7 +35,7 @@ int OffsetRead(AudioKitDSPState* state, float* in, float* out, unsigned int fram
     return 0;
 }
 
-// Writes a 441 Hz sine at 0.5 into every output channel.
+// Writes a 441 Hz sine at 0.25 into every output channel.
 int SineRead(AudioKitDSPState* state, float*, float* out, unsigned int frames, int, int outChannels)
 {
     void* data = nullptr;
@@ -44,7 +44,7 @@ int SineRead(AudioKitDSPState* state, float*, float* out, unsigned int frames, i
     for (unsigned int i = 0; i < frames; ++i, ++frame)
         for (int c = 0; c < outChannels; ++c)
             out[i * outChannels + c] =
-                0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 441.0 * frame / kTestRate));
+                0.25f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 441.0 * frame / kTestRate));
     return 0;
 }
 
@@ -189,8 +189,8 @@ TEST_F(AudioKitLoopbackTest, PlayDSPPlaysAsA3DChannel)
     channel.setPaused(false);
     const std::vector<float> out = Render(2);
     EXPECT_LT(Peak(out, 2, 0), 1e-6f);
-    // The DSP's two channels, each a 0.5 sine, both at x = 1 (no spread).
-    EXPECT_NEAR(Peak(out, 2, 1), 1.0f, 1e-3f);
+    // The DSP's two channels, each a 0.25 sine, both at x = 1 (no spread).
+    EXPECT_NEAR(Peak(out, 2, 1), 0.5f, 1e-3f);
     ASSERT_EQ(dsp->remove(), kAudioKitOK);
     bool playing = false;
     EXPECT_EQ(channel.isPlaying(&playing), kAudioKitErrInvalidHandle);

@@ -3,6 +3,7 @@
 
 #include "Runtime/Audio/Kit/AudioKitDeviceOutput.h"
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
+#include "Runtime/Audio/Kit/AudioKitLimiter.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitTestOutput.h"
 #include "Tests/Audio/Kit/AudioKitTestSupport.h"
@@ -122,11 +123,12 @@ TEST(AudioKitOutput, LoopbackReturnsFloatBlocksBitForBit)
     output.Close();
 }
 
+// Up to the master limiter's ceiling, which it leaves as it is.
 TEST_F(AudioKitLoopbackTest, StereoFloatSoundPassesThroughTheMixerExactly)
 {
     std::vector<float> samples(2 * 3000);
     std::mt19937 random(7);
-    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> value(-AudioKitLimiter::kCeiling, AudioKitLimiter::kCeiling);
     for (float& sample : samples)
         sample = value(random);
     Play(MakeSound(samples, 2));

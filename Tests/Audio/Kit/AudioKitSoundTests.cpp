@@ -205,7 +205,9 @@ TEST_F(AudioKitLoopbackTest, SetPositionCallbackRunsOnSetPositionAndOnLoopWrap)
     ASSERT_EQ(m_System->setStreamBufferSize(1024, kAudioKitTimeUnitPCM), kAudioKitOK);
     UserSoundState state;
     state.ramp = true;
-    AudioKitSound* stream = MakeUserSound(m_System, state, 1500, true, kAudioKitLoopNormal);
+    // 1300 frames: the ramp's peak, 1.3 at pan 0, stays below the master's
+    // limiter.
+    AudioKitSound* stream = MakeUserSound(m_System, state, 1300, true, kAudioKitLoopNormal);
     AudioKitChannel channel = Play(stream);
     Render(1);
     {
@@ -217,9 +219,9 @@ TEST_F(AudioKitLoopbackTest, SetPositionCallbackRunsOnSetPositionAndOnLoopWrap)
         std::lock_guard<std::mutex> lock(state.positionsMutex);
         EXPECT_EQ(state.positions, std::vector<unsigned int>{0});
     }
-    // The wrap: frame 1500 of the channel is the sound's frame 0 again.
+    // The wrap: frame 1300 of the channel is the sound's frame 0 again.
     const float gain = 0.70710678f;
-    EXPECT_NEAR(out[(1500 - 1024) * 2], gain * 1.0f / 1000.0f, 1e-7f);
+    EXPECT_NEAR(out[(1300 - 1024) * 2], gain * 1.0f / 1000.0f, 1e-7f);
     ASSERT_EQ(channel.setPosition(100, kAudioKitTimeUnitPCM), kAudioKitOK);
     std::lock_guard<std::mutex> lock(state.positionsMutex);
     EXPECT_EQ(state.positions, (std::vector<unsigned int>{0, 100}));

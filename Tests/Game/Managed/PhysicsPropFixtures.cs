@@ -52,11 +52,21 @@ public static class PropScenes
             destroyer.effectPrefab = splash;
             hazard.active = true;
         }
-        GameObject body = Sphere("Body", new Vector3(0.0f, 0.99f, 0.0f), 0.5f);
-        body.tag = GameTexts.BodyTag;
-        body.active = true;
+        PlaceBody(0.0f);
         CopyProbe.copies.Clear();
     }
+
+    // A body "Body" as MakeHazard places it, at x: on the pair's "Hazard"
+    // alone at -0.6, on its "Hazard 2" alone at 0.6.
+    public static void PlaceBody(float x)
+    {
+        GameObject body = Sphere("Body", new Vector3(x, 0.99f, 0.0f), 0.5f);
+        body.tag = GameTexts.BodyTag;
+        body.active = true;
+    }
+
+    // Destroys the body as a script of the game would (its pop).
+    public static void DestroyBody() { Object.Destroy(BenchScene.Find("Body")); }
 
     // "<Body active|missing> timer=<seconds>".
     public static string Hazard()
@@ -64,6 +74,9 @@ public static class PropScenes
         ContactDestroyer destroyer = BenchScene.Find("Hazard").GetComponent<ContactDestroyer>();
         return BenchScene.Active("Body") + " timer=" + CopyProbe.Rounded(destroyer.timer);
     }
+
+    // "active" or "missing": the body "Body".
+    public static string BodyState() { return BenchScene.Active("Body"); }
 
     // Lifts the body well clear of the hazard, at rest.
     public static void Lift()

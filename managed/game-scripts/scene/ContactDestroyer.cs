@@ -11,7 +11,10 @@ using OrvexEngine;
 // the destruction comes after the physics step, and neither the stay message
 // that a first contact brings with its enter nor another destroyer touching
 // it in the same step (where two hazards overlap) may destroy it again and
-// leave a second effect.
+// leave a second effect. A destroyed object's contact ends without an exit
+// message (whether another destroyer or a script destroyed it): the time it
+// added goes with it, checked at this destroyer's next contact message, so
+// that the next object to touch it rests its whole contact time.
 public class ContactDestroyer : MonoBehaviour
 {
     public Object effectPrefab;
@@ -22,6 +25,8 @@ public class ContactDestroyer : MonoBehaviour
 
     // The objects destroyed by any destroyer that may still be there.
     static readonly List<GameObject> destroyed = new List<GameObject>();
+    // The objects whose contact added to timer since it was last reset.
+    readonly List<GameObject> counted = new List<GameObject>();
 
     void OnCollisionEnter(Collision collision)
     {
@@ -31,16 +36,22 @@ public class ContactDestroyer : MonoBehaviour
 
     void OnCollisionStay(Collision collision) { Touching(collision); }
 
-    void OnCollisionExit(Collision collision) { timer = 0.0f; }
+    void OnCollisionExit(Collision collision) { ResetTimer(); }
 
     void Touching(Collision collision)
     {
         if (contactTime < 0.0f || collision == null)
             return;
         GameObject other = collision.gameObject;
-        if (!other || !HasTag(other) || WasDestroyed(other))
+        if (!other || !HasTag(other))
+            return;
+        if (CountedContactEnded())
+            ResetTimer();
+        if (WasDestroyed(other))
             return;
         timer += Time.deltaTime;
+        if (!counted.Contains(other))
+            counted.Add(other);
         if (timer < contactTime)
             return;
         if (effectPrefab)
@@ -54,7 +65,24 @@ public class ContactDestroyer : MonoBehaviour
         // Never inside the physics step that reported the contact.
         Destroy(other, float.Epsilon);
         destroyed.Add(other);
+        ResetTimer();
+    }
+
+    void ResetTimer()
+    {
         timer = 0.0f;
+        counted.Clear();
+    }
+
+    // Whether an object that added to the timer is gone or destroyed.
+    bool CountedContactEnded()
+    {
+        for (int index = 0; index < counted.Count; ++index)
+        {
+            if (!counted[index] || WasDestroyed(counted[index]))
+                return true;
+        }
+        return false;
     }
 
     // Whether a destroyer destroyed the object already; forgets the objects
