@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,14 +39,62 @@ bool IsIPv4Address(const char* text)
     return inet_pton(AF_INET, text, &address) == 1;
 }
 
-// HOST:PORT, the port after the last colon.
-bool ParseHostAndPort(const std::string& text, std::string& host, int& port)
+// A host name as the resolver takes it: labels of letters, digits and
+// hyphens, 1 to 63 characters each, no hyphen at either end, joined by dots,
+// 253 characters in all (a final dot allowed). A last label of digits only
+// makes it no name but an address, which IsIPv4Address has refused
+// (999.1.1.1, 1.2.3).
+bool IsHostName(std::string name)
 {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    if (name.empty() || name.size() > 253)
         return false;
+    size_t start = 0;
+    bool digitsOnly = true;
+    while (start <= name.size())
+    {
+        const size_t end = std::min(name.find('.', start), name.size());
+        const std::string label = name.substr(start, end - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        digitsOnly = true;
+        for (const char c : label)
+        {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+                return false;
+            digitsOnly = digitsOnly && std::isdigit(static_cast<unsigned char>(c));
+        }
+        start = end + 1;
+    }
+    return !digitsOnly;
+}
+
+// HOST:PORT, the port after the last colon, the host an IPv4 address or a
+// host name (the network kit speaks IPv4 only). False with a sentence in
+// error.
+bool ParseHostAndPort(const std::string& text, std::string& host, int& port, std::string& error)
+{
+    const std::string shape = "The option --net-connect needs HOST:PORT";
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || !ParsePort(text.c_str() + colon + 1, port) || port == 0)
+    {
+        error = shape + " with a port from 1 to 65535, not '" + text + "'.";
+        return false;
+    }
     host = text.substr(0, colon);
-    return ParsePort(text.c_str() + colon + 1, port) && port > 0;
+    if (IsIPv4Address(host.c_str()) || IsHostName(host))
+        return true;
+    in6_addr address{};
+    const std::string bare =
+        host.size() > 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+    if (inet_pton(AF_INET6, bare.c_str(), &address) == 1)
+        error = "The option --net-connect needs an IPv4 address or a host name: the network kit speaks IPv4 only, "
+                "and '" +
+                host + "' is an IPv6 address.";
+    else
+        error = shape + " with HOST an IPv4 address (such as 127.0.0.1) or a host name, not '" + text + "'.";
+    return false;
 }
 } // namespace
 
@@ -66,7 +116,8 @@ const char* PlayerHelpText()
         "default: $XDG_DATA_HOME/orvex\n"
         "  --net-server PORT  once the first level has loaded, run a network server on PORT (0: a port the "
         "system chooses, which the log names)\n"
-        "  --net-connect HOST:PORT  once the first level has loaded, join the network server at HOST:PORT\n"
+        "  --net-connect HOST:PORT  once the first level has loaded, join the network server at HOST:PORT (HOST an "
+        "IPv4 address or a host name)\n"
         "  --net-bind ADDRESS  the IPv4 address a network server listens on; default: every interface\n"
         "  --help       print this text\n";
     return help.c_str();
@@ -111,12 +162,13 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         }
         else if (std::strcmp(argument, "--net-connect") == 0)
         {
-            if (!hasValue || !ParseHostAndPort(argv[i + 1], options.netConnectHost, options.netConnectPort))
+            if (!hasValue)
             {
                 error = "The option --net-connect needs HOST:PORT with a port from 1 to 65535.";
                 return false;
             }
-            ++i;
+            if (!ParseHostAndPort(argv[++i], options.netConnectHost, options.netConnectPort, error))
+                return false;
         }
         else if (std::strcmp(argument, "--net-bind") == 0)
         {

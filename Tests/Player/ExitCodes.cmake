@@ -17,7 +17,7 @@ set(usage "usage: orvex-player ")
 # and its creation line.
 set(device "Renderer: [^\n]*\nVendor:   [^\n]*\nVersion:  [^\n]*\n[^\n]*\nCreating OpenGLES2.0 graphics device\n")
 
-set(names bad-option bad-bind-address retired-option help builder-help no-main-data no-headless no-window gfx-failure frames)
+set(names bad-option bad-bind-address bad-connect-host bind-address-not-here retired-option help builder-help no-main-data no-headless no-window gfx-failure frames)
 set(bad-option_args --frames -3)
 set(bad-option_code 2)
 set(bad-option_out "^$")
@@ -28,6 +28,19 @@ set(bad-bind-address_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless 
 set(bad-bind-address_code 2)
 set(bad-bind-address_out "^$")
 set(bad-bind-address_err "^The option --net-bind needs an IPv4 address, such as 127.0.0.1, not '999.1.1.1'.\n${usage}")
+# A host that is neither an IPv4 address nor a host name is refused at once;
+# the network kit speaks IPv4 only.
+set(bad-connect-host_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3 --net-connect [::1]:27990)
+set(bad-connect-host_code 2)
+set(bad-connect-host_out "^$")
+set(bad-connect-host_err "^The option --net-connect needs an IPv4 address or a host name: the network kit speaks IPv4 only, and '\\[::1\\]' is an IPv6 address.\n${usage}")
+# An IPv4 address that is no interface of this machine (TEST-NET-1): the
+# server does not start, the kit names the address and the system's reason,
+# and the run goes on without a session, as after any failed server start.
+set(bind-address-not-here_args --data ${DATA_DIR} --root ${WORK_DIR}/root --headless --frames 3 --net-server 0 --net-bind 192.0.2.1)
+set(bind-address-not-here_code 0)
+set(bind-address-not-here_out "\nNetwork kit: could not open a socket on port 0 at 192\\.0\\.2\\.1: [^\n]+\\.\n(.*\n)?Failed to initialize network interface\\. Is the listen port already in use\\?\n(.*\n)?-> applicationWillTerminate\\(\\)\n$")
+set(bind-address-not-here_err "^$")
 # The level-loading test aid is gone: scripts load levels.
 set(retired-option_args --load-level 1)
 set(retired-option_code 2)

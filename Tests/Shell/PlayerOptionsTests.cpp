@@ -17,6 +17,8 @@ struct OptionCase
     const char* host;
     int connectPort;
     const char* bind;
+    // A part of the sentence a refusal gives; none: not checked.
+    const char* errorPart = nullptr;
 };
 
 TEST(PlayerOptionsTest, NetworkOptions)
@@ -32,6 +34,16 @@ TEST(PlayerOptionsTest, NetworkOptions)
         {{"--net-connect", "127.0.0.1"}, false, -1, "", -1, ""},
         {{"--net-connect", "127.0.0.1:0"}, false, -1, "", -1, ""},
         {{"--net-connect", ":25000"}, false, -1, "", -1, ""},
+        {{"--net-connect", "localhost:27990"}, true, -1, "localhost", 27990, ""},
+        {{"--net-connect", "game-1.example.org.:27990"}, true, -1, "game-1.example.org.", 27990, ""},
+        {{"--net-connect", "127.0.0.1:80:90"}, false, -1, "", -1, "", "not '127.0.0.1:80:90'"},
+        {{"--net-connect", "[::1]:27990"}, false, -1, "", -1, "", "IPv4 only, and '[::1]' is an IPv6 address"},
+        {{"--net-connect", "::1:27990"}, false, -1, "", -1, "", "'::1' is an IPv6 address"},
+        {{"--net-connect", "999.1.1.1:27990"}, false, -1, "", -1, "", "not '999.1.1.1:27990'"},
+        {{"--net-connect", "1.2.3:27990"}, false, -1, "", -1, ""},
+        {{"--net-connect", "-game.example:27990"}, false, -1, "", -1, ""},
+        {{"--net-connect", "game_1.example:27990"}, false, -1, "", -1, ""},
+        {{"--net-connect", "game..example:27990"}, false, -1, "", -1, ""},
         {{"--net-bind"}, false, -1, "", -1, ""},
         {{"--net-bind", "999.1.1.1", "--net-server", "25000"}, false, -1, "", -1, ""},
         {{"--net-bind", "localhost", "--net-server", "25000"}, false, -1, "", -1, ""},
@@ -51,6 +63,10 @@ TEST(PlayerOptionsTest, NetworkOptions)
         if (!accepted)
         {
             EXPECT_FALSE(error.empty());
+            if (row.errorPart != nullptr)
+            {
+                EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
+            }
             continue;
         }
         EXPECT_EQ(options.netServerPort, row.serverPort);

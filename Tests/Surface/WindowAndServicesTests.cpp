@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 TEST(SurfaceServicesTest, PlatformInputHooksAreInstalledAndShutdownEmptiesTableAndQueue)
 {
@@ -54,25 +55,39 @@ TEST(SurfaceServicesTest, PlatformInputHooksAreInstalledAndShutdownEmptiesTableA
 
 class SdlWindowTest : public ::testing::TestWithParam<int>
 {
+protected:
+    // A window on SDL's offscreen driver with a context of the parameter's
+    // API, at scale 1: 320 x 480.
+    void OpenWindow()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SetGles2RefusedForTests(GetParam() == 1);
+        ASSERT_TRUE(ChooseSdlVideoDriver());
+        SetMainScreen(MainScreen());
+        GetSurfaceHost() = SurfaceHost();
+        GetSurfaceHost().getTargetResolution = [] { return 1; };
+        SetGlesContextFactory(&CreateSdlWindowContext);
+        int width = 0;
+        int height = 0;
+        int api = 0;
+        const bool made = CreateWindowAndContext(nullptr, &width, &height, &api);
+        SetGlesContextFactory(nullptr);
+        SetGles2RefusedForTests(false);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(api, GetParam());
+    }
+
+    void TearDown() override
+    {
+        DestroyWindowAndContext();
+        unsetenv("SDL_VIDEODRIVER");
+        GetSurfaceHost() = SurfaceHost();
+    }
 };
 
 TEST_P(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SetGles2RefusedForTests(GetParam() == 1);
-    ASSERT_TRUE(ChooseSdlVideoDriver());
-    SetMainScreen(MainScreen());
-    GetSurfaceHost() = SurfaceHost();
-    GetSurfaceHost().getTargetResolution = [] { return 1; };
-    SetGlesContextFactory(&CreateSdlWindowContext);
-    int width = 0;
-    int height = 0;
-    int api = 0;
-    const bool made = CreateWindowAndContext(nullptr, &width, &height, &api);
-    SetGlesContextFactory(nullptr);
-    SetGles2RefusedForTests(false);
-    ASSERT_TRUE(made);
-    EXPECT_EQ(api, GetParam());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
     ASSERT_TRUE(GetMainGlesContext()->HasWindow());
     int windowWidth = 0;
     int windowHeight = 0;
@@ -145,9 +160,128 @@ TEST_P(SdlWindowTest, OffscreenWindowShowsThePresentedFrame)
     GetSdlWindowSize(windowWidth, windowHeight);
     EXPECT_EQ(windowWidth, 480);
     EXPECT_EQ(windowHeight, 320);
-    DestroyWindowAndContext();
-    unsetenv("SDL_VIDEODRIVER");
-    GetSurfaceHost() = SurfaceHost();
+}
+
+// A size the window manager gives the window (here half its height, which
+// the offscreen driver's fixed drawable holds) stays: the surface is shown
+// fitted into it and centred, black around it, and presses map back to the
+// surface through the same rectangle. 320 x 480 in 320 x 240: 160 x 240 at
+// (80, 0).
+TEST_P(SdlWindowTest, AWindowGivenAnotherSizeShowsTheSurfaceFittedAndCentred)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    GetSurfaceHost().getScreenHeight = [] { return 480; };
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 320, 240);
+    PumpSdlEvents();
+    int windowWidth = 0;
+    int windowHeight = 0;
+    GetSdlWindowSize(windowWidth, windowHeight);
+    EXPECT_EQ(windowWidth, 320);
+    EXPECT_EQ(windowHeight, 240);
+
+    // Red stands for what a swap leaves in the window: the border is cleared.
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
+    glClearColor(1.0F, 0.0F, 0.0F, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
+    glClearColor(0.0F, 1.0F, 0.0F, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    PresentSurface(GetMainSurface());
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
+    // Window rows 0-239 are the drawable's bottom 240 rows as GL counts them.
+    struct Pixel
+    {
+        int x;
+        int y;
+        bool green;
+    };
+    const Pixel pixels[] = {{40, 120, false}, {81, 1, true}, {160, 120, true}, {238, 238, true}, {280, 120, false}};
+    for (const Pixel& p : pixels)
+    {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        unsigned char pixel[4] = {};
+        glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 0);
+        EXPECT_EQ(pixel[1], p.green ? 255 : 0);
+        EXPECT_EQ(pixel[2], 0);
+    }
+    float clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    EXPECT_EQ(clearColor[1], 1.0F) << "the frame's clear colour stays";
+
+    // A press at window (x, y) is the touch at surface pixel
+    // ((x - 80) * 2, y * 2), which the touch layer counts from the bottom; a
+    // press on the border is no touch.
+    InitPlatformInput();
+    struct Press
+    {
+        int x;
+        int y;
+        bool touches;
+        Vector2f position;
+    };
+    const Press presses[] = {
+        {80, 0, true, {0.0F, 480.0F}}, {160, 120, true, {160.0F, 240.0F}}, {40, 120, false, {}}, {250, 10, false, {}}};
+    for (const Press& p : presses)
+    {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = SDL_BUTTON_LEFT;
+        press.button.x = p.x;
+        press.button.y = p.y;
+        press.button.clicks = 1;
+        ASSERT_EQ(SDL_PushEvent(&press), 1);
+        PumpSdlEvents();
+        BeginTouchFrame();
+        Touch touch;
+        ASSERT_EQ(GetTouch(0, touch), p.touches);
+        if (p.touches)
+        {
+            EXPECT_EQ(touch.phase, kTouchBegan);
+            EXPECT_EQ(touch.position.x, p.position.x);
+            EXPECT_EQ(touch.position.y, p.position.y);
+        }
+        SDL_Event release = press;
+        release.type = SDL_MOUSEBUTTONUP;
+        ASSERT_EQ(SDL_PushEvent(&release), 1);
+        PumpSdlEvents();
+        BeginTouchFrame();
+        BeginTouchFrame();
+    }
+    // Fingers alike: one put down on the border is no touch, and neither is
+    // its lifting; one put down on the surface is.
+    struct Finger
+    {
+        Uint32 type;
+        SDL_FingerID id;
+        float x;
+        float y;
+        bool touches;
+    };
+    const Finger fingers[] = {{SDL_FINGERDOWN, 1, 0.125F, 0.5F, false},
+                              {SDL_FINGERUP, 1, 0.125F, 0.5F, false},
+                              {SDL_FINGERDOWN, 2, 0.5F, 0.5F, true}};
+    for (const Finger& f : fingers)
+    {
+        SCOPED_TRACE(std::to_string(f.type) + " " + std::to_string(f.id));
+        SDL_Event event{};
+        event.type = f.type;
+        event.tfinger.fingerId = f.id;
+        event.tfinger.x = f.x;
+        event.tfinger.y = f.y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PumpSdlEvents();
+        BeginTouchFrame();
+        Touch touch;
+        ASSERT_EQ(GetTouch(0, touch), f.touches);
+        if (f.touches)
+        {
+            EXPECT_EQ(touch.position.x, 160.0F);
+            EXPECT_EQ(touch.position.y, 240.0F);
+        }
+    }
+    ShutdownPlatformInput();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothApis, SdlWindowTest, ::testing::Values(2, 1),

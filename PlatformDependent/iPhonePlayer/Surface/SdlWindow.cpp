@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles20/GlesApi.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesView.h"
 #include "PlatformDependent/iPhonePlayer/Surface/SurfaceHost.h"
+#include "PlatformDependent/iPhonePlayer/Surface/SurfacePlacement.h"
 #include "PlatformDependent/iPhonePlayer/Surface/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/Surface/WindowAndContext.h"
 #include "Runtime/Allocator/LeakCheck.h"
@@ -30,12 +31,20 @@ namespace
 {
 class SdlWindowContext;
 SdlWindowContext* gWindowContext = nullptr;
+// The view's size in pixels the window was last given; the window manager
+// may give it another since (fullscreen, maximised).
+int gViewWidth = 0;
+int gViewHeight = 0;
 // SDL's reason for the last window or context that could not be made.
 std::string gWindowFailure;
 
 typedef void (*BlitFunction)(int, int, int, int, int, int, int, int, uint32_t, uint32_t);
 constexpr uint32_t kColorBufferBit = 0x4000;
 constexpr uint32_t kNearest = 0x2600;
+constexpr uint32_t kLinear = 0x2601;
+constexpr uint32_t kScissorTest = 0x0C11;
+constexpr uint32_t kColorClearValue = 0x0C22;
+constexpr uint32_t kColorWriteMask = 0x0C23;
 
 // The OpenGL ES 1.1 entry points of the read-back present.
 struct FixedFunction
@@ -85,6 +94,9 @@ constexpr uint32_t kTexture2D = 0x0DE1;
 constexpr uint32_t kTextureBinding2D = 0x8069;
 constexpr uint32_t kTextureMinFilter = 0x2801;
 constexpr uint32_t kTextureMagFilter = 0x2800;
+constexpr uint32_t kTextureWrapS = 0x2802;
+constexpr uint32_t kTextureWrapT = 0x2803;
+constexpr int kClampToEdge = 0x812F;
 constexpr uint32_t kProjection = 0x1701;
 constexpr uint32_t kModelView = 0x1700;
 constexpr uint32_t kVertexArray = 0x8074;
@@ -119,20 +131,27 @@ public:
 
 protected:
     // A blit where the context has one (an ES 2 request gets ES 3 on Mesa);
-    // in an ES 1.1 context a read-back drawn as a textured quad.
+    // in an ES 1.1 context a read-back drawn as a textured quad. Either
+    // shows the surface where SurfacePlacement puts it in the drawable.
     bool Present(uint32_t framebuffer, int width, int height) override
     {
         const GlesApi& api = GetGlesApi();
         int windowWidth = 0;
         int windowHeight = 0;
         SDL_GL_GetDrawableSize(m_Window, &windowWidth, &windowHeight);
+        const SurfacePlacement placement = SurfacePlacement::Fit(width, height, windowWidth, windowHeight);
+        // GL counts rows from the bottom.
+        const int bottom = windowHeight - placement.y - placement.height;
         int previous = 0;
         GLES_CHK(api.GetIntegerv(GlesEnum::kFramebufferBinding, &previous));
         if (m_Blit != nullptr && GetAPI() == 2)
         {
             GLES_CHK(api.BindFramebuffer(GlesEnum::kReadFramebuffer, framebuffer));
             GLES_CHK(api.BindFramebuffer(GlesEnum::kDrawFramebuffer, 0));
-            GLES_CHK(m_Blit(0, 0, width, height, 0, 0, windowWidth, windowHeight, kColorBufferBit, kNearest));
+            if (!placement.CoversDrawable())
+                ClearWindowBlack();
+            GLES_CHK(m_Blit(0, 0, width, height, placement.x, bottom, placement.x + placement.width,
+                            bottom + placement.height, kColorBufferBit, placement.IsOneToOne() ? kNearest : kLinear));
         }
         else if (m_FixedFunction.Load())
         {
@@ -140,7 +159,9 @@ protected:
             m_Pixels.resize(size_t(width) * size_t(height) * 4);
             GLES_CHK(m_FixedFunction.readPixels(0, 0, width, height, kRGBA, kUnsignedByte, m_Pixels.data()));
             GLES_CHK(api.BindFramebuffer(GlesEnum::kFramebuffer, 0));
-            DrawReadBack(width, height, windowWidth, windowHeight);
+            if (!placement.CoversDrawable())
+                ClearWindowBlack();
+            DrawReadBack(width, height, placement, bottom);
         }
         SDL_GL_SwapWindow(m_Window);
         GLES_CHK(api.BindFramebuffer(GlesEnum::kFramebuffer, uint32_t(previous)));
@@ -149,9 +170,33 @@ protected:
 
 private:
     SDL_Window* m_Window;
-    // Draws the read-back pixels over the whole window with the fixed
-    // function pipeline, leaving the state as it found it.
-    void DrawReadBack(int width, int height, int windowWidth, int windowHeight)
+    // Clears the bound draw framebuffer (the window's) to black around where
+    // the surface goes: after a swap its contents are undefined. The clear
+    // colour, colour mask and scissor test stay as the frame left them.
+    void ClearWindowBlack()
+    {
+        const GlesApi& api = GetGlesApi();
+        float clearColor[4] = {};
+        int colorMask[4] = {};
+        int scissor = 0;
+        GLES_CHK(api.GetFloatv(kColorClearValue, clearColor));
+        GLES_CHK(api.GetIntegerv(kColorWriteMask, colorMask));
+        GLES_CHK(api.GetIntegerv(kScissorTest, &scissor));
+        GLES_CHK(api.Disable(kScissorTest));
+        GLES_CHK(api.ColorMask(1, 1, 1, 1));
+        GLES_CHK(api.ClearColor(0.0F, 0.0F, 0.0F, 1.0F));
+        GLES_CHK(api.Clear(kColorBufferBit));
+        GLES_CHK(api.ClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]));
+        GLES_CHK(
+            api.ColorMask(uint8_t(colorMask[0]), uint8_t(colorMask[1]), uint8_t(colorMask[2]), uint8_t(colorMask[3])));
+        if (scissor != 0)
+            GLES_CHK(api.Enable(kScissorTest));
+    }
+
+    // Draws the read-back pixels into the placement's rectangle (bottom: its
+    // lowest row counted from the window's bottom) with the fixed function
+    // pipeline, leaving the state as it found it.
+    void DrawReadBack(int width, int height, const SurfacePlacement& placement, int bottom)
     {
         FixedFunction& gl = m_FixedFunction;
         int previousTexture = 0;
@@ -164,10 +209,14 @@ private:
         if (m_Texture == 0)
             GLES_CHK(gl.genTextures(1, &m_Texture));
         GLES_CHK(gl.bindTexture(kTexture2D, m_Texture));
-        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMinFilter, int(kNearest)));
-        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMagFilter, int(kNearest)));
+        const int filter = int(placement.IsOneToOne() ? kNearest : kLinear);
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMinFilter, filter));
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureMagFilter, filter));
+        // A filtered edge takes nothing from the opposite edge.
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureWrapS, kClampToEdge));
+        GLES_CHK(gl.texParameteri(kTexture2D, kTextureWrapT, kClampToEdge));
         GLES_CHK(gl.texImage2D(kTexture2D, 0, int(kRGBA), width, height, 0, kRGBA, kUnsignedByte, m_Pixels.data()));
-        GLES_CHK(GetGlesApi().Viewport(0, 0, windowWidth, windowHeight));
+        GLES_CHK(GetGlesApi().Viewport(placement.x, bottom, placement.width, placement.height));
         static const float kCorners[] = {-1.0F, -1.0F, 1.0F, -1.0F, -1.0F, 1.0F, 1.0F, 1.0F};
         static const float kTexCoords[] = {0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F};
         GLES_CHK(gl.matrixMode(kProjection));
@@ -246,13 +295,29 @@ void WindowSizeForView(int& width, int& height)
     }
 }
 
+// A window position (SDL's window coordinates) as the view's points: the
+// surface's placement in the window's size gives the surface's pixel under
+// it, which the content scale turns into points (and the touch layer back
+// into the surface's pixels). onSurface: whether the position is on the
+// surface rather than on the border around it.
+Vector2f WindowToViewPoints(const Vector2f& position, bool& onSurface)
+{
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    WindowSizeForView(surfaceWidth, surfaceHeight);
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(gWindowContext->GetWindow(), &windowWidth, &windowHeight);
+    const SurfacePlacement placement = SurfacePlacement::Fit(surfaceWidth, surfaceHeight, windowWidth, windowHeight);
+    onSurface = placement.Contains(position);
+    const Vector2f pixel = placement.ToSurfacePixel(position);
+    const float pixelsPerPoint = WindowPixelsPerPoint();
+    return Vector2f(pixel.x / pixelsPerPoint, pixel.y / pixelsPerPoint);
+}
+
 void HandleEvent(const SDL_Event& event)
 {
     const double now = SDL_GetTicks() / 1000.0;
-    // Window coordinates are pixels: divided by the window's pixels per point
-    // they are the view's points, which the touch layer scales back to the
-    // surface's pixels by the content scale.
-    const float pixelsPerPoint = WindowPixelsPerPoint();
     switch (event.type)
     {
     case SDL_QUIT:
@@ -290,12 +355,18 @@ void HandleEvent(const SDL_Event& event)
             break;
         if (event.type != SDL_MOUSEMOTION && event.button.which == SDL_TOUCH_MOUSEID)
             break;
-        const Vector2f pixel = event.type == SDL_MOUSEMOTION ? Vector2f(float(event.motion.x), float(event.motion.y))
-                                                             : Vector2f(float(event.button.x), float(event.button.y));
-        const Vector2f location(pixel.x / pixelsPerPoint, pixel.y / pixelsPerPoint);
+        const Vector2f position = event.type == SDL_MOUSEMOTION
+                                      ? Vector2f(float(event.motion.x), float(event.motion.y))
+                                      : Vector2f(float(event.button.x), float(event.button.y));
+        bool onSurface = false;
+        const Vector2f location = WindowToViewPoints(position, onSurface);
         int phase = kTouchMoved;
         if (event.type == SDL_MOUSEBUTTONDOWN)
         {
+            // A press on the border around the surface touches nothing; a
+            // touch that began on it goes on wherever it moves.
+            if (!onSurface)
+                break;
             phase = kTouchBegan;
             gMouseDown = true;
             gMouseTouch.tapCount = event.button.clicks;
@@ -315,14 +386,17 @@ void HandleEvent(const SDL_Event& event)
     {
         int windowWidth = 0;
         int windowHeight = 0;
-        if (gWindowContext != nullptr)
-            SDL_GetWindowSize(gWindowContext->GetWindow(), &windowWidth, &windowHeight);
-        const Vector2f location(event.tfinger.x * float(windowWidth) / pixelsPerPoint,
-                                event.tfinger.y * float(windowHeight) / pixelsPerPoint);
-        PlatformTouch& touch = gFingers[event.tfinger.fingerId];
+        SDL_GetWindowSize(gWindowContext->GetWindow(), &windowWidth, &windowHeight);
+        bool onSurface = false;
+        const Vector2f location = WindowToViewPoints(
+            Vector2f(event.tfinger.x * float(windowWidth), event.tfinger.y * float(windowHeight)), onSurface);
         const int phase = event.type == SDL_FINGERDOWN ? kTouchBegan
                           : event.type == SDL_FINGERUP ? kTouchEnded
                                                        : kTouchMoved;
+        // As the mouse: only a finger put down on the surface is a touch.
+        if (phase == kTouchBegan ? !onSurface : gFingers.count(event.tfinger.fingerId) == 0)
+            break;
+        PlatformTouch& touch = gFingers[event.tfinger.fingerId];
         if (phase == kTouchBegan)
             touch.tapCount = 1;
         MoveTouch(touch, phase, location, now);
@@ -401,8 +475,10 @@ GlesContext* CreateSdlWindowContext(int api)
     int width = 0;
     int height = 0;
     WindowSizeForView(width, height);
+    // Resizable, so that a window manager's fullscreen or maximised state
+    // gives it the screen; the surface is then shown fitted into it.
     SDL_Window* window = SDL_CreateWindow("Orvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr)
     {
         gWindowFailure = SDL_GetError();
@@ -418,6 +494,8 @@ GlesContext* CreateSdlWindowContext(int api)
         return nullptr;
     }
     KeepTheDriverLoaded();
+    gViewWidth = width;
+    gViewHeight = height;
     return new SdlWindowContext(api, window, context);
 }
 
@@ -444,13 +522,18 @@ void PumpSdlEvents()
 {
     if (gWindowContext == nullptr)
         return;
-    // The window takes the view's bounds in pixels: a landscape turn swaps
-    // them, and the surface made at the screen's scale doubles them.
-    if (GetMainView() != nullptr)
+    // The window takes the view's bounds in pixels when they change: a
+    // landscape turn swaps them, and the surface made at the screen's scale
+    // doubles them. Another size the window manager gives the window
+    // (fullscreen, maximised, a drag of its edge) stays: the surface is then
+    // shown fitted into it.
+    int width = 0;
+    int height = 0;
+    WindowSizeForView(width, height);
+    if (GetMainView() != nullptr && (width != gViewWidth || height != gViewHeight))
     {
-        int width = 0;
-        int height = 0;
-        WindowSizeForView(width, height);
+        gViewWidth = width;
+        gViewHeight = height;
         int current = 0;
         int currentHeight = 0;
         SDL_GetWindowSize(gWindowContext->GetWindow(), &current, &currentHeight);

@@ -2,11 +2,13 @@
 
 // The player's window through SDL2: an OpenGL ES context on a window of the
 // main view's size in pixels (its bounds in points times its content scale
-// factor, so a surface made at the screen's scale is shown one to one). Its
-// events drive the application's lifecycle (focus gained and lost, minimised
-// and restored, closed), the left mouse button and SDL's fingers become
-// touches, and the screen manager's idle-timer flag becomes SDL's screen
-// saver. Main thread only.
+// factor, so a surface made at the screen's scale is shown one to one). A
+// size the window manager gives it (fullscreen, maximised) shows the surface
+// fitted and centred, black around it (SurfacePlacement). Its events drive
+// the application's lifecycle (focus gained and lost, minimised and
+// restored, closed), the left mouse button and SDL's fingers become touches,
+// and the screen manager's idle-timer flag becomes SDL's screen saver. Main
+// thread only.
 
 #include <string>
 
@@ -26,7 +28,8 @@ const std::string& GetSdlWindowFailure();
 // false, leaving both as they are, when the video driver cannot tell.
 bool GetSdlDesktopSize(int& width, int& height);
 // Handles the window's pending events; nothing without a window. Mouse and
-// finger positions reach the touch layer in the view's points.
+// finger positions reach the touch layer in the view's points; a press on the
+// border around the surface is no touch.
 void PumpSdlEvents();
 // The window's size in pixels, 0 x 0 without a window.
 void GetSdlWindowSize(int& width, int& height);

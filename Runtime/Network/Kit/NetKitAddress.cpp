@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,7 +48,7 @@ bool ParseSystemAddress(const std::string& text, UInt16 defaultPort, SystemAddre
     return true;
 }
 
-bool ResolveHostName(const std::string& hostName, std::string& dottedText)
+bool ResolveHostName(const std::string& hostName, std::string& dottedText, std::string* reason)
 {
     UInt32 binaryAddress = 0;
     if (ParseDotted(hostName, binaryAddress))
@@ -59,7 +60,14 @@ bool ResolveHostName(const std::string& hostName, std::string& dottedText)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* results = nullptr;
-    if (getaddrinfo(hostName.c_str(), nullptr, &hints, &results) != 0 || results == nullptr)
+    const int failure = getaddrinfo(hostName.c_str(), nullptr, &hints, &results);
+    if (failure != 0)
+    {
+        if (reason != nullptr)
+            *reason = failure == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(failure);
+        return false;
+    }
+    if (results == nullptr)
         return false;
     const sockaddr_in* first = reinterpret_cast<const sockaddr_in*>(results->ai_addr);
     dottedText = SystemAddress(ntohl(first->sin_addr.s_addr), 0).ToString(false);

@@ -14,5 +14,5 @@ bool ParseSystemAddress(const std::string& text, UInt16 defaultPort, SystemAddre
 
 // The dotted text of a host name's first IPv4 address through the system
 // resolver; dotted text and "localhost" answer at once. False when the name
-// does not resolve.
-bool ResolveHostName(const std::string& hostName, std::string& dottedText);
+// does not resolve; reason, when given, then holds the resolver's words.
+bool ResolveHostName(const std::string& hostName, std::string& dottedText, std::string* reason = nullptr);

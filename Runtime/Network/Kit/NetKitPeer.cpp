@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <sched.h>
 
 namespace
@@ -59,6 +61,20 @@ ENetAddress ToEnetAddress(const SystemAddress& address)
     converted.host = htonl(address.binaryAddress);
     converted.port = address.port;
     return converted;
+}
+
+// Why the system refuses the socket the transport could not make: the
+// transport says nothing of it, so a datagram socket is made and bound to
+// the same address again and the system's answer read at once.
+std::string BindFailureReason(const ENetAddress& address)
+{
+    const ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (probe == ENET_SOCKET_NULL)
+        return std::strerror(errno);
+    const int bound = enet_socket_bind(probe, &address);
+    const int error = errno;
+    enet_socket_destroy(probe);
+    return bound < 0 ? std::strerror(error) : "no reason given: the same socket opened when tried again";
 }
 
 enet_uint32 PacketFlags(NetKitReliability reliability)
@@ -478,7 +494,9 @@ bool NetKitPeer::Startup(unsigned maximumConnections, int threadSleepMs, const N
     ENetHost* host = enet_host_create(&bind, maximumConnections + kSpareSlots, kChannelCount, 0, 0);
     if (host == nullptr)
     {
-        ErrorString("Network kit: could not open a socket on port " + std::to_string(socket.port) + ".");
+        const std::string where = socket.bindAddress.empty() ? "every interface" : socket.bindAddress;
+        ErrorString("Network kit: could not open a socket on port " + std::to_string(socket.port) + " at " + where +
+                    ": " + BindFailureReason(bind) + ".");
         return false;
     }
     const size_t largest = self.protocol.GetMaximumMessageSize() + kFramingBytes;
@@ -603,12 +621,20 @@ bool NetKitPeer::Connect(const std::string& host, UInt16 port, const char* passw
     if (!IsActive())
         return false;
     // The resolver may block: it runs without the lock.
+    const std::string refusal = "Network kit: could not connect to '" + host + "' port " + std::to_string(port) + ": ";
     std::string dotted;
+    std::string reason;
     SystemAddress address;
-    if (!ResolveHostName(host, dotted) || !ParseSystemAddress(dotted, port, address))
+    if (!ResolveHostName(host, dotted, &reason) || !ParseSystemAddress(dotted, port, address))
+    {
+        ErrorString(refusal + "the host name does not resolve (" + reason + ").");
         return false;
+    }
     if (address.binaryAddress == 0 || address.port == 0)
+    {
+        ErrorString(refusal + "neither the address nor the port may be 0.");
         return false;
+    }
     MutexAutoLock hold(self.lock);
     if (self.host == nullptr || self.protocol.HasConnectionTo(address) ||
         self.protocol.CountConnections() >= self.protocol.GetMaximumConnections())

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -109,9 +110,27 @@ TEST(NetKitPeerTests, ConnectIsRefusedAtOnceWhenItCannotBeQueued)
     NetKitTestPeer server;
     NetKitTestPeer other;
     NetKitTestPeer client(1);
-    EXPECT_FALSE(client.Peer().Connect("0.0.0.0", 0, "", 0));
-    EXPECT_FALSE(client.Peer().Connect("127.0.0.1", 0, "", 0));
-    EXPECT_FALSE(client.Peer().Connect("not a host name.invalid", 1234, "", 0));
+    // A refusal for the host's sake names the host and why.
+    struct Refused
+    {
+        const char* host;
+        UInt16 port;
+        const char* line;
+    };
+    const Refused refusals[] = {
+        {"0.0.0.0", 1234, "could not connect to '0.0.0.0' port 1234: neither the address nor the port may be 0."},
+        {"127.0.0.1", 0, "could not connect to '127.0.0.1' port 0: neither the address nor the port may be 0."},
+        {"not a host name.invalid", 1234,
+         "could not connect to 'not a host name.invalid' port 1234: the host name "
+         "does not resolve ("},
+    };
+    for (const Refused& refused : refusals)
+    {
+        SCOPED_TRACE(refused.host);
+        LogCapture log;
+        EXPECT_FALSE(client.Peer().Connect(refused.host, refused.port, "", 0));
+        EXPECT_TRUE(TestLog::LogContains(std::string("Network kit: ") + refused.line)) << TestLog::LogText();
+    }
     ASSERT_TRUE(client.Connect(server.Address()));
     EXPECT_FALSE(client.Connect(server.Address())) << "already connecting";
     EXPECT_FALSE(client.Connect(other.Address())) << "maximum held";
@@ -120,16 +139,35 @@ TEST(NetKitPeerTests, ConnectIsRefusedAtOnceWhenItCannotBeQueued)
     NetKitPeer::Destroy(stopped);
 }
 
-TEST(NetKitPeerTests, StartupFailsOnAPortInUse)
+// The failure names the port, the address and the system's reason: a port
+// another socket holds, and an address (TEST-NET-1) that is no interface of
+// this machine.
+TEST(NetKitPeerTests, StartupFailsOnAPortInUseOrAnAddressNotHere)
 {
     NetKitTestPeer first;
-    NetKitPeer* second = NetKitPeer::Create();
-    NetKitSocketDescriptor socket;
-    socket.bindAddress = "127.0.0.1";
-    socket.port = first.Address().port;
-    EXPECT_FALSE(second->Startup(4, 1, socket));
-    EXPECT_FALSE(second->IsActive());
-    NetKitPeer::Destroy(second);
+    const std::string port = std::to_string(first.Address().port);
+    struct Case
+    {
+        const char* bindAddress;
+        int error;
+    };
+    const Case cases[] = {{"127.0.0.1", EADDRINUSE}, {"192.0.2.1", EADDRNOTAVAIL}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bindAddress);
+        LogCapture log;
+        NetKitPeer* second = NetKitPeer::Create();
+        NetKitSocketDescriptor socket;
+        socket.bindAddress = c.bindAddress;
+        socket.port = first.Address().port;
+        EXPECT_FALSE(second->Startup(4, 1, socket));
+        EXPECT_FALSE(second->IsActive());
+        NetKitPeer::Destroy(second);
+        EXPECT_EQ(log.Count("Network kit: could not open a socket on port " + port + " at " + c.bindAddress + ": " +
+                            std::strerror(c.error) + "."),
+                  1)
+            << TestLog::LogText();
+    }
 }
 
 struct DatagramLog
