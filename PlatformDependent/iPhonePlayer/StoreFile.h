@@ -29,8 +29,10 @@
 // lock (the wait passed its bound, the lock file is a link or not a regular
 // file or cannot be made) reads the file without it, leaves any temporary
 // file in place and renames nothing, also a file it cannot use; a save
-// without the lock fails. Both are logged. The lock file stays. Each save
-// writes its own contents whole: the last save of the file wins.
+// without the lock fails. Both are logged. The lock file stays; a lock taken
+// on one that was deleted meanwhile (and maybe made again) is let go, and the
+// file at the path is locked instead. Each save writes its own contents
+// whole: the last save of the file wins.
 //
 // Nothing here waits for anything but that lock: files are opened without
 // blocking (a FIFO in a file's place is refused, not waited on), and a

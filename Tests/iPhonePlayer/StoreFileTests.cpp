@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -461,33 +462,56 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
         << "the holders' descriptors are closed";
 }
 
-// What the log hook below needs: the holder's descriptor it lets go, the
-// lock file, and whether another open file could take the lock then.
-std::atomic<int> gHolderToRelease{-1};
-std::string gHookLockPath;
-std::atomic<bool> gLockTakenByAnother{false};
+// The holder that the log hook below hands, once, to what it does at the
+// line that says a wait waits. The hook runs on the waiting thread.
+LockHolder* gHolderAtTheWaitLine = nullptr;
+std::function<void(LockHolder& holder)> gAtTheWaitLine;
 
-// Records the entry; at the line that says a wait waits, lets the holder go,
-// waits for the process's waiting thread to take the lock and end, and tries
-// the lock from another open file, as another process would.
-void ReleaseTheHolderWhileTheWaitLogs(std::string& message, std::string& strippedStackTrace, std::string& stackTrace,
-                                      int errorNum, std::string& file, int& line, int mode, int instanceID)
+void ActAtTheWaitLine(std::string& message, std::string& strippedStackTrace, std::string& stackTrace, int errorNum,
+                      std::string& file, int& line, int mode, int instanceID)
 {
     TestLog::RecordLog(message, strippedStackTrace, stackTrace, errorNum, file, line, mode, instanceID);
-    if (message.find("is held by another process") == std::string::npos)
+    if (message.find("is held by another process") == std::string::npos || gHolderAtTheWaitLine == nullptr)
         return;
-    const int holder = gHolderToRelease.exchange(-1);
-    if (holder < 0)
-        return;
+    gAtTheWaitLine(*std::exchange(gHolderAtTheWaitLine, nullptr));
+}
+
+// Saves bytes to store, waiting for the lock that holder keeps, and calls
+// atTheWaitLine with holder at the line that says the save waits (which must
+// come). Whether the save succeeded.
+bool SaveActingAtTheWaitLine(const StoreFile& store, const std::vector<UInt8>& bytes, LockHolder& holder,
+                             std::function<void(LockHolder& holder)> atTheWaitLine)
+{
+    gHolderAtTheWaitLine = &holder;
+    gAtTheWaitLine = std::move(atTheWaitLine);
+    SetLogPreprocessCallback(&ActAtTheWaitLine);
+    const bool saved = store.Save(bytes, StoreFile::kWaitForLock);
+    SetLogPreprocessCallback(&TestLog::RecordLog);
+    EXPECT_EQ(gHolderAtTheWaitLine, nullptr) << "the wait said it waits";
+    gHolderAtTheWaitLine = nullptr;
+    gAtTheWaitLine = nullptr;
+    return saved;
+}
+
+// Lets the holder go and waits for the process's waiting thread to take the
+// lock it waits for and end.
+void ReleaseForTheWaitingThread(LockHolder& holder)
+{
     const size_t threads = CountEntries("/proc/self/task");
-    close(holder);
+    holder.Release();
     EXPECT_TRUE(WaitUntil([threads] { return CountEntries("/proc/self/task") < threads; }))
         << "the waiting thread ends once it has the lock";
-    const int other = open(gHookLockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    if (flock(other, LOCK_EX | LOCK_NB) == 0)
-        gLockTakenByAnother = true;
-    close(other);
+}
+
+// Whether another open file of the lock file at lockPath could take its
+// lock, as another process would.
+bool AnotherCanTakeTheLock(const std::string& lockPath)
+{
+    const int other = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool taken = other >= 0 && flock(other, LOCK_EX | LOCK_NB) == 0;
+    if (other >= 0)
+        close(other);
+    return taken;
 }
 
 // A lock let go while the wait logs that it waits is kept for that wait: the
@@ -495,22 +519,87 @@ void ReleaseTheHolderWhileTheWaitLogs(std::string& message, std::string& strippe
 // take it in between.
 TEST_F(StoreFileTest, ALockLetGoWhileTheWaitSaysItWaitsIsKeptForIt)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
-    gHookLockPath = StorePath() + ".lock";
-    const int holder = open(gHookLockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-    gHolderToRelease = holder;
-    gLockTakenByAnother = false;
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
+    const std::string lockPath = StorePath() + ".lock";
+    LockHolder holder(StorePath());
+    bool takenByAnother = true;
     const LockWaitLimit longWait(kTestHangGuardSeconds);
     LogCapture log;
-    SetLogPreprocessCallback(&ReleaseTheHolderWhileTheWaitLogs);
-    EXPECT_TRUE(Store().Save({7}));
-    SetLogPreprocessCallback(&TestLog::RecordLog);
-    EXPECT_EQ(gHolderToRelease.load(), -1) << "the wait said it waits";
-    EXPECT_FALSE(gLockTakenByAnother.load()) << "the lock was free while the wait logged";
+    EXPECT_TRUE(SaveActingAtTheWaitLine(Store(), {7}, holder,
+                                        [&](LockHolder& waitedFor)
+                                        {
+                                            ReleaseForTheWaitingThread(waitedFor);
+                                            takenByAnother = AnotherCanTakeTheLock(lockPath);
+                                        }));
+    EXPECT_FALSE(takenByAnother) << "the lock was free while the wait logged";
     EXPECT_EQ(log.Messages().size(), 1u);
     EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{7});
+}
+
+// The lock file of the save that the rename hook below looks at, and whether
+// its lock was held (by the save, as no one else holds it) when the save
+// reached its rename.
+std::string gLockPathAtTheRename;
+bool gLockHeldAtTheRename = false;
+void LookAtTheLockAtThePath(const std::string&)
+{
+    const int other = open(gLockPathAtTheRename.c_str(), O_RDONLY | O_CLOEXEC);
+    gLockHeldAtTheRename = other >= 0 && flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (other >= 0)
+        close(other);
+}
+
+// A lock file deleted while a wait waits for it locks nothing any more: the
+// lock the wait then takes on it is let go, and the file at the path is
+// locked instead, within the same bound. Made again and held by another, it
+// fails the save at the bound with nothing written; not made again, the
+// save makes it anew and holds its lock up to the rename.
+TEST_F(StoreFileTest, ALockFileDeletedDuringAWaitIsLockedAgainAtItsPath)
+{
+    struct Case
+    {
+        const char* what;
+        bool makeAgain;
+        bool saved;
+        std::vector<UInt8> stored;
+    };
+    const Case cases[] = {
+        {"made again and held by another", true, false, {5, 6}},
+        {"not made again", false, true, {7}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        const std::string path = Path("store-" + std::to_string(&test - cases));
+        const std::string lockPath = path + ".lock";
+        ASSERT_TRUE(Store(path).Save({5, 6}, StoreFile::kWaitForLock));
+        LockHolder holder(path);
+        std::unique_ptr<LockHolder> replacementHolder;
+        gLockPathAtTheRename = lockPath;
+        gLockHeldAtTheRename = false;
+        const LockWaitLimit shortWait(0.05);
+        LogCapture log;
+        StoreFile::SetBeforeRenameHookForTests(&LookAtTheLockAtThePath);
+        const bool saved = SaveActingAtTheWaitLine(Store(path), {7}, holder,
+                                                   [&](LockHolder& waitedFor)
+                                                   {
+                                                       EXPECT_EQ(unlink(lockPath.c_str()), 0);
+                                                       if (test.makeAgain)
+                                                           replacementHolder = std::make_unique<LockHolder>(path);
+                                                       ReleaseForTheWaitingThread(waitedFor);
+                                                   });
+        StoreFile::SetBeforeRenameHookForTests(nullptr);
+        EXPECT_EQ(saved, test.saved);
+        EXPECT_EQ(gLockHeldAtTheRename, test.saved);
+        EXPECT_EQ(ReadStoredBytes(path), test.stored);
+        std::vector<std::string> expected = {"The lock '" + lockPath +
+                                             "' of the test store file is held by another process: waiting for it "
+                                             "up to 0.05 s."};
+        if (!test.saved)
+            expected.push_back("Could not save the test store to '" + path + "': locking '" + lockPath +
+                               "' failed (another process held the lock for 0.05 s).");
+        EXPECT_EQ(log.Messages(), expected);
+    }
 }
 
 // Two saves of one process wait for one lock held elsewhere: once it is let
