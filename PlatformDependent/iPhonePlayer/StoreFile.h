@@ -77,11 +77,12 @@ public:
         // the change for a later save.
         kTryLockOnce,
     };
-    // Replaces the file by bytes, creating its folder when missing. False,
+    // Replaces the file by bytes, creating its folder when missing; wait
+    // says how it takes a lock held elsewhere (every caller chooses). False,
     // logged, when bytes are more than maximumSize (a load would refuse
     // them), the lock was not taken or any step failed; the old file is then
     // left as it was.
-    bool Save(const std::vector<UInt8>& bytes, LockWait wait = kWaitForLock) const;
+    bool Save(const std::vector<UInt8>& bytes, LockWait wait) const;
 
     const std::string& GetPath() const { return m_Path; }
 

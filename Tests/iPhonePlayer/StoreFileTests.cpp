@@ -187,7 +187,7 @@ protected:
     bool SaveWithoutHanging(const std::string& path, const std::vector<UInt8>& bytes) const
     {
         bool saved = false;
-        RunWithoutHanging(path, [&] { saved = Store(path).Save(bytes); });
+        RunWithoutHanging(path, [&] { saved = Store(path).Save(bytes, StoreFile::kWaitForLock); });
         return saved;
     }
 
@@ -249,7 +249,7 @@ TEST_F(StoreFileTest, AFileThatCannotBeReadIsKeptAsideUnderAFreeName)
     EXPECT_EQ(ReadStoredBytes(Path("store.damaged-4")).size(), kTestMaximumSize + 1);
 
     // The next save writes a regular file in the store's place.
-    ASSERT_TRUE(Store().Save({7, 8}));
+    ASSERT_TRUE(Store().Save({7, 8}, StoreFile::kWaitForLock));
     std::vector<UInt8> decoded;
     EXPECT_EQ(LoadWithoutHanging(decoded), StoreFile::kLoadDecoded);
     EXPECT_EQ(decoded, (std::vector<UInt8>{7, 8}));
@@ -259,9 +259,9 @@ TEST_F(StoreFileTest, AFileThatCannotBeReadIsKeptAsideUnderAFreeName)
 TEST_F(StoreFileTest, ASaveLargerThanALoadReadsIsRefusedAndTheOldFileStays)
 {
     const std::vector<UInt8> full(kTestMaximumSize, 3);
-    ASSERT_TRUE(Store().Save(full));
+    ASSERT_TRUE(Store().Save(full, StoreFile::kWaitForLock));
     LogCapture log;
-    EXPECT_FALSE(Store().Save(std::vector<UInt8>(kTestMaximumSize + 1, 4)));
+    EXPECT_FALSE(Store().Save(std::vector<UInt8>(kTestMaximumSize + 1, 4), StoreFile::kWaitForLock));
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Could not save the test store to '" + StorePath() +
                                                        "': 9 bytes are more than the 8 it may hold."});
     EXPECT_EQ(ReadStoredBytes(StorePath()), full);
@@ -347,7 +347,7 @@ TEST_F(StoreFileTest, WhenEveryKeptNameIsTakenTheDamagedFileStaysInPlace)
 // the load reads the store without the lock, the save fails, one line each.
 TEST_F(StoreFileTest, AFifoInTheLockFilesPlaceIsRefusedWithoutWaiting)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     const std::string lockPath = StorePath() + ".lock";
     ASSERT_EQ(unlink(lockPath.c_str()), 0);
     ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0);
@@ -374,7 +374,7 @@ TEST_F(StoreFileTest, AFifoInTheLockFilesPlaceIsRefusedWithoutWaiting)
 // which comes once the wait has lasted a second).
 TEST_F(StoreFileTest, ALockHeldElsewhereIsWaitedForUpToTheBound)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     const std::string lockPath = StorePath() + ".lock";
     // Another open file: flock makes it wait as another process would.
     const int holder = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -404,7 +404,7 @@ TEST_F(StoreFileTest, ALockHeldElsewhereIsWaitedForUpToTheBound)
     const LockWaitLimit longWait(kTestHangGuardSeconds);
     LogCapture log;
     bool saved = false;
-    std::thread saver([&saved, this] { saved = Store().Save({8}); });
+    std::thread saver([&saved, this] { saved = Store().Save({8}, StoreFile::kWaitForLock); });
     EXPECT_TRUE(WaitUntil([&log] { return !log.Empty(); }));
     close(holder);
     saver.join();
@@ -422,8 +422,8 @@ TEST_F(StoreFileTest, ALockHeldElsewhereIsWaitedForUpToTheBound)
 TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
 {
     const std::string otherPath = Path("other");
-    ASSERT_TRUE(Store().Save({5, 6}));
-    ASSERT_TRUE(Store(otherPath).Save({7}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
+    ASSERT_TRUE(Store(otherPath).Save({7}, StoreFile::kWaitForLock));
     LockHolder holder(StorePath());
     LockHolder otherHolder(otherPath);
     const size_t threads = CountEntries("/proc/self/task");
@@ -442,8 +442,8 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
                           }),
                       StoreFile::kLoadDecoded);
             EXPECT_EQ(decoded, (std::vector<UInt8>{5, 6}));
-            EXPECT_FALSE(Store().Save({8}));
-            EXPECT_FALSE(Store(otherPath).Save({9}));
+            EXPECT_FALSE(Store().Save({8}, StoreFile::kWaitForLock));
+            EXPECT_FALSE(Store(otherPath).Save({9}, StoreFile::kWaitForLock));
         }
         EXPECT_EQ(log.Messages().size(), 120u);
     }
@@ -453,8 +453,8 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
     holder.Release();
     otherHolder.Release();
     const LockWaitLimit longWait(kTestHangGuardSeconds);
-    EXPECT_TRUE(Store().Save({8}));
-    EXPECT_TRUE(Store(otherPath).Save({9}));
+    EXPECT_TRUE(Store().Save({8}, StoreFile::kWaitForLock));
+    EXPECT_TRUE(Store(otherPath).Save({9}, StoreFile::kWaitForLock));
     EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{8});
     EXPECT_EQ(ReadStoredBytes(otherPath), std::vector<UInt8>{9});
     EXPECT_TRUE(WaitUntil([threads] { return CountEntries("/proc/self/task") <= threads; }));
@@ -606,13 +606,13 @@ TEST_F(StoreFileTest, ALockFileDeletedDuringAWaitIsLockedAgainAtItsPath)
 // go, each takes it in turn and both are written.
 TEST_F(StoreFileTest, TwoWaitsOfOneProcessForOneLockBothTakeIt)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     LockHolder holder(StorePath());
     const LockWaitLimit longWait(kTestHangGuardSeconds);
     LogCapture log;
     bool saved[2] = {false, false};
-    std::thread first([&saved, this] { saved[0] = Store().Save({1}); });
-    std::thread second([&saved, this] { saved[1] = Store().Save({2}); });
+    std::thread first([&saved, this] { saved[0] = Store().Save({1}, StoreFile::kWaitForLock); });
+    std::thread second([&saved, this] { saved[1] = Store().Save({2}, StoreFile::kWaitForLock); });
     // Each says it waits.
     EXPECT_TRUE(WaitUntil([&log] { return log.Messages().size() == 2; }));
     holder.Release();
@@ -631,7 +631,7 @@ TEST_F(StoreFileTest, TwoWaitsOfOneProcessForOneLockBothTakeIt)
 // a save that succeeded, a lock held again is said again.
 TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnce)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     const StoreFile store = Store();
     const std::string held = "The lock '" + StorePath() +
                              ".lock' of the test store file is held by another process: the changes are kept in "
@@ -733,7 +733,7 @@ TEST_F(StoreFileTest, OnlyTheStoresOwnTemporaryFilesAreRemovedWithOneLine)
 {
     // The name a save gives its temporary file, taken from a save.
     StoreFile::SetBeforeRenameHookForTests(&RecordTemporaryPath);
-    const bool saved = Store().Save({5, 6});
+    const bool saved = Store().Save({5, 6}, StoreFile::kWaitForLock);
     StoreFile::SetBeforeRenameHookForTests(nullptr);
     ASSERT_TRUE(saved);
     const std::string leftover = gLastTemporaryPath;
@@ -786,7 +786,7 @@ TEST_F(StoreFileTest, ALinkInTheLockFilesPlaceIsRefused)
     for (const std::string& target : targets)
     {
         SCOPED_TRACE(target);
-        ASSERT_TRUE(Store().Save({5, 6}));
+        ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
         const std::string lockPath = StorePath() + ".lock";
         ASSERT_EQ(unlink(lockPath.c_str()), 0);
         ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0);
