@@ -21,7 +21,8 @@
 // still writes its own store whole: the last save of the file wins. The read
 // at the start and the save at the exit wait for a lock held elsewhere, up
 // to StoreFile's bound; a save during play (a pause) does not wait: the
-// changes stay pending for the next save (said once).
+// changes stay pending for the next save (said once for each spell in which
+// another process holds the lock, StoreFile::kTryLockOnce).
 //
 // File layout, little-endian:
 //   "OPRF", UInt32 version (1), UInt32 entry count,

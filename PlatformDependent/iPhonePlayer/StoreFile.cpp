@@ -127,6 +127,8 @@ namespace
 std::atomic<double> gLockWaitSeconds{StoreFile::kDefaultLockWaitSeconds};
 // A wait for the lock shorter than this is not logged, in seconds.
 constexpr double kQuietLockWaitSeconds = 1.0;
+// StoreFile::kHeldLockSpellGapSeconds, or another gap a test set.
+std::atomic<double> gHeldLockSpellGapSeconds{StoreFile::kHeldLockSpellGapSeconds};
 
 // A lock file, as flock sees it.
 typedef std::pair<dev_t, ino_t> LockFileKey;
@@ -660,8 +662,9 @@ bool StoreFile::Save(const std::vector<UInt8>& bytes, LockWait wait) const
     const StoreFileLock lock(m_Path, m_Name, wait);
     if (lock.WasHeldElsewhere())
     {
-        // Once, not at every save of a change made in each frame.
-        if (!m_HeldLockSaid.exchange(true))
+        // Once a spell, not at every save of a change made in each frame,
+        // nor after each save that found the lock free between two holds.
+        if (StartsHeldLockSpell())
             WarningString(Format("The lock '%s%s' of the %s file is held by another process: the changes are kept in "
                                  "memory for the next save.",
                                  m_Path.c_str(), kLockFileSuffix, m_Name.c_str()));
@@ -724,13 +727,26 @@ bool StoreFile::Save(const std::vector<UInt8>& bytes, LockWait wait) const
         fsync(folderDescriptor);
         close(folderDescriptor);
     }
-    m_HeldLockSaid = false;
     return true;
+}
+
+bool StoreFile::StartsHeldLockSpell() const
+{
+    const SInt64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const SInt64 last = m_HeldElsewhereTime.exchange(now);
+    return last == kNeverHeldElsewhere || double(now - last) >= gHeldLockSpellGapSeconds.load() * 1e9;
 }
 
 void StoreFile::SetLockWaitLimit(double seconds)
 {
     gLockWaitSeconds.store(seconds);
+}
+
+void StoreFile::SetHeldLockSpellGapForTests(double seconds)
+{
+    gHeldLockSpellGapSeconds.store(seconds);
 }
 
 void StoreFile::SetBeforeRenameHookForTests(RenameHook hook)

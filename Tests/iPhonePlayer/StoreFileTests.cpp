@@ -119,6 +119,13 @@ struct LockWaitLimit
     ~LockWaitLimit() { StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds); }
 };
 
+// Restores the default spell gap of a lock held elsewhere.
+struct HeldLockSpellGap
+{
+    explicit HeldLockSpellGap(double seconds) { StoreFile::SetHeldLockSpellGapForTests(seconds); }
+    ~HeldLockSpellGap() { StoreFile::SetHeldLockSpellGapForTests(StoreFile::kHeldLockSpellGapSeconds); }
+};
+
 class StoreFileTest : public TemporaryFolderTest
 {
 protected:
@@ -627,9 +634,11 @@ TEST_F(StoreFileTest, TwoWaitsOfOneProcessForOneLockBothTakeIt)
 }
 
 // A save during play tries the lock once: while another holder keeps it,
-// each save fails at once, without a waiting thread, and says so once. After
-// a save that succeeded, a lock held again is said again.
-TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnce)
+// each save fails at once, without a waiting thread. It says so once for
+// each spell in which others hold the lock, also when they let it go and
+// take it again with saves succeeding in between; a save that finds it held
+// once the spell gap passed says so again.
+TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnceASpell)
 {
     ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     const StoreFile store = Store();
@@ -638,6 +647,8 @@ TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnce)
                              "memory for the next save.";
     // Small, so that a save that waits ends soon too.
     const LockWaitLimit shortWait(0.05);
+    // Far longer than the test.
+    const HeldLockSpellGap longGap(3600.0);
     LogCapture log;
     {
         LockHolder holder(StorePath());
@@ -645,13 +656,21 @@ TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnce)
         for (int round = 0; round < 3; ++round)
             EXPECT_FALSE(store.Save({7}, StoreFile::kTryLockOnce));
         EXPECT_EQ(CountEntries("/proc/self/task"), threads) << "no thread waits for the lock";
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
         EXPECT_EQ(ReadStoredBytes(StorePath()), (std::vector<UInt8>{5, 6}));
     }
-    EXPECT_TRUE(store.Save({7}, StoreFile::kTryLockOnce));
-    EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{7});
+    // Other players let the lock go and take it again, as they do when they
+    // save in every frame.
+    for (UInt8 round = 0; round < 3; ++round)
+    {
+        EXPECT_TRUE(store.Save({round}, StoreFile::kTryLockOnce));
+        EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{round});
+        LockHolder holder(StorePath());
+        EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
+    }
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
+
+    const HeldLockSpellGap noGap(0.0);
     LockHolder holder(StorePath());
-    EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
     EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{held, held}));
 }
