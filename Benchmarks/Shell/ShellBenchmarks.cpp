@@ -130,7 +130,7 @@ void BM_PlayerPrefsSynchronize1000(benchmark::State& state)
     {
         // One changed value makes the store write again.
         prefs.SetInt("key 0", ++round);
-        if (!prefs.Synchronize())
+        if (!prefs.Synchronize(StoreFile::kTryLockOnce))
             state.SkipWithError("the save failed");
     }
 }

@@ -21,7 +21,8 @@
 // still writes its own store whole: the last save of the file wins. The read
 // at the start and the save at the exit wait for a lock held elsewhere, up
 // to StoreFile's bound; a save during play (a pause) does not wait: the
-// changes stay pending for the next save (said once).
+// changes stay pending for the next save (said once for each spell in which
+// another process holds the lock, StoreFile::kTryLockOnce).
 //
 // File layout, little-endian:
 //   "OPRF", UInt32 version (1), UInt32 entry count,
@@ -73,10 +74,10 @@ public:
 
     // Writes the store to its file when it changed since the last write. True
     // when the file is up to date (always for a memory-only store); false,
-    // logged, when writing failed (the changes stay pending). During play a
-    // lock held by another process fails it at once (kTryLockOnce); the
-    // exit's final save waits for it (kWaitForLock).
-    bool Synchronize(StoreFile::LockWait wait = StoreFile::kTryLockOnce);
+    // logged, when writing failed (the changes stay pending). wait says how
+    // a lock held by another process is met: a save during play fails at once
+    // (kTryLockOnce), the exit's final save waits for it (kWaitForLock).
+    bool Synchronize(StoreFile::LockWait wait);
 
     // Empty for a memory-only store.
     const std::string& GetPath() const { return m_Path; }
@@ -136,4 +137,4 @@ bool PlayerPrefsHasKey(const std::string& key);
 void PlayerPrefsDeleteKey(const std::string& key);
 void PlayerPrefsDeleteAll();
 // Writes the store to disk (PlayerPrefs::Synchronize).
-void PlayerPrefsSynchronize(StoreFile::LockWait wait = StoreFile::kTryLockOnce);
+void PlayerPrefsSynchronize(StoreFile::LockWait wait);

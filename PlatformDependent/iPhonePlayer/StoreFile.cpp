@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -126,6 +127,8 @@ namespace
 std::atomic<double> gLockWaitSeconds{StoreFile::kDefaultLockWaitSeconds};
 // A wait for the lock shorter than this is not logged, in seconds.
 constexpr double kQuietLockWaitSeconds = 1.0;
+// StoreFile::kHeldLockSpellGapSeconds, or another gap a test set.
+std::atomic<double> gHeldLockSpellGapSeconds{StoreFile::kHeldLockSpellGapSeconds};
 
 // A lock file, as flock sees it.
 typedef std::pair<dev_t, ino_t> LockFileKey;
@@ -203,14 +206,19 @@ void RunLockWaiter(LockFileKey key, std::shared_ptr<LockWaiter> waiter)
 // long as it stays stopped. A wait past kQuietLockWaitSeconds is logged once
 // (one warning line naming the lock). A lock that only tries once does not
 // wait at all.
+//
+// The others lock the file at the lock path, so a lock taken on a lock file
+// deleted since it was opened (and maybe made again by another process)
+// locks nothing: it is let go, and the file at the path is opened and locked
+// anew, within the bound of the first wait.
 class StoreFileLock
 {
 public:
+    // storeName outlives the lock: it names the store in the wait's line.
     StoreFileLock(const std::string& storePath, const std::string& storeName, StoreFile::LockWait wait)
-        : m_LockPath(storePath + kLockFileSuffix)
+        : m_LockPath(storePath + kLockFileSuffix), m_StoreName(storeName)
     {
-        if (Open())
-            TakeLock(storeName, wait);
+        TakeLock(wait);
     }
     ~StoreFileLock()
     {
@@ -230,6 +238,32 @@ public:
     const std::string& GetReason() const { return m_Reason; }
 
 private:
+    typedef std::chrono::steady_clock Clock;
+    // The ends of one wait for a lock held elsewhere, counted from its start,
+    // and whether it said that it waits.
+    struct WaitBounds
+    {
+        double seconds = 0.0;
+        Clock::time_point quietEnd;
+        Clock::time_point end;
+        bool said = false;
+    };
+
+    // Opens the lock file and locks it, again while the file locked turns
+    // out to be no longer the one at the path.
+    void TakeLock(StoreFile::LockWait wait)
+    {
+        std::optional<WaitBounds> bounds;
+        for (;;)
+        {
+            if (!Open() || !LockOpenFile(wait, bounds))
+                return;
+            if (IsAtLockPath())
+                return;
+            close(m_Descriptor);
+            m_Descriptor = -1;
+        }
+    }
     // Opens the lock file into m_Descriptor and learns its key. False,
     // failed, when it cannot be opened or is not a regular file.
     bool Open()
@@ -262,110 +296,34 @@ private:
         }
         return false;
     }
-    void TakeLock(const std::string& storeName, StoreFile::LockWait wait)
+    // Whether the lock file opened is still the one at the lock path.
+    // Compared while it is open, so its inode number is not used again.
+    bool IsAtLockPath() const
+    {
+        struct stat status;
+        return lstat(m_LockPath.c_str(), &status) == 0 && LockFileKey(status.st_dev, status.st_ino) == m_Key;
+    }
+    // Locks the open lock file: at once when no one holds it, else as wait
+    // asks. bounds are those of the wait, once one has started. False,
+    // failed, when the lock is not taken.
+    bool LockOpenFile(StoreFile::LockWait wait, std::optional<WaitBounds>& bounds)
     {
         if (TryLock())
-            return;
+            return true;
         if (errno != EWOULDBLOCK)
         {
             Fail(0, std::strerror(errno));
-            return;
+            return false;
         }
         if (wait == StoreFile::kTryLockOnce)
         {
             Fail(0, "another process holds the lock");
             m_HeldElsewhere = true;
-            return;
+            return false;
         }
-        // Another process's save or load holds it for moments: only a
-        // longer wait is logged.
-        const double waitSeconds = gLockWaitSeconds.load();
-        const auto start = std::chrono::steady_clock::now();
-        const auto quietEnd = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(std::min(kQuietLockWaitSeconds, waitSeconds)));
-        const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(waitSeconds));
-        bool said = false;
-        LockWaiters& waiters = GetLockWaiters();
-        std::unique_lock<std::mutex> lock(waiters.mutex);
-        for (;;)
-        {
-            std::shared_ptr<LockWaiter> waiter;
-            const auto found = waiters.byFile.find(m_Key);
-            if (found != waiters.byFile.end())
-                waiter = found->second;
-            else
-            {
-                // The first wait for this lock file: its descriptor goes to
-                // the thread. A wait whose descriptor went to a thread that
-                // another wait of the process took the lock from opens the
-                // lock file again.
-                if (m_Descriptor < 0)
-                {
-                    lock.unlock();
-                    if (!Open())
-                        return;
-                    lock.lock();
-                    continue;
-                }
-                waiter = std::make_shared<LockWaiter>();
-                waiter->descriptor = m_Descriptor;
-                try
-                {
-                    std::thread(&RunLockWaiter, m_Key, waiter).detach();
-                }
-                catch (const std::system_error& failure)
-                {
-                    Fail(0, std::strerror(failure.code().value()));
-                    return;
-                }
-                m_Descriptor = -1;
-                waiters.byFile.emplace(m_Key, waiter);
-            }
-
-            ++waiter->waits;
-            waiters.changed.wait_until(lock, said ? end : quietEnd, [&waiter] { return waiter->done; });
-            if (!waiter->done && !said)
-            {
-                // Said while still counted as waiting: a lock the thread
-                // takes meanwhile stays with it for this wait.
-                said = true;
-                lock.unlock();
-                WarningString(
-                    Format("The lock '%s' of the %s file is held by another process: waiting for it up to %g s.",
-                           m_LockPath.c_str(), storeName.c_str(), waitSeconds));
-                lock.lock();
-                --waiter->waits;
-                continue;
-            }
-            --waiter->waits;
-            if (waiter->done)
-            {
-                if (waiter->error != 0)
-                {
-                    Fail(0, std::strerror(waiter->error));
-                    return;
-                }
-                if (waiter->descriptor >= 0)
-                {
-                    // Taken: the thread's open file holds the lock now.
-                    const auto current = waiters.byFile.find(m_Key);
-                    if (current != waiters.byFile.end() && current->second == waiter)
-                        waiters.byFile.erase(current);
-                    if (m_Descriptor >= 0)
-                        close(m_Descriptor);
-                    m_Descriptor = waiter->descriptor;
-                    waiter->descriptor = -1;
-                    return;
-                }
-                // Another wait of the process took it first: wait again.
-                continue;
-            }
-            // Waited the whole bound.
-            break;
-        }
-        // The thread stays for the next wait for this lock file.
-        Fail(0, Format("another process held the lock for %g s", waitSeconds));
+        if (!bounds)
+            bounds = StartWait();
+        return WaitForLock(*bounds);
     }
     // False with errno when the lock is not taken (EWOULDBLOCK: held
     // elsewhere).
@@ -378,6 +336,116 @@ private:
         }
         return true;
     }
+    // Another process's save or load holds the lock for moments: only a
+    // longer wait is logged.
+    static WaitBounds StartWait()
+    {
+        WaitBounds bounds;
+        bounds.seconds = gLockWaitSeconds.load();
+        const auto start = Clock::now();
+        bounds.quietEnd = start + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(std::min(kQuietLockWaitSeconds, bounds.seconds)));
+        bounds.end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounds.seconds));
+        return bounds;
+    }
+    // Waits on the process's waiting thread for the lock file until it has
+    // the lock and this wait takes it over, or the bound passed. Says so
+    // once, when the wait lasts past its quiet part. False, failed, when the
+    // lock is not taken.
+    bool WaitForLock(WaitBounds& bounds)
+    {
+        LockWaiters& waiters = GetLockWaiters();
+        std::unique_lock<std::mutex> lock(waiters.mutex);
+        for (;;)
+        {
+            const std::shared_ptr<LockWaiter> waiter = FindOrStartWaiter(waiters, lock);
+            if (waiter == nullptr)
+                return false;
+            ++waiter->waits;
+            waiters.changed.wait_until(lock, bounds.said ? bounds.end : bounds.quietEnd,
+                                       [&waiter] { return waiter->done; });
+            if (!waiter->done && !bounds.said)
+            {
+                // Said while still counted as waiting: a lock the thread
+                // takes meanwhile stays with it for this wait.
+                bounds.said = true;
+                lock.unlock();
+                WarningString(
+                    Format("The lock '%s' of the %s file is held by another process: waiting for it up to %g s.",
+                           m_LockPath.c_str(), m_StoreName.c_str(), bounds.seconds));
+                lock.lock();
+                --waiter->waits;
+                continue;
+            }
+            --waiter->waits;
+            if (!waiter->done)
+                break;
+            if (waiter->error != 0)
+            {
+                Fail(0, std::strerror(waiter->error));
+                return false;
+            }
+            if (TakeOver(waiters, waiter))
+                return true;
+            // Another wait of the process took it first: wait again.
+        }
+        // Waited the whole bound. The thread stays for the next wait for
+        // this lock file.
+        Fail(0, Format("another process held the lock for %g s", bounds.seconds));
+        return false;
+    }
+    // The process's waiting thread for the lock file, started with this
+    // wait's descriptor when none waits for it. Null, failed, when the lock
+    // file cannot be opened again or the thread cannot be started. Only with
+    // waiters' mutex held, through lock.
+    std::shared_ptr<LockWaiter> FindOrStartWaiter(LockWaiters& waiters, std::unique_lock<std::mutex>& lock)
+    {
+        for (;;)
+        {
+            const auto found = waiters.byFile.find(m_Key);
+            if (found != waiters.byFile.end())
+                return found->second;
+            if (m_Descriptor >= 0)
+                break;
+            // This wait's descriptor went to a thread that another wait of
+            // the process took the lock from: the lock file is opened again.
+            lock.unlock();
+            const bool opened = Open();
+            lock.lock();
+            if (!opened)
+                return nullptr;
+        }
+        auto waiter = std::make_shared<LockWaiter>();
+        waiter->descriptor = m_Descriptor;
+        try
+        {
+            std::thread(&RunLockWaiter, m_Key, waiter).detach();
+        }
+        catch (const std::system_error& failure)
+        {
+            Fail(0, std::strerror(failure.code().value()));
+            return nullptr;
+        }
+        m_Descriptor = -1;
+        waiters.byFile.emplace(m_Key, waiter);
+        return waiter;
+    }
+    // Takes the lock over from a waiting thread that has taken it: the
+    // thread's open file becomes this lock's. False when another wait of the
+    // process took it over first. Only with waiters' mutex held.
+    bool TakeOver(LockWaiters& waiters, const std::shared_ptr<LockWaiter>& waiter)
+    {
+        if (waiter->descriptor < 0)
+            return false;
+        const auto current = waiters.byFile.find(m_Key);
+        if (current != waiters.byFile.end() && current->second == waiter)
+            waiters.byFile.erase(current);
+        if (m_Descriptor >= 0)
+            close(m_Descriptor);
+        m_Descriptor = waiter->descriptor;
+        waiter->descriptor = -1;
+        return true;
+    }
     void Fail(int openError, std::string reason)
     {
         if (m_Descriptor >= 0)
@@ -388,6 +456,7 @@ private:
     }
 
     std::string m_LockPath;
+    const std::string& m_StoreName;
     LockFileKey m_Key;
     int m_Descriptor = -1;
     bool m_HeldElsewhere = false;
@@ -593,8 +662,9 @@ bool StoreFile::Save(const std::vector<UInt8>& bytes, LockWait wait) const
     const StoreFileLock lock(m_Path, m_Name, wait);
     if (lock.WasHeldElsewhere())
     {
-        // Once, not at every save of a change made in each frame.
-        if (!m_HeldLockSaid.exchange(true))
+        // Once a spell, not at every save of a change made in each frame,
+        // nor after each save that found the lock free between two holds.
+        if (StartsHeldLockSpell())
             WarningString(Format("The lock '%s%s' of the %s file is held by another process: the changes are kept in "
                                  "memory for the next save.",
                                  m_Path.c_str(), kLockFileSuffix, m_Name.c_str()));
@@ -657,13 +727,26 @@ bool StoreFile::Save(const std::vector<UInt8>& bytes, LockWait wait) const
         fsync(folderDescriptor);
         close(folderDescriptor);
     }
-    m_HeldLockSaid = false;
     return true;
+}
+
+bool StoreFile::StartsHeldLockSpell() const
+{
+    const SInt64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const SInt64 last = m_HeldElsewhereTime.exchange(now);
+    return last == kNeverHeldElsewhere || double(now - last) >= gHeldLockSpellGapSeconds.load() * 1e9;
 }
 
 void StoreFile::SetLockWaitLimit(double seconds)
 {
     gLockWaitSeconds.store(seconds);
+}
+
+void StoreFile::SetHeldLockSpellGapForTests(double seconds)
+{
+    gHeldLockSpellGapSeconds.store(seconds);
 }
 
 void StoreFile::SetBeforeRenameHookForTests(RenameHook hook)

@@ -29,8 +29,10 @@
 // lock (the wait passed its bound, the lock file is a link or not a regular
 // file or cannot be made) reads the file without it, leaves any temporary
 // file in place and renames nothing, also a file it cannot use; a save
-// without the lock fails. Both are logged. The lock file stays. Each save
-// writes its own contents whole: the last save of the file wins.
+// without the lock fails. Both are logged. The lock file stays; a lock taken
+// on one that was deleted meanwhile (and maybe made again) is let go, and the
+// file at the path is locked instead. Each save writes its own contents
+// whole: the last save of the file wins.
 //
 // Nothing here waits for anything but that lock: files are opened without
 // blocking (a FIFO in a file's place is refused, not waited on), and a
@@ -40,6 +42,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,16 +73,19 @@ public:
         // final save at the exit.
         kWaitForLock,
         // Tries once, for a save during play, which must not hold the frame:
-        // a lock held elsewhere fails the save at once with one warning line,
-        // said again only once a save succeeded in between. The caller keeps
+        // a lock held elsewhere fails the save at once. One warning line says
+        // so for each spell in which others hold it, however often they let
+        // it go in between: a spell ends once no save of the file found the
+        // lock held elsewhere for kHeldLockSpellGapSeconds. The caller keeps
         // the change for a later save.
         kTryLockOnce,
     };
-    // Replaces the file by bytes, creating its folder when missing. False,
+    // Replaces the file by bytes, creating its folder when missing; wait
+    // says how it takes a lock held elsewhere (every caller chooses). False,
     // logged, when bytes are more than maximumSize (a load would refuse
     // them), the lock was not taken or any step failed; the old file is then
     // left as it was.
-    bool Save(const std::vector<UInt8>& bytes, LockWait wait = kWaitForLock) const;
+    bool Save(const std::vector<UInt8>& bytes, LockWait wait) const;
 
     const std::string& GetPath() const { return m_Path; }
 
@@ -100,6 +106,13 @@ public:
     static constexpr double kDefaultLockWaitSeconds = 5.0;
     static void SetLockWaitLimit(double seconds);
 
+    // How long after the last save that found the lock held elsewhere a
+    // spell of it ends, in seconds (kTryLockOnce).
+    static constexpr double kHeldLockSpellGapSeconds = 60.0;
+    // Tests only: another spell gap (seconds) for every store file of the
+    // process; 0 makes each save that finds the lock held say so.
+    static void SetHeldLockSpellGapForTests(double seconds);
+
     // Tests only: every save calls hook with its temporary file's path after
     // writing it and before renaming it into place, with the lock held, so
     // that a test can hold the save there. Null (the default) calls nothing.
@@ -118,12 +131,16 @@ private:
     // Deletes the temporary files of saves that were cut off before their
     // rename, with one warning line naming them. Only with the lock held.
     void RemoveInterruptedSaves() const;
+    // Notes that a save found the lock held elsewhere now; whether that
+    // starts a spell of it (the first, or one after the gap).
+    bool StartsHeldLockSpell() const;
 
     std::string m_Path;
     std::string m_Name;
     std::string m_EmptyState;
     size_t m_MaximumSize;
-    // Whether a save that tried the lock once found it held elsewhere and
-    // said so, since the last save that succeeded.
-    mutable std::atomic<bool> m_HeldLockSaid{false};
+    // When a save that tried the lock once last found it held elsewhere, in
+    // nanoseconds of the steady clock; kNeverHeldElsewhere before the first.
+    static constexpr SInt64 kNeverHeldElsewhere = INT64_MIN;
+    mutable std::atomic<SInt64> m_HeldElsewhereTime{kNeverHeldElsewhere};
 };

@@ -214,7 +214,7 @@ TEST(GameStateTest, MusicSettersOnlySetWhileSaveAndTheSoundSetterStoreAndStoredV
             EXPECT_EQ(bench.Value<float>("GameStateChecks", "LoadMusicVolume"), 0.6F);
             EXPECT_EQ(bench.Text("GameStateChecks", "Volumes"), "0.2 0.4");
             // As the engine does when the application ends.
-            PlayerPrefsSynchronize();
+            PlayerPrefsSynchronize(StoreFile::kWaitForLock);
         },
         options);
     // The next run starts with what was stored, not with what was only set.

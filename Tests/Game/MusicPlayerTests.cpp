@@ -563,7 +563,7 @@ TEST(MusicPlayerTest, MusicVolumeSettersChangeThePlayingMusicAtOnceAndOnlyTheSav
                 EXPECT_EQ(Music(bench).volume, volumeCase.value);
                 EXPECT_EQ(bench.Value<float>(kMusicClass, "LoadMusicVolume"), volumeCase.stored);
             }
-            PlayerPrefsSynchronize();
+            PlayerPrefsSynchronize(StoreFile::kWaitForLock);
         },
         options);
     RunInGameBench(

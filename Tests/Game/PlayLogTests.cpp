@@ -242,7 +242,7 @@ TEST(PlayLogTest, TheStoredViewCounterRisesByOnePerRun)
                 EXPECT_EQ(bench.Value<int>("PlayLogChecks", "StoredViews"), run - 1);
                 ExpectLogSteps(bench, service, {{{"View"}, {"vi" + std::to_string(run)}}});
                 EXPECT_EQ(bench.Value<int>("PlayLogChecks", "StoredViews"), run);
-                PlayerPrefsSynchronize();
+                PlayerPrefsSynchronize(StoreFile::kWaitForLock);
             },
             options);
     }

@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/HttpTransport.h"
 #include "Tests/Game/Support/GameBenchProcess.h"
 #include "Tests/Game/Support/ServiceBenchSteps.h"
+#include "Tests/Mono/Web/ScriptedRequest.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 #include "Tests/Support/MockGameService.h"
 
@@ -393,6 +394,49 @@ TEST(ServiceRequestTest, RepliesOfEveryShapeBecomeResponsesOverHttpAndHttps)
             ExpectNoSecretInLog(bench);
         },
         options);
+}
+
+// A reply within the bound is read once, whether or not it names a content
+// type (the platform's downloads keep no response headers, so a scripted
+// request names it): one that does costs no more than one that does not,
+// where a second read would copy the whole body again, and its charset
+// decodes it.
+TEST(ServiceRequestTest, AReplyIsReadOnceWhetherOrNotItNamesItsContentType)
+{
+    RunInGameBench(
+        [](GameBench& bench)
+        {
+            int maxReplyBytes = 8 << 20;
+            double timeoutSeconds = 3600.0;
+            bench.Call("ServiceBench", "UseBounds", {&maxReplyBytes, &timeoutSeconds});
+            struct Row
+            {
+                const char* headerBlock;
+                std::string body;
+                std::string text;
+            };
+            const std::vector<Row> rows = {
+                {"", "caf\xC3\xA9", "caf\xC3\xA9"},
+                {"Content-Type: application/json\r\n", "caf\xC3\xA9", "caf\xC3\xA9"},
+                {"Content-Type: application/json; charset=utf-8\r\n", "caf\xC3\xA9", "caf\xC3\xA9"},
+                {"Content-Type: text/plain; charset=iso-8859-1\r\n", "caf\xE9", "caf\xC3\xA9"},
+            };
+            // Large enough that a copy stands out of whatever else a read
+            // allocates.
+            const std::string padding(4 << 20, ' ');
+            int64_t allocatedWithoutType = 0;
+            for (const Row& row : rows)
+            {
+                SCOPED_TRACE(row.headerBlock);
+                MonoObject* request = BindManagedWWW(new ScriptedRequest(row.headerBlock, padding + row.body, true));
+                const int64_t allocated = bench.Value<int64_t>("ServiceBench", "ReadBoundedReply", {request});
+                EXPECT_EQ(bench.Text("ServiceBench", "LastReplyText"), row.text);
+                if (*row.headerBlock == '\0')
+                    allocatedWithoutType = allocated;
+                else
+                    EXPECT_LT(allocated, allocatedWithoutType + int64_t(padding.size() / 2));
+            }
+        });
 }
 
 TEST(ServiceRequestTest, AFailingOrHostileServerGivesAnErrorResponseAndTheNextRequestSucceeds)

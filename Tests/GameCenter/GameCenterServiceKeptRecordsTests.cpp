@@ -368,11 +368,14 @@ TEST(GameCenterServiceKeptRecordsTest, ReportsDoNotWaitForALockHeldElsewhereAndT
     EXPECT_EQ(LoadBoard(*StartService(folders)).localPlayerScore.value, 42);
     EXPECT_EQ(LoadAchievements(*StartService(folders)).size(), 1u);
 
-    // Held again: the next report says so again, and the exit's save waits
-    // until the holder lets go.
+    // Held again in a later spell (no gap makes one spell of the two): the
+    // next report says so again, and the exit's save waits until the holder
+    // lets go.
     std::optional<KeptFileLockHolder> holder(std::in_place, folders);
     TestLog::ClearLog();
+    StoreFile::SetHeldLockSpellGapForTests(0.0);
     EXPECT_TRUE(ReportScore(*service, "total", 50));
+    StoreFile::SetHeldLockSpellGapForTests(StoreFile::kHeldLockSpellGapSeconds);
     EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
     StoreFile::SetLockWaitLimit(kTestHangGuardSeconds);
     std::thread exitSave([&service] { service->SaveUnsavedRecords(); });

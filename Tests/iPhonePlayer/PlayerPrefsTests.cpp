@@ -102,7 +102,7 @@ TEST(PlayerPrefsTest, HasKeyAndDeleteKey)
     EXPECT_FALSE(store.HasKey("a"));
     EXPECT_EQ(store.GetInt("a", 5), 5);
     // A memory-only store has nothing to write.
-    EXPECT_TRUE(store.Synchronize());
+    EXPECT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     EXPECT_EQ(store.GetPath(), "");
 }
 
@@ -122,7 +122,7 @@ TEST(PlayerPrefsTest, TheProcessWideCallsUseTheInstalledStore)
     EXPECT_TRUE(PlayerPrefsHasKey("k"));
     PlayerPrefsDeleteKey("k");
     EXPECT_FALSE(PlayerPrefsHasKey("k"));
-    PlayerPrefsSynchronize();
+    PlayerPrefsSynchronize(StoreFile::kTryLockOnce);
     EXPECT_EQ(SetPlayerPrefs(previous), &store);
 }
 
@@ -282,7 +282,7 @@ TEST_F(PlayerPrefsFileTest, SynchronizeWritesAFileThatReadsBack)
         }
         // Nothing reaches the disk before Synchronize.
         EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
-        ASSERT_TRUE(store.Synchronize());
+        ASSERT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     }
     // The folder was made; only the file and its lock file are left in it
     // (no temporary file).
@@ -299,7 +299,7 @@ TEST_F(PlayerPrefsFileTest, SynchronizeWritesAFileThatReadsBack)
     // A later save replaces the file as a whole.
     reread.DeleteKey("volume");
     reread.SetInt("OrvexGraphicsQuality", 1);
-    ASSERT_TRUE(reread.Synchronize());
+    ASSERT_TRUE(reread.Synchronize(StoreFile::kTryLockOnce));
     PlayerPrefs third(PrefsPath());
     EXPECT_FALSE(third.HasKey("volume"));
     EXPECT_EQ(third.GetInt("OrvexGraphicsQuality", 0), 1);
@@ -315,14 +315,14 @@ TEST_F(PlayerPrefsFileTest, AFailedSaveKeepsTheOldFileAndTheChangesPending)
     std::filesystem::create_directories(Path("Preferences/player.prefs/inside"));
 
     store.SetInt("a", 1);
-    EXPECT_FALSE(store.Synchronize());
+    EXPECT_FALSE(store.Synchronize(StoreFile::kTryLockOnce));
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_NE(log.Messages()[0].find("renaming the file failed"), std::string::npos) << log.Messages()[0];
     // The temporary file is gone.
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"player.prefs", "player.prefs.lock"}));
 
     std::filesystem::remove_all(Path("Preferences/player.prefs"));
-    EXPECT_TRUE(store.Synchronize());
+    EXPECT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("a", 0), 1);
 }
 
@@ -346,7 +346,7 @@ TEST_F(PlayerPrefsFileTest, ADamagedFileReadsAsEmptyAndIsKeptBesideTheNewOne)
 
     // The next save writes a new file and leaves the damaged one alone.
     store.SetInt("fresh", 2);
-    EXPECT_TRUE(store.Synchronize());
+    EXPECT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("fresh", 0), 2);
     EXPECT_EQ(ReadBytes(kept), bytes);
 
@@ -368,7 +368,7 @@ TEST_F(PlayerPrefsFileTest, AChangePastTheFileSizeLimitIsRefused)
     {
         PlayerPrefs store(PrefsPath());
         ASSERT_TRUE(store.SetString("big", std::string(fillingSize, 'b')));
-        ASSERT_TRUE(store.Synchronize());
+        ASSERT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     }
     PlayerPrefs store(PrefsPath());
     ASSERT_EQ(store.GetString("big", "").size(), fillingSize);
@@ -392,7 +392,7 @@ TEST_F(PlayerPrefsFileTest, AChangePastTheFileSizeLimitIsRefused)
     const size_t otherSize = fillingSize - 13 - 2;
     EXPECT_TRUE(store.SetString("other", std::string(otherSize, 'o')));
     EXPECT_FALSE(store.SetFloat("one more", 1.0F));
-    ASSERT_TRUE(store.Synchronize());
+    ASSERT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     PlayerPrefs reread(PrefsPath());
     EXPECT_EQ(reread.GetInt("more", 0), 1);
     EXPECT_EQ(reread.GetString("other", "").size(), otherSize);
@@ -463,7 +463,7 @@ TEST_F(PlayerPrefsFileTest, AMissingFileIsAnEmptyStoreWithoutALogLine)
     PlayerPrefs store(PrefsPath());
     EXPECT_FALSE(store.HasKey("anything"));
     EXPECT_TRUE(log.Messages().empty());
-    EXPECT_TRUE(store.Synchronize());
+    EXPECT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
 }
 
@@ -552,7 +552,7 @@ TEST_F(PlayerPrefsFileTest, ALoadWaitsForAnotherProcesssSaveInsteadOfRemovingIts
     {
         PlayerPrefs first(PrefsPath());
         first.SetInt("round", 1);
-        ASSERT_TRUE(first.Synchronize());
+        ASSERT_TRUE(first.Synchronize(StoreFile::kTryLockOnce));
     }
     ASSERT_EQ(pipe(gSaveHeldPipe), 0);
     ASSERT_EQ(pipe(gSaveGoPipe), 0);
@@ -564,7 +564,7 @@ TEST_F(PlayerPrefsFileTest, ALoadWaitsForAnotherProcesssSaveInsteadOfRemovingIts
             PlayerPrefs::SetBeforeRenameHookForTests(&HoldSaveBeforeRename);
             PlayerPrefs store(PrefsPath());
             store.SetInt("round", 2);
-            return store.Synchronize() ? 0 : 1;
+            return store.Synchronize(StoreFile::kTryLockOnce) ? 0 : 1;
         });
     close(gSaveHeldPipe[1]);
     close(gSaveGoPipe[0]);
@@ -611,7 +611,7 @@ TEST_F(PlayerPrefsFileTest, TwoProcessesReadingAndSavingOneFileLoseNoSave)
     {
         PlayerPrefs first(PrefsPath());
         first.SetInt("origin", 1);
-        ASSERT_TRUE(first.Synchronize());
+        ASSERT_TRUE(first.Synchronize(StoreFile::kTryLockOnce));
     }
     const auto player = [this](const char* key)
     {
@@ -650,7 +650,7 @@ TEST_F(PlayerPrefsFileTest, ASaveDuringPlayKeepsTheChangesWhileAnotherProcessHol
 {
     PlayerPrefs store(PrefsPath());
     store.SetInt("a", 1);
-    ASSERT_TRUE(store.Synchronize());
+    ASSERT_TRUE(store.Synchronize(StoreFile::kTryLockOnce));
     const std::string lockPath = PrefsPath() + ".lock";
     const int holder = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -661,11 +661,11 @@ TEST_F(PlayerPrefsFileTest, ASaveDuringPlayKeepsTheChangesWhileAnotherProcessHol
         // Small, so that a save that waits ends soon too.
         const PreferencesLockWaitLimit shortWait(0.05);
         store.SetInt("a", 2);
-        EXPECT_FALSE(store.Synchronize());
+        EXPECT_FALSE(store.Synchronize(StoreFile::kTryLockOnce));
         // The engine's own call during play (a pause).
         PlayerPrefs* installed = SetPlayerPrefs(&store);
         PlayerPrefsSetInt("b", 3);
-        PlayerPrefsSynchronize();
+        PlayerPrefsSynchronize(StoreFile::kTryLockOnce);
         SetPlayerPrefs(installed);
         EXPECT_EQ(log.Messages(), std::vector<std::string>{"The lock '" + lockPath +
                                                            "' of the player preferences file is held by another "

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,6 +119,13 @@ struct LockWaitLimit
     ~LockWaitLimit() { StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds); }
 };
 
+// Restores the default spell gap of a lock held elsewhere.
+struct HeldLockSpellGap
+{
+    explicit HeldLockSpellGap(double seconds) { StoreFile::SetHeldLockSpellGapForTests(seconds); }
+    ~HeldLockSpellGap() { StoreFile::SetHeldLockSpellGapForTests(StoreFile::kHeldLockSpellGapSeconds); }
+};
+
 class StoreFileTest : public TemporaryFolderTest
 {
 protected:
@@ -186,7 +194,7 @@ protected:
     bool SaveWithoutHanging(const std::string& path, const std::vector<UInt8>& bytes) const
     {
         bool saved = false;
-        RunWithoutHanging(path, [&] { saved = Store(path).Save(bytes); });
+        RunWithoutHanging(path, [&] { saved = Store(path).Save(bytes, StoreFile::kWaitForLock); });
         return saved;
     }
 
@@ -248,7 +256,7 @@ TEST_F(StoreFileTest, AFileThatCannotBeReadIsKeptAsideUnderAFreeName)
     EXPECT_EQ(ReadStoredBytes(Path("store.damaged-4")).size(), kTestMaximumSize + 1);
 
     // The next save writes a regular file in the store's place.
-    ASSERT_TRUE(Store().Save({7, 8}));
+    ASSERT_TRUE(Store().Save({7, 8}, StoreFile::kWaitForLock));
     std::vector<UInt8> decoded;
     EXPECT_EQ(LoadWithoutHanging(decoded), StoreFile::kLoadDecoded);
     EXPECT_EQ(decoded, (std::vector<UInt8>{7, 8}));
@@ -258,9 +266,9 @@ TEST_F(StoreFileTest, AFileThatCannotBeReadIsKeptAsideUnderAFreeName)
 TEST_F(StoreFileTest, ASaveLargerThanALoadReadsIsRefusedAndTheOldFileStays)
 {
     const std::vector<UInt8> full(kTestMaximumSize, 3);
-    ASSERT_TRUE(Store().Save(full));
+    ASSERT_TRUE(Store().Save(full, StoreFile::kWaitForLock));
     LogCapture log;
-    EXPECT_FALSE(Store().Save(std::vector<UInt8>(kTestMaximumSize + 1, 4)));
+    EXPECT_FALSE(Store().Save(std::vector<UInt8>(kTestMaximumSize + 1, 4), StoreFile::kWaitForLock));
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Could not save the test store to '" + StorePath() +
                                                        "': 9 bytes are more than the 8 it may hold."});
     EXPECT_EQ(ReadStoredBytes(StorePath()), full);
@@ -346,7 +354,7 @@ TEST_F(StoreFileTest, WhenEveryKeptNameIsTakenTheDamagedFileStaysInPlace)
 // the load reads the store without the lock, the save fails, one line each.
 TEST_F(StoreFileTest, AFifoInTheLockFilesPlaceIsRefusedWithoutWaiting)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     const std::string lockPath = StorePath() + ".lock";
     ASSERT_EQ(unlink(lockPath.c_str()), 0);
     ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0);
@@ -373,7 +381,7 @@ TEST_F(StoreFileTest, AFifoInTheLockFilesPlaceIsRefusedWithoutWaiting)
 // which comes once the wait has lasted a second).
 TEST_F(StoreFileTest, ALockHeldElsewhereIsWaitedForUpToTheBound)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     const std::string lockPath = StorePath() + ".lock";
     // Another open file: flock makes it wait as another process would.
     const int holder = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -403,7 +411,7 @@ TEST_F(StoreFileTest, ALockHeldElsewhereIsWaitedForUpToTheBound)
     const LockWaitLimit longWait(kTestHangGuardSeconds);
     LogCapture log;
     bool saved = false;
-    std::thread saver([&saved, this] { saved = Store().Save({8}); });
+    std::thread saver([&saved, this] { saved = Store().Save({8}, StoreFile::kWaitForLock); });
     EXPECT_TRUE(WaitUntil([&log] { return !log.Empty(); }));
     close(holder);
     saver.join();
@@ -421,8 +429,8 @@ TEST_F(StoreFileTest, ALockHeldElsewhereIsWaitedForUpToTheBound)
 TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
 {
     const std::string otherPath = Path("other");
-    ASSERT_TRUE(Store().Save({5, 6}));
-    ASSERT_TRUE(Store(otherPath).Save({7}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
+    ASSERT_TRUE(Store(otherPath).Save({7}, StoreFile::kWaitForLock));
     LockHolder holder(StorePath());
     LockHolder otherHolder(otherPath);
     const size_t threads = CountEntries("/proc/self/task");
@@ -441,8 +449,8 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
                           }),
                       StoreFile::kLoadDecoded);
             EXPECT_EQ(decoded, (std::vector<UInt8>{5, 6}));
-            EXPECT_FALSE(Store().Save({8}));
-            EXPECT_FALSE(Store(otherPath).Save({9}));
+            EXPECT_FALSE(Store().Save({8}, StoreFile::kWaitForLock));
+            EXPECT_FALSE(Store(otherPath).Save({9}, StoreFile::kWaitForLock));
         }
         EXPECT_EQ(log.Messages().size(), 120u);
     }
@@ -452,8 +460,8 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
     holder.Release();
     otherHolder.Release();
     const LockWaitLimit longWait(kTestHangGuardSeconds);
-    EXPECT_TRUE(Store().Save({8}));
-    EXPECT_TRUE(Store(otherPath).Save({9}));
+    EXPECT_TRUE(Store().Save({8}, StoreFile::kWaitForLock));
+    EXPECT_TRUE(Store(otherPath).Save({9}, StoreFile::kWaitForLock));
     EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{8});
     EXPECT_EQ(ReadStoredBytes(otherPath), std::vector<UInt8>{9});
     EXPECT_TRUE(WaitUntil([threads] { return CountEntries("/proc/self/task") <= threads; }));
@@ -461,33 +469,56 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
         << "the holders' descriptors are closed";
 }
 
-// What the log hook below needs: the holder's descriptor it lets go, the
-// lock file, and whether another open file could take the lock then.
-std::atomic<int> gHolderToRelease{-1};
-std::string gHookLockPath;
-std::atomic<bool> gLockTakenByAnother{false};
+// The holder that the log hook below hands, once, to what it does at the
+// line that says a wait waits. The hook runs on the waiting thread.
+LockHolder* gHolderAtTheWaitLine = nullptr;
+std::function<void(LockHolder& holder)> gAtTheWaitLine;
 
-// Records the entry; at the line that says a wait waits, lets the holder go,
-// waits for the process's waiting thread to take the lock and end, and tries
-// the lock from another open file, as another process would.
-void ReleaseTheHolderWhileTheWaitLogs(std::string& message, std::string& strippedStackTrace, std::string& stackTrace,
-                                      int errorNum, std::string& file, int& line, int mode, int instanceID)
+void ActAtTheWaitLine(std::string& message, std::string& strippedStackTrace, std::string& stackTrace, int errorNum,
+                      std::string& file, int& line, int mode, int instanceID)
 {
     TestLog::RecordLog(message, strippedStackTrace, stackTrace, errorNum, file, line, mode, instanceID);
-    if (message.find("is held by another process") == std::string::npos)
+    if (message.find("is held by another process") == std::string::npos || gHolderAtTheWaitLine == nullptr)
         return;
-    const int holder = gHolderToRelease.exchange(-1);
-    if (holder < 0)
-        return;
+    gAtTheWaitLine(*std::exchange(gHolderAtTheWaitLine, nullptr));
+}
+
+// Saves bytes to store, waiting for the lock that holder keeps, and calls
+// atTheWaitLine with holder at the line that says the save waits (which must
+// come). Whether the save succeeded.
+bool SaveActingAtTheWaitLine(const StoreFile& store, const std::vector<UInt8>& bytes, LockHolder& holder,
+                             std::function<void(LockHolder& holder)> atTheWaitLine)
+{
+    gHolderAtTheWaitLine = &holder;
+    gAtTheWaitLine = std::move(atTheWaitLine);
+    SetLogPreprocessCallback(&ActAtTheWaitLine);
+    const bool saved = store.Save(bytes, StoreFile::kWaitForLock);
+    SetLogPreprocessCallback(&TestLog::RecordLog);
+    EXPECT_EQ(gHolderAtTheWaitLine, nullptr) << "the wait said it waits";
+    gHolderAtTheWaitLine = nullptr;
+    gAtTheWaitLine = nullptr;
+    return saved;
+}
+
+// Lets the holder go and waits for the process's waiting thread to take the
+// lock it waits for and end.
+void ReleaseForTheWaitingThread(LockHolder& holder)
+{
     const size_t threads = CountEntries("/proc/self/task");
-    close(holder);
+    holder.Release();
     EXPECT_TRUE(WaitUntil([threads] { return CountEntries("/proc/self/task") < threads; }))
         << "the waiting thread ends once it has the lock";
-    const int other = open(gHookLockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    if (flock(other, LOCK_EX | LOCK_NB) == 0)
-        gLockTakenByAnother = true;
-    close(other);
+}
+
+// Whether another open file of the lock file at lockPath could take its
+// lock, as another process would.
+bool AnotherCanTakeTheLock(const std::string& lockPath)
+{
+    const int other = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool taken = other >= 0 && flock(other, LOCK_EX | LOCK_NB) == 0;
+    if (other >= 0)
+        close(other);
+    return taken;
 }
 
 // A lock let go while the wait logs that it waits is kept for that wait: the
@@ -495,35 +526,100 @@ void ReleaseTheHolderWhileTheWaitLogs(std::string& message, std::string& strippe
 // take it in between.
 TEST_F(StoreFileTest, ALockLetGoWhileTheWaitSaysItWaitsIsKeptForIt)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
-    gHookLockPath = StorePath() + ".lock";
-    const int holder = open(gHookLockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-    gHolderToRelease = holder;
-    gLockTakenByAnother = false;
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
+    const std::string lockPath = StorePath() + ".lock";
+    LockHolder holder(StorePath());
+    bool takenByAnother = true;
     const LockWaitLimit longWait(kTestHangGuardSeconds);
     LogCapture log;
-    SetLogPreprocessCallback(&ReleaseTheHolderWhileTheWaitLogs);
-    EXPECT_TRUE(Store().Save({7}));
-    SetLogPreprocessCallback(&TestLog::RecordLog);
-    EXPECT_EQ(gHolderToRelease.load(), -1) << "the wait said it waits";
-    EXPECT_FALSE(gLockTakenByAnother.load()) << "the lock was free while the wait logged";
+    EXPECT_TRUE(SaveActingAtTheWaitLine(Store(), {7}, holder,
+                                        [&](LockHolder& waitedFor)
+                                        {
+                                            ReleaseForTheWaitingThread(waitedFor);
+                                            takenByAnother = AnotherCanTakeTheLock(lockPath);
+                                        }));
+    EXPECT_FALSE(takenByAnother) << "the lock was free while the wait logged";
     EXPECT_EQ(log.Messages().size(), 1u);
     EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{7});
+}
+
+// The lock file of the save that the rename hook below looks at, and whether
+// its lock was held (by the save, as no one else holds it) when the save
+// reached its rename.
+std::string gLockPathAtTheRename;
+bool gLockHeldAtTheRename = false;
+void LookAtTheLockAtThePath(const std::string&)
+{
+    const int other = open(gLockPathAtTheRename.c_str(), O_RDONLY | O_CLOEXEC);
+    gLockHeldAtTheRename = other >= 0 && flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (other >= 0)
+        close(other);
+}
+
+// A lock file deleted while a wait waits for it locks nothing any more: the
+// lock the wait then takes on it is let go, and the file at the path is
+// locked instead, within the same bound. Made again and held by another, it
+// fails the save at the bound with nothing written; not made again, the
+// save makes it anew and holds its lock up to the rename.
+TEST_F(StoreFileTest, ALockFileDeletedDuringAWaitIsLockedAgainAtItsPath)
+{
+    struct Case
+    {
+        const char* what;
+        bool makeAgain;
+        bool saved;
+        std::vector<UInt8> stored;
+    };
+    const Case cases[] = {
+        {"made again and held by another", true, false, {5, 6}},
+        {"not made again", false, true, {7}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        const std::string path = Path("store-" + std::to_string(&test - cases));
+        const std::string lockPath = path + ".lock";
+        ASSERT_TRUE(Store(path).Save({5, 6}, StoreFile::kWaitForLock));
+        LockHolder holder(path);
+        std::unique_ptr<LockHolder> replacementHolder;
+        gLockPathAtTheRename = lockPath;
+        gLockHeldAtTheRename = false;
+        const LockWaitLimit shortWait(0.05);
+        LogCapture log;
+        StoreFile::SetBeforeRenameHookForTests(&LookAtTheLockAtThePath);
+        const bool saved = SaveActingAtTheWaitLine(Store(path), {7}, holder,
+                                                   [&](LockHolder& waitedFor)
+                                                   {
+                                                       EXPECT_EQ(unlink(lockPath.c_str()), 0);
+                                                       if (test.makeAgain)
+                                                           replacementHolder = std::make_unique<LockHolder>(path);
+                                                       ReleaseForTheWaitingThread(waitedFor);
+                                                   });
+        StoreFile::SetBeforeRenameHookForTests(nullptr);
+        EXPECT_EQ(saved, test.saved);
+        EXPECT_EQ(gLockHeldAtTheRename, test.saved);
+        EXPECT_EQ(ReadStoredBytes(path), test.stored);
+        std::vector<std::string> expected = {"The lock '" + lockPath +
+                                             "' of the test store file is held by another process: waiting for it "
+                                             "up to 0.05 s."};
+        if (!test.saved)
+            expected.push_back("Could not save the test store to '" + path + "': locking '" + lockPath +
+                               "' failed (another process held the lock for 0.05 s).");
+        EXPECT_EQ(log.Messages(), expected);
+    }
 }
 
 // Two saves of one process wait for one lock held elsewhere: once it is let
 // go, each takes it in turn and both are written.
 TEST_F(StoreFileTest, TwoWaitsOfOneProcessForOneLockBothTakeIt)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     LockHolder holder(StorePath());
     const LockWaitLimit longWait(kTestHangGuardSeconds);
     LogCapture log;
     bool saved[2] = {false, false};
-    std::thread first([&saved, this] { saved[0] = Store().Save({1}); });
-    std::thread second([&saved, this] { saved[1] = Store().Save({2}); });
+    std::thread first([&saved, this] { saved[0] = Store().Save({1}, StoreFile::kWaitForLock); });
+    std::thread second([&saved, this] { saved[1] = Store().Save({2}, StoreFile::kWaitForLock); });
     // Each says it waits.
     EXPECT_TRUE(WaitUntil([&log] { return log.Messages().size() == 2; }));
     holder.Release();
@@ -538,17 +634,21 @@ TEST_F(StoreFileTest, TwoWaitsOfOneProcessForOneLockBothTakeIt)
 }
 
 // A save during play tries the lock once: while another holder keeps it,
-// each save fails at once, without a waiting thread, and says so once. After
-// a save that succeeded, a lock held again is said again.
-TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnce)
+// each save fails at once, without a waiting thread. It says so once for
+// each spell in which others hold the lock, also when they let it go and
+// take it again with saves succeeding in between; a save that finds it held
+// once the spell gap passed says so again.
+TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnceASpell)
 {
-    ASSERT_TRUE(Store().Save({5, 6}));
+    ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
     const StoreFile store = Store();
     const std::string held = "The lock '" + StorePath() +
                              ".lock' of the test store file is held by another process: the changes are kept in "
                              "memory for the next save.";
     // Small, so that a save that waits ends soon too.
     const LockWaitLimit shortWait(0.05);
+    // Far longer than the test.
+    const HeldLockSpellGap longGap(3600.0);
     LogCapture log;
     {
         LockHolder holder(StorePath());
@@ -556,13 +656,21 @@ TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnce)
         for (int round = 0; round < 3; ++round)
             EXPECT_FALSE(store.Save({7}, StoreFile::kTryLockOnce));
         EXPECT_EQ(CountEntries("/proc/self/task"), threads) << "no thread waits for the lock";
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
         EXPECT_EQ(ReadStoredBytes(StorePath()), (std::vector<UInt8>{5, 6}));
     }
-    EXPECT_TRUE(store.Save({7}, StoreFile::kTryLockOnce));
-    EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{7});
+    // Other players let the lock go and take it again, as they do when they
+    // save in every frame.
+    for (UInt8 round = 0; round < 3; ++round)
+    {
+        EXPECT_TRUE(store.Save({round}, StoreFile::kTryLockOnce));
+        EXPECT_EQ(ReadStoredBytes(StorePath()), std::vector<UInt8>{round});
+        LockHolder holder(StorePath());
+        EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
+    }
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
+
+    const HeldLockSpellGap noGap(0.0);
     LockHolder holder(StorePath());
-    EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
     EXPECT_FALSE(store.Save({8}, StoreFile::kTryLockOnce));
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{held, held}));
 }
@@ -644,7 +752,7 @@ TEST_F(StoreFileTest, OnlyTheStoresOwnTemporaryFilesAreRemovedWithOneLine)
 {
     // The name a save gives its temporary file, taken from a save.
     StoreFile::SetBeforeRenameHookForTests(&RecordTemporaryPath);
-    const bool saved = Store().Save({5, 6});
+    const bool saved = Store().Save({5, 6}, StoreFile::kWaitForLock);
     StoreFile::SetBeforeRenameHookForTests(nullptr);
     ASSERT_TRUE(saved);
     const std::string leftover = gLastTemporaryPath;
@@ -697,7 +805,7 @@ TEST_F(StoreFileTest, ALinkInTheLockFilesPlaceIsRefused)
     for (const std::string& target : targets)
     {
         SCOPED_TRACE(target);
-        ASSERT_TRUE(Store().Save({5, 6}));
+        ASSERT_TRUE(Store().Save({5, 6}, StoreFile::kWaitForLock));
         const std::string lockPath = StorePath() + ".lock";
         ASSERT_EQ(unlink(lockPath.c_str()), 0);
         ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0);

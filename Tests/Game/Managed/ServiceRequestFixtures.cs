@@ -45,6 +45,23 @@ public static class ServiceBench
         ServiceSettings.Current.requestTimeoutSeconds = requestTimeoutSeconds;
     }
 
+    static string lastReplyText;
+
+    // Reads the reply of a finished request held to the bounds as the
+    // routines do (InFlight, then its text); answers the managed bytes that
+    // took on this thread.
+    public static long ReadBoundedReply(WWW request)
+    {
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        BoundedServiceRequest bounded = new BoundedServiceRequest("ServiceBench.ReadBoundedReply", request);
+        lastReplyText = bounded.InFlight() ? null : bounded.ReplyText();
+        return GC.GetAllocatedBytesForCurrentThread() - before;
+    }
+
+    // The text ReadBoundedReply read, without its leading spaces; "<null>"
+    // for none.
+    public static string LastReplyText() { return lastReplyText == null ? "<null>" : lastReplyText.TrimStart(' '); }
+
     public static void Initialize(long gameId, string gameCode, string apiKey)
     {
         ServiceClient.Initialize(gameId, gameCode, apiKey);

@@ -1,5 +1,4 @@
 using System.Globalization;
-using System.Text;
 using OrvexEngine;
 
 // One service request in flight, held to the client's bounds
@@ -20,17 +19,16 @@ using OrvexEngine;
 //
 // A request's bytes are there to read only once it is done, and each read
 // copies the whole body. The reply bound is checked on the request's size,
-// which copies nothing, and only a reply within it is read, exactly once: the
-// bytes it is decoded from. While a reply arrives, the transport's own body
-// limit bounds what it holds, and the time bound ends a reply that stalls or
-// never ends.
+// which copies nothing, and only a reply within it is read, at most once:
+// the first ReplyText decodes it from one read of its bytes and keeps the
+// text. While a reply arrives, the transport's own body limit bounds what it
+// holds, and the time bound ends a reply that stalls or never ends.
 public sealed class BoundedServiceRequest
 {
     const string LinePrefix = "The service request ";
     const string AbandonedText = " was abandoned: ";
     const string FailedText = " failed: ";
     const string ErrorPrefix = "The service request was abandoned: ";
-    const string ContentTypeHeader = "CONTENT-TYPE";
 
     readonly WWW request;
     readonly string name;
@@ -40,17 +38,22 @@ public sealed class BoundedServiceRequest
     bool ended;
     string abandonment;
     string failure;
-    byte[] reply;
+    bool replied;
+    string replyText;
 
     // Posts the form to address now; name is the request's name for the log.
-    public BoundedServiceRequest(string name, string address, WebForm form)
+    public BoundedServiceRequest(string name, string address, WebForm form) : this(name, new WWW(address, form)) {}
+
+    // Holds a request just started to the bounds, from now on; it disposes
+    // the request once it failed or was abandoned.
+    public BoundedServiceRequest(string name, WWW request)
     {
         ServiceSettings settings = ServiceSettings.Current;
         this.name = name;
         maxReplyBytes = settings.maxReplyBytes;
         timeoutSeconds = settings.requestTimeoutSeconds;
         startTime = Time.realtimeSinceStartup;
-        request = new WWW(address, form);
+        this.request = request;
     }
 
     // The request's name in the log.
@@ -86,7 +89,7 @@ public sealed class BoundedServiceRequest
                 Abandon("its reply passed the reply bound of " + Text(maxReplyBytes) + " bytes",
                         " (the reply has " + Text(size) + " bytes).");
             else
-                reply = request.bytes;
+                replied = true;
             return false;
         }
         if (Time.realtimeSinceStartup - startTime > timeoutSeconds)
@@ -99,18 +102,14 @@ public sealed class BoundedServiceRequest
         return true;
     }
 
-    // The complete reply as text, as WWW.Text gives it: decoded from the
-    // bytes read once as UTF-8 when the reply names no content type (a
-    // download that keeps no response headers names none); one that does is
-    // left to WWW.Text, which decodes it with its charset. Null unless the
-    // request replied within the bounds.
+    // The complete reply as text, as WWW.Text decodes it (with the charset
+    // its content type names, else as UTF-8), read on the first call. Null
+    // unless the request replied within the bounds.
     public string ReplyText()
     {
-        if (reply == null)
-            return null;
-        if (request.ResponseHeaders.ContainsKey(ContentTypeHeader))
-            return request.Text;
-        return Encoding.UTF8.GetString(reply);
+        if (replied && replyText == null)
+            replyText = request.Text;
+        return replyText;
     }
 
     // lineEnd closes the log line after the reason.
