@@ -13,11 +13,10 @@ Starts Xvfb (1280x800x24) and openbox on the display unless an X server answers 
 left alone), and the player that tools/play.sh runs (<build>/Classes/orvex-player on <build>/Game/Data) in a window
 on a fresh --root. From the title it goes to the level select, pages to the first level's slot and taps it
 (Level01 by default; the second slot opens the "How to play" screen first, whose Play button starts Level02) and
-plays each level by its stored solution
-(Data/Game/Solutions), once its bar shows: each throw is a press on the launcher that rests a tenth of a second,
-a drag over several mouse moves at a person's pace (about a third of a second in all) and a release; each tap a
-short click. After a finish it waits for the results screen
-and takes its Next button to the next level, up to Level26, whose Next leads back to the level select. At the end
+plays each level by its stored solution (Data/Game/Solutions), once its bar shows: each throw is a press on the
+launcher that rests a tenth of a second, a drag over several mouse moves at a person's pace (about a third of a
+second in all) and a release; each tap a short click. After a finish it waits for the results screen and takes its
+Next button to the next level, up to Level26, whose Next leads back to the level select. At the end
 it closes the window as a person does (the window manager's close), reads the stars and scores the game stored
 from <root>/Library/Preferences/player.prefs, and prints per level whether it finished, its stars and score, the
 time from the level's load to its finish, and the load average seen during the run.
@@ -39,8 +38,9 @@ stores a record of the level before it in the fresh root's preferences before th
 level would, with the store's save version (the game wipes a store of another version at its start). With --root
 it stores nothing, and a slot still locked there ends the run with a line that says so.
 
-Screenshots (PNG, the window only) go to --out: the title, the level select, each level shortly after its load
-and on its results screen, and the level select pages at the end; player.log is the player's output. Needs
+Screenshots (PNG, the window only) go to --out: the title, the level select, the "How to play" screen when the run
+starts with Level02, each level shortly after its load and on its results screen, and the level select pages at the
+end of a run that ends with Level26; player.log is the player's output. Needs
 xdotool, xwininfo, ImageMagick's import, libX11 and libXtst (the mouse), and Xvfb and openbox to start a display.
 """
 import argparse
