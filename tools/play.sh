@@ -3,7 +3,8 @@
 # (<build>/Game/Data). Without arguments: with a display (DISPLAY or
 # WAYLAND_DISPLAY) the game in a window until it is closed; without one,
 # headless for 120 frames. Arguments replace that and go to the player
-# (--data DIR, --frames N, --headless, --root DIR, ...).
+# (--data DIR, --frames N, --headless, --root DIR, ...). ORVEX_JOBS sets the
+# build's job count (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -13,7 +14,7 @@ BUILD_DIR="${ORVEX_BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvex-player
+cmake --build "$BUILD_DIR" -j"${ORVEX_JOBS:-$(nproc)}" --target orvex-player
 if [ "$#" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   set -- --headless --frames 120
 fi

@@ -3,12 +3,15 @@
 # The benchmark programs are not built here: tools/bench.sh builds and runs
 # them (a plain `cmake --build build` builds them too). It ends with a short
 # summary of its steps, whether they passed or not; the exit code is that of
-# the first step that failed.
+# the first step that failed. ORVEX_JOBS sets how many build jobs and how
+# many tests run at once; unset, the build uses every processor and the tests
+# run two per processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 BUILD_DIR="${ORVEX_BUILD_DIR:-build}"
-JOBS="$(nproc)"
+JOBS="${ORVEX_JOBS:-$(nproc)}"
+TEST_JOBS="${ORVEX_JOBS:-$((2 * JOBS))}"
 
 # Each ctest run's output is shown as it comes and kept here for the summary.
 LOGS="$(mktemp -d)"
@@ -125,12 +128,12 @@ phase build "build"
 CURRENT=tests
 # Most tests start a player of their own: with glibc's allocator on huge
 # pages, its large blocks (the audio mixer's voices, the physics pools, the
-# engine's tables) take a few page faults instead of thousands. Two tests
-# per core: many of them spend part of their time waiting on a player's
-# frames, a socket or the audio clock. With pipefail, ctest's exit code is
-# the pipeline's.
+# engine's tables) take a few page faults instead of thousands. Unless
+# ORVEX_JOBS gives the number, two tests per core: many of them spend part of
+# their time waiting on a player's frames, a socket or the audio clock. With
+# pipefail, ctest's exit code is the pipeline's.
 GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$((2 * JOBS))" "$@" 2>&1 | tee "$LOGS/tests.log"
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$TEST_JOBS" "$@" 2>&1 | tee "$LOGS/tests.log"
 phase tests "tests"
 CURRENT=tsan
 

@@ -11,12 +11,12 @@ Run from anywhere after building the player and the game tests:
 
 Starts Xvfb (1280x800x24) and openbox on the display unless an X server answers there already (then both are
 left alone), and the player that tools/play.sh runs (<build>/Classes/orvex-player on <build>/Game/Data) in a window
-on a fresh --root. From the title it goes to the level select, taps the first level (Level01 by default; --first
-Level02 starts from the second slot, as the continue button would) and plays each level by its stored solution
-(Data/Game/Solutions), once its bar shows: each throw is a press on the launcher that rests a tenth of a second,
-a drag over several mouse moves at a person's pace (about a third of a second in all) and a release; each tap a
-short click. After a finish it waits for the results screen
-and takes its Next button to the next level, up to Level26, whose Next leads back to the level select. At the end
+on a fresh --root. From the title it goes to the level select, pages to the first level's slot and taps it
+(Level01 by default; the second slot opens the "How to play" screen first, whose Play button starts Level02) and
+plays each level by its stored solution (Data/Game/Solutions), once its bar shows: each throw is a press on the
+launcher that rests a tenth of a second, a drag over several mouse moves at a person's pace (about a third of a
+second in all) and a release; each tap a short click. After a finish it waits for the results screen and takes its
+Next button to the next level, up to Level26, whose Next leads back to the level select. At the end
 it closes the window as a person does (the window manager's close), reads the stars and scores the game stored
 from <root>/Library/Preferences/player.prefs, and prints per level whether it finished, its stars and score, the
 time from the level's load to its finish, and the load average seen during the run.
@@ -33,8 +33,14 @@ person does: it presses only once no body's colour has shown away from the launc
 that has left the view is gone a moment later), and taps the launcher to pop a body on a pad only once the body
 stands still. A drag that then has too little time left is made quicker, and released late if it must.
 
-Screenshots (PNG, the window only) go to --out: the title, the level select, each level shortly after its load
-and on its results screen, and the level select pages at the end; player.log is the player's output. Needs
+A slot opens once the level before it has a record (the first two always): for a --first after Level02 the driver
+stores a record of the level before it in the fresh root's preferences before the player starts, as a finish of that
+level would, with the store's save version (the game wipes a store of another version at its start). With --root
+it stores nothing, and a slot still locked there ends the run with a line that says so.
+
+Screenshots (PNG, the window only) go to --out: the title, the level select, the "How to play" screen when the run
+starts with Level02, each level shortly after its load and on its results screen, and the level select pages at the
+end of a run that ends with Level26; player.log is the player's output. Needs
 xdotool, xwininfo, ImageMagick's import, libX11 and libXtst (the mouse), and Xvfb and openbox to start a display.
 """
 import argparse
@@ -48,6 +54,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCREEN_W, SCREEN_H = 480.0, 320.0  # the game's screen in points, as the bench plays it
@@ -59,6 +66,9 @@ SLOT_COLUMNS = (0.166, 0.332, 0.499, 0.666, 0.832)
 SLOT_ROWS = (0.364, 0.625)
 RESULTS_NEXT = (0.305, 0.830)
 PAGE_NEXT = (0.938, 0.5)
+INTRO_PLAY = (0.673, 0.860)  # the "How to play" screen's Play button, which starts Level02
+SLOTS_PER_PAGE = 10
+LAST_LEVEL_INDEX = 25  # Level26
 BAR_PAUSE = (0.025, 0.031)  # on the bar's pause button, left of its bars
 BAR_BOTTOM = 0.14  # the bar's lower edge, a fraction of the window's height
 # The bodies' colours: positive and negative.
@@ -81,6 +91,10 @@ AFTER_BODY_GONE = 0.3
 FINISH_WAIT = 30.0
 LOAD_LINE = "Unused Serialized files"
 FINISH_LINE = "Game Center: score reported"
+# What the game keeps in its preferences: a level's best stars under "<level>_stars", whose presence opens the next
+# level's slot, and the store's save version, without which the game wipes the store as it starts.
+BEST_STARS_SUFFIX = "_stars"
+SAVE_VERSION = ("SaveVersion", 5)
 
 
 def run(*args, **kwargs):
@@ -417,6 +431,48 @@ def read_prefs(path):
     return values
 
 
+def write_prefs(path, ints):
+    """A player.prefs store holding the ints by key: "OPRF", the format version 1, the entry count, per entry the
+    type (1 for an int), the key's length and bytes and the value, then the CRC-32 of every byte before it."""
+    data = bytearray(b"OPRF" + struct.pack("<II", 1, len(ints)))
+    for key, value in sorted(ints.items()):
+        name = key.encode("utf-8")
+        data += struct.pack("<BI", 1, len(name)) + name + struct.pack("<i", value)
+    data += struct.pack("<I", zlib.crc32(data))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def level_name(index):
+    """The scene of the level table's entry: 0 is Level01."""
+    return "Level%02d" % (index + 1)
+
+
+def open_first_level(window, log, player, index):
+    """From the level select: pages to the entry's slot and taps it, and on the "How to play" screen that the
+    second slot opens, its Play button. The time of the level's load line, or None with what went wrong."""
+    for _ in range(index // SLOTS_PER_PAGE):
+        window.click(window.fraction_point(PAGE_NEXT))
+        time.sleep(1.0)
+    slot = index % SLOTS_PER_PAGE
+    log.lines()
+    window.click(window.fraction_point((SLOT_COLUMNS[slot % 5], SLOT_ROWS[slot // 5])))
+    loaded = log.wait_for(LOAD_LINE, 20.0, player)
+    if loaded is None:
+        return None, "its slot opened nothing (a locked slot opens once %s has a record)" % level_name(index - 1)
+    if index != 1:
+        return loaded, None
+    time.sleep(2.0)  # the screen's heading grows in
+    window.shot("how-to-play")
+    for _ in range(4):
+        window.click(window.fraction_point(INTRO_PLAY))
+        loaded = log.wait_for(LOAD_LINE, 10.0, player)
+        if loaded is not None:
+            return loaded, None
+    return None, "the Play button of the \"How to play\" screen started nothing"
+
+
 def start_display(display, out):
     """Xvfb and openbox on the display unless an X server answers there; the processes started."""
     env = dict(os.environ, DISPLAY=display)
@@ -457,8 +513,16 @@ def main():
             sys.exit("the timeline was not written:\n" + written.stdout[-3000:])
     levels = [lv for lv in json.load(open(timeline_path)) if args.first <= lv["level"] <= args.last]
 
+    if not levels:
+        sys.exit("no level from %s to %s in the timeline" % (args.first, args.last))
+    first = int(levels[0]["level"][5:]) - 1
+    root = args.root
+    if root is None:
+        root = tempfile.mkdtemp(prefix="root-", dir=out)
+        if first >= 2:
+            write_prefs(os.path.join(root, "Library/Preferences/player.prefs"),
+                        {SAVE_VERSION[0]: SAVE_VERSION[1], level_name(first - 1) + BEST_STARS_SUFFIX: 1})
     started = start_display(args.display, out)
-    root = args.root or tempfile.mkdtemp(prefix="root-", dir=out)
     env = dict(os.environ, DISPLAY=args.display)
     log_path = os.path.join(out, "player.log")
     player = subprocess.Popen([os.path.join(args.build, "Classes/orvex-player"), "--data",
@@ -491,19 +555,13 @@ def main():
         window.click(window.fraction_point(TITLE_LEVELS))
         time.sleep(2.0)
         window.shot("level-select")
-        first = int(levels[0]["level"][5:]) - 1
-        for _ in range(first // 10):
-            window.click(window.fraction_point(PAGE_NEXT))
-            time.sleep(1.0)
-        slot = first % 10
-        log.lines()
-        window.click(window.fraction_point((SLOT_COLUMNS[slot % 5], SLOT_ROWS[slot // 5])))
+        log.loaded, failure = open_first_level(window, log, player, first)
         for level in levels:
             name = level["level"]
-            loaded = log.wait_for(LOAD_LINE, 20.0, player) if level is levels[0] else log.loaded
+            loaded = log.loaded
             log.loaded = None
             if loaded is None:
-                print("%s: did not load" % name)
+                print("%s: did not load%s" % (name, ": " + failure if failure and level is levels[0] else ""))
                 results.append((name, False, None, []))
                 break
             clock = LevelClock(loaded)
@@ -532,8 +590,9 @@ def main():
                 if log.loaded is not None:
                     break
         else:
+            # Only the last level's Next leads back to the level select; another's starts the next level.
             time.sleep(2.0)
-            for page in range(3):
+            for page in range(3 if levels[-1]["level"] == level_name(LAST_LEVEL_INDEX) else 0):
                 window.shot("level-select-page-%d" % (page + 1))
                 window.click(window.fraction_point(PAGE_NEXT))
                 time.sleep(1.0)

@@ -1,21 +1,29 @@
 // The golden-image comparison of the rendering tests: what passes, what
 // fails, which files a failure leaves, and that goldens are written only on
-// request.
+// request, and then only for a test that passes.
 
 #include "Runtime/Graphics/ImageDecodeDestination.h"
+#include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/GoldenFiles.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/TestPaths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+extern char** environ;
 
 namespace
 {
@@ -146,18 +154,6 @@ TEST_F(GoldenImageTest, BadGoldensAndBadPicturesFail)
     EXPECT_FALSE(Compare(actual));
     // A byte count that is no RGBA picture of the size.
     EXPECT_FALSE(GoldenImage::MatchesGolden("Graphics", "unused", 4, 4, Picture()));
-}
-
-TEST_F(GoldenImageTest, UpdateModeWritesTheGoldenThatThenMatches)
-{
-    setenv("ORVEX_UPDATE_GOLDENS", "1", 1);
-    std::vector<uint8_t> actual = Picture();
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(Compare(actual));
-    testing::internal::GetCapturedStdout();
-    unsetenv("ORVEX_UPDATE_GOLDENS");
-    EXPECT_EQ(ReadPNG(GoldenFile()), actual);
-    EXPECT_TRUE(Compare(actual));
 }
 
 TEST_F(GoldenImageTest, AnRGBPictureMatchesAnOpaqueGolden)
@@ -301,6 +297,129 @@ TEST_F(GoldenImageTest, AGoldenIsComparedAsStoredWhateverColourChunksItCarries)
                   std::string::npos)
             << result.message();
         fs::remove_all(Output());
+    }
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// In update mode every comparison passes. A golden that matches keeps its
+// bytes (here a form the engine's encoder does not write); one that differs
+// or is missing is replaced by the actual picture when its test ends
+// passed, and kept when it ends failed.
+TEST_F(GoldenImageTest, UpdateModeReplacesOnlyAGoldenThatDiffersAndOnlyWhenTheTestPasses)
+{
+    const StoredForm toolForm = {"RGBA with a gamma chunk", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1 / 2.2, false};
+    enum class Golden
+    {
+        kMatches,
+        kDiffers,
+        kMissing
+    };
+    const struct
+    {
+        const char* name;
+        Golden golden;
+        bool testPasses;
+        bool replaced;
+    } cases[] = {
+        {"a golden that matches, in a test that passes", Golden::kMatches, true, false},
+        {"a golden that differs, in a test that passes", Golden::kDiffers, true, true},
+        {"a golden that differs, in a test that fails", Golden::kDiffers, false, false},
+        {"a missing golden, in a test that passes", Golden::kMissing, true, true},
+        {"a missing golden, in a test that fails", Golden::kMissing, false, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        fs::remove(GoldenFile());
+        std::vector<uint8_t> golden = Picture();
+        golden[1 * 4 + 1] ^= row.golden == Golden::kDiffers ? 1 : 0;
+        if (row.golden != Golden::kMissing)
+            WriteStored(GoldenFile(), golden, toolForm);
+        const std::string before = FileBytes(GoldenFile());
+
+        setenv("ORVEX_UPDATE_GOLDENS", "1", 1);
+        std::vector<uint8_t> actual = Picture();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(Compare(actual));
+        EXPECT_EQ(FileBytes(GoldenFile()), before) << "written before the test ended";
+        GoldenFiles::FinishTestUpdates(row.testPasses);
+        testing::internal::GetCapturedStdout();
+        unsetenv("ORVEX_UPDATE_GOLDENS");
+
+        if (row.replaced)
+            EXPECT_EQ(ReadPNG(GoldenFile()), actual);
+        else if (row.golden == Golden::kMissing)
+            EXPECT_FALSE(fs::exists(GoldenFile()));
+        else
+            EXPECT_EQ(FileBytes(GoldenFile()), before);
+        fs::remove_all(Output());
+    }
+}
+
+// The test program replaces a golden that a test's fresh process staged only
+// when the whole test passed. The test runs itself anew in a test program of
+// its own, as ctest runs a golden test: there, with ORVEX_GOLDEN_UNDER_TEST
+// naming the golden, it compares in update mode in a fresh process, as the
+// player's golden tests do, then makes a check of its own that fails when
+// ORVEX_GOLDEN_TEST_FAILS is set.
+TEST_F(GoldenImageTest, AGoldenStagedInAFreshProcessIsReplacedOnlyWhenItsTestPasses)
+{
+    const std::vector<uint8_t> changed(4 * 3 * 4, 200);
+    if (const char* golden = std::getenv("ORVEX_GOLDEN_UNDER_TEST"))
+    {
+        setenv("ORVEX_UPDATE_GOLDENS", "1", 1);
+        const std::string goldenPath = golden;
+        RunInFreshProcess(
+            [&]
+            {
+                std::vector<uint8_t> actual = changed;
+                EXPECT_TRUE(GoldenImage::MatchesGoldenFile(goldenPath, Output(), "scene", View(actual)));
+            });
+        if (std::getenv("ORVEX_GOLDEN_TEST_FAILS") != nullptr)
+            ADD_FAILURE() << "the test's own check fails";
+        return;
+    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    for (const bool testFails : {false, true})
+    {
+        SCOPED_TRACE(testFails ? "the test fails" : "the test passes");
+        WriteGolden(Picture());
+        const std::string before = FileBytes(GoldenFile());
+        std::vector<std::string> environment = {"ORVEX_GOLDEN_UNDER_TEST=" + GoldenFile()};
+        if (testFails)
+            environment.push_back("ORVEX_GOLDEN_TEST_FAILS=1");
+        // The program's temporary root is its own, as under ctest.
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            if (std::strncmp(*variable, "ORVEX_TEST_TEMPORARY_ROOT=", 26) != 0)
+                environment.emplace_back(*variable);
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const std::string output = (m_Folder / "program.log").string();
+        std::string program = "/proc/self/exe";
+        std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = -1;
+        ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << FileBytes(output);
+        EXPECT_EQ(WEXITSTATUS(status), testFails ? 1 : 0) << FileBytes(output);
+        if (testFails)
+            EXPECT_EQ(FileBytes(GoldenFile()), before) << FileBytes(output);
+        else
+            EXPECT_EQ(ReadPNG(GoldenFile()), changed) << FileBytes(output);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -108,19 +107,11 @@ bool WriteWav(const std::string& path, const Buffer& buffer)
     return bool(file);
 }
 
-testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name, const Buffer& actual)
+namespace
 {
-    const std::string goldenPath = GoldenFiles::GoldenPath(area, name, ".wav");
-    const std::string folder = GoldenFiles::OutputFolder(area);
-    if (GoldenFiles::UpdateRequested())
-    {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(goldenPath).parent_path(), error);
-        if (error || !WriteWav(goldenPath, actual))
-            return testing::AssertionFailure() << "golden " << name << ": could not write " << goldenPath;
-        std::printf("[golden] wrote %s\n", goldenPath.c_str());
-        return testing::AssertionSuccess();
-    }
+testing::AssertionResult Compare(const std::string& goldenPath, const std::string& folder, const std::string& name,
+                                 const Buffer& actual)
+{
     Buffer golden;
     if (!ReadWav(goldenPath, golden))
         return testing::AssertionFailure()
@@ -158,5 +149,16 @@ testing::AssertionResult MatchesGolden(const std::string& area, const std::strin
                                        << first % size_t(actual.channels) << "); actual buffer written to "
                                        << WriteInto(actual, folder, name + ".actual.wav") << ", difference to "
                                        << WriteInto(difference, folder, name + ".diff.wav");
+}
+} // namespace
+
+testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name, const Buffer& actual)
+{
+    const std::string goldenPath = GoldenFiles::GoldenPath(area, name, ".wav");
+    testing::AssertionResult result = Compare(goldenPath, GoldenFiles::OutputFolder(area), name, actual);
+    if (result || !GoldenFiles::UpdateRequested())
+        return result;
+    return GoldenFiles::StageUpdate(goldenPath, result,
+                                    [&](const std::string& path) { return WriteWav(path, actual); });
 }
 } // namespace GoldenAudio

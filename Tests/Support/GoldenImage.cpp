@@ -5,7 +5,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -146,23 +145,11 @@ testing::AssertionResult MatchesGolden(const std::string& area, const std::strin
     return MatchesGoldenFile(GoldenPath(area, name), OutputFolder(area), name, actual);
 }
 
-testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const std::string& folder,
-                                           const std::string& name, const ImageReference& actualSource)
+namespace
 {
-    if (!actualSource.IsValid())
-        return testing::AssertionFailure() << "golden " << name << ": the actual picture has no pixels";
-    const Image actual = ToRGBA(actualSource);
-
-    if (GoldenFiles::UpdateRequested())
-    {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(goldenPath).parent_path(), error);
-        if (error || !ConvertImageToPNGFile(actual, goldenPath))
-            return testing::AssertionFailure() << "golden " << name << ": could not write " << goldenPath;
-        std::printf("[golden] wrote %s\n", goldenPath.c_str());
-        return testing::AssertionSuccess();
-    }
-
+testing::AssertionResult Compare(const std::string& goldenPath, const std::string& folder, const std::string& name,
+                                 const Image& actual)
+{
     std::vector<uint8_t> bytes;
     Image golden;
     if (!ReadFile(goldenPath, bytes) || !ReadStoredPNG(bytes, golden))
@@ -220,6 +207,20 @@ testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const 
                                        << firstX << ", y " << firstY << " from the top); actual picture written to "
                                        << Write(actual, folder, name + ".actual.png") << ", difference to "
                                        << Write(difference, folder, name + ".diff.png");
+}
+} // namespace
+
+testing::AssertionResult MatchesGoldenFile(const std::string& goldenPath, const std::string& folder,
+                                           const std::string& name, const ImageReference& actualSource)
+{
+    if (!actualSource.IsValid())
+        return testing::AssertionFailure() << "golden " << name << ": the actual picture has no pixels";
+    const Image actual = ToRGBA(actualSource);
+    testing::AssertionResult result = Compare(goldenPath, folder, name, actual);
+    if (result || !GoldenFiles::UpdateRequested())
+        return result;
+    return GoldenFiles::StageUpdate(goldenPath, result,
+                                    [&](const std::string& path) { return ConvertImageToPNGFile(actual, path); });
 }
 
 testing::AssertionResult MatchesGolden(const std::string& area, const std::string& name, int width, int height,

@@ -11,9 +11,11 @@
 // - The output folder is $ORVEX_GOLDEN_OUTPUT_DIR when set, else
 //   "GoldenOutput/<area>" beside the test executable (in the build tree).
 // - Goldens are only ever written on request: with ORVEX_UPDATE_GOLDENS=1 in
-//   the environment the actual picture replaces (or creates) the golden and
-//   the comparison passes. tools/update-goldens.sh does that for every test
-//   whose name contains "Golden".
+//   the environment a comparison that fails passes instead, and its actual
+//   picture replaces (or creates) the golden once the test has passed
+//   (GoldenFiles.h); a golden that matches is left as it is.
+//   tools/update-goldens.sh does that for every test whose name contains
+//   "Golden".
 //
 // Pictures are compared as RGBA bytes; an RGB source (format 3) and an RGB
 // golden read as alpha 255. A golden is read as its file stores it (any

@@ -85,6 +85,12 @@ std::string MakeTemporaryFolder(const std::string& purpose)
     return error ? std::string() : folder.string();
 }
 
+std::string TemporaryRootFolder()
+{
+    const char* root = std::getenv(kTemporaryRootVariable);
+    return root != nullptr ? std::string(root) : std::string();
+}
+
 void NameTemporaryFoldersAfterTests(std::string (*runningTest)())
 {
     TestFolderNaming& naming = FolderNaming();

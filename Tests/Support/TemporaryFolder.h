@@ -37,6 +37,10 @@ void RestartTemporaryFolderSequence();
 // before its body runs (the body's folders are its own).
 void NameTemporaryFoldersAtRandom();
 
+// The folder of the test process's temporary root (TemporaryRoot below), the
+// same in the child processes it starts; empty when there is none.
+std::string TemporaryRootFolder();
+
 // The temporary root of a test process, made by the test main for the whole
 // run: a folder "orvex-tests-XXXXXX" in the system's temporary folder, named
 // to child processes in the environment, so that the folders they make lie

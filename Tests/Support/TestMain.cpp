@@ -1,4 +1,5 @@
 #include "Runtime/Audio/Kit/AudioKitEnvironment.h"
+#include "Tests/Support/GoldenFiles.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ class TemporaryFolderSequence : public testing::EmptyTestEventListener
 {
     void OnTestStart(const testing::TestInfo&) override { RestartTemporaryFolderSequence(); }
 };
+
+// Replaces the goldens a test staged (ORVEX_UPDATE_GOLDENS=1) once it has
+// passed, with what its fresh processes staged; a failed test keeps them.
+class GoldenUpdates : public testing::EmptyTestEventListener
+{
+    void OnTestEnd(const testing::TestInfo& test) override { GoldenFiles::FinishTestUpdates(test.result()->Passed()); }
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -37,5 +45,6 @@ int main(int argc, char** argv)
     temporaryRoot.NamePlatformRootInside();
     NameTemporaryFoldersAfterTests(&RunningTestName);
     testing::UnitTest::GetInstance()->listeners().Append(new TemporaryFolderSequence);
+    testing::UnitTest::GetInstance()->listeners().Append(new GoldenUpdates);
     return RUN_ALL_TESTS();
 }
