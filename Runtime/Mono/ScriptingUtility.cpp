@@ -359,14 +359,25 @@ thread_local MonoMethod* tEntryCallee = nullptr;
 // The images whose methods are scripts'. The runtime asks on whichever thread
 // compiles (the main, loading, mixer or finalizer thread) while the main
 // thread may be loading assemblies, hence the lock; only the compiler asks,
-// never a call.
-std::mutex gScriptImagesLock;
-std::vector<MonoImage*> gScriptImages;
+// never a call. Never destroyed: a runtime thread may still compile while
+// the process exits.
+struct ScriptImages
+{
+    std::mutex lock;
+    std::vector<MonoImage*> images;
+};
+
+ScriptImages& GetScriptImages()
+{
+    static ScriptImages* const scriptImages = new ScriptImages();
+    return *scriptImages;
+}
 
 bool IsScriptImage(MonoImage* image)
 {
-    std::lock_guard<std::mutex> lock(gScriptImagesLock);
-    return std::find(gScriptImages.begin(), gScriptImages.end(), image) != gScriptImages.end();
+    ScriptImages& scriptImages = GetScriptImages();
+    std::lock_guard<std::mutex> lock(scriptImages.lock);
+    return std::find(scriptImages.images.begin(), scriptImages.images.end(), image) != scriptImages.images.end();
 }
 
 // The runtime inlines a short method into its caller (a longer one too when
@@ -401,8 +412,9 @@ void InstallScriptInliningFilter()
 
 void SetScriptImages(const std::vector<MonoImage*>& images)
 {
-    std::lock_guard<std::mutex> lock(gScriptImagesLock);
-    gScriptImages = images;
+    ScriptImages& scriptImages = GetScriptImages();
+    std::lock_guard<std::mutex> lock(scriptImages.lock);
+    scriptImages.images = images;
 }
 
 void* MakeMethodCompiledEntry(MonoMethod* method)
