@@ -3,18 +3,30 @@
 // managed instances, with the same call the behaviour makes (the direct-call
 // entry, or the runtime's invocation when direct calls are off). The goal is
 // at most 1.3 times the baseline.
+//
+// And what a script method's own frame costs a direct call: a bare loop over
+// the engine's direct-call entry, under which the script method keeps its
+// frame (so that what it throws is logged at its own line), timed alternately
+// with a bare loop over the runtime's own entry of the same Update, into
+// which the runtime inlines the method.
+#include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Tests/BaseClasses/Support/ObjectModelTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 namespace
@@ -116,12 +128,83 @@ void BM_UpdatePassRuntimeInvoke(benchmark::State& state)
         GetBehaviourManager().Update();
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
 }
+
+// The runtime's own entry of the parameterless Update of the test scripts'
+// class, made while no image counts as a script's, so that the runtime
+// inlines the method into it as it would without the engine's filter.
+void* MakeInlinedEntry(const char* className)
+{
+    MonoManager& manager = GetMonoManager();
+    std::vector<MonoImage*> scriptImages;
+    for (int index = 1; index < manager.GetImageCount(); ++index)
+    {
+        if (manager.GetImage(index) != nullptr)
+            scriptImages.push_back(manager.GetImage(index));
+    }
+    MonoClass* klass = manager.FindClassInAssembly("GameScripts.dll", "", className);
+    MonoMethod* update = klass != nullptr ? FindParameterlessInstanceMethod(klass, "Update") : nullptr;
+    SetScriptImages({});
+    void* entry = update != nullptr ? mono_method_get_unmanaged_thunk(update) : nullptr;
+    SetScriptImages(scriptImages);
+    return entry;
+}
+
+// Instances of the two classes, made in turn, so that neither loop walks
+// memory laid out better than the other's.
+void MakeInstances(std::vector<MonoObject*>& kept, std::vector<MonoObject*>& inlined)
+{
+    MonoManager& manager = GetMonoManager();
+    MonoClass* keptClass = manager.FindClassInAssembly("GameScripts.dll", "", "UpdateCounter");
+    MonoClass* inlinedClass = manager.FindClassInAssembly("GameScripts.dll", "", "InlinedUpdateCounter");
+    for (int index = 0; index < kBehaviourCount; ++index)
+    {
+        kept.push_back(mono_object_new(mono_domain_get(), keptClass));
+        inlined.push_back(mono_object_new(mono_domain_get(), inlinedClass));
+    }
+}
+
+void CallEach(UpdateEntry entry, const std::vector<MonoObject*>& instances)
+{
+    for (MonoObject* instance : instances)
+    {
+        MonoException* exception = nullptr;
+        entry(instance, &exception);
+        benchmark::DoNotOptimize(exception);
+    }
+}
+
+void BM_DirectEntryBesideInlinedEntry(benchmark::State& state)
+{
+    UpdateEntry kept = reinterpret_cast<UpdateEntry>(gDirect.script->GetCompiledEntry(kScriptMethodUpdate));
+    UpdateEntry inlined = reinterpret_cast<UpdateEntry>(MakeInlinedEntry("InlinedUpdateCounter"));
+    if (kept == nullptr || inlined == nullptr)
+    {
+        state.SkipWithError("an entry could not be made");
+        return;
+    }
+    // The instances are held by the runtime's handles for the whole run.
+    std::vector<MonoObject*> keptInstances;
+    std::vector<MonoObject*> inlinedInstances;
+    MakeInstances(keptInstances, inlinedInstances);
+    std::vector<uint32_t> handles;
+    for (MonoObject* instance : keptInstances)
+        handles.push_back(mono_gchandle_new(instance, true));
+    for (MonoObject* instance : inlinedInstances)
+        handles.push_back(mono_gchandle_new(instance, true));
+    AlternatingBaseline timing;
+    for (auto _ : state)
+        timing.Run([&] { CallEach(kept, keptInstances); }, [&] { CallEach(inlined, inlinedInstances); });
+    timing.Report(state, kBehaviourCount, "frame_kept_ns", "inlined_ns");
+    for (uint32_t handle : handles)
+        mono_gchandle_free(handle);
+}
 } // namespace
 
 BENCHMARK(BM_BareLoopDirectEntry);
 BENCHMARK(BM_UpdatePassDirectEntry);
 BENCHMARK(BM_BareLoopRuntimeInvoke);
 BENCHMARK(BM_UpdatePassRuntimeInvoke);
+BENCHMARK(BM_DirectEntryBesideInlinedEntry)->Repetitions(5);
 
 int main(int argc, char** argv)
 {

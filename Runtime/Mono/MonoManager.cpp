@@ -204,6 +204,14 @@ void MonoManager::LoadAssemblies(const AssemblyMask& mask)
         m_Images[index] = mono_assembly_get_image(assembly);
         OpenSymbolsFromMemory(m_Images[index], absolutePath);
     }
+    // Every image but the engine's holds scripts. No code of them has run yet.
+    std::vector<MonoImage*> scriptImages;
+    for (size_t index = 1; index < m_Images.size(); ++index)
+    {
+        if (m_Images[index] != nullptr)
+            scriptImages.push_back(m_Images[index]);
+    }
+    SetScriptImages(scriptImages);
 }
 
 void MonoManager::InstallLoaderHooks()

@@ -127,8 +127,8 @@ bool StartScriptingRuntime(const std::vector<std::string>& searchPaths, const st
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
     mono_config_parse(nullptr);
     mono_config_parse_memory(kLegacyUnhandledExceptionPolicy);
-    // Script methods keep their frames under their direct-call entries.
-    InstallCompiledEntryInliningFilter();
+    // Script methods keep their frames, also under their direct-call entries.
+    InstallScriptInliningFilter();
 
     gRootDomain = mono_jit_init_version(kRootDomainName, kRuntimeVersion);
     if (gRootDomain == nullptr)

@@ -8,9 +8,12 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -353,28 +356,65 @@ namespace
 // compiles the entry.
 thread_local MonoMethod* tEntryCallee = nullptr;
 
-// The runtime inlines a short method into the entry that calls it, and an
-// inlined method has no frame of its own: what it throws would be logged
-// without its file and line. The runtime never inlines a method that a
-// profiler's filter instruments, so this filter names the method whose entry
-// is being made, and only while that entry compiles. Only that decision sees
-// it: the method itself is compiled later, at its first call, when the
-// filter no longer names it, and other managed callers still inline it.
-MonoProfilerCallInstrumentationFlags KeepEntryCalleeOutOfLine(MonoProfiler*, MonoMethod* method)
+// The images whose methods are scripts'. The runtime asks on whichever thread
+// compiles (the main, loading, mixer or finalizer thread) while the main
+// thread may be loading assemblies, hence the lock; only the compiler asks,
+// never a call. Never destroyed: a runtime thread may still compile while
+// the process exits.
+struct ScriptImages
 {
-    return method != nullptr && method == tEntryCallee ? MONO_PROFILER_CALL_INSTRUMENTATION_EXCEPTION_LEAVE
-                                                       : MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
+    std::mutex lock;
+    std::vector<MonoImage*> images;
+};
+
+ScriptImages& GetScriptImages()
+{
+    static ScriptImages* const scriptImages = new ScriptImages();
+    return *scriptImages;
+}
+
+bool IsScriptImage(MonoImage* image)
+{
+    ScriptImages& scriptImages = GetScriptImages();
+    std::lock_guard<std::mutex> lock(scriptImages.lock);
+    return std::find(scriptImages.images.begin(), scriptImages.images.end(), image) != scriptImages.images.end();
+}
+
+// The runtime inlines a short method into its caller (a longer one too when
+// it asks for aggressive inlining), and an inlined method has no frame of its
+// own: what it throws is logged at its caller's line, or without a file and
+// line under a direct-call entry, and its frame is missing from the trace.
+// The runtime inlines no method that a profiler's filter instruments, and the
+// instrumentation asked here, at an exception leaving the method, costs
+// nothing: no code is added to the method, and the event goes to no
+// listener. So script methods keep their frames wherever they are called
+// from, and the method whose entry is being made keeps its frame under that
+// entry whatever its assembly. Methods of the engine and the class library
+// are still inlined, also into scripts.
+MonoProfilerCallInstrumentationFlags KeepScriptMethodsOutOfLine(MonoProfiler*, MonoMethod* method)
+{
+    if (method == nullptr)
+        return MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
+    const bool keep = method == tEntryCallee || IsScriptImage(mono_class_get_image(mono_method_get_class(method)));
+    return keep ? MONO_PROFILER_CALL_INSTRUMENTATION_EXCEPTION_LEAVE : MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
 }
 } // namespace
 
-void InstallCompiledEntryInliningFilter()
+void InstallScriptInliningFilter()
 {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
     MonoProfilerHandle handle = mono_profiler_create(nullptr);
-    mono_profiler_set_call_instrumentation_filter_callback(handle, &KeepEntryCalleeOutOfLine);
+    mono_profiler_set_call_instrumentation_filter_callback(handle, &KeepScriptMethodsOutOfLine);
+}
+
+void SetScriptImages(const std::vector<MonoImage*>& images)
+{
+    ScriptImages& scriptImages = GetScriptImages();
+    std::lock_guard<std::mutex> lock(scriptImages.lock);
+    scriptImages.images = images;
 }
 
 void* MakeMethodCompiledEntry(MonoMethod* method)

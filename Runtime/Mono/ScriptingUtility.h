@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 #include <string>
+#include <vector>
 
 class Object;
 
@@ -71,9 +72,16 @@ void* GetMethodCompiledEntry(MonoDomain* domain, MonoMethod* method);
 // keeps its own frame under the entry (it is not inlined into it), so that
 // what it throws is logged with its file and line.
 void* MakeMethodCompiledEntry(MonoMethod* method);
-// Tells the runtime not to inline a method into the entry made for it. Run
-// once by StartScriptingRuntime before the runtime starts.
-void InstallCompiledEntryInliningFilter();
+// Tells the runtime to inline no method of a script image (SetScriptImages)
+// into any caller, and no method into the direct-call entry made for it, so
+// that every script frame stays in a trace and what a script method throws is
+// logged at its own file and line. Run once by StartScriptingRuntime before
+// the runtime starts.
+void InstallScriptInliningFilter();
+// The images of the script assemblies, replacing those set before; set as
+// they load, before any of their code is compiled. Any thread may compile
+// meanwhile.
+void SetScriptImages(const std::vector<MonoImage*>& images);
 // Runs the parameterless ".ctor" of the object's own class (bases are not
 // searched); without one nothing runs. *exception is null or the thrown one.
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception);

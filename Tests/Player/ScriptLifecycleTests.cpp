@@ -39,6 +39,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,34 @@ TEST_P(ScriptLifecycleTest, AThrowingUpdateIsLoggedWithItsBehaviourAndTheFrameGo
         });
 }
 
+// Game time moves only when the test says: the clock stands still, each
+// frame advances it by one fixed step of kStep seconds.
+constexpr double kStep = 0.125;
+
+class ManualGameClock
+{
+public:
+    ManualGameClock()
+    {
+        m_Clock.SetStopped(true);
+        m_Previous = SetPlatformClock(&m_Clock);
+        GetTimeManager().SetFixedDeltaTime(float(kStep));
+        GetTimeManager().ResetTime();
+    }
+    ~ManualGameClock() { SetPlatformClock(m_Previous); }
+
+    // One frame kStep seconds after the last; its journal.
+    std::string Frame()
+    {
+        m_Clock.Advance(kStep);
+        return RunFrames(1);
+    }
+
+private:
+    ManualPlatformClock m_Clock;
+    PlatformClock* m_Previous = nullptr;
+};
+
 // The line of the scripts' source that holds text (1 for the first); -1 when
 // none does.
 int ScriptsSourceLineOf(const std::string& text)
@@ -383,29 +412,87 @@ size_t CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
-// A one-line script method that throws is logged with the file and line of
-// its throw, on the console and in what the log callbacks get, and the
-// runtime's frame that called it into the script shows nowhere.
-TEST_P(ScriptLifecycleTest, AOneLineMethodThatThrowsIsLoggedAtItsOwnLine)
+// The methods of the located frames of a trace, outermost last: each line
+// with a location, up to its parameter list.
+std::vector<std::string> LocatedFrames(const std::string& trace)
+{
+    std::vector<std::string> frames;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.find(" (at ") != std::string::npos)
+            frames.push_back(line.substr(0, line.find(" (")));
+    }
+    return frames;
+}
+
+// A script method that throws is logged with the file and line of its throw,
+// on the console and in what the log callbacks get, with every script frame
+// down to the one the engine called, however short the methods are and
+// whatever they ask of the compiler. No frame of the runtime's own shows:
+// neither the entry that called into the script nor the helper that ran a
+// static constructor.
+TEST_P(ScriptLifecycleTest, AMethodThatThrowsIsLoggedAtItsOwnLineWithEveryScriptFrame)
 {
     struct Case
     {
         const char* script;
+        // The exception's message, which stands on the line of its throw only.
         const char* message;
         int frames;
+        int exceptions;
+        // The methods of the trace's frames, innermost first: the
+        // exception's, then those of the script that called into the engine
+        // (named as the engine's stack trace names them).
+        std::vector<std::string> trace;
     };
     // Update and LateUpdate run for three frames: the first through the
     // behaviour, the next ones straight from the manager's slot. The step
     // throws as Start starts its coroutine; the message is sent from Update.
+    // The coroutine's wait ends within its five frames. A static constructor
+    // that threw fails every later use of its class.
     const Case cases[] = {
-        {"ThrowsInUpdate", "one-line Update", 3},
-        {"ThrowsInLateUpdate", "one-line LateUpdate", 3},
-        {"ThrowsInCoroutineStep", "one-line coroutine step", 1},
-        {"ThrowsInMessageTarget", "one-line message target", 1},
+        {"ThrowsInUpdate", "one-line Update", 3, 3, {"ThrowsInUpdate.Update"}},
+        {"ThrowsInLateUpdate", "one-line LateUpdate", 3, 3, {"ThrowsInLateUpdate.LateUpdate"}},
+        {"ThrowsInCoroutineStep",
+         "one-line coroutine step",
+         1,
+         1,
+         {"ThrowsInCoroutineStep+Step.MoveNext", "OrvexEngine.MonoBehaviour:StartCoroutine(IEnumerator)",
+          "ThrowsInCoroutineStep:Start()"}},
+        {"ThrowsInMessageTarget",
+         "one-line message target",
+         1,
+         1,
+         {"ThrowsInMessageTarget.Target", "OrvexEngine.GameObject:SendMessage(String)",
+          "ThrowsInMessageTarget:Update()"}},
+        {"ThrowsTwoCallsDeep",
+         "two calls deep",
+         3,
+         3,
+         {"ThrowsTwoCallsDeep.Inner", "ThrowsTwoCallsDeep.Outer", "ThrowsTwoCallsDeep.Update"}},
+        {"ThrowsInAggressivelyInlined",
+         "aggressively inlined",
+         3,
+         3,
+         {"ThrowsInAggressivelyInlined.Inner", "ThrowsInAggressivelyInlined.Outer",
+          "ThrowsInAggressivelyInlined.Update"}},
+        {"ThrowsInCoroutineAfterAWait",
+         "coroutine after a wait",
+         5,
+         1,
+         {"ThrowsInCoroutineAfterAWait.Inner", "ThrowsInCoroutineAfterAWait.Outer",
+          "ThrowsInCoroutineAfterAWait+<Run>c__Iterator0.MoveNext"}},
+        {"ThrowsInStaticConstructor",
+         "static constructor",
+         2,
+         2,
+         {"ThrowsInStaticConstructor+Settings..cctor", "ThrowsInStaticConstructor.Update"}},
     };
     Run(
         [&]
         {
+            ManualGameClock clock;
             for (const Case& entry : cases)
             {
                 SCOPED_TRACE(entry.script);
@@ -417,21 +504,23 @@ TEST_P(ScriptLifecycleTest, AOneLineMethodThatThrowsIsLoggedAtItsOwnLine)
                 gDelivered.clear();
                 gDeliveredTraces.clear();
                 testing::internal::CaptureStdout();
-                RunFrames(entry.frames);
+                for (int frame = 0; frame < entry.frames; ++frame)
+                    clock.Frame();
                 const std::string console = testing::internal::GetCapturedStdout();
                 DestroyObjectImmediate(&gameObject, false);
 
-                EXPECT_EQ(DeliveredExceptions(entry.message), entry.frames);
+                EXPECT_EQ(DeliveredExceptions(entry.message), entry.exceptions);
                 for (const std::string& trace : gDeliveredTraces)
                 {
                     // The first frame is the one that threw.
                     EXPECT_TRUE(trace.substr(0, trace.find('\n')).ends_with(location)) << trace;
+                    EXPECT_EQ(LocatedFrames(trace), entry.trace) << trace;
                     EXPECT_EQ(trace.find("wrapper"), std::string::npos) << trace;
                 }
                 EXPECT_EQ(CountOf(console, "LifecycleScripts.cs Line: " + std::to_string(line) + ")"),
-                          size_t(entry.frames))
+                          size_t(entry.exceptions))
                     << console;
-                EXPECT_EQ(console.find("native-to-managed"), std::string::npos) << console;
+                EXPECT_EQ(console.find("(wrapper"), std::string::npos) << console;
             }
         });
 }
@@ -731,34 +820,6 @@ MonoObject* DestroyedGameObject()
     DestroyObjectImmediate(&gameObject, false);
     return wrapper;
 }
-
-// Game time moves only when the test says: the clock stands still, each
-// frame advances it by one fixed step of kStep seconds.
-constexpr double kStep = 0.125;
-
-class ManualGameClock
-{
-public:
-    ManualGameClock()
-    {
-        m_Clock.SetStopped(true);
-        m_Previous = SetPlatformClock(&m_Clock);
-        GetTimeManager().SetFixedDeltaTime(float(kStep));
-        GetTimeManager().ResetTime();
-    }
-    ~ManualGameClock() { SetPlatformClock(m_Previous); }
-
-    // One frame kStep seconds after the last; its journal.
-    std::string Frame()
-    {
-        m_Clock.Advance(kStep);
-        return RunFrames(1);
-    }
-
-private:
-    ManualPlatformClock m_Clock;
-    PlatformClock* m_Previous = nullptr;
-};
 
 // The collector scans the native stack conservatively: a collection runs
 // below a scrubbed stretch of it, so that a pointer left in a dead frame keeps

@@ -17,7 +17,14 @@ public static class StackTraceUtility
     const string kClose = ")";
     const string kMonoLocation = ") in ";
     const string kMonoLocationReplacement = ")" + kLocationOpen;
-    const string kEntryFrame = "at (wrapper native-to-managed) ";
+    // Frames of the runtime's own, none of them a script's: the entry through
+    // which the engine calls a script method (it catches what the script
+    // throws, and its frame ends the trace without a location), and the
+    // runtime's helpers that compiled code calls, such as the one that runs a
+    // class's static constructor.
+    static readonly string[] kRuntimeFramePrefixes = {
+        "at (wrapper native-to-managed) ", "at (wrapper managed-to-native) System.Object.__icall_wrapper_"
+    };
 
     static readonly string[] kSystemFramePrefixes = {
         "at System.", "at Mono.", "at Microsoft.", "System.", "Mono.", "Microsoft."
@@ -32,8 +39,12 @@ public static class StackTraceUtility
 
     internal static bool IsSystemFrameLine(object line)
     {
-        string text = (string)line;
-        foreach (string prefix in kSystemFramePrefixes)
+        return StartsWithAny((string)line, kSystemFramePrefixes);
+    }
+
+    static bool StartsWithAny(string text, string[] prefixes)
+    {
+        foreach (string prefix in prefixes)
         {
             if (text.StartsWith(prefix, StringComparison.Ordinal))
                 return true;
@@ -61,7 +72,7 @@ public static class StackTraceUtility
         string trace = "";
         for (Exception e = exception; e != null; e = e.InnerException)
         {
-            string own = WithoutEntryFrames(e.StackTrace);
+            string own = WithoutRuntimeFrames(e.StackTrace);
             trace = trace.Length == 0 ? own : own + "\n" + trace;
             string name = e.GetType().Name;
             if (e.Message != null && e.Message.Trim().Length != 0)
@@ -75,18 +86,15 @@ public static class StackTraceUtility
         stackTrace = builder.ToString();
     }
 
-    // The engine calls script methods through the runtime's native-to-managed
-    // entries, which catch what the script throws: the entry's frame ends the
-    // trace, without a location, and is not the script's.
-    static string WithoutEntryFrames(string trace)
+    static string WithoutRuntimeFrames(string trace)
     {
-        if (trace == null || trace.IndexOf(kEntryFrame, StringComparison.Ordinal) == -1)
+        if (trace == null || trace.IndexOf("at (wrapper ", StringComparison.Ordinal) == -1)
             return trace;
         StringBuilder kept = new StringBuilder(trace.Length);
         bool first = true;
         foreach (string line in trace.Split('\n'))
         {
-            if (line.TrimStart().StartsWith(kEntryFrame, StringComparison.Ordinal))
+            if (StartsWithAny(line.TrimStart(), kRuntimeFramePrefixes))
                 continue;
             if (!first)
                 kept.Append('\n');

@@ -408,7 +408,7 @@ bool GameBench::StartPlayerOn(const GameBenchOptions& options)
     if (!StartScriptingRuntimeForData(dataFolder))
         return false;
     InstallGameBenchHooks();
-    if (!StartEngine(dataFolder))
+    if (!StartEngine(dataFolder, options.afterAssembliesLoad))
         return false;
     // As the shell does once its surface exists, before the first level
     // wakes (cameras that fit the screen read it then): the screen and the

@@ -47,6 +47,10 @@ struct GameBenchOptions
     // the test mixes, not with the real clock: one that is never mixed plays
     // (and its one-shot stays) until it is stopped, however slow the machine.
     bool loopbackAudio = false;
+    // Runs once the engine has loaded the script assemblies, before a level
+    // wakes any script (nothing when empty): for a setting of the managed
+    // runtime that the first compiled script method must already see.
+    std::function<void()> afterAssembliesLoad;
 };
 
 // The bench's data folders, as the build makes them from Tests/Game/Data:

@@ -264,6 +264,15 @@ public class UpdateCounter : MonoBehaviour
     void Update() { count++; }
 }
 
+// The same Update, for the benchmark's baseline: the runtime's own entry with
+// the method inlined into it.
+public class InlinedUpdateCounter : MonoBehaviour
+{
+    int count;
+
+    void Update() { count++; }
+}
+
 // The message benchmark's behaviour with a parameter: a message whose int
 // reaches the script boxed as the engine's NetworkDisconnection.
 public class DisconnectionCounter : MonoBehaviour

@@ -146,6 +146,59 @@ public class ThrowsInMessageTarget : MonoBehaviour
     void Target() { throw new InvalidOperationException("one-line message target"); }
 }
 
+// Update calls Outer, which calls Inner, which throws; each is short enough
+// for the runtime to inline into its caller.
+public class ThrowsTwoCallsDeep : MonoBehaviour
+{
+    void Update() { Outer(); }
+    void Outer() { Inner(); }
+    void Inner() { throw new InvalidOperationException("two calls deep"); }
+}
+
+// Inner is too long to be inlined for its size; its attribute asks for it.
+public class ThrowsInAggressivelyInlined : MonoBehaviour
+{
+    int sum;
+
+    void Update() { Outer(); }
+    void Outer() { Inner(sum + 1, sum * 2); }
+
+    [MethodImpl(MethodImplOptions.AggressiveInlining)]
+    void Inner(int first, int second)
+    {
+        sum = first + second;
+        if (sum < 0)
+            sum = first - second;
+        throw new InvalidOperationException("aggressively inlined");
+    }
+}
+
+public class ThrowsInCoroutineAfterAWait : MonoBehaviour
+{
+    void Start() { StartCoroutine(Run()); }
+
+    IEnumerator Run()
+    {
+        yield return new WaitForSeconds(0.2f);
+        Outer();
+    }
+
+    void Outer() { Inner(); }
+    void Inner() { throw new InvalidOperationException("coroutine after a wait"); }
+}
+
+public class ThrowsInStaticConstructor : MonoBehaviour
+{
+    static class Settings
+    {
+        public static int value;
+
+        static Settings() { throw new InvalidOperationException("static constructor"); }
+    }
+
+    void Update() { Settings.value++; }
+}
+
 public class Listener : MonoBehaviour
 {
     void OnWillRenderObject() { Journal.Add("Listener.OnWillRenderObject"); }
