@@ -12,6 +12,7 @@
 // in the driver there, so it shows what the level itself holds. A driver that
 // keeps memory for frames queued in it shows as heap above the baseline's at
 // the end of the stretch, and as growth over it.
+#include "Benchmarks/Support/ChildProcessResult.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -22,8 +23,6 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,15 +90,8 @@ void PlayLevel(int frame)
 // the first context); false when the child did not report.
 bool PlayInChild(const std::string& level, bool inlineRasterizer, MemoryFigures& figures)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
+    const auto play = [&]
     {
-        close(channel[0]);
         if (inlineRasterizer)
             setenv("LP_NUM_THREADS", "0", 1);
         // The audio kit's silent output, as a headless player has it.
@@ -116,15 +108,9 @@ bool PlayInChild(const std::string& level, bool inlineRasterizer, MemoryFigures&
         SetMainScreen(screen);
         AppController::SetFrameHook(&PlayLevel);
         RunDataHeadless(GameDataFolder(), kWarmUpFrames + kStretchFrames + 1);
-        const bool written = write(channel[1], &gFigures, sizeof gFigures) == ssize_t(sizeof gFigures);
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    const bool read = ::read(channel[0], &figures, sizeof figures) == ssize_t(sizeof figures);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0 && figures.loadedLevel >= 0;
+        return gFigures;
+    };
+    return RunInChildProcess(figures, play) && figures.loadedLevel >= 0;
 }
 
 void RunLevel(benchmark::State& state, const char* level, bool inlineRasterizer)
