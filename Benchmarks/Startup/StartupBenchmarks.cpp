@@ -9,6 +9,7 @@
 // time the engine spent waiting. Google Benchmark's own CPU column sees only
 // this parent process, which forks and waits.
 
+#include "Benchmarks/Support/ChildProcessResult.h"
 #include "Benchmarks/Support/ComputeBaseline.h"
 #include "PlatformDependent/iPhonePlayer/PlatformTime.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -24,7 +25,6 @@
 #include <filesystem>
 #include <string>
 #include <ctime>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -122,25 +122,7 @@ StartupTimes TimeStartup()
 
 bool RunStartupInChild(StartupTimes& times)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-    {
-        close(channel[0]);
-        const StartupTimes measured = TimeStartup();
-        const ssize_t written = write(channel[1], &measured, sizeof(measured));
-        _exit(written == ssize_t(sizeof(measured)) ? 0 : 1);
-    }
-    close(channel[1]);
-    const ssize_t received = read(channel[0], &times, sizeof(times));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return received == ssize_t(sizeof(times)) && WIFEXITED(status) && WEXITSTATUS(status) == 0 && times.ok;
+    return RunInChildProcess(times, &TimeStartup) && times.ok;
 }
 
 void BM_TimeToFirstFrame(benchmark::State& state)

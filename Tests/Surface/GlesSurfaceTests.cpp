@@ -11,6 +11,9 @@
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstddef>
 
 namespace
 {
@@ -189,6 +192,40 @@ TEST_P(GlesSurfaceTest, ProvokedGLErrorPrintsTheCheckLine)
     GetGlesApi().BindFramebuffer(0x1234, 0);
     CheckGlesError("Surface.cpp", 12);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenGLES error 0x0500 in Surface.cpp:12\n");
+}
+
+// Frames far quicker to make than to fill: each covers the surface with
+// twenty scissored clears. Presented without waiting, they queue in the driver
+// as fast as they come (Mesa's llvmpipe makes a scene for each frame it cannot
+// start at once and keeps every scene's memory to the end of the context: 40
+// to 60 MB here); presenting waits for the frame before, so the heap stays as
+// it was once the first frames ran.
+TEST_P(GlesSurfaceTest, PresentedFramesDoNotPileUpInTheDriver)
+{
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(Create(width, height));
+    const GlesApi& gl = GetGlesApi();
+    const auto frame = [&](int number)
+    {
+        gl.Enable(GL_SCISSOR_TEST);
+        for (int clear = 0; clear < 20; ++clear)
+        {
+            const int inset = (number + clear) % 4;
+            gl.Scissor(inset, inset, width - 2 * inset, height - 2 * inset);
+            gl.ClearColor(float(clear % 2), float(number % 2), 0.5F, 1.0F);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+        }
+        gl.Disable(GL_SCISSOR_TEST);
+        PresentSurface(GetMainSurface());
+    };
+    for (int number = 0; number < 10; ++number)
+        frame(number);
+    const size_t heapBefore = mallinfo2().uordblks;
+    for (int number = 10; number < 100; ++number)
+        frame(number);
+    const size_t heapAfter = mallinfo2().uordblks;
+    EXPECT_LT(heapAfter, heapBefore + 512 * 1024) << "heap in use went from " << heapBefore << " to " << heapAfter;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothApis, GlesSurfaceTest, ::testing::Values(2, 1),

@@ -6,6 +6,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstring>
+
 namespace
 {
 bool gGles2Refused = false;
@@ -26,6 +28,32 @@ EGLDisplay GetSurfacelessDisplay()
         return made;
     }();
     return display;
+}
+
+// The display's fence entry points (EGL_KHR_fence_sync), looked up once.
+struct FenceApi
+{
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+
+    bool IsComplete() const { return create != nullptr && wait != nullptr && destroy != nullptr; }
+};
+
+const FenceApi& GetFenceApi(EGLDisplay display)
+{
+    static const FenceApi api = [display]
+    {
+        FenceApi found;
+        const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+        if (extensions == nullptr || std::strstr(extensions, "EGL_KHR_fence_sync") == nullptr)
+            return found;
+        found.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        found.wait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        found.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        return found;
+    }();
+    return api;
 }
 } // namespace
 
@@ -69,6 +97,8 @@ EglSurfacelessContext::EglSurfacelessContext(int api, void* display, void* conte
 
 EglSurfacelessContext::~EglSurfacelessContext()
 {
+    if (m_FrameFence != nullptr)
+        GetFenceApi(GetDisplay()).destroy(GetDisplay(), m_FrameFence);
     if (eglGetCurrentContext() == GetContext())
         eglMakeCurrent(GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(GetDisplay(), GetContext());
@@ -76,7 +106,29 @@ EglSurfacelessContext::~EglSurfacelessContext()
 
 bool EglSurfacelessContext::Present(uint32_t, int, int)
 {
+    // Nothing else ever waits for a headless frame: without a wait, frames
+    // queue in the driver as fast as the engine makes them, and Mesa's
+    // software rasterizer (llvmpipe) gives each frame it cannot start at once
+    // a scene of its own, whose binned data it keeps for the rest of the
+    // context's life (up to 64 scenes). This frame's fence is waited for at
+    // the next present, so one frame is still drawn while the next is made.
     const GlesApi& api = GetGlesApi();
+    const FenceApi& fences = GetFenceApi(GetDisplay());
+    if (!fences.IsComplete())
+    {
+        GLES_CHK(api.Finish());
+        return true;
+    }
     GLES_CHK(api.Flush());
+    EGLSyncKHR fence = fences.create(GetDisplay(), EGL_SYNC_FENCE_KHR, nullptr);
+    if (m_FrameFence != nullptr)
+    {
+        fences.wait(GetDisplay(), m_FrameFence, 0, EGL_FOREVER_KHR);
+        fences.destroy(GetDisplay(), m_FrameFence);
+    }
+    m_FrameFence = fence != EGL_NO_SYNC_KHR ? fence : nullptr;
+    // A fence that could not be made leaves nothing to wait for next time.
+    if (m_FrameFence == nullptr)
+        GLES_CHK(api.Finish());
     return true;
 }

@@ -4,7 +4,9 @@
 
 // A context on Mesa's surfaceless platform: no window and no default
 // framebuffer (framebuffer 0 is incomplete there, so nothing may draw before
-// the surface's framebuffer is bound). Presenting ends the frame.
+// the surface's framebuffer is bound). Presenting ends the frame and, as a
+// swap chain of two does, waits until the frame before it is drawn: at most
+// two frames are ever on their way through the driver.
 class EglSurfacelessContext : public GlesContext
 {
 public:
@@ -20,6 +22,10 @@ protected:
 
 private:
     EglSurfacelessContext(int api, void* display, void* context);
+
+    // The fence after the last presented frame (an EGLSyncKHR); null before
+    // the first present, or when the display has no fences.
+    void* m_FrameFence = nullptr;
 };
 
 // Tests: refuse OpenGL ES 2.0 contexts (both kinds), so that the 1.1 path runs.
