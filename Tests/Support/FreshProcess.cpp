@@ -17,6 +17,8 @@
 extern "C" int __lsan_do_recoverable_leak_check();
 #endif
 
+const char kLeakReportMarker[] = "LeakSanitizer found leaks in this child process";
+
 namespace
 {
 // Threads of this process (1 when only the main thread runs).
@@ -75,7 +77,7 @@ void ExitAfterLeakCheck(int code)
     // of its threads) is not a leak: only what nothing points at any more.
     if (__lsan_do_recoverable_leak_check() != 0)
     {
-        std::fprintf(stderr, "LeakSanitizer found leaks in this child process (exit code %d).\n", code);
+        std::fprintf(stderr, "%s (exit code %d).\n", kLeakReportMarker, code);
         code = 23;
     }
     std::fflush(nullptr);
@@ -109,4 +111,46 @@ void RunInFreshProcess(const std::function<void()>& body)
     }
     GTEST_FLAG_SET(death_test_style, ForkIsAFreshStart() ? "fast" : "threadsafe");
     EXPECT_EXIT(RunAndExitWithResult(body), testing::ExitedWithCode(0), "");
+}
+
+std::string FailuresInFreshProcess(const std::function<void()>& body)
+{
+    testing::TestPartResultArray failures;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        RunInFreshProcess(body);
+    }
+    std::string messages;
+    for (int index = 0; index < failures.size(); ++index)
+        messages += failures.GetTestPartResult(index).message();
+    return messages;
+}
+
+namespace
+{
+void* volatile gLostBlock = nullptr;
+constexpr int kLostBlockLine = __LINE__ + 5;
+
+// In a frame of its own, which no live frame holds on to.
+[[gnu::noinline]] void MakeAndLoseABlock(const std::function<void*()>& make)
+{
+    gLostBlock = make();
+    gLostBlock = nullptr;
+}
+} // namespace
+
+void ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade(const std::function<void*()>& make,
+                                                              const std::function<void(void*)>& release)
+{
+    const std::string failures = FailuresInFreshProcess(
+        [&]
+        {
+            void* record = make();
+            MarkOwnedByManagedObject(record);
+            release(record);
+            MakeAndLoseABlock(make);
+        });
+    EXPECT_NE(failures.find(kLeakReportMarker), std::string::npos) << failures;
+    EXPECT_NE(failures.find("FreshProcess.cpp:" + std::to_string(kLostBlockLine)), std::string::npos) << failures;
 }

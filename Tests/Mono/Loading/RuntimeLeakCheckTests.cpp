@@ -3,13 +3,12 @@
 // and a result of the runtime's that its caller frees and lost. What the
 // runtime keeps for itself is not reported (every fresh-process test that
 // starts the runtime shows that; so do the cases here that free the result).
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -22,39 +21,34 @@
 
 namespace
 {
-const char kLeakMarker[] = "LeakSanitizer found leaks in this child process";
-
 void* volatile gLostBlock = nullptr;
+
+// A record of the size of the blocks below, marked as owned by a managed
+// object and freed, as a binding's record is: the block that follows on the
+// same thread is not the record.
+void MakeAndFreeAMarkedRecord()
+{
+    char* record = new char[40];
+    MarkOwnedByManagedObject(record);
+    delete[] record;
+}
 
 // The internal call "NativeCallProbe::Call": one block, lost at once, or
 // given back.
+constexpr int kLostBlockLine = __LINE__ + 4;
 [[gnu::noinline]] void LoseABlockFromAScript()
 {
-    gLostBlock = std::malloc(40);
+    MakeAndFreeAMarkedRecord();
+    gLostBlock = new char[40];
     gLostBlock = nullptr;
 }
 
 [[gnu::noinline]] void GiveABlockBackFromAScript()
 {
-    gLostBlock = std::malloc(40);
-    std::free(gLostBlock);
+    MakeAndFreeAMarkedRecord();
+    gLostBlock = new char[40];
+    delete[] static_cast<char*>(gLostBlock);
     gLostBlock = nullptr;
-}
-
-// The messages of the failures that running body in a fresh process gives,
-// one after the other (empty when it passed).
-std::string FailuresOf(const std::function<void()>& body)
-{
-    testing::TestPartResultArray failures;
-    {
-        testing::ScopedFakeTestPartResultReporter reporter(
-            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        RunInFreshProcess(body);
-    }
-    std::string messages;
-    for (int index = 0; index < failures.size(); ++index)
-        messages += failures.GetTestPartResult(index).message();
-    return messages;
 }
 
 TEST(RuntimeLeakCheckTest, ABlockLostInAnInternalCallFailsTheTest)
@@ -66,7 +60,7 @@ TEST(RuntimeLeakCheckTest, ABlockLostInAnInternalCallFailsTheTest)
         for (const bool lost : {true, false})
         {
             SCOPED_TRACE(std::string(caller) + (lost ? ", lost" : ", given back"));
-            const std::string failures = FailuresOf(
+            const std::string failures = FailuresInFreshProcess(
                 [caller, lost]
                 {
                     ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
@@ -83,9 +77,11 @@ TEST(RuntimeLeakCheckTest, ABlockLostInAnInternalCallFailsTheTest)
                 EXPECT_EQ(failures, "");
                 continue;
             }
-            EXPECT_NE(failures.find(kLeakMarker), std::string::npos) << failures;
-            // The report names the internal call where the block was made.
-            EXPECT_NE(failures.find("LoseABlockFromAScript"), std::string::npos) << failures;
+            EXPECT_NE(failures.find(kLeakReportMarker), std::string::npos) << failures;
+            // The report names the line in the internal call that made the
+            // block.
+            EXPECT_NE(failures.find("RuntimeLeakCheckTests.cpp:" + std::to_string(kLostBlockLine)), std::string::npos)
+                << failures;
         }
     }
 }
@@ -148,7 +144,7 @@ TEST(RuntimeLeakCheckTest, AResultOfTheRuntimeThatItsCallerLosesFailsTheTest)
         for (const bool lost : {true, false})
         {
             SCOPED_TRACE(std::string(handedOver.name) + (lost ? ", lost" : ", released"));
-            const std::string failures = FailuresOf(
+            const std::string failures = FailuresInFreshProcess(
                 [&handedOver, lost]
                 {
                     ASSERT_TRUE(StartTestScriptingRuntime({MonoTestManagedFolder()}));
@@ -158,7 +154,7 @@ TEST(RuntimeLeakCheckTest, AResultOfTheRuntimeThatItsCallerLosesFailsTheTest)
                         handedOver.release(handedOver.call());
                 });
             if (lost)
-                EXPECT_NE(failures.find(kLeakMarker), std::string::npos) << failures;
+                EXPECT_NE(failures.find(kLeakReportMarker), std::string::npos) << failures;
             else
                 EXPECT_EQ(failures, "");
         }
