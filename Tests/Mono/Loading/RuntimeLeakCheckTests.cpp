@@ -1,9 +1,11 @@
 // What the leak checker reports around the managed runtime: a block lost in
 // native code that a script calls, whichever thread the runtime calls it on,
-// and a result of the runtime's that its caller frees and lost. What the
-// runtime keeps for itself is not reported (every fresh-process test that
-// starts the runtime shows that; so do the cases here that free the result).
+// and a result of the runtime's that its caller frees and lost, each with
+// the engine's frame that made it. What the runtime keeps for itself is not
+// reported (every fresh-process test that starts the runtime shows that; so
+// do the cases here that free the result).
 #include "Runtime/Allocator/LeakCheck.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Tests/Mono/MonoTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
 
@@ -18,6 +20,7 @@
 #include <mono/metadata/debug-helpers.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
 
 namespace
 {
@@ -105,16 +108,19 @@ void ReleaseWithTheRuntime(void* block)
     mono_free(block);
 }
 
+// Each result goes through TakeRuntimeResult, as the engine's do.
 const HandedOverCase kHandedOverCases[] = {
-    {"mono_string_to_utf8", [] { return static_cast<void*>(mono_string_to_utf8(AText())); }, &ReleaseWithTheRuntime},
+    {"mono_string_to_utf8", [] { return static_cast<void*>(TakeRuntimeResult(mono_string_to_utf8(AText()))); },
+     &ReleaseWithTheRuntime},
     {"mono_string_to_utf8_checked",
      []
      {
          MonoError error;
-         return static_cast<void*>(mono_string_to_utf8_checked(AText(), &error));
+         return static_cast<void*>(TakeRuntimeResult(mono_string_to_utf8_checked(AText(), &error)));
      },
      &ReleaseWithTheRuntime},
-    {"mono_assembly_name_new", [] { return static_cast<void*>(mono_assembly_name_new("GameScripts")); },
+    {"mono_assembly_name_new",
+     [] { return static_cast<void*>(TakeRuntimeResult(mono_assembly_name_new("GameScripts"))); },
      [](void* block)
      {
          // The runtime's free releases the name's members, not the name.
@@ -122,10 +128,20 @@ const HandedOverCase kHandedOverCases[] = {
          mono_free(block);
      }},
     {"mono_type_get_name",
-     [] { return static_cast<void*>(mono_type_get_name(mono_class_get_type(mono_get_string_class()))); },
+     [] {
+         return static_cast<void*>(TakeRuntimeResult(mono_type_get_name(mono_class_get_type(mono_get_string_class()))));
+     },
      &ReleaseWithTheRuntime},
-    {"mono_method_desc_new", [] { return static_cast<void*>(mono_method_desc_new("System.String:Concat", true)); },
+    {"mono_method_desc_new",
+     [] { return static_cast<void*>(TakeRuntimeResult(mono_method_desc_new("System.String:Concat", true))); },
      [](void* block) { mono_method_desc_free(static_cast<MonoMethodDesc*>(block)); }},
+    {"mono_custom_attrs_from_class",
+     []
+     {
+         MonoClass* attributed = mono_class_from_name(mono_get_corlib(), "System", "AttributeUsageAttribute");
+         return static_cast<void*>(TakeRuntimeResult(mono_custom_attrs_from_class(attributed)));
+     },
+     [](void* block) { mono_custom_attrs_free(static_cast<MonoCustomAttrInfo*>(block)); }},
 };
 
 // Made and lost in a frame of its own, which no live frame holds on to.
@@ -153,10 +169,14 @@ TEST(RuntimeLeakCheckTest, AResultOfTheRuntimeThatItsCallerLosesFailsTheTest)
                     else
                         handedOver.release(handedOver.call());
                 });
-            if (lost)
-                EXPECT_NE(failures.find(kLeakReportMarker), std::string::npos) << failures;
-            else
+            if (!lost)
+            {
                 EXPECT_EQ(failures, "");
+                continue;
+            }
+            EXPECT_NE(failures.find(kLeakReportMarker), std::string::npos) << failures;
+            // The report names the engine's code that lost the result.
+            EXPECT_NE(failures.find("CallAndLose"), std::string::npos) << failures;
         }
     }
 }
