@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #if ORVEX_LEAK_CHECK
 extern "C" int __lsan_do_recoverable_leak_check();
@@ -146,10 +147,17 @@ void ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade(const std::functio
     const std::string failures = FailuresInFreshProcess(
         [&]
         {
-            void* record = make();
-            MarkOwnedByManagedObject(record);
-            release(record);
-            MakeAndLoseABlock(make);
+            // On a thread of its own, ended when the checker looks: no stale
+            // copy of the lost block's address stays on a live stack.
+            std::thread(
+                [&]
+                {
+                    void* record = make();
+                    MarkOwnedByManagedObject(record);
+                    release(record);
+                    MakeAndLoseABlock(make);
+                })
+                .join();
         });
     EXPECT_NE(failures.find(kLeakReportMarker), std::string::npos) << failures;
     EXPECT_NE(failures.find("FreshProcess.cpp:" + std::to_string(kLostBlockLine)), std::string::npos) << failures;
