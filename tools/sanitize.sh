@@ -45,9 +45,10 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVEX_SANITIZE="$SANITIZER" -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCHMARKS=OFF \
   -DORVEX_DATA_BUILDER="$DATA_BUILDER"
 
-# Each label's tests live in the binary Test<label>; build only those when
-# every label has one, so that areas unrelated to the labels need not build.
-# Otherwise, and for "all", build everything the tests need.
+# Each label's tests live in the binary Test<label>, which also brings what
+# the label's other tests run (the player, data folders); build only those
+# when every label has one, so that areas unrelated to the labels need not
+# build. Otherwise, and for "all", build everything the tests need.
 IFS=, read -r -a LABELS <<<"$LABEL"
 TARGETS="$(ninja -C "$BUILD_DIR" -t targets all)"
 BUILD_TARGETS=()

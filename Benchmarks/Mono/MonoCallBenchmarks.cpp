@@ -6,6 +6,7 @@
 // wrapper's m_Ptr (as its native record goes) beside the bare write of the
 // field at its offset.
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -80,7 +81,7 @@ void BM_RuntimeStringToUTF8(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        char* converted = mono_string_to_utf8(gShortString);
+        char* converted = TakeRuntimeResult(mono_string_to_utf8(gShortString));
         std::string text(converted);
         mono_free(converted);
         benchmark::DoNotOptimize(text);

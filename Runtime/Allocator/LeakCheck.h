@@ -1,12 +1,7 @@
 #pragma once
 
-// Native records whose only owner is a managed object: the pointer lives in
-// a field of that object on the managed heap, which the leak checker does not
-// scan, and the object's finalizer frees the record. A process that ends
-// before the collector finalizes the object keeps the record to the end, as
-// the managed heap keeps the object; under LeakSanitizer such a record would
-// be reported as leaked although something still owns it. Call on the record
-// right after making it; nothing without LeakSanitizer.
+// What the engine does for LeakSanitizer (with AddressSanitizer), and nothing
+// without it.
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -21,6 +16,28 @@
 extern "C" void __lsan_ignore_object(const void* p);
 #endif
 
+// Under the leak checker the engine's caches and pools keep nothing: every
+// block comes from the heap and goes back to it on release (the block cache,
+// the temporary allocator, MemoryPool, the network transport's pool, the
+// physics kit's object pools and spare tree nodes). The
+// checker knows only heap blocks: it keeps the stack of the allocation that
+// made one and the mark of MarkOwnedByManagedObject on it until it is freed,
+// and it reads a block a pool still holds as reachable. A block a pool handed
+// out again would carry its first owner's stack and mark, and one lost inside
+// a pool's memory would never be reported.
+#if ORVEX_LEAK_CHECK
+inline constexpr bool kPoolsBypassed = true;
+#else
+inline constexpr bool kPoolsBypassed = false;
+#endif
+
+// Native records whose only owner is a managed object: the pointer lives in
+// a field of that object on the managed heap, which the leak checker does not
+// scan, and the object's finalizer frees the record. A process that ends
+// before the collector finalizes the object keeps the record to the end, as
+// the managed heap keeps the object; under LeakSanitizer such a record would
+// be reported as leaked although something still owns it. Call on the record
+// right after making it; the mark ends when the record is freed.
 inline void MarkOwnedByManagedObject(const void* record)
 {
 #if ORVEX_LEAK_CHECK

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/AllocatorUtility.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/OrvexDefaultAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -17,6 +18,16 @@
 #include <cstring>
 #include <pthread.h>
 #include <unistd.h>
+
+#if ORVEX_LEAK_CHECK
+// The leak checker's defaults for every program of the engine (each has the
+// memory manager). Settings named in LSAN_OPTIONS win. print_suppressions: a
+// clean run ends without the table of the suppressions that matched.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
 
 namespace
 {
@@ -479,7 +490,9 @@ void MemoryManager::Deallocate(void* p, MemLabel label)
 
 void MemoryManager::ThreadInitialize(size_t blockSize)
 {
-    if (m_TempAllocator->GetReservedBytes() != 0)
+    // Under the leak checker no thread has a block: temporary memory comes
+    // from the default heap, block by block (LeakCheck.h).
+    if (kPoolsBypassed || m_TempAllocator->GetReservedBytes() != 0)
         return;
     // A leftover allocator whose block could not be made is replaced.
     delete m_TempAllocator->GetCurrentAllocator();

@@ -53,7 +53,8 @@ public:
     BaseAllocator* FindAllocatorContaining(const void* p);
 
     // Gives the calling thread its own temporary block of blockSize bytes
-    // (nothing when it has one already).
+    // (nothing when it has one already, or under the leak checker, which sees
+    // only heap blocks).
     void ThreadInitialize(size_t blockSize);
     // Destroys the calling thread's temporary block.
     void ThreadCleanup();

@@ -5,21 +5,6 @@
 
 constinit thread_local ThreadBlockCache::Lists ThreadBlockCache::t_Lists = {};
 
-#if ORVEX_THREAD_BLOCK_CACHE_POISONS
-// The leak checker's defaults for every program of the engine (each has this
-// file: its allocators use the cache). Settings named in LSAN_OPTIONS win.
-// - use_poisoned: a cached block holds the link to the next one but is
-//   poisoned; without it the checker ignores the link and reports every
-//   cached block but the first of each list as leaked. The exiting thread's
-//   cache is empty by then; those of threads still running are not.
-// - print_suppressions: a clean run ends without the table of the
-//   suppressions that matched.
-extern "C" const char* __lsan_default_options()
-{
-    return "use_poisoned=1:print_suppressions=0";
-}
-#endif
-
 namespace
 {
 pthread_key_t gExitKey;
@@ -67,7 +52,6 @@ void ThreadBlockCache::Flush()
         void* block = lists.heads[sizeClass];
         while (block != nullptr)
         {
-            ORVEX_CACHE_UNPOISON(block, ClassBytes(sizeClass));
             void* next = *static_cast<void**>(block);
             free(block);
             block = next;

@@ -22,14 +22,12 @@
 // does the same when exit runs its handlers: a leak checker that looks at the
 // heap after them sees every block the engine released as free.
 //
-// Under AddressSanitizer a cached block is poisoned, so a use after release is
-// still reported; poison left in a released block by its owner is no fault.
-// The block is also cleared when it is kept: the leak checker reads cached
-// blocks (they are live to it), and what a released block still pointed at
-// would otherwise count as reachable, hiding a leak. A leak report names the
-// stack of the heap allocation that made the block; for a block handed out
-// by a cache that is the allocation of an earlier owner, not of the one that
-// lost it.
+// Under the leak checker the cache keeps nothing (kPoolsBypassed): every
+// block goes to the heap on release and comes from it on request, so that a
+// leak report names the allocation that made the lost block and a record's
+// mark for the checker ends with its release (LeakCheck.h).
+
+#include "Runtime/Allocator/LeakCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,14 +45,15 @@ public:
     // Bytes the heap is asked for to make a block of n bytes: n rounded up to
     // its class when n is cached, n otherwise.
     static size_t BlockBytes(size_t n) { return IsCached(n) ? RoundUp(n) : n; }
-    static bool IsCached(size_t n) { return n - 1 < kLargestBlock; }
+    static bool IsCached(size_t n) { return !kPoolsBypassed && n - 1 < kLargestBlock; }
 
     // A cached block of at least n bytes (n cached) made on any thread, or
-    // null when the calling thread holds none of n's class.
+    // null when the calling thread holds none of n's class (always under the
+    // leak checker).
     static void* Take(size_t n);
     // Keeps a heap block that holds at least capacity bytes for the calling
-    // thread; false when it is too small or too large to cache or the cache
-    // is full or closed, and the caller frees it.
+    // thread; false when it is too small or too large to cache, the cache is
+    // full or closed, or the leak checker runs, and the caller frees it.
     static bool Give(void* block, size_t capacity);
 
     // The calling thread's cached blocks and their bytes.
@@ -99,36 +98,15 @@ private:
     static constinit thread_local Lists t_Lists;
 };
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVEX_THREAD_BLOCK_CACHE_POISONS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVEX_THREAD_BLOCK_CACHE_POISONS 1
-#endif
-
-#if ORVEX_THREAD_BLOCK_CACHE_POISONS
-extern "C" void __asan_poison_memory_region(void const volatile* addr, size_t size);
-extern "C" void __asan_unpoison_memory_region(void const volatile* addr, size_t size);
-#define ORVEX_CACHE_POISON(p, n) __asan_poison_memory_region((p), (n))
-#define ORVEX_CACHE_UNPOISON(p, n) __asan_unpoison_memory_region((p), (n))
-// Unpoisons the block and clears it (see the file's header).
-#define ORVEX_CACHE_CLEAR(p, n) (__asan_unpoison_memory_region((p), (n)), (void)__builtin_memset((p), 0, (n)))
-#else
-#define ORVEX_CACHE_POISON(p, n) ((void)(p), (void)(n))
-#define ORVEX_CACHE_UNPOISON(p, n) ((void)(p), (void)(n))
-#define ORVEX_CACHE_CLEAR(p, n) ((void)(p), (void)(n))
-#endif
-
 inline void* ThreadBlockCache::Take(size_t n)
 {
+    if (kPoolsBypassed)
+        return nullptr;
     const int sizeClass = ClassOf(n);
     void* block = t_Lists.heads[sizeClass];
     if (block == nullptr)
         return nullptr;
     // The link sits in the block's first word.
-    ORVEX_CACHE_UNPOISON(block, ClassBytes(sizeClass));
     t_Lists.heads[sizeClass] = *static_cast<void**>(block);
     --t_Lists.counts[sizeClass];
     t_Lists.bytes -= ClassBytes(sizeClass);
@@ -137,7 +115,7 @@ inline void* ThreadBlockCache::Take(size_t n)
 
 inline bool ThreadBlockCache::Give(void* block, size_t capacity)
 {
-    if (capacity < kGranularity || capacity > kLargestBlock + kGranularity - 1)
+    if (kPoolsBypassed || capacity < kGranularity || capacity > kLargestBlock + kGranularity - 1)
         return false;
     if (t_Lists.state != kOpen && !Arm())
         return false;
@@ -145,12 +123,8 @@ inline bool ThreadBlockCache::Give(void* block, size_t capacity)
     const size_t classBytes = ClassBytes(sizeClass);
     if (t_Lists.counts[sizeClass] >= kMaxBlocksPerClass || t_Lists.bytes + classBytes > kMaxBytes)
         return false;
-    // The block's last owner may have left parts of it poisoned (clang
-    // poisons the array cookie of new[]): the block is cleared all the same,
-    // and the link goes in its first word.
-    ORVEX_CACHE_CLEAR(block, classBytes);
+    // The link goes in the block's first word.
     *static_cast<void**>(block) = t_Lists.heads[sizeClass];
-    ORVEX_CACHE_POISON(block, classBytes);
     t_Lists.heads[sizeClass] = block;
     ++t_Lists.counts[sizeClass];
     t_Lists.bytes += classBytes;

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/BulletObjectPool.h"
 
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Dynamics/NovodexAllocator.h"
 
 #include <new>
@@ -22,6 +23,12 @@ BulletObjectPool::~BulletObjectPool()
 
 void* BulletObjectPool::Allocate()
 {
+    if (kPoolsBypassed)
+    {
+        if (void* block = NovodexAllocator::Allocate(m_BlockSize, kPoolAlignment))
+            return block;
+        throw std::bad_alloc();
+    }
     if (m_FreeBlocks.empty())
     {
         const std::size_t first = m_Blocks.size();
@@ -44,6 +51,8 @@ void* BulletObjectPool::Allocate()
 
 void BulletObjectPool::Free(void* block)
 {
-    if (block != nullptr)
+    if (kPoolsBypassed)
+        NovodexAllocator::Free(block);
+    else if (block != nullptr)
         m_FreeBlocks.push_back(block);
 }

@@ -9,7 +9,9 @@
 // do, whatever the kit allocates between them, and Bullet's passes over them
 // touch as few lines and pages. Each block is one of the physics allocator's
 // (NovodexAllocator), 16-byte aligned; a freed block is the next one handed
-// out, and every block goes back to the allocator with the pool.
+// out, and every block goes back to the allocator with the pool. Under the
+// leak checker each block is allocated alone and given back on Free, so that
+// one still out is reported with the line that made it (LeakCheck.h).
 class BulletObjectPool
 {
 public:

@@ -1,8 +1,8 @@
 #include "Runtime/Dynamics/NovodexAllocator.h"
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Allocator/ThreadBlockCache.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <LinearMath/btAlignedAllocator.h>
@@ -24,8 +24,7 @@ constexpr std::size_t kTreeNodeSize = sizeof(btDbvtNode);
 
 // Freed blocks of the tree's node size, linked through their first word,
 // from any thread (the kit runs on the main thread and cooks meshes on the
-// loading thread). Under AddressSanitizer a waiting block is poisoned, so a
-// use after release is still reported.
+// loading thread). None waits under the leak checker (LeakCheck.h).
 class SpareTreeNodes
 {
 public:
@@ -36,7 +35,6 @@ public:
         void* block = m_Head;
         if (block == nullptr)
             return nullptr;
-        ORVEX_CACHE_UNPOISON(block, kTreeNodeSize);
         m_Head = *static_cast<void**>(block);
         --m_Count;
         return block;
@@ -46,11 +44,12 @@ public:
     // releases it.
     bool Keep(void* block)
     {
+        if (kPoolsBypassed)
+            return false;
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Count >= NovodexAllocator::kMostSpareTreeNodes)
             return false;
         *static_cast<void**>(block) = m_Head;
-        ORVEX_CACHE_POISON(block, kTreeNodeSize);
         m_Head = block;
         ++m_Count;
         return true;

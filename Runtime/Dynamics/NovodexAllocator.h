@@ -13,7 +13,7 @@
 // most kMostSpareTreeNodes and are handed out again before the engine is
 // asked, so a scene whose objects only move allocates nothing per step. A
 // waiting block stays engine memory under kMemPhysics; the kit's live counts
-// below leave it out.
+// below leave it out. Under the leak checker no block waits (LeakCheck.h).
 //
 // The hook is process-wide and must be installed before the first Bullet
 // object of the process and never swapped while Bullet blocks live: a block

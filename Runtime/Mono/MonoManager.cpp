@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -371,7 +372,7 @@ MonoClass* MonoManager::FindClassInAssembly(const std::string& assemblyName, con
     const int index = GetAssemblyIndex(assemblyName);
     if (index >= 0)
         image = GetImage(index);
-    else if (MonoAssemblyName* parsed = mono_assembly_name_new(assemblyName.c_str()))
+    else if (MonoAssemblyName* parsed = TakeRuntimeResult(mono_assembly_name_new(assemblyName.c_str())))
     {
         // Only assemblies already loaded: nothing new is loaded here.
         if (MonoAssembly* assembly = mono_assembly_loaded(parsed))

@@ -2,11 +2,28 @@
 
 #include "Runtime/Allocator/LeakCheck.h"
 
+#include <iterator>
+
+namespace
+{
+// The runtime's calls whose result the caller frees (see the header).
+const char* const kHandingOverCalls[] = {
+    "mono_string_to_utf8",          "mono_string_to_utf8_checked",  "mono_assembly_name_new",
+    "mono_type_get_name",           "mono_method_desc_new",         "mono_custom_attrs_from_method",
+    "mono_custom_attrs_from_class", "mono_custom_attrs_from_field",
+};
+} // namespace
+
+std::span<const char* const> GetRuntimeCallsHandingOverTheirResult()
+{
+    return kHandingOverCalls;
+}
+
 #if ORVEX_LEAK_CHECK
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -17,17 +34,12 @@
 extern "C" size_t __asan_get_alloc_stack(void* addr, void** trace, size_t size, int* thread_id);
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
                                                          void (*freeHook)(const volatile void*));
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace
 {
 const char kRuntimeLibrary[] = "libmonosgen-2.0.so";
-
-// The runtime's calls whose result the caller frees. Every such call the
-// engine or its tests make belongs here: what it allocates is the caller's.
-const char* const kHandingOverCalls[] = {
-    "mono_string_to_utf8", "mono_string_to_utf8_checked", "mono_assembly_name_new",
-    "mono_type_get_name",  "mono_method_desc_new",
-};
 
 // Beyond this many frames a walk stops and the block stays the runtime's.
 constexpr int kMostFramesWalked = 256;
@@ -178,8 +190,30 @@ void IgnoreBlocksTheRuntimeKeeps()
     static std::once_flag once;
     std::call_once(once, &Install);
 }
+
+// Not inlined: the stack of the moved block starts in the caller of this
+// function.
+__attribute__((noinline)) void* TakeRuntimeBlock(void* result)
+{
+    // Only the start of a heap block moves: a result in memory the runtime
+    // keeps in a pool of its own is not the caller's to free.
+    if (result == nullptr || __sanitizer_get_ownership(result) == 0)
+        return result;
+    const size_t size = __sanitizer_get_allocated_size(result);
+    void* moved = std::malloc(size != 0 ? size : 1);
+    if (moved == nullptr)
+        return result;
+    std::memcpy(moved, result, size);
+    std::free(result);
+    return moved;
+}
 #else
 void IgnoreBlocksTheRuntimeKeeps()
 {
+}
+
+void* TakeRuntimeBlock(void* result)
+{
+    return result;
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -481,7 +482,7 @@ std::string MonoStringToUTF8(MonoString* string)
             return std::string(narrowed, size_t(length));
     }
     MonoError error;
-    char* converted = mono_string_to_utf8_checked(string, &error);
+    char* converted = TakeRuntimeResult(mono_string_to_utf8_checked(string, &error));
     if (!mono_error_ok(&error))
     {
         mono_error_cleanup(&error);
@@ -569,21 +570,21 @@ bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass)
 {
     if (method == nullptr || attributeClass == nullptr)
         return false;
-    return AttributesInclude(mono_custom_attrs_from_method(method), attributeClass);
+    return AttributesInclude(TakeRuntimeResult(mono_custom_attrs_from_method(method)), attributeClass);
 }
 
 bool ClassHasAttribute(MonoClass* klass, MonoClass* attributeClass)
 {
     if (klass == nullptr || attributeClass == nullptr)
         return false;
-    return AttributesInclude(mono_custom_attrs_from_class(klass), attributeClass);
+    return AttributesInclude(TakeRuntimeResult(mono_custom_attrs_from_class(klass)), attributeClass);
 }
 
 bool FieldHasAttribute(MonoClass* klass, MonoClassField* field, MonoClass* attributeClass)
 {
     if (klass == nullptr || field == nullptr || attributeClass == nullptr)
         return false;
-    return AttributesInclude(mono_custom_attrs_from_field(klass, field), attributeClass);
+    return AttributesInclude(TakeRuntimeResult(mono_custom_attrs_from_field(klass, field)), attributeClass);
 }
 
 bool UnboxBoolean(MonoObject* object)

@@ -24,6 +24,29 @@ void WriteLink(void* block, void* next)
 }
 
 const size_t kBubbleAlignment = 16;
+
+// Bytes for the pool from the manager, recorded by keep (which may throw
+// std::bad_alloc); null, and a log line, when either fails.
+template <class Keep> void* TakeFromManager(int bytes, MemLabel label, Keep keep)
+{
+    void* memory = AllocateWithLabel(bytes, kBubbleAlignment, label, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+    {
+        ErrorString("out of memory!");
+        return nullptr;
+    }
+    try
+    {
+        keep(memory);
+    }
+    catch (const std::bad_alloc&)
+    {
+        FreeWithLabel(memory, label);
+        ErrorString("out of memory!");
+        return nullptr;
+    }
+    return memory;
+}
 } // namespace
 
 MemoryPool::MemoryPool(bool /*threadCheck*/, const char* /*name*/, int blockSize, int bubbleSize, MemLabel label)
@@ -50,6 +73,9 @@ void* MemoryPool::Allocate(size_t size)
         return nullptr;
     }
 
+#if ORVEX_LEAK_CHECK
+    return AllocateLooseBlock();
+#endif
     if (m_HeadOfFreeList == nullptr)
         AllocNewBubble();
     if (m_HeadOfFreeList == nullptr)
@@ -64,12 +90,22 @@ void MemoryPool::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
+#if ORVEX_LEAK_CHECK
+    m_LooseBlocks.erase(~reinterpret_cast<uintptr_t>(block));
+    FreeWithLabel(block, m_Label);
+    return;
+#endif
     WriteLink(block, m_HeadOfFreeList);
     m_HeadOfFreeList = block;
 }
 
 void MemoryPool::DeallocateAll()
 {
+#if ORVEX_LEAK_CHECK
+    for (uintptr_t inverted : m_LooseBlocks)
+        FreeWithLabel(reinterpret_cast<void*>(~inverted), m_Label);
+    m_LooseBlocks.clear();
+#endif
     for (void* bubble : m_Bubbles)
         FreeWithLabel(bubble, m_Label);
     m_Bubbles.clear();
@@ -82,22 +118,9 @@ void MemoryPool::AllocNewBubble()
         return;
 
     char* bubble = static_cast<char*>(
-        AllocateWithLabel(m_BubbleSize, kBubbleAlignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
+        TakeFromManager(m_BubbleSize, m_Label, [this](void* memory) { m_Bubbles.push_back(memory); }));
     if (bubble == nullptr)
-    {
-        ErrorString("out of memory!");
         return;
-    }
-    try
-    {
-        m_Bubbles.push_back(bubble);
-    }
-    catch (const std::bad_alloc&)
-    {
-        FreeWithLabel(bubble, m_Label);
-        ErrorString("out of memory!");
-        return;
-    }
 
     // Thread the blocks in address order, the last one onto the old head.
     char* block = bubble;
@@ -106,3 +129,13 @@ void MemoryPool::AllocNewBubble()
     WriteLink(block, m_HeadOfFreeList);
     m_HeadOfFreeList = bubble;
 }
+
+#if ORVEX_LEAK_CHECK
+void* MemoryPool::AllocateLooseBlock()
+{
+    if (m_BlocksPerBubble <= 0)
+        return nullptr;
+    return TakeFromManager(m_BlockSize, m_Label,
+                           [this](void* memory) { m_LooseBlocks.insert(~reinterpret_cast<uintptr_t>(memory)); });
+}
+#endif

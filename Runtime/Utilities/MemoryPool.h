@@ -1,15 +1,22 @@
 #pragma once
 
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
+#if ORVEX_LEAK_CHECK
+#include <cstdint>
+#include <unordered_set>
+#endif
 
 // Hands out fixed-size blocks from large chunks ("bubbles") taken from the
 // memory manager, with the free list threaded through the free blocks
 // themselves: allocation and release are a pointer pop and push. Memory goes
 // back to the manager only in DeallocateAll and the destructor.
 // A pool belongs to one thread (or is used under its owner's lock).
+// Under the leak checker every block is one of its own from the manager,
+// given back on release, and there are no bubbles (LeakCheck.h).
 class MemoryPool
 {
 public:
@@ -39,6 +46,9 @@ public:
 
 private:
     void AllocNewBubble();
+#if ORVEX_LEAK_CHECK
+    void* AllocateLooseBlock();
+#endif
 
     int m_BlockSize;
     int m_BubbleSize;
@@ -47,4 +57,10 @@ private:
     // Head of the free list; each free block's first bytes hold the next.
     void* m_HeadOfFreeList = nullptr;
     MemLabel m_Label;
+#if ORVEX_LEAK_CHECK
+    // The blocks handed out, for DeallocateAll, as their addresses inverted:
+    // the leak checker takes no inverted address for a reference, so a block
+    // its user loses is reported.
+    std::unordered_set<uintptr_t> m_LooseBlocks;
+#endif
 };

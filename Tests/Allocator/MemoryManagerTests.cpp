@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/LeakCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,8 @@ TEST(MemoryManager, TempLabelsWithoutAThreadBlockUseTheDefaultHeap)
 
 TEST(MemoryManager, TempLabelsWithAThreadBlockUseIt)
 {
+    if (kPoolsBypassed)
+        GTEST_SKIP() << "under the leak checker no thread has a temporary block";
     OnThread(4096,
              []
              {
@@ -188,6 +191,8 @@ TEST(MemoryManager, TempLabelsWithAThreadBlockUseIt)
 
 TEST(MemoryManager, ThreadCleanupReturnsTempLabelsToTheDefaultHeap)
 {
+    if (kPoolsBypassed)
+        GTEST_SKIP() << "under the leak checker no thread has a temporary block";
     OnThread(0,
              []
              {

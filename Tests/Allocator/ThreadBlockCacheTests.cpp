@@ -16,11 +16,17 @@ namespace
 {
 typedef OrvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
 
-// Starts each test with nothing cached on the calling thread.
+// Starts each test with nothing cached on the calling thread. The leak
+// checker's build caches nothing (LeakCheck.h).
 class ThreadBlockCacheTest : public testing::Test
 {
 protected:
-    void SetUp() override { ThreadBlockCache::Flush(); }
+    void SetUp() override
+    {
+        if (kPoolsBypassed)
+            GTEST_SKIP() << "under the leak checker the cache keeps nothing";
+        ThreadBlockCache::Flush();
+    }
     void TearDown() override { ThreadBlockCache::Flush(); }
 };
 } // namespace
@@ -76,44 +82,6 @@ TEST_F(ThreadBlockCacheTest, ABlockServesEveryRequestOfItsClass)
     LowLevelAllocator::Free(LowLevelAllocator::Malloc(ThreadBlockCache::kLargestBlock));
     const int after = ThreadBlockCache::GetCachedBlockCount();
     EXPECT_EQ(before, after);
-}
-
-// A block released with its first bytes still poisoned (clang's
-// AddressSanitizer poisons the array cookie of new[] until delete[] hands the
-// block over) is cached without a report, and handed out whole again.
-TEST_F(ThreadBlockCacheTest, ABlockReleasedWithPoisonedBytesIsKeptWithoutAReport)
-{
-    const size_t bytes = 64;
-    void* block = malloc(bytes);
-    ASSERT_NE(nullptr, block);
-#if ORVEX_THREAD_BLOCK_CACHE_POISONS
-    __asan_poison_memory_region(block, sizeof(size_t));
-#endif
-    const bool kept = ThreadBlockCache::Give(block, bytes);
-    void* taken = ThreadBlockCache::Take(bytes);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(block, taken);
-    memset(taken, 0xAB, bytes);
-    free(taken);
-}
-
-// Under AddressSanitizer a kept block holds nothing of its last owner: the
-// leak checker reads cached blocks, and an address left in one would keep
-// what it points at from being reported when that is lost.
-TEST_F(ThreadBlockCacheTest, UnderAddressSanitizerAKeptBlockIsCleared)
-{
-#if ORVEX_THREAD_BLOCK_CACHE_POISONS
-    const size_t bytes = 64;
-    unsigned char* block = static_cast<unsigned char*>(malloc(bytes));
-    ASSERT_NE(nullptr, block);
-    memset(block, 0xAB, bytes);
-    ASSERT_TRUE(ThreadBlockCache::Give(block, bytes));
-    ASSERT_EQ(block, ThreadBlockCache::Take(bytes));
-    EXPECT_EQ(std::vector<unsigned char>(block, block + bytes), std::vector<unsigned char>(bytes, 0));
-    free(block);
-#else
-    GTEST_SKIP() << "kept blocks are cleared under AddressSanitizer only";
-#endif
 }
 
 // The cache keeps at most its bounds and gives the rest to the heap.

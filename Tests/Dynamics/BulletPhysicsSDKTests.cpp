@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Dynamics/BulletObjectPool.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/Dynamics/NovodexAllocator.h"
@@ -6,14 +7,18 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Dynamics/PhysicsTestSupport.h"
+#include "Tests/Support/FreshProcess.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
+#include <string>
 
 namespace
 {
@@ -405,6 +410,33 @@ TEST(PhysicsKitMemory, TheKitsBlocksLiveUnderThePhysicsLabelUntilCleanUp)
     CleanupPhysics();
     EXPECT_EQ(NovodexAllocator::GetLiveBlockCount(), blocks);
     EXPECT_EQ(NovodexAllocator::GetLiveBytes(), bytes);
+}
+
+// The kit's memory that keeps released blocks for reuse (a scene's body and
+// shape pools, the broadphase tree's spare nodes): a block handed out again
+// after a marked record was released there is reported when lost, under the
+// line that made it.
+TEST(PhysicsKitMemory, UnderTheLeakCheckerABlockLostAfterAMarkedRecordIsReportedWhereItWasMade)
+{
+    if (!LeaksAreChecked())
+        GTEST_SKIP() << "no leak checker in this build";
+    static BulletObjectPool pool(48, 64);
+    struct Case
+    {
+        const char* name;
+        std::function<void*()> make;
+        std::function<void(void*)> release;
+    };
+    const Case cases[] = {
+        {"an object pool", [] { return pool.Allocate(); }, [](void* block) { pool.Free(block); }},
+        {"the tree's spare nodes", [] { return NovodexAllocator::Allocate(sizeof(btDbvtNode), 16); },
+         [](void* block) { NovodexAllocator::Free(block); }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade(test.make, test.release);
+    }
 }
 
 TEST_F(PhysicsTest, SleepVelocitiesReachEveryBodyAsBulletThresholds)

@@ -1,3 +1,4 @@
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/BulletPhysicsSDK.h"
 #include "Tests/Dynamics/PhysicsComponentTestSupport.h"
@@ -94,6 +95,8 @@ TEST_F(UnrecordedPhysicsTest, TouchesThatStartOnManifoldsMadeStepsBeforeAllocate
 // allocate nothing.
 TEST_F(UnrecordedPhysicsTest, CollidersWithoutABodyMovedEveryStepMoveWithoutAllocating)
 {
+    if (kPoolsBypassed)
+        GTEST_SKIP() << "under the leak checker the kit keeps no spare tree nodes";
     std::vector<Transform*> posts;
     for (int index = 0; index < 8; ++index)
         posts.push_back(Make("Post", {"BoxCollider"}, nullptr, Vector3f(float(index) * 3.0F, 5, 0)).QueryTransform());

@@ -15,6 +15,7 @@
 // the frame waits for the finalizers that collection queued: in play the
 // first one comes minutes into a level, further than a stretch reaches, and
 // the finalizer thread is measured with the others.
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Kit/AudioKitLoopbackOutput.h"
 #include "Runtime/Audio/Kit/AudioKitResult.h"
@@ -199,8 +200,12 @@ TEST_P(SteadyFrameTest, TheLevelAllocatesNothingOnAnyEngineThreadOnceItRuns)
                 ASSERT_EQ(gRecord.LoadedLevelAt(frame), stretch.index) << "frame " << frame;
             EXPECT_GE(gNurseryCollections, 1);
             EXPECT_TRUE(gFinalizersWaitedFor);
-            EXPECT_EQ(gRecord.AllocatingFrames(stretch.firstFrame, stretch.endFrame, true), "");
             EXPECT_LE(gRecord.ThreadsAtStretchEnd(0), SteadyFrameRecord::kMostThreads);
+            // Under the leak checker the engine's pools take every block from
+            // the heap (LeakCheck.h): the run is checked for leaks instead.
+            if (kPoolsBypassed)
+                return;
+            EXPECT_EQ(gRecord.AllocatingFrames(stretch.firstFrame, stretch.endFrame, true), "");
             EXPECT_EQ(gRecord.OtherThreadAllocations(stretch.firstFrame, stretch.endFrame), 0u)
                 << "other threads:" << gRecord.OtherThreadsThatAllocated(0);
         });

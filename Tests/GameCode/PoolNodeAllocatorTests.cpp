@@ -1,5 +1,7 @@
 #include "Runtime/GameCode/PoolNodeAllocator.h"
 
+#include "Runtime/Allocator/LeakCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,6 +16,8 @@ struct PooledRecord
 
 TEST(PoolNodeAllocatorTest, SingleNodesComeFromThePoolAndArraysFromTheLabel)
 {
+    if (kPoolsBypassed)
+        GTEST_SKIP() << "under the leak checker the pool takes every node from the heap";
     typedef PoolNodeAllocator<PooledRecord> Allocator;
     Allocator allocator;
     MemoryPool& pool = Allocator::GetPool();

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/Screenshot.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Tests/Player/HeadlessPlayer.h"
 #include "Tests/Support/DecodedPNG.h"
 
@@ -54,7 +55,7 @@ std::string RunStep(int step)
     MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
     if (exception != nullptr || result == nullptr)
         return "raised";
-    char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
+    char* utf8 = TakeRuntimeResult(mono_string_to_utf8(reinterpret_cast<MonoString*>(result)));
     const std::string line = utf8;
     mono_free(utf8);
     return line;

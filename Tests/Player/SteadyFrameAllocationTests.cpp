@@ -5,6 +5,7 @@
 // ground, and its stacked crate falls asleep).
 
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Tests/Player/HeadlessPlayer.h"
 #include "Tests/Player/SteadyFrameRecord.h"
 
@@ -67,11 +68,15 @@ TEST(SteadyFrameTest, TheDefaultDataAllocatesNothingOnAnyEngineThreadOnceALevelR
                 SCOPED_TRACE(stretch.level);
                 for (int frame = stretch.firstFrame; frame < stretch.endFrame; ++frame)
                     EXPECT_EQ(gRecord.LoadedLevelAt(frame), stretch.loadedLevel) << "frame " << frame;
-                EXPECT_EQ(gRecord.AllocatingFrames(stretch.firstFrame, stretch.endFrame, false), "");
-
-                // Every other thread over the whole stretch.
                 const int index = int(&stretch - kStretches);
                 EXPECT_LE(gRecord.ThreadsAtStretchEnd(index), SteadyFrameRecord::kMostThreads);
+                // Under the leak checker the engine's pools take every block
+                // from the heap (LeakCheck.h): the run is checked for leaks
+                // instead.
+                if (kPoolsBypassed)
+                    continue;
+                EXPECT_EQ(gRecord.AllocatingFrames(stretch.firstFrame, stretch.endFrame, false), "");
+                // Every other thread over the whole stretch.
                 EXPECT_EQ(gRecord.OtherThreadAllocations(stretch.firstFrame, stretch.endFrame), 0u)
                     << "other threads:" << gRecord.OtherThreadsThatAllocated(index);
             }

@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #if ORVEX_LEAK_CHECK
 extern "C" int __lsan_do_recoverable_leak_check();
 #endif
+
+const char kLeakReportMarker[] = "LeakSanitizer found leaks in this child process";
 
 namespace
 {
@@ -75,7 +78,7 @@ void ExitAfterLeakCheck(int code)
     // of its threads) is not a leak: only what nothing points at any more.
     if (__lsan_do_recoverable_leak_check() != 0)
     {
-        std::fprintf(stderr, "LeakSanitizer found leaks in this child process (exit code %d).\n", code);
+        std::fprintf(stderr, "%s (exit code %d).\n", kLeakReportMarker, code);
         code = 23;
     }
     std::fflush(nullptr);
@@ -109,4 +112,53 @@ void RunInFreshProcess(const std::function<void()>& body)
     }
     GTEST_FLAG_SET(death_test_style, ForkIsAFreshStart() ? "fast" : "threadsafe");
     EXPECT_EXIT(RunAndExitWithResult(body), testing::ExitedWithCode(0), "");
+}
+
+std::string FailuresInFreshProcess(const std::function<void()>& body)
+{
+    testing::TestPartResultArray failures;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        RunInFreshProcess(body);
+    }
+    std::string messages;
+    for (int index = 0; index < failures.size(); ++index)
+        messages += failures.GetTestPartResult(index).message();
+    return messages;
+}
+
+namespace
+{
+void* volatile gLostBlock = nullptr;
+constexpr int kLostBlockLine = __LINE__ + 5;
+
+// In a frame of its own, which no live frame holds on to.
+[[gnu::noinline]] void MakeAndLoseABlock(const std::function<void*()>& make)
+{
+    gLostBlock = make();
+    gLostBlock = nullptr;
+}
+} // namespace
+
+void ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade(const std::function<void*()>& make,
+                                                              const std::function<void(void*)>& release)
+{
+    const std::string failures = FailuresInFreshProcess(
+        [&]
+        {
+            // On a thread of its own, ended when the checker looks: no stale
+            // copy of the lost block's address stays on a live stack.
+            std::thread(
+                [&]
+                {
+                    void* record = make();
+                    MarkOwnedByManagedObject(record);
+                    release(record);
+                    MakeAndLoseABlock(make);
+                })
+                .join();
+        });
+    EXPECT_NE(failures.find(kLeakReportMarker), std::string::npos) << failures;
+    EXPECT_NE(failures.find("FreshProcess.cpp:" + std::to_string(kLostBlockLine)), std::string::npos) << failures;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // Runs body in a fresh child process; the test fails when an assertion inside
 // body fails (the failures are shown with the child's output), when the
@@ -9,6 +10,20 @@
 // the managed runtime). With ORVEX_PLAYER_TEST_IN_PROCESS set in the
 // environment the body runs in the test process itself, for a debugger.
 void RunInFreshProcess(const std::function<void()>& body);
+
+// The messages of the failures that RunInFreshProcess(body) gives, one after
+// the other (empty when it passed), instead of failing the calling test.
+std::string FailuresInFreshProcess(const std::function<void()>& body);
+
+// Under LeakSanitizer, for the engine's caches and pools: runs a fresh
+// process that makes a block with make, marks it as a record owned by a
+// managed object (MarkOwnedByManagedObject), gives it back with release, then
+// makes one more block with make and loses it. The calling test fails unless
+// the loss is reported with the line that made the lost block in its stack.
+void ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade(const std::function<void*()>& make,
+                                                              const std::function<void(void*)>& release);
+// What a fresh process adds to its failures when it leaks.
+extern const char kLeakReportMarker[];
 
 // Runs body with every assertion result captured, prints the failures to
 // standard error and ends the process (ExitAfterLeakCheck): 0 when nothing

@@ -1,5 +1,6 @@
 #include "Runtime/Threads/Thread.h"
 
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Tests/Threads/LogRecorder.h"
@@ -89,8 +90,13 @@ TEST(Thread, RunCallsTheEntryOnANewThreadWithItsOwnTemporaryBlock)
     EXPECT_EQ(&context, context.record.userData);
     EXPECT_FALSE(context.record.onMainThread);
     EXPECT_EQ(0u, context.record.tempUsedBeforeAllocation);
-    EXPECT_GE(context.record.tempUsedWithAllocation, 100u);
-    EXPECT_LT(context.record.tempUsedWithAllocation, 131072u);
+    // The leak checker's build gives no thread a temporary block
+    // (LeakCheck.h).
+    if (!kPoolsBypassed)
+    {
+        EXPECT_GE(context.record.tempUsedWithAllocation, 100u);
+        EXPECT_LT(context.record.tempUsedWithAllocation, 131072u);
+    }
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_TRUE(log.GetMessages().empty());
 }

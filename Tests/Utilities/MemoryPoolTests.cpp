@@ -1,8 +1,10 @@
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +42,21 @@ uintptr_t Address(const void* p)
 {
     return reinterpret_cast<uintptr_t>(p);
 }
+
+// Tests of how blocks are carved from bubbles and handed out again, which
+// the leak checker's build has not (LeakCheck.h).
+class MemoryPoolBubbles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (kPoolsBypassed)
+            GTEST_SKIP() << "under the leak checker every block is one of its own";
+    }
+};
 } // namespace
 
-TEST(MemoryPool, BlocksAreCarvedFromBubblesInAddressOrder)
+TEST_F(MemoryPoolBubbles, BlocksAreCarvedFromBubblesInAddressOrder)
 {
     MemoryPool pool(false, "test", 56, 32768, kMemPoolAlloc);
     // The last 8 bytes of each bubble stay unused.
@@ -62,7 +76,7 @@ TEST(MemoryPool, BlocksAreCarvedFromBubblesInAddressOrder)
     EXPECT_TRUE(Address(next) < Address(blocks[0]) || Address(next) >= Address(blocks[0]) + 32768);
 }
 
-TEST(MemoryPool, TheMostRecentlyFreedBlockComesBackFirst)
+TEST_F(MemoryPoolBubbles, TheMostRecentlyFreedBlockComesBackFirst)
 {
     MemoryPool pool(false, "test", 24, 16384, kMemPoolAlloc);
     void* blocks[5];
@@ -87,7 +101,7 @@ struct PoolShape
     int blocksPerBubble;
 };
 
-class MemoryPoolShape : public testing::TestWithParam<PoolShape>
+class MemoryPoolShape : public MemoryPoolBubbles, public testing::WithParamInterface<PoolShape>
 {
 };
 
@@ -168,7 +182,8 @@ TEST_F(MemoryPoolLog, DeallocateAllGivesEveryBubbleBack)
         MemoryPool pool(false, "test", 16, 4096, kMemPoolAlloc);
         for (int i = 0; i < 3 * 256; ++i)
             ASSERT_NE(nullptr, pool.Allocate(16));
-        EXPECT_EQ(3, pool.GetBubbleCount());
+        // The leak checker's build has no bubbles, its blocks all the same.
+        EXPECT_EQ(kPoolsBypassed ? 0 : 3, pool.GetBubbleCount());
         EXPECT_GE(allocator->GetUsedBytes(), usedBefore + 3 * 4096);
 
         pool.DeallocateAll();
@@ -177,9 +192,20 @@ TEST_F(MemoryPoolLog, DeallocateAllGivesEveryBubbleBack)
 
         // The pool starts over with a fresh bubble.
         EXPECT_NE(nullptr, pool.Allocate(16));
-        EXPECT_EQ(1, pool.GetBubbleCount());
+        EXPECT_EQ(kPoolsBypassed ? 0 : 1, pool.GetBubbleCount());
     }
     // The destructor releases the rest.
     EXPECT_EQ(usedBefore, allocator->GetUsedBytes());
     EXPECT_TRUE(gPoolLog.empty());
+}
+
+// A block that the pool hands out again after a marked record was released
+// to it is reported when lost, under the line that made it.
+TEST(MemoryPool, UnderTheLeakCheckerABlockLostAfterAMarkedRecordIsReportedWhereItWasMade)
+{
+    if (!LeaksAreChecked())
+        GTEST_SKIP() << "no leak checker in this build";
+    static MemoryPool pool(false, "test", 40, 4096, kMemPoolAlloc);
+    ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade([] { return pool.Allocate(40); },
+                                                             [](void* block) { pool.Deallocate(block); });
 }

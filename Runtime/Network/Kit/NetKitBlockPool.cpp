@@ -1,5 +1,6 @@
 #include "Runtime/Network/Kit/NetKitBlockPool.h"
 
+#include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 // Every block starts with this header; the payload follows it, aligned as
@@ -49,7 +50,7 @@ void* NetKitBlockPool::Allocate(size_t size)
 {
     static_assert(sizeof(Block) == 16, "payloads keep the heap's 16-byte alignment");
     NetKitBlockPool* pool = t_Pool;
-    if (pool == nullptr || size > kLargestPooledBytes)
+    if (pool == nullptr || size > kLargestPooledBytes || kPoolsBypassed)
     {
         Block* block = static_cast<Block*>(ORVEX_MALLOC(kMemNewDelete, sizeof(Block) + size));
         if (block == nullptr)

@@ -39,8 +39,8 @@ public:
     size_t GetFreeBytes() const { return m_FreeBytes; }
 
     // The transport's allocator: payloads of up to kLargestPooledBytes from
-    // the pool in scope, anything else from the engine's heap. Free takes
-    // either kind, and null.
+    // the pool in scope, anything else (everything under the leak checker,
+    // LeakCheck.h) from the engine's heap. Free takes either kind, and null.
     static void* Allocate(size_t size);
     static void Free(void* memory);
 

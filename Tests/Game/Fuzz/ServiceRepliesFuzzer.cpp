@@ -23,6 +23,7 @@
 // the outcome, the error index, the text lengths) is reported to it as extra
 // counters: inputs that make the codec answer differently are kept.
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
@@ -362,7 +363,7 @@ std::string Utf8Of(MonoString* text)
 {
     if (text == nullptr)
         return std::string();
-    char* bytes = mono_string_to_utf8(text);
+    char* bytes = TakeRuntimeResult(mono_string_to_utf8(text));
     std::string copy = bytes != nullptr ? bytes : "";
     mono_free(bytes);
     return copy;

@@ -1,6 +1,7 @@
 #include "Tests/Game/Support/ManagedAllocationCounter.h"
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ std::string ManagedAllocationCounter::Describe()
     std::string text;
     for (const auto& [klass, allocations] : counts)
     {
-        char* name = mono_type_get_name(mono_class_get_type(klass));
+        char* name = TakeRuntimeResult(mono_type_get_name(mono_class_get_type(klass)));
         text +=
             (text.empty() ? "" : ", ") + std::string(name != nullptr ? name : "?") + " x" + std::to_string(allocations);
         mono_free(name);

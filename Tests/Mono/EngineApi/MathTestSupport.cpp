@@ -1,5 +1,6 @@
 #include "Tests/Mono/EngineApi/MathTestSupport.h"
 
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingClassTable.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ MonoObject* InvokeEngine(const std::string& description, void* self, std::initia
                          MonoObject** exception)
 {
     const std::string full = "OrvexEngine." + description;
-    MonoMethodDesc* desc = mono_method_desc_new(full.c_str(), true);
+    MonoMethodDesc* desc = TakeRuntimeResult(mono_method_desc_new(full.c_str(), true));
     MonoMethod* method = desc != nullptr ? mono_method_desc_search_in_image(desc, EngineImage()) : nullptr;
     if (desc != nullptr)
         mono_method_desc_free(desc);

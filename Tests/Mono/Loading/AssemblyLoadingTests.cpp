@@ -7,6 +7,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/TextAsset.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
@@ -74,7 +75,7 @@ TEST(AssemblyLoadingTest, TwoSearchPathsAreJoinedAndPrinted)
             EXPECT_EQ(printed, "Mono path[0] = '" + empty + "'\nMono path[1] = '" + MonoTestManagedFolder() + "'\n");
             // Found only through the second path.
             MonoImageOpenStatus status = MONO_IMAGE_OK;
-            MonoAssemblyName* name = mono_assembly_name_new("GameScripts");
+            MonoAssemblyName* name = TakeRuntimeResult(mono_assembly_name_new("GameScripts"));
             EXPECT_NE(mono_assembly_load(name, nullptr, &status), nullptr);
             // The runtime's free releases the name's members, not the name.
             mono_assembly_name_free(name);

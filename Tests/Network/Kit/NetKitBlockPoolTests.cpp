@@ -1,5 +1,8 @@
 #include "Runtime/Network/Kit/NetKitBlockPool.h"
 
+#include "Runtime/Allocator/LeakCheck.h"
+#include "Tests/Support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,9 +11,21 @@
 
 namespace
 {
+// Tests of how released blocks are kept, which the leak checker's build does
+// not (LeakCheck.h).
+class NetKitBlockPoolReuse : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (kPoolsBypassed)
+            GTEST_SKIP() << "under the leak checker every block comes from the heap";
+    }
+};
+
 // Small blocks made in a scope go back to its pool and come out again; large
 // ones, and any made outside a scope, go back to the heap whoever frees them.
-TEST(NetKitBlockPoolTests, SmallBlocksInAScopeAreReusedAndTheRestGoToTheHeap)
+TEST_F(NetKitBlockPoolReuse, SmallBlocksInAScopeAreReusedAndTheRestGoToTheHeap)
 {
     struct Case
     {
@@ -51,7 +66,7 @@ TEST(NetKitBlockPoolTests, SmallBlocksInAScopeAreReusedAndTheRestGoToTheHeap)
 
 // A nested scope serves its own pool and gives the outer one back; released
 // blocks are kept only up to the pool's maximum.
-TEST(NetKitBlockPoolTests, ScopesNestAndKeptBytesAreBounded)
+TEST_F(NetKitBlockPoolReuse, ScopesNestAndKeptBytesAreBounded)
 {
     NetKitBlockPool outer, inner;
     std::vector<void*> blocks;
@@ -72,5 +87,25 @@ TEST(NetKitBlockPoolTests, ScopesNestAndKeptBytesAreBounded)
         NetKitBlockPool::Free(block);
     EXPECT_LE(outer.GetFreeBytes(), NetKitBlockPool::kMaximumFreeBytes);
     EXPECT_GE(outer.GetFreeBytes(), NetKitBlockPool::kMaximumFreeBytes - 512);
+}
+
+// A block that a pool hands out again after a marked record was released to
+// it is reported when lost, under the line that made it.
+TEST(NetKitBlockPoolTests, UnderTheLeakCheckerABlockLostAfterAMarkedRecordIsReportedWhereItWasMade)
+{
+    if (!LeaksAreChecked())
+        GTEST_SKIP() << "no leak checker in this build";
+    static NetKitBlockPool pool;
+    ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade(
+        []
+        {
+            NetKitBlockPool::Scope scope(pool);
+            return NetKitBlockPool::Allocate(40);
+        },
+        [](void* block)
+        {
+            NetKitBlockPool::Scope scope(pool);
+            NetKitBlockPool::Free(block);
+        });
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Scripting/ScriptBindingRegistration.h"
@@ -50,7 +51,7 @@ void IgnoreSkinLogEntry(std::string&, std::string&, std::string&, int, std::stri
 
 MonoMethod* FindManagedMethod(const char* description, MonoClass* klass)
 {
-    MonoMethodDesc* desc = mono_method_desc_new(description, true);
+    MonoMethodDesc* desc = TakeRuntimeResult(mono_method_desc_new(description, true));
     MonoMethod* method = mono_method_desc_search_in_class(desc, klass);
     mono_method_desc_free(desc);
     if (method == nullptr)
