@@ -12,6 +12,7 @@
 #include <chrono>
 #include <new>
 #include <sched.h>
+#include <utility>
 #include <sys/prctl.h>
 
 namespace
@@ -698,4 +699,9 @@ void DestroyJobScheduler()
 JobScheduler* GetJobScheduler()
 {
     return gJobScheduler;
+}
+
+JobScheduler* ExchangeJobScheduler(JobScheduler* scheduler)
+{
+    return std::exchange(gJobScheduler, scheduler);
 }

@@ -153,3 +153,7 @@ void CreateJobScheduler(int workerCount);
 void DestroyJobScheduler();
 // The process's scheduler; null when none was created.
 JobScheduler* GetJobScheduler();
+// Makes the given scheduler (or none) the process's and returns the one it
+// replaces; the caller owns both. For a measurement that keeps schedulers of
+// its own for a whole run and gives the engine's frames to each in turn.
+JobScheduler* ExchangeJobScheduler(JobScheduler* scheduler);
