@@ -36,7 +36,9 @@ JobCostTable::Ticket JobCostTable::Submit(const void* function, const void* user
     int index = Find(ticket.key);
     if (index < 0)
     {
-        // A free slot, else the one submitted least recently.
+        // A free slot, else the one submitted least recently (the stamps wrap
+        // after four billion submissions: an eviction then may take a recent
+        // entry, which costs only its estimate).
         for (int probe = 0; probe < kProbes; ++probe)
         {
             const int candidate = int((ticket.key + uint64_t(probe)) % kEntries);
@@ -59,7 +61,11 @@ JobCostTable::Ticket JobCostTable::Submit(const void* function, const void* user
     }
     Entry& entry = m_Entries[index];
     entry.lastSubmission = ++m_Submissions;
-    const uint32_t seen = entry.submissions++;
+    const uint32_t seen = entry.submissions;
+    // Past the first runs only the submissions' place among kTimedOneIn
+    // counts: wrap before the count overflows.
+    entry.submissions =
+        uint16_t(seen + 1 >= kFirstRunsTimed + 16 * kTimedOneIn ? seen + 1 - 16 * kTimedOneIn : seen + 1);
     const uint32_t nanoseconds = entry.nanoseconds.load(std::memory_order_relaxed);
     ticket.estimateNanoseconds = nanoseconds != 0 ? nanoseconds : m_UnknownNanoseconds;
     ticket.timed = seen < kFirstRunsTimed || seen % kTimedOneIn == 0;
@@ -85,7 +91,7 @@ void JobCostTable::Record(const Ticket& ticket, uint64_t nanoseconds)
     // estimate needs no more.
     entry.nanoseconds.store(static_cast<uint32_t>(std::max<uint64_t>(after, 1)), std::memory_order_relaxed);
     if (runs <= kFirstRunsTimed)
-        entry.runs.store(runs + 1, std::memory_order_relaxed);
+        entry.runs.store(uint16_t(runs + 1), std::memory_order_relaxed);
 }
 
 uint32_t JobCostTable::Estimate(const void* function, const void* userData) const

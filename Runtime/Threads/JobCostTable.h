@@ -19,7 +19,7 @@
 class JobCostTable
 {
 public:
-    static constexpr int kEntries = 1024;
+    static constexpr int kEntries = 512;
     static constexpr uint32_t kFirstRunsTimed = 3;
     static constexpr uint32_t kTimedOneIn = 16;
 
@@ -52,6 +52,8 @@ private:
     // Slots a job's entry may take, from the one its key hashes to.
     static constexpr int kProbes = 4;
 
+    // 24 bytes: the table takes three pages, of which a frame's jobs touch
+    // a line each.
     struct Entry
     {
         // 0: free. Read by Record on any thread.
@@ -59,16 +61,17 @@ private:
         // 0 until the first timed run.
         std::atomic<uint32_t> nanoseconds{0};
         // Timed runs recorded, up to kFirstRunsTimed + 1.
-        std::atomic<uint32_t> runs{0};
-        // Written by Submit only.
-        uint32_t submissions = 0;
-        uint64_t lastSubmission = 0;
+        std::atomic<uint16_t> runs{0};
+        // Written by Submit only. The submissions wrap at a multiple of
+        // kTimedOneIn.
+        uint16_t submissions = 0;
+        uint32_t lastSubmission = 0;
     };
 
     static uint64_t KeyOf(const void* function, const void* userData);
     int Find(uint64_t key) const;
 
-    Entry m_Entries[kEntries];
     uint32_t m_UnknownNanoseconds;
-    uint64_t m_Submissions = 0;
+    uint32_t m_Submissions = 0;
+    Entry m_Entries[kEntries];
 };

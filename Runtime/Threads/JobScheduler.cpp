@@ -34,10 +34,12 @@
 //   posts never outnumber the workers, and the count stays within
 //   [0, workers].
 // - Wake-ups decide only how soon workers help, never whether a job runs. A
+//   group is marked in use (m_GroupsInUse) before its first submission; a
 //   submission publishes its job, then reads m_Sleeping; a worker about to
-//   sleep adds itself to m_Sleeping, then reads the groups: all of it
-//   sequentially consistent, so that one of the two sees the other, and the
-//   work that wants a worker either wakes it or keeps it awake.
+//   sleep adds itself to m_Sleeping, then reads the groups in use and their
+//   jobs: all of it sequentially consistent, so that one of the two sees the
+//   other, and the work that wants a worker either wakes it or keeps it
+//   awake.
 
 namespace
 {
@@ -234,6 +236,8 @@ JobGroupID JobScheduler::BeginGroup(int16_t priority)
             continue;
         group.priority.store(priority, std::memory_order_relaxed);
         group.free = false;
+        if (i >= m_GroupsInUse.load(std::memory_order_relaxed))
+            m_GroupsInUse.store(i + 1);
         m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
         return i;
     }
@@ -324,6 +328,10 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     group.state.store(0, std::memory_order_relaxed);
     group.finished.store(0, std::memory_order_relaxed);
     group.free = true;
+    int inUse = m_GroupsInUse.load(std::memory_order_relaxed);
+    while (inUse > 0 && m_Groups[inUse - 1].free)
+        --inUse;
+    m_GroupsInUse.store(inUse);
 }
 
 JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
@@ -333,7 +341,8 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
         JobGroup* best = nullptr;
         uint64_t bestState = 0;
         int16_t bestPriority = 0;
-        for (int i = 0; i < m_GroupCount; ++i)
+        const int inUse = m_GroupsInUse.load();
+        for (int i = 0; i < inUse; ++i)
         {
             JobGroup& group = m_Groups[i];
             const uint64_t state = group.state.load(std::memory_order_acquire);
@@ -376,7 +385,8 @@ int JobScheduler::WorkersWanted() const
 {
     bool waiting = false;
     uint64_t work = 0;
-    for (int i = 0; i < m_GroupCount; ++i)
+    const int inUse = m_GroupsInUse.load();
+    for (int i = 0; i < inUse; ++i)
     {
         const JobGroup& group = m_Groups[i];
         const uint64_t state = group.state.load();

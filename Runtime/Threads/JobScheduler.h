@@ -108,6 +108,10 @@ private:
     std::atomic<int> m_WakerProcessor{-1};
     // Written at every submission. Under the job mutex.
     alignas(64) uint32_t m_NextJobSequence = 0;
+    // One more than the highest index of a group in use: the groups that
+    // looks for jobs and counts of work go through. Written under the job
+    // mutex.
+    std::atomic<int> m_GroupsInUse{0};
     // The processor of the thread that began a group last (-1: unknown),
     // which submits its jobs and waits for it. A worker woken on its waker's
     // or the submitter's processor has taken it from that thread: it gives it
