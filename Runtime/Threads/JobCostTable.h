@@ -49,8 +49,10 @@ public:
     uint32_t Estimate(const void* function, const void* userData) const;
 
 private:
-    // Slots a job's entry may take, from the one its key hashes to.
-    static constexpr int kProbes = 4;
+    // Slots a job's entry may take, from the one its key hashes to: enough
+    // that a few hundred jobs a frame do not push each other out (a job
+    // pushed out is unknown again, and wakes a worker for its next run).
+    static constexpr int kProbes = 16;
 
     // 24 bytes: the table takes three pages, of which a frame's jobs touch
     // a line each.

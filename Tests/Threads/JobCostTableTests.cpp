@@ -110,3 +110,21 @@ TEST(JobCostTable, AJobPushedOutOfTheTableIsUnknownAgainAndItsLateRunIsDropped)
     EXPECT_EQ(kUnknown, again.estimateNanoseconds);
     EXPECT_TRUE(again.timed);
 }
+
+// A frame of a few hundred jobs, well within the table, keeps every job's
+// estimate from frame to frame: none pushes another out.
+TEST(JobCostTable, AFrameOfAFewHundredJobsKeepsEveryEstimate)
+{
+    JobCostTable table(kUnknown);
+    const uintptr_t kJobs = 300;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        for (uintptr_t i = 0; i < kJobs; ++i)
+        {
+            const JobCostTable::Ticket ticket = table.Submit(Function(JobA), Data(0x10000 + i * 64));
+            if (frame > 0)
+                ASSERT_EQ(uint32_t(1000 + i), ticket.estimateNanoseconds) << "job " << i << ", frame " << frame;
+            table.Record(ticket, 1000 + i);
+        }
+    }
+}
