@@ -234,12 +234,13 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
 // a game's does (back to back they never sleep). Two sides, each with a job
 // scheduler of its own kept for the whole run and made the process's for its
 // frames: 7 workers, and none (every job runs inside SubmitJob). They take
-// turns on the same scene in blocks of frames (one untimed lead-in frame, then
-// the measured ones), the order of the two swapped every iteration. A
-// benchmark argument picks the frames' schedule:
+// turns frame by frame on the same scene, so that whatever else the machine
+// does falls on both alike, in blocks of frames (one untimed lead-in frame a
+// side, then the measured ones), which side goes first swapped every
+// iteration. A benchmark argument picks the frames' schedule:
 // - exact: the update at the tick, frames of exactly 1/30 s;
 // - jittered: the same with each frame's length drawn uniformly within
-//   1 ms of 1/30 s (the same draws for both sides of an iteration);
+//   1 ms of 1/30 s (the same draws for both sides);
 // - scripts_first: the update starts 1 to 4 ms (drawn uniformly) after the
 //   tick, the main thread busy until then, as scripts and physics keep it;
 // - two_groups: the update at the tick, then 5 ms later a second group of 16
@@ -248,10 +249,10 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
 // Counters, medians over the iterations: the update's own time (the median
 // frame of a block) on each side and the median of their per-iteration
 // ratios; the 90th percentile of every measured frame of a side and the ratio
-// of the two; the process's CPU time per frame over the whole block, sleep
-// included (the workers' spinning, sleeping and waking after the update, the
-// main thread's own wake-up and whatever the idle side's workers do meanwhile
-// are in it), with its ratio; for two_groups the second group's time on each
+// of the two; the process's CPU time per frame over each of the side's whole
+// frames, from the update to the next tick, sleep included (the workers'
+// spinning, sleeping and waking after the update and the main thread's own
+// wake-up are in it), with its ratio; for two_groups the second group's time on each
 // side and the quad job's calibrated length. The time column is the update
 // with workers.
 constexpr int64_t kPacedFramePeriodNs = 33333333;
@@ -260,8 +261,8 @@ constexpr int kPacedLeadInFrames = 1;
 constexpr int kPacedWorkers = 7;
 constexpr int kPacedGroupCount = 4;
 constexpr int kPacedIterations = 7;
-// Four blocks an iteration: eight iterations give every block every place
-// in the rotation twice.
+// Two blocks an iteration, one for each order: eight iterations give each
+// order each place, with either side first, twice.
 constexpr int kMixedIterations = 8;
 constexpr unsigned kPacedSeed = 20261;
 constexpr int64_t kFrameJitterNs = 1000000;
@@ -510,21 +511,24 @@ struct PacedBlock
     double cpuSecondsPerFrame = 0.0;
 };
 
-// Runs a block of paced frames of the scene with the given scheduler made the
-// process's.
-PacedBlock RunPacedBlock(Scene& scene, JobScheduler& scheduler, PacedSchedule schedule, unsigned seed,
-                         std::vector<QuadBatch>& quads)
+// Runs a block of paced frames of the scene, the two sides taking turns
+// frame by frame, each with its scheduler made the process's for its frame.
+// blocks[0] gets the frames with workers, blocks[1] those without.
+void RunPacedBlock(Scene& scene, PacedSides& sides, bool workersFirst, PacedSchedule schedule, unsigned seed,
+                   std::vector<QuadBatch>& quads, PacedBlock (&blocks)[2])
 {
-    ExchangeJobScheduler(&scheduler);
-    FrameSchedule frames(schedule, seed);
-    PacedBlock block;
-    double cpuStart = 0.0;
+    // Each side draws its frames from the same seed: its n-th frame has the
+    // other's length and delay.
+    FrameSchedule frames[2] = {FrameSchedule(schedule, seed), FrameSchedule(schedule, seed)};
+    double cpuSeconds[2] = {0.0, 0.0};
     FramePacer pacer;
-    for (int frame = -kPacedLeadInFrames; frame < kPacedFramesPerBlock; ++frame)
+    for (int frame = -2 * kPacedLeadInFrames; frame < 2 * kPacedFramesPerBlock; ++frame)
     {
-        if (frame == 0)
-            cpuStart = ProcessCPUSeconds();
-        const FramePlan plan = frames.Next();
+        const bool withWorkers = (frame % 2 == 0) == workersFirst;
+        PacedBlock& block = blocks[withWorkers ? 0 : 1];
+        ExchangeJobScheduler(&sides.Get(withWorkers));
+        const double cpuStart = ProcessCPUSeconds();
+        const FramePlan plan = frames[withWorkers ? 0 : 1].Next();
         scene.Advance();
         pacer.SpinUntil(plan.updateDelay);
         const double start = AlternatingBaseline::WallSeconds();
@@ -536,16 +540,16 @@ PacedBlock RunPacedBlock(Scene& scene, JobScheduler& scheduler, PacedSchedule sc
             pacer.SleepUntil(kQuadsOffsetNs);
             quadGroup = RunQuadGroup(quads);
         }
-        if (frame >= 0)
-        {
-            block.updates.push_back(update);
-            if (schedule == kTwoGroupsSchedule)
-                block.quads.push_back(quadGroup);
-        }
         pacer.NextFrame(plan.length);
+        if (frame < 0)
+            continue;
+        block.updates.push_back(update);
+        if (schedule == kTwoGroupsSchedule)
+            block.quads.push_back(quadGroup);
+        cpuSeconds[withWorkers ? 0 : 1] += ProcessCPUSeconds() - cpuStart;
     }
-    block.cpuSecondsPerFrame = (ProcessCPUSeconds() - cpuStart) / kPacedFramesPerBlock;
-    return block;
+    for (int side = 0; side < 2; ++side)
+        blocks[side].cpuSecondsPerFrame = cpuSeconds[side] / kPacedFramesPerBlock;
 }
 
 // One side's figures over a run.
@@ -630,13 +634,8 @@ void BM_ParticleSystemPacedUpdate(benchmark::State& state)
     for (auto _ : state)
     {
         const unsigned seed = kPacedSeed + unsigned(iteration);
-        const bool workersFirst = iteration % 2 == 0;
         PacedBlock blocks[2];
-        for (int half = 0; half < 2; ++half)
-        {
-            const bool withWorkers = (half == 0) == workersFirst;
-            blocks[withWorkers ? 0 : 1] = RunPacedBlock(scene, sides.Get(withWorkers), schedule, seed, quads);
-        }
+        RunPacedBlock(scene, sides, iteration % 2 == 0, schedule, seed, quads, blocks);
         record.Add(blocks[0], blocks[1]);
         state.SetIterationTime(Median(blocks[0].updates));
         ++iteration;
@@ -651,7 +650,7 @@ void PacedShapesAndSchedules(benchmark::internal::Benchmark* benchmark)
         for (int schedule = 0; schedule < kPacedScheduleCount; ++schedule)
             benchmark->Args({shape[0], shape[1], schedule});
 }
-// Seven iterations of two blocks of 1 + 15 frames: about 7.5 s a benchmark.
+// Seven iterations of a block of 2 + 30 frames: about 7.5 s a benchmark.
 BENCHMARK(BM_ParticleSystemPacedUpdate)
     ->ArgNames({"systems", "particles", "schedule"})
     ->Apply(PacedShapesAndSchedules)
@@ -659,9 +658,8 @@ BENCHMARK(BM_ParticleSystemPacedUpdate)
     ->UseManualTime()
     ->Iterations(kPacedIterations);
 
-// Puts the system's update-list node first or last in the update list.
-// The frame update runs the last system's job on the calling thread, and
-// queues the others in list order.
+// Puts the system's update-list node first or last in the update list: the
+// frame update queues the systems' jobs in list order.
 bool PlaceInUpdateList(ListNode<ParticleSystem>& node, bool first)
 {
     ParticleSystem::UpdateList& list = ParticleSystem::GetUpdateList();
@@ -674,9 +672,10 @@ bool PlaceInUpdateList(ListNode<ParticleSystem>& node, bool first)
 
 // One scene of a system of 100 particles beside 32 of 10 000, on the
 // jittered schedule, with the small system first in the update list and
-// last. An iteration runs four blocks, each order with workers and without,
-// in an order rotated by one every iteration, so that a slow drift of the
-// machine falls on all four alike. Counters first_* and last_* as above for
+// last. An iteration runs a block of each order, the sides taking turns
+// frame by frame in each; which order comes first swaps every iteration, and
+// which side first every other, so that a slow drift of the machine falls on
+// all four alike. Counters first_* and last_* as above for
 // each order, and order_ratio: the median update with workers in the slower
 // order over that in the faster one. The time column is the mean of the two
 // orders' updates with workers.
@@ -703,18 +702,15 @@ void BM_ParticleSystemPacedMixedScene(benchmark::State& state)
         const unsigned seed = kPacedSeed + unsigned(iteration);
         // [order: small first, last][with workers, without]
         PacedBlock blocks[2][2];
-        for (int step = 0; step < 4; ++step)
+        for (int step = 0; step < 2; ++step)
         {
-            const int block = (step + iteration) % 4;
-            const int order = block / 2;
-            const bool withWorkers = block % 2 == 0;
+            const int order = (step + iteration) % 2;
             if (!PlaceInUpdateList(*smallNode, order == 0))
             {
                 state.SkipWithError("the small system could not be moved in the update list");
                 return;
             }
-            blocks[order][withWorkers ? 0 : 1] =
-                RunPacedBlock(scene, sides.Get(withWorkers), kJitteredSchedule, seed, quads);
+            RunPacedBlock(scene, sides, (iteration / 2) % 2 == 0, kJitteredSchedule, seed, quads, blocks[order]);
         }
         for (int order = 0; order < 2; ++order)
             orders[order].Add(blocks[order][0], blocks[order][1]);
@@ -727,7 +723,7 @@ void BM_ParticleSystemPacedMixedScene(benchmark::State& state)
     const double last = Median(orders[1].workers.blockUpdates);
     state.counters["order_ratio"] = Ratio(std::max(first, last), std::min(first, last));
 }
-// Eight iterations of four blocks of 1 + 15 frames: about 17 s.
+// Eight iterations of two blocks of 2 + 30 frames: about 17 s.
 BENCHMARK(BM_ParticleSystemPacedMixedScene)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
