@@ -45,7 +45,7 @@ class JobScheduler
 {
 public:
     // The estimated work that each awake worker is woken for.
-    static constexpr uint64_t kWorkPerWorkerNanoseconds = 550000;
+    static constexpr uint64_t kWorkPerWorkerNanoseconds = 650000;
 
     // processorBase < 0: no processor preference; otherwise worker i asks for
     // processor processorBase + i.
