@@ -263,6 +263,7 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
     }
 
     JobGroup& group = m_Groups[groupID];
+    uint64_t groupWork = 0;
     {
         JobMutexLock lock;
         // Only submissions, under this mutex, change the submitted count.
@@ -276,14 +277,15 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         job->cost = m_Costs->Submit(reinterpret_cast<const void*>(function), userData);
         const uint32_t index = Submitted(group.state.load(std::memory_order_relaxed));
         const uint64_t before = index == 0 ? 0 : group.Slot(index - 1).workThrough.load(std::memory_order_relaxed);
-        job->workThrough.store(before + job->cost.estimateNanoseconds, std::memory_order_relaxed);
+        groupWork = before + job->cost.estimateNanoseconds;
+        job->workThrough.store(groupWork, std::memory_order_relaxed);
         job->sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
         // Publishes the slot to whoever claims it (sequentially consistent:
         // it also comes before the look at m_Sleeping below, which a worker
         // about to sleep pairs with).
         group.state.fetch_add(kOneSubmitted);
     }
-    WakeWorkers();
+    WakeWorkers(groupWork);
     return true;
 }
 
@@ -453,11 +455,18 @@ JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group, int64_t dead
     }
 }
 
-void JobScheduler::WakeWorkers()
+void JobScheduler::WakeWorkers(uint64_t groupWork)
 {
     // Nothing to count while every worker is awake: the common case of jobs
     // submitted back to back.
-    if (m_Sleeping.load() == 0)
+    const int sleeping = m_Sleeping.load();
+    if (sleeping == 0)
+        return;
+    // With the submitting group the only one in use, the work left is at
+    // most what that group was given: while that wants no more workers than
+    // are awake, neither does the count.
+    if (m_GroupsInUse.load(std::memory_order_relaxed) == 1 &&
+        groupWork / kWorkPerWorkerNanoseconds <= uint64_t(m_WorkerCount - sleeping))
         return;
     const int wanted = WorkersWanted();
     while (AwakeWorkers() < wanted && TakeOneIfAboveZero(m_Sleeping))

@@ -86,8 +86,10 @@ private:
     // How many workers the groups' unfinished work is worth: 0 when no job
     // waits to be claimed.
     int WorkersWanted() const;
-    // Wakes sleeping workers until as many are awake as the work wants.
-    void WakeWorkers();
+    // Wakes sleeping workers until as many are awake as the work wants;
+    // groupWork: the estimated work given so far to the group of the
+    // submission that calls it.
+    void WakeWorkers(uint64_t groupWork = UINT64_MAX);
     int AwakeWorkers() const { return m_WorkerCount - m_Sleeping.load(); }
 
     std::unique_ptr<JobGroup[]> m_Groups;
