@@ -28,6 +28,7 @@
 #include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Benchmarks/Support/BenchmarkObjectModel.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -233,7 +234,8 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
 // with absolute sleeps, so that every frame begins with the workers asleep as
 // a game's does (back to back they never sleep). Two sides, each with a job
 // scheduler of its own kept for the whole run and made the process's for its
-// frames: 7 workers, and none (every job runs inside SubmitJob). They take
+// frames: the player's workers (7 on 8 processors), and none (every job runs
+// inside SubmitJob). They take
 // turns frame by frame on the same scene, so that whatever else the machine
 // does falls on both alike, in blocks of frames (one untimed lead-in frame a
 // side, then the measured ones), which side goes first swapped every
@@ -258,9 +260,8 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
 constexpr int64_t kPacedFramePeriodNs = 33333333;
 constexpr int kPacedFramesPerBlock = 15;
 constexpr int kPacedLeadInFrames = 1;
-constexpr int kPacedWorkers = 7;
 constexpr int kPacedGroupCount = 4;
-constexpr int kPacedIterations = 7;
+constexpr int kPacedIterations = 14;
 // Two blocks an iteration, one for each order: eight iterations give each
 // order each place, with either side first, twice.
 constexpr int kMixedIterations = 8;
@@ -490,7 +491,9 @@ double RunQuadGroup(std::vector<QuadBatch>& batches)
 // at the end.
 struct PacedSides
 {
-    JobScheduler workers{kPacedWorkers, kPacedGroupCount};
+    // As many workers as the player makes: one fewer than the processors the
+    // process may run on (7 on 8, none under `taskset -c 0`).
+    JobScheduler workers{std::max(GetProcessorCount() - 1, 0), kPacedGroupCount};
     JobScheduler none{0, kPacedGroupCount};
     JobScheduler* previous = ExchangeJobScheduler(&none);
 
@@ -641,6 +644,7 @@ void BM_ParticleSystemPacedUpdate(benchmark::State& state)
         ++iteration;
     }
     record.Report(state, "");
+    state.counters["workers"] = sides.workers.GetWorkerCount();
 }
 
 void PacedShapesAndSchedules(benchmark::internal::Benchmark* benchmark)
@@ -650,7 +654,9 @@ void PacedShapesAndSchedules(benchmark::internal::Benchmark* benchmark)
         for (int schedule = 0; schedule < kPacedScheduleCount; ++schedule)
             benchmark->Args({shape[0], shape[1], schedule});
 }
-// Seven iterations of a block of 2 + 30 frames: about 7.5 s a benchmark.
+// Fourteen iterations of a block of 2 + 30 frames: about 15 s a benchmark, so
+// that the 90th percentile of the small shapes' updates (20 to 60 us) rests
+// on 210 frames a side.
 BENCHMARK(BM_ParticleSystemPacedUpdate)
     ->ArgNames({"systems", "particles", "schedule"})
     ->Apply(PacedShapesAndSchedules)
