@@ -12,6 +12,7 @@
 #include <chrono>
 #include <new>
 #include <sched.h>
+#include <unistd.h>
 #include <utility>
 
 // How jobs are handed over, and why none is lost or run twice:
@@ -61,6 +62,44 @@ const int64_t kSearchNanoseconds = 30000;
 const int kWaitSpinMicroseconds = 100;
 
 JobScheduler* gJobScheduler = nullptr;
+
+// Keeps a worker that goes to sleep off the processor the submitting thread
+// ran on last, within the processors the process's main thread may run on:
+// the system tends to wake a thread on its waker's processor, where it would
+// wait for the submitting thread, or take its processor from it, while the
+// frame's jobs wait. The main thread's mask is read again after the change,
+// and the change made again when it moved meanwhile, so that a change of the
+// process's affinity (`taskset -a -p`) is followed, never undone. `applied`
+// holds what the last call set, so that an unchanged mask costs one read.
+struct WorkerProcessors
+{
+    cpu_set_t reference;
+    int avoided = -1;
+};
+
+void SleepOffProcessor(int processor, WorkerProcessors& applied)
+{
+    if (processor < 0 || processor >= CPU_SETSIZE)
+        return;
+    cpu_set_t reference;
+    if (sched_getaffinity(getpid(), sizeof(reference), &reference) != 0)
+        return;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        if (applied.avoided == processor && CPU_EQUAL(&applied.reference, &reference))
+            return;
+        cpu_set_t narrowed = reference;
+        CPU_CLR(processor, &narrowed);
+        if (CPU_COUNT(&narrowed) == 0)
+            narrowed = reference;
+        if (sched_setaffinity(0, sizeof(narrowed), &narrowed) != 0)
+            return;
+        applied.reference = reference;
+        applied.avoided = processor;
+        if (sched_getaffinity(getpid(), sizeof(reference), &reference) != 0)
+            return;
+    }
+}
 
 int64_t SteadyNanoseconds()
 {
@@ -478,6 +517,8 @@ void JobScheduler::WakeWorkers(uint64_t groupWork)
 
 void JobScheduler::RunWorker()
 {
+    WorkerProcessors processors;
+    CPU_ZERO(&processors.reference);
     for (;;)
     {
         JobGroup* group = nullptr;
@@ -502,6 +543,7 @@ void JobScheduler::RunWorker()
             continue;
         // When the worker could not take itself back from the sleepers, a
         // wake-up was posted meanwhile: this wait returns at once.
+        SleepOffProcessor(m_SubmitterProcessor.load(std::memory_order_relaxed), processors);
         m_WorkerWake.WaitForSignal();
         if (m_Quit.load())
             return;
