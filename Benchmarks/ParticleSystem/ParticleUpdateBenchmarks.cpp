@@ -4,13 +4,20 @@
 // emitter without a shape, frames of 1/60 s), with every worker the machine
 // gives beside the same frames with a job scheduler without workers, both
 // timed in every iteration, frames back to back: the counters give each one's
-// median frame and their ratio. The same at the player's pace, one update a
-// frame at 30 frames a second (BM_ParticleSystemPacedUpdate, below), with the
-// process's CPU time per frame. Beside it, in the same run: the raw
-// baseline, a bare loop of the same integration over plain arrays (lifetime,
-// gravity, position, swap-remove), and the cost of one empty job group of as
-// many jobs as systems (the join). The counter allocs/frame is the engine
-// allocations the main thread makes per frame (workers count their own).
+// median frame and their ratio. The same at a game's pace, one update a frame
+// at 30 frames a second (BM_ParticleSystemPacedUpdate, below), with 7 workers
+// beside none, each side on a scheduler of its own kept for the whole run, on
+// four frame schedules (exact ticks; jittered frame lengths; the update after
+// 1 to 4 ms of the main thread's own work; a second group of short jobs 5 ms
+// after the update), for 2 to 200 systems of 100 to 10 000 particles, with the
+// update's median and 90th percentile and the process's CPU time per frame;
+// and one scene of a system of 100 particles among 32 of 10 000, the small one
+// first and last in the update list (BM_ParticleSystemPacedMixedScene).
+// Beside it, in the same run: the raw baseline, a bare loop of the same
+// integration over plain arrays (lifetime, gravity, position, swap-remove),
+// and the cost of one empty job group of as many jobs as systems (the join).
+// The counter allocs/frame is the engine allocations the main thread makes
+// per frame (workers count their own).
 //
 // One system of 1 000, 10 000 and 100 000 particles, its update timed
 // alternately with bare loops doing the same work over a copy of the same
@@ -21,6 +28,7 @@
 #include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Benchmarks/Support/BenchmarkObjectModel.h"
 #include "PlatformDependent/iPhonePlayer/PlatformClock.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -38,8 +46,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <mutex>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -82,6 +94,14 @@ Orvex::GameObject& MakeObject()
 }
 
 // systems systems that each hold about particles live particles.
+struct SystemGroup
+{
+    int systems;
+    int particles;
+};
+
+// The systems of every group, made in order, and filled to their steady
+// count by frames of 1/60 s.
 struct Scene
 {
     ManualPlatformClock clock;
@@ -89,7 +109,8 @@ struct Scene
     TimeManager* time = nullptr;
     std::vector<Orvex::GameObject*> objects;
 
-    Scene(int systems, int particles)
+    Scene(int systems, int particles) : Scene({SystemGroup{systems, particles}}) {}
+    Scene(std::initializer_list<SystemGroup> groups)
     {
         InitializeOnce();
         clock.SetStopped(true);
@@ -99,6 +120,13 @@ struct Scene
         SetGameManager(ManagerContext::kTimeManager, time);
         Frame();
         Frame();
+        for (const SystemGroup& group : groups)
+            AddSystems(group.systems, group.particles);
+        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+            Frame();
+    }
+    void AddSystems(int systems, int particles)
+    {
         for (int i = 0; i < systems; ++i)
         {
             Orvex::GameObject& object = MakeObject();
@@ -119,8 +147,6 @@ struct Scene
             system.Stop();
             system.Play(false);
         }
-        for (int frame = 0; frame < kWarmUpFrames; ++frame)
-            Frame();
     }
     ~Scene()
     {
@@ -204,20 +230,58 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
     ->UseManualTime()
     ->MinTime(0.1);
 
-// The same update at the player's pace: one update a frame at 30 frames a
-// second, the rest of the frame asleep, so that every frame begins with the
-// workers asleep as a player's does (back to back they never sleep). Each
-// iteration runs a pass of paced frames with 7 workers and one on a scheduler
-// without workers, in alternating order, each on a scheduler made anew outside
-// the measured frames. Counters, medians over the iterations: the update's own
-// time per frame (the median frame of a pass) and the process's CPU time per
-// frame (over whole frames, sleep included: the workers' spinning, sleeping
-// and waking after the update and the main thread's own wake-up are in it),
-// each with workers and without, and the medians of their per-iteration
-// ratios. The time column is the update with workers.
-constexpr double kPacedFramePeriod = 1.0 / 30.0;
-constexpr int kPacedFramesPerPass = 15;
-constexpr int kPacedWorkers = 7;
+// The same update at a game's pace, 30 frames a second on the monotonic clock
+// with absolute sleeps, so that every frame begins with the workers asleep as
+// a game's does (back to back they never sleep). Two sides, each with a job
+// scheduler of its own kept for the whole run and made the process's for its
+// frames: the player's workers (7 on 8 processors), and none (every job runs
+// inside SubmitJob). They take
+// turns frame by frame on the same scene, so that whatever else the machine
+// does falls on both alike, in blocks of frames (one untimed lead-in frame a
+// side, then the measured ones), which side goes first swapped every
+// iteration. A benchmark argument picks the frames' schedule:
+// - exact: the update at the tick, frames of exactly 1/30 s;
+// - jittered: the same with each frame's length drawn uniformly within
+//   1 ms of 1/30 s (the same draws for both sides);
+// - scripts_first: the update starts 1 to 4 ms (drawn uniformly) after the
+//   tick, the main thread busy until then, as scripts and physics keep it;
+// - two_groups: the update at the tick, then 5 ms later a second group of 16
+//   short jobs (about 30 us of quad building each) through the process's
+//   scheduler, timed too.
+// Counters, medians over the iterations: the update's own time (the median
+// frame of a block) on each side and the median of their per-iteration
+// ratios; the 90th percentile of every measured frame of a side and the ratio
+// of the two; the process's CPU time per frame over each of the side's whole
+// frames, from the update to the next tick, sleep included (the workers'
+// spinning, sleeping and waking after the update and the main thread's own
+// wake-up are in it), with its ratio; for two_groups the second group's time on each
+// side and the quad job's calibrated length. The time column is the update
+// with workers.
+constexpr int64_t kPacedFramePeriodNs = 33333333;
+constexpr int kPacedFramesPerBlock = 15;
+constexpr int kPacedLeadInFrames = 1;
+constexpr int kPacedGroupCount = 4;
+constexpr int kPacedIterations = 14;
+// Two blocks an iteration, one for each order: eight iterations give each
+// order each place, with either side first, twice.
+constexpr int kMixedIterations = 8;
+constexpr unsigned kPacedSeed = 20261;
+constexpr int64_t kFrameJitterNs = 1000000;
+constexpr int64_t kScriptsMinNs = 1000000;
+constexpr int64_t kScriptsMaxNs = 4000000;
+constexpr int64_t kQuadsOffsetNs = 5000000;
+constexpr int kQuadJobs = 16;
+constexpr double kQuadJobSeconds = 30e-6;
+
+enum PacedSchedule
+{
+    kExactSchedule,
+    kJitteredSchedule,
+    kScriptsFirstSchedule,
+    kTwoGroupsSchedule,
+    kPacedScheduleCount
+};
+const char* const kPacedScheduleNames[kPacedScheduleCount] = {"exact", "jittered", "scripts_first", "two_groups"};
 
 double ProcessCPUSeconds()
 {
@@ -235,104 +299,441 @@ double Median(std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-// Sleeps until the next frame's start on the monotonic clock.
+// The nearest-rank 90th percentile.
+double Percentile90(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t rank = (values.size() * 9 + 9) / 10;
+    return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
+double Ratio(double measured, double baseline)
+{
+    return measured / std::max(baseline, 1e-12);
+}
+
+int64_t MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The frame ticks on the monotonic clock, the first one at construction.
 class FramePacer
 {
 public:
-    FramePacer() { clock_gettime(CLOCK_MONOTONIC, &m_Next); }
-    void SleepUntilNextFrame()
+    FramePacer() : m_Tick(MonotonicNanoseconds()) {}
+
+    // Sleeps until offset after the current frame's tick.
+    void SleepUntil(int64_t offset) const
     {
-        m_Next.tv_nsec += long(kPacedFramePeriod * 1e9);
-        while (m_Next.tv_nsec >= 1000000000L)
-        {
-            m_Next.tv_nsec -= 1000000000L;
-            ++m_Next.tv_sec;
-        }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &m_Next, nullptr) == EINTR)
+        const int64_t until = m_Tick + offset;
+        timespec wake{};
+        wake.tv_sec = time_t(until / 1000000000);
+        wake.tv_nsec = long(until % 1000000000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR)
         {
         }
+    }
+    // Keeps the calling thread busy until offset after the tick.
+    void SpinUntil(int64_t offset) const
+    {
+        while (MonotonicNanoseconds() < m_Tick + offset)
+        {
+        }
+    }
+    // Ends the frame: the next tick comes length after this one.
+    void NextFrame(int64_t length)
+    {
+        m_Tick += length;
+        SleepUntil(0);
     }
 
 private:
-    timespec m_Next{};
+    int64_t m_Tick;
 };
 
-struct PacedPass
+// One frame's times: its length, and how long after the tick its update
+// starts.
+struct FramePlan
 {
-    double updateSeconds = 0.0;
+    int64_t length = kPacedFramePeriodNs;
+    int64_t updateDelay = 0;
+};
+
+// Draws the frames of a block on a schedule; the same seed gives the same
+// frames.
+class FrameSchedule
+{
+public:
+    FrameSchedule(PacedSchedule schedule, unsigned seed) : m_Schedule(schedule), m_Random(seed) {}
+
+    FramePlan Next()
+    {
+        FramePlan plan;
+        if (m_Schedule == kJitteredSchedule)
+            plan.length += std::uniform_int_distribution<int64_t>(-kFrameJitterNs, kFrameJitterNs)(m_Random);
+        else if (m_Schedule == kScriptsFirstSchedule)
+            plan.updateDelay = std::uniform_int_distribution<int64_t>(kScriptsMinNs, kScriptsMaxNs)(m_Random);
+        return plan;
+    }
+
+private:
+    PacedSchedule m_Schedule;
+    std::mt19937 m_Random;
+};
+
+// The work of a quad job: the corners of 64 quads from their centres and
+// sizes, the pass repeated to last about kQuadJobSeconds.
+struct alignas(64) QuadBatch
+{
+    static constexpr int kQuads = 64;
+    float centerX[kQuads];
+    float centerY[kQuads];
+    float size[kQuads];
+    float corners[kQuads * 8];
+    int passes = 1;
+
+    QuadBatch()
+    {
+        for (int i = 0; i < kQuads; ++i)
+        {
+            centerX[i] = float(i % 8);
+            centerY[i] = float(i / 8);
+            size[i] = 0.5F + float(i % 5) * 0.1F;
+        }
+    }
+};
+
+void* QuadJob(void* data)
+{
+    QuadBatch& batch = *static_cast<QuadBatch*>(data);
+    for (int pass = 0; pass < batch.passes; ++pass)
+    {
+        const float grow = 1.0F + float(pass & 7) * 0.001F;
+        for (int i = 0; i < QuadBatch::kQuads; ++i)
+        {
+            const float half = batch.size[i] * grow * 0.5F;
+            float* corner = &batch.corners[i * 8];
+            corner[0] = batch.centerX[i] - half;
+            corner[1] = batch.centerY[i] - half;
+            corner[2] = batch.centerX[i] + half;
+            corner[3] = batch.centerY[i] - half;
+            corner[4] = batch.centerX[i] + half;
+            corner[5] = batch.centerY[i] + half;
+            corner[6] = batch.centerX[i] - half;
+            corner[7] = batch.centerY[i] + half;
+        }
+        benchmark::ClobberMemory();
+    }
+    return nullptr;
+}
+
+// The passes a quad job repeats, set once from the calling thread's CPU time
+// of a pass, and the median run of the job so calibrated.
+struct QuadJobCalibration
+{
+    int passes = 1;
+    double jobSeconds = 0.0;
+};
+
+const QuadJobCalibration& CalibrateQuadJob()
+{
+    static const QuadJobCalibration calibration = []
+    {
+        constexpr int kProbePasses = 256;
+        QuadBatch batch;
+        batch.passes = kProbePasses;
+        double fastest = 1.0;
+        for (int run = 0; run < 9; ++run)
+        {
+            const double start = AlternatingBaseline::ThreadCPUSeconds();
+            QuadJob(&batch);
+            fastest = std::min(fastest, AlternatingBaseline::ThreadCPUSeconds() - start);
+        }
+        QuadJobCalibration result;
+        result.passes = std::max(1, int(kQuadJobSeconds / std::max(fastest / kProbePasses, 1e-12) + 0.5));
+        batch.passes = result.passes;
+        std::vector<double> runs;
+        for (int run = 0; run < 9; ++run)
+        {
+            const double start = AlternatingBaseline::ThreadCPUSeconds();
+            QuadJob(&batch);
+            runs.push_back(AlternatingBaseline::ThreadCPUSeconds() - start);
+        }
+        result.jobSeconds = Median(runs);
+        return result;
+    }();
+    return calibration;
+}
+
+// The quad jobs of a frame as one group on the process's scheduler (inside
+// SubmitJob when it has no workers); returns the group's wall time.
+double RunQuadGroup(std::vector<QuadBatch>& batches)
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    const double start = AlternatingBaseline::WallSeconds();
+    const JobGroupID group = scheduler != nullptr ? scheduler->BeginGroup(0) : -1;
+    for (QuadBatch& batch : batches)
+        if (group < 0 || !scheduler->SubmitJob(group, &QuadJob, &batch, nullptr))
+            QuadJob(&batch);
+    if (group >= 0)
+        scheduler->WaitForGroup(group);
+    return AlternatingBaseline::WallSeconds() - start;
+}
+
+// The two sides' schedulers, kept for a whole benchmark run; the side without
+// workers is the process's until the first block (so that the scene's
+// warm-up runs inline), and the process's scheduler from before is put back
+// at the end.
+struct PacedSides
+{
+    // As many workers as the player makes: one fewer than the processors the
+    // process may run on (7 on 8, none under `taskset -c 0`).
+    JobScheduler workers{std::max(GetProcessorCount() - 1, 0), kPacedGroupCount};
+    JobScheduler none{0, kPacedGroupCount};
+    JobScheduler* previous = ExchangeJobScheduler(&none);
+
+    PacedSides() = default;
+    PacedSides(const PacedSides&) = delete;
+    PacedSides& operator=(const PacedSides&) = delete;
+    ~PacedSides() { ExchangeJobScheduler(previous); }
+
+    JobScheduler& Get(bool withWorkers) { return withWorkers ? workers : none; }
+};
+
+// The measured frames of one block: each frame's update, each frame's quad
+// group (two_groups) and the process's CPU time per frame.
+struct PacedBlock
+{
+    std::vector<double> updates;
+    std::vector<double> quads;
     double cpuSecondsPerFrame = 0.0;
 };
 
-PacedPass RunPacedPass(Scene& scene, int workers)
+// Runs a block of paced frames of the scene, the two sides taking turns
+// frame by frame, each with its scheduler made the process's for its frame.
+// blocks[0] gets the frames with workers, blocks[1] those without.
+void RunPacedBlock(Scene& scene, PacedSides& sides, bool workersFirst, PacedSchedule schedule, unsigned seed,
+                   std::vector<QuadBatch>& quads, PacedBlock (&blocks)[2])
 {
-    DestroyJobScheduler();
-    CreateJobScheduler(workers);
+    // Each side draws its frames from the same seed: its n-th frame has the
+    // other's length and delay.
+    FrameSchedule frames[2] = {FrameSchedule(schedule, seed), FrameSchedule(schedule, seed)};
+    double cpuSeconds[2] = {0.0, 0.0};
     FramePacer pacer;
-    // One frame that makes the job records, then the measured ones, each
-    // after a sleep.
-    pacer.SleepUntilNextFrame();
-    scene.Frame();
-    pacer.SleepUntilNextFrame();
-    std::vector<double> updates;
-    const double cpuStart = ProcessCPUSeconds();
-    for (int frame = 0; frame < kPacedFramesPerPass; ++frame)
+    for (int frame = -2 * kPacedLeadInFrames; frame < 2 * kPacedFramesPerBlock; ++frame)
     {
+        const bool withWorkers = (frame % 2 == 0) == workersFirst;
+        PacedBlock& block = blocks[withWorkers ? 0 : 1];
+        ExchangeJobScheduler(&sides.Get(withWorkers));
+        const double cpuStart = ProcessCPUSeconds();
+        const FramePlan plan = frames[withWorkers ? 0 : 1].Next();
         scene.Advance();
+        pacer.SpinUntil(plan.updateDelay);
         const double start = AlternatingBaseline::WallSeconds();
         ParticleSystem::UpdateAll();
-        updates.push_back(AlternatingBaseline::WallSeconds() - start);
-        pacer.SleepUntilNextFrame();
+        const double update = AlternatingBaseline::WallSeconds() - start;
+        double quadGroup = 0.0;
+        if (schedule == kTwoGroupsSchedule)
+        {
+            pacer.SleepUntil(kQuadsOffsetNs);
+            quadGroup = RunQuadGroup(quads);
+        }
+        pacer.NextFrame(plan.length);
+        if (frame < 0)
+            continue;
+        block.updates.push_back(update);
+        if (schedule == kTwoGroupsSchedule)
+            block.quads.push_back(quadGroup);
+        cpuSeconds[withWorkers ? 0 : 1] += ProcessCPUSeconds() - cpuStart;
     }
-    PacedPass pass;
-    pass.updateSeconds = Median(updates);
-    pass.cpuSecondsPerFrame = (ProcessCPUSeconds() - cpuStart) / kPacedFramesPerPass;
-    return pass;
+    for (int side = 0; side < 2; ++side)
+        blocks[side].cpuSecondsPerFrame = cpuSeconds[side] / kPacedFramesPerBlock;
 }
 
-// Arguments: systems, particles per system.
+// One side's figures over a run.
+struct PacedSideRecord
+{
+    std::vector<double> blockUpdates;
+    std::vector<double> frames;
+    std::vector<double> cpuPerFrame;
+    std::vector<double> blockQuads;
+
+    void Add(const PacedBlock& block)
+    {
+        blockUpdates.push_back(Median(block.updates));
+        frames.insert(frames.end(), block.updates.begin(), block.updates.end());
+        cpuPerFrame.push_back(block.cpuSecondsPerFrame);
+        if (!block.quads.empty())
+            blockQuads.push_back(Median(block.quads));
+    }
+};
+
+// Both sides' figures over a run, with their per-iteration ratios.
+struct PacedRecord
+{
+    PacedSideRecord workers;
+    PacedSideRecord none;
+    std::vector<double> updateRatios;
+    std::vector<double> cpuRatios;
+    std::vector<double> quadRatios;
+
+    // The blocks of one iteration.
+    void Add(const PacedBlock& withWorkers, const PacedBlock& without)
+    {
+        workers.Add(withWorkers);
+        none.Add(without);
+        updateRatios.push_back(Ratio(workers.blockUpdates.back(), none.blockUpdates.back()));
+        cpuRatios.push_back(Ratio(withWorkers.cpuSecondsPerFrame, without.cpuSecondsPerFrame));
+        if (!withWorkers.quads.empty() && !without.quads.empty())
+            quadRatios.push_back(Ratio(workers.blockQuads.back(), none.blockQuads.back()));
+    }
+
+    // The counters, each name after the prefix.
+    void Report(benchmark::State& state, const std::string& prefix) const
+    {
+        const double workersP90 = Percentile90(workers.frames);
+        const double noneP90 = Percentile90(none.frames);
+        state.counters[prefix + "workers_update_us"] = Median(workers.blockUpdates) * 1e6;
+        state.counters[prefix + "none_update_us"] = Median(none.blockUpdates) * 1e6;
+        state.counters[prefix + "update_ratio"] = Median(updateRatios);
+        state.counters[prefix + "workers_p90_us"] = workersP90 * 1e6;
+        state.counters[prefix + "none_p90_us"] = noneP90 * 1e6;
+        state.counters[prefix + "p90_ratio"] = Ratio(workersP90, noneP90);
+        state.counters[prefix + "workers_cpu_us_per_frame"] = Median(workers.cpuPerFrame) * 1e6;
+        state.counters[prefix + "none_cpu_us_per_frame"] = Median(none.cpuPerFrame) * 1e6;
+        state.counters[prefix + "cpu_ratio"] = Median(cpuRatios);
+        if (quadRatios.empty())
+            return;
+        state.counters[prefix + "workers_quads_us"] = Median(workers.blockQuads) * 1e6;
+        state.counters[prefix + "none_quads_us"] = Median(none.blockQuads) * 1e6;
+        state.counters[prefix + "quads_ratio"] = Median(quadRatios);
+        state.counters[prefix + "quad_job_us"] = CalibrateQuadJob().jobSeconds * 1e6;
+    }
+};
+
+std::vector<QuadBatch> MakeQuadBatches()
+{
+    std::vector<QuadBatch> batches(kQuadJobs);
+    for (QuadBatch& batch : batches)
+        batch.passes = CalibrateQuadJob().passes;
+    return batches;
+}
+
+// Arguments: systems, particles per system, schedule (PacedSchedule).
 void BM_ParticleSystemPacedUpdate(benchmark::State& state)
 {
-    CreateJobScheduler(0);
+    const auto schedule = PacedSchedule(state.range(2));
+    state.SetLabel(kPacedScheduleNames[schedule]);
+    std::vector<QuadBatch> quads = MakeQuadBatches();
+    PacedSides sides;
+    Scene scene(int(state.range(0)), int(state.range(1)));
+    PacedRecord record;
+    int iteration = 0;
+    for (auto _ : state)
     {
-        Scene scene(int(state.range(0)), int(state.range(1)));
-        std::vector<double> updates[2], cpu[2], updateRatios, cpuRatios;
-        bool workersFirst = true;
-        for (auto _ : state)
-        {
-            PacedPass passes[2];
-            for (int half = 0; half < 2; ++half)
-            {
-                const bool withWorkers = (half == 0) == workersFirst;
-                passes[withWorkers ? 0 : 1] = RunPacedPass(scene, withWorkers ? kPacedWorkers : 0);
-            }
-            workersFirst = !workersFirst;
-            for (int i = 0; i < 2; ++i)
-            {
-                updates[i].push_back(passes[i].updateSeconds);
-                cpu[i].push_back(passes[i].cpuSecondsPerFrame);
-            }
-            updateRatios.push_back(passes[0].updateSeconds / std::max(passes[1].updateSeconds, 1e-9));
-            cpuRatios.push_back(passes[0].cpuSecondsPerFrame / std::max(passes[1].cpuSecondsPerFrame, 1e-9));
-            state.SetIterationTime(passes[0].updateSeconds);
-        }
-        state.counters["workers_update_us"] = Median(updates[0]) * 1e6;
-        state.counters["no_workers_update_us"] = Median(updates[1]) * 1e6;
-        state.counters["update_ratio"] = Median(updateRatios);
-        state.counters["workers_cpu_us_per_frame"] = Median(cpu[0]) * 1e6;
-        state.counters["no_workers_cpu_us_per_frame"] = Median(cpu[1]) * 1e6;
-        state.counters["cpu_ratio"] = Median(cpuRatios);
+        const unsigned seed = kPacedSeed + unsigned(iteration);
+        PacedBlock blocks[2];
+        RunPacedBlock(scene, sides, iteration % 2 == 0, schedule, seed, quads, blocks);
+        record.Add(blocks[0], blocks[1]);
+        state.SetIterationTime(Median(blocks[0].updates));
+        ++iteration;
     }
-    DestroyJobScheduler();
+    record.Report(state, "");
+    state.counters["workers"] = sides.workers.GetWorkerCount();
 }
+
+void PacedShapesAndSchedules(benchmark::internal::Benchmark* benchmark)
+{
+    const int shapes[][2] = {{2, 1000}, {5, 1000}, {50, 1000}, {5, 10000}, {200, 100}, {50, 10000}};
+    for (const auto& shape : shapes)
+        for (int schedule = 0; schedule < kPacedScheduleCount; ++schedule)
+            benchmark->Args({shape[0], shape[1], schedule});
+}
+// Fourteen iterations of a block of 2 + 30 frames: about 15 s a benchmark, so
+// that the 90th percentile of the small shapes' updates (20 to 60 us) rests
+// on 210 frames a side.
 BENCHMARK(BM_ParticleSystemPacedUpdate)
-    ->Args({2, 1000})
-    ->Args({5, 1000})
-    ->Args({50, 1000})
-    ->Args({5, 10000})
-    ->Args({200, 100})
+    ->ArgNames({"systems", "particles", "schedule"})
+    ->Apply(PacedShapesAndSchedules)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
-    ->Iterations(7);
+    ->Iterations(kPacedIterations);
+
+// Puts the system's update-list node first or last in the update list: the
+// frame update queues the systems' jobs in list order.
+bool PlaceInUpdateList(ListNode<ParticleSystem>& node, bool first)
+{
+    ParticleSystem::UpdateList& list = ParticleSystem::GetUpdateList();
+    if (first)
+        list.insert(list.begin(), node);
+    else
+        list.push_back(node);
+    return &(first ? list.front() : list.back()) == &node;
+}
+
+// One scene of a system of 100 particles beside 32 of 10 000, on the
+// jittered schedule, with the small system first in the update list and
+// last. An iteration runs a block of each order, the sides taking turns
+// frame by frame in each; which order comes first swaps every iteration, and
+// which side first every other, so that a slow drift of the machine falls on
+// all four alike. Counters first_* and last_* as above for
+// each order, and order_ratio: the median update with workers in the slower
+// order over that in the faster one. The time column is the mean of the two
+// orders' updates with workers.
+void BM_ParticleSystemPacedMixedScene(benchmark::State& state)
+{
+    state.SetLabel(kPacedScheduleNames[kJitteredSchedule]);
+    std::vector<QuadBatch> quads;
+    PacedSides sides;
+    Scene scene({{1, 100}, {32, 10000}});
+    auto* small = static_cast<ParticleSystem*>(scene.objects[0]->FindComponent(kClassIDParticleSystem));
+    ListNode<ParticleSystem>* smallNode = nullptr;
+    for (ListNode<ParticleSystem>& node : ParticleSystem::GetUpdateList())
+        if (node.GetData() == small)
+            smallNode = &node;
+    if (smallNode == nullptr)
+    {
+        state.SkipWithError("the small system is not in the update list");
+        return;
+    }
+    PacedRecord orders[2];
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        const unsigned seed = kPacedSeed + unsigned(iteration);
+        // [order: small first, last][with workers, without]
+        PacedBlock blocks[2][2];
+        for (int step = 0; step < 2; ++step)
+        {
+            const int order = (step + iteration) % 2;
+            if (!PlaceInUpdateList(*smallNode, order == 0))
+            {
+                state.SkipWithError("the small system could not be moved in the update list");
+                return;
+            }
+            RunPacedBlock(scene, sides, (iteration / 2) % 2 == 0, kJitteredSchedule, seed, quads, blocks[order]);
+        }
+        for (int order = 0; order < 2; ++order)
+            orders[order].Add(blocks[order][0], blocks[order][1]);
+        state.SetIterationTime((Median(blocks[0][0].updates) + Median(blocks[1][0].updates)) / 2.0);
+        ++iteration;
+    }
+    orders[0].Report(state, "first_");
+    orders[1].Report(state, "last_");
+    const double first = Median(orders[0].workers.blockUpdates);
+    const double last = Median(orders[1].workers.blockUpdates);
+    state.counters["order_ratio"] = Ratio(std::max(first, last), std::min(first, last));
+}
+// Eight iterations of two blocks of 2 + 30 frames: about 17 s.
+BENCHMARK(BM_ParticleSystemPacedMixedScene)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(kMixedIterations);
 
 // The raw baseline: the same particle count, one pass a frame over plain
 // arrays: lifetime, gravity, the animated velocity, position, and removal by

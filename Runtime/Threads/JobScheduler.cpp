@@ -12,7 +12,35 @@
 #include <chrono>
 #include <new>
 #include <sched.h>
-#include <sys/prctl.h>
+#include <unistd.h>
+#include <utility>
+
+// How jobs are handed over, and why none is lost or run twice:
+//
+// - A job is run once, by the thread that claims its slot: the claim is one
+//   compare-and-swap on the group's claimed count, which only grows while
+//   the group is in use. The thread that waits for a group claims every job
+//   of it left unclaimed and runs it itself, so that a group's end never
+//   depends on a worker waking up.
+// - The waiting thread sleeps only for jobs already claimed. No submission
+//   comes once a group is waited for, so the job that brings the group's
+//   finished count up to its submitted count is the last, and signals the
+//   group's semaphore; the finished count is a release, read with acquire
+//   by the waiting thread, so that every job's result is in place when the
+//   wait returns.
+// - m_Sleeping counts the workers asleep, or about to sleep, that no
+//   wake-up has been posted for. A waker posts only after taking one from
+//   it; a worker about to sleep that takes itself back posts nothing. So
+//   every post is taken by a worker that counted itself a sleeper, the
+//   posts never outnumber the workers, and the count stays within
+//   [0, workers].
+// - Wake-ups decide only how soon workers help, never whether a job runs. A
+//   group is marked in use (m_GroupsInUse) before its first submission; a
+//   submission publishes its job, then reads m_Sleeping; a worker about to
+//   sleep adds itself to m_Sleeping, then reads the groups in use and their
+//   jobs: all of it sequentially consistent, so that one of the two sees the
+//   other, and the work that wants a worker either wakes it or keeps it
+//   awake.
 
 namespace
 {
@@ -25,69 +53,59 @@ Mutex gJobMutex;
 // How long a worker without a job looks for one before it sleeps: long enough
 // to take the next job of a burst (a group being filled, the next group of a
 // frame run back to back), short enough that the workers woken for a frame's
-// group cost little once it is done: at a game's pace every look that finds
-// nothing is paid once a frame by every worker that ran a job.
+// group cost little once it is done: every look that finds nothing is paid
+// once a frame by every worker that was woken.
 const int64_t kSearchNanoseconds = 30000;
 // How long a thread waiting for the jobs of its group that workers run looks
 // for their end before it sleeps: a sleep and a wake-up cost more than most
 // jobs.
 const int kWaitSpinMicroseconds = 100;
-// JobScheduler::kWakeUpWorthNanoseconds (100 µs): on the machine measured,
-// waking a sleeping worker costs the waking thread 10 to 30 µs and the process
-// about 40 µs of processor time, and a worker woken on another processor starts
-// 75 to 150 µs later: waiting jobs that take less are done sooner by the
-// threads already running.
-
-// Up to this many sleeping workers wake themselves shortly before a burst of
-// jobs is due, when the bursts come in a steady rhythm (a game's frames): a
-// worker woken by the burst's first submission arrives late for a short
-// burst, after the waiting thread has run most of it. Each one costs a
-// wake-up and a short look per burst.
-const int kPrewakeWorkers = 2;
-// How long before the burst is due such a worker is to be awake, beyond the
-// lateness of its timed wake-up, and how long it looks for the burst's jobs
-// after it is due.
-const int64_t kPrewakeMarginNanoseconds = 30000;
-const int64_t kPrewakeWindowNanoseconds = 100000;
-// What a timed wake-up comes late by, before it is learnt.
-const int64_t kInitialWakeLatenessNanoseconds = 120000;
 
 JobScheduler* gJobScheduler = nullptr;
+
+// Keeps a worker that goes to sleep off the processor the submitting thread
+// ran on last, within the processors the process's main thread may run on:
+// the system tends to wake a thread on its waker's processor, where it would
+// wait for the submitting thread, or take its processor from it, while the
+// frame's jobs wait. The main thread's mask is read again after the change,
+// and the change made again when it moved meanwhile, so that a change of the
+// process's affinity (`taskset -a -p`) is followed, never undone. `applied`
+// holds what the last call set, so that an unchanged mask costs one read.
+struct WorkerProcessors
+{
+    cpu_set_t reference;
+    int avoided = -1;
+};
+
+void SleepOffProcessor(int processor, WorkerProcessors& applied)
+{
+    if (processor < 0 || processor >= CPU_SETSIZE)
+        return;
+    cpu_set_t reference;
+    if (sched_getaffinity(getpid(), sizeof(reference), &reference) != 0)
+        return;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        if (applied.avoided == processor && CPU_EQUAL(&applied.reference, &reference))
+            return;
+        cpu_set_t narrowed = reference;
+        CPU_CLR(processor, &narrowed);
+        if (CPU_COUNT(&narrowed) == 0)
+            narrowed = reference;
+        if (sched_setaffinity(0, sizeof(narrowed), &narrowed) != 0)
+            return;
+        applied.reference = reference;
+        applied.avoided = processor;
+        if (sched_getaffinity(getpid(), sizeof(reference), &reference) != 0)
+            return;
+    }
+}
 
 int64_t SteadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-// While a worker sleeps until shortly before a burst, it stays off the
-// processor the submitting thread ran on: woken there, it would wait for that
-// thread or take the processor from it, when the burst begins.
-class AvoidProcessor
-{
-public:
-    explicit AvoidProcessor(int processor)
-    {
-        if (processor < 0 || processor >= CPU_SETSIZE || sched_getcpu() != processor)
-            return;
-        if (sched_getaffinity(0, sizeof(m_Allowed), &m_Allowed) != 0 || !CPU_ISSET(processor, &m_Allowed))
-            return;
-        cpu_set_t narrowed = m_Allowed;
-        CPU_CLR(processor, &narrowed);
-        m_Narrowed = CPU_COUNT(&narrowed) > 0 && sched_setaffinity(0, sizeof(narrowed), &narrowed) == 0;
-    }
-    ~AvoidProcessor()
-    {
-        if (m_Narrowed)
-            sched_setaffinity(0, sizeof(m_Allowed), &m_Allowed);
-    }
-    AvoidProcessor(const AvoidProcessor&) = delete;
-    AvoidProcessor& operator=(const AvoidProcessor&) = delete;
-
-private:
-    cpu_set_t m_Allowed;
-    bool m_Narrowed = false;
-};
 
 // The job mutex is held for a few steps at a time. A thread that finds it
 // taken tries again for a moment before it blocks: blocking costs both sides a
@@ -146,76 +164,17 @@ inline uint32_t SegmentSize(int segment)
 }
 } // namespace
 
-// What the jobs of each job function took lately, learnt from a sample of
-// the jobs run (by any thread): the estimate of a job of that function when
-// it is submitted. A function not seen yet is estimated at a wake-up's worth, so
-// that its first jobs are run as if waking a worker paid.
-struct JobScheduler::JobCosts
-{
-    static constexpr int kEntries = 32;
-    static constexpr uint32_t kUnknownNanoseconds = uint32_t(JobScheduler::kWakeUpWorthNanoseconds);
-
-    struct Entry
-    {
-        std::atomic<JobFunction> function{nullptr};
-        // Moves an eighth of the way to each new run time.
-        std::atomic<uint32_t> nanoseconds{0};
-    };
-    Entry entries[kEntries];
-
-    // The entry of the function, made when makeEntry; null when it has none
-    // (or every entry is taken by other functions).
-    Entry* Find(JobFunction function, bool makeEntry)
-    {
-        const uintptr_t hash = (reinterpret_cast<uintptr_t>(function) >> 4) * 0x9E3779B97F4A7C15ull;
-        for (int probe = 0; probe < kEntries; ++probe)
-        {
-            Entry& entry = entries[(hash + probe) % kEntries];
-            JobFunction seen = entry.function.load(std::memory_order_acquire);
-            if (seen == function)
-                return &entry;
-            if (seen != nullptr)
-                continue;
-            if (!makeEntry)
-                return nullptr;
-            if (entry.function.compare_exchange_strong(seen, function, std::memory_order_acq_rel) || seen == function)
-                return &entry;
-        }
-        return nullptr;
-    }
-
-    uint32_t Estimate(JobFunction function)
-    {
-        const Entry* entry = Find(function, false);
-        const uint32_t nanoseconds = entry != nullptr ? entry->nanoseconds.load(std::memory_order_relaxed) : 0;
-        return nanoseconds != 0 ? nanoseconds : kUnknownNanoseconds;
-    }
-
-    void Record(JobFunction function, uint64_t nanoseconds)
-    {
-        Entry* entry = Find(function, true);
-        if (entry == nullptr)
-            return;
-        const uint64_t ran = std::clamp<uint64_t>(nanoseconds, 1, UINT32_MAX / 2);
-        const uint64_t before = entry->nanoseconds.load(std::memory_order_relaxed);
-        const uint64_t after = before == 0 ? ran : before - before / 8 + ran / 8;
-        // Two threads recording at once may lose one of the two runs: an
-        // estimate needs no more.
-        entry->nanoseconds.store(static_cast<uint32_t>(std::max<uint64_t>(after, 1)), std::memory_order_relaxed);
-    }
-};
-
 struct JobScheduler::JobInfo
 {
     JobFunction function = nullptr;
     void* userData = nullptr;
     void** result = nullptr;
     void* extra = nullptr;
-    // Whether the job's run time is measured for the estimate of its
-    // function: every job of a function not estimated yet, and one in eight
-    // after that. An estimate needs no more, and reading the clock twice
-    // and writing the estimate costs a short job more than its hand-over.
-    bool timed = false;
+    // Where the run is recorded when it is timed.
+    JobCostTable::Ticket cost;
+    // The estimated run time of the group's jobs up to this one, itself
+    // included. Read by any thread that counts the work left.
+    std::atomic<uint64_t> workThrough{0};
     // Read by a worker that compares the groups' next jobs before it claims
     // one, possibly while a later use of the group writes the slot anew.
     std::atomic<uint32_t> sequence{0};
@@ -263,9 +222,6 @@ struct JobScheduler::JobGroup
     // writes.
     std::atomic<JobInfo*> segments[kSegmentCount] = {};
     std::atomic<int16_t> priority{0};
-    // The estimated run time of each of the group's jobs: the largest
-    // estimate of the functions submitted to it since it was begun.
-    std::atomic<uint32_t> jobNanoseconds{0};
     // Under the job mutex.
     bool free = true;
     // Submitted and claimed jobs (above). Submissions add to it under the job
@@ -279,8 +235,8 @@ struct JobScheduler::JobGroup
 };
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
-    : m_Groups(new JobGroup[std::max(groupCount, 0)]), m_Costs(new JobCosts), m_GroupCount(std::max(groupCount, 0)),
-      m_WorkerCount(std::max(workerCount, 0)), m_WakeLateness(kInitialWakeLatenessNanoseconds)
+    : m_Groups(new JobGroup[std::max(groupCount, 0)]), m_Costs(new JobCostTable(uint32_t(kWorkPerWorkerNanoseconds))),
+      m_GroupCount(std::max(groupCount, 0)), m_WorkerCount(std::max(workerCount, 0))
 {
     if (m_WorkerCount == 0)
         return;
@@ -319,6 +275,8 @@ JobGroupID JobScheduler::BeginGroup(int16_t priority)
             continue;
         group.priority.store(priority, std::memory_order_relaxed);
         group.free = false;
+        if (i >= m_GroupsInUse.load(std::memory_order_relaxed))
+            m_GroupsInUse.store(i + 1);
         m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
         return i;
     }
@@ -344,6 +302,7 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
     }
 
     JobGroup& group = m_Groups[groupID];
+    uint64_t groupWork = 0;
     {
         JobMutexLock lock;
         // Only submissions, under this mutex, change the submitted count.
@@ -354,18 +313,18 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         job->userData = userData;
         job->result = result;
         job->extra = extra;
-        const uint32_t estimate = m_Costs->Estimate(function);
-        job->timed = estimate == JobCosts::kUnknownNanoseconds || m_NextJobSequence % 8 == 0;
+        job->cost = m_Costs->Submit(reinterpret_cast<const void*>(function), userData);
+        const uint32_t index = Submitted(group.state.load(std::memory_order_relaxed));
+        const uint64_t before = index == 0 ? 0 : group.Slot(index - 1).workThrough.load(std::memory_order_relaxed);
+        groupWork = before + job->cost.estimateNanoseconds;
+        job->workThrough.store(groupWork, std::memory_order_relaxed);
         job->sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
-        if (estimate > group.jobNanoseconds.load(std::memory_order_relaxed))
-            group.jobNanoseconds.store(estimate, std::memory_order_relaxed);
         // Publishes the slot to whoever claims it (sequentially consistent:
-        // it also comes before the look at m_Searching below, which a worker
+        // it also comes before the look at m_Sleeping below, which a worker
         // about to sleep pairs with).
         group.state.fetch_add(kOneSubmitted);
     }
-    if (m_Searching.load() == 0 && IsWorthAWakeUp())
-        WakeWorker();
+    WakeWorkers(groupWork);
     return true;
 }
 
@@ -381,13 +340,13 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     if (m_WorkerCount > 0)
     {
         // Run every job of the group no worker has taken yet, in submission
-        // order, instead of waiting for a worker to wake for it; wake one
-        // meanwhile when what is left has turned out to be worth it.
+        // order, instead of waiting for a worker to wake for it. Workers the
+        // work left wants are woken first: a worker that went to sleep
+        // since the last submission has not been woken again for it.
+        WakeWorkers();
         uint64_t state = group.state.load(std::memory_order_acquire);
         while (Claimed(state) < Submitted(state))
         {
-            if (m_Searching.load(std::memory_order_relaxed) == 0 && IsWorthAWakeUp())
-                WakeWorker();
             if (group.state.compare_exchange_weak(state, state + 1, std::memory_order_acquire))
             {
                 ExecuteJob(group, group.Slot(Claimed(state)));
@@ -409,8 +368,11 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     JobMutexLock lock;
     group.state.store(0, std::memory_order_relaxed);
     group.finished.store(0, std::memory_order_relaxed);
-    group.jobNanoseconds.store(0, std::memory_order_relaxed);
     group.free = true;
+    int inUse = m_GroupsInUse.load(std::memory_order_relaxed);
+    while (inUse > 0 && m_Groups[inUse - 1].free)
+        --inUse;
+    m_GroupsInUse.store(inUse);
 }
 
 JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
@@ -420,7 +382,8 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
         JobGroup* best = nullptr;
         uint64_t bestState = 0;
         int16_t bestPriority = 0;
-        for (int i = 0; i < m_GroupCount; ++i)
+        const int inUse = m_GroupsInUse.load();
+        for (int i = 0; i < inUse; ++i)
         {
             JobGroup& group = m_Groups[i];
             const uint64_t state = group.state.load(std::memory_order_acquire);
@@ -459,41 +422,42 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
     }
 }
 
-bool JobScheduler::IsWorthAWakeUp() const
+int JobScheduler::WorkersWanted() const
 {
-    uint64_t nanoseconds = 0;
-    for (int i = 0; i < m_GroupCount; ++i)
+    bool waiting = false;
+    uint64_t work = 0;
+    const int inUse = m_GroupsInUse.load();
+    for (int i = 0; i < inUse; ++i)
     {
         const JobGroup& group = m_Groups[i];
         const uint64_t state = group.state.load();
-        if (Claimed(state) < Submitted(state))
-            nanoseconds +=
-                uint64_t(Submitted(state) - Claimed(state)) * group.jobNanoseconds.load(std::memory_order_relaxed);
-        if (nanoseconds >= kWakeUpWorthNanoseconds)
-            return true;
+        const uint32_t submitted = Submitted(state);
+        waiting = waiting || Claimed(state) < submitted;
+        // The work after the first `finished` jobs: jobs finish in about the
+        // order they were submitted. Read while the group may be waited for
+        // and begun anew, the figures may mix two uses of it; the slots read
+        // stay in place, and an estimate needs no more.
+        const uint32_t finished = group.finished.load(std::memory_order_relaxed);
+        if (finished >= submitted)
+            continue;
+        const uint64_t through = group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed);
+        const uint64_t done = finished == 0 ? 0 : group.Slot(finished - 1).workThrough.load(std::memory_order_relaxed);
+        if (through > done)
+            work += through - done;
     }
-    return false;
-}
-
-bool JobScheduler::HasUnclaimedJobs() const
-{
-    for (int i = 0; i < m_GroupCount; ++i)
-    {
-        const uint64_t state = m_Groups[i].state.load();
-        if (Claimed(state) < Submitted(state))
-            return true;
-    }
-    return false;
+    if (!waiting)
+        return 0;
+    return int(std::min<uint64_t>(work / kWorkPerWorkerNanoseconds, uint64_t(m_WorkerCount)));
 }
 
 void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job)
 {
     void* value = nullptr;
-    if (job.timed)
+    if (job.cost.timed)
     {
         const int64_t start = SteadyNanoseconds();
         value = job.function(job.userData);
-        m_Costs->Record(job.function, uint64_t(SteadyNanoseconds() - start));
+        m_Costs->Record(job.cost, uint64_t(SteadyNanoseconds() - start));
     }
     else
         value = job.function(job.userData);
@@ -530,139 +494,63 @@ JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group, int64_t dead
     }
 }
 
-bool JobScheduler::TakeSleeper()
+void JobScheduler::WakeWorkers(uint64_t groupWork)
 {
-    return TakeOneIfAboveZero(m_Sleeping);
-}
-
-void JobScheduler::WakeWorker()
-{
-    for (;;)
-    {
-        // The worker woken counts as looking from now on, so that nobody else
-        // is woken before it has had its look.
-        int nobody = 0;
-        if (!m_Searching.compare_exchange_strong(nobody, 1))
-            return;
-        if (TakeSleeper())
-        {
-            m_WakerProcessor.store(sched_getcpu(), std::memory_order_relaxed);
-            m_WorkerWake.Signal();
-            NoteWorkerNeeded();
-            return;
-        }
-        // Every worker is running a job and looks again when it is done;
-        // unless one has gone to sleep meanwhile.
-        m_Searching.fetch_sub(1);
-        if (m_Sleeping.load() == 0 || !IsWorthAWakeUp())
-            return;
-    }
-}
-
-void JobScheduler::NoteWorkerNeeded()
-{
-    if (m_RhythmLock.test_and_set(std::memory_order_acquire))
+    // Nothing to count while every worker is awake: the common case of jobs
+    // submitted back to back.
+    const int sleeping = m_Sleeping.load();
+    if (sleeping == 0)
         return;
-    m_Rhythm.NoteWork(SteadyNanoseconds());
-    m_NextBurst.store(m_Rhythm.NextBurst(), std::memory_order_relaxed);
-    m_RhythmLock.clear(std::memory_order_release);
-}
-
-bool JobScheduler::Sleep(int64_t& prewokenFor)
-{
-    const int64_t due = m_NextBurst.load(std::memory_order_relaxed);
-    const int64_t now = SteadyNanoseconds();
-    const int64_t wakeAt = due - m_WakeLateness.load(std::memory_order_relaxed) - kPrewakeMarginNanoseconds;
-    if (due == 0 || due == prewokenFor || wakeAt <= now || !AddOneIfBelow(m_Prewaking, kPrewakeWorkers))
+    // With the submitting group the only one in use, the work left is at
+    // most what that group was given: while that wants no more workers than
+    // are awake, neither does the count.
+    if (m_GroupsInUse.load(std::memory_order_relaxed) == 1 &&
+        groupWork / kWorkPerWorkerNanoseconds <= uint64_t(m_WorkerCount - sleeping))
+        return;
+    const int wanted = WorkersWanted();
+    while (AwakeWorkers() < wanted && TakeOneIfAboveZero(m_Sleeping))
     {
-        m_WorkerWake.WaitForSignal();
-        return false;
+        m_WakerProcessor.store(sched_getcpu(), std::memory_order_relaxed);
+        m_WorkerWake.Signal();
     }
-    bool signalled = false;
-    int64_t woke = 0;
-    {
-        AvoidProcessor avoid(m_SubmitterProcessor.load(std::memory_order_relaxed));
-        signalled = m_WorkerWake.WaitForSignalFor(wakeAt - now);
-        woke = SteadyNanoseconds();
-    }
-    m_Prewaking.fetch_sub(1);
-    // Woken by a post (meant for any sleeper), the worker looks as any
-    // woken one, and may wait for this burst again after.
-    if (signalled)
-        return false;
-    prewokenFor = due;
-    // The lateness moves a quarter of the way to this one's.
-    const int64_t late = std::clamp<int64_t>(woke - wakeAt, 0, 2000000);
-    const int64_t lateness = m_WakeLateness.load(std::memory_order_relaxed);
-    m_WakeLateness.store(lateness + (late - lateness) / 4, std::memory_order_relaxed);
-    if (TakeSleeper())
-        return true;
-    // A wake-up was posted meanwhile, for this worker or another sleeper:
-    // this wait returns at once.
-    m_WorkerWake.WaitForSignal();
-    return false;
 }
 
 void JobScheduler::RunWorker()
 {
-    // Timed wake-ups come when asked for, not up to the default slack after.
-    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
-    m_Searching.fetch_add(1);
-    int64_t prewokenFor = 0;
-    int64_t searchUntil = 0;
+    WorkerProcessors processors;
+    CPU_ZERO(&processors.reference);
     for (;;)
     {
         JobGroup* group = nullptr;
-        const bool prewoken = searchUntil != 0;
-        JobInfo* job = SearchForJob(group, prewoken ? searchUntil : SteadyNanoseconds() + kSearchNanoseconds);
-        searchUntil = 0;
-        if (job != nullptr)
+        if (JobInfo* job = SearchForJob(group, SteadyNanoseconds() + kSearchNanoseconds))
         {
-            // A worker that woke itself for this burst was looking when its
-            // jobs came, so nobody was woken for them: it notes the burst.
-            if (prewoken)
-                NoteWorkerNeeded();
-            // The worker stops looking while it runs jobs. When it was the
-            // last one looking and the jobs left are worth it, another is
-            // woken for them. Jobs that wait when a job is done are taken at
-            // once, without looking anew.
-            if (m_Searching.fetch_sub(1) == 1 && IsWorthAWakeUp())
-                WakeWorker();
+            // Jobs that wait when a job is done are taken at once, without
+            // looking anew.
             do
                 ExecuteJob(*group, *job);
             while (!m_Quit.load(std::memory_order_relaxed) && (job = FetchNextJob(group)) != nullptr);
-            m_Searching.fetch_add(1);
             continue;
         }
         if (m_Quit.load())
             return;
-        // Nothing to do: sleep. The worker counts as a sleeper before it stops
-        // looking, so that a submission that then finds nobody looking finds
-        // it to wake. The last one to stop looking looks at the groups once
-        // more (sequentially consistent, as the submission's publication and
-        // its look at m_Searching): a submission that still saw it looking
-        // woke nobody, and its job is seen here.
+        // Nothing to do: sleep, unless the work left wants this worker. The
+        // count of sleepers and the look at the groups after it pair with a
+        // submission's publication and its look at the count (all
+        // sequentially consistent): a submission that still counted this
+        // worker awake woke nobody for it, and its jobs are seen here.
         m_Sleeping.fetch_add(1);
-        if (m_Searching.fetch_sub(1) == 1 && HasUnclaimedJobs() && TakeSleeper())
-        {
-            m_Searching.fetch_add(1);
+        if (AwakeWorkers() < WorkersWanted() && TakeOneIfAboveZero(m_Sleeping))
             continue;
-        }
-        // When the worker could not take itself back as a sleeper, a wake-up
-        // was posted meanwhile: this wait returns at once.
-        if (Sleep(prewokenFor))
-        {
-            m_Searching.fetch_add(1);
-            searchUntil = prewokenFor + kPrewakeWindowNanoseconds;
-            continue;
-        }
+        // When the worker could not take itself back from the sleepers, a
+        // wake-up was posted meanwhile: this wait returns at once.
+        SleepOffProcessor(m_SubmitterProcessor.load(std::memory_order_relaxed), processors);
+        m_WorkerWake.WaitForSignal();
         if (m_Quit.load())
             return;
-        // The waker counted this worker as looking. Woken on the processor
-        // of the waker or of the submitting thread, it has preempted one of
-        // them, which would wait for this worker's job and its look
-        // afterwards: the worker runs once that processor is free, or on
-        // another that becomes free.
+        // Woken on the processor of the waker or of the submitting thread,
+        // the worker has preempted one of them, which would wait for this
+        // worker's job and its look afterwards: it runs once that processor
+        // is free, or on another that becomes free.
         const int processor = sched_getcpu();
         if (processor >= 0 && (processor == m_WakerProcessor.load(std::memory_order_relaxed) ||
                                processor == m_SubmitterProcessor.load(std::memory_order_relaxed)))
@@ -698,4 +586,9 @@ void DestroyJobScheduler()
 JobScheduler* GetJobScheduler()
 {
     return gJobScheduler;
+}
+
+JobScheduler* ExchangeJobScheduler(JobScheduler* scheduler)
+{
+    return std::exchange(gJobScheduler, scheduler);
 }

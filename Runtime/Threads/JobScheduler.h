@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Threads/BurstRhythm.h"
+#include "Runtime/Threads/JobCostTable.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -19,41 +19,33 @@ typedef int JobGroupID;
 // the waiting thread runs the group's not-yet-started jobs itself and sleeps
 // only for the jobs workers have already started. Workers pick the pending
 // job of the highest-priority group, between equal priorities the one
-// submitted first. Without workers every job runs inside SubmitJob.
+// submitted first. Without workers every job runs inside SubmitJob. A job
+// must not wait for another job: any job may be left to the thread that
+// waits for its group, as every job is on a device without workers.
 //
 // Each group keeps its jobs in submission order in slots that are claimed by
 // index: a worker, or the waiting thread, takes the group's next job with one
 // atomic step, so taking and finishing jobs holds no lock; the one
 // process-wide mutex orders the submissions and the groups' beginnings and
-// ends. Workers are woken one at a time, and only for work that outlasts a
-// wake-up: a submission wakes a sleeping worker when no worker is looking for
-// a job and the jobs waiting are estimated to take long enough (each job
-// function's run time is learnt from its jobs run before), and a worker that
-// takes a job while such work is left and no other is looking wakes the next
-// one. So a frame's group wakes no more workers than it has jobs for, none for
-// a group its waiting thread runs sooner than a worker could arrive, and none
-// for the jobs the waiting thread runs before a worker arrives. A worker
-// without a job looks for one for a moment before it sleeps, so that a burst
-// of short jobs is not paid for in wake-ups; a worker that is awake takes any
-// job. A worker woken on the processor of the thread that woke it, or of the
-// thread that submits the jobs (where the system often puts it), yields it
-// back at once rather than making that thread wait.
+// ends.
 //
-// At a game's pace, one burst of jobs a frame and the workers asleep in
-// between, a worker woken by a burst arrives after much of it is done. So the
-// scheduler learns the rhythm of the bursts that woke a worker (BurstRhythm),
-// and while they keep a steady period, up to two sleeping workers sleep only
-// until shortly before the next is due (the lateness of their timed wake-ups
-// learnt as well), then look for its jobs for a moment, off the submitting
-// thread's processor. A job must not wait for another job: a short one may be
-// left for the thread that waits for its group, as every job is on a device
-// without workers.
+// Workers are woken for the work the groups have left, not for each job.
+// Each job is estimated at what it took lately (JobCostTable, keyed by the
+// job's function and user data, so that a large system's update and a small
+// one's are each estimated at their own cost). A submission, and the start
+// of a wait, add up the estimated work of the jobs not finished yet, and
+// wake at once as many sleeping workers as it takes for every awake worker
+// to have at least kWorkPerWorkerNanoseconds of it. A worker arrives 75 to
+// 150 µs after its wake-up and costs the process about 40 µs of processor
+// time for it, so work shared more thinly is done sooner, and for less, by
+// the threads already running. A worker without a job looks for one for a
+// moment before it sleeps, so that a group filled or begun right after
+// another finds it awake. Nothing depends on when a frame submits its work.
 class JobScheduler
 {
 public:
-    // The estimated run time of waiting jobs for which a sleeping worker is
-    // woken, and of a burst of them for which workers wake before it.
-    static constexpr uint64_t kWakeUpWorthNanoseconds = 100000;
+    // The estimated work that each awake worker is woken for.
+    static constexpr uint64_t kWorkPerWorkerNanoseconds = 650000;
 
     // processorBase < 0: no processor preference; otherwise worker i asks for
     // processor processorBase + i.
@@ -80,7 +72,6 @@ public:
 private:
     struct JobInfo;
     struct JobGroup;
-    struct JobCosts;
 
     static void* WorkLoop(void* userData);
     void RunWorker();
@@ -91,25 +82,18 @@ private:
     // Looks for a job until one is claimed, the scheduler quits or the
     // steady clock passes the deadline (null).
     JobInfo* SearchForJob(JobGroup*& group, int64_t deadline);
-    bool HasUnclaimedJobs() const;
-    // Whether the jobs waiting are estimated to take long enough to wake a
-    // sleeping worker for them.
-    bool IsWorthAWakeUp() const;
     void ExecuteJob(JobGroup& group, JobInfo& job);
-    // Wakes one sleeping worker when none is looking for a job and the
-    // waiting jobs are worth it.
-    void WakeWorker();
-    bool TakeSleeper();
-    // Notes in the rhythm of bursts that the jobs waiting needed a worker.
-    void NoteWorkerNeeded();
-    // Sleeps until woken, or, for a worker that may wake itself for the
-    // next burst due (prewokenFor: the last it woke for), until shortly
-    // before it. True when it woke itself and took itself back from the
-    // sleepers: it then looks for the burst's jobs.
-    bool Sleep(int64_t& prewokenFor);
+    // How many workers the groups' unfinished work is worth: 0 when no job
+    // waits to be claimed.
+    int WorkersWanted() const;
+    // Wakes sleeping workers until as many are awake as the work wants;
+    // groupWork: the estimated work given so far to the group of the
+    // submission that calls it.
+    void WakeWorkers(uint64_t groupWork = UINT64_MAX);
+    int AwakeWorkers() const { return m_WorkerCount - m_Sleeping.load(); }
 
     std::unique_ptr<JobGroup[]> m_Groups;
-    std::unique_ptr<JobCosts> m_Costs;
+    std::unique_ptr<JobCostTable> m_Costs;
     int m_GroupCount;
     int m_WorkerCount;
     std::unique_ptr<Thread[]> m_Workers;
@@ -117,32 +101,24 @@ private:
     Semaphore m_WorkerWake;
     // Read by looking workers at every round.
     alignas(64) std::atomic<bool> m_Quit{false};
-    // Workers looking for a job, counting a woken one from the moment it is
-    // woken. While one looks, submissions wake nobody.
-    alignas(64) std::atomic<int> m_Searching{0};
     // Workers asleep on m_WorkerWake, or about to sleep, that no wake-up has
-    // been posted for.
-    std::atomic<int> m_Sleeping{0};
+    // been posted for. Every other worker counts as awake: looking for a
+    // job, running one, or woken and on its way.
+    alignas(64) std::atomic<int> m_Sleeping{0};
     // The processor of the thread that posted the last wake-up (-1:
     // unknown).
     std::atomic<int> m_WakerProcessor{-1};
     // Written at every submission. Under the job mutex.
     alignas(64) uint32_t m_NextJobSequence = 0;
+    // One more than the highest index of a group in use: the groups that
+    // looks for jobs and counts of work go through. Written under the job
+    // mutex.
+    std::atomic<int> m_GroupsInUse{0};
     // The processor of the thread that began a group last (-1: unknown),
     // which submits its jobs and waits for it. A worker woken on its waker's
     // or the submitter's processor has taken it from that thread: it gives it
     // back at once.
     std::atomic<int> m_SubmitterProcessor{-1};
-    // The rhythm of the bursts of jobs that woke a worker. A thread that
-    // finds the lock taken notes nothing: the holder notes the same burst.
-    std::atomic_flag m_RhythmLock = ATOMIC_FLAG_INIT;
-    BurstRhythm m_Rhythm;
-    // The steady-clock time the next burst is due; 0 when none is.
-    alignas(64) std::atomic<int64_t> m_NextBurst{0};
-    // How late a timed wake-up comes, learnt from the last ones.
-    std::atomic<int64_t> m_WakeLateness;
-    // Workers in a timed sleep until shortly before the next burst.
-    std::atomic<int> m_Prewaking{0};
 };
 
 // Makes the process's scheduler with one worker fewer than the processor count
@@ -153,3 +129,7 @@ void CreateJobScheduler(int workerCount);
 void DestroyJobScheduler();
 // The process's scheduler; null when none was created.
 JobScheduler* GetJobScheduler();
+// Makes the given scheduler (or none) the process's and returns the one it
+// replaces; the caller owns both. For a measurement that keeps schedulers of
+// its own for a whole run and gives the engine's frames to each in turn.
+JobScheduler* ExchangeJobScheduler(JobScheduler* scheduler);

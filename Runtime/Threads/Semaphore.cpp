@@ -63,34 +63,6 @@ void Semaphore::WaitForSignal()
     }
 }
 
-bool Semaphore::WaitForSignalFor(int64_t nanoseconds)
-{
-    if (!m_Created)
-    {
-        ReportSemaphoreError("wait on", EINVAL);
-        return false;
-    }
-    // sem_timedwait takes a date on the realtime clock. (sem_clockwait would
-    // take the monotonic one, but the thread sanitizer does not see it.)
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    const int64_t kBillion = 1000000000;
-    const int64_t nanosecondsAt = int64_t(deadline.tv_nsec) + (nanoseconds > 0 ? nanoseconds : 0);
-    deadline.tv_sec += time_t(nanosecondsAt / kBillion);
-    deadline.tv_nsec = long(nanosecondsAt % kBillion);
-    while (sem_timedwait(&m_Semaphore, &deadline) != 0)
-    {
-        if (errno == ETIMEDOUT)
-            return false;
-        if (errno != EINTR)
-        {
-            ReportSemaphoreError("wait on", errno);
-            return false;
-        }
-    }
-    return true;
-}
-
 void Semaphore::Signal()
 {
     if (!m_Created)

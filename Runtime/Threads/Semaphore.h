@@ -20,10 +20,6 @@ public:
     // Releases the semaphore; a second call does nothing.
     void Destroy();
     void WaitForSignal();
-    // Waits as WaitForSignal for at most the given time; false, taking
-    // nothing, when it passed without a signal. The end of the wait is a
-    // date on the wall clock: a change of the wall clock meanwhile moves it.
-    bool WaitForSignalFor(int64_t nanoseconds);
     void Signal();
 
 private:

@@ -17,8 +17,8 @@ bool WakeEvent::WaitFor(Ticket ticket, double seconds)
         return false;
     // A steady clock: a change of the wall clock neither shortens nor
     // stretches the wait.
-    const auto timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds));
+    const auto timeout =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     return m_Condition.wait_for(lock, timeout, [&] { return m_Generation != ticket; });
 }
 

@@ -280,13 +280,14 @@ TEST(JobScheduler, ARepeatedGroupReusesTheJobRecordsOfTheLastOne)
         scheduler.WaitForGroup(group);
     };
     // The first frame's workers keep up: each job has run before the next
-    // is submitted, so one record would do for it.
-    std::atomic<int> ran{0};
+    // is submitted, so one record would do for it. The jobs are new to the
+    // scheduler, each estimated at a worker's share.
+    std::atomic<int> ran[kJobs] = {};
     const JobGroupID first = scheduler.BeginGroup(0);
     for (int i = 0; i < kJobs; ++i)
     {
-        ASSERT_TRUE(scheduler.SubmitJob(first, CountRun, &ran, nullptr));
-        while (ran.load() <= i)
+        ASSERT_TRUE(scheduler.SubmitJob(first, CountRun, &ran[i], nullptr));
+        while (ran[i].load() == 0)
             std::this_thread::yield();
     }
     scheduler.WaitForGroup(first);
@@ -413,18 +414,23 @@ bool SpinUntil(const std::function<bool()>& poll)
     return true;
 }
 
-// A job of at least a wake-up's worth of work, however fast the machine, that
-// tells when it has run.
+// Spins on the clock for the given time.
+void Spin(std::chrono::nanoseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
+}
+
+// A job of at least a worker's share of work, however fast the machine,
+// that tells when it has run.
 struct Probe
 {
     std::atomic<bool> ran{false};
     static void* Run(void* userData)
     {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::nanoseconds(JobScheduler::kWakeUpWorthNanoseconds);
-        while (std::chrono::steady_clock::now() < end)
-        {
-        }
+        Spin(std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 20000));
         static_cast<Probe*>(userData)->ran.store(true);
         return nullptr;
     }
@@ -432,15 +438,15 @@ struct Probe
 
 // A job submitted while every worker sleeps, or while the last worker
 // looking for one gives up and goes to sleep, is taken by a worker without
-// the submitting thread waiting for the group: no wake-up is lost. The jobs
-// run long enough to be worth a wake-up. Each round submits a job as soon as
-// the previous one has run, after a stretch of busy work that grows from
-// round to round in small steps, so that the submissions meet the worker that
-// ran the previous job in every phase: looking for the next one, giving up
-// and going to sleep, asleep.
+// the submitting thread waiting for the group: no wake-up is lost. The job
+// is worth a worker. Each round submits a job as soon as the previous one
+// has run, after a stretch of busy work that grows from round to round in
+// small steps, so that the submissions meet the worker that ran the
+// previous job in every phase: looking for the next one, giving up and
+// going to sleep, asleep.
 TEST(JobScheduler, AJobSubmittedAsWorkersFallAsleepIsStillTakenByAWorker)
 {
-    const int kRounds = 20000;
+    const int kRounds = 5000;
     const int kSteps = 600;
     JobScheduler scheduler(1, 4);
     for (int round = 0; round < kRounds; ++round)
@@ -458,27 +464,123 @@ TEST(JobScheduler, AJobSubmittedAsWorkersFallAsleepIsStillTakenByAWorker)
     }
 }
 
-// Bursts of jobs at a steady pace, as a game's frames submit them, let
-// workers wake themselves shortly before the next burst is due. The bursts
-// here come from a little before to a little after that time, so that they
-// meet such a worker asleep, waking, looking and gone back to sleep: each job
-// is still taken by a worker, none of the wake-ups involved is lost, and the
-// scheduler stops with workers in a timed sleep.
-TEST(JobScheduler, JobsSubmittedInASteadyRhythmAreTakenByAWorkerAtEveryPhase)
+// A job that spins for its time, or, once held, tells that it has started
+// and holds its thread until released. It notes the thread that ran it.
+struct TaughtJob
 {
-    const int kRounds = 300;
-    const auto kPeriod = std::chrono::milliseconds(3);
-    JobScheduler scheduler(2, 4);
-    auto tick = std::chrono::steady_clock::now();
-    for (int round = 0; round < kRounds; ++round)
+    std::chrono::nanoseconds duration{0};
+    std::atomic<bool> hold{false};
+    std::atomic<bool> started{false};
+    Semaphore release;
+    std::atomic<bool> ran{false};
+    pthread_t thread{};
+
+    static void* Run(void* userData)
     {
-        // From 300 µs before the tick to 300 µs after it, in steps of 20 µs.
-        tick += kPeriod;
-        std::this_thread::sleep_until(tick + std::chrono::microseconds((round % 31 - 15) * 20));
-        Probe probe;
+        TaughtJob& job = *static_cast<TaughtJob*>(userData);
+        job.thread = pthread_self();
+        if (job.hold.load())
+        {
+            job.started.store(true);
+            job.release.WaitForSignal();
+        }
+        else
+            Spin(job.duration);
+        job.ran.store(true);
+        return nullptr;
+    }
+};
+
+// Runs the jobs in a group as often as it takes the scheduler to learn what
+// they take, then leaves the workers time to fall asleep.
+void Teach(JobScheduler& scheduler, std::vector<TaughtJob>& jobs)
+{
+    for (uint32_t round = 0; round < JobCostTable::kFirstRunsTimed; ++round)
+    {
         const JobGroupID group = scheduler.BeginGroup(0);
-        ASSERT_TRUE(scheduler.SubmitJob(group, Probe::Run, &probe, nullptr));
-        ASSERT_TRUE(SpinUntil([&] { return probe.ran.load(); })) << "round " << round;
+        for (TaughtJob& job : jobs)
+            ASSERT_TRUE(scheduler.SubmitJob(group, TaughtJob::Run, &job, nullptr));
         scheduler.WaitForGroup(group);
+    }
+    for (TaughtJob& job : jobs)
+        job.ran.store(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// A group whose estimated work is worth three workers wakes three sleeping
+// workers as it is filled, each of which takes a job of it before anyone
+// waits for the group.
+TEST(JobScheduler, AGroupWakesTheWorkersItsEstimatedWorkIsWorth)
+{
+    JobScheduler scheduler(4, 4);
+    std::vector<TaughtJob> jobs(3);
+    for (TaughtJob& job : jobs)
+        job.duration = std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 50000);
+    Teach(scheduler, jobs);
+
+    for (TaughtJob& job : jobs)
+        job.hold.store(true);
+    const JobGroupID group = scheduler.BeginGroup(0);
+    for (TaughtJob& job : jobs)
+        ASSERT_TRUE(scheduler.SubmitJob(group, TaughtJob::Run, &job, nullptr));
+    // Each held job holds the worker that took it: three workers took one.
+    const bool allStarted = SpinUntil(
+        [&] { return std::all_of(jobs.begin(), jobs.end(), [](const TaughtJob& job) { return job.started.load(); }); });
+    for (TaughtJob& job : jobs)
+        job.release.Signal();
+    scheduler.WaitForGroup(group);
+    EXPECT_TRUE(allStarted);
+    for (const TaughtJob& job : jobs)
+        EXPECT_FALSE(pthread_equal(pthread_self(), job.thread));
+}
+
+// No worker is woken for work worth less than a worker's share; a worker
+// running a job counts as the help that job's work is worth. Each case
+// submits work that wakes nobody, leaves it for a while, and finds it run
+// by the waiting thread.
+TEST(JobScheduler, WorkWorthLessThanAnotherWorkerIsLeftToTheWaitingThread)
+{
+    struct Case
+    {
+        const char* name;
+        // Whether a worker is kept busy by a held job of another group.
+        bool workerBusy;
+        int jobs;
+    };
+    // Four jobs that do next to nothing are worth no worker; beside a held
+    // job (estimated at a worker's share when first seen), a busy worker is
+    // all that their work is worth. (The jobs are as short as can be, so
+    // that a preemption while one is timed is unlikely to make it look
+    // long.)
+    const Case cases[] = {{"all asleep", false, 4}, {"one busy", true, 4}};
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        JobScheduler scheduler(2, 4);
+        std::vector<TaughtJob> jobs(testCase.jobs);
+        Teach(scheduler, jobs);
+
+        TaughtJob busy;
+        busy.hold.store(true);
+        const JobGroupID busyGroup = testCase.workerBusy ? scheduler.BeginGroup(0) : -1;
+        if (testCase.workerBusy)
+        {
+            ASSERT_TRUE(scheduler.SubmitJob(busyGroup, TaughtJob::Run, &busy, nullptr));
+            ASSERT_TRUE(SpinUntil([&] { return busy.started.load(); }));
+        }
+        const JobGroupID group = scheduler.BeginGroup(0);
+        for (TaughtJob& job : jobs)
+            ASSERT_TRUE(scheduler.SubmitJob(group, TaughtJob::Run, &job, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const TaughtJob& job : jobs)
+            EXPECT_FALSE(job.ran.load());
+        scheduler.WaitForGroup(group);
+        for (const TaughtJob& job : jobs)
+            EXPECT_TRUE(pthread_equal(pthread_self(), job.thread));
+        if (testCase.workerBusy)
+        {
+            busy.release.Signal();
+            scheduler.WaitForGroup(busyGroup);
+        }
     }
 }

@@ -51,25 +51,6 @@ TEST(Semaphore, SignalsFromManyThreadsAreAllCounted)
         signaller.join();
 }
 
-TEST(Semaphore, ATimedWaitTakesASignalOrEndsWithoutTakingOne)
-{
-    Semaphore semaphore;
-    // No signal: the wait ends, taking nothing.
-    EXPECT_FALSE(semaphore.WaitForSignalFor(1000000));
-    EXPECT_FALSE(semaphore.WaitForSignalFor(0));
-    // A signal given before the wait is taken at once, and only once.
-    semaphore.Signal();
-    EXPECT_TRUE(semaphore.WaitForSignalFor(0));
-    EXPECT_FALSE(semaphore.WaitForSignalFor(0));
-
-    // A signal from another thread ends a wait far longer than the test.
-    bool released = false;
-    std::thread waiter([&] { released = semaphore.WaitForSignalFor(int64_t(3600) * 1000000000); });
-    semaphore.Signal();
-    waiter.join();
-    EXPECT_TRUE(released);
-}
-
 TEST(Semaphore, OperationsOnADestroyedSemaphoreAreLoggedAndIgnored)
 {
     LogRecorder log;
@@ -78,17 +59,15 @@ TEST(Semaphore, OperationsOnADestroyedSemaphoreAreLoggedAndIgnored)
     semaphore.Destroy();
     semaphore.Signal();
     semaphore.WaitForSignal();
-    EXPECT_FALSE(semaphore.WaitForSignalFor(0));
 
     const std::vector<std::string> messages = log.GetMessages();
-    ASSERT_EQ(3u, messages.size());
+    ASSERT_EQ(2u, messages.size());
     EXPECT_EQ("Failed to post to a semaphore (errno:22)\n", messages[0]);
     EXPECT_EQ("Failed to wait on a semaphore (errno:22)\n", messages[1]);
-    EXPECT_EQ("Failed to wait on a semaphore (errno:22)\n", messages[2]);
 
     // Create brings it back with a count of 0.
     semaphore.Create();
     semaphore.Signal();
     semaphore.WaitForSignal();
-    EXPECT_EQ(3u, log.GetMessages().size());
+    EXPECT_EQ(2u, log.GetMessages().size());
 }

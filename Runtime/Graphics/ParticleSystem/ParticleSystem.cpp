@@ -511,30 +511,23 @@ void ParticleSystem::UpdateSystems(ParticleSystem* const* systems, std::size_t c
         system.m_JobValues = values;
     }
 
-    // The last job runs on this thread, which would otherwise only wait for
-    // it: one system costs no hand-over, and no group is begun for it.
-    std::size_t last = count;
+    // Every system's job goes to the scheduler, so that the work it counts
+    // to wake workers is the whole update's; this thread runs the jobs no
+    // worker has taken when it waits. One system is run here, without a
+    // group.
     std::size_t jobs = 0;
     for (std::size_t i = 0; i < count; ++i)
-    {
-        if (systems[i]->m_JobPrepared)
-        {
-            last = i;
-            ++jobs;
-        }
-    }
+        jobs += systems[i]->m_JobPrepared ? 1 : 0;
     JobScheduler* scheduler = GetJobScheduler();
     const JobGroupID group = scheduler != nullptr && jobs > 1 ? scheduler->BeginGroup(kUpdateJobPriority) : -1;
     for (std::size_t i = 0; i < count; ++i)
     {
         ParticleSystem* system = systems[i];
-        if (!system->m_JobPrepared || i == last)
+        if (!system->m_JobPrepared)
             continue;
         if (group < 0 || !scheduler->SubmitJob(group, &ParticleSystem::UpdateJob, system, nullptr))
             UpdateJob(system);
     }
-    if (last < count)
-        UpdateJob(systems[last]);
     if (group >= 0)
         scheduler->WaitForGroup(group);
 
