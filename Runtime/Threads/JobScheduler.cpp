@@ -343,8 +343,9 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         // order, instead of waiting for a worker to wake for it. Workers the
         // work left wants are woken first: a worker that went to sleep
         // since the last submission has not been woken again for it.
-        WakeWorkers();
         uint64_t state = group.state.load(std::memory_order_acquire);
+        WakeWorkers(
+            Submitted(state) == 0 ? 0 : group.Slot(Submitted(state) - 1).workThrough.load(std::memory_order_relaxed));
         while (Claimed(state) < Submitted(state))
         {
             if (group.state.compare_exchange_weak(state, state + 1, std::memory_order_acquire))

@@ -87,9 +87,9 @@ private:
     // waits to be claimed.
     int WorkersWanted() const;
     // Wakes sleeping workers until as many are awake as the work wants;
-    // groupWork: the estimated work given so far to the group of the
-    // submission that calls it.
-    void WakeWorkers(uint64_t groupWork = UINT64_MAX);
+    // groupWork: the estimated work given so far to the group submitted to
+    // or waited for.
+    void WakeWorkers(uint64_t groupWork);
     int AwakeWorkers() const { return m_WorkerCount - m_Sleeping.load(); }
 
     std::unique_ptr<JobGroup[]> m_Groups;

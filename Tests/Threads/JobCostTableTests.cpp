@@ -123,7 +123,9 @@ TEST(JobCostTable, AFrameOfAFewHundredJobsKeepsEveryEstimate)
         {
             const JobCostTable::Ticket ticket = table.Submit(Function(JobA), Data(0x10000 + i * 64));
             if (frame > 0)
+            {
                 ASSERT_EQ(uint32_t(1000 + i), ticket.estimateNanoseconds) << "job " << i << ", frame " << frame;
+            }
             table.Record(ticket, 1000 + i);
         }
     }
