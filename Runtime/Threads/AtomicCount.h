@@ -15,16 +15,3 @@ inline bool TakeOneIfAboveZero(std::atomic<int>& count)
     }
     return false;
 }
-
-// Adds one to count when it is below limit; false, leaving it, when it is
-// not.
-inline bool AddOneIfBelow(std::atomic<int>& count, int limit)
-{
-    int seen = count.load();
-    while (seen < limit)
-    {
-        if (count.compare_exchange_weak(seen, seen + 1))
-            return true;
-    }
-    return false;
-}
