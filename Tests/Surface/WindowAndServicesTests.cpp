@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 TEST(SurfaceServicesTest, PlatformInputHooksAreInstalledAndShutdownEmptiesTableAndQueue)
 {
@@ -52,6 +54,99 @@ TEST(SurfaceServicesTest, PlatformInputHooksAreInstalledAndShutdownEmptiesTableA
     GetShellSeams() = savedShell;
     GetSurfaceHost() = SurfaceHost();
 }
+
+namespace
+{
+// One event of a gesture and what the touch table's first touch is at the
+// frame after it. Mouse positions are window pixels, finger positions SDL's
+// 0 to 1 across the window.
+struct GestureStep
+{
+    Uint32 type;
+    float x;
+    float y;
+    bool touches;
+    int phase = kTouchCanceled;
+    Vector2f position = Vector2f();
+};
+
+SDL_Event MakeEvent(const GestureStep& step)
+{
+    SDL_Event event{};
+    event.type = step.type;
+    if (step.type == SDL_MOUSEMOTION)
+    {
+        event.motion.x = int(step.x);
+        event.motion.y = int(step.y);
+    }
+    else if (step.type == SDL_MOUSEBUTTONDOWN || step.type == SDL_MOUSEBUTTONUP)
+    {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = int(step.x);
+        event.button.y = int(step.y);
+        event.button.clicks = 1;
+    }
+    else
+    {
+        event.tfinger.fingerId = 1;
+        event.tfinger.x = step.x;
+        event.tfinger.y = step.y;
+    }
+    return event;
+}
+
+// Each step through the window's event pump and a touch frame; a frame more
+// after the last lets an ended touch go.
+void RunGesture(std::initializer_list<GestureStep> steps)
+{
+    int index = 0;
+    for (const GestureStep& step : steps)
+    {
+        SCOPED_TRACE("step " + std::to_string(index++));
+        SDL_Event event = MakeEvent(step);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PumpSdlEvents();
+        BeginTouchFrame();
+        Touch touch;
+        ASSERT_EQ(GetTouch(0, touch), step.touches);
+        if (step.touches)
+        {
+            EXPECT_EQ(touch.phase, step.phase);
+            EXPECT_NEAR(touch.position.x, step.position.x, 1e-3);
+            EXPECT_NEAR(touch.position.y, step.position.y, 1e-3);
+        }
+    }
+    BeginTouchFrame();
+}
+
+// Presents a green surface over a window cleared red (what a swap may leave
+// there) and checks which drawable pixels (GL's, rows from the bottom) show
+// the surface and which the cleared black border.
+void ExpectSurfaceShownAt(std::initializer_list<std::pair<int, int>> surface,
+                          std::initializer_list<std::pair<int, int>> border)
+{
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
+    glClearColor(1.0F, 0.0F, 0.0F, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
+    glClearColor(0.0F, 1.0F, 0.0F, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    PresentSurface(GetMainSurface());
+    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
+    for (const auto& pixels : {std::make_pair(surface, true), std::make_pair(border, false)})
+    {
+        for (const auto& [x, y] : pixels.first)
+        {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            unsigned char pixel[4] = {};
+            glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            EXPECT_EQ(pixel[0], 0);
+            EXPECT_EQ(pixel[1], pixels.second ? 255 : 0);
+            EXPECT_EQ(pixel[2], 0);
+        }
+    }
+}
+} // namespace
 
 class SdlWindowTest : public ::testing::TestWithParam<int>
 {
@@ -179,107 +274,139 @@ TEST_P(SdlWindowTest, AWindowGivenAnotherSizeShowsTheSurfaceFittedAndCentred)
     EXPECT_EQ(windowWidth, 320);
     EXPECT_EQ(windowHeight, 240);
 
-    // Red stands for what a swap leaves in the window: the border is cleared.
-    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
-    glClearColor(1.0F, 0.0F, 0.0F, 1.0F);
-    glClear(GL_COLOR_BUFFER_BIT);
-    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, GetMainSurface().framebuffer);
-    glClearColor(0.0F, 1.0F, 0.0F, 1.0F);
-    glClear(GL_COLOR_BUFFER_BIT);
-    PresentSurface(GetMainSurface());
-    GetGlesApi().BindFramebuffer(GlesEnum::kFramebuffer, 0);
     // Window rows 0-239 are the drawable's bottom 240 rows as GL counts them.
-    struct Pixel
-    {
-        int x;
-        int y;
-        bool green;
-    };
-    const Pixel pixels[] = {{40, 120, false}, {81, 1, true}, {160, 120, true}, {238, 238, true}, {280, 120, false}};
-    for (const Pixel& p : pixels)
-    {
-        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
-        unsigned char pixel[4] = {};
-        glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-        EXPECT_EQ(pixel[0], 0);
-        EXPECT_EQ(pixel[1], p.green ? 255 : 0);
-        EXPECT_EQ(pixel[2], 0);
-    }
+    ExpectSurfaceShownAt({{81, 1}, {160, 120}, {238, 238}}, {{40, 120}, {280, 120}});
     float clearColor[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
     EXPECT_EQ(clearColor[1], 1.0F) << "the frame's clear colour stays";
 
     // A press at window (x, y) is the touch at surface pixel
-    // ((x - 80) * 2, y * 2), which the touch layer counts from the bottom; a
-    // press on the border is no touch.
+    // ((x - 80) * 2, y * 2), which the touch layer counts from the bottom. A
+    // press on the border is no touch, and neither are its moves and its
+    // release, wherever they are; a touch that began on the surface stays at
+    // its edge while dragged over the border, and ends there.
     InitPlatformInput();
-    struct Press
     {
-        int x;
-        int y;
-        bool touches;
-        Vector2f position;
-    };
-    const Press presses[] = {
-        {80, 0, true, {0.0F, 480.0F}}, {160, 120, true, {160.0F, 240.0F}}, {40, 120, false, {}}, {250, 10, false, {}}};
-    for (const Press& p : presses)
+        SCOPED_TRACE("pressed at the top left corner");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 80, 0, true, kTouchBegan, {0.0F, 480.0F}},
+                    {SDL_MOUSEBUTTONUP, 80, 0, true, kTouchEnded, {0.0F, 480.0F}}});
+    }
     {
-        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
-        SDL_Event press{};
-        press.type = SDL_MOUSEBUTTONDOWN;
-        press.button.button = SDL_BUTTON_LEFT;
-        press.button.x = p.x;
-        press.button.y = p.y;
-        press.button.clicks = 1;
-        ASSERT_EQ(SDL_PushEvent(&press), 1);
-        PumpSdlEvents();
-        BeginTouchFrame();
-        Touch touch;
-        ASSERT_EQ(GetTouch(0, touch), p.touches);
-        if (p.touches)
-        {
-            EXPECT_EQ(touch.phase, kTouchBegan);
-            EXPECT_EQ(touch.position.x, p.position.x);
-            EXPECT_EQ(touch.position.y, p.position.y);
-        }
-        SDL_Event release = press;
-        release.type = SDL_MOUSEBUTTONUP;
-        ASSERT_EQ(SDL_PushEvent(&release), 1);
-        PumpSdlEvents();
-        BeginTouchFrame();
-        BeginTouchFrame();
+        SCOPED_TRACE("pressed in the middle");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 160, 120, true, kTouchBegan, {160.0F, 240.0F}},
+                    {SDL_MOUSEBUTTONUP, 160, 120, true, kTouchEnded, {160.0F, 240.0F}}});
+    }
+    {
+        SCOPED_TRACE("pressed and let go on the left border");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 40, 120, false}, {SDL_MOUSEBUTTONUP, 40, 120, false}});
+    }
+    {
+        SCOPED_TRACE("pressed and let go on the right border");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 250, 10, false}, {SDL_MOUSEBUTTONUP, 250, 10, false}});
+    }
+    {
+        SCOPED_TRACE("pressed on the border, dragged onto the surface and let go there");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 40, 120, false},
+                    {SDL_MOUSEMOTION, 160, 120, false},
+                    {SDL_MOUSEBUTTONUP, 160, 120, false}});
+    }
+    {
+        SCOPED_TRACE("pressed on the surface, dragged off to the left and let go on the border");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 160, 120, true, kTouchBegan, {160.0F, 240.0F}},
+                    {SDL_MOUSEMOTION, 40, 120, true, kTouchMoved, {0.0F, 240.0F}},
+                    {SDL_MOUSEBUTTONUP, 20, 200, true, kTouchEnded, {0.0F, 80.0F}}});
+    }
+    {
+        SCOPED_TRACE("pressed on the surface and let go past its bottom right corner");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 200, 60, true, kTouchBegan, {240.0F, 360.0F}},
+                    {SDL_MOUSEBUTTONUP, 300, 239, true, kTouchEnded, {318.0F, 2.0F}}});
     }
     // Fingers alike: one put down on the border is no touch, and neither is
-    // its lifting; one put down on the surface is.
-    struct Finger
+    // its lifting; one put down on the surface is, held at its edge when it
+    // slides onto the border. SDL's 0.5 is window pixel 159.5 of 0 to 319.
     {
-        Uint32 type;
-        SDL_FingerID id;
-        float x;
-        float y;
-        bool touches;
-    };
-    const Finger fingers[] = {{SDL_FINGERDOWN, 1, 0.125F, 0.5F, false},
-                              {SDL_FINGERUP, 1, 0.125F, 0.5F, false},
-                              {SDL_FINGERDOWN, 2, 0.5F, 0.5F, true}};
-    for (const Finger& f : fingers)
+        SCOPED_TRACE("a finger on the border");
+        RunGesture({{SDL_FINGERDOWN, 0.125F, 0.5F, false}, {SDL_FINGERUP, 0.125F, 0.5F, false}});
+    }
     {
-        SCOPED_TRACE(std::to_string(f.type) + " " + std::to_string(f.id));
-        SDL_Event event{};
-        event.type = f.type;
-        event.tfinger.fingerId = f.id;
-        event.tfinger.x = f.x;
-        event.tfinger.y = f.y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        PumpSdlEvents();
-        BeginTouchFrame();
-        Touch touch;
-        ASSERT_EQ(GetTouch(0, touch), f.touches);
-        if (f.touches)
-        {
-            EXPECT_EQ(touch.position.x, 160.0F);
-            EXPECT_EQ(touch.position.y, 240.0F);
-        }
+        SCOPED_TRACE("a finger on the surface slid off it");
+        RunGesture({{SDL_FINGERDOWN, 0.5F, 0.5F, true, kTouchBegan, {159.0F, 241.0F}},
+                    {SDL_FINGERMOTION, 1.0F, 0.5F, true, kTouchMoved, {318.0F, 241.0F}},
+                    {SDL_FINGERUP, 1.0F, 0.5F, true, kTouchEnded, {318.0F, 241.0F}}});
+    }
+    ShutdownPlatformInput();
+}
+
+// A window taller than the surface's aspect shows it between bars above and
+// below, and presses map back through them: 320 x 480 in 240 x 480 is
+// 240 x 360 at (0, 60), a window pixel 4/3 of a surface pixel.
+TEST_P(SdlWindowTest, AWindowTallerThanTheSurfaceShowsItBetweenBarsAboveAndBelow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    GetSurfaceHost().getScreenHeight = [] { return 480; };
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 240, 480);
+    PumpSdlEvents();
+    // GL rows 60-419 are the window's rows 419-60.
+    ExpectSurfaceShownAt({{1, 61}, {120, 240}, {238, 418}}, {{120, 30}, {120, 58}, {120, 421}, {120, 470}});
+
+    InitPlatformInput();
+    {
+        SCOPED_TRACE("pressed at the surface's top left");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 0, 60, true, kTouchBegan, {0.0F, 480.0F}},
+                    {SDL_MOUSEBUTTONUP, 0, 60, true, kTouchEnded, {0.0F, 480.0F}}});
+    }
+    {
+        SCOPED_TRACE("pressed in the middle");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 120, 240, true, kTouchBegan, {160.0F, 240.0F}},
+                    {SDL_MOUSEBUTTONUP, 120, 240, true, kTouchEnded, {160.0F, 240.0F}}});
+    }
+    {
+        SCOPED_TRACE("pressed at the surface's bottom right");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 237, 417, true, kTouchBegan, {316.0F, 4.0F}},
+                    {SDL_MOUSEBUTTONUP, 237, 417, true, kTouchEnded, {316.0F, 4.0F}}});
+    }
+    {
+        SCOPED_TRACE("pressed on the bar above");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 120, 59, false}, {SDL_MOUSEBUTTONUP, 120, 59, false}});
+    }
+    {
+        SCOPED_TRACE("pressed on the bar below");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 120, 420, false}, {SDL_MOUSEBUTTONUP, 120, 420, false}});
+    }
+    {
+        SCOPED_TRACE("dragged from the surface onto the bar above");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 120, 240, true, kTouchBegan, {160.0F, 240.0F}},
+                    {SDL_MOUSEBUTTONUP, 120, 10, true, kTouchEnded, {160.0F, 480.0F}}});
+    }
+    ShutdownPlatformInput();
+}
+
+// A window the surface fills: a finger on its last column or row (SDL's 1)
+// and the mouse on its last pixel are on the surface, on its last pixel.
+TEST_P(SdlWindowTest, TheWindowsLastColumnAndRowAreOnTheSurface)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    GetSurfaceHost().getScreenHeight = [] { return 480; };
+    InitPlatformInput();
+    {
+        SCOPED_TRACE("a finger at the bottom right corner");
+        RunGesture({{SDL_FINGERDOWN, 1.0F, 1.0F, true, kTouchBegan, {319.0F, 1.0F}},
+                    {SDL_FINGERUP, 1.0F, 1.0F, true, kTouchEnded, {319.0F, 1.0F}}});
+    }
+    {
+        SCOPED_TRACE("a finger on the last column, at the top");
+        RunGesture({{SDL_FINGERDOWN, 1.0F, 0.0F, true, kTouchBegan, {319.0F, 480.0F}},
+                    {SDL_FINGERUP, 1.0F, 0.0F, true, kTouchEnded, {319.0F, 480.0F}}});
+    }
+    {
+        SCOPED_TRACE("a finger on the last row, at the left");
+        RunGesture({{SDL_FINGERDOWN, 0.0F, 1.0F, true, kTouchBegan, {0.0F, 1.0F}},
+                    {SDL_FINGERUP, 0.0F, 1.0F, true, kTouchEnded, {0.0F, 1.0F}}});
+    }
+    {
+        SCOPED_TRACE("the mouse at the bottom right corner");
+        RunGesture({{SDL_MOUSEBUTTONDOWN, 319, 479, true, kTouchBegan, {319.0F, 1.0F}},
+                    {SDL_MOUSEBUTTONUP, 319, 479, true, kTouchEnded, {319.0F, 1.0F}}});
     }
     ShutdownPlatformInput();
 }

@@ -299,7 +299,9 @@ void WindowSizeForView(int& width, int& height)
 // surface's placement in the window's size gives the surface's pixel under
 // it, which the content scale turns into points (and the touch layer back
 // into the surface's pixels). onSurface: whether the position is on the
-// surface rather than on the border around it.
+// surface rather than on the border around it; a position on the border is
+// taken to the nearest one on the surface, where a touch that began on the
+// surface and was dragged off it stays.
 Vector2f WindowToViewPoints(const Vector2f& position, bool& onSurface)
 {
     int surfaceWidth = 0;
@@ -310,7 +312,7 @@ Vector2f WindowToViewPoints(const Vector2f& position, bool& onSurface)
     SDL_GetWindowSize(gWindowContext->GetWindow(), &windowWidth, &windowHeight);
     const SurfacePlacement placement = SurfacePlacement::Fit(surfaceWidth, surfaceHeight, windowWidth, windowHeight);
     onSurface = placement.Contains(position);
-    const Vector2f pixel = placement.ToSurfacePixel(position);
+    const Vector2f pixel = placement.ToSurfacePixel(placement.NearestOnSurface(position));
     const float pixelsPerPoint = WindowPixelsPerPoint();
     return Vector2f(pixel.x / pixelsPerPoint, pixel.y / pixelsPerPoint);
 }
@@ -349,7 +351,9 @@ void HandleEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
     {
-        if (event.type == SDL_MOUSEMOTION && !gMouseDown)
+        // Motion and a release belong to a touch only while one is down: a
+        // press on the border began none.
+        if (event.type != SDL_MOUSEBUTTONDOWN && !gMouseDown)
             break;
         if (event.type != SDL_MOUSEMOTION && event.button.button != SDL_BUTTON_LEFT)
             break;
@@ -364,7 +368,8 @@ void HandleEvent(const SDL_Event& event)
         if (event.type == SDL_MOUSEBUTTONDOWN)
         {
             // A press on the border around the surface touches nothing; a
-            // touch that began on it goes on wherever it moves.
+            // touch that began on it goes on wherever it moves, held at the
+            // surface's edge while on the border.
             if (!onSurface)
                 break;
             phase = kTouchBegan;
@@ -387,9 +392,12 @@ void HandleEvent(const SDL_Event& event)
         int windowWidth = 0;
         int windowHeight = 0;
         SDL_GetWindowSize(gWindowContext->GetWindow(), &windowWidth, &windowHeight);
+        // SDL's 0 to 1 span the first pixel to the last: 1 is the last
+        // column or row, not the one past it.
         bool onSurface = false;
-        const Vector2f location = WindowToViewPoints(
-            Vector2f(event.tfinger.x * float(windowWidth), event.tfinger.y * float(windowHeight)), onSurface);
+        const Vector2f location = WindowToViewPoints(Vector2f(event.tfinger.x * float(std::max(windowWidth - 1, 0)),
+                                                              event.tfinger.y * float(std::max(windowHeight - 1, 0))),
+                                                     onSurface);
         const int phase = event.type == SDL_FINGERDOWN ? kTouchBegan
                           : event.type == SDL_FINGERUP ? kTouchEnded
                                                        : kTouchMoved;

@@ -29,7 +29,8 @@ const std::string& GetSdlWindowFailure();
 bool GetSdlDesktopSize(int& width, int& height);
 // Handles the window's pending events; nothing without a window. Mouse and
 // finger positions reach the touch layer in the view's points; a press on the
-// border around the surface is no touch.
+// border around the surface is no touch, nor are its moves and release, and a
+// touch dragged from the surface onto the border stays at the surface's edge.
 void PumpSdlEvents();
 // The window's size in pixels, 0 x 0 without a window.
 void GetSdlWindowSize(int& width, int& height);

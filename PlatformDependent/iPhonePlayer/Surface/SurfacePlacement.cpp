@@ -45,3 +45,11 @@ Vector2f SurfacePlacement::ToSurfacePixel(const Vector2f& drawablePixel) const
     return Vector2f((drawablePixel.x - float(x)) * float(surfaceWidth) / float(width),
                     (drawablePixel.y - float(y)) * float(surfaceHeight) / float(height));
 }
+
+Vector2f SurfacePlacement::NearestOnSurface(const Vector2f& drawablePixel) const
+{
+    if (width <= 0 || height <= 0 || Contains(drawablePixel))
+        return drawablePixel;
+    return Vector2f(std::clamp(drawablePixel.x, float(x), float(x + width - 1)),
+                    std::clamp(drawablePixel.y, float(y), float(y + height - 1)));
+}

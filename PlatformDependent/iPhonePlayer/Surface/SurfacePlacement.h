@@ -23,6 +23,10 @@ struct SurfacePlacement
     bool Contains(const Vector2f& drawablePixel) const;
     // The surface pixel (from the top left) under a drawable position.
     Vector2f ToSurfacePixel(const Vector2f& drawablePixel) const;
+    // A drawable position on the surface as it is; one off it taken to the
+    // nearest position on it (on its outermost pixels), as a finger dragged
+    // off a phone's screen stays at its edge.
+    Vector2f NearestOnSurface(const Vector2f& drawablePixel) const;
 
     // The surface's rectangle in the drawable, pixels from the top left.
     int x = 0;

@@ -6,7 +6,8 @@
 AudioKitLimiter::AudioKitLimiter(int channels, int rate)
     : m_Channels(std::max(channels, 1)),
       m_HoldFrames(static_cast<unsigned int>(std::lround(kHoldSeconds * std::max(rate, 1)))),
-      m_ReleaseStep(std::pow(10.0, kReleaseDecibelsPerSecond / 20.0 / std::max(rate, 1)))
+      m_ReleaseStep(std::pow(10.0, kReleaseDecibelsPerSecond / 20.0 / std::max(rate, 1))),
+      m_HoldRenewLevel(kCeiling * std::pow(10.0, -kHoldRenewDecibels / 20.0))
 {
 }
 
@@ -25,11 +26,14 @@ void AudioKitLimiter::Process(float* frames, unsigned int frameCount)
             --m_HoldLeft;
         else
             m_Gain = std::min(1.0, m_Gain * m_ReleaseStep);
-        if (peak * m_Gain > kCeiling)
+        const double level = peak * m_Gain;
+        if (level > kCeiling)
         {
             m_Gain = kCeiling / peak;
             m_HoldLeft = m_HoldFrames;
         }
+        else if (level >= m_HoldRenewLevel)
+            m_HoldLeft = m_HoldFrames;
         if (m_Gain == 1.0)
             continue;
         const float gain = static_cast<float>(m_Gain);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -104,6 +105,66 @@ TEST(AudioKitLimiter, KeepsTheGainForTheHoldTimeAfterTheLastLoudFrame)
     EXPECT_EQ(limiter.GetGain(), gain) << "the gain rose within the hold time";
     limiter.Process(frames.data(), 2);
     EXPECT_GT(limiter.GetGain(), gain) << "the gain did not rise after the hold time";
+}
+
+// A loud steady low tone (twice the ceiling, crests 5 to 8 ms apart against
+// the 10 ms hold) keeps one gain from crest to crest once it is limited: the
+// gain heard rises and drops by less than 0.02 dB over a second, at either
+// common rate.
+TEST(AudioKitLimiter, KeepsASteadyGainOnALoudLowTone)
+{
+    struct Case
+    {
+        int rate;
+        double hertz;
+    };
+    const Case cases[] = {{44100, 60.0}, {44100, 80.0}, {44100, 100.0}, {48000, 60.0}, {48000, 80.0}, {48000, 100.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz rate, " + std::to_string(c.hertz) + " Hz tone");
+        const int total = c.rate * 11 / 10;
+        std::vector<float> in(total);
+        for (int i = 0; i < total; ++i)
+            in[i] = static_cast<float>(2.0 * std::sin(2.0 * 3.14159265358979 * c.hertz * i / c.rate));
+        std::vector<float> out = in;
+        AudioKitLimiter limiter(1, c.rate);
+        for (int start = 0; start < total; start += static_cast<int>(kBlockFrames))
+            limiter.Process(out.data() + start, std::min<unsigned int>(kBlockFrames, total - start));
+        // The gain each sample got, over the second after the first 0.1 s.
+        float lowest = 1.0f;
+        float highest = 0.0f;
+        for (int i = c.rate / 10; i < total; ++i)
+        {
+            if (std::fabs(in[i]) < 0.5f)
+                continue;
+            lowest = std::min(lowest, out[i] / in[i]);
+            highest = std::max(highest, out[i] / in[i]);
+        }
+        EXPECT_LT(20.0 * std::log10(highest / lowest), 0.02);
+    }
+}
+
+// The loudest channel of a frame sets the gain whichever it is, on a stereo
+// and on a six-channel output: one channel at 1.5 leaves at the ceiling, the
+// others at 0.25 by the same gain.
+TEST(AudioKitLimiter, LimitsTheLoudestChannelWhicheverItIs)
+{
+    for (int channels : {2, 6})
+    {
+        for (int loud = 0; loud < channels; ++loud)
+        {
+            SCOPED_TRACE(std::to_string(loud) + " of " + std::to_string(channels));
+            AudioKitLimiter limiter(channels, kTestRate);
+            std::vector<float> frame(channels, 0.25f);
+            frame[loud] = 1.5f;
+            limiter.Process(frame.data(), 1);
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                EXPECT_NEAR(frame[channel], (channel == loud ? 1.5f : 0.25f) * AudioKitLimiter::kCeiling / 1.5f, 1e-6f)
+                    << channel;
+            }
+        }
+    }
 }
 
 // Samples that are not finite pass as they are, and the frames around them
