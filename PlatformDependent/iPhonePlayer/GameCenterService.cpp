@@ -245,8 +245,11 @@ void GameCenterService::Configure(const GameCenterConfiguration& configuration, 
         keptFile =
             std::make_shared<const StoreFile>(keptRecordsPath, "Game Center records",
                                               "the Game Center records start empty", kGameCenterKeptRecordsMaximumSize);
+        // Read once, at start-up: a lock another player holds is waited
+        // for, as the preferences' read waits for it.
         keptFile->Load([&kept](const std::vector<UInt8>& bytes, std::string& reason)
-                       { return GameCenterKeptRecords::Decode(bytes.data(), bytes.size(), kept, reason); });
+                       { return GameCenterKeptRecords::Decode(bytes.data(), bytes.size(), kept, reason); },
+                       StoreFile::kWaitForLock);
     }
     std::lock_guard<std::mutex> saving(m_State->saveMutex);
     std::lock_guard<std::mutex> lock(m_State->mutex);

@@ -339,8 +339,11 @@ bool PlayerPrefs::Decode(const UInt8* data, size_t size, ValueMap& values, std::
 void PlayerPrefs::Load()
 {
     m_Values.clear();
+    // Read once, at the start: another player's save in progress is waited
+    // for, so that its temporary file is not taken for a leftover.
     m_File->Load([this](const std::vector<UInt8>& bytes, std::string& reason)
-                 { return Decode(bytes.data(), bytes.size(), m_Values, reason); });
+                 { return Decode(bytes.data(), bytes.size(), m_Values, reason); },
+                 StoreFile::kWaitForLock);
     m_FileSize = FileSize(m_Values);
 }
 

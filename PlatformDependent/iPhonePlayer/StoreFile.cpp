@@ -545,12 +545,12 @@ StoreFile::StoreFile(std::string path, std::string name, std::string emptyState,
 {
 }
 
-StoreFile::LoadResult StoreFile::Load(const Decoder& decode) const
+StoreFile::LoadResult StoreFile::Load(const Decoder& decode, LockWait wait) const
 {
     // Held until the read and a damaged file's renaming are done: no save of
     // another process runs meanwhile, so every temporary file left is one of
     // an interrupted save.
-    const StoreFileLock lock(m_Path, m_Name, kWaitForLock);
+    const StoreFileLock lock(m_Path, m_Name, wait);
     if (lock.IsHeld())
         RemoveInterruptedSaves();
     std::vector<UInt8> bytes;

@@ -20,19 +20,20 @@
 // holds an advisory lock (flock) on "<path>.lock", so that one never deletes
 // the temporary file of another's save in progress. The lock is held only
 // around these short file operations and dropped by the kernel when its
-// process ends. A load, and a save asked to (the final save at the exit),
-// waits for it up to a bound, and says so once the wait passes a second (a
-// process that was stopped while holding it would hold it for as long as it
-// stays stopped); a save during play only tries it once. A wait that gives
-// up leaves one waiting thread per lock file behind, which later waits for
-// that lock file use, until the lock is let go. A load that cannot take the
-// lock (the wait passed its bound, the lock file is a link or not a regular
-// file or cannot be made) reads the file without it, leaves any temporary
-// file in place and renames nothing, also a file it cannot use; a save
-// without the lock fails. Both are logged. The lock file stays; a lock taken
-// on one that was deleted meanwhile (and maybe made again) is let go, and the
-// file at the path is locked instead. Each save writes its own contents
-// whole: the last save of the file wins.
+// process ends. A load or a save asked to (the load at the start, the final
+// save at the exit) waits for it up to a bound, and says so once the wait
+// passes a second (a process that was stopped while holding it would hold it
+// for as long as it stays stopped); one asked to try once (a save during
+// play) does not wait. A wait that gives up leaves one waiting thread per
+// lock file behind, which later waits for that lock file use, until the lock
+// is let go. A load that cannot take the lock (held elsewhere past the wait's
+// bound or at its one try, the lock file is a link or not a regular file or
+// cannot be made) reads the file without it, leaves any temporary file in
+// place and renames nothing, also a file it cannot use; a save without the
+// lock fails. Both are logged. The lock file stays; a lock taken on one that
+// was deleted meanwhile (and maybe made again) is let go, and the file at the
+// path is locked instead. Each save writes its own contents whole: the last
+// save of the file wins.
 //
 // Nothing here waits for anything but that lock: files are opened without
 // blocking (a FIFO in a file's place is refused, not waited on), and a
@@ -62,24 +63,26 @@ public:
         kLoadDecoded,
         kLoadFailed,
     };
-    // Reads the file and hands its bytes to decode, with the lock held. A
-    // missing file calls nothing; a file that cannot be read or that decode
-    // refuses is kept aside, logged (one error line) and answers kLoadFailed.
-    LoadResult Load(const Decoder& decode) const;
-    // How a save takes the lock while another process holds it.
+    // How a load or a save takes the lock while another process holds it.
     enum LockWait
     {
-        // Waits up to the bound (SetLockWaitLimit), as a load does: the
-        // final save at the exit.
+        // Waits up to the bound (SetLockWaitLimit): the load at the start and
+        // the final save at the exit.
         kWaitForLock,
-        // Tries once, for a save during play, which must not hold the frame:
-        // a lock held elsewhere fails the save at once. One warning line says
-        // so for each spell in which others hold it, however often they let
-        // it go in between: a spell ends once no save of the file found the
-        // lock held elsewhere for kHeldLockSpellGapSeconds. The caller keeps
-        // the change for a later save.
+        // Tries once, for work during play, which must not hold the frame. A
+        // load then reads the file without the lock, as a load that cannot
+        // take it does. A save fails at once; one warning line says so for
+        // each spell in which others hold it, however often they let it go
+        // in between: a spell ends once no save of the file found the lock
+        // held elsewhere for kHeldLockSpellGapSeconds. The caller keeps the
+        // change for a later save.
         kTryLockOnce,
     };
+    // Reads the file and hands its bytes to decode, with the lock held; wait
+    // says how it takes a lock held elsewhere (every caller chooses). A
+    // missing file calls nothing; a file that cannot be read or that decode
+    // refuses is kept aside, logged (one error line) and answers kLoadFailed.
+    LoadResult Load(const Decoder& decode, LockWait wait) const;
     // Replaces the file by bytes, creating its folder when missing; wait
     // says how it takes a lock held elsewhere (every caller chooses). False,
     // logged, when bytes are more than maximumSize (a load would refuse

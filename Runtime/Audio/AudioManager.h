@@ -84,7 +84,7 @@ public:
     void Update();
     // Per fixed step: listeners, then playing sources. Nothing without a
     // system.
-    void FixedUpdate();
+    void FixedUpdate() override;
     // true pauses the playing sources (and every source's one-shots); false
     // plays the paused ones again and resumes every one-shot.
     void SetPause(bool pause);

@@ -8,7 +8,7 @@
 #include <vector>
 
 class BaseRenderer;
-struct AABB;
+class AABB;
 
 // One entry of a camera's visible list: a copy of the renderer's placement
 // taken after the script callbacks, so the render loops never touch the

@@ -274,8 +274,8 @@ void ForwardRenderLoop::Prepare(bool opaque)
     bool selectionAdditionalLights = false;
 
     // Appends an entry's passes with their keys.
-    const auto writePasses = [&](const RenderObjectEntry& entry, size_t k, const SelectedPass* selected,
-                                 auto selectedCount, auto opaqueList) [[gnu::always_inline]]
+    const auto writePasses =
+        [&](const RenderObjectEntry& entry, size_t k, const SelectedPass* selected, auto selectedCount, auto opaqueList)
     {
         constexpr bool kOpaque = decltype(opaqueList)::value;
         if (entry.material != lastMaterial)

@@ -9,7 +9,7 @@
 
 class GrowableByteBuffer;
 class Light;
-struct AABB;
+class AABB;
 struct ColorRGBAf;
 struct ShadowCullData;
 struct TransformInfo;

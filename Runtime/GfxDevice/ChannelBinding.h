@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 
 // Vertex source channels of a mesh; a channel mask has bit (1 << channel).
-enum ShaderChannel
+// Held in an int: numbers read from shader data are cast to it, and the
+// range checks of ChannelBinding must see whatever number came.
+enum ShaderChannel : int
 {
     kShaderChannelNone = -1,
     kShaderChannelVertex = 0,
@@ -18,8 +20,8 @@ enum ShaderChannel
     kShaderChannelCount = 6,
 };
 
-// Target components a channel can feed.
-enum VertexComponent
+// Target components a channel can feed; an int, as ShaderChannel.
+enum VertexComponent : int
 {
     kVertexCompNone = -1,
     kVertexCompVertex = 1,

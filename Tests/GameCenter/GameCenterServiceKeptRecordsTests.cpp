@@ -344,25 +344,37 @@ struct KeptFileLockHolder
 
 // Another process holds the kept file's lock. Reports during play do not
 // wait for it: they succeed, say once that the records are kept in memory,
-// and the exit's save writes them, waiting for the lock.
+// and the exit's save writes them, waiting for the lock. A service that
+// starts meanwhile waits for the lock before it reads the records.
 TEST(GameCenterServiceKeptRecordsTest, ReportsDoNotWaitForALockHeldElsewhereAndTheExitSavesThem)
 {
     const Folders folders = MakeFolders(kConfiguration);
     std::unique_ptr<GameCenterService> service = StartService(folders);
-    const std::string held = "The lock '" + folders.kept.string() +
-                             ".lock' of the Game Center records file is held by another process: the changes are "
-                             "kept in memory for the next save.";
+    const std::string lockPath = folders.kept.string() + ".lock";
+    const std::string held = "The lock '" + lockPath +
+                             "' of the Game Center records file is held by another process: the changes are kept in "
+                             "memory for the next save.";
     LogCapture log;
     {
-        // Small, so that a save that waits ends soon too.
+        // Small, so that a save or a read that waits ends soon too.
         StoreFile::SetLockWaitLimit(0.05);
         const KeptFileLockHolder holder(folders);
         EXPECT_TRUE(ReportScore(*service, "total", 42));
         EXPECT_TRUE(ReportAchievement(*service, "in", 100.0));
-        StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds);
         EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
         EXPECT_EQ(LoadBoard(*service).localPlayerScore.value, 42);
         EXPECT_FALSE(std::filesystem::exists(folders.kept));
+        StartService(folders);
+        StoreFile::SetLockWaitLimit(StoreFile::kDefaultLockWaitSeconds);
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{
+                      held,
+                      "The lock '" + lockPath +
+                          "' of the Game Center records file is held by another process: waiting for it up to 0.05 "
+                          "s.",
+                      "Could not lock the Game Center records file '" + folders.kept.string() +
+                          "' (another process held the lock for 0.05 s); temporary files of interrupted saves are "
+                          "left in place."}));
     }
     service->SaveUnsavedRecords();
     EXPECT_EQ(LoadBoard(*StartService(folders)).localPlayerScore.value, 42);

@@ -35,16 +35,20 @@ TEST(ChannelBindingTest, DirectWhileEveryPairIsTheIdentity)
     EXPECT_FALSE(all.IsDirectlyWired());
 }
 
-// An unknown channel name binds as -1: the target is recorded, no source bit
-// is set (a negative shift would be undefined). Targets past the 29 the record
+// An unknown channel name binds as -1, and a source number past the mask's
+// 32 bits is kept as it came: the target is recorded, no source bit is set
+// (a shift by either would be undefined). Targets past the 29 the record
 // holds change nothing.
 TEST(ChannelBindingTest, UnknownSourceAndOutOfRangeTargets)
 {
     ChannelBinding binding;
     binding.Bind(kShaderChannelVertex, kVertexCompVertex);
     binding.Bind(kShaderChannelNone, VertexComponent(kVertexCompAttrib0 + 2));
-    EXPECT_EQ(binding.GetTargetMap(), (1u << kVertexCompVertex) | (1u << (kVertexCompAttrib0 + 2)));
+    binding.Bind(ShaderChannel(40), kVertexCompColor);
+    EXPECT_EQ(binding.GetTargetMap(),
+              (1u << kVertexCompVertex) | (1u << kVertexCompColor) | (1u << (kVertexCompAttrib0 + 2)));
     EXPECT_EQ(binding.GetSourceMap(), 1u << kShaderChannelVertex);
+    EXPECT_EQ(binding.GetSourceForTarget(kVertexCompColor), 40);
     EXPECT_EQ(binding.GetSourceForTarget(VertexComponent(kVertexCompAttrib0 + 2)), -1);
 
     const UInt32 targets = binding.GetTargetMap();

@@ -645,7 +645,8 @@ TEST_F(PlayerPrefsFileTest, TwoProcessesReadingAndSavingOneFileLoseNoSave)
 
 // Another process holds the store's lock. A save during play does not wait
 // for it: it fails, says so once, and the changes stay for a later save,
-// which writes them; the exit's save waits for the lock.
+// which writes them; the exit's save, and a store read meanwhile, wait for
+// the lock.
 TEST_F(PlayerPrefsFileTest, ASaveDuringPlayKeepsTheChangesWhileAnotherProcessHoldsTheLock)
 {
     PlayerPrefs store(PrefsPath());
@@ -667,12 +668,20 @@ TEST_F(PlayerPrefsFileTest, ASaveDuringPlayKeepsTheChangesWhileAnotherProcessHol
         PlayerPrefsSetInt("b", 3);
         PlayerPrefsSynchronize(StoreFile::kTryLockOnce);
         SetPlayerPrefs(installed);
-        EXPECT_EQ(log.Messages(), std::vector<std::string>{"The lock '" + lockPath +
-                                                           "' of the player preferences file is held by another "
-                                                           "process: the changes are kept in memory for the next "
-                                                           "save."});
+        const std::string held = "The lock '" + lockPath +
+                                 "' of the player preferences file is held by another process: the changes are kept "
+                                 "in memory for the next save.";
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{held});
         EXPECT_EQ(store.GetInt("a", 0), 2);
         EXPECT_EQ(PlayerPrefs(PrefsPath()).GetInt("a", 0), 1);
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{
+                      held,
+                      "The lock '" + lockPath +
+                          "' of the player preferences file is held by another process: waiting for it up to 0.05 s.",
+                      "Could not lock the player preferences file '" + PrefsPath() +
+                          "' (another process held the lock for 0.05 s); temporary files of interrupted saves are "
+                          "left in place."}));
     }
 
     // The exit's save waits until the holder lets go.

@@ -183,7 +183,8 @@ protected:
                                   {
                                       decoded = bytes;
                                       return true;
-                                  });
+                                  },
+                                  StoreFile::kWaitForLock);
                           });
         return result;
     }
@@ -446,7 +447,8 @@ TEST_F(StoreFileTest, WaitsThatGiveUpLeaveOneThreadAndDescriptorPerLockFile)
                           {
                               decoded = bytes;
                               return true;
-                          }),
+                          },
+                          StoreFile::kWaitForLock),
                       StoreFile::kLoadDecoded);
             EXPECT_EQ(decoded, (std::vector<UInt8>{5, 6}));
             EXPECT_FALSE(Store().Save({8}, StoreFile::kWaitForLock));
@@ -677,7 +679,8 @@ TEST_F(StoreFileTest, ASaveThatTriesOnceDoesNotWaitAndSaysSoOnceASpell)
 
 // A load that could not take the lock renames nothing, also a file it
 // cannot use: another process's save may have put its good file there since
-// the read. The line says the file was left in place.
+// the read. The line says the file was left in place. A load that tries the
+// lock once reads without it at once, with no wait and no waiting line.
 TEST_F(StoreFileTest, ALoadWithoutTheLockLeavesAFileItCannotUseInPlace)
 {
     struct Case
@@ -686,6 +689,7 @@ TEST_F(StoreFileTest, ALoadWithoutTheLockLeavesAFileItCannotUseInPlace)
         // Makes the lock unavailable for the load; the holder (if any) stays
         // until the case ends.
         std::function<std::unique_ptr<LockHolder>(const std::string& storePath)> lockOut;
+        StoreFile::LockWait wait;
         // What stands in the store's place before the load, and after it.
         std::vector<UInt8> before;
         std::vector<UInt8> after;
@@ -696,19 +700,23 @@ TEST_F(StoreFileTest, ALoadWithoutTheLockLeavesAFileItCannotUseInPlace)
         const char* problemStart;
         const char* problemEnd;
     };
+    const auto holdLock = [](const std::string& path) { return std::make_unique<LockHolder>(path); };
     const Case cases[] = {
-        {"a lock held elsewhere; the file is refused while another save replaces it",
-         [](const std::string& path) { return std::make_unique<LockHolder>(path); }, std::vector<UInt8>{1, 2, 3},
-         std::vector<UInt8>{'g', 'o', 'o', 'd'}, true, "another process held the lock for 0.01 s",
-         "The test store file '", "' is damaged (refused)"},
+        {"a lock held elsewhere; the file is refused while another save replaces it", holdLock, StoreFile::kWaitForLock,
+         std::vector<UInt8>{1, 2, 3}, std::vector<UInt8>{'g', 'o', 'o', 'd'}, true,
+         "another process held the lock for 0.01 s", "The test store file '", "' is damaged (refused)"},
+        {"a lock held elsewhere, tried once; the file is refused while another save replaces it", holdLock,
+         StoreFile::kTryLockOnce, std::vector<UInt8>{1, 2, 3}, std::vector<UInt8>{'g', 'o', 'o', 'd'}, false,
+         "another process holds the lock", "The test store file '", "' is damaged (refused)"},
         {"a FIFO as the lock file; the file cannot be read",
          [](const std::string& path)
          {
              EXPECT_EQ(mkfifo((path + ".lock").c_str(), 0600), 0);
              return std::unique_ptr<LockHolder>();
          },
-         std::vector<UInt8>(kTestMaximumSize + 1, 1), std::vector<UInt8>(kTestMaximumSize + 1, 1), false,
-         "the lock file is not a regular file", "Could not read the test store file '", "' (it is too large)"},
+         StoreFile::kWaitForLock, std::vector<UInt8>(kTestMaximumSize + 1, 1),
+         std::vector<UInt8>(kTestMaximumSize + 1, 1), false, "the lock file is not a regular file",
+         "Could not read the test store file '", "' (it is too large)"},
     };
     for (const Case& test : cases)
     {
@@ -728,7 +736,8 @@ TEST_F(StoreFileTest, ALoadWithoutTheLockLeavesAFileItCannotUseInPlace)
                 EXPECT_EQ(rename((path + ".other").c_str(), path.c_str()), 0);
                 reason = "refused";
                 return false;
-            });
+            },
+            test.wait);
         EXPECT_EQ(result, StoreFile::kLoadFailed);
         std::vector<std::string> expected;
         if (test.waits)
