@@ -1,7 +1,6 @@
 #include "Runtime/Mono/MethodThrowCheck.h"
 
 #include <cstdint>
-#include <vector>
 
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/blob.h>
@@ -21,9 +20,12 @@ enum class ThrowCheckValue : UInt8
     kOther
 };
 
-// Deeper stacks than this count as not recognised; the short methods the
-// check is for use two or three slots.
+// Deeper stacks, and more branch targets ahead at once, count as not
+// recognised; the short methods the check is for use two or three of each.
+// Both are kept in place: the check runs while the runtime compiles, which a
+// steady frame may ask for, and allocates nothing.
 const size_t kThrowCheckMaxStack = 16;
+const size_t kThrowCheckMaxPendingTargets = 16;
 
 // How an instruction the check accepts uses the stack and its operand.
 enum class ThrowCheckKind : UInt8
@@ -134,7 +136,7 @@ int64_t ReadBranchDistance(const UInt8* bytes, size_t size)
 }
 } // namespace
 
-bool MethodBodyCannotThrow(std::span<const UInt8> code, const std::function<bool(UInt32 token)>& isInstanceField)
+bool MethodBodyCannotThrow(std::span<const UInt8> code, InstanceFieldTest isInstanceField, void* context)
 {
     using enum ThrowCheckKind;
     ThrowCheckValue stack[kThrowCheckMaxStack];
@@ -154,21 +156,23 @@ bool MethodBodyCannotThrow(std::span<const UInt8> code, const std::function<bool
         return true;
     };
     // The offsets some branch goes to that decoding has not reached yet.
-    std::vector<bool> isPendingTarget(code.size(), false);
-    size_t pendingTargets = 0;
+    size_t pendingTargets[kThrowCheckMaxPendingTargets];
+    size_t pendingCount = 0;
     bool endedWithReturn = false;
     size_t offset = 0;
     while (offset < code.size())
     {
         // A branch target is entered on an empty stack only. One inside an
         // instruction is never reached and stays pending.
-        if (isPendingTarget[offset])
+        size_t stillPending = 0;
+        for (size_t index = 0; index < pendingCount; ++index)
         {
-            if (depth != 0)
+            if (pendingTargets[index] != offset)
+                pendingTargets[stillPending++] = pendingTargets[index];
+            else if (depth != 0)
                 return false;
-            isPendingTarget[offset] = false;
-            --pendingTargets;
         }
+        pendingCount = stillPending;
         ThrowCheckOpcode opcode;
         size_t opcodeSize = 1;
         if (code[offset] == 0xFE)
@@ -214,12 +218,12 @@ bool MethodBodyCannotThrow(std::span<const UInt8> code, const std::function<bool
             ok = pop(2) && push(ThrowCheckValue::kOther);
             break;
         case kLoadField:
-            ok = depth >= 1 && stack[depth - 1] == ThrowCheckValue::kThis && isInstanceField(ReadOperand(operand, 4)) &&
-                 pop(1) && push(ThrowCheckValue::kOther);
+            ok = depth >= 1 && stack[depth - 1] == ThrowCheckValue::kThis &&
+                 isInstanceField(context, ReadOperand(operand, 4)) && pop(1) && push(ThrowCheckValue::kOther);
             break;
         case kStoreField:
-            ok = depth >= 2 && stack[depth - 2] == ThrowCheckValue::kThis && isInstanceField(ReadOperand(operand, 4)) &&
-                 pop(2);
+            ok = depth >= 2 && stack[depth - 2] == ThrowCheckValue::kThis &&
+                 isInstanceField(context, ReadOperand(operand, 4)) && pop(2);
             break;
         case kBranch:
         case kBranchOnOne:
@@ -228,12 +232,10 @@ bool MethodBodyCannotThrow(std::span<const UInt8> code, const std::function<bool
             const size_t popped = opcode.kind == kBranch ? 0 : opcode.kind == kBranchOnOne ? 1 : 2;
             const int64_t distance = ReadBranchDistance(operand, opcode.operandSize);
             // Forward only, to an instruction of the code, on an empty stack.
-            ok = pop(popped) && depth == 0 && distance >= 0 && uint64_t(distance) < code.size() - next;
-            if (ok && !isPendingTarget[next + size_t(distance)])
-            {
-                isPendingTarget[next + size_t(distance)] = true;
-                ++pendingTargets;
-            }
+            ok = pop(popped) && depth == 0 && distance >= 0 && uint64_t(distance) < code.size() - next &&
+                 pendingCount < kThrowCheckMaxPendingTargets;
+            if (ok)
+                pendingTargets[pendingCount++] = next + size_t(distance);
             break;
         }
         case kReturn:
@@ -251,7 +253,7 @@ bool MethodBodyCannotThrow(std::span<const UInt8> code, const std::function<bool
         endedWithReturn = opcode.kind == kReturn;
         offset = next;
     }
-    return endedWithReturn && pendingTargets == 0;
+    return endedWithReturn && pendingCount == 0;
 }
 
 bool IsInstanceFieldToken(MonoImage* image, UInt32 token)
@@ -291,9 +293,10 @@ bool MethodCannotThrow(MonoMethod* method)
     uint32_t maxStack = 0;
     const unsigned char* code = mono_method_header_get_code(header, &codeSize, &maxStack);
     MonoImage* image = mono_class_get_image(klass);
+    const auto isInstanceField = [](void* context, UInt32 fieldToken)
+    { return IsInstanceFieldToken(static_cast<MonoImage*>(context), fieldToken); };
     const bool cannotThrow = code != nullptr && image != nullptr &&
-                             MethodBodyCannotThrow(std::span<const UInt8>(code, codeSize), [image](UInt32 fieldToken)
-                                                   { return IsInstanceFieldToken(image, fieldToken); });
+                             MethodBodyCannotThrow(std::span<const UInt8>(code, codeSize), isInstanceField, image);
     mono_metadata_free_mh(header);
     return cannotThrow;
 }

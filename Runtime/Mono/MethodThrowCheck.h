@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/BaseTypes.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
-#include <functional>
 #include <span>
 
 // Whether a method certainly throws nothing, read from its IL. A method that
@@ -15,8 +14,8 @@
 // of instructions none of which can throw: arguments, locals, constants, dup
 // and pop; arithmetic, shifts, comparisons and conversions without overflow
 // checks, and neither div nor rem; ldfld and stfld on this (argument 0, never
-// null in an instance call) of a field isInstanceField accepts (given the
-// instruction's metadata token); forward branches, plain or conditional,
+// null in an instance call) of a field isInstanceField accepts (given context
+// and the instruction's metadata token); forward branches, plain or conditional,
 // taken on an empty stack to an instruction that decoding reaches on an
 // empty stack; and ret last. Anything else fails: a call, an allocation, an
 // array element, a field of another object, a static field, an address, a
@@ -25,8 +24,10 @@
 // (any property getter) and an if is short; forward only, on an empty stack,
 // so that one pass sees each instruction with the one stack it can have.
 // Decoding stops at the first instruction that fails; the code is never read
-// past its size.
-bool MethodBodyCannotThrow(std::span<const UInt8> code, const std::function<bool(UInt32 token)>& isInstanceField);
+// past its size. Nothing is allocated: the runtime may compile in a steady
+// frame.
+typedef bool (*InstanceFieldTest)(void* context, UInt32 token);
+bool MethodBodyCannotThrow(std::span<const UInt8> code, InstanceFieldTest isInstanceField, void* context);
 
 // The same for a method of a loaded assembly: an instance method of the
 // assembly's own metadata, not synchronized, of a class without a static

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const UInt8 instanceFields = data[0];
-    MethodBodyCannotThrow(std::span<const UInt8>(data + 1, size - 1),
-                          [instanceFields](UInt32 token) { return (token & instanceFields) != 0; });
+    UInt8 instanceFields = data[0];
+    MethodBodyCannotThrow(
+        std::span<const UInt8>(data + 1, size - 1),
+        [](void* context, UInt32 token) { return (token & *static_cast<UInt8*>(context)) != 0; }, &instanceFields);
     return 0;
 }

@@ -39,35 +39,14 @@ TEST(MethodThrowCheck, TellsTheShapesThatCannotThrowFromEverythingElse)
         // scale = value * 2f: an argument, a float constant, mul.
         {"setter", {0x02, 0x03, 0x22, 0, 0, 0, 0x40, 0x5A, 0x7D, INSTANCE_FIELD, 0x2A}, true},
         // if (count > 3) count = 0; else count++;
+        // clang-format off
         {"if and else",
-         {0x02,
-          0x7B,
-          INSTANCE_FIELD,
-          0x19,
-          0x3E,
-          12,
-          0,
-          0,
-          0,
-          0x02,
-          0x16,
-          0x7D,
-          INSTANCE_FIELD,
-          0x38,
-          14,
-          0,
-          0,
-          0,
-          0x02,
-          0x25,
-          0x7B,
-          INSTANCE_FIELD,
-          0x17,
-          0x58,
-          0x7D,
-          INSTANCE_FIELD,
+         {0x02, 0x7B, INSTANCE_FIELD, 0x19, 0x3E, 12, 0, 0, 0,
+          0x02, 0x16, 0x7D, INSTANCE_FIELD, 0x38, 14, 0, 0, 0,
+          0x02, 0x25, 0x7B, INSTANCE_FIELD, 0x17, 0x58, 0x7D, INSTANCE_FIELD,
           0x2A},
          true},
+        // clang-format on
         // return count == 0 (ceq is two bytes); this as ldarg.s 0 and ldarg 0.
         {"ceq", {0x02, 0x7B, INSTANCE_FIELD, 0x16, 0xFE, 0x01, 0x2A}, true},
         {"ldarg.s 0", {0x0E, 0x00, 0x7B, INSTANCE_FIELD, 0x2A}, true},
@@ -108,9 +87,19 @@ TEST(MethodThrowCheck, TellsTheShapesThatCannotThrowFromEverythingElse)
         {"code after ret on the stack before it", {0x02, 0x2A, 0x7B, INSTANCE_FIELD, 0x2A}, false},
         {"pop from an empty stack", {0x26, 0x2A}, false},
     };
+    // Seventeen branches ahead at once, each to the last ret: more than the
+    // check keeps, without allocating, for a short method.
+    std::vector<UInt8> manyTargets;
+    for (int branch = 0; branch < 17; ++branch)
+        manyTargets.insert(manyTargets.end(), {0x2B, UInt8(2 * (16 - branch))});
+    manyTargets.push_back(0x2A);
+    EXPECT_FALSE(MethodBodyCannotThrow(
+        manyTargets, [](void*, UInt32) { return true; }, nullptr));
+
     for (const ShapeCase& shape : cases)
     {
-        EXPECT_EQ(MethodBodyCannotThrow(shape.code, [](UInt32 token) { return token == kInstanceFieldToken; }),
+        EXPECT_EQ(MethodBodyCannotThrow(
+                      shape.code, [](void*, UInt32 token) { return token == kInstanceFieldToken; }, nullptr),
                   shape.cannotThrow)
             << shape.name;
     }
