@@ -304,6 +304,7 @@ public class ThrowShapes
     int Divide(int parts) { return count / parts; }
     void CountShared() { shared++; }
     void StepTwice() { Step(); Step(); }
+    [MethodImpl(MethodImplOptions.Synchronized)] void StepLocked() { count++; }
     static int Twice(int value) { return value * 2; }
 }
 

@@ -121,13 +121,21 @@ TEST(MethodThrowCheck, ReadsTheMethodsOfALoadedAssembly)
         bool cannotThrow;
     };
     const MethodCase cases[] = {
-        {"ThrowShapes", "get_Count", 0, true},   {"ThrowShapes", "Step", 0, true},
-        {"ThrowShapes", "Scale", 1, true},       {"ThrowShapeStep", "Step", 0, true},
-        {"ThrowShapeStep", ".ctor", 1, true},    {"UpdateCounter", "Update", 0, true},
-        {"ThrowShapes", "OtherCount", 0, false}, {"ThrowShapes", "First", 0, false},
-        {"ThrowShapes", "Divide", 1, false},     {"ThrowShapes", "CountShared", 0, false},
-        {"ThrowShapes", "StepTwice", 0, false},  {"ThrowShapes", "Twice", 1, false},
-        {"ThrowShapes", ".ctor", 2, false},      {"ThrowShapeStepWithStaticConstructor", "Step", 0, false},
+        {"ThrowShapes", "get_Count", 0, true},
+        {"ThrowShapes", "Step", 0, true},
+        {"ThrowShapes", "Scale", 1, true},
+        {"ThrowShapeStep", "Step", 0, true},
+        {"ThrowShapeStep", ".ctor", 1, true},
+        {"UpdateCounter", "Update", 0, true},
+        {"ThrowShapes", "OtherCount", 0, false},
+        {"ThrowShapes", "First", 0, false},
+        {"ThrowShapes", "Divide", 1, false},
+        {"ThrowShapes", "CountShared", 0, false},
+        {"ThrowShapes", "StepTwice", 0, false},
+        {"ThrowShapes", "StepLocked", 0, false},
+        {"ThrowShapes", "Twice", 1, false},
+        {"ThrowShapes", ".ctor", 2, false},
+        {"ThrowShapeStepWithStaticConstructor", "Step", 0, false},
     };
     for (const MethodCase& entry : cases)
     {
