@@ -1,10 +1,10 @@
 // The main thread's CPU time of the game's levels, each played by its stored
 // solution on the game's own data (headless, null graphics device, the
-// bench's fixed frame time), with script methods keeping their own frames (so
-// that what one throws is logged at its own line with every script frame in
-// the trace), timed alternately in the same run with its raw baseline: the
-// same replays with the runtime inlining script methods as it chooses. The
-// goal is at most 1.02 times the baseline.
+// bench's fixed frame time), with script methods that can throw keeping their
+// own frames (so that what one throws is logged at its own line with every
+// script frame in the trace), timed alternately in the same run with its raw
+// baseline: the same replays with the runtime inlining script methods as it
+// chooses. The goal is at most 1.02 times the baseline.
 //
 // The engine exists once per process: the two kinds of replay run in two
 // processes forked from this one (which never starts the engine), taking
@@ -35,7 +35,8 @@ class LevelPlayerProcess
 {
 public:
     // Forks the process; it starts the game bench on the game's data, with
-    // script methods kept out of line or (as the runtime chooses) inlined.
+    // script methods that can throw kept out of line or (as the runtime
+    // chooses) inlined.
     explicit LevelPlayerProcess(bool keepScriptFrames)
     {
         int requests[2];

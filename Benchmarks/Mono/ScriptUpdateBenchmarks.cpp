@@ -4,11 +4,13 @@
 // entry, or the runtime's invocation when direct calls are off). The goal is
 // at most 1.3 times the baseline.
 //
-// And what a script method's own frame costs a direct call: a bare loop over
-// the engine's direct-call entry, under which the script method keeps its
-// frame (so that what it throws is logged at its own line), timed alternately
-// with a bare loop over the runtime's own entry of the same Update, into
-// which the runtime inlines the method.
+// And what the engine's inlining filter costs a direct call: a bare loop over
+// the engine's direct-call entry of a one-line Update, which cannot throw and
+// so needs no frame of its own (the filter keeps out of line only script
+// methods that can throw, so that what they throw is logged at their own
+// line), timed alternately with a bare loop over the runtime's own entry of
+// the same Update made as without the filter, into which the runtime inlines
+// the method. The goal is at most 1.05 times the baseline.
 #include "Benchmarks/Support/AlternatingBaseline.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/BehaviourManager.h"
@@ -151,14 +153,14 @@ void* MakeInlinedEntry(const char* className)
 
 // Instances of the two classes, made in turn, so that neither loop walks
 // memory laid out better than the other's.
-void MakeInstances(std::vector<MonoObject*>& kept, std::vector<MonoObject*>& inlined)
+void MakeInstances(std::vector<MonoObject*>& direct, std::vector<MonoObject*>& inlined)
 {
     MonoManager& manager = GetMonoManager();
-    MonoClass* keptClass = manager.FindClassInAssembly("GameScripts.dll", "", "UpdateCounter");
+    MonoClass* directClass = manager.FindClassInAssembly("GameScripts.dll", "", "UpdateCounter");
     MonoClass* inlinedClass = manager.FindClassInAssembly("GameScripts.dll", "", "InlinedUpdateCounter");
     for (int index = 0; index < kBehaviourCount; ++index)
     {
-        kept.push_back(mono_object_new(mono_domain_get(), keptClass));
+        direct.push_back(mono_object_new(mono_domain_get(), directClass));
         inlined.push_back(mono_object_new(mono_domain_get(), inlinedClass));
     }
 }
@@ -175,26 +177,26 @@ void CallEach(UpdateEntry entry, const std::vector<MonoObject*>& instances)
 
 void BM_DirectEntryBesideInlinedEntry(benchmark::State& state)
 {
-    UpdateEntry kept = reinterpret_cast<UpdateEntry>(gDirect.script->GetCompiledEntry(kScriptMethodUpdate));
+    UpdateEntry direct = reinterpret_cast<UpdateEntry>(gDirect.script->GetCompiledEntry(kScriptMethodUpdate));
     UpdateEntry inlined = reinterpret_cast<UpdateEntry>(MakeInlinedEntry("InlinedUpdateCounter"));
-    if (kept == nullptr || inlined == nullptr)
+    if (direct == nullptr || inlined == nullptr)
     {
         state.SkipWithError("an entry could not be made");
         return;
     }
     // The instances are held by the runtime's handles for the whole run.
-    std::vector<MonoObject*> keptInstances;
+    std::vector<MonoObject*> directInstances;
     std::vector<MonoObject*> inlinedInstances;
-    MakeInstances(keptInstances, inlinedInstances);
+    MakeInstances(directInstances, inlinedInstances);
     std::vector<uint32_t> handles;
-    for (MonoObject* instance : keptInstances)
+    for (MonoObject* instance : directInstances)
         handles.push_back(mono_gchandle_new(instance, true));
     for (MonoObject* instance : inlinedInstances)
         handles.push_back(mono_gchandle_new(instance, true));
     AlternatingBaseline timing;
     for (auto _ : state)
-        timing.Run([&] { CallEach(kept, keptInstances); }, [&] { CallEach(inlined, inlinedInstances); });
-    timing.Report(state, kBehaviourCount, "frame_kept_ns", "inlined_ns");
+        timing.Run([&] { CallEach(direct, directInstances); }, [&] { CallEach(inlined, inlinedInstances); });
+    timing.Report(state, kBehaviourCount, "direct_ns", "inlined_ns");
     for (uint32_t handle : handles)
         mono_gchandle_free(handle);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/MethodThrowCheck.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/RuntimeOwnedBlocks.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -388,15 +389,18 @@ bool IsScriptImage(MonoImage* image)
 // The runtime inlines no method that a profiler's filter instruments, and the
 // instrumentation asked here, at an exception leaving the method, costs
 // nothing: no code is added to the method, and the event goes to no
-// listener. So script methods keep their frames wherever they are called
-// from, and the method whose entry is being made keeps its frame under that
-// entry whatever its assembly. Methods of the engine and the class library
-// are still inlined, also into scripts.
+// listener. So script methods that can throw keep their frames wherever they
+// are called from, and so does the method whose entry is being made, whatever
+// its assembly. A method that cannot throw (MethodCannotThrow) is never on the
+// stack when an exception is raised, so it is left to the runtime to inline:
+// a one-line Update costs no call. Methods of the engine and the class
+// library are still inlined, also into scripts.
 MonoProfilerCallInstrumentationFlags KeepScriptMethodsOutOfLine(MonoProfiler*, MonoMethod* method)
 {
     if (method == nullptr)
         return MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
-    const bool keep = method == tEntryCallee || IsScriptImage(mono_class_get_image(mono_method_get_class(method)));
+    const bool script = method == tEntryCallee || IsScriptImage(mono_class_get_image(mono_method_get_class(method)));
+    const bool keep = script && !MethodCannotThrow(method);
     return keep ? MONO_PROFILER_CALL_INSTRUMENTATION_EXCEPTION_LEAVE : MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
 }
 } // namespace

@@ -68,15 +68,15 @@ MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name);
 // direct-call flag is set.
 void* GetMethodCompiledEntry(MonoDomain* domain, MonoMethod* method);
 // The runtime's direct-call entry of the method whatever the flag (null
-// without a method); making one initialises the method's class. The method
-// keeps its own frame under the entry (it is not inlined into it), so that
-// what it throws is logged with its file and line.
+// without a method); making one initialises the method's class. A method that
+// can throw keeps its own frame under the entry (it is not inlined into it),
+// so that what it throws is logged with its file and line.
 void* MakeMethodCompiledEntry(MonoMethod* method);
 // Tells the runtime to inline no method of a script image (SetScriptImages)
-// into any caller, and no method into the direct-call entry made for it, so
-// that every script frame stays in a trace and what a script method throws is
-// logged at its own file and line. Run once by StartScriptingRuntime before
-// the runtime starts.
+// that can throw (see MethodCannotThrow) into any caller, and no such method
+// into the direct-call entry made for it, so that every script frame stays in
+// a trace and what a script method throws is logged at its own file and line.
+// Run once by StartScriptingRuntime before the runtime starts.
 void InstallScriptInliningFilter();
 // The images of the script assemblies, replacing those set before; set as
 // they load, before any of their code is compiled. Any thread may compile

@@ -40,6 +40,10 @@ const char* const kResultsTheRuntimeKeeps[] = {
     "mono_reflection_type_get_type",
     "mono_signature_get_params",
     "mono_signature_get_return_type",
+    // A method's header: the runtime's own for a method it made, and any
+    // other freed in place by its reader with mono_metadata_free_mh at once
+    // (its exception clauses lie in its own block, so it cannot be moved).
+    "mono_method_get_header",
     // Application domains, alive until unloaded.
     "mono_domain_get",
     "mono_domain_get_by_id",

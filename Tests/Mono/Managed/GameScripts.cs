@@ -273,6 +273,58 @@ public class InlinedUpdateCounter : MonoBehaviour
     void Update() { count++; }
 }
 
+// Methods the inlining filter's throw check reads as the compiler writes
+// them: those that cannot throw, and one of each thing that can.
+public class ThrowShapes
+{
+    static int shared;
+    int count;
+    float scale;
+    int[] values;
+    ThrowShapes other;
+
+    public ThrowShapes(int[] values, ThrowShapes other)
+    {
+        this.values = values;
+        this.other = other;
+    }
+
+    int Count { get { return count; } }
+    void Step() { count++; }
+    void Scale(float factor)
+    {
+        if (count > 3)
+            scale = scale * factor;
+        else
+            count = 0;
+    }
+
+    int OtherCount() { return other.count; }
+    int First() { return values[0]; }
+    int Divide(int parts) { return count / parts; }
+    void CountShared() { shared++; }
+    void StepTwice() { Step(); Step(); }
+    [MethodImpl(MethodImplOptions.Synchronized)] void StepLocked() { count++; }
+    static int Twice(int value) { return value * 2; }
+}
+
+public struct ThrowShapeStep
+{
+    int count;
+
+    public ThrowShapeStep(int start) { count = start; }
+    void Step() { count++; }
+}
+
+public struct ThrowShapeStepWithStaticConstructor
+{
+    public static int made;
+    int count;
+
+    static ThrowShapeStepWithStaticConstructor() { made = 1; }
+    void Step() { count++; }
+}
+
 // The message benchmark's behaviour with a parameter: a message whose int
 // reaches the script boxed as the engine's NetworkDisconnection.
 public class DisconnectionCounter : MonoBehaviour
