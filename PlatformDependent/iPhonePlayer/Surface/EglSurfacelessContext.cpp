@@ -136,7 +136,7 @@ bool EglSurfacelessContext::Present(uint32_t, int, int)
     // software rasterizer (llvmpipe) gives each frame it cannot start at once
     // a scene of its own, whose binned data it keeps for the rest of the
     // context's life (up to 64 scenes). The ring waits for the fence of the
-    // frame before the previous one, so two frames are still drawn while the
+    // frame before the previous one, so up to two frames are drawn while the
     // next is made, and a rasterizer that falls behind by a frame does not
     // stall the present.
     GLES_CHK(GetGlesApi().Flush());
