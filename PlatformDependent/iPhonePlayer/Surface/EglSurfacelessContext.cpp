@@ -7,6 +7,7 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -55,6 +56,29 @@ const FenceApi& GetFenceApi(EGLDisplay display)
     }();
     return api;
 }
+
+// The display's fences for a context's frames. Without the fence extension
+// none can be made, and the ring finishes each frame instead.
+class EglFrameFences : public FrameFenceRing::Fences
+{
+public:
+    explicit EglFrameFences(EGLDisplay display) : m_Display(display), m_Api(GetFenceApi(display)) {}
+
+    void* Create() override
+    {
+        if (!m_Api.IsComplete())
+            return nullptr;
+        EGLSyncKHR fence = m_Api.create(m_Display, EGL_SYNC_FENCE_KHR, nullptr);
+        return fence != EGL_NO_SYNC_KHR ? fence : nullptr;
+    }
+    void Wait(void* fence) override { m_Api.wait(m_Display, fence, 0, EGL_FOREVER_KHR); }
+    void Destroy(void* fence) override { m_Api.destroy(m_Display, fence); }
+    void Finish() override { GLES_CHK(GetGlesApi().Finish()); }
+
+private:
+    EGLDisplay m_Display;
+    const FenceApi& m_Api;
+};
 } // namespace
 
 void SetGles2RefusedForTests(bool refused)
@@ -91,14 +115,15 @@ EglSurfacelessContext* EglSurfacelessContext::Create(int api)
     return new EglSurfacelessContext(api, display, context);
 }
 
-EglSurfacelessContext::EglSurfacelessContext(int api, void* display, void* context) : GlesContext(api, display, context)
+EglSurfacelessContext::EglSurfacelessContext(int api, void* display, void* context)
+    : GlesContext(api, display, context), m_FrameFences(std::make_unique<EglFrameFences>(display))
 {
 }
 
 EglSurfacelessContext::~EglSurfacelessContext()
 {
-    if (m_FrameFence != nullptr)
-        GetFenceApi(GetDisplay()).destroy(GetDisplay(), m_FrameFence);
+    // The fences of this context's frames go before the context does.
+    m_FrameFences.Release();
     if (eglGetCurrentContext() == GetContext())
         eglMakeCurrent(GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(GetDisplay(), GetContext());
@@ -110,25 +135,11 @@ bool EglSurfacelessContext::Present(uint32_t, int, int)
     // queue in the driver as fast as the engine makes them, and Mesa's
     // software rasterizer (llvmpipe) gives each frame it cannot start at once
     // a scene of its own, whose binned data it keeps for the rest of the
-    // context's life (up to 64 scenes). This frame's fence is waited for at
-    // the next present, so one frame is still drawn while the next is made.
-    const GlesApi& api = GetGlesApi();
-    const FenceApi& fences = GetFenceApi(GetDisplay());
-    if (!fences.IsComplete())
-    {
-        GLES_CHK(api.Finish());
-        return true;
-    }
-    GLES_CHK(api.Flush());
-    EGLSyncKHR fence = fences.create(GetDisplay(), EGL_SYNC_FENCE_KHR, nullptr);
-    if (m_FrameFence != nullptr)
-    {
-        fences.wait(GetDisplay(), m_FrameFence, 0, EGL_FOREVER_KHR);
-        fences.destroy(GetDisplay(), m_FrameFence);
-    }
-    m_FrameFence = fence != EGL_NO_SYNC_KHR ? fence : nullptr;
-    // A fence that could not be made leaves nothing to wait for next time.
-    if (m_FrameFence == nullptr)
-        GLES_CHK(api.Finish());
+    // context's life (up to 64 scenes). The ring waits for the fence of the
+    // frame before the previous one, so up to two frames are drawn while the
+    // next is made, and a rasterizer that falls behind by a frame does not
+    // stall the present.
+    GLES_CHK(GetGlesApi().Flush());
+    m_FrameFences.EndFrame();
     return true;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "PlatformDependent/iPhonePlayer/Surface/FrameFenceRing.h"
 #include "PlatformDependent/iPhonePlayer/Surface/GlesContext.h"
 
 // A context on Mesa's surfaceless platform: no window and no default
 // framebuffer (framebuffer 0 is incomplete there, so nothing may draw before
 // the surface's framebuffer is bound). Presenting ends the frame and, as a
-// swap chain of two does, waits until the frame before it is drawn: at most
-// two frames are ever on their way through the driver.
+// swap chain of three does, waits until the frame before the previous one is
+// drawn (FrameFenceRing): the frames on their way through the driver stay few.
 class EglSurfacelessContext : public GlesContext
 {
 public:
@@ -23,9 +24,8 @@ protected:
 private:
     EglSurfacelessContext(int api, void* display, void* context);
 
-    // The fence after the last presented frame (an EGLSyncKHR); null before
-    // the first present, or when the display has no fences.
-    void* m_FrameFence = nullptr;
+    // The fences (EGLSyncKHR) of the last presented frames.
+    FrameFenceRing m_FrameFences;
 };
 
 // Tests: refuse OpenGL ES 2.0 contexts (both kinds), so that the 1.1 path runs.
