@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/PoolPoisoning.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -60,7 +61,14 @@ MemoryPool::MemoryPool(bool /*threadCheck*/, const char* /*name*/, int blockSize
 
 MemoryPool::~MemoryPool()
 {
-    DeallocateAll();
+    if (m_BlocksOut == 0)
+    {
+        DeallocateAll();
+        return;
+    }
+    // Blocks are still out (see the header): nothing is freed. The loose
+    // blocks' set holds no address the leak checker reads, and the bubbles'
+    // addresses go with m_Bubbles.
 }
 
 void* MemoryPool::Allocate(size_t size)
@@ -74,15 +82,21 @@ void* MemoryPool::Allocate(size_t size)
     }
 
 #if ORVEX_LEAK_CHECK
-    return AllocateLooseBlock();
+    void* loose = AllocateLooseBlock();
+    if (loose != nullptr)
+        ++m_BlocksOut;
+    return loose;
 #endif
     if (m_HeadOfFreeList == nullptr)
         AllocNewBubble();
     if (m_HeadOfFreeList == nullptr)
         return nullptr;
 
-    void* block = m_HeadOfFreeList;
+    char* block = static_cast<char*>(m_HeadOfFreeList);
+    UnpoisonPoolBytes(block, m_BlockSize);
     m_HeadOfFreeList = ReadLink(block);
+    PoisonPoolBytes(block + size, m_BlockSize - size);
+    ++m_BlocksOut;
     return block;
 }
 
@@ -90,12 +104,15 @@ void MemoryPool::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
+    --m_BlocksOut;
 #if ORVEX_LEAK_CHECK
     m_LooseBlocks.erase(~reinterpret_cast<uintptr_t>(block));
     FreeWithLabel(block, m_Label);
     return;
 #endif
+    UnpoisonPoolBytes(block, m_BlockSize);
     WriteLink(block, m_HeadOfFreeList);
+    PoisonPoolBytes(block, m_BlockSize);
     m_HeadOfFreeList = block;
 }
 
@@ -107,9 +124,13 @@ void MemoryPool::DeallocateAll()
     m_LooseBlocks.clear();
 #endif
     for (void* bubble : m_Bubbles)
+    {
+        UnpoisonPoolBytes(bubble, m_BubbleSize);
         FreeWithLabel(bubble, m_Label);
+    }
     m_Bubbles.clear();
     m_HeadOfFreeList = nullptr;
+    m_BlocksOut = 0;
 }
 
 void MemoryPool::AllocNewBubble()
@@ -128,6 +149,9 @@ void MemoryPool::AllocNewBubble()
         WriteLink(block, block + m_BlockSize);
     WriteLink(block, m_HeadOfFreeList);
     m_HeadOfFreeList = bubble;
+    // Every block is free, and the bubble's end past the last one is never
+    // used.
+    PoisonPoolBytes(bubble, m_BubbleSize);
 }
 
 #if ORVEX_LEAK_CHECK
