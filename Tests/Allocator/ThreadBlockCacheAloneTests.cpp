@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/ThreadBlockCache.h"
 
 #include "Runtime/Allocator/PoolPoisoning.h"
+#include "Tests/Allocator/ThreadBlockCacheTest.h"
 #include "Tests/Support/PoisonChecks.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,8 @@
 // names it.
 namespace
 {
-// Starts each test with nothing cached on the calling thread. The leak
-// checker's build caches nothing (LeakCheck.h).
-class ThreadBlockCacheAlone : public testing::Test
+class ThreadBlockCacheAlone : public ThreadBlockCacheTest
 {
-protected:
-    void SetUp() override
-    {
-        if (kPoolsBypassed)
-            GTEST_SKIP() << "under the leak checker the cache keeps nothing";
-        ThreadBlockCache::Flush();
-    }
-    void TearDown() override { ThreadBlockCache::Flush(); }
 };
 } // namespace
 

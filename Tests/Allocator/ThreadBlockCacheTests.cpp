@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/OrvexDefaultAllocator.h"
+#include "Tests/Allocator/ThreadBlockCacheTest.h"
 #include "Tests/Support/PoisonChecks.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@
 namespace
 {
 typedef OrvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
-
-// Starts each test with nothing cached on the calling thread. The leak
-// checker's build caches nothing (LeakCheck.h).
-class ThreadBlockCacheTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (kPoolsBypassed)
-            GTEST_SKIP() << "under the leak checker the cache keeps nothing";
-        ThreadBlockCache::Flush();
-    }
-    void TearDown() override { ThreadBlockCache::Flush(); }
-};
 } // namespace
 
 // A block cached from one size is handed out for every request of its class
