@@ -61,14 +61,11 @@ MemoryPool::MemoryPool(bool /*threadCheck*/, const char* /*name*/, int blockSize
 
 MemoryPool::~MemoryPool()
 {
-    if (m_BlocksOut == 0)
-    {
+    if (!HasBlocksOut())
         DeallocateAll();
-        return;
-    }
-    // Blocks are still out (see the header): nothing is freed. The loose
-    // blocks' set holds no address the leak checker reads, and the bubbles'
-    // addresses go with m_Bubbles.
+    // Otherwise nothing is freed (see the header): the loose blocks' set holds
+    // no address the leak checker reads, and the bubbles' addresses go with
+    // m_Bubbles.
 }
 
 void* MemoryPool::Allocate(size_t size)
@@ -82,10 +79,7 @@ void* MemoryPool::Allocate(size_t size)
     }
 
 #if ORVEX_LEAK_CHECK
-    void* loose = AllocateLooseBlock();
-    if (loose != nullptr)
-        ++m_BlocksOut;
-    return loose;
+    return AllocateLooseBlock();
 #endif
     if (m_HeadOfFreeList == nullptr)
         AllocNewBubble();
@@ -96,7 +90,6 @@ void* MemoryPool::Allocate(size_t size)
     UnpoisonPoolBytes(block, m_BlockSize);
     m_HeadOfFreeList = ReadLink(block);
     PoisonPoolBytes(block + size, m_BlockSize - size);
-    ++m_BlocksOut;
     return block;
 }
 
@@ -104,7 +97,6 @@ void MemoryPool::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
-    --m_BlocksOut;
 #if ORVEX_LEAK_CHECK
     m_LooseBlocks.erase(~reinterpret_cast<uintptr_t>(block));
     FreeWithLabel(block, m_Label);
@@ -130,7 +122,23 @@ void MemoryPool::DeallocateAll()
     }
     m_Bubbles.clear();
     m_HeadOfFreeList = nullptr;
-    m_BlocksOut = 0;
+}
+
+bool MemoryPool::HasBlocksOut()
+{
+#if ORVEX_LEAK_CHECK
+    return !m_LooseBlocks.empty();
+#else
+    // Counted here rather than on every allocation and release: every block
+    // of every bubble is on the free list unless one is out. The links are
+    // read, so the bubbles lose their poison first.
+    for (void* bubble : m_Bubbles)
+        UnpoisonPoolBytes(bubble, m_BubbleSize);
+    size_t freeBlocks = 0;
+    for (const void* block = m_HeadOfFreeList; block != nullptr; block = ReadLink(block))
+        ++freeBlocks;
+    return freeBlocks != m_Bubbles.size() * size_t(m_BlocksPerBubble);
+#endif
 }
 
 void MemoryPool::AllocNewBubble()

@@ -55,6 +55,9 @@ public:
 
 private:
     void AllocNewBubble();
+    // Whether a block handed out has not come back; reads the whole free
+    // list (for the destructor).
+    bool HasBlocksOut();
 #if ORVEX_LEAK_CHECK
     void* AllocateLooseBlock();
 #endif
@@ -65,8 +68,6 @@ private:
     dynamic_array<void*> m_Bubbles;
     // Head of the free list; each free block's first bytes hold the next.
     void* m_HeadOfFreeList = nullptr;
-    // Blocks handed out and not given back.
-    int m_BlocksOut = 0;
     MemLabel m_Label;
 #if ORVEX_LEAK_CHECK
     // The blocks handed out, for DeallocateAll, as their addresses inverted:
