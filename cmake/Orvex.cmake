@@ -4,20 +4,26 @@ include(GoogleTest)
 
 set(ORVEX_WARNINGS -Wall -Wextra)
 
-# ORVEX_SANITIZE=thread|address builds every target of this build folder with
-# that sanitizer (tools/sanitize.sh makes such a folder): "thread" is
-# ThreadSanitizer, "address" AddressSanitizer with UndefinedBehaviorSanitizer
-# (UB fatal). The two cannot be combined. Outside libraries (GoogleTest,
-# Mono...) stay uninstrumented.
-set(ORVEX_SANITIZE "" CACHE STRING "Sanitizer for every target: empty, thread or address (+undefined)")
-set_property(CACHE ORVEX_SANITIZE PROPERTY STRINGS "" thread address)
+# ORVEX_SANITIZE=thread|address|address-pools builds every target of this
+# build folder with that sanitizer (tools/sanitize.sh makes such a folder):
+# "thread" is ThreadSanitizer, "address" AddressSanitizer with
+# UndefinedBehaviorSanitizer (UB fatal) and the leak checker, under which the
+# engine's pools hand every block to the heap. "address-pools" is the same
+# sanitizers with the pools on, poisoning the memory they hold, and no leak
+# check (Runtime/Allocator/LeakCheck.h). Thread and address cannot be
+# combined. Outside libraries (GoogleTest, Mono...) stay uninstrumented.
+set(ORVEX_SANITIZE "" CACHE STRING "Sanitizer for every target: empty, thread, address or address-pools (+undefined)")
+set_property(CACHE ORVEX_SANITIZE PROPERTY STRINGS "" thread address address-pools)
 if(ORVEX_SANITIZE)
-  if(NOT ORVEX_SANITIZE MATCHES "^(thread|address)$")
-    message(FATAL_ERROR "ORVEX_SANITIZE must be empty, thread or address, not '${ORVEX_SANITIZE}'")
+  if(NOT ORVEX_SANITIZE MATCHES "^(thread|address|address-pools)$")
+    message(FATAL_ERROR "ORVEX_SANITIZE must be empty, thread, address or address-pools, not '${ORVEX_SANITIZE}'")
   endif()
   set(ORVEX_SANITIZE_FLAGS -fsanitize=${ORVEX_SANITIZE})
-  if(ORVEX_SANITIZE STREQUAL "address")
+  if(ORVEX_SANITIZE MATCHES "^address")
     set(ORVEX_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  endif()
+  if(ORVEX_SANITIZE STREQUAL "address-pools")
+    add_compile_definitions(ORVEX_POISON_POOLS=1)
   endif()
   add_compile_options(${ORVEX_SANITIZE_FLAGS} -fno-omit-frame-pointer)
   add_link_options(${ORVEX_SANITIZE_FLAGS})

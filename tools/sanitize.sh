@@ -4,23 +4,28 @@
 #   tools/sanitize.sh thread Threads,Serialize  several labels, one build
 #   tools/sanitize.sh address                 every label, one build
 #   tools/sanitize.sh address all -R Level    every label, extra ctest arguments
-# "address" is AddressSanitizer with UndefinedBehaviorSanitizer (UB fatal).
+#   tools/sanitize.sh address-pools NetKit    one label, the pools on
+# "address" is AddressSanitizer with UndefinedBehaviorSanitizer (UB fatal) and
+# the leak checker; the engine's pools hand every block to the heap there.
+# "address-pools" is the same with the pools on, poisoning the memory they
+# hold (free blocks, their headers, the slack past a request), and no leak
+# check.
 # The folder is build-<sanitizer> at the repository root unless
 # ORVEX_SANITIZE_BUILD_DIR names another. ORVEX_JOBS sets the build and test
 # parallelism (default 4). Extra arguments go to ctest.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-  echo "usage: $0 thread|address [<ctest label>[,<ctest label>...]|all] [ctest arguments...]" >&2
+  echo "usage: $0 thread|address|address-pools [<ctest label>[,<ctest label>...]|all] [ctest arguments...]" >&2
   exit 2
 fi
 SANITIZER="$1"
 LABEL="${2:-all}"
 shift $(($# < 2 ? $# : 2))
 case "$SANITIZER" in
-  thread | address) ;;
+  thread | address | address-pools) ;;
   *)
-    echo "$0: sanitizer must be 'thread' or 'address', not '$SANITIZER'" >&2
+    echo "$0: sanitizer must be 'thread', 'address' or 'address-pools', not '$SANITIZER'" >&2
     exit 2
     ;;
 esac
@@ -75,7 +80,13 @@ fi
 # Leaks are checked when each test process ends; what Mesa and LLVM keep to
 # the end is suppressed by their libraries' names (see the file).
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
-export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
+# The pools' memory would hide leaks from the checker (Runtime/Allocator/LeakCheck.h):
+# address-pools leaves leaks to the address build.
+DETECT_LEAKS=1
+if [ "$SANITIZER" = address-pools ]; then
+  DETECT_LEAKS=0
+fi
+export ASAN_OPTIONS="detect_leaks=$DETECT_LEAKS halt_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 
 if [ "$LABEL" = all ]; then

@@ -2,13 +2,25 @@
 
 // What the engine does for LeakSanitizer (with AddressSanitizer), and nothing
 // without it.
+//
+// An AddressSanitizer build runs in one of two modes. By default it checks
+// for leaks (ORVEX_LEAK_CHECK) and the pools are bypassed (below). A build
+// configured with ORVEX_SANITIZE=address-pools (ORVEX_POISON_POOLS) keeps the
+// pools on and has them poison the memory they hold (PoolPoisoning.h), so
+// that a fault in a pool's own code, or a use of a block a pool holds, is
+// reported; its leak check is off, since a pool's memory would hide leaks
+// and give lost blocks an earlier owner's stack.
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define ORVEX_LEAK_CHECK 1
+#define ORVEX_ADDRESS_SANITIZER 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
+#define ORVEX_ADDRESS_SANITIZER 1
+#endif
+
+#if ORVEX_ADDRESS_SANITIZER && !ORVEX_POISON_POOLS
 #define ORVEX_LEAK_CHECK 1
 #endif
 

@@ -6,6 +6,7 @@
 // (ThreadBlockCache), which keeps released blocks for the thread's next
 // requests of their size class instead of giving them back to the heap at once.
 
+#include "Runtime/Allocator/PoolPoisoning.h"
 #include "Runtime/Allocator/ThreadBlockCache.h"
 
 #include <cstddef>
@@ -32,13 +33,15 @@ public:
     static size_t GetSize(const void* p);
 
 private:
-    // Null raw passes through.
+    // Null raw passes through. In the build that poisons the pools the
+    // block's bytes past the request (up to its size class) are poisoned.
     static void* StoreSize(void* raw, size_t n)
     {
         if (raw == nullptr)
             return nullptr;
         const uint32_t stored = static_cast<uint32_t>(n);
         memcpy(raw, &stored, sizeof(stored));
+        PoisonHeapBlockPast(raw, kPrefixSize + n);
         return static_cast<char*>(raw) + kPrefixSize;
     }
 };

@@ -27,6 +27,13 @@ extern "C" const char* __lsan_default_options()
 {
     return "print_suppressions=0";
 }
+#elif ORVEX_ADDRESS_SANITIZER
+// With the pools on (LeakCheck.h) the leak checker would read what they hold
+// and miss or misplace leaks: it is off unless ASAN_OPTIONS turns it on.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
 #endif
 
 namespace

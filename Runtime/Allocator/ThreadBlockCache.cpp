@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/ThreadBlockCache.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
 
@@ -52,6 +53,7 @@ void ThreadBlockCache::Flush()
         void* block = lists.heads[sizeClass];
         while (block != nullptr)
         {
+            UnpoisonPoolBytes(block, HeapBlockBytes(block));
             void* next = *static_cast<void**>(block);
             free(block);
             block = next;
@@ -60,6 +62,14 @@ void ThreadBlockCache::Flush()
         lists.counts[sizeClass] = 0;
     }
     lists.bytes = 0;
+}
+
+void ThreadBlockCache::ReportBlockTooSmall(size_t heldBytes, int sizeClass)
+{
+    // No allocation here: the heap's state is in doubt.
+    std::fprintf(stderr, "%s:%d: the block cache kept a block of %zu bytes among its blocks of %zu bytes\n", __FILE__,
+                 __LINE__, heldBytes, ClassBytes(sizeClass));
+    std::abort();
 }
 
 int ThreadBlockCache::GetCachedBlockCount()

@@ -25,9 +25,13 @@
 // Under the leak checker the cache keeps nothing (kPoolsBypassed): every
 // block goes to the heap on release and comes from it on request, so that a
 // leak report names the allocation that made the lost block and a record's
-// mark for the checker ends with its release (LeakCheck.h).
+// mark for the checker ends with its release (LeakCheck.h). In the build
+// that poisons the pools (PoolPoisoning.h) a kept block is poisoned whole,
+// link included, until it is handed out again; a block may come in with
+// poison its last owner left, and goes out with none.
 
 #include "Runtime/Allocator/LeakCheck.h"
+#include "Runtime/Allocator/PoolPoisoning.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +89,10 @@ private:
     // Gives the calling thread's blocks back and keeps none from then on; the
     // process's exit hook.
     static void Close();
+    // Ends the process with a line that names the fault: a kept block that
+    // holds fewer bytes than its class (seen in the build that poisons the
+    // pools, where the heap tells a block's size).
+    [[noreturn]] static void ReportBlockTooSmall(size_t heldBytes, int sizeClass);
 
     // Constant-initialised and trivially destructible, so a thread reaches it
     // with no initialisation check.
@@ -106,6 +114,12 @@ inline void* ThreadBlockCache::Take(size_t n)
     void* block = t_Lists.heads[sizeClass];
     if (block == nullptr)
         return nullptr;
+    // A block too small for its class would otherwise show only as its next
+    // owner's overrun.
+    const size_t heldBytes = HeapBlockBytes(block);
+    if (kPoolsPoisoned && heldBytes < ClassBytes(sizeClass))
+        ReportBlockTooSmall(heldBytes, sizeClass);
+    UnpoisonPoolBytes(block, heldBytes);
     // The link sits in the block's first word.
     t_Lists.heads[sizeClass] = *static_cast<void**>(block);
     --t_Lists.counts[sizeClass];
@@ -123,8 +137,11 @@ inline bool ThreadBlockCache::Give(void* block, size_t capacity)
     const size_t classBytes = ClassBytes(sizeClass);
     if (t_Lists.counts[sizeClass] >= kMaxBlocksPerClass || t_Lists.bytes + classBytes > kMaxBytes)
         return false;
+    const size_t heldBytes = HeapBlockBytes(block);
+    UnpoisonPoolBytes(block, heldBytes);
     // The link goes in the block's first word.
     *static_cast<void**>(block) = t_Lists.heads[sizeClass];
+    PoisonPoolBytes(block, heldBytes);
     t_Lists.heads[sizeClass] = block;
     ++t_Lists.counts[sizeClass];
     t_Lists.bytes += classBytes;

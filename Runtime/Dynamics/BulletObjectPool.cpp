@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/BulletObjectPool.h"
 
 #include "Runtime/Allocator/LeakCheck.h"
+#include "Runtime/Allocator/PoolPoisoning.h"
 #include "Runtime/Dynamics/NovodexAllocator.h"
 
 #include <new>
@@ -8,7 +9,22 @@
 namespace
 {
 const int kPoolAlignment = 16;
+
+// In the build that poisons the pools a free block is poisoned over what the
+// allocator made it with, which is never past its end whatever the pool's
+// block size says.
+void PoisonFreeBlock(void* block)
+{
+    if (kPoolsPoisoned)
+        PoisonPoolBytes(block, NovodexAllocator::GetBlockSize(block));
 }
+
+void UnpoisonFreeBlock(void* block)
+{
+    if (kPoolsPoisoned)
+        UnpoisonPoolBytes(block, NovodexAllocator::GetBlockSize(block));
+}
+} // namespace
 
 BulletObjectPool::BulletObjectPool(std::size_t blockSize, std::size_t blocksPerBatch)
     : m_BlockSize(blockSize), m_BlocksPerBatch(blocksPerBatch)
@@ -18,7 +34,10 @@ BulletObjectPool::BulletObjectPool(std::size_t blockSize, std::size_t blocksPerB
 BulletObjectPool::~BulletObjectPool()
 {
     for (void* block : m_Blocks)
+    {
+        UnpoisonFreeBlock(block);
         NovodexAllocator::Free(block);
+    }
 }
 
 void* BulletObjectPool::Allocate()
@@ -40,12 +59,16 @@ void* BulletObjectPool::Allocate()
             m_Blocks.push_back(block);
         }
         for (std::size_t index = m_Blocks.size(); index-- > first;)
+        {
+            PoisonFreeBlock(m_Blocks[index]);
             m_FreeBlocks.push_back(m_Blocks[index]);
+        }
         if (m_FreeBlocks.empty())
             throw std::bad_alloc();
     }
     void* block = m_FreeBlocks.back();
     m_FreeBlocks.pop_back();
+    UnpoisonFreeBlock(block);
     return block;
 }
 
@@ -54,5 +77,8 @@ void BulletObjectPool::Free(void* block)
     if (kPoolsBypassed)
         NovodexAllocator::Free(block);
     else if (block != nullptr)
+    {
+        PoisonFreeBlock(block);
         m_FreeBlocks.push_back(block);
+    }
 }

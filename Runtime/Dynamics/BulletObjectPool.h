@@ -11,7 +11,8 @@
 // (NovodexAllocator), 16-byte aligned; a freed block is the next one handed
 // out, and every block goes back to the allocator with the pool. Under the
 // leak checker each block is allocated alone and given back on Free, so that
-// one still out is reported with the line that made it (LeakCheck.h).
+// one still out is reported with the line that made it (LeakCheck.h); in the
+// build that poisons the pools a free block is poisoned (PoolPoisoning.h).
 class BulletObjectPool
 {
 public:

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/PoolPoisoning.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <LinearMath/btAlignedAllocator.h>
@@ -24,7 +25,8 @@ constexpr std::size_t kTreeNodeSize = sizeof(btDbvtNode);
 
 // Freed blocks of the tree's node size, linked through their first word,
 // from any thread (the kit runs on the main thread and cooks meshes on the
-// loading thread). None waits under the leak checker (LeakCheck.h).
+// loading thread). None waits under the leak checker (LeakCheck.h); in the
+// build that poisons the pools a waiting block is poisoned whole.
 class SpareTreeNodes
 {
 public:
@@ -35,6 +37,7 @@ public:
         void* block = m_Head;
         if (block == nullptr)
             return nullptr;
+        UnpoisonPoolBytes(block, kTreeNodeSize);
         m_Head = *static_cast<void**>(block);
         --m_Count;
         return block;
@@ -50,6 +53,7 @@ public:
         if (m_Count >= NovodexAllocator::kMostSpareTreeNodes)
             return false;
         *static_cast<void**>(block) = m_Head;
+        PoisonPoolBytes(block, kTreeNodeSize);
         m_Head = block;
         ++m_Count;
         return true;
@@ -102,14 +106,18 @@ void NovodexAllocator::Free(void* memory)
 {
     if (memory == nullptr)
         return;
-    std::size_t size = 0;
-    if (BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemPhysics))
-        size = allocator->GetBlockSize(memory);
+    const std::size_t size = GetBlockSize(memory);
     gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
     gLiveBytes.fetch_sub(size, std::memory_order_relaxed);
     if (size == kTreeNodeSize && gSpareTreeNodes.Keep(memory))
         return;
     FreeWithLabel(memory, kMemPhysics);
+}
+
+std::size_t NovodexAllocator::GetBlockSize(const void* memory)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemPhysics);
+    return allocator != nullptr ? allocator->GetBlockSize(memory) : 0;
 }
 
 std::size_t NovodexAllocator::GetLiveBlockCount()

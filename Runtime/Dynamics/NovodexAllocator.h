@@ -13,7 +13,8 @@
 // most kMostSpareTreeNodes and are handed out again before the engine is
 // asked, so a scene whose objects only move allocates nothing per step. A
 // waiting block stays engine memory under kMemPhysics; the kit's live counts
-// below leave it out. Under the leak checker no block waits (LeakCheck.h).
+// below leave it out. Under the leak checker no block waits (LeakCheck.h); in
+// the build that poisons the pools a waiting block is poisoned.
 //
 // The hook is process-wide and must be installed before the first Bullet
 // object of the process and never swapped while Bullet blocks live: a block
@@ -41,4 +42,7 @@ public:
     // The kit's entries: (size, alignment) and release.
     static void* Allocate(std::size_t size, int alignment);
     static void Free(void* memory);
+    // The bytes a live block of the kit holds, as the engine's allocator
+    // recorded them.
+    static std::size_t GetBlockSize(const void* memory);
 };

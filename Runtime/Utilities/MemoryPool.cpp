@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/PoolPoisoning.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -60,7 +61,11 @@ MemoryPool::MemoryPool(bool /*threadCheck*/, const char* /*name*/, int blockSize
 
 MemoryPool::~MemoryPool()
 {
-    DeallocateAll();
+    if (!HasBlocksOut())
+        DeallocateAll();
+    // Otherwise nothing is freed (see the header): the loose blocks' set holds
+    // no address the leak checker reads, and the bubbles' addresses go with
+    // m_Bubbles.
 }
 
 void* MemoryPool::Allocate(size_t size)
@@ -81,8 +86,10 @@ void* MemoryPool::Allocate(size_t size)
     if (m_HeadOfFreeList == nullptr)
         return nullptr;
 
-    void* block = m_HeadOfFreeList;
+    char* block = static_cast<char*>(m_HeadOfFreeList);
+    UnpoisonPoolBytes(block, m_BlockSize);
     m_HeadOfFreeList = ReadLink(block);
+    PoisonPoolBytes(block + size, m_BlockSize - size);
     return block;
 }
 
@@ -95,7 +102,9 @@ void MemoryPool::Deallocate(void* block)
     FreeWithLabel(block, m_Label);
     return;
 #endif
+    UnpoisonPoolBytes(block, m_BlockSize);
     WriteLink(block, m_HeadOfFreeList);
+    PoisonPoolBytes(block, m_BlockSize);
     m_HeadOfFreeList = block;
 }
 
@@ -107,9 +116,29 @@ void MemoryPool::DeallocateAll()
     m_LooseBlocks.clear();
 #endif
     for (void* bubble : m_Bubbles)
+    {
+        UnpoisonPoolBytes(bubble, m_BubbleSize);
         FreeWithLabel(bubble, m_Label);
+    }
     m_Bubbles.clear();
     m_HeadOfFreeList = nullptr;
+}
+
+bool MemoryPool::HasBlocksOut()
+{
+#if ORVEX_LEAK_CHECK
+    return !m_LooseBlocks.empty();
+#else
+    // Counted here rather than on every allocation and release: every block
+    // of every bubble is on the free list unless one is out. The links are
+    // read, so the bubbles lose their poison first.
+    for (void* bubble : m_Bubbles)
+        UnpoisonPoolBytes(bubble, m_BubbleSize);
+    size_t freeBlocks = 0;
+    for (const void* block = m_HeadOfFreeList; block != nullptr; block = ReadLink(block))
+        ++freeBlocks;
+    return freeBlocks != m_Bubbles.size() * size_t(m_BlocksPerBubble);
+#endif
 }
 
 void MemoryPool::AllocNewBubble()
@@ -128,6 +157,9 @@ void MemoryPool::AllocNewBubble()
         WriteLink(block, block + m_BlockSize);
     WriteLink(block, m_HeadOfFreeList);
     m_HeadOfFreeList = bubble;
+    // Every block is free, and the bubble's end past the last one is never
+    // used.
+    PoisonPoolBytes(bubble, m_BubbleSize);
 }
 
 #if ORVEX_LEAK_CHECK

@@ -16,7 +16,15 @@
 // back to the manager only in DeallocateAll and the destructor.
 // A pool belongs to one thread (or is used under its owner's lock).
 // Under the leak checker every block is one of its own from the manager,
-// given back on release, and there are no bubbles (LeakCheck.h).
+// given back on release, and there are no bubbles (LeakCheck.h). In the build
+// that poisons the pools, free blocks, a bubble's unused end and a block's
+// bytes past the request are poisoned (PoolPoisoning.h).
+//
+// A pool outlives the blocks it serves: one still out when the pool is
+// destroyed (a static pool at exit, as a rule) is lost to its user. The
+// destructor then leaves the pool's memory allocated rather than free it
+// under the lost block: the leak checker reports the block at the line that
+// made it, and elsewhere the bubbles stay counted under the pool's label.
 class MemoryPool
 {
 public:
@@ -25,6 +33,7 @@ public:
     // can hold the link to the next one. A bubble holds bubbleSize / blockSize
     // blocks; the remainder of a bubble is never used.
     MemoryPool(bool threadCheck, const char* name, int blockSize, int bubbleSize, MemLabel label);
+    // Releases every bubble when no block is out (see above).
     ~MemoryPool();
     MemoryPool(const MemoryPool&) = delete;
     MemoryPool& operator=(const MemoryPool&) = delete;
@@ -46,6 +55,9 @@ public:
 
 private:
     void AllocNewBubble();
+    // Whether a block handed out has not come back; reads the whole free
+    // list (for the destructor).
+    bool HasBlocksOut();
 #if ORVEX_LEAK_CHECK
     void* AllocateLooseBlock();
 #endif

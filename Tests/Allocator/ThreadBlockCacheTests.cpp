@@ -2,6 +2,8 @@
 
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/OrvexDefaultAllocator.h"
+#include "Tests/Allocator/ThreadBlockCacheTest.h"
+#include "Tests/Support/PoisonChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +17,6 @@
 namespace
 {
 typedef OrvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
-
-// Starts each test with nothing cached on the calling thread. The leak
-// checker's build caches nothing (LeakCheck.h).
-class ThreadBlockCacheTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (kPoolsBypassed)
-            GTEST_SKIP() << "under the leak checker the cache keeps nothing";
-        ThreadBlockCache::Flush();
-    }
-    void TearDown() override { ThreadBlockCache::Flush(); }
-};
 } // namespace
 
 // A block cached from one size is handed out for every request of its class
@@ -82,6 +70,33 @@ TEST_F(ThreadBlockCacheTest, ABlockServesEveryRequestOfItsClass)
     LowLevelAllocator::Free(LowLevelAllocator::Malloc(ThreadBlockCache::kLargestBlock));
     const int after = ThreadBlockCache::GetCachedBlockCount();
     EXPECT_EQ(before, after);
+}
+
+// In the build that poisons the pools a block the low-level allocator hands
+// out, made for the request or kept, has its bytes past the request poisoned
+// up to the end of its class.
+TEST_F(ThreadBlockCacheTest, UnderPoisoningTheSlackPastARequestIsPoisoned)
+{
+    if (!kPoolsPoisoned)
+        GTEST_SKIP() << "the pools poison their memory in the address-pools build only";
+    // 20 bytes and the prefix make a block of the 48-byte class: made for the
+    // request in the first round, kept from it in the second.
+    const size_t request = 20;
+    const size_t slack = 48 - LowLevelAllocator::kPrefixSize - request;
+    char* previous = nullptr;
+    for (int round = 0; round < 2; ++round)
+    {
+        char* p = static_cast<char*>(LowLevelAllocator::Malloc(request));
+        ASSERT_NE(nullptr, p);
+        EXPECT_TRUE(IsNonePoisoned(p, request)) << "round " << round;
+        EXPECT_TRUE(IsAllPoisoned(p + request, slack)) << "round " << round;
+        if (round == 1)
+        {
+            EXPECT_EQ(previous, p);
+        }
+        previous = p;
+        LowLevelAllocator::Free(p);
+    }
 }
 
 // The cache keeps at most its bounds and gives the rest to the heap.

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/PoisonChecks.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -437,6 +438,23 @@ TEST(PhysicsKitMemory, UnderTheLeakCheckerABlockLostAfterAMarkedRecordIsReported
         SCOPED_TRACE(test.name);
         ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade(test.make, test.release);
     }
+}
+
+// In the build that poisons the pools a spare node of the broadphase tree is
+// poisoned until it is handed out again.
+TEST(PhysicsKitMemory, UnderPoisoningASpareTreeNodeIsPoisonedWhileItWaits)
+{
+    if (!kPoolsPoisoned)
+        GTEST_SKIP() << "the pools poison their memory in the address-pools build only";
+    void* node = NovodexAllocator::Allocate(sizeof(btDbvtNode), 16);
+    ASSERT_NE(node, nullptr);
+    NovodexAllocator::Free(node);
+    const bool poisonedWhileWaiting = IsAllPoisoned(node, sizeof(btDbvtNode));
+    void* again = NovodexAllocator::Allocate(sizeof(btDbvtNode), 16);
+    EXPECT_TRUE(poisonedWhileWaiting);
+    EXPECT_EQ(again, node);
+    EXPECT_TRUE(IsNonePoisoned(again, sizeof(btDbvtNode)));
+    NovodexAllocator::Free(again);
 }
 
 TEST_F(PhysicsTest, SleepVelocitiesReachEveryBodyAsBulletThresholds)

@@ -5,14 +5,18 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/PoisonChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -74,6 +78,8 @@ TEST_F(MemoryPoolBubbles, BlocksAreCarvedFromBubblesInAddressOrder)
     ASSERT_NE(nullptr, next);
     EXPECT_EQ(2, pool.GetBubbleCount());
     EXPECT_TRUE(Address(next) < Address(blocks[0]) || Address(next) >= Address(blocks[0]) + 32768);
+    // Every block back before the pool goes, as its users must (MemoryPool.h).
+    pool.DeallocateAll();
 }
 
 TEST_F(MemoryPoolBubbles, TheMostRecentlyFreedBlockComesBackFirst)
@@ -91,6 +97,7 @@ TEST_F(MemoryPoolBubbles, TheMostRecentlyFreedBlockComesBackFirst)
     EXPECT_EQ(blocks[0], pool.Allocate(24));
     EXPECT_EQ(blocks[2], pool.Allocate(24));
     EXPECT_EQ(1, pool.GetBubbleCount());
+    pool.DeallocateAll();
 }
 
 struct PoolShape
@@ -140,6 +147,7 @@ TEST_P(MemoryPoolShape, BlocksNeverOverlapAndAreAllReused)
         reused.insert(static_cast<unsigned char*>(pool.Allocate(1)));
     EXPECT_EQ(handedOut, reused);
     EXPECT_EQ(2, pool.GetBubbleCount());
+    pool.DeallocateAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryPool, MemoryPoolShape,
@@ -161,7 +169,9 @@ TEST_F(MemoryPoolLog, ARequestAboveTheBlockSizeIsRefusedAndLogged)
     EXPECT_EQ("requested larger amount than block size! requested: 57, blocksize: 56", gPoolLog[0]);
     // Nothing was taken from the manager, and the pool stays usable.
     EXPECT_EQ(0, pool.GetBubbleCount());
-    EXPECT_NE(nullptr, pool.Allocate(56));
+    void* block = pool.Allocate(56);
+    EXPECT_NE(nullptr, block);
+    pool.Deallocate(block);
 }
 
 TEST_F(MemoryPoolLog, ABubbleTooSmallForOneBlockServesNothing)
@@ -191,10 +201,12 @@ TEST_F(MemoryPoolLog, DeallocateAllGivesEveryBubbleBack)
         EXPECT_EQ(usedBefore, allocator->GetUsedBytes());
 
         // The pool starts over with a fresh bubble.
-        EXPECT_NE(nullptr, pool.Allocate(16));
+        void* block = pool.Allocate(16);
+        EXPECT_NE(nullptr, block);
         EXPECT_EQ(kPoolsBypassed ? 0 : 1, pool.GetBubbleCount());
+        pool.Deallocate(block);
     }
-    // The destructor releases the rest.
+    // With every block back, the destructor releases the rest.
     EXPECT_EQ(usedBefore, allocator->GetUsedBytes());
     EXPECT_TRUE(gPoolLog.empty());
 }
@@ -208,4 +220,81 @@ TEST(MemoryPool, UnderTheLeakCheckerABlockLostAfterAMarkedRecordIsReportedWhereI
     static MemoryPool pool(false, "test", 40, 4096, kMemPoolAlloc);
     ExpectABlockLostAfterAMarkedRecordReportedWhereItWasMade([] { return pool.Allocate(40); },
                                                              [](void* block) { pool.Deallocate(block); });
+}
+
+// In the build that poisons the pools only the requested bytes of the blocks
+// out are addressable in a bubble: a block's bytes past the request, the free
+// blocks and the bubble's end past its last block are poisoned.
+TEST_F(MemoryPoolBubbles, UnderPoisoningOnlyTheRequestedBytesOfTheBlocksOutAreAddressable)
+{
+    if (!kPoolsPoisoned)
+        GTEST_SKIP() << "the pools poison their memory in the address-pools build only";
+    // Six blocks of 32 bytes, and 8 bytes past them.
+    MemoryPool pool(false, "test", 32, 200, kMemPoolAlloc);
+    char* first = static_cast<char*>(pool.Allocate(20));
+    ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(IsNonePoisoned(first, 20));
+    EXPECT_TRUE(IsAllPoisoned(first + 20, 200 - 20));
+
+    char* second = static_cast<char*>(pool.Allocate(32));
+    ASSERT_EQ(first + 32, second);
+    EXPECT_TRUE(IsNonePoisoned(second, 32));
+    pool.Deallocate(first);
+    EXPECT_TRUE(IsAllPoisoned(first, 32));
+    EXPECT_TRUE(IsNonePoisoned(second, 32));
+    pool.Deallocate(second);
+    EXPECT_TRUE(IsAllPoisoned(second, 32));
+}
+
+namespace
+{
+// The address of the block a child process loses, inverted so that the leak
+// checker takes it for no reference.
+uintptr_t gLostBlockInverted = 0;
+bool gCheckTheLostBlockAfterExit = false;
+constexpr int kLostBlockLine = __LINE__ + 7;
+
+// The pool is made at its first use and destroyed by exit, as the engine's
+// static pools are.
+[[gnu::noinline]] void LoseABlockOfAStaticPool()
+{
+    static MemoryPool pool(false, "test", 40, 4096, kMemPoolAlloc);
+    void* volatile block = pool.Allocate(40);
+    gLostBlockInverted = ~reinterpret_cast<uintptr_t>(block);
+}
+
+// Runs after exit's handlers, static destructors included (a program's
+// destructor functions come after them): ends the child with 0 when the lost
+// block's memory is still allocated under its label.
+__attribute__((destructor)) void CheckTheLostBlockAfterExit()
+{
+    if (!gCheckTheLostBlockAfterExit)
+        return;
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemPoolAlloc);
+    _exit(allocator->Contains(reinterpret_cast<void*>(~gLostBlockInverted)) ? 0 : 1);
+}
+
+bool ExitedWithAFailure(int status)
+{
+    return !testing::ExitedWithCode(0)(status);
+}
+} // namespace
+
+// A static pool destroyed at exit with a block its user lost leaves the
+// block allocated: the leak checker reports it at the line that made it, and
+// without the checker it stays counted under its label.
+TEST(MemoryPool, ABlockLostFromAStaticPoolOutlivesThePoolsDestruction)
+{
+    const auto loseABlockAndExit = []
+    {
+        // On a thread of its own, ended when the checker looks: no stale copy
+        // of the lost block's address stays on a live stack.
+        std::thread(&LoseABlockOfAStaticPool).join();
+        gCheckTheLostBlockAfterExit = !LeaksAreChecked();
+        std::exit(0);
+    };
+    if (LeaksAreChecked())
+        EXPECT_EXIT(loseABlockAndExit(), ExitedWithAFailure, "MemoryPoolTests\\.cpp:" + std::to_string(kLostBlockLine));
+    else
+        EXPECT_EXIT(loseABlockAndExit(), testing::ExitedWithCode(0), "");
 }

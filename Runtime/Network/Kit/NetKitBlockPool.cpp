@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/LeakCheck.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/PoolPoisoning.h"
 
 // Every block starts with this header; the payload follows it, aligned as
 // the heap aligns.
@@ -27,11 +28,14 @@ constexpr size_t ClassBytes(size_t sizeClass)
 
 NetKitBlockPool::~NetKitBlockPool()
 {
-    for (std::vector<Block*>& blocks : m_Free)
+    for (size_t sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
     {
-        for (Block* block : blocks)
+        for (Block* block : m_Free[sizeClass])
+        {
+            UnpoisonPoolBytes(block, ClassBytes(sizeClass));
             ORVEX_FREE(kMemNetwork, block);
-        blocks.clear();
+        }
+        m_Free[sizeClass].clear();
     }
     m_FreeBytes = 0;
 }
@@ -50,34 +54,49 @@ void* NetKitBlockPool::Allocate(size_t size)
 {
     static_assert(sizeof(Block) == 16, "payloads keep the heap's 16-byte alignment");
     NetKitBlockPool* pool = t_Pool;
+    Block* block;
+    // What the block holds, header included.
+    size_t blockBytes;
     if (pool == nullptr || size > kLargestPooledBytes || kPoolsBypassed)
     {
-        Block* block = static_cast<Block*>(ORVEX_MALLOC(kMemNewDelete, sizeof(Block) + size));
+        blockBytes = sizeof(Block) + size;
+        block = static_cast<Block*>(ORVEX_MALLOC(kMemNewDelete, blockBytes));
         if (block == nullptr)
             return nullptr;
         block->pool = nullptr;
         block->sizeClass = 0;
-        return block + 1;
     }
-    const size_t sizeClass = (sizeof(Block) + size - 1) / kClassBytes;
-    std::vector<Block*>& released = pool->m_Free[sizeClass];
-    if (!released.empty())
+    else
     {
-        Block* block = released.back();
-        released.pop_back();
-        pool->m_FreeBytes -= ClassBytes(sizeClass);
-        // Blocks are mostly released on another thread (acknowledged sends,
-        // on the network thread): one a few allocations ahead is fetched for
-        // writing now rather than missed when it is taken.
-        if (released.size() >= kPrefetchDistance)
-            __builtin_prefetch(released[released.size() - kPrefetchDistance] + 1, 1);
-        return block + 1;
+        const size_t sizeClass = (sizeof(Block) + size - 1) / kClassBytes;
+        blockBytes = ClassBytes(sizeClass);
+        std::vector<Block*>& released = pool->m_Free[sizeClass];
+        if (!released.empty())
+        {
+            block = released.back();
+            released.pop_back();
+            pool->m_FreeBytes -= blockBytes;
+            // Blocks are mostly released on another thread (acknowledged
+            // sends, on the network thread): one a few allocations ahead is
+            // fetched for writing now rather than missed when it is taken.
+            if (released.size() >= kPrefetchDistance)
+                __builtin_prefetch(released[released.size() - kPrefetchDistance] + 1, 1);
+            UnpoisonPoolBytes(block, blockBytes);
+        }
+        else
+        {
+            block = static_cast<Block*>(ORVEX_MALLOC(kMemNetwork, blockBytes));
+            if (block == nullptr)
+                return nullptr;
+            block->pool = pool;
+            block->sizeClass = sizeClass;
+        }
     }
-    Block* block = static_cast<Block*>(ORVEX_MALLOC(kMemNetwork, ClassBytes(sizeClass)));
-    if (block == nullptr)
-        return nullptr;
-    block->pool = pool;
-    block->sizeClass = sizeClass;
+    // In the build that poisons the pools the header of a block out is
+    // poisoned, and so are the bytes past the payload.
+    PoisonPoolBytes(block, sizeof(Block));
+    if (sizeof(Block) + size < blockBytes)
+        PoisonPoolBytes(reinterpret_cast<char*>(block + 1) + size, blockBytes - sizeof(Block) - size);
     return block + 1;
 }
 
@@ -86,18 +105,23 @@ void NetKitBlockPool::Free(void* memory)
     if (memory == nullptr)
         return;
     Block* block = static_cast<Block*>(memory) - 1;
+    UnpoisonPoolBytes(block, sizeof(Block));
     NetKitBlockPool* pool = block->pool;
     if (pool == nullptr)
     {
         ORVEX_FREE(kMemNewDelete, block);
         return;
     }
-    const size_t bytes = ClassBytes(block->sizeClass);
+    const size_t sizeClass = block->sizeClass;
+    const size_t bytes = ClassBytes(sizeClass);
     if (pool->m_FreeBytes + bytes > kMaximumFreeBytes)
     {
+        UnpoisonPoolBytes(block, bytes);
         ORVEX_FREE(kMemNetwork, block);
         return;
     }
-    pool->m_Free[block->sizeClass].push_back(block);
+    // Kept whole, header included, until it is handed out again.
+    PoisonPoolBytes(block, bytes);
+    pool->m_Free[sizeClass].push_back(block);
     pool->m_FreeBytes += bytes;
 }

@@ -8,7 +8,9 @@
 // from that scope's pool. A pool is used only under its peer's lock: every
 // transport call on the peer's host, which is where its blocks are made and
 // released, holds that lock. Its blocks must all be back before it goes (the
-// peer destroys its host first).
+// peer destroys its host first). In the build that poisons the pools
+// (PoolPoisoning.h) a block's header is poisoned while the block is out, and
+// so are a pooled block's bytes past its payload and every kept block.
 
 #include <cstddef>
 #include <vector>

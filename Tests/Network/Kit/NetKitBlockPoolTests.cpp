@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/LeakCheck.h"
 #include "Tests/Support/FreshProcess.h"
+#include "Tests/Support/PoisonChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,55 @@ TEST_F(NetKitBlockPoolReuse, ScopesNestAndKeptBytesAreBounded)
         NetKitBlockPool::Free(block);
     EXPECT_LE(outer.GetFreeBytes(), NetKitBlockPool::kMaximumFreeBytes);
     EXPECT_GE(outer.GetFreeBytes(), NetKitBlockPool::kMaximumFreeBytes - 512);
+}
+
+// Each payload size takes the smallest class that holds it with the block's
+// header, at the edges of every class: the payload is written whole and the
+// released block is kept as one of that class. In the build that poisons the
+// pools the header and the bytes past the payload are poisoned while the
+// block is out, the whole block once it is kept, and a heap block's header
+// too.
+TEST_F(NetKitBlockPoolReuse, EachSizeTakesTheSmallestClassThatHoldsItWithItsHeader)
+{
+    const size_t headerBytes =
+        NetKitBlockPool::kClassBytes * NetKitBlockPool::kClassCount - NetKitBlockPool::kLargestPooledBytes;
+    std::vector<size_t> sizes = {0, 1};
+    for (size_t classes = 1; classes <= NetKitBlockPool::kClassCount; ++classes)
+    {
+        const size_t largest = classes * NetKitBlockPool::kClassBytes - headerBytes;
+        sizes.push_back(largest);
+        if (largest < NetKitBlockPool::kLargestPooledBytes)
+            sizes.push_back(largest + 1);
+    }
+    for (const size_t size : sizes)
+    {
+        SCOPED_TRACE(size);
+        const size_t classBytes = (headerBytes + size + NetKitBlockPool::kClassBytes - 1) /
+                                  NetKitBlockPool::kClassBytes * NetKitBlockPool::kClassBytes;
+        NetKitBlockPool pool;
+        NetKitBlockPool::Scope scope(pool);
+        char* payload = static_cast<char*>(NetKitBlockPool::Allocate(size));
+        ASSERT_NE(payload, nullptr);
+        std::memset(payload, 0xAB, size);
+        if (kPoolsPoisoned)
+        {
+            EXPECT_TRUE(IsAllPoisoned(payload - headerBytes, headerBytes));
+            EXPECT_TRUE(IsAllPoisoned(payload + size, classBytes - headerBytes - size));
+        }
+        NetKitBlockPool::Free(payload);
+        EXPECT_EQ(pool.GetFreeBytes(), classBytes);
+        if (kPoolsPoisoned)
+        {
+            EXPECT_TRUE(IsAllPoisoned(payload - headerBytes, classBytes));
+        }
+    }
+    void* large = NetKitBlockPool::Allocate(NetKitBlockPool::kLargestPooledBytes + 1);
+    ASSERT_NE(large, nullptr);
+    if (kPoolsPoisoned)
+    {
+        EXPECT_TRUE(IsAllPoisoned(static_cast<char*>(large) - headerBytes, headerBytes));
+    }
+    NetKitBlockPool::Free(large);
 }
 
 // A block that a pool hands out again after a marked record was released to
