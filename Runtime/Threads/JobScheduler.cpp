@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <pthread.h>
 #include <chrono>
 #include <new>
 #include <sched.h>
@@ -17,6 +18,13 @@
 
 // How jobs are handed over, and why none is lost or run twice:
 //
+// - A group is kept to the thread that began it until its estimated work
+//   wants a worker: its jobs fill the slots, its state word reads 0, so no
+//   worker sees a job of it, and its wait runs them in order. Offering the
+//   group (under the job mutex) stores the jobs' sequence numbers and the
+//   count of those already run as finished, then the state word, last and
+//   sequentially consistent: whoever reads a job in the state word reads
+//   its slot as it was filled.
 // - A job is run once, by the thread that claims its slot: the claim is one
 //   compare-and-swap on the group's claimed count, which only grows while
 //   the group is in use. The thread that waits for a group claims every job
@@ -36,11 +44,11 @@
 //   [0, workers].
 // - Wake-ups decide only how soon workers help, never whether a job runs. A
 //   group is marked in use (m_GroupsInUse) before its first submission; a
-//   submission publishes its job, then reads m_Sleeping; a worker about to
-//   sleep adds itself to m_Sleeping, then reads the groups in use and their
-//   jobs: all of it sequentially consistent, so that one of the two sees the
-//   other, and the work that wants a worker either wakes it or keeps it
-//   awake.
+//   submission to an offered group, and the offer itself, publish the jobs,
+//   then read m_Sleeping; a worker about to sleep adds itself to
+//   m_Sleeping, then reads the groups in use and their jobs: all of it
+//   sequentially consistent, so that one of the two sees the other, and the
+//   work that wants a worker either wakes it or keeps it awake.
 
 namespace
 {
@@ -64,39 +72,47 @@ const int kWaitSpinMicroseconds = 100;
 JobScheduler* gJobScheduler = nullptr;
 
 // Keeps a worker that goes to sleep off the processor the submitting thread
-// ran on last, within the processors the process's main thread may run on:
-// the system tends to wake a thread on its waker's processor, where it would
-// wait for the submitting thread, or take its processor from it, while the
-// frame's jobs wait. The main thread's mask is read again after the change,
-// and the change made again when it moved meanwhile, so that a change of the
-// process's affinity (`taskset -a -p`) is followed, never undone. `applied`
-// holds what the last call set, so that an unchanged mask costs one read.
+// ran on last: the system tends to wake a thread on its waker's processor,
+// where it would wait for the submitting thread, or take its processor from
+// it, while the frame's jobs wait. The processors a worker may use are its
+// own: the mask it started with, or the one it was given from outside since
+// (`taskset -a -p`), seen as a mask other than the one it set last. So a main
+// thread that pins only itself keeps the workers where they were, and off its
+// processor. When keeping off that processor would leave the worker none,
+// its mask is left as it is. The mask is read again after a change, and
+// taken as given from outside when it moved meanwhile, so that an outside
+// change is followed, never undone.
 struct WorkerProcessors
 {
-    cpu_set_t reference;
-    int avoided = -1;
+    // The processors the worker may use.
+    cpu_set_t allowed;
+    // What the worker set, or found, last.
+    cpu_set_t applied;
+    bool known = false;
 };
 
-void SleepOffProcessor(int processor, WorkerProcessors& applied)
+void SleepOffProcessor(int processor, WorkerProcessors& processors)
 {
-    if (processor < 0 || processor >= CPU_SETSIZE)
-        return;
-    cpu_set_t reference;
-    if (sched_getaffinity(getpid(), sizeof(reference), &reference) != 0)
+    cpu_set_t own;
+    if (sched_getaffinity(0, sizeof(own), &own) != 0)
         return;
     for (int attempt = 0; attempt < 4; ++attempt)
     {
-        if (applied.avoided == processor && CPU_EQUAL(&applied.reference, &reference))
+        if (!processors.known || !CPU_EQUAL(&own, &processors.applied))
+        {
+            processors.allowed = own;
+            processors.applied = own;
+            processors.known = true;
+        }
+        cpu_set_t narrowed = processors.allowed;
+        if (processor >= 0 && processor < CPU_SETSIZE)
+            CPU_CLR(processor, &narrowed);
+        if (CPU_COUNT(&narrowed) == 0 || CPU_EQUAL(&narrowed, &own))
             return;
-        cpu_set_t narrowed = reference;
-        CPU_CLR(processor, &narrowed);
-        if (CPU_COUNT(&narrowed) == 0)
-            narrowed = reference;
         if (sched_setaffinity(0, sizeof(narrowed), &narrowed) != 0)
             return;
-        applied.reference = reference;
-        applied.avoided = processor;
-        if (sched_getaffinity(getpid(), sizeof(reference), &reference) != 0)
+        processors.applied = narrowed;
+        if (sched_getaffinity(0, sizeof(own), &own) != 0 || CPU_EQUAL(&own, &narrowed))
             return;
     }
 }
@@ -162,6 +178,26 @@ inline uint32_t SegmentSize(int segment)
 {
     return segment == 0 ? 1u << kFirstSegmentShift : SegmentStart(segment);
 }
+
+// The most a run over its estimate makes the rest of its group count for.
+constexpr uint32_t kMostGrowth = 1u << 16;
+
+// Estimated work, grown by a group's growth; saturates.
+inline uint64_t Grown(uint64_t work, uint32_t growth)
+{
+    return growth <= 1 || work <= UINT64_MAX / growth ? work * growth : UINT64_MAX;
+}
+
+inline uint64_t SaturatingAdd(uint64_t a, uint64_t b)
+{
+    return a <= UINT64_MAX - b ? a + b : UINT64_MAX;
+}
+
+// How many workers that much estimated work is worth.
+inline uint64_t WorkersFor(uint64_t work)
+{
+    return work / JobScheduler::kWorkPerWorkerNanoseconds;
+}
 } // namespace
 
 struct JobScheduler::JobInfo
@@ -170,7 +206,7 @@ struct JobScheduler::JobInfo
     void* userData = nullptr;
     void** result = nullptr;
     void* extra = nullptr;
-    // Where the run is recorded when it is timed.
+    // The job's estimate, and where its run is recorded.
     JobCostTable::Ticket cost;
     // The estimated run time of the group's jobs up to this one, itself
     // included. Read by any thread that counts the work left.
@@ -198,10 +234,11 @@ struct JobScheduler::JobGroup
         return segments[segment].load(std::memory_order_acquire)[index - SegmentStart(segment)];
     }
 
-    // Under the job mutex: the slot for the next submission, its segment made
-    // when it is the first of it; null when it cannot be made. Segments are
-    // kept from one use of the group to the next, so that a frame that
-    // submits as many jobs as the frame before makes nothing.
+    // By the thread that began the group while it is kept to it, else under
+    // the job mutex: the slot for the next submission, its segment made when
+    // it is the first of it; null when it cannot be made. Segments are kept
+    // from one use of the group to the next, so that a frame that submits as
+    // many jobs as the frame before makes nothing.
     JobInfo* SlotForSubmission(uint32_t index)
     {
         if (index == UINT32_MAX)
@@ -224,6 +261,14 @@ struct JobScheduler::JobGroup
     std::atomic<int16_t> priority{0};
     // Under the job mutex.
     bool free = true;
+    // The thread that began the group. Until the group is offered to the
+    // workers only that thread fills its slots and reads keptCount.
+    pthread_t owner{};
+    std::atomic<bool> offered{false};
+    uint32_t keptCount = 0;
+    // What the group's work left counts for after a job of it ran far past
+    // its estimate: that run over the estimate (1: none did).
+    std::atomic<uint32_t> growth{1};
     // Submitted and claimed jobs (above). Submissions add to it under the job
     // mutex; claims are compare-and-swaps from any thread.
     alignas(64) std::atomic<uint64_t> state{0};
@@ -275,6 +320,10 @@ JobGroupID JobScheduler::BeginGroup(int16_t priority)
             continue;
         group.priority.store(priority, std::memory_order_relaxed);
         group.free = false;
+        group.owner = pthread_self();
+        group.offered.store(false, std::memory_order_relaxed);
+        group.keptCount = 0;
+        group.growth.store(1, std::memory_order_relaxed);
         if (i >= m_GroupsInUse.load(std::memory_order_relaxed))
             m_GroupsInUse.store(i + 1);
         m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
@@ -284,7 +333,8 @@ JobGroupID JobScheduler::BeginGroup(int16_t priority)
     return -1;
 }
 
-bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* userData, void** result, void* extra)
+bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* userData, void** result, void* extra,
+                             const void* costIdentity)
 {
     if (m_WorkerCount == 0)
     {
@@ -302,29 +352,118 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
     }
 
     JobGroup& group = m_Groups[groupID];
+    const JobCostTable::Ticket cost = m_Costs->Submit(reinterpret_cast<const void*>(function),
+                                                      costIdentity != nullptr ? costIdentity : userData);
+    auto fill = [&](JobInfo& job, uint32_t index)
+    {
+        job.function = function;
+        job.userData = userData;
+        job.result = result;
+        job.extra = extra;
+        job.cost = cost;
+        const uint64_t before = index == 0 ? 0 : group.Slot(index - 1).workThrough.load(std::memory_order_relaxed);
+        const uint64_t through = SaturatingAdd(before, cost.estimateNanoseconds);
+        job.workThrough.store(through, std::memory_order_relaxed);
+        return through;
+    };
+
+    // A group kept to its thread: no lock, no claim, until its work wants a
+    // worker.
+    if (!group.offered.load(std::memory_order_relaxed) && pthread_equal(group.owner, pthread_self()))
+    {
+        const uint32_t index = group.keptCount;
+        JobInfo* job = group.SlotForSubmission(index);
+        if (job == nullptr)
+            return false;
+        const uint64_t through = fill(*job, index);
+        group.keptCount = index + 1;
+        if (WorkersFor(through) == 0)
+            return true;
+        {
+            JobMutexLock lock;
+            OfferGroup(group, 0);
+        }
+        WakeWorkers(through, 0);
+        return true;
+    }
+
     uint64_t groupWork = 0;
     {
         JobMutexLock lock;
+        // A submission from another thread than the group's offers what the
+        // group holds first.
+        if (!group.offered.load(std::memory_order_relaxed))
+            OfferGroup(group, 0);
         // Only submissions, under this mutex, change the submitted count.
-        JobInfo* job = group.SlotForSubmission(Submitted(group.state.load(std::memory_order_relaxed)));
+        const uint32_t index = Submitted(group.state.load(std::memory_order_relaxed));
+        JobInfo* job = group.SlotForSubmission(index);
         if (job == nullptr)
             return false;
-        job->function = function;
-        job->userData = userData;
-        job->result = result;
-        job->extra = extra;
-        job->cost = m_Costs->Submit(reinterpret_cast<const void*>(function), userData);
-        const uint32_t index = Submitted(group.state.load(std::memory_order_relaxed));
-        const uint64_t before = index == 0 ? 0 : group.Slot(index - 1).workThrough.load(std::memory_order_relaxed);
-        groupWork = before + job->cost.estimateNanoseconds;
-        job->workThrough.store(groupWork, std::memory_order_relaxed);
+        groupWork = fill(*job, index);
         job->sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
+        group.keptCount = index + 1;
         // Publishes the slot to whoever claims it (sequentially consistent:
         // it also comes before the look at m_Sleeping below, which a worker
         // about to sleep pairs with).
         group.state.fetch_add(kOneSubmitted);
     }
-    WakeWorkers(groupWork);
+    WakeWorkers(Grown(groupWork, group.growth.load(std::memory_order_relaxed)), 0);
+    return true;
+}
+
+void JobScheduler::OfferGroup(JobGroup& group, uint32_t first)
+{
+    const uint32_t submitted = group.keptCount;
+    for (uint32_t index = first; index < submitted; ++index)
+        group.Slot(index).sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
+    group.finished.store(first, std::memory_order_relaxed);
+    group.offered.store(true, std::memory_order_relaxed);
+    group.state.store((uint64_t(submitted) << 32) | first);
+}
+
+bool JobScheduler::NoteSurprise(JobGroup& group, uint32_t estimate, uint64_t ran)
+{
+    // Only a run worth a worker by itself, and past the estimate by more than
+    // the table takes at once: the noise of short jobs wakes nobody.
+    if (ran < kWorkPerWorkerNanoseconds || ran <= uint64_t(estimate) * JobCostTable::kJumpFactor)
+        return false;
+    const uint32_t factor = uint32_t(std::min<uint64_t>(ran / std::max<uint32_t>(estimate, 1), kMostGrowth));
+    uint32_t seen = group.growth.load(std::memory_order_relaxed);
+    while (seen < factor && !group.growth.compare_exchange_weak(seen, factor, std::memory_order_relaxed))
+    {
+    }
+    return true;
+}
+
+bool JobScheduler::RunKeptJobs(JobGroup& group)
+{
+    const uint32_t count = group.keptCount;
+    int64_t clock = SteadyNanoseconds();
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        JobInfo& job = group.Slot(index);
+        void* value = job.function(job.userData);
+        if (job.result != nullptr)
+            *job.result = value;
+        const int64_t now = SteadyNanoseconds();
+        const uint64_t ran = uint64_t(now - clock);
+        clock = now;
+        m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
+        // A job that ran far past its estimate: the rest of the group may
+        // have grown alike (a burst). When that makes the rest worth a
+        // worker, and leaves a job for one beside this thread, it is offered.
+        if (index + 2 < count && NoteSurprise(group, job.cost.estimateNanoseconds, ran))
+        {
+            const uint64_t left = group.Slot(count - 1).workThrough.load(std::memory_order_relaxed) -
+                                  job.workThrough.load(std::memory_order_relaxed);
+            if (WorkersFor(Grown(left, group.growth.load(std::memory_order_relaxed))) > 0)
+            {
+                JobMutexLock lock;
+                OfferGroup(group, index + 1);
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -337,27 +476,31 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     }
 
     JobGroup& group = m_Groups[groupID];
-    if (m_WorkerCount > 0)
+    if (m_WorkerCount > 0 && (group.offered.load(std::memory_order_relaxed) || !RunKeptJobs(group)))
     {
         // Run every job of the group no worker has taken yet, in submission
         // order, instead of waiting for a worker to wake for it. Workers the
-        // work left wants are woken first: a worker that went to sleep
-        // since the last submission has not been woken again for it.
+        // work left wants are woken first, this thread counted as one that
+        // takes a job: a worker that went to sleep since the last
+        // submission has not been woken again for it.
         uint64_t state = group.state.load(std::memory_order_acquire);
-        WakeWorkers(
-            Submitted(state) == 0 ? 0 : group.Slot(Submitted(state) - 1).workThrough.load(std::memory_order_relaxed));
+        const uint32_t submitted = Submitted(state);
+        WakeWorkers(submitted == 0 ? 0
+                                   : Grown(group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed),
+                                           group.growth.load(std::memory_order_relaxed)),
+                    1);
+        int64_t clock = SteadyNanoseconds();
         while (Claimed(state) < Submitted(state))
         {
             if (group.state.compare_exchange_weak(state, state + 1, std::memory_order_acquire))
             {
-                ExecuteJob(group, group.Slot(Claimed(state)));
+                ExecuteJob(group, group.Slot(Claimed(state)), clock);
                 state = group.state.load(std::memory_order_acquire);
             }
         }
         // Sleep only for the jobs workers have started. The finished count
         // is read with acquire: the results those jobs stored are visible on
         // return.
-        const uint32_t submitted = Submitted(state);
         while (group.finished.load(std::memory_order_acquire) != submitted)
             group.done.WaitForSignal();
         // The signals of jobs that finished while this thread did not wait
@@ -369,6 +512,8 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     JobMutexLock lock;
     group.state.store(0, std::memory_order_relaxed);
     group.finished.store(0, std::memory_order_relaxed);
+    group.offered.store(false, std::memory_order_relaxed);
+    group.keptCount = 0;
     group.free = true;
     int inUse = m_GroupsInUse.load(std::memory_order_relaxed);
     while (inUse > 0 && m_Groups[inUse - 1].free)
@@ -423,9 +568,9 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
     }
 }
 
-int JobScheduler::WorkersWanted() const
+int JobScheduler::WorkersWanted(int claimers) const
 {
-    bool waiting = false;
+    uint64_t waiting = 0;
     uint64_t work = 0;
     const int inUse = m_GroupsInUse.load();
     for (int i = 0; i < inUse; ++i)
@@ -433,7 +578,8 @@ int JobScheduler::WorkersWanted() const
         const JobGroup& group = m_Groups[i];
         const uint64_t state = group.state.load();
         const uint32_t submitted = Submitted(state);
-        waiting = waiting || Claimed(state) < submitted;
+        if (Claimed(state) < submitted)
+            waiting += submitted - Claimed(state);
         // The work after the first `finished` jobs: jobs finish in about the
         // order they were submitted. Read while the group may be waited for
         // and begun anew, the figures may mix two uses of it; the slots read
@@ -444,24 +590,27 @@ int JobScheduler::WorkersWanted() const
         const uint64_t through = group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed);
         const uint64_t done = finished == 0 ? 0 : group.Slot(finished - 1).workThrough.load(std::memory_order_relaxed);
         if (through > done)
-            work += through - done;
+            work = SaturatingAdd(work, Grown(through - done, group.growth.load(std::memory_order_relaxed)));
     }
-    if (!waiting)
+    // No more workers than there are jobs left for them to take.
+    if (waiting <= uint64_t(std::max(claimers, 0)))
         return 0;
-    return int(std::min<uint64_t>(work / kWorkPerWorkerNanoseconds, uint64_t(m_WorkerCount)));
+    const uint64_t takers = waiting - uint64_t(std::max(claimers, 0));
+    return int(std::min({WorkersFor(work), takers, uint64_t(m_WorkerCount)}));
 }
 
-void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job)
+void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job, int64_t& clock)
 {
-    void* value = nullptr;
-    if (job.cost.timed)
-    {
-        const int64_t start = SteadyNanoseconds();
-        value = job.function(job.userData);
-        m_Costs->Record(job.cost, uint64_t(SteadyNanoseconds() - start));
-    }
-    else
-        value = job.function(job.userData);
+    void* value = job.function(job.userData);
+    const int64_t now = SteadyNanoseconds();
+    const uint64_t ran = uint64_t(now - clock);
+    clock = now;
+    m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
+    // A job that ran far past its estimate: the rest of its group may have
+    // grown alike; workers are woken for it while the group is still in this
+    // use (before this job counts as finished).
+    if (NoteSurprise(group, job.cost.estimateNanoseconds, ran))
+        WakeWorkers(UINT64_MAX, 0);
     if (job.result != nullptr)
     {
         // The result is visible before the job counts as finished: the
@@ -495,7 +644,7 @@ JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group, int64_t dead
     }
 }
 
-void JobScheduler::WakeWorkers(uint64_t groupWork)
+void JobScheduler::WakeWorkers(uint64_t groupWork, int claimers)
 {
     // Nothing to count while every worker is awake: the common case of jobs
     // submitted back to back.
@@ -506,12 +655,13 @@ void JobScheduler::WakeWorkers(uint64_t groupWork)
     // most what that group was given: while that wants no more workers than
     // are awake, neither does the count.
     if (m_GroupsInUse.load(std::memory_order_relaxed) == 1 &&
-        groupWork / kWorkPerWorkerNanoseconds <= uint64_t(m_WorkerCount - sleeping))
+        WorkersFor(groupWork) <= uint64_t(m_WorkerCount - sleeping))
         return;
-    const int wanted = WorkersWanted();
+    const int wanted = WorkersWanted(claimers);
     while (AwakeWorkers() < wanted && TakeOneIfAboveZero(m_Sleeping))
     {
         m_WakerProcessor.store(sched_getcpu(), std::memory_order_relaxed);
+        m_WakeUps.fetch_add(1, std::memory_order_relaxed);
         m_WorkerWake.Signal();
     }
 }
@@ -519,7 +669,6 @@ void JobScheduler::WakeWorkers(uint64_t groupWork)
 void JobScheduler::RunWorker()
 {
     WorkerProcessors processors;
-    CPU_ZERO(&processors.reference);
     for (;;)
     {
         JobGroup* group = nullptr;
@@ -527,8 +676,9 @@ void JobScheduler::RunWorker()
         {
             // Jobs that wait when a job is done are taken at once, without
             // looking anew.
+            int64_t clock = SteadyNanoseconds();
             do
-                ExecuteJob(*group, *job);
+                ExecuteJob(*group, *job, clock);
             while (!m_Quit.load(std::memory_order_relaxed) && (job = FetchNextJob(group)) != nullptr);
             continue;
         }
@@ -540,7 +690,7 @@ void JobScheduler::RunWorker()
         // sequentially consistent): a submission that still counted this
         // worker awake woke nobody for it, and its jobs are seen here.
         m_Sleeping.fetch_add(1);
-        if (AwakeWorkers() < WorkersWanted() && TakeOneIfAboveZero(m_Sleeping))
+        if (AwakeWorkers() < WorkersWanted(0) && TakeOneIfAboveZero(m_Sleeping))
             continue;
         // When the worker could not take itself back from the sleepers, a
         // wake-up was posted meanwhile: this wait returns at once.
@@ -582,6 +732,11 @@ void DestroyJobScheduler()
 {
     delete gJobScheduler;
     gJobScheduler = nullptr;
+}
+
+uint32_t JobScheduler::GetEstimate(JobFunction function, const void* identity) const
+{
+    return m_Costs->Estimate(reinterpret_cast<const void*>(function), identity);
 }
 
 JobScheduler* GetJobScheduler()

@@ -14,33 +14,40 @@ typedef void* (*JobFunction)(void* userData);
 // Index of a job group, or -1 when none could be had.
 typedef int JobGroupID;
 
-// Runs short jobs in groups on worker threads named "OrvexWorker". A user
-// begins a group, submits one job per chunk of work and waits for the group;
-// the waiting thread runs the group's not-yet-started jobs itself and sleeps
-// only for the jobs workers have already started. Workers pick the pending
-// job of the highest-priority group, between equal priorities the one
-// submitted first. Without workers every job runs inside SubmitJob. A job
-// must not wait for another job: any job may be left to the thread that
+// Runs short jobs in groups on worker threads named "OrvexWorker". The thread
+// that begins a group submits one job per chunk of work and waits for the
+// group; the waiting thread runs the group's not-yet-started jobs itself and
+// sleeps only for the jobs workers have already started. Workers pick the
+// pending job of the highest-priority group, between equal priorities the
+// one submitted first. Without workers every job runs inside SubmitJob. A
+// job must not wait for another job: any job may be left to the thread that
 // waits for its group, as every job is on a device without workers.
 //
 // Each group keeps its jobs in submission order in slots that are claimed by
 // index: a worker, or the waiting thread, takes the group's next job with one
 // atomic step, so taking and finishing jobs holds no lock; the one
-// process-wide mutex orders the submissions and the groups' beginnings and
-// ends.
+// process-wide mutex orders the groups offered to workers, their
+// submissions, and the groups' beginnings and ends.
 //
 // Workers are woken for the work the groups have left, not for each job.
 // Each job is estimated at what it took lately (JobCostTable, keyed by the
 // job's function and user data, so that a large system's update and a small
-// one's are each estimated at their own cost). A submission, and the start
-// of a wait, add up the estimated work of the jobs not finished yet, and
-// wake at once as many sleeping workers as it takes for every awake worker
-// to have at least kWorkPerWorkerNanoseconds of it. A worker arrives 75 to
-// 150 µs after its wake-up and costs the process about 40 µs of processor
-// time for it, so work shared more thinly is done sooner, and for less, by
-// the threads already running. A worker without a job looks for one for a
-// moment before it sleeps, so that a group filled or begun right after
-// another finds it awake. Nothing depends on when a frame submits its work.
+// one's are each estimated at their own cost; every run is timed, and a run
+// far from the estimate replaces it). A group is kept to its own thread
+// while its estimated work wants no worker: its submissions take no lock and
+// its wait runs the jobs one after another, as a scheduler without workers
+// would. Once its work wants a worker the group is offered to the workers,
+// and a submission, and the start of a wait, add up the estimated work of the
+// jobs not finished yet and wake at once as many sleeping workers as it takes
+// for every awake worker to have kWorkPerWorkerNanoseconds of it, never more
+// than there are jobs left to take. A job that runs far past its estimate
+// makes the rest of its group count as grown alike, so that a burst is
+// helped within its first frame. A worker arrives 15 to 150 µs after its
+// wake-up and costs the process about 40 µs of processor time for it, so
+// work shared more thinly is done sooner, and for less, by the threads
+// already running. A worker without a job looks for one for a moment before
+// it sleeps, so that a group filled or begun right after another finds it
+// awake. Nothing depends on when a frame submits its work.
 class JobScheduler
 {
 public:
@@ -59,15 +66,23 @@ public:
     // Returns -1 (and logs) when every group is in use.
     JobGroupID BeginGroup(int16_t priority);
     // Queues a job in the group; `extra` is kept with the job and not read.
+    // `costIdentity` names the job's work for its estimate from one frame to
+    // the next, when the user data does not (a record on the submitter's
+    // stack, at the same address for every call); null: the user data.
     // Returns false for an invalid group or when the job record cannot be
     // made. Without workers the job runs at once and its result is stored
     // before the call returns.
-    bool SubmitJob(JobGroupID group, JobFunction function, void* userData, void** result, void* extra = nullptr);
+    bool SubmitJob(JobGroupID group, JobFunction function, void* userData, void** result, void* extra = nullptr,
+                   const void* costIdentity = nullptr);
     // Returns once every job of the group has finished, then frees the group.
     void WaitForGroup(JobGroupID group);
 
     int GetWorkerCount() const { return m_WorkerCount; }
     int GetGroupCount() const { return m_GroupCount; }
+    // The wake-ups posted to sleeping workers since the scheduler was made.
+    uint64_t GetWakeUpCount() const { return m_WakeUps.load(std::memory_order_relaxed); }
+    // What a job of the function with the identity is estimated at now.
+    uint32_t GetEstimate(JobFunction function, const void* identity) const;
 
 private:
     struct JobInfo;
@@ -82,14 +97,28 @@ private:
     // Looks for a job until one is claimed, the scheduler quits or the
     // steady clock passes the deadline (null).
     JobInfo* SearchForJob(JobGroup*& group, int64_t deadline);
-    void ExecuteJob(JobGroup& group, JobInfo& job);
-    // How many workers the groups' unfinished work is worth: 0 when no job
-    // waits to be claimed.
-    int WorkersWanted() const;
+    // Runs a claimed job of an offered group and records its run. clock: the
+    // steady clock when the job began, read again when it ends (so that a
+    // thread running jobs one after another reads the clock once a job).
+    void ExecuteJob(JobGroup& group, JobInfo& job, int64_t& clock);
+    // Runs the jobs of a group kept to the waiting thread, in order, until
+    // all have run (true) or one that ran far past its estimate made the
+    // rest worth a worker, the rest then offered to workers (false).
+    bool RunKeptJobs(JobGroup& group);
+    // Under the job mutex: offers the group's jobs from `first` on to the
+    // workers, those before it counted as finished.
+    void OfferGroup(JobGroup& group, uint32_t first);
+    // Notes a run of a job that took `ran` against its estimate: one far past
+    // it makes the rest of the group count as grown alike. True when it did.
+    bool NoteSurprise(JobGroup& group, uint32_t estimate, uint64_t ran);
+    // How many workers the groups' unfinished work is worth, at most the jobs
+    // waiting to be claimed less `claimers` (threads about to claim them
+    // that are no workers): 0 when no job waits.
+    int WorkersWanted(int claimers) const;
     // Wakes sleeping workers until as many are awake as the work wants;
     // groupWork: the estimated work given so far to the group submitted to
-    // or waited for.
-    void WakeWorkers(uint64_t groupWork);
+    // or waited for, its growth included.
+    void WakeWorkers(uint64_t groupWork, int claimers);
     int AwakeWorkers() const { return m_WorkerCount - m_Sleeping.load(); }
 
     std::unique_ptr<JobGroup[]> m_Groups;
@@ -99,6 +128,7 @@ private:
     std::unique_ptr<Thread[]> m_Workers;
     // One post per wake-up of a sleeping worker.
     Semaphore m_WorkerWake;
+    std::atomic<uint64_t> m_WakeUps{0};
     // Read by looking workers at every round.
     alignas(64) std::atomic<bool> m_Quit{false};
     // Workers asleep on m_WorkerWake, or about to sleep, that no wake-up has
@@ -115,9 +145,9 @@ private:
     // mutex.
     std::atomic<int> m_GroupsInUse{0};
     // The processor of the thread that began a group last (-1: unknown),
-    // which submits its jobs and waits for it. A worker woken on its waker's
-    // or the submitter's processor has taken it from that thread: it gives it
-    // back at once.
+    // which submits its jobs and waits for it. A worker sleeps off it, and
+    // one woken on its waker's or the submitter's processor has taken it
+    // from that thread: it gives it back at once.
     std::atomic<int> m_SubmitterProcessor{-1};
 };
 
