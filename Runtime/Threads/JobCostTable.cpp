@@ -24,10 +24,13 @@ uint64_t JobCostTable::KeyOf(const void* function, const void* identity)
 
 uint32_t JobCostTable::Follow(uint32_t before, uint64_t nanoseconds)
 {
-    const uint64_t ran = std::clamp<uint64_t>(nanoseconds, 1, UINT32_MAX / (2 * kJumpFactor));
-    if (before == 0 || ran > uint64_t(before) * kJumpFactor || ran * kJumpFactor < before)
+    const uint64_t ran = std::clamp<uint64_t>(nanoseconds, 1, kLongestRun);
+    const uint64_t estimate = before & ~kRiseSeen;
+    if (estimate == 0 || ran * kJumpFactor < estimate)
         return uint32_t(ran);
-    return uint32_t(std::max<uint64_t>((uint64_t(before) * 3 + ran) / 4, 1));
+    if (ran > estimate * kJumpFactor)
+        return (before & kRiseSeen) != 0 ? uint32_t(ran) : uint32_t(estimate) | kRiseSeen;
+    return uint32_t(std::max<uint64_t>((estimate * 3 + ran) / 4, 1));
 }
 
 int JobCostTable::Find(uint64_t key) const
@@ -91,15 +94,15 @@ JobCostTable::Ticket JobCostTable::Submit(const void* function, const void* iden
     int index = Find(ticket.key);
     if (index < 0)
         index = Insert(ticket.key, now);
-    uint32_t nanoseconds = 0;
+    uint32_t own = 0;
     if (index >= 0)
     {
         Entry& entry = m_Entries[index];
         entry.lastUse.store(now, std::memory_order_relaxed);
-        nanoseconds = entry.nanoseconds.load(std::memory_order_relaxed);
+        own = EstimateOf(entry.nanoseconds.load(std::memory_order_relaxed), 0);
     }
     ticket.entry = index;
-    ticket.estimateNanoseconds = nanoseconds != 0 ? nanoseconds : FunctionEstimate(function);
+    ticket.estimateNanoseconds = own != 0 ? own : FunctionEstimate(function);
     return ticket;
 }
 
@@ -125,8 +128,8 @@ void JobCostTable::Record(const Ticket& ticket, const void* function, uint64_t n
 uint32_t JobCostTable::Estimate(const void* function, const void* identity) const
 {
     const int index = Find(KeyOf(function, identity));
-    const uint32_t nanoseconds = index >= 0 ? m_Entries[index].nanoseconds.load(std::memory_order_relaxed) : 0;
-    return nanoseconds != 0 ? nanoseconds : FunctionEstimate(function);
+    const uint32_t own = index >= 0 ? EstimateOf(m_Entries[index].nanoseconds.load(std::memory_order_relaxed), 0) : 0;
+    return own != 0 ? own : FunctionEstimate(function);
 }
 
 bool JobCostTable::Holds(const void* function, const void* identity) const
@@ -143,8 +146,7 @@ uint32_t JobCostTable::FunctionEstimate(const void* function) const
         const FunctionEntry& entry = m_Functions[(hash + uint64_t(probe)) % kFunctionEntries];
         if (entry.function.load(std::memory_order_relaxed) == value)
         {
-            const uint32_t nanoseconds = entry.nanoseconds.load(std::memory_order_relaxed);
-            return nanoseconds != 0 ? nanoseconds : m_UnknownNanoseconds;
+            return EstimateOf(entry.nanoseconds.load(std::memory_order_relaxed), m_UnknownNanoseconds);
         }
     }
     return m_UnknownNanoseconds;

@@ -9,12 +9,16 @@
 // jobs of one function that differ a thousandfold in size (a system of 100
 // particles beside one of 10 000) are each estimated at their own cost.
 //
-// Every run is recorded. A run more than kJumpFactor times the estimate, or
-// less than its 1/kJumpFactor, is taken at once: a job's cost that jumps (a
-// burst of particles, or its end) is followed from its next run, and a cost
-// that changes from one frame to the next is never averaged away. Nearer
-// runs move the estimate a quarter of the way, so that ordinary noise moves
-// it little.
+// Every run is recorded. A run less than 1/kJumpFactor of the estimate is
+// taken at once: a cost that falls (the end of a burst of particles) stops
+// waking workers from the next run. A run more than kJumpFactor times the
+// estimate is taken when the run after it is too: a thread preempted
+// during one run makes it look long, seldom two in a row, while a cost that
+// rises (a burst) is followed from its second run. Nearer runs move the
+// estimate a quarter of the way, so that ordinary noise moves it little. A
+// cost that changes from one frame to the next is never averaged: it is
+// estimated at its low runs, and the scheduler notices a high one as it
+// ends.
 //
 // Beside each job's own estimate the table keeps one for each function,
 // learnt from the first run of each new job and from the runs of jobs that
@@ -72,7 +76,8 @@ private:
     {
         // 0: free.
         std::atomic<uint64_t> key{0};
-        // 0 until the first run is recorded.
+        // The estimate (0 until the first run is recorded), and
+        // kRiseSeen when the last run was more than kJumpFactor times it.
         std::atomic<uint32_t> nanoseconds{0};
         // The submission count when the job was last submitted.
         std::atomic<uint32_t> lastUse{0};
@@ -81,12 +86,21 @@ private:
     {
         // 0: free.
         std::atomic<uintptr_t> function{0};
+        // As an entry's.
         std::atomic<uint32_t> nanoseconds{0};
     };
+    static constexpr uint32_t kRiseSeen = 1u << 31;
+    // The longest run recorded, below the flag.
+    static constexpr uint64_t kLongestRun = (uint64_t(1) << 30) - 1;
 
     static uint64_t KeyOf(const void* function, const void* identity);
-    // The estimate after a run, from the one before (0: none yet).
+    // The estimate word after a run, from the one before (0: none yet).
     static uint32_t Follow(uint32_t before, uint64_t nanoseconds);
+    // The estimate a word holds; fallback when it holds none.
+    static uint32_t EstimateOf(uint32_t word, uint32_t fallback)
+    {
+        return (word & ~kRiseSeen) != 0 ? word & ~kRiseSeen : fallback;
+    }
     int Find(uint64_t key) const;
     // Gives the key an entry: a free one, else the one used least recently
     // among those not used within kKeptSubmissions; -1 when every slot it may

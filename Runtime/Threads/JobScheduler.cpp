@@ -179,6 +179,11 @@ inline uint32_t SegmentSize(int segment)
     return segment == 0 ? 1u << kFirstSegmentShift : SegmentStart(segment);
 }
 
+// Jobs estimated at less than this together are claimed together, at most
+// kMostClaimed at once: a claim's cost then weighs little beside the jobs.
+constexpr uint64_t kClaimNanoseconds = 20000;
+constexpr uint32_t kMostClaimed = 64;
+
 // The most a run over its estimate makes the rest of its group count for.
 constexpr uint32_t kMostGrowth = 1u << 16;
 
@@ -196,7 +201,9 @@ inline uint64_t SaturatingAdd(uint64_t a, uint64_t b)
 // How many workers that much estimated work is worth.
 inline uint64_t WorkersFor(uint64_t work)
 {
-    return work / JobScheduler::kWorkPerWorkerNanoseconds;
+    if (work < JobScheduler::kWorkForFirstWorkerNanoseconds)
+        return 0;
+    return 1 + (work - JobScheduler::kWorkForFirstWorkerNanoseconds) / JobScheduler::kWorkPerWorkerNanoseconds;
 }
 } // namespace
 
@@ -252,6 +259,22 @@ struct JobScheduler::JobGroup
             segments[segment].store(made, std::memory_order_release);
         }
         return &Slot(index);
+    }
+
+    // How many jobs to claim together from the first unclaimed one: short
+    // jobs are taken several at once, up to kClaimNanoseconds of estimated
+    // work (grown as the group's work counts), so that the claims of many
+    // short jobs do not cost more than the jobs. At least one.
+    uint32_t ClaimSize(uint32_t claimed, uint32_t submitted) const
+    {
+        const uint64_t before = claimed == 0 ? 0 : Slot(claimed - 1).workThrough.load(std::memory_order_relaxed);
+        const uint32_t grown = growth.load(std::memory_order_relaxed);
+        uint32_t count = 1;
+        while (claimed + count < submitted && count < kMostClaimed &&
+               Grown(Slot(claimed + count - 1).workThrough.load(std::memory_order_relaxed) - before, grown) <
+                   kClaimNanoseconds)
+            ++count;
+        return count;
     }
 
     // Read at every look for a job, written when the group is begun or
@@ -377,7 +400,10 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
             return false;
         const uint64_t through = fill(*job, index);
         group.keptCount = index + 1;
-        if (WorkersFor(through) == 0)
+        // Kept while the work wants no worker woken, unless a worker is
+        // awake and looking, and the job is long enough to hand over.
+        if (WorkersFor(through) == 0 &&
+            (cost.estimateNanoseconds < kSharedJobNanoseconds || m_Looking.load(std::memory_order_relaxed) == 0))
             return true;
         {
             JobMutexLock lock;
@@ -492,9 +518,10 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         int64_t clock = SteadyNanoseconds();
         while (Claimed(state) < Submitted(state))
         {
-            if (group.state.compare_exchange_weak(state, state + 1, std::memory_order_acquire))
+            const uint32_t count = group.ClaimSize(Claimed(state), Submitted(state));
+            if (group.state.compare_exchange_weak(state, state + count, std::memory_order_acquire))
             {
-                ExecuteJob(group, group.Slot(Claimed(state)), clock);
+                ExecuteJobs(Claim{&group, Claimed(state), count}, clock);
                 state = group.state.load(std::memory_order_acquire);
             }
         }
@@ -521,13 +548,23 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     m_GroupsInUse.store(inUse);
 }
 
-JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
+JobScheduler::Claim JobScheduler::FetchNextJobs()
 {
     for (;;)
     {
         JobGroup* best = nullptr;
         uint64_t bestState = 0;
         int16_t bestPriority = 0;
+        // The first pending job of the next group of the best priority: a
+        // claim of several jobs stops before it.
+        bool runnerUp = false;
+        uint32_t runnerUpSequence = 0;
+        auto noteRunnerUp = [&](uint32_t sequence)
+        {
+            if (!runnerUp || static_cast<int32_t>(sequence - runnerUpSequence) < 0)
+                runnerUpSequence = sequence;
+            runnerUp = true;
+        };
         const int inUse = m_GroupsInUse.load();
         for (int i = 0; i < inUse; ++i)
         {
@@ -536,8 +573,9 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
             if (Claimed(state) >= Submitted(state))
                 continue;
             const int16_t priority = group.priority.load(std::memory_order_relaxed);
-            bool better = best == nullptr || priority > bestPriority;
-            if (!better && priority == bestPriority)
+            if (best != nullptr && priority < bestPriority)
+                continue;
+            if (best != nullptr && priority == bestPriority)
             {
                 // The jobs' slots are read only to order groups of equal
                 // priority: the slot of a job just submitted is still in the
@@ -545,26 +583,37 @@ JobScheduler::JobInfo* JobScheduler::FetchNextJob(JobGroup*& chosen)
                 // compare by signed difference.
                 const uint32_t sequence = group.Slot(Claimed(state)).sequence.load(std::memory_order_relaxed);
                 const uint32_t bestSequence = best->Slot(Claimed(bestState)).sequence.load(std::memory_order_relaxed);
-                better = static_cast<int32_t>(sequence - bestSequence) < 0;
+                if (static_cast<int32_t>(sequence - bestSequence) >= 0)
+                {
+                    noteRunnerUp(sequence);
+                    continue;
+                }
+                noteRunnerUp(bestSequence);
             }
-            if (better)
-            {
-                best = &group;
-                bestState = state;
-                bestPriority = priority;
-            }
+            else
+                runnerUp = false;
+            best = &group;
+            bestState = state;
+            bestPriority = priority;
         }
         if (best == nullptr)
-            return nullptr;
+            return Claim{};
         // Fails when another thread claimed or submitted in between: look
         // again. A claim that succeeds on a state read from an earlier use of
-        // the group is still a claim of a job submitted in this one, below
-        // its submitted count.
-        if (best->state.compare_exchange_strong(bestState, bestState + 1, std::memory_order_acquire))
-        {
-            chosen = best;
-            return &best->Slot(Claimed(bestState));
-        }
+        // the group is still a claim of jobs submitted in this one, below its
+        // submitted count.
+        uint32_t count = best->ClaimSize(Claimed(bestState), Submitted(bestState));
+        if (runnerUp)
+            for (uint32_t taken = 1; taken < count; ++taken)
+                if (static_cast<int32_t>(
+                        best->Slot(Claimed(bestState) + taken).sequence.load(std::memory_order_relaxed) -
+                        runnerUpSequence) > 0)
+                {
+                    count = taken;
+                    break;
+                }
+        if (best->state.compare_exchange_strong(bestState, bestState + count, std::memory_order_acquire))
+            return Claim{best, Claimed(bestState), count};
     }
 }
 
@@ -599,33 +648,36 @@ int JobScheduler::WorkersWanted(int claimers) const
     return int(std::min({WorkersFor(work), takers, uint64_t(m_WorkerCount)}));
 }
 
-void JobScheduler::ExecuteJob(JobGroup& group, JobInfo& job, int64_t& clock)
+void JobScheduler::ExecuteJobs(const Claim& claim, int64_t& clock)
 {
-    void* value = job.function(job.userData);
-    const int64_t now = SteadyNanoseconds();
-    const uint64_t ran = uint64_t(now - clock);
-    clock = now;
-    m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
-    // A job that ran far past its estimate: the rest of its group may have
-    // grown alike; workers are woken for it while the group is still in this
-    // use (before this job counts as finished).
-    if (NoteSurprise(group, job.cost.estimateNanoseconds, ran))
-        WakeWorkers(UINT64_MAX, 0);
-    if (job.result != nullptr)
+    JobGroup& group = *claim.group;
+    for (uint32_t index = claim.first; index < claim.first + claim.count; ++index)
     {
+        JobInfo& job = group.Slot(index);
+        void* value = job.function(job.userData);
+        const int64_t now = SteadyNanoseconds();
+        const uint64_t ran = uint64_t(now - clock);
+        clock = now;
+        m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
+        // A job that ran far past its estimate: the rest of its group may
+        // have grown alike; workers are woken for it while the group is
+        // still in this use (before these jobs count as finished).
+        if (NoteSurprise(group, job.cost.estimateNanoseconds, ran))
+            WakeWorkers(UINT64_MAX, 0);
         // The result is visible before the job counts as finished: the
         // increment below is a release, and the waiting thread reads the
         // finished count with acquire before it returns.
-        *job.result = value;
+        if (job.result != nullptr)
+            *job.result = value;
     }
-    const uint32_t finished = group.finished.fetch_add(1, std::memory_order_acq_rel) + 1;
-    // No submission comes once the group is waited for, so the job that
-    // finishes last sees the finished count reach the submitted one.
+    const uint32_t finished = group.finished.fetch_add(claim.count, std::memory_order_acq_rel) + claim.count;
+    // No submission comes once the group is waited for, so the jobs that
+    // finish last see the finished count reach the submitted one.
     if (finished == Submitted(group.state.load(std::memory_order_acquire)))
         group.done.Signal();
 }
 
-JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group, int64_t deadline)
+JobScheduler::Claim JobScheduler::SearchForJobs(int64_t deadline)
 {
     // The clock is read every few rounds only: a read costs more than a look.
     const int kRoundsPerClockRead = 16;
@@ -634,13 +686,14 @@ JobScheduler::JobInfo* JobScheduler::SearchForJob(JobGroup*& group, int64_t dead
         for (int round = 0; round < kRoundsPerClockRead; ++round)
         {
             if (m_Quit.load(std::memory_order_relaxed))
-                return nullptr;
-            if (JobInfo* job = FetchNextJob(group))
-                return job;
+                return Claim{};
+            const Claim claim = FetchNextJobs();
+            if (claim.group != nullptr)
+                return claim;
             CpuRelax();
         }
         if (SteadyNanoseconds() >= deadline)
-            return nullptr;
+            return Claim{};
     }
 }
 
@@ -671,15 +724,19 @@ void JobScheduler::RunWorker()
     WorkerProcessors processors;
     for (;;)
     {
-        JobGroup* group = nullptr;
-        if (JobInfo* job = SearchForJob(group, SteadyNanoseconds() + kSearchNanoseconds))
+        m_Looking.fetch_add(1, std::memory_order_relaxed);
+        Claim claim = SearchForJobs(SteadyNanoseconds() + kSearchNanoseconds);
+        m_Looking.fetch_sub(1, std::memory_order_relaxed);
+        if (claim.group != nullptr)
         {
-            // Jobs that wait when a job is done are taken at once, without
+            // Jobs that wait when these are done are taken at once, without
             // looking anew.
             int64_t clock = SteadyNanoseconds();
             do
-                ExecuteJob(*group, *job, clock);
-            while (!m_Quit.load(std::memory_order_relaxed) && (job = FetchNextJob(group)) != nullptr);
+            {
+                ExecuteJobs(claim, clock);
+                claim = m_Quit.load(std::memory_order_relaxed) ? Claim{} : FetchNextJobs();
+            } while (claim.group != nullptr);
             continue;
         }
         if (m_Quit.load())

@@ -34,13 +34,14 @@ typedef int JobGroupID;
 // job's function and user data, so that a large system's update and a small
 // one's are each estimated at their own cost; every run is timed, and a run
 // far from the estimate replaces it). A group is kept to its own thread
-// while its estimated work wants no worker: its submissions take no lock and
-// its wait runs the jobs one after another, as a scheduler without workers
-// would. Once its work wants a worker the group is offered to the workers,
-// and a submission, and the start of a wait, add up the estimated work of the
-// jobs not finished yet and wake at once as many sleeping workers as it takes
-// for every awake worker to have kWorkPerWorkerNanoseconds of it, never more
-// than there are jobs left to take. A job that runs far past its estimate
+// while its estimated work wants no worker and no worker awake can take a
+// job of it: its submissions take no lock and its wait runs the jobs one
+// after another, as a scheduler without workers would. Once its work wants a
+// worker the group is offered to the workers, and a submission, and the
+// start of a wait, add up the estimated work of the jobs not finished yet
+// and wake at once as many sleeping workers as it takes for the first to
+// have kWorkForFirstWorkerNanoseconds of it and every further awake worker
+// kWorkPerWorkerNanoseconds, never more than there are jobs left to take. A job that runs far past its estimate
 // makes the rest of its group count as grown alike, so that a burst is
 // helped within its first frame. A worker arrives 15 to 150 µs after its
 // wake-up and costs the process about 40 µs of processor time for it, so
@@ -51,8 +52,14 @@ typedef int JobGroupID;
 class JobScheduler
 {
 public:
-    // The estimated work that each awake worker is woken for.
+    // The estimated work the first worker is woken for, and that each
+    // further awake worker is woken for.
+    static constexpr uint64_t kWorkForFirstWorkerNanoseconds = 300000;
     static constexpr uint64_t kWorkPerWorkerNanoseconds = 650000;
+    // A job estimated at this or more is offered to a worker already awake
+    // and looking for one, even when its group wants no worker woken: the
+    // hand-over costs a short job more than it gains.
+    static constexpr uint32_t kSharedJobNanoseconds = 5000;
 
     // processorBase < 0: no processor preference; otherwise worker i asks for
     // processor processorBase + i.
@@ -87,20 +94,28 @@ public:
 private:
     struct JobInfo;
     struct JobGroup;
+    // Jobs claimed together: a run of a group's slots.
+    struct Claim
+    {
+        JobGroup* group = nullptr;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
 
     static void* WorkLoop(void* userData);
     void RunWorker();
-    // Claims the next job to run: the first unclaimed job of the group with
-    // the highest priority, between equal priorities the one submitted
-    // first. Null when no job waits.
-    JobInfo* FetchNextJob(JobGroup*& group);
-    // Looks for a job until one is claimed, the scheduler quits or the
-    // steady clock passes the deadline (null).
-    JobInfo* SearchForJob(JobGroup*& group, int64_t deadline);
-    // Runs a claimed job of an offered group and records its run. clock: the
-    // steady clock when the job began, read again when it ends (so that a
-    // thread running jobs one after another reads the clock once a job).
-    void ExecuteJob(JobGroup& group, JobInfo& job, int64_t& clock);
+    // Claims the next jobs to run: from the first unclaimed job of the group
+    // with the highest priority, between equal priorities the one submitted
+    // first, as many as ClaimSize gives. No group when no job waits.
+    Claim FetchNextJobs();
+    // Looks for jobs until some are claimed, the scheduler quits or the
+    // steady clock passes the deadline (no group).
+    Claim SearchForJobs(int64_t deadline);
+    // Runs claimed jobs of an offered group and records their runs. clock:
+    // the steady clock when the first began, read again as each ends (so
+    // that a thread running jobs one after another reads the clock once a
+    // job).
+    void ExecuteJobs(const Claim& claim, int64_t& clock);
     // Runs the jobs of a group kept to the waiting thread, in order, until
     // all have run (true) or one that ran far past its estimate made the
     // rest worth a worker, the rest then offered to workers (false).
@@ -131,10 +146,12 @@ private:
     std::atomic<uint64_t> m_WakeUps{0};
     // Read by looking workers at every round.
     alignas(64) std::atomic<bool> m_Quit{false};
+    // Workers looking for a job, neither running one nor asleep.
+    alignas(64) std::atomic<int> m_Looking{0};
     // Workers asleep on m_WorkerWake, or about to sleep, that no wake-up has
     // been posted for. Every other worker counts as awake: looking for a
     // job, running one, or woken and on its way.
-    alignas(64) std::atomic<int> m_Sleeping{0};
+    std::atomic<int> m_Sleeping{0};
     // The processor of the thread that posted the last wake-up (-1:
     // unknown).
     std::atomic<int> m_WakerProcessor{-1};

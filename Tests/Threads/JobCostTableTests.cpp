@@ -58,20 +58,23 @@ TEST(JobCostTable, EachJobIsEstimatedAtWhatItsOwnRunsTook)
     for (int run = 0; run < 3; ++run)
         for (const Case& job : cases)
             EXPECT_EQ(run == 0 ? job.first : job.nanoseconds,
-                      RunJob(table, job.function, job.userData, job.nanoseconds));
+                      RunJob(table, job.function, job.userData, job.nanoseconds))
+                << "run " << run;
     for (const Case& job : cases)
         EXPECT_EQ(job.nanoseconds, table.Estimate(job.function, job.userData));
     // A third job of JobA: its function's jobs' first runs were 2 µs, then
-    // 5 ms, taken at once.
-    EXPECT_EQ(5000000u, table.Estimate(Function(JobA), Data(3)));
+    // 5 ms, one run far above the estimate, which stands.
+    EXPECT_EQ(2000u, table.Estimate(Function(JobA), Data(3)));
 }
 
-// Every run is recorded. One more than twice the estimate or less than half
-// of it is taken at once, so that a cost that rises or falls is followed
-// from the next run and one that changes every run is never averaged away;
-// nearer runs move the estimate a quarter of the way, so that noise moves
-// it little.
-TEST(JobCostTable, RunsFarFromTheEstimateAreTakenAtOnceNearOnesMoveItAQuarter)
+// Every run is recorded. One less than half the estimate is taken at once,
+// so that a cost that falls is followed from the next run. One more than
+// twice the estimate is taken when the next is too, so that a cost that
+// rises is followed from its second run and a single long run (a thread
+// preempted during it) moves nothing; a cost that changes every run is
+// estimated at its low runs, never averaged. Nearer runs move the estimate
+// a quarter of the way, so that noise moves it little.
+TEST(JobCostTable, RunsFarBelowAreTakenAtOnceRunsFarAboveWhenTheNextIsTooNearOnesMoveAQuarter)
 {
     struct Step
     {
@@ -84,9 +87,10 @@ TEST(JobCostTable, RunsFarFromTheEstimateAreTakenAtOnceNearOnesMoveItAQuarter)
         std::vector<Step> steps;
     } cases[] = {
         {"noise", {{100000, 100000}, {150000, 112500}, {60000, 99375}, {120000, 104531}}},
-        {"rising", {{2000, 2000}, {2000, 2000}, {20000000, 20000000}, {20000000, 20000000}}},
+        {"rising", {{2000, 2000}, {2000, 2000}, {20000000, 2000}, {20000000, 20000000}, {20000000, 20000000}}},
+        {"one long run", {{2000, 2000}, {5000000, 2000}, {2000, 2000}, {5000000, 2000}, {2100, 2025}}},
         {"falling", {{20000000, 20000000}, {2000, 2000}, {2100, 2025}}},
-        {"alternating", {{2000, 2000}, {2000000, 2000000}, {2000, 2000}, {2000000, 2000000}, {2000, 2000}}},
+        {"alternating", {{2000, 2000}, {2000000, 2000}, {2000, 2000}, {2000000, 2000}, {2000, 2000}}},
     };
     for (const auto& testCase : cases)
     {

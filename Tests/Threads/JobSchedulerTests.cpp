@@ -26,8 +26,18 @@
 
 namespace
 {
+// Spins on the clock for the given time.
+void Spin(std::chrono::nanoseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
+}
+
 // A job that tells when it has started and then holds its worker until
-// released: while it runs, that worker takes nothing else.
+// released: while it runs, that worker takes nothing else. It first works
+// for a worker's share, so that it is always worth waking a worker for.
 struct GateJob
 {
     Semaphore started;
@@ -36,6 +46,7 @@ struct GateJob
     static void* Run(void* userData)
     {
         GateJob* gate = static_cast<GateJob*>(userData);
+        Spin(std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 20000));
         gate->started.Signal();
         gate->release.WaitForSignal();
         return reinterpret_cast<void*>(uintptr_t(7));
@@ -92,31 +103,65 @@ void* RecordWorkerName(void* userData)
 }
 } // namespace
 
+// Both while the jobs are new to the scheduler and once it knows them as
+// short enough to be claimed several at once: a claim of several jobs stops
+// before the first job of another group of the same priority submitted
+// earlier.
 TEST(JobScheduler, WorkersTakeTheHighestPriorityGroupFirstThenSubmissionOrder)
 {
     JobScheduler scheduler(1, 4);
-    GateJob gate;
-    const JobGroupID gateGroup = scheduler.BeginGroup(0);
-    ASSERT_TRUE(scheduler.SubmitJob(gateGroup, GateJob::Run, &gate, nullptr));
-    gate.started.WaitForSignal();
-
-    // The only worker is held: everything below queues up.
-    const JobGroupID low = scheduler.BeginGroup(1);
-    const JobGroupID high = scheduler.BeginGroup(5);
-    const JobGroupID otherHigh = scheduler.BeginGroup(5);
     JobLog log;
     LoggedJob jobs[] = {{&log, 'a', 0}, {&log, 'c', 0}, {&log, 'x', 0}, {&log, 'd', 0}, {&log, 'b', 0}, {&log, 'y', 0}};
-    const JobGroupID groups[] = {low, high, otherHigh, high, low, otherHigh};
-    for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(scheduler.SubmitJob(groups[i], LoggedJob::Run, &jobs[i], nullptr));
+    for (const char* round : {"new jobs", "known short jobs"})
+    {
+        SCOPED_TRACE(round);
+        if (log.order.size() != 0)
+        {
+            // Taught as short: run by this thread, with nobody waiting for
+            // their signals (which then cost a thread's wake-up each).
+            JobLog teaching;
+            for (LoggedJob& job : jobs)
+                job.log = &teaching;
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                const JobGroupID group = scheduler.BeginGroup(0);
+                for (LoggedJob& job : jobs)
+                    ASSERT_TRUE(scheduler.SubmitJob(group, LoggedJob::Run, &job, nullptr));
+                scheduler.WaitForGroup(group);
+            }
+            for (LoggedJob& job : jobs)
+                job.log = &log;
+            ASSERT_LT(scheduler.GetEstimate(LoggedJob::Run, &jobs[1]), uint32_t(JobScheduler::kSharedJobNanoseconds));
+        }
+        log.order.clear();
+        GateJob gate;
+        const JobGroupID gateGroup = scheduler.BeginGroup(0);
+        ASSERT_TRUE(scheduler.SubmitJob(gateGroup, GateJob::Run, &gate, nullptr));
+        gate.started.WaitForSignal();
 
-    gate.release.Signal();
-    for (int i = 0; i < 6; ++i)
-        log.finished.WaitForSignal();
-    EXPECT_EQ("cxdyab", log.order);
+        // The only worker is held: everything below queues up. The jobs are
+        // submitted from another thread than the one that began their
+        // groups, which offers them to the workers however short they are.
+        const JobGroupID low = scheduler.BeginGroup(1);
+        const JobGroupID high = scheduler.BeginGroup(5);
+        const JobGroupID otherHigh = scheduler.BeginGroup(5);
+        const JobGroupID groups[] = {low, high, otherHigh, high, low, otherHigh};
+        std::thread submitter(
+            [&]
+            {
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_TRUE(scheduler.SubmitJob(groups[i], LoggedJob::Run, &jobs[i], nullptr));
+            });
+        submitter.join();
 
-    for (JobGroupID group : {gateGroup, low, high, otherHigh})
-        scheduler.WaitForGroup(group);
+        gate.release.Signal();
+        for (int i = 0; i < 6; ++i)
+            log.finished.WaitForSignal();
+        EXPECT_EQ("cxdyab", log.order);
+
+        for (JobGroupID group : {gateGroup, low, high, otherHigh})
+            scheduler.WaitForGroup(group);
+    }
 }
 
 TEST(JobScheduler, WaitForGroupRunsItsOwnPendingJobsWhileWorkersAreBusy)
@@ -249,6 +294,26 @@ TEST(JobScheduler, ManyJobsFromSeveralGroupsAllDeliverTheirResults)
         EXPECT_EQ(uintptr_t(index) * uintptr_t(index), reinterpret_cast<uintptr_t>(results[index]));
 }
 
+// Jobs of next to nothing, enough of them to be worth workers: the workers
+// claim them several at once, and every job still runs once and delivers
+// its result.
+TEST(JobScheduler, ShortJobsClaimedSeveralAtOnceAllDeliverTheirResults)
+{
+    const int kJobs = 40000;
+    JobScheduler scheduler(3, 4);
+    std::vector<void*> results(kJobs, nullptr);
+    for (int round = 0; round < 3; ++round)
+    {
+        std::fill(results.begin(), results.end(), nullptr);
+        const JobGroupID group = scheduler.BeginGroup(0);
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, Square, reinterpret_cast<void*>(uintptr_t(i)), &results[i]));
+        scheduler.WaitForGroup(group);
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_EQ(uintptr_t(i) * uintptr_t(i), reinterpret_cast<uintptr_t>(results[i])) << "round " << round;
+    }
+}
+
 // Spins until poll answers true; false when the hang guard passed first.
 bool SpinUntil(const std::function<bool()>& poll)
 {
@@ -260,15 +325,6 @@ bool SpinUntil(const std::function<bool()>& poll)
         std::this_thread::yield();
     }
     return true;
-}
-
-// Spins on the clock for the given time.
-void Spin(std::chrono::nanoseconds duration)
-{
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end)
-    {
-    }
 }
 
 // A job of at least a worker's share of work, however fast the machine,
@@ -628,10 +684,11 @@ CostFrame RunCostFrame(JobScheduler& scheduler, std::vector<CostJob>& jobs, cons
 constexpr int64_t kHeavyJob = 10000000;
 
 // Eight jobs that did next to nothing become worth a worker each (a burst
-// of particles). In the frame of the jump, the first job the waiting thread
-// runs takes far past its estimate, and the rest of the group is handed to
-// workers; from the next frame the estimates have followed, and workers are
-// woken as the group is submitted, before anyone waits for it.
+// of particles). In the frame of the jump, and the one after, the first job
+// the waiting thread runs takes far past its estimate, and the rest of the
+// group is handed to workers; from the frame after those the estimates have
+// followed, and workers are woken as the group is submitted, before anyone
+// waits for it.
 TEST(JobScheduler, ACostThatRisesIsHelpedFromTheFrameItRises)
 {
     JobScheduler scheduler(4, 4);
@@ -639,8 +696,11 @@ TEST(JobScheduler, ACostThatRisesIsHelpedFromTheFrameItRises)
     for (int frame = 0; frame < 3; ++frame)
         RunCostFrame(scheduler, jobs, {0});
 
-    const CostFrame jump = RunCostFrame(scheduler, jobs, {kHeavyJob});
-    EXPECT_GT(jump.onWorkers, 0);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const CostFrame jump = RunCostFrame(scheduler, jobs, {kHeavyJob});
+        EXPECT_GT(jump.onWorkers, 0) << "frame " << frame;
+    }
 
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     const JobGroupID group = scheduler.BeginGroup(0);
