@@ -198,12 +198,20 @@ inline uint64_t SaturatingAdd(uint64_t a, uint64_t b)
     return a <= UINT64_MAX - b ? a + b : UINT64_MAX;
 }
 
-// How many workers that much estimated work is worth.
-inline uint64_t WorkersFor(uint64_t work)
+// How many workers that much estimated work, in that many jobs, is worth:
+// the first for kWorkForFirstWorkerNanoseconds when the jobs are long enough
+// to hand over (kSharedJobNanoseconds on average), else for
+// kWorkPerWorkerNanoseconds like every further one. Work of many short jobs
+// shared between threads is slowed by the claims and by its data moving
+// between processors. With one job, an upper bound for any count.
+inline uint64_t WorkersFor(uint64_t work, uint64_t jobs)
 {
-    if (work < JobScheduler::kWorkForFirstWorkerNanoseconds)
+    const uint64_t first = jobs != 0 && work / jobs >= JobScheduler::kSharedJobNanoseconds
+                               ? JobScheduler::kWorkForFirstWorkerNanoseconds
+                               : JobScheduler::kWorkPerWorkerNanoseconds;
+    if (work < first)
         return 0;
-    return 1 + (work - JobScheduler::kWorkForFirstWorkerNanoseconds) / JobScheduler::kWorkPerWorkerNanoseconds;
+    return 1 + (work - first) / JobScheduler::kWorkPerWorkerNanoseconds;
 }
 } // namespace
 
@@ -402,7 +410,7 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         group.keptCount = index + 1;
         // Kept while the work wants no worker woken, unless a worker is
         // awake and looking, and the job is long enough to hand over.
-        if (WorkersFor(through) == 0 &&
+        if (WorkersFor(through, index + 1) == 0 &&
             (cost.estimateNanoseconds < kSharedJobNanoseconds || m_Looking.load(std::memory_order_relaxed) == 0))
             return true;
         {
@@ -447,11 +455,19 @@ void JobScheduler::OfferGroup(JobGroup& group, uint32_t first)
     group.state.store((uint64_t(submitted) << 32) | first);
 }
 
-bool JobScheduler::NoteSurprise(JobGroup& group, uint32_t estimate, uint64_t ran)
+bool JobScheduler::NoteRun(JobGroup& group, const JobInfo& job, RunClock& clock)
 {
+    const int64_t now = SteadyNanoseconds();
+    const uint64_t ran = uint64_t(now - clock.time);
+    clock.time = now;
+    m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
     // Only a run worth a worker by itself, and past the estimate by more than
     // the table takes at once: the noise of short jobs wakes nobody.
-    if (ran < kWorkPerWorkerNanoseconds || ran <= uint64_t(estimate) * JobCostTable::kJumpFactor)
+    const uint32_t estimate = job.cost.estimateNanoseconds;
+    const bool surprised = ran >= kWorkPerWorkerNanoseconds && ran > uint64_t(estimate) * JobCostTable::kJumpFactor;
+    const bool twice = surprised && clock.surprised;
+    clock.surprised = surprised;
+    if (!twice)
         return false;
     const uint32_t factor = uint32_t(std::min<uint64_t>(ran / std::max<uint32_t>(estimate, 1), kMostGrowth));
     uint32_t seen = group.growth.load(std::memory_order_relaxed);
@@ -464,25 +480,21 @@ bool JobScheduler::NoteSurprise(JobGroup& group, uint32_t estimate, uint64_t ran
 bool JobScheduler::RunKeptJobs(JobGroup& group)
 {
     const uint32_t count = group.keptCount;
-    int64_t clock = SteadyNanoseconds();
+    RunClock clock{SteadyNanoseconds(), false};
     for (uint32_t index = 0; index < count; ++index)
     {
         JobInfo& job = group.Slot(index);
         void* value = job.function(job.userData);
         if (job.result != nullptr)
             *job.result = value;
-        const int64_t now = SteadyNanoseconds();
-        const uint64_t ran = uint64_t(now - clock);
-        clock = now;
-        m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
-        // A job that ran far past its estimate: the rest of the group may
+        // Jobs that ran far past their estimates: the rest of the group may
         // have grown alike (a burst). When that makes the rest worth a
         // worker, and leaves a job for one beside this thread, it is offered.
-        if (index + 2 < count && NoteSurprise(group, job.cost.estimateNanoseconds, ran))
+        if (NoteRun(group, job, clock) && index + 2 < count)
         {
             const uint64_t left = group.Slot(count - 1).workThrough.load(std::memory_order_relaxed) -
                                   job.workThrough.load(std::memory_order_relaxed);
-            if (WorkersFor(Grown(left, group.growth.load(std::memory_order_relaxed))) > 0)
+            if (WorkersFor(Grown(left, group.growth.load(std::memory_order_relaxed)), count - index - 1) > 0)
             {
                 JobMutexLock lock;
                 OfferGroup(group, index + 1);
@@ -515,7 +527,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
                                    : Grown(group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed),
                                            group.growth.load(std::memory_order_relaxed)),
                     1);
-        int64_t clock = SteadyNanoseconds();
+        RunClock clock{SteadyNanoseconds(), false};
         while (Claimed(state) < Submitted(state))
         {
             const uint32_t count = group.ClaimSize(Claimed(state), Submitted(state));
@@ -620,6 +632,7 @@ JobScheduler::Claim JobScheduler::FetchNextJobs()
 int JobScheduler::WorkersWanted(int claimers) const
 {
     uint64_t waiting = 0;
+    uint64_t unfinished = 0;
     uint64_t work = 0;
     const int inUse = m_GroupsInUse.load();
     for (int i = 0; i < inUse; ++i)
@@ -636,6 +649,7 @@ int JobScheduler::WorkersWanted(int claimers) const
         const uint32_t finished = group.finished.load(std::memory_order_relaxed);
         if (finished >= submitted)
             continue;
+        unfinished += submitted - finished;
         const uint64_t through = group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed);
         const uint64_t done = finished == 0 ? 0 : group.Slot(finished - 1).workThrough.load(std::memory_order_relaxed);
         if (through > done)
@@ -645,24 +659,20 @@ int JobScheduler::WorkersWanted(int claimers) const
     if (waiting <= uint64_t(std::max(claimers, 0)))
         return 0;
     const uint64_t takers = waiting - uint64_t(std::max(claimers, 0));
-    return int(std::min({WorkersFor(work), takers, uint64_t(m_WorkerCount)}));
+    return int(std::min({WorkersFor(work, unfinished), takers, uint64_t(m_WorkerCount)}));
 }
 
-void JobScheduler::ExecuteJobs(const Claim& claim, int64_t& clock)
+void JobScheduler::ExecuteJobs(const Claim& claim, RunClock& clock)
 {
     JobGroup& group = *claim.group;
     for (uint32_t index = claim.first; index < claim.first + claim.count; ++index)
     {
         JobInfo& job = group.Slot(index);
         void* value = job.function(job.userData);
-        const int64_t now = SteadyNanoseconds();
-        const uint64_t ran = uint64_t(now - clock);
-        clock = now;
-        m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
-        // A job that ran far past its estimate: the rest of its group may
-        // have grown alike; workers are woken for it while the group is
+        // Jobs that ran far past their estimates: the rest of their group
+        // may have grown alike; workers are woken for it while the group is
         // still in this use (before these jobs count as finished).
-        if (NoteSurprise(group, job.cost.estimateNanoseconds, ran))
+        if (NoteRun(group, job, clock))
             WakeWorkers(UINT64_MAX, 0);
         // The result is visible before the job counts as finished: the
         // increment below is a release, and the waiting thread reads the
@@ -708,7 +718,7 @@ void JobScheduler::WakeWorkers(uint64_t groupWork, int claimers)
     // most what that group was given: while that wants no more workers than
     // are awake, neither does the count.
     if (m_GroupsInUse.load(std::memory_order_relaxed) == 1 &&
-        WorkersFor(groupWork) <= uint64_t(m_WorkerCount - sleeping))
+        WorkersFor(groupWork, 1) <= uint64_t(m_WorkerCount - sleeping))
         return;
     const int wanted = WorkersWanted(claimers);
     while (AwakeWorkers() < wanted && TakeOneIfAboveZero(m_Sleeping))
@@ -731,7 +741,7 @@ void JobScheduler::RunWorker()
         {
             // Jobs that wait when these are done are taken at once, without
             // looking anew.
-            int64_t clock = SteadyNanoseconds();
+            RunClock clock{SteadyNanoseconds(), false};
             do
             {
                 ExecuteJobs(claim, clock);

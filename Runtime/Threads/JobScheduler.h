@@ -52,13 +52,14 @@ typedef int JobGroupID;
 class JobScheduler
 {
 public:
-    // The estimated work the first worker is woken for, and that each
-    // further awake worker is woken for.
+    // The estimated work the first worker is woken for, when the jobs are
+    // kSharedJobNanoseconds or more on average, and that each further awake
+    // worker is woken for (the first too, for shorter jobs).
     static constexpr uint64_t kWorkForFirstWorkerNanoseconds = 300000;
     static constexpr uint64_t kWorkPerWorkerNanoseconds = 650000;
-    // A job estimated at this or more is offered to a worker already awake
-    // and looking for one, even when its group wants no worker woken: the
-    // hand-over costs a short job more than it gains.
+    // Jobs this long or longer are worth handing over: one is offered to a
+    // worker already awake and looking for one, even when its group wants
+    // no worker woken. A shorter one costs more to hand over than it gains.
     static constexpr uint32_t kSharedJobNanoseconds = 5000;
 
     // processorBase < 0: no processor preference; otherwise worker i asks for
@@ -111,11 +112,17 @@ private:
     // Looks for jobs until some are claimed, the scheduler quits or the
     // steady clock passes the deadline (no group).
     Claim SearchForJobs(int64_t deadline);
-    // Runs claimed jobs of an offered group and records their runs. clock:
-    // the steady clock when the first began, read again as each ends (so
-    // that a thread running jobs one after another reads the clock once a
-    // job).
-    void ExecuteJobs(const Claim& claim, int64_t& clock);
+    // What a thread running jobs one after another knows of its last run:
+    // the steady clock when it ended, which is when the next began (so that
+    // the clock is read once a job), and whether it ran far past its
+    // estimate.
+    struct RunClock
+    {
+        int64_t time = 0;
+        bool surprised = false;
+    };
+    // Runs claimed jobs of an offered group and records their runs.
+    void ExecuteJobs(const Claim& claim, RunClock& clock);
     // Runs the jobs of a group kept to the waiting thread, in order, until
     // all have run (true) or one that ran far past its estimate made the
     // rest worth a worker, the rest then offered to workers (false).
@@ -123,9 +130,11 @@ private:
     // Under the job mutex: offers the group's jobs from `first` on to the
     // workers, those before it counted as finished.
     void OfferGroup(JobGroup& group, uint32_t first);
-    // Notes a run of a job that took `ran` against its estimate: one far past
-    // it makes the rest of the group count as grown alike. True when it did.
-    bool NoteSurprise(JobGroup& group, uint32_t estimate, uint64_t ran);
+    // Notes a run of a job that took `ran` against its estimate, and ends the
+    // run on the clock. Two runs in a row far past their estimates (one
+    // alone may be a preemption) make the rest of the group count as grown
+    // alike; true when they did.
+    bool NoteRun(JobGroup& group, const JobInfo& job, RunClock& clock);
     // How many workers the groups' unfinished work is worth, at most the jobs
     // waiting to be claimed less `claimers` (threads about to claim them
     // that are no workers): 0 when no job waits.
