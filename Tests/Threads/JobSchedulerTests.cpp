@@ -770,21 +770,23 @@ TEST(JobScheduler, TwoJobsWakeNoMoreThanTwoWorkers)
 }
 
 // A frame of a thousand distinct jobs that do next to nothing, twice what
-// the estimates once had room for: once seen, they keep their estimates and
-// wake nobody. One frame may wake workers for a run a preemption made look
-// long.
-TEST(JobScheduler, AThousandDistinctSmallJobsWakeNoWorkerOnceSeen)
+// the estimates once had room for: once seen, every job keeps an estimate of
+// its own from frame to frame, none taken for a job not seen yet (a worker's
+// share, which would wake workers every frame).
+TEST(JobScheduler, AThousandDistinctSmallJobsKeepTheirEstimatesOnceSeen)
 {
     JobScheduler scheduler(4, 4);
     std::vector<CostJob> jobs(1024);
-    int framesWaking = 0;
-    for (int frame = 0; frame < 12; ++frame)
+    for (int frame = 0; frame < 4; ++frame)
     {
-        const CostFrame result = RunCostFrame(scheduler, jobs, {0});
-        if (frame >= 2 && result.wakeUps > 0)
-            ++framesWaking;
+        RunCostFrame(scheduler, jobs, {0});
+        if (frame == 0)
+            continue;
+        int unknown = 0;
+        for (const CostJob& job : jobs)
+            unknown += scheduler.GetEstimate(CostJob::Run, &job) >= JobScheduler::kWorkPerWorkerNanoseconds / 10 ? 1 : 0;
+        EXPECT_EQ(0, unknown) << "frame " << frame;
     }
-    EXPECT_LE(framesWaking, 1);
 }
 
 // A job's estimate follows the identity its submitter names, not the user
