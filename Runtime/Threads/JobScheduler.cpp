@@ -43,7 +43,7 @@
 //   posts never outnumber the workers, and the count stays within
 //   [0, workers].
 // - Wake-ups decide only how soon workers help, never whether a job runs. A
-//   group is marked in use (m_GroupsInUse) before its first submission; a
+//   group is marked in use (m_UsedGroups) before its first submission; a
 //   submission to an offered group, and the offer itself, publish the jobs,
 //   then read m_Sleeping; a worker about to sleep adds itself to
 //   m_Sleeping, then reads the groups in use and their jobs: all of it
@@ -54,8 +54,9 @@ namespace
 {
 const int kJobGroupCount = 4;
 
-// Orders the submissions and the groups' beginnings and ends. Taking and
-// finishing jobs does not take it.
+// Orders the offers of groups to the workers and the submissions to offered
+// groups, which give their jobs sequence numbers. Beginning and ending a
+// group, and taking and finishing jobs, do not take it.
 Mutex gJobMutex;
 
 // How long a worker without a job looks for one before it sleeps: long enough
@@ -215,7 +216,9 @@ inline uint64_t WorkersFor(uint64_t work, uint64_t jobs)
 }
 } // namespace
 
-struct JobScheduler::JobInfo
+// One cache line a job: a job's slot is written by the thread that submits
+// it and read by the one that runs it, and shares its line with no other.
+struct alignas(64) JobScheduler::JobInfo
 {
     JobFunction function = nullptr;
     void* userData = nullptr;
@@ -285,21 +288,20 @@ struct JobScheduler::JobGroup
         return count;
     }
 
-    // Read at every look for a job, written when the group is begun or
-    // grows: apart from the counts below, which every claim or end of a job
-    // writes.
-    std::atomic<JobInfo*> segments[kSegmentCount] = {};
-    std::atomic<int16_t> priority{0};
-    // Under the job mutex.
-    bool free = true;
+    // The first line holds what a group kept to its thread touches, with the
+    // first segments: after a frame's sleep every line touched is a miss.
     // The thread that began the group. Until the group is offered to the
     // workers only that thread fills its slots and reads keptCount.
-    pthread_t owner{};
-    std::atomic<bool> offered{false};
+    alignas(64) pthread_t owner{};
     uint32_t keptCount = 0;
     // What the group's work left counts for after a job of it ran far past
     // its estimate: that run over the estimate (1: none did).
     std::atomic<uint32_t> growth{1};
+    std::atomic<int16_t> priority{0};
+    std::atomic<bool> offered{false};
+    // Read at every look for a job, written when the group grows: apart from
+    // the counts below, which every claim or end of a job writes.
+    std::atomic<JobInfo*> segments[kSegmentCount] = {};
     // Submitted and claimed jobs (above). Submissions add to it under the job
     // mutex; claims are compare-and-swaps from any thread.
     alignas(64) std::atomic<uint64_t> state{0};
@@ -311,8 +313,10 @@ struct JobScheduler::JobGroup
 };
 
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
-    : m_Groups(new JobGroup[std::max(groupCount, 0)]), m_Costs(new JobCostTable(uint32_t(kWorkPerWorkerNanoseconds))),
-      m_GroupCount(std::max(groupCount, 0)), m_WorkerCount(std::max(workerCount, 0))
+    : m_Groups(new JobGroup[std::clamp(groupCount, 0, kMostGroups)]),
+      m_Costs(new JobCostTable(uint32_t(kWorkPerWorkerNanoseconds))), m_GroupCount(std::clamp(groupCount, 0, kMostGroups)),
+      m_WorkerCount(std::max(workerCount, 0)),
+      m_AllGroups(m_GroupCount == 32 ? ~0u : (1u << m_GroupCount) - 1)
 {
     if (m_WorkerCount == 0)
         return;
@@ -343,25 +347,27 @@ JobScheduler::~JobScheduler()
 
 JobGroupID JobScheduler::BeginGroup(int16_t priority)
 {
-    JobMutexLock lock;
-    for (int i = 0; i < m_GroupCount; ++i)
+    // The lowest free group, taken in one step.
+    uint32_t used = m_UsedGroups.load();
+    int index = -1;
+    do
     {
-        JobGroup& group = m_Groups[i];
-        if (!group.free)
-            continue;
-        group.priority.store(priority, std::memory_order_relaxed);
-        group.free = false;
-        group.owner = pthread_self();
-        group.offered.store(false, std::memory_order_relaxed);
-        group.keptCount = 0;
-        group.growth.store(1, std::memory_order_relaxed);
-        if (i >= m_GroupsInUse.load(std::memory_order_relaxed))
-            m_GroupsInUse.store(i + 1);
-        m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
-        return i;
-    }
-    ErrorString("JobScheduler: too many job groups");
-    return -1;
+        const uint32_t free = ~used & m_AllGroups;
+        if (free == 0)
+        {
+            ErrorString("JobScheduler: too many job groups");
+            return -1;
+        }
+        index = std::countr_zero(free);
+    } while (!m_UsedGroups.compare_exchange_weak(used, used | (1u << index)));
+    JobGroup& group = m_Groups[index];
+    group.priority.store(priority, std::memory_order_relaxed);
+    group.owner = pthread_self();
+    group.offered.store(false, std::memory_order_relaxed);
+    group.keptCount = 0;
+    group.growth.store(1, std::memory_order_relaxed);
+    m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
+    return index;
 }
 
 bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* userData, void** result, void* extra,
@@ -548,16 +554,16 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         {
         }
     }
-    JobMutexLock lock;
-    group.state.store(0, std::memory_order_relaxed);
-    group.finished.store(0, std::memory_order_relaxed);
-    group.offered.store(false, std::memory_order_relaxed);
+    // A group kept to its thread never left 0 in its counts.
+    if (group.offered.load(std::memory_order_relaxed))
+    {
+        group.state.store(0, std::memory_order_relaxed);
+        group.finished.store(0, std::memory_order_relaxed);
+        group.offered.store(false, std::memory_order_relaxed);
+    }
     group.keptCount = 0;
-    group.free = true;
-    int inUse = m_GroupsInUse.load(std::memory_order_relaxed);
-    while (inUse > 0 && m_Groups[inUse - 1].free)
-        --inUse;
-    m_GroupsInUse.store(inUse);
+    // Frees the group; sequentially consistent, after its counts are reset.
+    m_UsedGroups.fetch_and(~(1u << groupID));
 }
 
 JobScheduler::Claim JobScheduler::FetchNextJobs()
@@ -577,10 +583,9 @@ JobScheduler::Claim JobScheduler::FetchNextJobs()
                 runnerUpSequence = sequence;
             runnerUp = true;
         };
-        const int inUse = m_GroupsInUse.load();
-        for (int i = 0; i < inUse; ++i)
+        for (uint32_t used = m_UsedGroups.load(); used != 0; used &= used - 1)
         {
-            JobGroup& group = m_Groups[i];
+            JobGroup& group = m_Groups[std::countr_zero(used)];
             const uint64_t state = group.state.load(std::memory_order_acquire);
             if (Claimed(state) >= Submitted(state))
                 continue;
@@ -634,10 +639,9 @@ int JobScheduler::WorkersWanted(int claimers) const
     uint64_t waiting = 0;
     uint64_t unfinished = 0;
     uint64_t work = 0;
-    const int inUse = m_GroupsInUse.load();
-    for (int i = 0; i < inUse; ++i)
+    for (uint32_t used = m_UsedGroups.load(); used != 0; used &= used - 1)
     {
-        const JobGroup& group = m_Groups[i];
+        const JobGroup& group = m_Groups[std::countr_zero(used)];
         const uint64_t state = group.state.load();
         const uint32_t submitted = Submitted(state);
         if (Claimed(state) < submitted)
@@ -655,11 +659,13 @@ int JobScheduler::WorkersWanted(int claimers) const
         if (through > done)
             work = SaturatingAdd(work, Grown(through - done, group.growth.load(std::memory_order_relaxed)));
     }
-    // No more workers than there are jobs left for them to take.
+    // No more workers than are running jobs and there are jobs left for the
+    // others to take.
     if (waiting <= uint64_t(std::max(claimers, 0)))
         return 0;
     const uint64_t takers = waiting - uint64_t(std::max(claimers, 0));
-    return int(std::min({WorkersFor(work, unfinished), takers, uint64_t(m_WorkerCount)}));
+    const int running = std::max(AwakeWorkers() - m_Looking.load() - m_Arriving.load(), 0);
+    return int(std::min({WorkersFor(work, unfinished), uint64_t(running) + takers, uint64_t(m_WorkerCount)}));
 }
 
 void JobScheduler::ExecuteJobs(const Claim& claim, RunClock& clock)
@@ -717,14 +723,19 @@ void JobScheduler::WakeWorkers(uint64_t groupWork, int claimers)
     // With the submitting group the only one in use, the work left is at
     // most what that group was given: while that wants no more workers than
     // are awake, neither does the count.
-    if (m_GroupsInUse.load(std::memory_order_relaxed) == 1 &&
+    if (std::popcount(m_UsedGroups.load(std::memory_order_relaxed)) == 1 &&
         WorkersFor(groupWork, 1) <= uint64_t(m_WorkerCount - sleeping))
         return;
+    // At most as many posts as were missing when counted: a worker about to
+    // sleep leaves the awake count before it looks again for work, and may
+    // stay awake for the same jobs.
     const int wanted = WorkersWanted(claimers);
-    while (AwakeWorkers() < wanted && TakeOneIfAboveZero(m_Sleeping))
+    for (int missing = wanted - AwakeWorkers(); missing > 0 && AwakeWorkers() < wanted && TakeOneIfAboveZero(m_Sleeping);
+         --missing)
     {
         m_WakerProcessor.store(sched_getcpu(), std::memory_order_relaxed);
         m_WakeUps.fetch_add(1, std::memory_order_relaxed);
+        m_Arriving.fetch_add(1);
         m_WorkerWake.Signal();
     }
 }
@@ -732,13 +743,21 @@ void JobScheduler::WakeWorkers(uint64_t groupWork, int claimers)
 void JobScheduler::RunWorker()
 {
     WorkerProcessors processors;
+    bool arriving = false;
     for (;;)
     {
-        m_Looking.fetch_add(1, std::memory_order_relaxed);
+        // Counted as looking before it stops counting as arriving, and as
+        // asleep before it stops counting as looking: a worker in between
+        // is never taken for one running a job (which would let a waker
+        // wake one more worker than there are jobs).
+        m_Looking.fetch_add(1);
+        if (arriving)
+            m_Arriving.fetch_sub(1);
+        arriving = false;
         Claim claim = SearchForJobs(SteadyNanoseconds() + kSearchNanoseconds);
-        m_Looking.fetch_sub(1, std::memory_order_relaxed);
         if (claim.group != nullptr)
         {
+            m_Looking.fetch_sub(1);
             // Jobs that wait when these are done are taken at once, without
             // looking anew.
             RunClock clock{SteadyNanoseconds(), false};
@@ -757,6 +776,7 @@ void JobScheduler::RunWorker()
         // sequentially consistent): a submission that still counted this
         // worker awake woke nobody for it, and its jobs are seen here.
         m_Sleeping.fetch_add(1);
+        m_Looking.fetch_sub(1);
         if (AwakeWorkers() < WorkersWanted(0) && TakeOneIfAboveZero(m_Sleeping))
             continue;
         // When the worker could not take itself back from the sleepers, a
@@ -765,6 +785,7 @@ void JobScheduler::RunWorker()
         m_WorkerWake.WaitForSignal();
         if (m_Quit.load())
             return;
+        arriving = true;
         // Woken on the processor of the waker or of the submitting thread,
         // the worker has preempted one of them, which would wait for this
         // worker's job and its look afterwards: it runs once that processor

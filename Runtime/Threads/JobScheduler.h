@@ -24,10 +24,11 @@ typedef int JobGroupID;
 // waits for its group, as every job is on a device without workers.
 //
 // Each group keeps its jobs in submission order in slots that are claimed by
-// index: a worker, or the waiting thread, takes the group's next job with one
-// atomic step, so taking and finishing jobs holds no lock; the one
-// process-wide mutex orders the groups offered to workers, their
-// submissions, and the groups' beginnings and ends.
+// index: a worker, or the waiting thread, takes the group's next jobs with
+// one atomic step, so taking and finishing jobs holds no lock, nor does
+// beginning or ending a group (one atomic step on the groups in use); the
+// one process-wide mutex orders the groups offered to workers and their
+// submissions.
 //
 // Workers are woken for the work the groups have left, not for each job.
 // Each job is estimated at what it took lately (JobCostTable, keyed by the
@@ -135,9 +136,10 @@ private:
     // alone may be a preemption) make the rest of the group count as grown
     // alike; true when they did.
     bool NoteRun(JobGroup& group, const JobInfo& job, RunClock& clock);
-    // How many workers the groups' unfinished work is worth, at most the jobs
-    // waiting to be claimed less `claimers` (threads about to claim them
-    // that are no workers): 0 when no job waits.
+    // How many workers the groups' unfinished work wants awake: what the
+    // work is worth, but no more than the workers running jobs and one for
+    // each job waiting to be claimed, less `claimers` (threads about to claim
+    // them that are no workers). 0 when no job waits.
     int WorkersWanted(int claimers) const;
     // Wakes sleeping workers until as many are awake as the work wants;
     // groupWork: the estimated work given so far to the group submitted to
@@ -145,18 +147,25 @@ private:
     void WakeWorkers(uint64_t groupWork, int claimers);
     int AwakeWorkers() const { return m_WorkerCount - m_Sleeping.load(); }
 
+    // The most groups a scheduler has: one bit each in m_UsedGroups.
+    static constexpr int kMostGroups = 32;
+
     std::unique_ptr<JobGroup[]> m_Groups;
     std::unique_ptr<JobCostTable> m_Costs;
     int m_GroupCount;
     int m_WorkerCount;
+    uint32_t m_AllGroups;
     std::unique_ptr<Thread[]> m_Workers;
     // One post per wake-up of a sleeping worker.
     Semaphore m_WorkerWake;
     std::atomic<uint64_t> m_WakeUps{0};
     // Read by looking workers at every round.
     alignas(64) std::atomic<bool> m_Quit{false};
-    // Workers looking for a job, neither running one nor asleep.
+    // Workers looking for a job, neither running one nor asleep; and
+    // workers woken that have not yet returned from their sleep. The
+    // workers awake and in neither count are running jobs.
     alignas(64) std::atomic<int> m_Looking{0};
+    std::atomic<int> m_Arriving{0};
     // Workers asleep on m_WorkerWake, or about to sleep, that no wake-up has
     // been posted for. Every other worker counts as awake: looking for a
     // job, running one, or woken and on its way.
@@ -164,12 +173,12 @@ private:
     // The processor of the thread that posted the last wake-up (-1:
     // unknown).
     std::atomic<int> m_WakerProcessor{-1};
-    // Written at every submission. Under the job mutex.
+    // Written at every submission to an offered group. Under the job mutex.
     alignas(64) uint32_t m_NextJobSequence = 0;
-    // One more than the highest index of a group in use: the groups that
-    // looks for jobs and counts of work go through. Written under the job
-    // mutex.
-    std::atomic<int> m_GroupsInUse{0};
+    // The groups in use, a bit each: the groups that looks for jobs and
+    // counts of work go through. Set by BeginGroup and cleared by the end
+    // of WaitForGroup.
+    alignas(64) std::atomic<uint32_t> m_UsedGroups{0};
     // The processor of the thread that began a group last (-1: unknown),
     // which submits its jobs and waits for it. A worker sleeps off it, and
     // one woken on its waker's or the submitter's processor has taken it

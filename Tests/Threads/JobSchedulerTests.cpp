@@ -770,9 +770,9 @@ TEST(JobScheduler, TwoJobsWakeNoMoreThanTwoWorkers)
 }
 
 // A frame of a thousand distinct jobs that do next to nothing, twice what
-// the estimates once had room for: once seen, every job keeps an estimate of
-// its own from frame to frame, none taken for a job not seen yet (a worker's
-// share, which would wake workers every frame).
+// the estimates once had room for: once seen, no job is estimated as one not
+// seen yet (a worker's share each, which would wake workers every frame).
+// The table's own test checks that each keeps its own estimate.
 TEST(JobScheduler, AThousandDistinctSmallJobsKeepTheirEstimatesOnceSeen)
 {
     JobScheduler scheduler(4, 4);
@@ -784,7 +784,7 @@ TEST(JobScheduler, AThousandDistinctSmallJobsKeepTheirEstimatesOnceSeen)
             continue;
         int unknown = 0;
         for (const CostJob& job : jobs)
-            unknown += scheduler.GetEstimate(CostJob::Run, &job) >= JobScheduler::kWorkPerWorkerNanoseconds / 10 ? 1 : 0;
+            unknown += scheduler.GetEstimate(CostJob::Run, &job) == JobScheduler::kWorkPerWorkerNanoseconds ? 1 : 0;
         EXPECT_EQ(0, unknown) << "frame " << frame;
     }
 }
