@@ -10,29 +10,6 @@ JobCostTable::JobCostTable(uint32_t unknownNanoseconds) : m_UnknownNanoseconds(u
 {
 }
 
-uint64_t JobCostTable::KeyOf(const void* function, const void* identity)
-{
-    // Two rounds of a 64-bit mix over both words; 0 is kept for free
-    // entries.
-    uint64_t key = reinterpret_cast<uintptr_t>(function) * 0x9E3779B97F4A7C15ull;
-    key ^= reinterpret_cast<uintptr_t>(identity) + 0x632BE59BD9B4E019ull + (key << 6) + (key >> 2);
-    key ^= key >> 31;
-    key *= 0xBF58476D1CE4E5B9ull;
-    key ^= key >> 29;
-    return key != 0 ? key : 1;
-}
-
-uint32_t JobCostTable::Follow(uint32_t before, uint64_t nanoseconds)
-{
-    const uint64_t ran = std::clamp<uint64_t>(nanoseconds, 1, kLongestRun);
-    const uint64_t estimate = before & ~kRiseSeen;
-    if (estimate == 0 || ran * kJumpFactor < estimate)
-        return uint32_t(ran);
-    if (ran > estimate * kJumpFactor)
-        return (before & kRiseSeen) != 0 ? uint32_t(ran) : uint32_t(estimate) | kRiseSeen;
-    return uint32_t(std::max<uint64_t>((estimate * 3 + ran) / 4, 1));
-}
-
 int JobCostTable::Find(uint64_t key) const
 {
     for (int probe = 0; probe < kProbes; ++probe)
@@ -85,44 +62,43 @@ int JobCostTable::Insert(uint64_t key, uint32_t now)
     return index;
 }
 
-JobCostTable::Ticket JobCostTable::Submit(const void* function, const void* identity)
+uint32_t JobCostTable::SubmitFromTable(const void* function, uint64_t key, Ticket& ticket)
 {
-    Ticket ticket;
-    ticket.key = KeyOf(function, identity);
+    ticket.key = key;
     const uint32_t now = m_Submissions.load(std::memory_order_relaxed) + 1;
     m_Submissions.store(now, std::memory_order_relaxed);
-    int index = Find(ticket.key);
+    int index = Find(key);
     if (index < 0)
-        index = Insert(ticket.key, now);
-    uint32_t own = 0;
+        index = Insert(key, now);
+    ticket.own = 0;
     if (index >= 0)
     {
         Entry& entry = m_Entries[index];
         entry.lastUse.store(now, std::memory_order_relaxed);
-        own = EstimateOf(entry.nanoseconds.load(std::memory_order_relaxed), 0);
+        ticket.own = entry.nanoseconds.load(std::memory_order_relaxed);
     }
-    ticket.entry = index;
-    ticket.estimateNanoseconds = own != 0 ? own : FunctionEstimate(function);
-    return ticket;
+    ticket.entry = int16_t(index);
+    ticket.fromTable = true;
+    const uint32_t own = EstimateOf(ticket.own, 0);
+    return own != 0 ? own : FunctionEstimate(function);
 }
 
-void JobCostTable::Record(const Ticket& ticket, const void* function, uint64_t nanoseconds)
+void JobCostTable::Tell(const Ticket& ticket, const void* function, uint32_t before, uint64_t nanoseconds)
 {
+    bool recorded = false;
     if (ticket.entry >= 0 && ticket.entry < kEntries)
     {
         Entry& entry = m_Entries[ticket.entry];
         if (entry.key.load(std::memory_order_relaxed) == ticket.key)
         {
-            const uint32_t before = entry.nanoseconds.load(std::memory_order_relaxed);
-            entry.nanoseconds.store(Follow(before, nanoseconds), std::memory_order_relaxed);
-            // A new job's first run also tells what a job of its function
-            // takes.
-            if (before == 0)
-                RecordFunction(function, nanoseconds);
-            return;
+            entry.nanoseconds.store(ticket.own, std::memory_order_relaxed);
+            recorded = true;
         }
     }
-    RecordFunction(function, nanoseconds);
+    // A new job's first run also tells what a job of its function takes, as
+    // does every run of a job the table has no entry for.
+    if ((before & ~kRiseSeen) == 0 || (ticket.fromTable && !recorded))
+        RecordFunction(function, nanoseconds);
 }
 
 uint32_t JobCostTable::Estimate(const void* function, const void* identity) const

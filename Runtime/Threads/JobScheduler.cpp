@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <unistd.h>
 #include <utility>
+#include <cstdlib>
 
 // How jobs are handed over, and why none is lost or run twice:
 //
@@ -207,7 +208,9 @@ inline uint64_t SaturatingAdd(uint64_t a, uint64_t b)
 // between processors. With one job, an upper bound for any count.
 inline uint64_t WorkersFor(uint64_t work, uint64_t jobs)
 {
-    const uint64_t first = jobs != 0 && work / jobs >= JobScheduler::kSharedJobNanoseconds
+    if (work < JobScheduler::kWorkForFirstWorkerNanoseconds)
+        return 0;
+    const uint64_t first = jobs != 0 && work >= jobs * JobScheduler::kSharedJobNanoseconds
                                ? JobScheduler::kWorkForFirstWorkerNanoseconds
                                : JobScheduler::kWorkPerWorkerNanoseconds;
     if (work < first)
@@ -224,7 +227,8 @@ struct alignas(64) JobScheduler::JobInfo
     void* userData = nullptr;
     void** result = nullptr;
     void* extra = nullptr;
-    // The job's estimate, and where its run is recorded.
+    // The job's ticket: kept from one use of the slot to the next, so that
+    // the same job submitted in the same place finds its estimate here.
     JobCostTable::Ticket cost;
     // The estimated run time of the group's jobs up to this one, itself
     // included. Read by any thread that counts the work left.
@@ -232,6 +236,8 @@ struct alignas(64) JobScheduler::JobInfo
     // Read by a worker that compares the groups' next jobs before it claims
     // one, possibly while a later use of the group writes the slot anew.
     std::atomic<uint32_t> sequence{0};
+
+    static void CheckSize() { static_assert(sizeof(JobInfo) == 64, "a job's slot is one cache line"); }
 };
 
 struct JobScheduler::JobGroup
@@ -294,6 +300,7 @@ struct JobScheduler::JobGroup
     // workers only that thread fills its slots and reads keptCount.
     alignas(64) pthread_t owner{};
     uint32_t keptCount = 0;
+    uint32_t keptRan = 0;
     // What the group's work left counts for after a job of it ran far past
     // its estimate: that run over the estimate (1: none did).
     std::atomic<uint32_t> growth{1};
@@ -366,7 +373,6 @@ JobGroupID JobScheduler::BeginGroup(int16_t priority)
     group.offered.store(false, std::memory_order_relaxed);
     group.keptCount = 0;
     group.growth.store(1, std::memory_order_relaxed);
-    m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
     return index;
 }
 
@@ -388,45 +394,57 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         return false;
     }
 
-    JobGroup& group = m_Groups[groupID];
-    const JobCostTable::Ticket cost = m_Costs->Submit(reinterpret_cast<const void*>(function),
-                                                      costIdentity != nullptr ? costIdentity : userData);
-    auto fill = [&](JobInfo& job, uint32_t index)
-    {
-        job.function = function;
-        job.userData = userData;
-        job.result = result;
-        job.extra = extra;
-        job.cost = cost;
-        const uint64_t before = index == 0 ? 0 : group.Slot(index - 1).workThrough.load(std::memory_order_relaxed);
-        const uint64_t through = SaturatingAdd(before, cost.estimateNanoseconds);
-        job.workThrough.store(through, std::memory_order_relaxed);
-        return through;
-    };
-
     // A group kept to its thread: no lock, no claim, until its work wants a
-    // worker.
-    if (!group.offered.load(std::memory_order_relaxed) && pthread_equal(group.owner, pthread_self()))
-    {
-        const uint32_t index = group.keptCount;
-        JobInfo* job = group.SlotForSubmission(index);
-        if (job == nullptr)
-            return false;
-        const uint64_t through = fill(*job, index);
-        group.keptCount = index + 1;
-        // Kept while the work wants no worker woken, unless a worker is
-        // awake and looking, and the job is long enough to hand over.
-        if (WorkersFor(through, index + 1) == 0 &&
-            (cost.estimateNanoseconds < kSharedJobNanoseconds || m_Looking.load(std::memory_order_relaxed) == 0))
-            return true;
-        {
-            JobMutexLock lock;
-            OfferGroup(group, 0);
-        }
-        WakeWorkers(through, 0);
+    // worker. This is the path of most frames' groups, which run after the
+    // frame's sleep, when every line of code and data touched is a miss: it
+    // is kept short, the rest out of line.
+    JobGroup& group = m_Groups[groupID];
+    if (group.offered.load(std::memory_order_relaxed) || !pthread_equal(group.owner, pthread_self()))
+        return SubmitToOfferedGroup(group, function, userData, result, extra, costIdentity);
+    const uint32_t index = group.keptCount;
+    JobInfo* job = group.SlotForSubmission(index);
+    if (job == nullptr)
+        return false;
+    const uint32_t estimate = FillSlot(group, index, *job, function, userData, result, extra, costIdentity);
+    const uint64_t through = job->workThrough.load(std::memory_order_relaxed);
+    group.keptCount = index + 1;
+    // Kept while the work wants no worker woken, unless a worker is awake
+    // and looking, and the job is long enough to hand over.
+    if (WorkersFor(through, index + 1) == 0 &&
+        (estimate < kSharedJobNanoseconds || m_Looking.load(std::memory_order_relaxed) == 0))
         return true;
-    }
+    OfferAndWake(group, through);
+    return true;
+}
 
+uint32_t JobScheduler::FillSlot(JobGroup& group, uint32_t index, JobInfo& job, JobFunction function, void* userData,
+                                void** result, void* extra, const void* costIdentity)
+{
+    job.function = function;
+    job.userData = userData;
+    job.result = result;
+    job.extra = extra;
+    // The job's estimate: from the ticket its slot kept when it held the same
+    // job last time, else from the table.
+    const uint32_t estimate = m_Costs->Submit(reinterpret_cast<const void*>(function),
+                                              costIdentity != nullptr ? costIdentity : userData, job.cost);
+    const uint64_t before = index == 0 ? 0 : group.Slot(index - 1).workThrough.load(std::memory_order_relaxed);
+    job.workThrough.store(SaturatingAdd(before, estimate), std::memory_order_relaxed);
+    return estimate;
+}
+
+[[gnu::noinline]] void JobScheduler::OfferAndWake(JobGroup& group, uint64_t work)
+{
+    {
+        JobMutexLock lock;
+        OfferGroup(group, 0);
+    }
+    WakeWorkers(work, 0);
+}
+
+[[gnu::noinline]] bool JobScheduler::SubmitToOfferedGroup(JobGroup& group, JobFunction function, void* userData, void** result,
+                                        void* extra, const void* costIdentity)
+{
     uint64_t groupWork = 0;
     {
         JobMutexLock lock;
@@ -439,7 +457,8 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         JobInfo* job = group.SlotForSubmission(index);
         if (job == nullptr)
             return false;
-        groupWork = fill(*job, index);
+        FillSlot(group, index, *job, function, userData, result, extra, costIdentity);
+        groupWork = job->workThrough.load(std::memory_order_relaxed);
         job->sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
         group.keptCount = index + 1;
         // Publishes the slot to whoever claims it (sequentially consistent:
@@ -453,6 +472,10 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
 
 void JobScheduler::OfferGroup(JobGroup& group, uint32_t first)
 {
+    // Read here, not when the group is begun: after a frame asleep the first
+    // look at the processor costs about a microsecond, which a group kept
+    // to its thread need not pay.
+    m_SubmitterProcessor.store(sched_getcpu(), std::memory_order_relaxed);
     const uint32_t submitted = group.keptCount;
     for (uint32_t index = first; index < submitted; ++index)
         group.Slot(index).sequence.store(m_NextJobSequence++, std::memory_order_relaxed);
@@ -461,21 +484,25 @@ void JobScheduler::OfferGroup(JobGroup& group, uint32_t first)
     group.state.store((uint64_t(submitted) << 32) | first);
 }
 
-bool JobScheduler::NoteRun(JobGroup& group, const JobInfo& job, RunClock& clock)
+bool JobScheduler::NoteRun(JobGroup& group, uint32_t index, RunClock& clock)
 {
+    JobInfo& job = group.Slot(index);
     const int64_t now = SteadyNanoseconds();
     const uint64_t ran = uint64_t(now - clock.time);
     clock.time = now;
     m_Costs->Record(job.cost, reinterpret_cast<const void*>(job.function), ran);
+    // The job's estimate when it was submitted, from the running sum.
+    const uint64_t through = job.workThrough.load(std::memory_order_relaxed);
+    const uint64_t estimate =
+        through - (index == 0 ? 0 : group.Slot(index - 1).workThrough.load(std::memory_order_relaxed));
     // Only a run worth a worker by itself, and past the estimate by more than
     // the table takes at once: the noise of short jobs wakes nobody.
-    const uint32_t estimate = job.cost.estimateNanoseconds;
-    const bool surprised = ran >= kWorkPerWorkerNanoseconds && ran > uint64_t(estimate) * JobCostTable::kJumpFactor;
+    const bool surprised = ran >= kWorkPerWorkerNanoseconds && ran > estimate * JobCostTable::kJumpFactor;
     const bool twice = surprised && clock.surprised;
     clock.surprised = surprised;
     if (!twice)
         return false;
-    const uint32_t factor = uint32_t(std::min<uint64_t>(ran / std::max<uint32_t>(estimate, 1), kMostGrowth));
+    const uint32_t factor = uint32_t(std::min<uint64_t>(ran / std::max<uint64_t>(estimate, 1), kMostGrowth));
     uint32_t seen = group.growth.load(std::memory_order_relaxed);
     while (seen < factor && !group.growth.compare_exchange_weak(seen, factor, std::memory_order_relaxed))
     {
@@ -487,7 +514,7 @@ bool JobScheduler::RunKeptJobs(JobGroup& group)
 {
     const uint32_t count = group.keptCount;
     RunClock clock{SteadyNanoseconds(), false};
-    for (uint32_t index = 0; index < count; ++index)
+    for (uint32_t index = group.keptRan; index < count; ++index)
     {
         JobInfo& job = group.Slot(index);
         void* value = job.function(job.userData);
@@ -496,7 +523,7 @@ bool JobScheduler::RunKeptJobs(JobGroup& group)
         // Jobs that ran far past their estimates: the rest of the group may
         // have grown alike (a burst). When that makes the rest worth a
         // worker, and leaves a job for one beside this thread, it is offered.
-        if (NoteRun(group, job, clock) && index + 2 < count)
+        if (NoteRun(group, index, clock) && index + 2 < count)
         {
             const uint64_t left = group.Slot(count - 1).workThrough.load(std::memory_order_relaxed) -
                                   job.workThrough.load(std::memory_order_relaxed);
@@ -521,39 +548,7 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
 
     JobGroup& group = m_Groups[groupID];
     if (m_WorkerCount > 0 && (group.offered.load(std::memory_order_relaxed) || !RunKeptJobs(group)))
-    {
-        // Run every job of the group no worker has taken yet, in submission
-        // order, instead of waiting for a worker to wake for it. Workers the
-        // work left wants are woken first, this thread counted as one that
-        // takes a job: a worker that went to sleep since the last
-        // submission has not been woken again for it.
-        uint64_t state = group.state.load(std::memory_order_acquire);
-        const uint32_t submitted = Submitted(state);
-        WakeWorkers(submitted == 0 ? 0
-                                   : Grown(group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed),
-                                           group.growth.load(std::memory_order_relaxed)),
-                    1);
-        RunClock clock{SteadyNanoseconds(), false};
-        while (Claimed(state) < Submitted(state))
-        {
-            const uint32_t count = group.ClaimSize(Claimed(state), Submitted(state));
-            if (group.state.compare_exchange_weak(state, state + count, std::memory_order_acquire))
-            {
-                ExecuteJobs(Claim{&group, Claimed(state), count}, clock);
-                state = group.state.load(std::memory_order_acquire);
-            }
-        }
-        // Sleep only for the jobs workers have started. The finished count
-        // is read with acquire: the results those jobs stored are visible on
-        // return.
-        while (group.finished.load(std::memory_order_acquire) != submitted)
-            group.done.WaitForSignal();
-        // The signals of jobs that finished while this thread did not wait
-        // are not carried into the group's next use.
-        while (group.done.TryWaitForSignal())
-        {
-        }
-    }
+        WaitForOfferedGroup(group);
     // A group kept to its thread never left 0 in its counts.
     if (group.offered.load(std::memory_order_relaxed))
     {
@@ -564,6 +559,40 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     group.keptCount = 0;
     // Frees the group; sequentially consistent, after its counts are reset.
     m_UsedGroups.fetch_and(~(1u << groupID));
+}
+
+[[gnu::noinline]] void JobScheduler::WaitForOfferedGroup(JobGroup& group)
+{
+    // Run every job of the group no worker has taken yet, in submission
+    // order, instead of waiting for a worker to wake for it. Workers the
+    // work left wants are woken first, this thread counted as one that takes
+    // a job: a worker that went to sleep since the last submission has not
+    // been woken again for it.
+    uint64_t state = group.state.load(std::memory_order_acquire);
+    const uint32_t submitted = Submitted(state);
+    WakeWorkers(submitted == 0 ? 0
+                               : Grown(group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed),
+                                       group.growth.load(std::memory_order_relaxed)),
+                1);
+    RunClock clock{SteadyNanoseconds(), false};
+    while (Claimed(state) < Submitted(state))
+    {
+        const uint32_t count = group.ClaimSize(Claimed(state), Submitted(state));
+        if (group.state.compare_exchange_weak(state, state + count, std::memory_order_acquire))
+        {
+            ExecuteJobs(Claim{&group, Claimed(state), count}, clock);
+            state = group.state.load(std::memory_order_acquire);
+        }
+    }
+    // Sleep only for the jobs workers have started. The finished count is
+    // read with acquire: the results those jobs stored are visible on return.
+    while (group.finished.load(std::memory_order_acquire) != submitted)
+        group.done.WaitForSignal();
+    // The signals of jobs that finished while this thread did not wait are
+    // not carried into the group's next use.
+    while (group.done.TryWaitForSignal())
+    {
+    }
 }
 
 JobScheduler::Claim JobScheduler::FetchNextJobs()
@@ -678,7 +707,7 @@ void JobScheduler::ExecuteJobs(const Claim& claim, RunClock& clock)
         // Jobs that ran far past their estimates: the rest of their group
         // may have grown alike; workers are woken for it while the group is
         // still in this use (before these jobs count as finished).
-        if (NoteRun(group, job, clock))
+        if (NoteRun(group, index, clock))
             WakeWorkers(UINT64_MAX, 0);
         // The result is visible before the job counts as finished: the
         // increment below is a release, and the waiting thread reads the

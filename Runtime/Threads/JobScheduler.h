@@ -124,6 +124,21 @@ private:
     };
     // Runs claimed jobs of an offered group and records their runs.
     void ExecuteJobs(const Claim& claim, RunClock& clock);
+    // SubmitJob's steps for a job of a group offered to the workers (or
+    // submitted from another thread than the group's), out of the path of a
+    // group kept to its thread.
+    bool SubmitToOfferedGroup(JobGroup& group, JobFunction function, void* userData, void** result, void* extra,
+                              const void* costIdentity);
+    // Fills the job's slot, its estimate and the running sum; returns the
+    // estimate.
+    uint32_t FillSlot(JobGroup& group, uint32_t index, JobInfo& job, JobFunction function, void* userData,
+                      void** result, void* extra, const void* costIdentity);
+    // Offers a group kept to its thread to the workers and wakes those its
+    // work wants.
+    void OfferAndWake(JobGroup& group, uint64_t work);
+    // WaitForGroup's steps for an offered group: runs the jobs no worker has
+    // taken, then sleeps for those workers run.
+    void WaitForOfferedGroup(JobGroup& group);
     // Runs the jobs of a group kept to the waiting thread, in order, until
     // all have run (true) or one that ran far past its estimate made the
     // rest worth a worker, the rest then offered to workers (false).
@@ -135,7 +150,7 @@ private:
     // run on the clock. Two runs in a row far past their estimates (one
     // alone may be a preemption) make the rest of the group count as grown
     // alike; true when they did.
-    bool NoteRun(JobGroup& group, const JobInfo& job, RunClock& clock);
+    bool NoteRun(JobGroup& group, uint32_t index, RunClock& clock);
     // How many workers the groups' unfinished work wants awake: what the
     // work is worth, but no more than the workers running jobs and one for
     // each job waiting to be claimed, less `claimers` (threads about to claim
@@ -179,8 +194,8 @@ private:
     // counts of work go through. Set by BeginGroup and cleared by the end
     // of WaitForGroup.
     alignas(64) std::atomic<uint32_t> m_UsedGroups{0};
-    // The processor of the thread that began a group last (-1: unknown),
-    // which submits its jobs and waits for it. A worker sleeps off it, and
+    // The processor of the thread that offered a group to the workers last
+    // (-1: unknown), which submits its jobs and waits for it. A worker sleeps off it, and
     // one woken on its waker's or the submitter's processor has taken it
     // from that thread: it gives it back at once.
     std::atomic<int> m_SubmitterProcessor{-1};

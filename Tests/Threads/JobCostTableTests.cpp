@@ -27,12 +27,14 @@ const void* Data(uintptr_t value)
     return reinterpret_cast<const void*>(value);
 }
 
-// Submits the job and records a run of it.
+// Submits the job from a place of its own for the first time and records a
+// run of it; returns the estimate it was submitted at.
 uint32_t RunJob(JobCostTable& table, const void* function, const void* identity, uint64_t nanoseconds)
 {
-    const JobCostTable::Ticket ticket = table.Submit(function, identity);
+    JobCostTable::Ticket ticket;
+    const uint32_t estimate = table.Submit(function, identity, ticket);
     table.Record(ticket, function, nanoseconds);
-    return ticket.estimateNanoseconds;
+    return estimate;
 }
 } // namespace
 
@@ -140,7 +142,8 @@ TEST(JobCostTable, JobsInUseKeepTheirEntriesAndTheRestTakeTheirFunctionsEstimate
         {
             for (uintptr_t i = 0; i < jobs; ++i)
             {
-                const JobCostTable::Ticket ticket = table.Submit(Function(JobA), Data(0x100000 + i * 16));
+                JobCostTable::Ticket ticket;
+                const uint32_t estimate = table.Submit(Function(JobA), Data(0x100000 + i * 16), ticket);
                 const bool holds = table.Holds(Function(JobA), Data(0x100000 + i * 16));
                 if (frame > 0)
                 {
@@ -148,12 +151,12 @@ TEST(JobCostTable, JobsInUseKeepTheirEntriesAndTheRestTakeTheirFunctionsEstimate
                     // before still has its entry and its own run.
                     if (holds && held[i] && jobs < uintptr_t(JobCostTable::kEntries))
                     {
-                        ASSERT_EQ(uint32_t(1000 + i), ticket.estimateNanoseconds) << "job " << i;
+                        ASSERT_EQ(uint32_t(1000 + i), estimate) << "job " << i;
                     }
                     else
                     {
-                        ASSERT_GE(ticket.estimateNanoseconds, 1000u) << "job " << i;
-                        ASSERT_LT(ticket.estimateNanoseconds, uint32_t(1000 + jobs)) << "job " << i;
+                        ASSERT_GE(estimate, 1000u) << "job " << i;
+                        ASSERT_LT(estimate, uint32_t(1000 + jobs)) << "job " << i;
                     }
                 }
                 if (frame == 2 && jobs < uintptr_t(JobCostTable::kEntries))
@@ -175,16 +178,60 @@ TEST(JobCostTable, JobsInUseKeepTheirEntriesAndTheRestTakeTheirFunctionsEstimate
 TEST(JobCostTable, AJobLeftOutLongEnoughGivesItsEntryUpAndItsLateRunIsDropped)
 {
     JobCostTable table(kUnknown);
-    const JobCostTable::Ticket first = table.Submit(Function(JobB), Data(0));
+    JobCostTable::Ticket first;
+    table.Submit(Function(JobB), Data(0), first);
     table.Record(first, Function(JobB), 1000);
     const uintptr_t kOthers = 4 * JobCostTable::kEntries;
     for (uintptr_t i = 1; i <= kOthers; ++i)
         RunJob(table, Function(JobB), Data(i), 777);
     EXPECT_FALSE(table.Holds(Function(JobB), Data(0)));
-    table.Record(first, Function(JobB), 123456);
+    // Far from the estimate, the run would go to the table.
+    table.Record(first, Function(JobB), 1);
     for (uintptr_t i = 1; i <= kOthers; ++i)
         if (table.Holds(Function(JobB), Data(i)))
         {
             ASSERT_EQ(777u, table.Estimate(Function(JobB), Data(i))) << "job " << i;
         }
+}
+
+// A ticket kept in a place of its own (a job slot) and handed back for the
+// same job serves without the table, and takes the job's runs; the table
+// learns them only when they move the estimate far, so that the job finds
+// its estimate there when it changes places. A ticket handed back for
+// another job is replaced by the table's.
+TEST(JobCostTable, ATicketHandedBackForTheSameJobServesAndTellsTheTableOfFarMoves)
+{
+    JobCostTable table(kUnknown);
+    JobCostTable::Ticket ticket;
+    EXPECT_EQ(kUnknown, table.Submit(Function(JobA), Data(1), ticket));
+    table.Record(ticket, Function(JobA), 1000);
+    EXPECT_EQ(1000u, table.Estimate(Function(JobA), Data(1)));
+
+    struct Step
+    {
+        uint64_t ran;
+        uint32_t own;
+        uint32_t inTable;
+    };
+    const Step steps[] = {
+        {1400, 1100, 1000},    // near: the ticket only
+        {10000, 1100, 1000},   // far above once: a rise seen, nothing moves
+        {10000, 10000, 10000}, // far above again: taken, and told
+        {9000, 9750, 10000},   // near
+        {100, 100, 100},       // far below: taken, and told
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "a run of " << step.ran);
+        table.Submit(Function(JobA), Data(1), ticket);
+        EXPECT_FALSE(ticket.fromTable);
+        table.Record(ticket, Function(JobA), step.ran);
+        EXPECT_EQ(step.own, table.Submit(Function(JobA), Data(1), ticket));
+        EXPECT_EQ(step.inTable, table.Estimate(Function(JobA), Data(1)));
+    }
+
+    // The place now holds another job: its ticket comes from the table.
+    table.Submit(Function(JobA), Data(2), ticket);
+    EXPECT_TRUE(ticket.fromTable);
+    EXPECT_EQ(0u, ticket.own);
 }
