@@ -16,7 +16,9 @@
 // frame; two jobs of 2 us and 5 ms; 600 and 1 024 distinct jobs of 0.5 us.
 // Its counters are frames and wake-ups, not times: which frame after the
 // change a worker first helped in, the last that woke one, the share of
-// jobs workers ran, the wake-ups a frame.
+// jobs workers ran, the wake-ups a frame. BM_WorkerWakeUp gives how long a
+// sleeping worker takes to start a job at that pace, beside a bare thread
+// woken from a semaphore.
 
 #include "Benchmarks/Support/AlternatingBaseline.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
@@ -29,8 +31,11 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <atomic>
 #include <pthread.h>
+#include <semaphore.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -363,6 +368,117 @@ BENCHMARK(BM_JobCostChange)
     ->DenseRange(0, kCostCaseCount - 1)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// What a wake-up costs in time at a game's pace: at 30 frames a second, with
+// every worker asleep since the frame before, the time from a submission
+// worth a worker to the start of its job on the worker; beside it, in the
+// same run, frame by frame in turn, the raw baseline: a bare thread woken
+// from a POSIX semaphore, from the post to its return. Counters: the median,
+// 90th and 99th percentiles of each, in microseconds, and the frames in
+// which no worker started the job within 5 ms (the waiting thread ran it).
+struct WakeProbe
+{
+    std::atomic<int64_t> started{0};
+    static void* Run(void* userData)
+    {
+        WakeProbe& probe = *static_cast<WakeProbe*>(userData);
+        probe.started.store(MonotonicNanoseconds());
+        const int64_t end = MonotonicNanoseconds() + int64_t(JobScheduler::kWorkPerWorkerNanoseconds) + 50000;
+        while (MonotonicNanoseconds() < end)
+        {
+        }
+        return nullptr;
+    }
+};
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t rank = std::size_t(double(values.size()) * fraction + 0.999999);
+    return values[std::min(values.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
+
+void BM_WorkerWakeUp(benchmark::State& state)
+{
+    JobScheduler scheduler(std::max(GetProcessorCount() - 1, 1), 4);
+    sem_t bareWake;
+    sem_init(&bareWake, 0, 0);
+    std::atomic<int64_t> bareWoken{0};
+    std::atomic<bool> quit{false};
+    std::thread bare(
+        [&]
+        {
+            for (;;)
+            {
+                while (sem_wait(&bareWake) != 0)
+                {
+                }
+                if (quit.load())
+                    return;
+                bareWoken.store(MonotonicNanoseconds());
+            }
+        });
+    const int64_t kFrameNs = 33333333;
+    const int64_t kGiveUpNs = 5000000;
+    std::vector<double> schedulerMicroseconds;
+    std::vector<double> bareMicroseconds;
+    int missed = 0;
+    int64_t tick = MonotonicNanoseconds();
+    auto nextFrame = [&]
+    {
+        tick += kFrameNs;
+        timespec wake{};
+        wake.tv_sec = time_t(tick / 1000000000);
+        wake.tv_nsec = long(tick % 1000000000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR)
+        {
+        }
+    };
+    // The probe job's first runs teach the scheduler that it is worth a
+    // worker.
+    for (auto _ : state)
+    {
+        WakeProbe probe;
+        const JobGroupID group = scheduler.BeginGroup(0);
+        const int64_t submitted = MonotonicNanoseconds();
+        scheduler.SubmitJob(group, WakeProbe::Run, &probe, nullptr);
+        while (probe.started.load() == 0 && MonotonicNanoseconds() - submitted < kGiveUpNs)
+        {
+        }
+        const int64_t started = probe.started.load();
+        scheduler.WaitForGroup(group);
+        if (started != 0)
+            schedulerMicroseconds.push_back(double(started - submitted) * 1e-3);
+        else
+            ++missed;
+        nextFrame();
+
+        bareWoken.store(0);
+        const int64_t posted = MonotonicNanoseconds();
+        sem_post(&bareWake);
+        while (bareWoken.load() == 0)
+        {
+        }
+        bareMicroseconds.push_back(double(bareWoken.load() - posted) * 1e-3);
+        nextFrame();
+    }
+    quit.store(true);
+    sem_post(&bareWake);
+    bare.join();
+    sem_destroy(&bareWake);
+    state.counters["scheduler_median_us"] = Percentile(schedulerMicroseconds, 0.5);
+    state.counters["scheduler_p90_us"] = Percentile(schedulerMicroseconds, 0.9);
+    state.counters["scheduler_p99_us"] = Percentile(schedulerMicroseconds, 0.99);
+    state.counters["bare_median_us"] = Percentile(bareMicroseconds, 0.5);
+    state.counters["bare_p90_us"] = Percentile(bareMicroseconds, 0.9);
+    state.counters["bare_p99_us"] = Percentile(bareMicroseconds, 0.99);
+    state.counters["frames_missed"] = missed;
+    state.counters["workers"] = scheduler.GetWorkerCount();
+}
+// 600 frames of each: 40 s.
+BENCHMARK(BM_WorkerWakeUp)->Iterations(600)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

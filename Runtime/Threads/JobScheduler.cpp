@@ -73,17 +73,20 @@ const int kWaitSpinMicroseconds = 100;
 
 JobScheduler* gJobScheduler = nullptr;
 
-// Keeps a worker that goes to sleep off the processor the submitting thread
-// ran on last: the system tends to wake a thread on its waker's processor,
-// where it would wait for the submitting thread, or take its processor from
-// it, while the frame's jobs wait. The processors a worker may use are its
-// own: the mask it started with, or the one it was given from outside since
+// Keeps a worker off a processor: the one the submitting thread ran on last,
+// before the worker sleeps, since the system tends to wake a thread on its
+// waker's processor, where it would wait for the submitting thread, or take
+// its processor from it, while the frame's jobs wait; and the one it was
+// woken on anyway when that is the waker's or the submitter's (the
+// submitting thread may have moved since the worker fell asleep), which
+// moves it at once to another. The processors a worker may use are its own:
+// the mask it started with, or the one it was given from outside since
 // (`taskset -a -p`), seen as a mask other than the one it set last. So a main
 // thread that pins only itself keeps the workers where they were, and off its
 // processor. When keeping off that processor would leave the worker none,
-// its mask is left as it is. The mask is read again after a change, and
-// taken as given from outside when it moved meanwhile, so that an outside
-// change is followed, never undone.
+// its mask is left as it is (false). The mask is read again after a change,
+// and taken as given from outside when it moved meanwhile, so that an
+// outside change is followed, never undone.
 struct WorkerProcessors
 {
     // The processors the worker may use.
@@ -93,11 +96,11 @@ struct WorkerProcessors
     bool known = false;
 };
 
-void SleepOffProcessor(int processor, WorkerProcessors& processors)
+bool KeepOffProcessor(int processor, WorkerProcessors& processors)
 {
     cpu_set_t own;
     if (sched_getaffinity(0, sizeof(own), &own) != 0)
-        return;
+        return false;
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         if (!processors.known || !CPU_EQUAL(&own, &processors.applied))
@@ -109,14 +112,17 @@ void SleepOffProcessor(int processor, WorkerProcessors& processors)
         cpu_set_t narrowed = processors.allowed;
         if (processor >= 0 && processor < CPU_SETSIZE)
             CPU_CLR(processor, &narrowed);
-        if (CPU_COUNT(&narrowed) == 0 || CPU_EQUAL(&narrowed, &own))
-            return;
+        if (CPU_COUNT(&narrowed) == 0)
+            return false;
+        if (CPU_EQUAL(&narrowed, &own))
+            return true;
         if (sched_setaffinity(0, sizeof(narrowed), &narrowed) != 0)
-            return;
+            return false;
         processors.applied = narrowed;
         if (sched_getaffinity(0, sizeof(own), &own) != 0 || CPU_EQUAL(&own, &narrowed))
-            return;
+            return true;
     }
+    return false;
 }
 
 int64_t SteadyNanoseconds()
@@ -200,22 +206,11 @@ inline uint64_t SaturatingAdd(uint64_t a, uint64_t b)
     return a <= UINT64_MAX - b ? a + b : UINT64_MAX;
 }
 
-// How many workers that much estimated work, in that many jobs, is worth:
-// the first for kWorkForFirstWorkerNanoseconds when the jobs are long enough
-// to hand over (kSharedJobNanoseconds on average), else for
-// kWorkPerWorkerNanoseconds like every further one. Work of many short jobs
-// shared between threads is slowed by the claims and by its data moving
-// between processors. With one job, an upper bound for any count.
-inline uint64_t WorkersFor(uint64_t work, uint64_t jobs)
+// How many workers that much estimated work is worth: one for each
+// kWorkPerWorkerNanoseconds of it.
+inline uint64_t WorkersFor(uint64_t work)
 {
-    if (work < JobScheduler::kWorkForFirstWorkerNanoseconds)
-        return 0;
-    const uint64_t first = jobs != 0 && work >= jobs * JobScheduler::kSharedJobNanoseconds
-                               ? JobScheduler::kWorkForFirstWorkerNanoseconds
-                               : JobScheduler::kWorkPerWorkerNanoseconds;
-    if (work < first)
-        return 0;
-    return 1 + (work - first) / JobScheduler::kWorkPerWorkerNanoseconds;
+    return work / JobScheduler::kWorkPerWorkerNanoseconds;
 }
 } // namespace
 
@@ -410,7 +405,7 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
     group.keptCount = index + 1;
     // Kept while the work wants no worker woken, unless a worker is awake
     // and looking, and the job is long enough to hand over.
-    if (WorkersFor(through, index + 1) == 0 &&
+    if (WorkersFor(through) == 0 &&
         (estimate < kSharedJobNanoseconds || m_Looking.load(std::memory_order_relaxed) == 0))
         return true;
     OfferAndWake(group, through);
@@ -527,7 +522,7 @@ bool JobScheduler::RunKeptJobs(JobGroup& group)
         {
             const uint64_t left = group.Slot(count - 1).workThrough.load(std::memory_order_relaxed) -
                                   job.workThrough.load(std::memory_order_relaxed);
-            if (WorkersFor(Grown(left, group.growth.load(std::memory_order_relaxed)), count - index - 1) > 0)
+            if (WorkersFor(Grown(left, group.growth.load(std::memory_order_relaxed))) > 0)
             {
                 JobMutexLock lock;
                 OfferGroup(group, index + 1);
@@ -666,7 +661,6 @@ JobScheduler::Claim JobScheduler::FetchNextJobs()
 int JobScheduler::WorkersWanted(int claimers) const
 {
     uint64_t waiting = 0;
-    uint64_t unfinished = 0;
     uint64_t work = 0;
     for (uint32_t used = m_UsedGroups.load(); used != 0; used &= used - 1)
     {
@@ -682,7 +676,6 @@ int JobScheduler::WorkersWanted(int claimers) const
         const uint32_t finished = group.finished.load(std::memory_order_relaxed);
         if (finished >= submitted)
             continue;
-        unfinished += submitted - finished;
         const uint64_t through = group.Slot(submitted - 1).workThrough.load(std::memory_order_relaxed);
         const uint64_t done = finished == 0 ? 0 : group.Slot(finished - 1).workThrough.load(std::memory_order_relaxed);
         if (through > done)
@@ -694,7 +687,7 @@ int JobScheduler::WorkersWanted(int claimers) const
         return 0;
     const uint64_t takers = waiting - uint64_t(std::max(claimers, 0));
     const int running = std::max(AwakeWorkers() - m_Looking.load() - m_Arriving.load(), 0);
-    return int(std::min({WorkersFor(work, unfinished), uint64_t(running) + takers, uint64_t(m_WorkerCount)}));
+    return int(std::min({WorkersFor(work), uint64_t(running) + takers, uint64_t(m_WorkerCount)}));
 }
 
 void JobScheduler::ExecuteJobs(const Claim& claim, RunClock& clock)
@@ -753,7 +746,7 @@ void JobScheduler::WakeWorkers(uint64_t groupWork, int claimers)
     // most what that group was given: while that wants no more workers than
     // are awake, neither does the count.
     if (std::popcount(m_UsedGroups.load(std::memory_order_relaxed)) == 1 &&
-        WorkersFor(groupWork, 1) <= uint64_t(m_WorkerCount - sleeping))
+        WorkersFor(groupWork) <= uint64_t(m_WorkerCount - sleeping))
         return;
     // At most as many posts as were missing when counted: a worker about to
     // sleep leaves the awake count before it looks again for work, and may
@@ -810,18 +803,22 @@ void JobScheduler::RunWorker()
             continue;
         // When the worker could not take itself back from the sleepers, a
         // wake-up was posted meanwhile: this wait returns at once.
-        SleepOffProcessor(m_SubmitterProcessor.load(std::memory_order_relaxed), processors);
+        KeepOffProcessor(m_SubmitterProcessor.load(std::memory_order_relaxed), processors);
         m_WorkerWake.WaitForSignal();
         if (m_Quit.load())
             return;
         arriving = true;
         // Woken on the processor of the waker or of the submitting thread,
         // the worker has preempted one of them, which would wait for this
-        // worker's job and its look afterwards: it runs once that processor
-        // is free, or on another that becomes free.
+        // worker's job and its look afterwards (or, yielding it back, waits
+        // for a slice of the system's until the frame's jobs are done): it
+        // moves to another processor at once, and yields only when it has
+        // none other.
         const int processor = sched_getcpu();
-        if (processor >= 0 && (processor == m_WakerProcessor.load(std::memory_order_relaxed) ||
-                               processor == m_SubmitterProcessor.load(std::memory_order_relaxed)))
+        if (processor >= 0 &&
+            (processor == m_WakerProcessor.load(std::memory_order_relaxed) ||
+             processor == m_SubmitterProcessor.load(std::memory_order_relaxed)) &&
+            !KeepOffProcessor(processor, processors))
             sched_yield();
     }
 }

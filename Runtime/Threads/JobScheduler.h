@@ -40,9 +40,9 @@ typedef int JobGroupID;
 // after another, as a scheduler without workers would. Once its work wants a
 // worker the group is offered to the workers, and a submission, and the
 // start of a wait, add up the estimated work of the jobs not finished yet
-// and wake at once as many sleeping workers as it takes for the first to
-// have kWorkForFirstWorkerNanoseconds of it and every further awake worker
-// kWorkPerWorkerNanoseconds, never more than there are jobs left to take. A job that runs far past its estimate
+// and wake at once as many sleeping workers as it takes for every awake
+// worker to have kWorkPerWorkerNanoseconds of it, never more than there are
+// jobs left to take. A job that runs far past its estimate
 // makes the rest of its group count as grown alike, so that a burst is
 // helped within its first frame. A worker arrives 15 to 150 µs after its
 // wake-up and costs the process about 40 µs of processor time for it, so
@@ -53,10 +53,7 @@ typedef int JobGroupID;
 class JobScheduler
 {
 public:
-    // The estimated work the first worker is woken for, when the jobs are
-    // kSharedJobNanoseconds or more on average, and that each further awake
-    // worker is woken for (the first too, for shorter jobs).
-    static constexpr uint64_t kWorkForFirstWorkerNanoseconds = 300000;
+    // The estimated work that each awake worker is woken for.
     static constexpr uint64_t kWorkPerWorkerNanoseconds = 650000;
     // Jobs this long or longer are worth handing over: one is offered to a
     // worker already awake and looking for one, even when its group wants
