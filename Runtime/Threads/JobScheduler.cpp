@@ -1,7 +1,6 @@
 #include "Runtime/Threads/JobScheduler.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
-#include "Runtime/Threads/AtomicCount.h"
 #include "Runtime/Threads/CpuRelax.h"
 #include "Runtime/Threads/LightweightSemaphore.h"
 #include "Runtime/Threads/Mutex.h"
@@ -37,17 +36,17 @@
 //   group's semaphore; the finished count is a release, read with acquire
 //   by the waiting thread, so that every job's result is in place when the
 //   wait returns.
-// - m_Sleeping counts the workers asleep, or about to sleep, that no
-//   wake-up has been posted for. A waker posts only after taking one from
-//   it; a worker about to sleep that takes itself back posts nothing. So
-//   every post is taken by a worker that counted itself a sleeper, the
-//   posts never outnumber the workers, and the count stays within
-//   [0, workers].
+// - A worker about to sleep sets its bit among the sleepers; a waker posts
+//   the wake-up of a worker only after clearing that worker's bit, and a
+//   worker about to sleep that clears its own bit (takes itself back)
+//   waits for nothing. So every post is for a worker that counted itself a
+//   sleeper, each worker has at most one post waiting, and a worker whose
+//   bit a waker cleared finds its post.
 // - Wake-ups decide only how soon workers help, never whether a job runs. A
 //   group is marked in use (m_UsedGroups) before its first submission; a
 //   submission to an offered group, and the offer itself, publish the jobs,
-//   then read m_Sleeping; a worker about to sleep adds itself to
-//   m_Sleeping, then reads the groups in use and their jobs: all of it
+//   then read the sleepers; a worker about to sleep adds itself to the
+//   sleepers, then reads the groups in use and their jobs: all of it
 //   sequentially consistent, so that one of the two sees the other, and the
 //   work that wants a worker either wakes it or keeps it awake.
 
@@ -86,7 +85,8 @@ JobScheduler* gJobScheduler = nullptr;
 // processor. When keeping off that processor would leave the worker none,
 // its mask is left as it is (false). The mask is read again after a change,
 // and taken as given from outside when it moved meanwhile, so that an
-// outside change is followed, never undone.
+// outside change is followed, never undone. `thread`: the worker's thread
+// id, 0 for the calling thread (a waker narrows a sleeping worker's).
 struct WorkerProcessors
 {
     // The processors the worker may use.
@@ -94,12 +94,15 @@ struct WorkerProcessors
     // What the worker set, or found, last.
     cpu_set_t applied;
     bool known = false;
+    // The processor the worker was last kept off (-1: none): a waker on
+    // that processor has nothing to change.
+    int avoided = -1;
 };
 
-bool KeepOffProcessor(int processor, WorkerProcessors& processors)
+bool KeepOffProcessor(int processor, WorkerProcessors& processors, pid_t thread)
 {
     cpu_set_t own;
-    if (sched_getaffinity(0, sizeof(own), &own) != 0)
+    if (sched_getaffinity(thread, sizeof(own), &own) != 0)
         return false;
     for (int attempt = 0; attempt < 4; ++attempt)
     {
@@ -112,14 +115,15 @@ bool KeepOffProcessor(int processor, WorkerProcessors& processors)
         cpu_set_t narrowed = processors.allowed;
         if (processor >= 0 && processor < CPU_SETSIZE)
             CPU_CLR(processor, &narrowed);
+        processors.avoided = processor;
         if (CPU_COUNT(&narrowed) == 0)
             return false;
         if (CPU_EQUAL(&narrowed, &own))
             return true;
-        if (sched_setaffinity(0, sizeof(narrowed), &narrowed) != 0)
+        if (sched_setaffinity(thread, sizeof(narrowed), &narrowed) != 0)
             return false;
         processors.applied = narrowed;
-        if (sched_getaffinity(0, sizeof(own), &own) != 0 || CPU_EQUAL(&own, &narrowed))
+        if (sched_getaffinity(thread, sizeof(own), &own) != 0 || CPU_EQUAL(&own, &narrowed))
             return true;
     }
     return false;
@@ -314,6 +318,24 @@ struct JobScheduler::JobGroup
     alignas(64) LightweightSemaphore done{kWaitSpinMicroseconds};
 };
 
+struct alignas(64) JobScheduler::Worker
+{
+    JobScheduler* scheduler = nullptr;
+    int index = 0;
+    // The worker's thread id, once it runs (0 before): a waker narrows the
+    // processors of the worker it wakes.
+    std::atomic<pid_t> tid{0};
+    // Its wake-up: one post for each time a waker took it from the
+    // sleepers.
+    Semaphore wake;
+    // The worker's processors. Written by the worker while it is awake, and
+    // by the waker that took it from the sleepers before it posts its
+    // wake-up: the bit cleared after the worker set it, and the post before
+    // the wait returns, order the two.
+    WorkerProcessors processors;
+    Thread thread;
+};
+
 JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
     : m_Groups(new JobGroup[std::clamp(groupCount, 0, kMostGroups)]),
       m_Costs(new JobCostTable(uint32_t(kWorkPerWorkerNanoseconds))), m_GroupCount(std::clamp(groupCount, 0, kMostGroups)),
@@ -322,11 +344,18 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int processorBase)
 {
     if (m_WorkerCount == 0)
         return;
-    m_Workers.reset(new Thread[m_WorkerCount]);
+    m_SleepingWords = (m_WorkerCount + 63) / 64;
+    m_SleepingWorkers.reset(new std::atomic<uint64_t>[m_SleepingWords]);
+    for (int word = 0; word < m_SleepingWords; ++word)
+        m_SleepingWorkers[word].store(0, std::memory_order_relaxed);
+    m_Workers.reset(new Worker[m_WorkerCount]);
     for (int i = 0; i < m_WorkerCount; ++i)
     {
-        m_Workers[i].SetName("OrvexWorker");
-        m_Workers[i].Run(WorkLoop, this, 0, processorBase < 0 ? -1 : processorBase + i);
+        Worker& worker = m_Workers[i];
+        worker.scheduler = this;
+        worker.index = i;
+        worker.thread.SetName("OrvexWorker");
+        worker.thread.Run(WorkLoop, &worker, 0, processorBase < 0 ? -1 : processorBase + i);
     }
 }
 
@@ -337,13 +366,12 @@ JobScheduler::~JobScheduler()
     // A worker reads m_Quit (seq_cst) while it looks for a job and after
     // every wake-up: this store comes before the posts below in this thread,
     // and a post happens before the wait it ends, so a sleeping worker woken
-    // by one reads true. There is a post for every worker, so every sleeper
-    // gets one.
+    // by one reads true. Every worker gets a post.
     m_Quit.store(true);
     for (int i = 0; i < m_WorkerCount; ++i)
-        m_WorkerWake.Signal();
+        m_Workers[i].wake.Signal();
     for (int i = 0; i < m_WorkerCount; ++i)
-        m_Workers[i].WaitForExit(true);
+        m_Workers[i].thread.WaitForExit(true);
     m_Workers.reset();
 }
 
@@ -752,19 +780,65 @@ void JobScheduler::WakeWorkers(uint64_t groupWork, int claimers)
     // sleep leaves the awake count before it looks again for work, and may
     // stay awake for the same jobs.
     const int wanted = WorkersWanted(claimers);
-    for (int missing = wanted - AwakeWorkers(); missing > 0 && AwakeWorkers() < wanted && TakeOneIfAboveZero(m_Sleeping);
-         --missing)
+    int missing = wanted - AwakeWorkers();
+    if (missing <= 0)
+        return;
+    const int processor = sched_getcpu();
+    m_WakerProcessor.store(processor, std::memory_order_relaxed);
+    for (; missing > 0 && AwakeWorkers() < wanted && WakeOneWorker(processor); --missing)
     {
-        m_WakerProcessor.store(sched_getcpu(), std::memory_order_relaxed);
-        m_WakeUps.fetch_add(1, std::memory_order_relaxed);
-        m_Arriving.fetch_add(1);
-        m_WorkerWake.Signal();
     }
 }
 
-void JobScheduler::RunWorker()
+bool JobScheduler::WakeOneWorker(int wakerProcessor)
 {
-    WorkerProcessors processors;
+    for (int word = 0; word < m_SleepingWords; ++word)
+    {
+        uint64_t sleeping = m_SleepingWorkers[word].load();
+        while (sleeping != 0)
+        {
+            const int bit = std::countr_zero(sleeping);
+            const uint64_t mask = uint64_t(1) << bit;
+            // Taken by the one that clears the bit: this waker, another one,
+            // or the worker itself, taking itself back.
+            if ((m_SleepingWorkers[word].fetch_and(~mask) & mask) == 0)
+            {
+                sleeping = m_SleepingWorkers[word].load();
+                continue;
+            }
+            m_Sleeping.fetch_sub(1);
+            Worker& worker = m_Workers[word * 64 + bit];
+            // The system tends to wake a thread on its waker's processor,
+            // where it waits for the waker, which keeps it busy with the
+            // frame's jobs (for milliseconds, until the system moves it): a
+            // worker that went to sleep off another processor (the waker
+            // moved since) is kept off this one before it wakes. That costs
+            // the waker two or three system calls, so only then.
+            const pid_t tid = worker.tid.load(std::memory_order_relaxed);
+            if (tid != 0 && wakerProcessor >= 0 && worker.processors.avoided != wakerProcessor)
+                KeepOffProcessor(wakerProcessor, worker.processors, tid);
+            m_WakeUps.fetch_add(1, std::memory_order_relaxed);
+            m_Arriving.fetch_add(1);
+            worker.wake.Signal();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JobScheduler::TakeBackFromSleepers(Worker& worker)
+{
+    const uint64_t mask = uint64_t(1) << (worker.index % 64);
+    if ((m_SleepingWorkers[worker.index / 64].fetch_and(~mask) & mask) == 0)
+        return false;
+    m_Sleeping.fetch_sub(1);
+    return true;
+}
+
+void JobScheduler::RunWorker(Worker& worker)
+{
+    WorkerProcessors& processors = worker.processors;
+    worker.tid.store(pid_t(gettid()), std::memory_order_relaxed);
     bool arriving = false;
     for (;;)
     {
@@ -797,14 +871,15 @@ void JobScheduler::RunWorker()
         // submission's publication and its look at the count (all
         // sequentially consistent): a submission that still counted this
         // worker awake woke nobody for it, and its jobs are seen here.
+        KeepOffProcessor(m_SubmitterProcessor.load(std::memory_order_relaxed), processors, 0);
         m_Sleeping.fetch_add(1);
+        m_SleepingWorkers[worker.index / 64].fetch_or(uint64_t(1) << (worker.index % 64));
         m_Looking.fetch_sub(1);
-        if (AwakeWorkers() < WorkersWanted(0) && TakeOneIfAboveZero(m_Sleeping))
+        if (AwakeWorkers() < WorkersWanted(0) && TakeBackFromSleepers(worker))
             continue;
         // When the worker could not take itself back from the sleepers, a
-        // wake-up was posted meanwhile: this wait returns at once.
-        KeepOffProcessor(m_SubmitterProcessor.load(std::memory_order_relaxed), processors);
-        m_WorkerWake.WaitForSignal();
+        // waker took it meanwhile: this wait returns at once.
+        worker.wake.WaitForSignal();
         if (m_Quit.load())
             return;
         arriving = true;
@@ -818,14 +893,15 @@ void JobScheduler::RunWorker()
         if (processor >= 0 &&
             (processor == m_WakerProcessor.load(std::memory_order_relaxed) ||
              processor == m_SubmitterProcessor.load(std::memory_order_relaxed)) &&
-            !KeepOffProcessor(processor, processors))
+            !KeepOffProcessor(processor, processors, 0))
             sched_yield();
     }
 }
 
 void* JobScheduler::WorkLoop(void* userData)
 {
-    static_cast<JobScheduler*>(userData)->RunWorker();
+    Worker& worker = *static_cast<Worker*>(userData);
+    worker.scheduler->RunWorker(worker);
     return nullptr;
 }
 

@@ -93,6 +93,7 @@ public:
 private:
     struct JobInfo;
     struct JobGroup;
+    struct Worker;
     // Jobs claimed together: a run of a group's slots.
     struct Claim
     {
@@ -102,7 +103,13 @@ private:
     };
 
     static void* WorkLoop(void* userData);
-    void RunWorker();
+    void RunWorker(Worker& worker);
+    // Takes one sleeping worker from the sleepers, keeps it off the calling
+    // thread's processor and posts its wake-up; false when none sleeps.
+    bool WakeOneWorker(int wakerProcessor);
+    // A worker about to sleep takes itself back from the sleepers; false
+    // when a waker took it first (its wake-up is then posted or on its way).
+    bool TakeBackFromSleepers(Worker& worker);
     // Claims the next jobs to run: from the first unclaimed job of the group
     // with the highest priority, between equal priorities the one submitted
     // first, as many as ClaimSize gives. No group when no job waits.
@@ -167,10 +174,12 @@ private:
     int m_GroupCount;
     int m_WorkerCount;
     uint32_t m_AllGroups;
-    std::unique_ptr<Thread[]> m_Workers;
-    // One post per wake-up of a sleeping worker.
-    Semaphore m_WorkerWake;
+    std::unique_ptr<Worker[]> m_Workers;
     std::atomic<uint64_t> m_WakeUps{0};
+    // The sleeping workers, a bit each, 64 a word: a waker takes a sleeper
+    // by clearing its bit, and posts that worker's own wake-up.
+    std::unique_ptr<std::atomic<uint64_t>[]> m_SleepingWorkers;
+    int m_SleepingWords = 0;
     // Read by looking workers at every round.
     alignas(64) std::atomic<bool> m_Quit{false};
     // Workers looking for a job, neither running one nor asleep; and
@@ -178,9 +187,11 @@ private:
     // workers awake and in neither count are running jobs.
     alignas(64) std::atomic<int> m_Looking{0};
     std::atomic<int> m_Arriving{0};
-    // Workers asleep on m_WorkerWake, or about to sleep, that no wake-up has
-    // been posted for. Every other worker counts as awake: looking for a
-    // job, running one, or woken and on its way.
+    // Workers asleep, or about to sleep, that no waker has taken: the bits
+    // of m_SleepingWorkers counted (a worker counts itself before it sets
+    // its bit, a waker uncounts one after it cleared a bit). Every other
+    // worker counts as awake: looking for a job, running one, or woken and
+    // on its way.
     std::atomic<int> m_Sleeping{0};
     // The processor of the thread that posted the last wake-up (-1:
     // unknown).
