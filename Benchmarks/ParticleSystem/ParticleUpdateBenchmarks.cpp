@@ -2,9 +2,11 @@
 // over 50 systems of 1 000 live particles, 5 systems of 10 000 and 200 of 100
 // (gravity and a constant velocity over lifetime, particles born at the
 // emitter without a shape, frames of 1/60 s), with every worker the machine
-// gives beside the same frames with a job scheduler without workers, both
-// timed in every iteration, frames back to back: the counters give each one's
-// median frame and their ratio. The same at a game's pace, one update a frame
+// gives beside the same frames with a job scheduler without workers, each
+// scheduler kept for the whole run, both timed in every iteration, frames
+// back to back: the counters give each one's median frame and their ratio,
+// with the ratio of an A/A pair (two schedulers without workers) beside it.
+// The same at a game's pace, one update a frame
 // at 30 frames a second (BM_ParticleSystemPacedUpdate, below), with 7 workers
 // beside none, each side on a scheduler of its own kept for the whole run, on
 // four frame schedules (exact ticks; jittered frame lengths; the update after
@@ -176,27 +178,46 @@ struct Scene
     }
 };
 
-// Frames of one timed pass; each pass starts on a fresh scheduler, after one
-// untimed frame that wakes its workers and makes its job records.
+// The sides' schedulers, kept for a whole benchmark run as a game keeps its
+// one (its workers started, its estimates learnt): the player's workers,
+// none, and none again for the A/A pass, whose two sides differ in nothing
+// but their turns. The side without workers is the process's until
+// the first block (so that the scene's warm-up runs inline), and the
+// process's scheduler from before is put back at the end.
+// Groups of each side's scheduler, as the player's.
+constexpr int kPacedGroupCount = 4;
+
+struct SchedulerSides
+{
+    // As many workers as the player makes: one fewer than the processors the
+    // process may run on (7 on 8, none under `taskset -c 0`).
+    JobScheduler workers{std::max(GetProcessorCount() - 1, 0), kPacedGroupCount};
+    JobScheduler none{0, kPacedGroupCount};
+    JobScheduler noneAgain{0, kPacedGroupCount};
+    JobScheduler* previous = ExchangeJobScheduler(&none);
+
+    SchedulerSides() = default;
+    SchedulerSides(const SchedulerSides&) = delete;
+    SchedulerSides& operator=(const SchedulerSides&) = delete;
+    ~SchedulerSides() { ExchangeJobScheduler(previous); }
+};
+
+// Frames of one timed pass, after one untimed frame on the pass's scheduler.
 constexpr int kFramesPerPass = 8;
 
-// Arguments: systems, particles per system. The pass with workers and the
-// pass without alternate on one scene; the scheduler is made anew (outside
-// the timing) for each pass.
+// Arguments: systems, particles per system. A pass with workers and one
+// without alternate on one scene, each on its own scheduler kept for the
+// whole run; beside them, the A/A pair: a pass on each of two schedulers
+// without workers, whose ratio (aa_ratio) is the noise of the run.
 void BM_ParticleSystemUpdateAll(benchmark::State& state)
 {
-    CreateJobScheduler();
-    const int workers = GetJobScheduler()->GetWorkerCount();
+    SchedulerSides sides;
     {
         Scene scene(int(state.range(0)), int(state.range(1)));
         unsigned long allocations = 0;
-        auto pass = [&](bool withWorkers)
+        auto pass = [&](JobScheduler& scheduler)
         {
-            DestroyJobScheduler();
-            if (withWorkers)
-                CreateJobScheduler();
-            else
-                CreateJobScheduler(0);
+            ExchangeJobScheduler(&scheduler);
             scene.Frame();
             const unsigned long before = GetThreadEngineAllocationCount();
             const double start = AlternatingBaseline::WallSeconds();
@@ -207,29 +228,30 @@ void BM_ParticleSystemUpdateAll(benchmark::State& state)
             return seconds;
         };
         AlternatingBaseline passes(AlternatingBaseline::kWallTime);
+        AlternatingBaseline same(AlternatingBaseline::kWallTime);
         for (auto _ : state)
         {
             double seconds = 0.0;
             passes.RunSelfTimed(
                 [&]
                 {
-                    seconds = pass(true);
+                    seconds = pass(sides.workers);
                     return seconds;
                 },
-                [&] { return pass(false); });
+                [&] { return pass(sides.none); });
+            same.RunSelfTimed([&] { return pass(sides.noneAgain); }, [&] { return pass(sides.none); });
             state.SetIterationTime(seconds / kFramesPerPass);
         }
         passes.Report(state, kFramesPerPass, "workers_ns_per_frame", "no_workers_ns_per_frame");
+        state.counters["aa_ratio"] = same.MedianRatio();
         state.counters["allocs/frame"] =
-            double(allocations) / double(std::max<int64_t>(2 * state.iterations() * kFramesPerPass, 1));
-        state.counters["workers"] = workers;
+            double(allocations) / double(std::max<int64_t>(4 * state.iterations() * kFramesPerPass, 1));
+        state.counters["workers"] = sides.workers.GetWorkerCount();
         state.SetItemsProcessed(state.iterations() * kFramesPerPass * state.range(0) * state.range(1));
     }
-    DestroyJobScheduler();
 }
 // The time column is a frame with workers; ratio_to_baseline is the median of
-// its ratio to the frame without workers. An iteration also makes and joins
-// the workers twice: a short minimum time still gives a few hundred pairs.
+// its ratio to the frame without workers.
 BENCHMARK(BM_ParticleSystemUpdateAll)
     ->Args({50, 1000})
     ->Args({5, 10000})
@@ -274,7 +296,6 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
 constexpr int64_t kPacedFramePeriodNs = 33333333;
 constexpr int kPacedFramesPerBlock = 15;
 constexpr int kPacedLeadInFrames = 1;
-constexpr int kPacedGroupCount = 4;
 constexpr int kPacedIterations = 14;
 // Two blocks an iteration, one for each order: eight iterations give each
 // order each place, with either side first, twice.
@@ -499,26 +520,6 @@ double RunQuadGroup(std::vector<QuadBatch>& batches)
     return AlternatingBaseline::WallSeconds() - start;
 }
 
-// The sides' schedulers, kept for a whole benchmark run: the player's
-// workers, none, and none again for the A/A pass, whose two sides differ in
-// nothing but their turns. The side without workers is the process's until
-// the first block (so that the scene's warm-up runs inline), and the
-// process's scheduler from before is put back at the end.
-struct PacedSides
-{
-    // As many workers as the player makes: one fewer than the processors the
-    // process may run on (7 on 8, none under `taskset -c 0`).
-    JobScheduler workers{std::max(GetProcessorCount() - 1, 0), kPacedGroupCount};
-    JobScheduler none{0, kPacedGroupCount};
-    JobScheduler noneAgain{0, kPacedGroupCount};
-    JobScheduler* previous = ExchangeJobScheduler(&none);
-
-    PacedSides() = default;
-    PacedSides(const PacedSides&) = delete;
-    PacedSides& operator=(const PacedSides&) = delete;
-    ~PacedSides() { ExchangeJobScheduler(previous); }
-};
-
 // How the two sides of a block take turns: frame by frame, or each its
 // whole block of frames in one stretch (what a player does: every frame
 // with the same scheduler, so that the lines a side touches stay as warm,
@@ -674,7 +675,7 @@ void BM_ParticleSystemPacedUpdate(benchmark::State& state)
     const auto turns = PacedTurns(state.range(3));
     state.SetLabel(std::string(kPacedScheduleNames[schedule]) + " " + kPacedTurnsNames[turns]);
     std::vector<QuadBatch> quads = MakeQuadBatches();
-    PacedSides sides;
+    SchedulerSides sides;
     Scene scene(int(state.range(0)), int(state.range(1)));
     JobScheduler* pair[2] = {&sides.workers, &sides.none};
     JobScheduler* same[2] = {&sides.noneAgain, &sides.none};
@@ -747,7 +748,7 @@ std::vector<cpu_set_t> WorkerProcessorMasks()
 void BM_ParticleSystemPacedPinnedMainThread(benchmark::State& state)
 {
     std::vector<QuadBatch> quads;
-    PacedSides sides;
+    SchedulerSides sides;
     Scene scene(50, 10000);
     cpu_set_t before;
     CPU_ZERO(&before);
@@ -812,7 +813,7 @@ void BM_ParticleSystemPacedMixedScene(benchmark::State& state)
 {
     state.SetLabel(kPacedScheduleNames[kJitteredSchedule]);
     std::vector<QuadBatch> quads;
-    PacedSides sides;
+    SchedulerSides sides;
     Scene scene({{1, 100}, {32, 10000}});
     auto* small = static_cast<ParticleSystem*>(scene.objects[0]->FindComponent(kClassIDParticleSystem));
     ListNode<ParticleSystem>* smallNode = nullptr;

@@ -935,3 +935,67 @@ TEST(JobScheduler, WorkersKeepTheirOwnProcessorsAndKeepOffAPinnedMainThreadsOne)
             DestroyJobScheduler();
         });
 }
+
+// A job worth a worker that notes the processor it started on and whether
+// that processor was among its thread's allowed ones.
+struct WhereJob
+{
+    std::atomic<int> processor{-1};
+    cpu_set_t mask;
+
+    static void* Run(void* userData)
+    {
+        WhereJob& job = *static_cast<WhereJob*>(userData);
+        CPU_ZERO(&job.mask);
+        sched_getaffinity(0, sizeof(job.mask), &job.mask);
+        job.processor.store(sched_getcpu());
+        Spin(std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 20000));
+        return nullptr;
+    }
+};
+
+// The submitting thread moves to another processor between frames, as a
+// main thread that sleeps between them may: a worker that fell asleep off
+// its old processor, and is woken from its new one, still starts its job
+// off the new one, though the system tends to wake a thread on its waker's
+// processor (where it would wait for the submitting thread, busy until the
+// job starts).
+TEST(JobScheduler, AWorkerWokenFromAnotherProcessorThanItSleptOffStartsOffIt)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    if (CPU_COUNT(&allowed) < 3)
+        GTEST_SKIP() << "needs three processors";
+    RunInFreshProcess(
+        [&]
+        {
+            std::vector<int> processors;
+            for (int processor = 0; processor < CPU_SETSIZE && processors.size() < 2; ++processor)
+                if (CPU_ISSET(processor, &allowed))
+                    processors.push_back(processor);
+            CreateJobScheduler();
+            JobScheduler& scheduler = *GetJobScheduler();
+            for (int frame = 0; frame < 12; ++frame)
+            {
+                const int submitter = processors[frame % 2];
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(submitter, &one);
+                ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof(one), &one));
+                // Every worker asleep, off the processor of the frame before.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                WhereJob job;
+                const JobGroupID group = scheduler.BeginGroup(0);
+                ASSERT_TRUE(scheduler.SubmitJob(group, WhereJob::Run, &job, nullptr));
+                const bool started = SpinUntil([&] { return job.processor.load() >= 0; });
+                scheduler.WaitForGroup(group);
+                ASSERT_TRUE(started) << "frame " << frame;
+                if (frame == 0)
+                    continue;
+                EXPECT_NE(submitter, job.processor.load()) << "frame " << frame;
+                EXPECT_FALSE(CPU_ISSET(submitter, &job.mask)) << "frame " << frame;
+            }
+            DestroyJobScheduler();
+        });
+}
