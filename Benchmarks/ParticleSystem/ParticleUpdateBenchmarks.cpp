@@ -2,17 +2,23 @@
 // over 50 systems of 1 000 live particles, 5 systems of 10 000 and 200 of 100
 // (gravity and a constant velocity over lifetime, particles born at the
 // emitter without a shape, frames of 1/60 s), with every worker the machine
-// gives beside the same frames with a job scheduler without workers, both
-// timed in every iteration, frames back to back: the counters give each one's
-// median frame and their ratio. The same at a game's pace, one update a frame
+// gives beside the same frames with a job scheduler without workers, each
+// scheduler kept for the whole run, both timed in every iteration, frames
+// back to back: the counters give each one's median frame and their ratio,
+// with the ratio of an A/A pair (two schedulers without workers) beside it.
+// The same at a game's pace, one update a frame
 // at 30 frames a second (BM_ParticleSystemPacedUpdate, below), with 7 workers
 // beside none, each side on a scheduler of its own kept for the whole run, on
 // four frame schedules (exact ticks; jittered frame lengths; the update after
 // 1 to 4 ms of the main thread's own work; a second group of short jobs 5 ms
 // after the update), for 2 to 200 systems of 100 to 10 000 particles, with the
-// update's median and 90th percentile and the process's CPU time per frame;
-// and one scene of a system of 100 particles among 32 of 10 000, the small one
-// first and last in the update list (BM_ParticleSystemPacedMixedScene).
+// update's median and 90th percentile and the process's CPU time per frame,
+// the sides taking turns frame by frame and in blocks of 15 frames, each
+// beside an A/A pass without workers on both sides; one scene of a system of
+// 100 particles among 32 of 10 000, the small one first and last in the
+// update list (BM_ParticleSystemPacedMixedScene); and 50 systems of 10 000
+// with the main thread pinned to one processor
+// (BM_ParticleSystemPacedPinnedMainThread).
 // Beside it, in the same run: the raw baseline, a bare loop of the same
 // integration over plain arrays (lifetime, gravity, position, swap-remove),
 // and the cost of one empty job group of as many jobs as systems (the join).
@@ -46,6 +52,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fstream>
+#include <pthread.h>
+#include <sched.h>
 #include <cstdint>
 #include <ctime>
 #include <initializer_list>
@@ -168,27 +178,46 @@ struct Scene
     }
 };
 
-// Frames of one timed pass; each pass starts on a fresh scheduler, after one
-// untimed frame that wakes its workers and makes its job records.
+// The sides' schedulers, kept for a whole benchmark run as a game keeps its
+// one (its workers started, its estimates learnt): the player's workers,
+// none, and none again for the A/A pass, whose two sides differ in nothing
+// but their turns. The side without workers is the process's until
+// the first block (so that the scene's warm-up runs inline), and the
+// process's scheduler from before is put back at the end.
+// Groups of each side's scheduler, as the player's.
+constexpr int kPacedGroupCount = 4;
+
+struct SchedulerSides
+{
+    // As many workers as the player makes: one fewer than the processors the
+    // process may run on (7 on 8, none under `taskset -c 0`).
+    JobScheduler workers{std::max(GetProcessorCount() - 1, 0), kPacedGroupCount};
+    JobScheduler none{0, kPacedGroupCount};
+    JobScheduler noneAgain{0, kPacedGroupCount};
+    JobScheduler* previous = ExchangeJobScheduler(&none);
+
+    SchedulerSides() = default;
+    SchedulerSides(const SchedulerSides&) = delete;
+    SchedulerSides& operator=(const SchedulerSides&) = delete;
+    ~SchedulerSides() { ExchangeJobScheduler(previous); }
+};
+
+// Frames of one timed pass, after one untimed frame on the pass's scheduler.
 constexpr int kFramesPerPass = 8;
 
-// Arguments: systems, particles per system. The pass with workers and the
-// pass without alternate on one scene; the scheduler is made anew (outside
-// the timing) for each pass.
+// Arguments: systems, particles per system. A pass with workers and one
+// without alternate on one scene, each on its own scheduler kept for the
+// whole run; beside them, the A/A pair: a pass on each of two schedulers
+// without workers, whose ratio (aa_ratio) is the noise of the run.
 void BM_ParticleSystemUpdateAll(benchmark::State& state)
 {
-    CreateJobScheduler();
-    const int workers = GetJobScheduler()->GetWorkerCount();
+    SchedulerSides sides;
     {
         Scene scene(int(state.range(0)), int(state.range(1)));
         unsigned long allocations = 0;
-        auto pass = [&](bool withWorkers)
+        auto pass = [&](JobScheduler& scheduler)
         {
-            DestroyJobScheduler();
-            if (withWorkers)
-                CreateJobScheduler();
-            else
-                CreateJobScheduler(0);
+            ExchangeJobScheduler(&scheduler);
             scene.Frame();
             const unsigned long before = GetThreadEngineAllocationCount();
             const double start = AlternatingBaseline::WallSeconds();
@@ -199,29 +228,30 @@ void BM_ParticleSystemUpdateAll(benchmark::State& state)
             return seconds;
         };
         AlternatingBaseline passes(AlternatingBaseline::kWallTime);
+        AlternatingBaseline same(AlternatingBaseline::kWallTime);
         for (auto _ : state)
         {
             double seconds = 0.0;
             passes.RunSelfTimed(
                 [&]
                 {
-                    seconds = pass(true);
+                    seconds = pass(sides.workers);
                     return seconds;
                 },
-                [&] { return pass(false); });
+                [&] { return pass(sides.none); });
+            same.RunSelfTimed([&] { return pass(sides.noneAgain); }, [&] { return pass(sides.none); });
             state.SetIterationTime(seconds / kFramesPerPass);
         }
         passes.Report(state, kFramesPerPass, "workers_ns_per_frame", "no_workers_ns_per_frame");
+        state.counters["aa_ratio"] = same.MedianRatio();
         state.counters["allocs/frame"] =
-            double(allocations) / double(std::max<int64_t>(2 * state.iterations() * kFramesPerPass, 1));
-        state.counters["workers"] = workers;
+            double(allocations) / double(std::max<int64_t>(4 * state.iterations() * kFramesPerPass, 1));
+        state.counters["workers"] = sides.workers.GetWorkerCount();
         state.SetItemsProcessed(state.iterations() * kFramesPerPass * state.range(0) * state.range(1));
     }
-    DestroyJobScheduler();
 }
 // The time column is a frame with workers; ratio_to_baseline is the median of
-// its ratio to the frame without workers. An iteration also makes and joins
-// the workers twice: a short minimum time still gives a few hundred pairs.
+// its ratio to the frame without workers.
 BENCHMARK(BM_ParticleSystemUpdateAll)
     ->Args({50, 1000})
     ->Args({5, 10000})
@@ -236,10 +266,13 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
 // scheduler of its own kept for the whole run and made the process's for its
 // frames: the player's workers (7 on 8 processors), and none (every job runs
 // inside SubmitJob). They take
-// turns frame by frame on the same scene, so that whatever else the machine
-// does falls on both alike, in blocks of frames (one untimed lead-in frame a
-// side, then the measured ones), which side goes first swapped every
-// iteration. A benchmark argument picks the frames' schedule:
+// turns on the same scene, frame by frame (so that whatever else the machine
+// does falls on both alike) or each its block of frames in one stretch (as a
+// player's frames come), one untimed lead-in frame a side, then the measured
+// ones; which side goes first is swapped every iteration. Beside each block
+// an A/A block runs the same frames with no workers on either side, so that
+// every ratio comes with the noise of the same run. Benchmark arguments pick
+// the frames' schedule and the turns:
 // - exact: the update at the tick, frames of exactly 1/30 s;
 // - jittered: the same with each frame's length drawn uniformly within
 //   1 ms of 1/30 s (the same draws for both sides);
@@ -255,12 +288,14 @@ BENCHMARK(BM_ParticleSystemUpdateAll)
 // frames, from the update to the next tick, sleep included (the workers'
 // spinning, sleeping and waking after the update and the main thread's own
 // wake-up are in it), with its ratio; for two_groups the second group's time on each
-// side and the quad job's calibrated length. The time column is the update
-// with workers.
+// side and the quad job's calibrated length; aa_update_ratio, aa_p90_ratio
+// and aa_cpu_ratio, the same ratios of the A/A pass. The time column is the
+// update with workers. The turns:
+// - frame_by_frame: the sides take turns frame by frame;
+// - blocks: each side runs its block of frames in one stretch.
 constexpr int64_t kPacedFramePeriodNs = 33333333;
 constexpr int kPacedFramesPerBlock = 15;
 constexpr int kPacedLeadInFrames = 1;
-constexpr int kPacedGroupCount = 4;
 constexpr int kPacedIterations = 14;
 // Two blocks an iteration, one for each order: eight iterations give each
 // order each place, with either side first, twice.
@@ -485,25 +520,17 @@ double RunQuadGroup(std::vector<QuadBatch>& batches)
     return AlternatingBaseline::WallSeconds() - start;
 }
 
-// The two sides' schedulers, kept for a whole benchmark run; the side without
-// workers is the process's until the first block (so that the scene's
-// warm-up runs inline), and the process's scheduler from before is put back
-// at the end.
-struct PacedSides
+// How the two sides of a block take turns: frame by frame, or each its
+// whole block of frames in one stretch (what a player does: every frame
+// with the same scheduler, so that the lines a side touches stay as warm,
+// or as cold, as in a game).
+enum PacedTurns
 {
-    // As many workers as the player makes: one fewer than the processors the
-    // process may run on (7 on 8, none under `taskset -c 0`).
-    JobScheduler workers{std::max(GetProcessorCount() - 1, 0), kPacedGroupCount};
-    JobScheduler none{0, kPacedGroupCount};
-    JobScheduler* previous = ExchangeJobScheduler(&none);
-
-    PacedSides() = default;
-    PacedSides(const PacedSides&) = delete;
-    PacedSides& operator=(const PacedSides&) = delete;
-    ~PacedSides() { ExchangeJobScheduler(previous); }
-
-    JobScheduler& Get(bool withWorkers) { return withWorkers ? workers : none; }
+    kFrameByFrame,
+    kInBlocks,
+    kPacedTurnsCount
 };
+const char* const kPacedTurnsNames[kPacedTurnsCount] = {"frame_by_frame", "blocks"};
 
 // The measured frames of one block: each frame's update, each frame's quad
 // group (two_groups) and the process's CPU time per frame.
@@ -514,24 +541,30 @@ struct PacedBlock
     double cpuSecondsPerFrame = 0.0;
 };
 
-// Runs a block of paced frames of the scene, the two sides taking turns
-// frame by frame, each with its scheduler made the process's for its frame.
-// blocks[0] gets the frames with workers, blocks[1] those without.
-void RunPacedBlock(Scene& scene, PacedSides& sides, bool workersFirst, PacedSchedule schedule, unsigned seed,
-                   std::vector<QuadBatch>& quads, PacedBlock (&blocks)[2])
+// Runs a block of paced frames of the scene on two sides, frame by frame or
+// one side's frames after the other's, each side's scheduler made the
+// process's for its frames; `first` goes first. blocks[0] gets the first
+// side's frames, blocks[1] the second's.
+void RunPacedBlock(Scene& scene, JobScheduler* (&sides)[2], bool firstSideFirst, PacedTurns turns,
+                   PacedSchedule schedule, unsigned seed, std::vector<QuadBatch>& quads, PacedBlock (&blocks)[2])
 {
     // Each side draws its frames from the same seed: its n-th frame has the
     // other's length and delay.
     FrameSchedule frames[2] = {FrameSchedule(schedule, seed), FrameSchedule(schedule, seed)};
     double cpuSeconds[2] = {0.0, 0.0};
     FramePacer pacer;
-    for (int frame = -2 * kPacedLeadInFrames; frame < 2 * kPacedFramesPerBlock; ++frame)
+    const int perSide = kPacedLeadInFrames + kPacedFramesPerBlock;
+    for (int step = 0; step < 2 * perSide; ++step)
     {
-        const bool withWorkers = (frame % 2 == 0) == workersFirst;
-        PacedBlock& block = blocks[withWorkers ? 0 : 1];
-        ExchangeJobScheduler(&sides.Get(withWorkers));
+        // The step's side, and its frame among that side's (lead-in frames
+        // negative).
+        const bool firstTurn = turns == kFrameByFrame ? step % 2 == 0 : step < perSide;
+        const int side = firstTurn == firstSideFirst ? 0 : 1;
+        const int frame = (turns == kFrameByFrame ? step / 2 : step % perSide) - kPacedLeadInFrames;
+        PacedBlock& block = blocks[side];
+        ExchangeJobScheduler(sides[side]);
         const double cpuStart = ProcessCPUSeconds();
-        const FramePlan plan = frames[withWorkers ? 0 : 1].Next();
+        const FramePlan plan = frames[side].Next();
         scene.Advance();
         pacer.SpinUntil(plan.updateDelay);
         const double start = AlternatingBaseline::WallSeconds();
@@ -549,7 +582,7 @@ void RunPacedBlock(Scene& scene, PacedSides& sides, bool workersFirst, PacedSche
         block.updates.push_back(update);
         if (schedule == kTwoGroupsSchedule)
             block.quads.push_back(quadGroup);
-        cpuSeconds[withWorkers ? 0 : 1] += ProcessCPUSeconds() - cpuStart;
+        cpuSeconds[side] += ProcessCPUSeconds() - cpuStart;
     }
     for (int side = 0; side < 2; ++side)
         blocks[side].cpuSecondsPerFrame = cpuSeconds[side] / kPacedFramesPerBlock;
@@ -593,6 +626,14 @@ struct PacedRecord
             quadRatios.push_back(Ratio(workers.blockQuads.back(), none.blockQuads.back()));
     }
 
+    // The ratios alone, each name after the prefix.
+    void ReportRatios(benchmark::State& state, const std::string& prefix) const
+    {
+        state.counters[prefix + "update_ratio"] = Median(updateRatios);
+        state.counters[prefix + "p90_ratio"] = Ratio(Percentile90(workers.frames), Percentile90(none.frames));
+        state.counters[prefix + "cpu_ratio"] = Median(cpuRatios);
+    }
+
     // The counters, each name after the prefix.
     void Report(benchmark::State& state, const std::string& prefix) const
     {
@@ -624,42 +665,125 @@ std::vector<QuadBatch> MakeQuadBatches()
     return batches;
 }
 
-// Arguments: systems, particles per system, schedule (PacedSchedule).
+// Arguments: systems, particles per system, schedule (PacedSchedule), turns
+// (PacedTurns). Each iteration runs a block of the pair with workers and
+// without, then one of the A/A pair (without workers on both sides), whose
+// counters (aa_*) give the noise the machine puts on a ratio in this run.
 void BM_ParticleSystemPacedUpdate(benchmark::State& state)
 {
     const auto schedule = PacedSchedule(state.range(2));
-    state.SetLabel(kPacedScheduleNames[schedule]);
+    const auto turns = PacedTurns(state.range(3));
+    state.SetLabel(std::string(kPacedScheduleNames[schedule]) + " " + kPacedTurnsNames[turns]);
     std::vector<QuadBatch> quads = MakeQuadBatches();
-    PacedSides sides;
+    SchedulerSides sides;
     Scene scene(int(state.range(0)), int(state.range(1)));
+    JobScheduler* pair[2] = {&sides.workers, &sides.none};
+    JobScheduler* same[2] = {&sides.noneAgain, &sides.none};
     PacedRecord record;
+    PacedRecord aa;
     int iteration = 0;
     for (auto _ : state)
     {
         const unsigned seed = kPacedSeed + unsigned(iteration);
         PacedBlock blocks[2];
-        RunPacedBlock(scene, sides, iteration % 2 == 0, schedule, seed, quads, blocks);
+        RunPacedBlock(scene, pair, iteration % 2 == 0, turns, schedule, seed, quads, blocks);
         record.Add(blocks[0], blocks[1]);
         state.SetIterationTime(Median(blocks[0].updates));
+        PacedBlock aaBlocks[2];
+        RunPacedBlock(scene, same, iteration % 2 == 0, turns, schedule, seed, quads, aaBlocks);
+        aa.Add(aaBlocks[0], aaBlocks[1]);
         ++iteration;
     }
     record.Report(state, "");
+    aa.ReportRatios(state, "aa_");
     state.counters["workers"] = sides.workers.GetWorkerCount();
 }
 
 void PacedShapesAndSchedules(benchmark::internal::Benchmark* benchmark)
 {
     const int shapes[][2] = {{2, 1000}, {5, 1000}, {50, 1000}, {5, 10000}, {200, 100}, {50, 10000}};
-    for (const auto& shape : shapes)
-        for (int schedule = 0; schedule < kPacedScheduleCount; ++schedule)
-            benchmark->Args({shape[0], shape[1], schedule});
+    for (int turns = 0; turns < kPacedTurnsCount; ++turns)
+        for (const auto& shape : shapes)
+            for (int schedule = 0; schedule < kPacedScheduleCount; ++schedule)
+                benchmark->Args({shape[0], shape[1], schedule, turns});
 }
-// Fourteen iterations of a block of 2 + 30 frames: about 15 s a benchmark, so
-// that the 90th percentile of the small shapes' updates (20 to 60 us) rests
-// on 210 frames a side.
+// Fourteen iterations of two blocks of 2 + 30 frames each: about 30 s a
+// benchmark, so that the 90th percentile of the small shapes' updates (20 to
+// 60 us) rests on 210 frames a side.
 BENCHMARK(BM_ParticleSystemPacedUpdate)
-    ->ArgNames({"systems", "particles", "schedule"})
+    ->ArgNames({"systems", "particles", "schedule", "turns"})
     ->Apply(PacedShapesAndSchedules)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(kPacedIterations);
+
+// The processors each OrvexWorker thread of the process may run on.
+std::vector<cpu_set_t> WorkerProcessorMasks()
+{
+    std::vector<cpu_set_t> masks;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return masks;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream commFile(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        if (comm == "OrvexWorker" && sched_getaffinity(pid_t(std::stol(entry->d_name)), sizeof(mask), &mask) == 0)
+            masks.push_back(mask);
+    }
+    closedir(tasks);
+    return masks;
+}
+
+// 50 systems of 10 000 on the jittered schedule, frame by frame, with the
+// main thread pinned to the processor it is on once the workers have
+// started, as a game that pins its main thread for a steady timer does (or
+// `taskset -p` without -a). Counters as above, and pinned_workers: the
+// workers whose processors still include the main thread's at the end.
+void BM_ParticleSystemPacedPinnedMainThread(benchmark::State& state)
+{
+    std::vector<QuadBatch> quads;
+    SchedulerSides sides;
+    Scene scene(50, 10000);
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    pthread_getaffinity_np(pthread_self(), sizeof(before), &before);
+    const int pinned = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(pinned, &one);
+    if (pthread_setaffinity_np(pthread_self(), sizeof(one), &one) != 0)
+    {
+        state.SkipWithError("the main thread could not be pinned");
+        return;
+    }
+    state.SetLabel("jittered frame_by_frame, main thread on processor " + std::to_string(pinned));
+    JobScheduler* pair[2] = {&sides.workers, &sides.none};
+    PacedRecord record;
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        PacedBlock blocks[2];
+        RunPacedBlock(scene, pair, iteration % 2 == 0, kFrameByFrame, kJitteredSchedule,
+                      kPacedSeed + unsigned(iteration), quads, blocks);
+        record.Add(blocks[0], blocks[1]);
+        state.SetIterationTime(Median(blocks[0].updates));
+        ++iteration;
+    }
+    record.Report(state, "");
+    int onPinned = 0;
+    for (const cpu_set_t& mask : WorkerProcessorMasks())
+        onPinned += CPU_ISSET(pinned, &mask) ? 1 : 0;
+    state.counters["pinned_workers"] = onPinned;
+    state.counters["workers"] = sides.workers.GetWorkerCount();
+    pthread_setaffinity_np(pthread_self(), sizeof(before), &before);
+}
+BENCHMARK(BM_ParticleSystemPacedPinnedMainThread)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Iterations(kPacedIterations);
@@ -689,7 +813,7 @@ void BM_ParticleSystemPacedMixedScene(benchmark::State& state)
 {
     state.SetLabel(kPacedScheduleNames[kJitteredSchedule]);
     std::vector<QuadBatch> quads;
-    PacedSides sides;
+    SchedulerSides sides;
     Scene scene({{1, 100}, {32, 10000}});
     auto* small = static_cast<ParticleSystem*>(scene.objects[0]->FindComponent(kClassIDParticleSystem));
     ListNode<ParticleSystem>* smallNode = nullptr;
@@ -701,6 +825,7 @@ void BM_ParticleSystemPacedMixedScene(benchmark::State& state)
         state.SkipWithError("the small system is not in the update list");
         return;
     }
+    JobScheduler* pair[2] = {&sides.workers, &sides.none};
     PacedRecord orders[2];
     int iteration = 0;
     for (auto _ : state)
@@ -716,7 +841,8 @@ void BM_ParticleSystemPacedMixedScene(benchmark::State& state)
                 state.SkipWithError("the small system could not be moved in the update list");
                 return;
             }
-            RunPacedBlock(scene, sides, (iteration / 2) % 2 == 0, kJitteredSchedule, seed, quads, blocks[order]);
+            RunPacedBlock(scene, pair, (iteration / 2) % 2 == 0, kFrameByFrame, kJitteredSchedule, seed, quads,
+                          blocks[order]);
         }
         for (int order = 0; order < 2; ++order)
             orders[order].Add(blocks[order][0], blocks[order][1]);

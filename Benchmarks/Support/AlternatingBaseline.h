@@ -67,6 +67,9 @@ public:
         state.counters["ratio_to_baseline"] = Median(m_Ratios);
     }
 
+    // The median ratio of the measured passes to the baseline's.
+    double MedianRatio() const { return Median(m_Ratios); }
+
     static double ThreadCPUSeconds()
     {
         timespec now{};

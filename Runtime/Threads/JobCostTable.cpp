@@ -1,102 +1,153 @@
 #include "Runtime/Threads/JobCostTable.h"
 
+#include "Runtime/Threads/CpuRelax.h"
+
 #include <algorithm>
+
+static_assert((JobCostTable::kEntries & (JobCostTable::kEntries - 1)) == 0, "the table's size is a power of two");
 
 JobCostTable::JobCostTable(uint32_t unknownNanoseconds) : m_UnknownNanoseconds(unknownNanoseconds)
 {
-}
-
-uint64_t JobCostTable::KeyOf(const void* function, const void* userData)
-{
-    // Two rounds of a 64-bit mix over both words; 0 is kept for free
-    // entries.
-    uint64_t key = reinterpret_cast<uintptr_t>(function) * 0x9E3779B97F4A7C15ull;
-    key ^= reinterpret_cast<uintptr_t>(userData) + 0x632BE59BD9B4E019ull + (key << 6) + (key >> 2);
-    key ^= key >> 31;
-    key *= 0xBF58476D1CE4E5B9ull;
-    key ^= key >> 29;
-    return key != 0 ? key : 1;
 }
 
 int JobCostTable::Find(uint64_t key) const
 {
     for (int probe = 0; probe < kProbes; ++probe)
     {
-        const int index = int((key + uint64_t(probe)) % kEntries);
+        const int index = int((key + uint64_t(probe)) & (kEntries - 1));
         if (m_Entries[index].key.load(std::memory_order_relaxed) == key)
             return index;
     }
     return -1;
 }
 
-JobCostTable::Ticket JobCostTable::Submit(const void* function, const void* userData)
+int JobCostTable::Insert(uint64_t key, uint32_t now)
 {
-    Ticket ticket;
-    ticket.key = KeyOf(function, userData);
-    int index = Find(ticket.key);
+    while (m_Inserting.exchange(true, std::memory_order_acquire))
+        CpuRelax();
+    // Another thread may have given the key its entry meanwhile.
+    int index = Find(key);
     if (index < 0)
     {
-        // A free slot, else the one submitted least recently (the stamps wrap
-        // after four billion submissions: an eviction then may take a recent
-        // entry, which costs only its estimate).
+        uint32_t oldest = 0;
         for (int probe = 0; probe < kProbes; ++probe)
         {
-            const int candidate = int((ticket.key + uint64_t(probe)) % kEntries);
+            const int candidate = int((key + uint64_t(probe)) & (kEntries - 1));
             const Entry& entry = m_Entries[candidate];
             if (entry.key.load(std::memory_order_relaxed) == 0)
             {
                 index = candidate;
                 break;
             }
-            if (index < 0 || entry.lastSubmission < m_Entries[index].lastSubmission)
+            // Ages wrap with the submission count: compared as differences.
+            const uint32_t age = now - entry.lastUse.load(std::memory_order_relaxed);
+            if (age >= kKeptSubmissions && age > oldest)
+            {
                 index = candidate;
+                oldest = age;
+            }
         }
-        Entry& entry = m_Entries[index];
-        // A run of the job that had the entry, recorded after this, reads
-        // the new key and is dropped; one recorded in between is wiped here.
-        entry.key.store(ticket.key, std::memory_order_relaxed);
-        entry.nanoseconds.store(0, std::memory_order_relaxed);
-        entry.runs.store(0, std::memory_order_relaxed);
-        entry.submissions = 0;
+        if (index >= 0)
+        {
+            Entry& entry = m_Entries[index];
+            // A run of the job that had the entry, recorded after this, reads
+            // the new key and goes elsewhere; one recorded in between is
+            // wiped here.
+            entry.key.store(key, std::memory_order_relaxed);
+            entry.nanoseconds.store(0, std::memory_order_relaxed);
+            entry.lastUse.store(now, std::memory_order_relaxed);
+        }
     }
-    Entry& entry = m_Entries[index];
-    entry.lastSubmission = ++m_Submissions;
-    const uint32_t seen = entry.submissions;
-    // Past the first runs only the submissions' place among kTimedOneIn
-    // counts: wrap before the count overflows.
-    entry.submissions =
-        uint16_t(seen + 1 >= kFirstRunsTimed + 16 * kTimedOneIn ? seen + 1 - 16 * kTimedOneIn : seen + 1);
-    const uint32_t nanoseconds = entry.nanoseconds.load(std::memory_order_relaxed);
-    ticket.estimateNanoseconds = nanoseconds != 0 ? nanoseconds : m_UnknownNanoseconds;
-    ticket.timed = seen < kFirstRunsTimed || seen % kTimedOneIn == 0;
-    ticket.entry = ticket.timed ? index : -1;
-    return ticket;
+    m_Inserting.store(false, std::memory_order_release);
+    return index;
 }
 
-void JobCostTable::Record(const Ticket& ticket, uint64_t nanoseconds)
+uint32_t JobCostTable::SubmitFromTable(const void* function, uint64_t key, Ticket& ticket)
 {
-    if (ticket.entry < 0 || ticket.entry >= kEntries)
-        return;
-    Entry& entry = m_Entries[ticket.entry];
-    if (entry.key.load(std::memory_order_relaxed) != ticket.key)
-        return;
-    const uint64_t ran = std::clamp<uint64_t>(nanoseconds, 1, UINT32_MAX / 2);
-    // The first runs are averaged; later ones move the estimate a quarter of
-    // the way, so that one run slowed by a preemption moves it little.
-    const uint32_t runs = entry.runs.load(std::memory_order_relaxed);
-    const uint64_t before = entry.nanoseconds.load(std::memory_order_relaxed);
-    const uint64_t weight = std::min<uint64_t>(runs + 1, 4);
-    const uint64_t after = before == 0 ? ran : (before * (weight - 1) + ran) / weight;
-    // Two threads recording at once may lose one of the two runs: an
-    // estimate needs no more.
-    entry.nanoseconds.store(static_cast<uint32_t>(std::max<uint64_t>(after, 1)), std::memory_order_relaxed);
-    if (runs <= kFirstRunsTimed)
-        entry.runs.store(uint16_t(runs + 1), std::memory_order_relaxed);
+    ticket.key = key;
+    const uint32_t now = m_Submissions.load(std::memory_order_relaxed) + 1;
+    m_Submissions.store(now, std::memory_order_relaxed);
+    int index = Find(key);
+    if (index < 0)
+        index = Insert(key, now);
+    ticket.own = 0;
+    if (index >= 0)
+    {
+        Entry& entry = m_Entries[index];
+        entry.lastUse.store(now, std::memory_order_relaxed);
+        ticket.own = entry.nanoseconds.load(std::memory_order_relaxed);
+    }
+    ticket.entry = int16_t(index);
+    ticket.fromTable = true;
+    const uint32_t own = EstimateOf(ticket.own, 0);
+    return own != 0 ? own : FunctionEstimate(function);
 }
 
-uint32_t JobCostTable::Estimate(const void* function, const void* userData) const
+void JobCostTable::Tell(const Ticket& ticket, const void* function, uint32_t before, uint64_t nanoseconds)
 {
-    const int index = Find(KeyOf(function, userData));
-    const uint32_t nanoseconds = index >= 0 ? m_Entries[index].nanoseconds.load(std::memory_order_relaxed) : 0;
-    return nanoseconds != 0 ? nanoseconds : m_UnknownNanoseconds;
+    bool recorded = false;
+    if (ticket.entry >= 0 && ticket.entry < kEntries)
+    {
+        Entry& entry = m_Entries[ticket.entry];
+        if (entry.key.load(std::memory_order_relaxed) == ticket.key)
+        {
+            entry.nanoseconds.store(ticket.own, std::memory_order_relaxed);
+            recorded = true;
+        }
+    }
+    // A new job's first run also tells what a job of its function takes, as
+    // does every run of a job the table has no entry for.
+    if ((before & ~kRiseSeen) == 0 || (ticket.fromTable && !recorded))
+        RecordFunction(function, nanoseconds);
+}
+
+uint32_t JobCostTable::Estimate(const void* function, const void* identity) const
+{
+    const int index = Find(KeyOf(function, identity));
+    const uint32_t own = index >= 0 ? EstimateOf(m_Entries[index].nanoseconds.load(std::memory_order_relaxed), 0) : 0;
+    return own != 0 ? own : FunctionEstimate(function);
+}
+
+bool JobCostTable::Holds(const void* function, const void* identity) const
+{
+    return Find(KeyOf(function, identity)) >= 0;
+}
+
+uint32_t JobCostTable::FunctionEstimate(const void* function) const
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(function);
+    const uint64_t hash = KeyOf(function, nullptr);
+    for (int probe = 0; probe < kFunctionProbes; ++probe)
+    {
+        const FunctionEntry& entry = m_Functions[(hash + uint64_t(probe)) % kFunctionEntries];
+        if (entry.function.load(std::memory_order_relaxed) == value)
+        {
+            return EstimateOf(entry.nanoseconds.load(std::memory_order_relaxed), m_UnknownNanoseconds);
+        }
+    }
+    return m_UnknownNanoseconds;
+}
+
+void JobCostTable::RecordFunction(const void* function, uint64_t nanoseconds)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(function);
+    const uint64_t hash = KeyOf(function, nullptr);
+    for (int probe = 0; probe < kFunctionProbes; ++probe)
+    {
+        FunctionEntry& entry = m_Functions[(hash + uint64_t(probe)) % kFunctionEntries];
+        uintptr_t held = entry.function.load(std::memory_order_relaxed);
+        // A free entry is taken by one thread; another that loses the race
+        // reads the winner's function and goes on looking.
+        if (held == 0 && entry.function.compare_exchange_strong(held, value, std::memory_order_relaxed))
+            held = value;
+        if (held == value)
+        {
+            const uint32_t before = entry.nanoseconds.load(std::memory_order_relaxed);
+            entry.nanoseconds.store(Follow(before, nanoseconds), std::memory_order_relaxed);
+            return;
+        }
+    }
+    // Every slot the function may take holds another: a program with more
+    // than a few dozen job functions. Its new jobs stay at the unknown
+    // estimate.
 }

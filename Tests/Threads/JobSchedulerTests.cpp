@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdint>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,8 +26,18 @@
 
 namespace
 {
+// Spins on the clock for the given time.
+void Spin(std::chrono::nanoseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
+}
+
 // A job that tells when it has started and then holds its worker until
-// released: while it runs, that worker takes nothing else.
+// released: while it runs, that worker takes nothing else. It first works
+// for a worker's share, so that it is always worth waking a worker for.
 struct GateJob
 {
     Semaphore started;
@@ -33,6 +46,7 @@ struct GateJob
     static void* Run(void* userData)
     {
         GateJob* gate = static_cast<GateJob*>(userData);
+        Spin(std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 20000));
         gate->started.Signal();
         gate->release.WaitForSignal();
         return reinterpret_cast<void*>(uintptr_t(7));
@@ -89,31 +103,65 @@ void* RecordWorkerName(void* userData)
 }
 } // namespace
 
+// Both while the jobs are new to the scheduler and once it knows them as
+// short enough to be claimed several at once: a claim of several jobs stops
+// before the first job of another group of the same priority submitted
+// earlier.
 TEST(JobScheduler, WorkersTakeTheHighestPriorityGroupFirstThenSubmissionOrder)
 {
     JobScheduler scheduler(1, 4);
-    GateJob gate;
-    const JobGroupID gateGroup = scheduler.BeginGroup(0);
-    ASSERT_TRUE(scheduler.SubmitJob(gateGroup, GateJob::Run, &gate, nullptr));
-    gate.started.WaitForSignal();
-
-    // The only worker is held: everything below queues up.
-    const JobGroupID low = scheduler.BeginGroup(1);
-    const JobGroupID high = scheduler.BeginGroup(5);
-    const JobGroupID otherHigh = scheduler.BeginGroup(5);
     JobLog log;
     LoggedJob jobs[] = {{&log, 'a', 0}, {&log, 'c', 0}, {&log, 'x', 0}, {&log, 'd', 0}, {&log, 'b', 0}, {&log, 'y', 0}};
-    const JobGroupID groups[] = {low, high, otherHigh, high, low, otherHigh};
-    for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(scheduler.SubmitJob(groups[i], LoggedJob::Run, &jobs[i], nullptr));
+    for (const char* round : {"new jobs", "known short jobs"})
+    {
+        SCOPED_TRACE(round);
+        if (log.order.size() != 0)
+        {
+            // Taught as short: run by this thread, with nobody waiting for
+            // their signals (which then cost a thread's wake-up each).
+            JobLog teaching;
+            for (LoggedJob& job : jobs)
+                job.log = &teaching;
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                const JobGroupID group = scheduler.BeginGroup(0);
+                for (LoggedJob& job : jobs)
+                    ASSERT_TRUE(scheduler.SubmitJob(group, LoggedJob::Run, &job, nullptr));
+                scheduler.WaitForGroup(group);
+            }
+            for (LoggedJob& job : jobs)
+                job.log = &log;
+            ASSERT_LT(scheduler.GetEstimate(LoggedJob::Run, &jobs[1]), uint32_t(JobScheduler::kSharedJobNanoseconds));
+        }
+        log.order.clear();
+        GateJob gate;
+        const JobGroupID gateGroup = scheduler.BeginGroup(0);
+        ASSERT_TRUE(scheduler.SubmitJob(gateGroup, GateJob::Run, &gate, nullptr));
+        gate.started.WaitForSignal();
 
-    gate.release.Signal();
-    for (int i = 0; i < 6; ++i)
-        log.finished.WaitForSignal();
-    EXPECT_EQ("cxdyab", log.order);
+        // The only worker is held: everything below queues up. The jobs are
+        // submitted from another thread than the one that began their
+        // groups, which offers them to the workers however short they are.
+        const JobGroupID low = scheduler.BeginGroup(1);
+        const JobGroupID high = scheduler.BeginGroup(5);
+        const JobGroupID otherHigh = scheduler.BeginGroup(5);
+        const JobGroupID groups[] = {low, high, otherHigh, high, low, otherHigh};
+        std::thread submitter(
+            [&]
+            {
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_TRUE(scheduler.SubmitJob(groups[i], LoggedJob::Run, &jobs[i], nullptr));
+            });
+        submitter.join();
 
-    for (JobGroupID group : {gateGroup, low, high, otherHigh})
-        scheduler.WaitForGroup(group);
+        gate.release.Signal();
+        for (int i = 0; i < 6; ++i)
+            log.finished.WaitForSignal();
+        EXPECT_EQ("cxdyab", log.order);
+
+        for (JobGroupID group : {gateGroup, low, high, otherHigh})
+            scheduler.WaitForGroup(group);
+    }
 }
 
 TEST(JobScheduler, WaitForGroupRunsItsOwnPendingJobsWhileWorkersAreBusy)
@@ -246,12 +294,51 @@ TEST(JobScheduler, ManyJobsFromSeveralGroupsAllDeliverTheirResults)
         EXPECT_EQ(uintptr_t(index) * uintptr_t(index), reinterpret_cast<uintptr_t>(results[index]));
 }
 
-// Counts the jobs that have run.
-void* CountRun(void* userData)
+// Jobs of next to nothing, enough of them to be worth workers: the workers
+// claim them several at once, and every job still runs once and delivers
+// its result.
+TEST(JobScheduler, ShortJobsClaimedSeveralAtOnceAllDeliverTheirResults)
 {
-    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
-    return nullptr;
+    const int kJobs = 40000;
+    JobScheduler scheduler(3, 4);
+    std::vector<void*> results(kJobs, nullptr);
+    for (int round = 0; round < 3; ++round)
+    {
+        std::fill(results.begin(), results.end(), nullptr);
+        const JobGroupID group = scheduler.BeginGroup(0);
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, Square, reinterpret_cast<void*>(uintptr_t(i)), &results[i]));
+        scheduler.WaitForGroup(group);
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_EQ(uintptr_t(i) * uintptr_t(i), reinterpret_cast<uintptr_t>(results[i])) << "round " << round;
+    }
 }
+
+// Spins until poll answers true; false when the hang guard passed first.
+bool SpinUntil(const std::function<bool()>& poll)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTestHangGuardSeconds);
+    while (!poll())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A job of at least a worker's share of work, however fast the machine,
+// that tells when it has run.
+struct Probe
+{
+    std::atomic<bool> ran{false};
+    static void* Run(void* userData)
+    {
+        Spin(std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 20000));
+        static_cast<Probe*>(userData)->ran.store(true);
+        return nullptr;
+    }
+};
 
 // A frame that submits as many jobs as the frame before reuses the finished
 // jobs' records: the steady frame of a player with workers allocates nothing,
@@ -280,15 +367,14 @@ TEST(JobScheduler, ARepeatedGroupReusesTheJobRecordsOfTheLastOne)
         scheduler.WaitForGroup(group);
     };
     // The first frame's workers keep up: each job has run before the next
-    // is submitted, so one record would do for it. The jobs are new to the
-    // scheduler, each estimated at a worker's share.
-    std::atomic<int> ran[kJobs] = {};
+    // is submitted, so one record would do for it. Each job is a worker's
+    // share, so each wakes a worker.
+    Probe probes[kJobs];
     const JobGroupID first = scheduler.BeginGroup(0);
     for (int i = 0; i < kJobs; ++i)
     {
-        ASSERT_TRUE(scheduler.SubmitJob(first, CountRun, &ran[i], nullptr));
-        while (ran[i].load() == 0)
-            std::this_thread::yield();
+        ASSERT_TRUE(scheduler.SubmitJob(first, Probe::Run, &probes[i], nullptr));
+        ASSERT_TRUE(SpinUntil([&] { return probes[i].ran.load(); })) << "job " << i;
     }
     scheduler.WaitForGroup(first);
     const unsigned long before = GetThreadEngineAllocationCount();
@@ -401,41 +487,6 @@ TEST(JobScheduler, ProcessSchedulerMakesOneWorkerFewerThanTheProcessorsTheProces
         });
 }
 
-// Spins until poll answers true; false when the hang guard passed first.
-bool SpinUntil(const std::function<bool()>& poll)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTestHangGuardSeconds);
-    while (!poll())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-// Spins on the clock for the given time.
-void Spin(std::chrono::nanoseconds duration)
-{
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end)
-    {
-    }
-}
-
-// A job of at least a worker's share of work, however fast the machine,
-// that tells when it has run.
-struct Probe
-{
-    std::atomic<bool> ran{false};
-    static void* Run(void* userData)
-    {
-        Spin(std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 20000));
-        static_cast<Probe*>(userData)->ran.store(true);
-        return nullptr;
-    }
-};
-
 // A job submitted while every worker sleeps, or while the last worker
 // looking for one gives up and goes to sleep, is taken by a worker without
 // the submitting thread waiting for the group: no wake-up is lost. The job
@@ -495,7 +546,7 @@ struct TaughtJob
 // they take, then leaves the workers time to fall asleep.
 void Teach(JobScheduler& scheduler, std::vector<TaughtJob>& jobs)
 {
-    for (uint32_t round = 0; round < JobCostTable::kFirstRunsTimed; ++round)
+    for (uint32_t round = 0; round < 3; ++round)
     {
         const JobGroupID group = scheduler.BeginGroup(0);
         for (TaughtJob& job : jobs)
@@ -548,10 +599,10 @@ TEST(JobScheduler, WorkWorthLessThanAnotherWorkerIsLeftToTheWaitingThread)
         int jobs;
     };
     // Four jobs that do next to nothing are worth no worker; beside a held
-    // job (estimated at a worker's share when first seen), a busy worker is
-    // all that their work is worth. (The jobs are as short as can be, so
-    // that a preemption while one is timed is unlikely to make it look
-    // long.)
+    // job (of a function not seen yet, estimated at a worker's share), a
+    // busy worker is all that their work is worth. (The jobs are as short as
+    // can be, so that a preemption while one is timed is unlikely to make it
+    // look long.)
     const Case cases[] = {{"all asleep", false, 4}, {"one busy", true, 4}};
     for (const Case& testCase : cases)
     {
@@ -560,13 +611,12 @@ TEST(JobScheduler, WorkWorthLessThanAnotherWorkerIsLeftToTheWaitingThread)
         std::vector<TaughtJob> jobs(testCase.jobs);
         Teach(scheduler, jobs);
 
-        TaughtJob busy;
-        busy.hold.store(true);
+        GateJob busy;
         const JobGroupID busyGroup = testCase.workerBusy ? scheduler.BeginGroup(0) : -1;
         if (testCase.workerBusy)
         {
-            ASSERT_TRUE(scheduler.SubmitJob(busyGroup, TaughtJob::Run, &busy, nullptr));
-            ASSERT_TRUE(SpinUntil([&] { return busy.started.load(); }));
+            ASSERT_TRUE(scheduler.SubmitJob(busyGroup, GateJob::Run, &busy, nullptr));
+            busy.started.WaitForSignal();
         }
         const JobGroupID group = scheduler.BeginGroup(0);
         for (TaughtJob& job : jobs)
@@ -583,4 +633,369 @@ TEST(JobScheduler, WorkWorthLessThanAnotherWorkerIsLeftToTheWaitingThread)
             scheduler.WaitForGroup(busyGroup);
         }
     }
+}
+
+// A job that spins for the time it is set to (none at 0) and notes whether a
+// worker ran it.
+struct CostJob
+{
+    std::atomic<int64_t> nanoseconds{0};
+    std::atomic<bool> onWorker{false};
+    pthread_t waiter = pthread_self();
+
+    static void* Run(void* userData)
+    {
+        CostJob& job = *static_cast<CostJob*>(userData);
+        Spin(std::chrono::nanoseconds(job.nanoseconds.load()));
+        job.onWorker.store(!pthread_equal(pthread_self(), job.waiter));
+        return nullptr;
+    }
+};
+
+// What one frame of a group of the jobs did.
+struct CostFrame
+{
+    uint64_t wakeUps = 0;
+    int onWorkers = 0;
+};
+
+// A frame: the jobs set to their cost, one group of them, waited for. The
+// frame starts after a sleep in which the workers that were awake fall
+// asleep, as they do between a game's frames.
+CostFrame RunCostFrame(JobScheduler& scheduler, std::vector<CostJob>& jobs, const std::vector<int64_t>& nanoseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    CostFrame frame;
+    const uint64_t wakeUps = scheduler.GetWakeUpCount();
+    const JobGroupID group = scheduler.BeginGroup(0);
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+    {
+        jobs[i].nanoseconds.store(nanoseconds[i % nanoseconds.size()]);
+        jobs[i].onWorker.store(false);
+        EXPECT_TRUE(scheduler.SubmitJob(group, CostJob::Run, &jobs[i], nullptr));
+    }
+    scheduler.WaitForGroup(group);
+    frame.wakeUps = scheduler.GetWakeUpCount() - wakeUps;
+    for (const CostJob& job : jobs)
+        frame.onWorkers += job.onWorker.load() ? 1 : 0;
+    return frame;
+}
+
+constexpr int64_t kHeavyJob = 10000000;
+
+// Eight jobs that did next to nothing become worth a worker each (a burst
+// of particles). In the frame of the jump, and the one after, the first job
+// the waiting thread runs takes far past its estimate, and the rest of the
+// group is handed to workers; from the frame after those the estimates have
+// followed, and workers are woken as the group is submitted, before anyone
+// waits for it.
+TEST(JobScheduler, ACostThatRisesIsHelpedFromTheFrameItRises)
+{
+    JobScheduler scheduler(4, 4);
+    std::vector<CostJob> jobs(8);
+    for (int frame = 0; frame < 3; ++frame)
+        RunCostFrame(scheduler, jobs, {0});
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const CostFrame jump = RunCostFrame(scheduler, jobs, {kHeavyJob});
+        EXPECT_GT(jump.onWorkers, 0) << "frame " << frame;
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const JobGroupID group = scheduler.BeginGroup(0);
+    for (CostJob& job : jobs)
+    {
+        job.onWorker.store(false);
+        ASSERT_TRUE(scheduler.SubmitJob(group, CostJob::Run, &job, nullptr));
+    }
+    const bool helped = SpinUntil(
+        [&] { return std::any_of(jobs.begin(), jobs.end(), [](const CostJob& job) { return job.onWorker.load(); }); });
+    scheduler.WaitForGroup(group);
+    EXPECT_TRUE(helped);
+}
+
+// Eight jobs worth a worker each become next to nothing: the frame after
+// the drop still wakes workers for them, and from then on no frame does (a
+// run far below the estimate replaces it). One frame of the rest may wake
+// workers for a run a preemption made look long.
+TEST(JobScheduler, ACostThatFallsStopsWakingWorkersWithinAFewFrames)
+{
+    JobScheduler scheduler(4, 4);
+    std::vector<CostJob> jobs(8);
+    for (int frame = 0; frame < 3; ++frame)
+        RunCostFrame(scheduler, jobs, {kHeavyJob / 10});
+    int framesWaking = 0;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        const CostFrame after = RunCostFrame(scheduler, jobs, {0});
+        if (frame >= 2 && after.wakeUps > 0)
+            ++framesWaking;
+    }
+    EXPECT_LE(framesWaking, 1);
+}
+
+// Jobs that take turns, next to nothing one frame and a worker's share
+// several times over the next, after frames in which they did nothing: every
+// heavy frame is helped, though each comes after a light frame's estimates.
+TEST(JobScheduler, ACostThatAlternatesFrameByFrameHelpsEveryHeavyFrame)
+{
+    JobScheduler scheduler(4, 4);
+    std::vector<CostJob> jobs(8);
+    for (int frame = 0; frame < 3; ++frame)
+        RunCostFrame(scheduler, jobs, {0});
+    int heavyOnWorkers = 0;
+    const int kHeavyFrames = 6;
+    for (int frame = 0; frame < 2 * kHeavyFrames; ++frame)
+    {
+        const bool heavy = frame % 2 == 0;
+        const CostFrame result = RunCostFrame(scheduler, jobs, {heavy ? kHeavyJob / 2 : 0});
+        if (heavy)
+            heavyOnWorkers += result.onWorkers;
+    }
+    EXPECT_GE(heavyOnWorkers, kHeavyFrames * 8 / 4);
+}
+
+// Two jobs, one worth several workers: a frame wakes no more workers than
+// there are jobs for them to take.
+TEST(JobScheduler, TwoJobsWakeNoMoreThanTwoWorkers)
+{
+    JobScheduler scheduler(7, 4);
+    std::vector<CostJob> jobs(2);
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        const CostFrame result = RunCostFrame(scheduler, jobs, {kHeavyJob / 2, 0});
+        EXPECT_LE(result.wakeUps, 2u) << "frame " << frame;
+    }
+}
+
+// A frame of a thousand distinct jobs that do next to nothing, twice what
+// the estimates once had room for: once seen, no job is estimated as one not
+// seen yet (a worker's share each, which would wake workers every frame).
+// The table's own test checks that each keeps its own estimate.
+TEST(JobScheduler, AThousandDistinctSmallJobsKeepTheirEstimatesOnceSeen)
+{
+    JobScheduler scheduler(4, 4);
+    std::vector<CostJob> jobs(1024);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        RunCostFrame(scheduler, jobs, {0});
+        if (frame == 0)
+            continue;
+        int unknown = 0;
+        for (const CostJob& job : jobs)
+            unknown += scheduler.GetEstimate(CostJob::Run, &job) == JobScheduler::kWorkPerWorkerNanoseconds ? 1 : 0;
+        EXPECT_EQ(0, unknown) << "frame " << frame;
+    }
+}
+
+// A job's estimate follows the identity its submitter names, not the user
+// data, when one is named: records at one address on the submitter's stack
+// for different work keep estimates of their own.
+TEST(JobScheduler, JobsOfOneUserDataWithTheirOwnCostIdentitiesKeepTheirOwnEstimates)
+{
+    JobScheduler scheduler(2, 4);
+    CostJob job;
+    const int identities[2] = {};
+    for (int frame = 0; frame < 3; ++frame)
+        for (int which = 0; which < 2; ++which)
+        {
+            job.nanoseconds.store(which == 0 ? kHeavyJob / 10 : 0);
+            const JobGroupID group = scheduler.BeginGroup(0);
+            ASSERT_TRUE(scheduler.SubmitJob(group, CostJob::Run, &job, nullptr, nullptr, &identities[which]));
+            scheduler.WaitForGroup(group);
+        }
+    EXPECT_GE(scheduler.GetEstimate(CostJob::Run, &identities[0]), uint32_t(kHeavyJob / 10));
+    EXPECT_LT(scheduler.GetEstimate(CostJob::Run, &identities[1]), uint32_t(kHeavyJob / 20));
+}
+
+// The processors each OrvexWorker thread of the process may run on.
+std::vector<cpu_set_t> WorkerMasks()
+{
+    std::vector<cpu_set_t> masks;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return masks;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream commFile(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        if (comm == "OrvexWorker" && sched_getaffinity(pid_t(std::stol(entry->d_name)), sizeof(mask), &mask) == 0)
+            masks.push_back(mask);
+    }
+    closedir(tasks);
+    return masks;
+}
+
+// Sets every thread of the process to the processors, as `taskset -a -p`
+// does.
+void SetEveryThreadsMask(const cpu_set_t& mask)
+{
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_NE(nullptr, tasks);
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            sched_setaffinity(pid_t(std::stol(entry->d_name)), sizeof(mask), &mask);
+    closedir(tasks);
+}
+
+// A group whose jobs wake every worker, each job worth a worker's share.
+void RunWorkerFrame(JobScheduler& scheduler)
+{
+    std::vector<Probe> probes(size_t(scheduler.GetWorkerCount()) + 1);
+    const JobGroupID group = scheduler.BeginGroup(0);
+    for (Probe& probe : probes)
+        ASSERT_TRUE(scheduler.SubmitJob(group, Probe::Run, &probe, nullptr));
+    scheduler.WaitForGroup(group);
+}
+
+// The workers' processors are their own: a main thread that pins itself to
+// one processor after the workers started (as a game does for a steady
+// timer, or `taskset -p` without -a) takes no worker with it, and every
+// worker keeps off that processor. A mask set on every thread from outside
+// (`taskset -a -p`) is followed; one that would leave a worker no processor
+// but the main thread's is left as it is, and the jobs still run.
+TEST(JobScheduler, WorkersKeepTheirOwnProcessorsAndKeepOffAPinnedMainThreadsOne)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    if (CPU_COUNT(&allowed) < 3)
+        GTEST_SKIP() << "needs three processors";
+    RunInFreshProcess(
+        [&]
+        {
+            CreateJobScheduler();
+            JobScheduler& scheduler = *GetJobScheduler();
+            ASSERT_GE(scheduler.GetWorkerCount(), 2);
+            RunWorkerFrame(scheduler);
+
+            const int pinned = sched_getcpu();
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(pinned, &one);
+            ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof(one), &one));
+            auto everyWorker = [](const std::function<bool(const cpu_set_t&)>& holds)
+            {
+                const std::vector<cpu_set_t> masks = WorkerMasks();
+                return !masks.empty() && std::all_of(masks.begin(), masks.end(), holds);
+            };
+            // Each worker keeps off the main thread's processor from its
+            // next sleep on, within the processors it had.
+            const bool offPinned = SpinUntil(
+                [&]
+                {
+                    RunWorkerFrame(scheduler);
+                    return everyWorker(
+                        [&](const cpu_set_t& mask)
+                        {
+                            cpu_set_t outside;
+                            CPU_XOR(&outside, &mask, &allowed);
+                            return !CPU_ISSET(pinned, &mask) && CPU_COUNT(&mask) == CPU_COUNT(&allowed) - 1 &&
+                                   CPU_COUNT(&outside) == 1;
+                        });
+                });
+            EXPECT_TRUE(offPinned);
+
+            // The process's threads all moved to two other processors.
+            cpu_set_t two;
+            CPU_ZERO(&two);
+            for (int processor = 0, set = 0; processor < CPU_SETSIZE && set < 2; ++processor)
+                if (CPU_ISSET(processor, &allowed) && processor != pinned)
+                {
+                    CPU_SET(processor, &two);
+                    ++set;
+                }
+            SetEveryThreadsMask(two);
+            const bool followed = SpinUntil(
+                [&]
+                {
+                    RunWorkerFrame(scheduler);
+                    const int main = sched_getcpu();
+                    return everyWorker(
+                        [&](const cpu_set_t& mask)
+                        {
+                            cpu_set_t within;
+                            CPU_AND(&within, &mask, &two);
+                            return CPU_EQUAL(&within, &mask) && CPU_COUNT(&mask) == 1 && !CPU_ISSET(main, &mask);
+                        });
+                });
+            EXPECT_TRUE(followed);
+
+            // Every thread on the one processor: the workers keep it.
+            SetEveryThreadsMask(one);
+            for (int frame = 0; frame < 3; ++frame)
+                RunWorkerFrame(scheduler);
+            EXPECT_TRUE(everyWorker([&](const cpu_set_t& mask) { return CPU_EQUAL(&mask, &one); }));
+            DestroyJobScheduler();
+        });
+}
+
+// A job worth a worker that notes the processor it started on and whether
+// that processor was among its thread's allowed ones.
+struct WhereJob
+{
+    std::atomic<int> processor{-1};
+    cpu_set_t mask;
+
+    static void* Run(void* userData)
+    {
+        WhereJob& job = *static_cast<WhereJob*>(userData);
+        CPU_ZERO(&job.mask);
+        sched_getaffinity(0, sizeof(job.mask), &job.mask);
+        job.processor.store(sched_getcpu());
+        Spin(std::chrono::nanoseconds(JobScheduler::kWorkPerWorkerNanoseconds + 20000));
+        return nullptr;
+    }
+};
+
+// The submitting thread moves to another processor between frames, as a
+// main thread that sleeps between them may: a worker that fell asleep off
+// its old processor, and is woken from its new one, still starts its job
+// off the new one, though the system tends to wake a thread on its waker's
+// processor (where it would wait for the submitting thread, busy until the
+// job starts).
+TEST(JobScheduler, AWorkerWokenFromAnotherProcessorThanItSleptOffStartsOffIt)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    if (CPU_COUNT(&allowed) < 3)
+        GTEST_SKIP() << "needs three processors";
+    RunInFreshProcess(
+        [&]
+        {
+            std::vector<int> processors;
+            for (int processor = 0; processor < CPU_SETSIZE && processors.size() < 2; ++processor)
+                if (CPU_ISSET(processor, &allowed))
+                    processors.push_back(processor);
+            CreateJobScheduler();
+            JobScheduler& scheduler = *GetJobScheduler();
+            for (int frame = 0; frame < 12; ++frame)
+            {
+                const int submitter = processors[frame % 2];
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(submitter, &one);
+                ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof(one), &one));
+                // Every worker asleep, off the processor of the frame before.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                WhereJob job;
+                const JobGroupID group = scheduler.BeginGroup(0);
+                ASSERT_TRUE(scheduler.SubmitJob(group, WhereJob::Run, &job, nullptr));
+                const bool started = SpinUntil([&] { return job.processor.load() >= 0; });
+                scheduler.WaitForGroup(group);
+                ASSERT_TRUE(started) << "frame " << frame;
+                if (frame == 0)
+                    continue;
+                EXPECT_NE(submitter, job.processor.load()) << "frame " << frame;
+                EXPECT_FALSE(CPU_ISSET(submitter, &job.mask)) << "frame " << frame;
+            }
+            DestroyJobScheduler();
+        });
 }

@@ -261,7 +261,10 @@ void GenerateChunk(const ParticleSystemDrawRecord& record, const ParticleSystemP
         const std::size_t slice = std::min(count - offset, std::size_t(ParticleSystemRenderer::kQuadsPerJob));
         QuadJob& job = jobs[jobCount++];
         job = QuadJob{&record, &particles, &values, first + offset, slice, out + offset * 4};
-        if (group < 0 || !scheduler->SubmitJob(group, QuadJobFunction, &job, nullptr))
+        // The records lie at the same addresses for every chunk: a slice's
+        // estimate follows its first particle instead.
+        if (group < 0 ||
+            !scheduler->SubmitJob(group, QuadJobFunction, &job, nullptr, nullptr, &particles.position[first + offset]))
             GenerateQuads(job);
     }
     if (group >= 0)
