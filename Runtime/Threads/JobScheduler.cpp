@@ -298,16 +298,6 @@ struct JobScheduler::JobGroup
     // workers only that thread fills its slots and reads keptCount.
     alignas(64) pthread_t owner{};
     uint32_t keptCount = 0;
-    // Of the group kept to its thread: the jobs already run as they were
-    // submitted, and whether they are (see SubmitJob).
-    uint32_t keptRan = 0;
-    bool runAtOnce = false;
-    // Whether the last job run at once ran far past its estimate.
-    bool lastSurprised = false;
-    // What the group's last use came to, by the thread that began it: its
-    // estimated work, and whether it stayed with that thread.
-    bool lastKept = false;
-    uint64_t lastWork = 0;
     // What the group's work left counts for after a job of it ran far past
     // its estimate: that run over the estimate (1: none did).
     std::atomic<uint32_t> growth{1};
@@ -437,42 +427,14 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
     if (job == nullptr)
         return false;
     const uint32_t estimate = FillSlot(group, index, *job, function, userData, result, extra, costIdentity);
-    // A group that begins with the same job as its last use, which stayed
-    // with this thread and was worth far less than a worker, runs its jobs
-    // as they are submitted, as without workers: the frame's small groups
-    // touch no more than that.
-    if (index == 0)
-    {
-        group.runAtOnce = !job->cost.fromTable && group.lastKept && group.lastWork < kWorkPerWorkerNanoseconds / 2;
-        group.lastSurprised = false;
-    }
-    group.keptCount = index + 1;
     const uint64_t through = job->workThrough.load(std::memory_order_relaxed);
-    if (group.runAtOnce && WorkersFor(through) == 0)
-    {
-        RunClock clock{SteadyNanoseconds(), group.lastSurprised};
-        void* value = function(userData);
-        if (result != nullptr)
-            *result = value;
-        group.keptRan = index + 1;
-        // Two jobs in a row far past their estimates: the group is done
-        // with running at once, and the rest of it counts as grown.
-        if (NoteRun(group, index, clock))
-            group.runAtOnce = false;
-        group.lastSurprised = clock.surprised;
-        return true;
-    }
-    group.runAtOnce = false;
-    // The work not run yet, grown as a burst makes it count.
-    const uint64_t ran =
-        group.keptRan == 0 ? 0 : group.Slot(group.keptRan - 1).workThrough.load(std::memory_order_relaxed);
-    const uint64_t left = Grown(through - ran, group.growth.load(std::memory_order_relaxed));
+    group.keptCount = index + 1;
     // Kept while the work wants no worker woken, unless a worker is awake
     // and looking, and the job is long enough to hand over.
-    if (WorkersFor(left) == 0 &&
+    if (WorkersFor(through) == 0 &&
         (estimate < kSharedJobNanoseconds || m_Looking.load(std::memory_order_relaxed) == 0))
         return true;
-    OfferAndWake(group, left);
+    OfferAndWake(group, through);
     return true;
 }
 
@@ -496,7 +458,7 @@ uint32_t JobScheduler::FillSlot(JobGroup& group, uint32_t index, JobInfo& job, J
 {
     {
         JobMutexLock lock;
-        OfferGroup(group, group.keptRan);
+        OfferGroup(group, 0);
     }
     WakeWorkers(work, 0);
 }
@@ -510,7 +472,7 @@ uint32_t JobScheduler::FillSlot(JobGroup& group, uint32_t index, JobInfo& job, J
         // A submission from another thread than the group's offers what the
         // group holds first.
         if (!group.offered.load(std::memory_order_relaxed))
-            OfferGroup(group, group.keptRan);
+            OfferGroup(group, 0);
         // Only submissions, under this mutex, change the submitted count.
         const uint32_t index = Submitted(group.state.load(std::memory_order_relaxed));
         JobInfo* job = group.SlotForSubmission(index);
@@ -572,10 +534,8 @@ bool JobScheduler::NoteRun(JobGroup& group, uint32_t index, RunClock& clock)
 bool JobScheduler::RunKeptJobs(JobGroup& group)
 {
     const uint32_t count = group.keptCount;
-    if (group.keptRan == count)
-        return true;
     RunClock clock{SteadyNanoseconds(), false};
-    for (uint32_t index = group.keptRan; index < count; ++index)
+    for (uint32_t index = 0; index < count; ++index)
     {
         JobInfo& job = group.Slot(index);
         void* value = job.function(job.userData);
@@ -610,19 +570,14 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
     JobGroup& group = m_Groups[groupID];
     if (m_WorkerCount > 0 && (group.offered.load(std::memory_order_relaxed) || !RunKeptJobs(group)))
         WaitForOfferedGroup(group);
-    const bool offered = group.offered.load(std::memory_order_relaxed);
-    group.lastKept = !offered;
-    group.lastWork = group.keptCount == 0 ? 0 : group.Slot(group.keptCount - 1).workThrough.load(std::memory_order_relaxed);
     // A group kept to its thread never left 0 in its counts.
-    if (offered)
+    if (group.offered.load(std::memory_order_relaxed))
     {
         group.state.store(0, std::memory_order_relaxed);
         group.finished.store(0, std::memory_order_relaxed);
         group.offered.store(false, std::memory_order_relaxed);
     }
     group.keptCount = 0;
-    group.keptRan = 0;
-    group.runAtOnce = false;
     // Frees the group; sequentially consistent, after its counts are reset.
     m_UsedGroups.fetch_and(~(1u << groupID));
 }

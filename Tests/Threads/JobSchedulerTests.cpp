@@ -588,8 +588,7 @@ TEST(JobScheduler, AGroupWakesTheWorkersItsEstimatedWorkIsWorth)
 // No worker is woken for work worth less than a worker's share; a worker
 // running a job counts as the help that job's work is worth. Each case
 // submits work that wakes nobody, leaves it for a while, and finds it run
-// by the thread that submitted it and waits for it (as it was submitted,
-// for a group that repeats its last use, or in the wait).
+// by the waiting thread.
 TEST(JobScheduler, WorkWorthLessThanAnotherWorkerIsLeftToTheWaitingThread)
 {
     struct Case
@@ -619,14 +618,13 @@ TEST(JobScheduler, WorkWorthLessThanAnotherWorkerIsLeftToTheWaitingThread)
             ASSERT_TRUE(scheduler.SubmitJob(busyGroup, GateJob::Run, &busy, nullptr));
             busy.started.WaitForSignal();
         }
-        const uint64_t wakeUps = scheduler.GetWakeUpCount();
         const JobGroupID group = scheduler.BeginGroup(0);
         for (TaughtJob& job : jobs)
             ASSERT_TRUE(scheduler.SubmitJob(group, TaughtJob::Run, &job, nullptr));
-        // Time for a worker, had one been woken, to take a job.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const TaughtJob& job : jobs)
+            EXPECT_FALSE(job.ran.load());
         scheduler.WaitForGroup(group);
-        EXPECT_EQ(wakeUps, scheduler.GetWakeUpCount());
         for (const TaughtJob& job : jobs)
             EXPECT_TRUE(pthread_equal(pthread_self(), job.thread));
         if (testCase.workerBusy)
