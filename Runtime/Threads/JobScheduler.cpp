@@ -14,7 +14,6 @@
 #include <sched.h>
 #include <unistd.h>
 #include <utility>
-#include <cstdlib>
 
 // How jobs are handed over, and why none is lost or run twice:
 //
@@ -299,7 +298,6 @@ struct JobScheduler::JobGroup
     // workers only that thread fills its slots and reads keptCount.
     alignas(64) pthread_t owner{};
     uint32_t keptCount = 0;
-    uint32_t keptRan = 0;
     // What the group's work left counts for after a job of it ran far past
     // its estimate: that run over the estimate (1: none did).
     std::atomic<uint32_t> growth{1};
@@ -537,7 +535,7 @@ bool JobScheduler::RunKeptJobs(JobGroup& group)
 {
     const uint32_t count = group.keptCount;
     RunClock clock{SteadyNanoseconds(), false};
-    for (uint32_t index = group.keptRan; index < count; ++index)
+    for (uint32_t index = 0; index < count; ++index)
     {
         JobInfo& job = group.Slot(index);
         void* value = job.function(job.userData);
